@@ -1,0 +1,48 @@
+# lv_add_existing_subdirs(dir...): adds each listed folder that has a CMakeLists.txt.
+# Without arguments: every direct child folder of the current source folder that has one.
+function(lv_add_existing_subdirs)
+  set(dirs ${ARGN})
+  if(NOT dirs)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    set(dirs ${children})
+  endif()
+  foreach(dir IN LISTS dirs)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# lv_add_gtest(NAME SOURCES src... [LIBS lib...] [ENV VAR=value...] [LABELS label...])
+# One GoogleTest binary; every test in it is registered with CTest.
+# Qt tests run off screen; every test gets a private XDG tree under the build folder
+# so nothing touches the developer's own settings.
+function(lv_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home}/runtime)
+  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    XDG_RUNTIME_DIR=${home}/runtime
+    XDG_CONFIG_HOME=${home}/config
+    XDG_DATA_HOME=${home}/data
+    XDG_CACHE_HOME=${home}/cache
+    LV_MACHINE_CONFIG_DIR=${home}/machine
+    LV_COMMON_DATA_DIR=${home}/common
+    LV_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}/tests/data
+    ${T_ENV})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+endfunction()
+
+# lv_add_benchmark(NAME SOURCES src... [LIBS lib...])
+function(lv_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,21 @@
+# Compiler set-up shared by every target: warnings, sanitizers, ccache.
+
+find_program(LV_CCACHE ccache)
+if(LV_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${LV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${LV_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(LV_SANITIZE AND LV_TSAN)
+  message(FATAL_ERROR "LV_SANITIZE and LV_TSAN cannot be combined")
+endif()
+if(LV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(LV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,50 @@
+#include "platform/app_dirs.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+// An XDG variable counts only when it holds an absolute path (XDG Base Directory rules).
+const char* absolute_env(const char* name) {
+    const char* value = std::getenv(name);
+    return (value != nullptr && value[0] == '/') ? value : nullptr;
+}
+
+std::filesystem::path env_or(const char* name, const std::filesystem::path& fallback) {
+    const char* value = absolute_env(name);
+    return value != nullptr ? std::filesystem::path(value) : fallback;
+}
+
+}  // namespace
+
+std::filesystem::path home_dir() {
+    if (const char* home = absolute_env("HOME")) return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return "/tmp";
+}
+
+std::filesystem::path app_dir(AppDir which) {
+    switch (which) {
+        case AppDir::Roaming:
+        case AppDir::Local:
+            return env_or("XDG_DATA_HOME", home_dir() / ".local" / "share");
+        case AppDir::Cache:
+            return env_or("XDG_CACHE_HOME", home_dir() / ".cache");
+        case AppDir::Common:
+            return env_or("LV_COMMON_DATA_DIR", "/var/lib");
+    }
+    return home_dir();
+}
+
+std::filesystem::path user_config_dir() {
+    return env_or("XDG_CONFIG_HOME", home_dir() / ".config");
+}
+
+std::filesystem::path machine_config_dir() { return env_or("LV_MACHINE_CONFIG_DIR", "/etc/xdg"); }
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The application-data folders of the suite, on the XDG base directories.
+//
+// roaming: the user's data that would follow them between machines  ($XDG_DATA_HOME)
+// local:   the user's data of this machine                             ($XDG_DATA_HOME)
+// cache:   data that can be rebuilt (unzipped logs and the like)        ($XDG_CACHE_HOME)
+// common:  data shared by all users of the machine                     ($LV_COMMON_DATA_DIR,
+//          default /var/lib)
+// Each is overridable by its environment variable, so tests use temporary folders. The folders
+// are returned, not created.
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+enum class AppDir { Roaming, Local, Cache, Common };
+
+[[nodiscard]] std::filesystem::path app_dir(AppDir which);
+
+// $XDG_CONFIG_HOME (default ~/.config): where the per-user settings store lives.
+[[nodiscard]] std::filesystem::path user_config_dir();
+
+// $LV_MACHINE_CONFIG_DIR (default /etc/xdg): the machine-wide settings store.
+[[nodiscard]] std::filesystem::path machine_config_dir();
+
+// The user's home folder ($HOME, else the password database, else /tmp).
+[[nodiscard]] std::filesystem::path home_dir();
+
+}  // namespace platform

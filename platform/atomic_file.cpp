@@ -1,0 +1,98 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::atomic<void (*)(const std::filesystem::path&)> g_before_rename{nullptr};
+
+bool fail(std::string* error, std::string what, const std::filesystem::path& path, int err) {
+    if (error != nullptr) *error = what + " '" + path.string() + "': " + std::strerror(err);
+    return false;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                       std::string* error) {
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(error, "cannot create folder", folder, ec.value());
+
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(error, "cannot create temporary file in", folder, errno);
+    const std::filesystem::path temp(name.data());
+
+    // A replaced file keeps its permissions; a new one stays private to the user (mkstemp's 0600).
+    struct stat old_stat {};
+    if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(error, "cannot write", temp, err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot write", temp, err);
+    }
+    if (auto hook = g_before_rename.load()) hook(temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot replace", path, err);
+    }
+    // Make the rename itself durable.
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return true;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+namespace testing {
+void set_before_rename_hook(void (*hook)(const std::filesystem::path&)) {
+    g_before_rename.store(hook);
+}
+}  // namespace testing
+
+}  // namespace platform
