@@ -146,8 +146,9 @@ ValueFile parse_values(const fs::path& file, std::string_view bytes) {
             result.values.clear();
             return result;
         }
+        std::string folded = lower(*name);
         RegValue value{static_cast<RegType>(type), std::move(*data)};
-        result.values[lower(*name)] = {std::move(*name), std::move(value)};
+        result.values[std::move(folded)] = {std::move(*name), std::move(value)};
     }
     return result;
 }

@@ -1,0 +1,74 @@
+#include "platform/atomic_file.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::TempDir;
+
+TEST(AtomicFile, WritesCreatesFoldersAndReplaces) {
+    TempDir dir;
+    const fs::path file = dir.path() / "a" / "b" / "store.txt";
+    ASSERT_TRUE(platform::write_file_atomic(file, "first"));
+    EXPECT_EQ(platform::read_file(file), "first");
+    ASSERT_TRUE(platform::write_file_atomic(file, std::string("sec\0ond", 7)));
+    EXPECT_EQ(platform::read_file(file), std::string("sec\0ond", 7));
+    // No temporary files are left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
+}
+
+TEST(AtomicFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
+    TempDir dir;
+    const fs::path fresh = dir.path() / "fresh";
+    ASSERT_TRUE(platform::write_file_atomic(fresh, "x"));
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chmod(fresh.c_str(), 0640), 0);
+    ASSERT_TRUE(platform::write_file_atomic(fresh, "y"));
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, ACrashBeforeTheRenameLeavesTheOldFileIntact) {
+    TempDir dir;
+    const fs::path file = dir.path() / "store.txt";
+    ASSERT_TRUE(platform::write_file_atomic(file, "old contents"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child dies at the worst moment: new bytes complete, not yet renamed.
+        platform::testing::set_before_rename_hook([](const fs::path&) { ::_exit(7); });
+        (void)platform::write_file_atomic(file, "new contents that never land");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(platform::read_file(file), "old contents");
+}
+
+TEST(AtomicFile, AnImpossibleFolderFailsWithAReason) {
+    TempDir dir;
+    ASSERT_TRUE(platform::write_file_atomic(dir.path() / "plain", "a file, not a folder"));
+    std::string error;
+    EXPECT_FALSE(platform::write_file_atomic(dir.path() / "plain" / "x", "y", &error));
+    EXPECT_NE(error.find("plain"), std::string::npos) << error;
+}
+
+TEST(AtomicFile, ReadingAMissingFileGivesNothing) {
+    TempDir dir;
+    EXPECT_FALSE(platform::read_file(dir.path() / "missing").has_value());
+}
+
+}  // namespace
