@@ -1,0 +1,43 @@
+#include "analyser/foundation/lv_utils_url.h"
+
+#include "analyser/foundation/cls_website.h"
+#include "analyser/foundation/text_codec.h"
+
+namespace LvUtils {
+
+std::optional<ClsUrl> UrlRelativeToWebsite(std::string_view text, const ClsWebsite* site) {
+    const std::string_view t = TextCodec::TrimBlanks(text);
+    if (t.empty()) return std::nullopt;
+    ClsUrl url(t);
+    if (!url.Host().empty()) return url;
+    if (site == nullptr || site->HomePageUrl.FullUrl().empty()) return std::nullopt;
+    std::string full = site->HomePageUrl.ProtocolHost();
+    if (t.front() != '/') full += "/";
+    full += t;
+    url.SetFullUrl(full);
+    return url;
+}
+
+std::optional<ClsUrl> PatternToUrl(int /*drop_kind*/, std::string_view text,
+                                   const ClsWebsite* site) {
+    std::string t(TextCodec::TrimBlanks(text));
+    if (t.empty()) return std::nullopt;
+    if (t.size() >= 3 && t[1] == ':' && t[2] == '\\') {
+        t.erase(0, 2);
+        for (char& c : t)
+            if (c == '\\') c = '/';
+    }
+    return UrlRelativeToWebsite(t, site);
+}
+
+std::string StripWww(std::string_view host) {
+    if (host.substr(0, 4) == "www.") host.remove_prefix(4);
+    return std::string(host);
+}
+
+std::string UrlWithoutSlash(std::string_view text) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return std::string(text);
+}
+
+}  // namespace LvUtils
