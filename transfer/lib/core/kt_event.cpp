@@ -18,8 +18,12 @@ KT_Event::KT_Event(bool initial_state, bool manual_reset) : impl_(std::make_shar
 
 KT_Event::~KT_Event() = default;
 
+// Each call keeps the shared state alive for its own duration: a thread that wakes from a wait may
+// destroy the event object (a finished thread object, say) while the signalling call is still
+// inside set().
 bool KT_Event::wait(unsigned milliseconds) {
-  Impl& e = *impl_;
+  const std::shared_ptr<Impl> keep = impl_;
+  Impl& e = *keep;
   std::unique_lock lock(e.mutex);
   auto ready = [&e] { return e.signalled; };
   if (milliseconds == KT_INFINITE) {
@@ -32,7 +36,8 @@ bool KT_Event::wait(unsigned milliseconds) {
 }
 
 void KT_Event::set() {
-  Impl& e = *impl_;
+  const std::shared_ptr<Impl> keep = impl_;
+  Impl& e = *keep;
   std::lock_guard lock(e.mutex);
   e.signalled = true;
   if (e.manual) {

@@ -1,5 +1,6 @@
 #include "core/kt_log.h"
 
+#include <new>
 #include <string>
 
 #include "core/kt_utf8.h"
@@ -18,9 +19,12 @@ void debug_sink(void*, KT_LOG_LEVEL level, const KT_String& line) {
 
 }  // namespace
 
+// Built once in static storage and never destroyed: pooled threads that are still parked when the
+// process exits may log on their way out.
 KT_LogMan& KT_LogMan::singleton() {
-  static KT_LogMan log;
-  return log;
+  alignas(KT_LogMan) static unsigned char storage[sizeof(KT_LogMan)];
+  static KT_LogMan* const log = ::new (storage) KT_LogMan();
+  return *log;
 }
 
 KT_LogMan::KT_LogMan() = default;
