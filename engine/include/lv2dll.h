@@ -1,0 +1,218 @@
+/*
+ * Public C interface of the analysis engine libLv2Dll.so.
+ *
+ * Conventions: integers are 32-bit unless stated; texts going in are 8-bit and NUL-terminated;
+ * texts coming out are BSTRs (length-prefixed byte buffers) that the caller releases with
+ * Lv2_FreeBstr; counts cross as Currency (int64 value x 10000). Exports answer 1 for success and
+ * 0 for failure unless stated. All state is global; call from one thread only.
+ *
+ * 64-bit widenings (our analyser is the only caller). These travel as int64_t rather than 32-bit:
+ *   - time arguments and results of every Lv2Date_* function, and ClfStringToUtc;
+ *   - the first/last times of GetLogFileDateRange2 and its file-size argument;
+ *   - the file-size argument of SuperLog2_AddLog;
+ *   - later: the date fields of the report records and the DNS cache's expiry.
+ * Broken-down times (Lv2Tm) keep the runtime's nine 32-bit integers.
+ *
+ * Additions of this engine (not in the original export list): Lv2_FreeBstr, Lv2_SetReportHook,
+ * Lv2_SetDebugOutput, Lv2Date_SetLocalZone, Lv2_GetRunStats, SuperLog2_GetLogSet.
+ */
+#ifndef LV2DLL_H
+#define LV2DLL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(LV2DLL_BUILDING)
+#define LV2_API __attribute__((visibility("default")))
+#else
+#define LV2_API
+#endif
+
+typedef char* BSTR;
+typedef int64_t Lv2Currency; /* value x 10000 */
+
+/* Broken-down time: the C runtime's nine integers (month 0-11, year - 1900, Sunday = 0). */
+typedef struct Lv2Tm {
+    int32_t tm_sec, tm_min, tm_hour, tm_mday, tm_mon, tm_year, tm_wday, tm_yday, tm_isdst;
+} Lv2Tm;
+
+/* Daylight flag and standard offset in seconds west of UTC. */
+typedef struct TimeZoneContext {
+    int32_t daylight;
+    int32_t offset_west;
+} TimeZoneContext;
+
+typedef struct Lv2TestUdt {
+    int16_t a, b, c, d; /* 0, 1, -1, 2 */
+    int32_t l;          /* -12345678 */
+    double dbl;         /* 100.5 */
+    BSTR text_a;        /* "This is StringA!" */
+    BSTR text_b;        /* eight-character placeholder */
+    int16_t e;          /* 1234 */
+} Lv2TestUdt;
+
+typedef struct Lv2LogSet Lv2LogSet; /* opaque */
+
+typedef struct Lv2LogSetStatus {
+    BSTR current_path; /* placeholder text when no file is current */
+    int32_t state;     /* 0 no files, 1 added, 2 reading, 3 exhausted */
+    Lv2Currency bytes_read;
+    int32_t zero;
+    BSTR current_line; /* "no cur log" when no file is current */
+} Lv2LogSetStatus;
+
+typedef struct Lv2PoolNode {
+    BSTR text;
+    int32_t value;
+} Lv2PoolNode;
+
+/* Reasons a line was skipped, indexes of Lv2RunStats.skipped. */
+enum {
+    LV2_SKIP_EMPTY = 0,
+    LV2_SKIP_DIRECTIVE = 1,
+    LV2_SKIP_UNKNOWN_LAYOUT = 2,
+    LV2_SKIP_NO_URL = 3,
+    LV2_SKIP_NO_DATE = 4,
+    LV2_SKIP_BAD_DATE = 5,
+    LV2_SKIP_WRONG_SERVICE = 6,
+    LV2_SKIP_BEFORE_WINDOW = 7,
+    LV2_SKIP_AFTER_WINDOW = 8,
+    LV2_SKIP_IGNORED = 9,
+    LV2_SKIP_REASONS = 10
+};
+
+/* The engine's own figures of the current run (Lv2_GetRunStats). Layout kinds index
+ * lines_by_layout: 1 WebSTAR, 2 W3C (other), 3 IIS comma, 4 W3C (IIS), 5 tab 13, 6 tab 6,
+ * 7 Netscape, 9 WebSTAR 2.1, 10 NCSA. */
+typedef struct Lv2RunStats {
+    int64_t lines_read;
+    int64_t lines_truncated;
+    int64_t read_errors;
+    int64_t files_opened;
+    int64_t files_failed;
+    int64_t skipped[LV2_SKIP_REASONS];
+    int64_t lines_by_layout[11];
+    int64_t hits;
+    int64_t hit_bytes;
+    int64_t visitors;
+    int64_t visits_closed;
+    int64_t visits_reported;
+    int64_t hits_reported;
+    int64_t bytes_reported;
+    int64_t redirects_pruned;
+    int64_t first_time;
+    int64_t last_time;
+    int64_t distinct_urls;
+    int64_t distinct_referrers;
+    int64_t bytes_analyzed;
+} Lv2RunStats;
+
+/* Report hook: kind 0 = failure (caption = failing function), 1 = debug text. */
+typedef void (*Lv2ReportHook)(int32_t kind, const char* caption, const char* text, void* context);
+
+/* ---- Frame, run lifecycle and options ---------------------------------------------------- */
+LV2_API int32_t Lv2_InitRun(void);
+LV2_API int32_t Lv2_UnInitRun(void);
+LV2_API int32_t Lv2_UnInitProgram(void);
+LV2_API int32_t Lv2_InitProgram(void);
+LV2_API int32_t Lv2_InitWebsite(void);
+LV2_API int32_t Lv2_UnInitWebsite(void);
+LV2_API int32_t SetOption_Long(int32_t id, int32_t value);
+LV2_API int32_t SetOption_String(int32_t id, const char* text);
+LV2_API int32_t SetDebugFlag(int32_t value);
+LV2_API void* Lv2_Malloc(int32_t size);
+LV2_API void Lv2_Free(void* block);
+LV2_API Lv2Currency Lv2_GetMemoryAsCurrency(Lv2Currency* available_physical,
+                                            Lv2Currency* available_virtual,
+                                            Lv2Currency* total_virtual);
+LV2_API int32_t Lv2_PredictMemorySuccess(Lv2Currency bytes);
+LV2_API void Lv2_OutputDebugString(const char* text);
+LV2_API int32_t Lv2_IsDebugBuild(void);
+LV2_API BSTR Lv2Dll_GetFileVersionBstr(void);
+LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n);
+LV2_API double Lv2_EchoDouble(double n);
+LV2_API Lv2TestUdt* Lv2_GetTestUdt(Lv2TestUdt* record);
+LV2_API void Lv2_FreeBstr(BSTR text);
+LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context);
+LV2_API void Lv2_SetDebugOutput(int32_t enabled);
+LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out);
+
+/* ---- Dictionary utilities ------------------------------------------------------------------ */
+LV2_API Lv2PoolNode Pool_GetNode(const void* node);
+LV2_API int32_t Pool_WalkInit(int32_t value);
+
+/* ---- Dates and time zones ------------------------------------------------------------------ */
+LV2_API void TimeZoneContext_Save(TimeZoneContext* context);
+LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west);
+LV2_API void TimeZoneContext_UseUtc(void);
+LV2_API int32_t TimeZoneContext_UseLocal(void);
+/* Zone names: IANA names ("Europe/Berlin") and runtime forms ("GMT+05:00DST", "PST8PDT").
+ * Returns 0; 1 for a missing name; -1 when the environment cannot be changed or the zone is
+ * unknown. */
+LV2_API int32_t Lv2Date_SetTz(const char* zone);
+/* Makes the zone the engine's local zone (the one log dates in local time and local breakdowns
+ * use). Returns 0; 1 for a missing name; -1 for an unknown zone. */
+LV2_API int32_t Lv2Date_SetLocalZone(const char* zone);
+LV2_API void Lv2Date_tzset(void);
+LV2_API void Lv2Date_DebugTz(void);
+LV2_API int64_t Lv2Date_time(void);
+LV2_API int32_t Lv2Date_gmtime(int64_t time, Lv2Tm* out);
+LV2_API int32_t Lv2Date_localtime(int64_t time, Lv2Tm* out);
+LV2_API int64_t Lv2Date_mktime(Lv2Tm* tm);
+LV2_API int64_t Lv2Date_UtcStringToUtc(const char* text);
+LV2_API int64_t Lv2Date_LocalStringToUtc(const char* text);
+LV2_API int32_t ClfStringToLocalSecondsBehind(const char* text);
+LV2_API int64_t ClfStringToUtc(const char* text);
+
+/* ---- Log sets and the merged reader --------------------------------------------------------- */
+LV2_API int32_t SuperLog2_Init(void);
+LV2_API int32_t SuperLog2_SetLogSetsCount(int32_t count);
+LV2_API int32_t SuperLog2_AddLog(int32_t set_index, const char* full_path, int64_t file_size,
+                                 int32_t value1, int32_t value2);
+LV2_API Lv2LogSet* SuperLog2_GetLogSet(int32_t set_index);
+LV2_API int32_t SuperLog2_OpenNextLog(Lv2LogSet* set);
+LV2_API void SuperLog2_CloseLog(Lv2LogSet* set);
+LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count);
+LV2_API Lv2Currency SuperLog2_GetBytesAnalyzed(void);
+LV2_API int32_t SuperLog2_GetStatus(void);
+LV2_API Lv2LogSet* LogSet_New(void);
+LV2_API void LogSet_Free(Lv2LogSet* set);
+LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* set);
+LV2_API void SuperLog2_DebugKnownFormat(void);
+LV2_API void SuperLog2_DebugSummaryList(Lv2LogSet* set);
+
+/* ---- Dating a log file -------------------------------------------------------------------------- */
+/* zone: accepted and not used (dates follow the same rules as the analysis). */
+LV2_API int32_t GetLogFileDateRange2(const char* path, int64_t file_size, int64_t* first,
+                                     int64_t* last, const char* zone);
+LV2_API int32_t CountCommasSpacesAndTabs(const char* line, int32_t* commas, int32_t* spaces,
+                                         int32_t* tabs);
+
+/* ---- Site lists and content classification ------------------------------------------------------ */
+LV2_API int32_t FileTypes_Init(void);
+LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type, int32_t can_be_script);
+LV2_API int32_t SpecialPaths_Init(void);
+LV2_API int32_t SpecialPaths_Add(const char* pattern, int32_t content_type);
+LV2_API int32_t DefaultPageNames_Add(const char* name);
+LV2_API int32_t DefaultPageNames_Free(void);
+LV2_API int32_t TrackerDefs_Add(const char* name, int32_t kind);
+LV2_API int32_t Parse_GetContentType(const char* url, int32_t method);
+LV2_API int32_t ReferrerIsInternal(const char* referrer, const char* domain, int32_t domain_length,
+                                   const char* prefix, int32_t prefix_length);
+
+/* ---- Pattern and host matching ------------------------------------------------------------------- */
+LV2_API int32_t lv_cmp_hostnames(const char* domain, const char* host);
+
+/* ---- Visitors and visits ------------------------------------------------------------------------- */
+LV2_API int32_t Visitors_ExpireAll(void);
+LV2_API int32_t Visitors_FreeAll(void);
+LV2_API int32_t Visitor_DebugList(int32_t ignored);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LV2DLL_H */

@@ -1,0 +1,39 @@
+// Where visit processing calls into the families that arrive later (user-agent classification,
+// reverse DNS, hit filters, referrer spam, report accumulators). Each hook does the least that
+// keeps the run correct until its family lands.
+#pragma once
+
+#include <string_view>
+
+#include "records.h"
+
+namespace lv2 {
+
+// A report accumulator: receives every closed visit that kept at least one hit.
+class VisitAccumulator {
+public:
+    virtual ~VisitAccumulator() = default;
+    virtual void count_visit(const Visitor& visitor) = 0;
+};
+
+namespace hooks {
+
+// Fills category and brand of the visitor's agent (no classification yet: both stay 0).
+void classify_user_agent(UserAgentInfo& agent);
+// Gives the visitor its DNS name: a host name as it stands; addresses wait for the DNS cache.
+void dns_name_of_visitor(Visitor& visitor);
+// Runs the hit filters over the visit and sets kept_hit_count (no filters yet: all hits kept).
+void evaluate_filters(Visitor& visitor);
+// Whether a referrer is known spam (no spam cache yet: never).
+[[nodiscard]] bool is_spam_referrer(std::string_view referrer);
+
+// Lifecycle of the caches and report tables.
+void dns_init_app();
+void dns_save_cache();
+void dns_uninit_app();
+void spam_save_cache();
+void reports_init_all();
+void reports_uninit_all();
+
+}  // namespace hooks
+}  // namespace lv2

@@ -1,0 +1,369 @@
+#include "line_parser.h"
+
+#include <array>
+#include <cstring>
+
+#include "text_util.h"
+#include "tokenizer.h"
+
+namespace lv2 {
+namespace {
+
+struct MethodRow {
+    std::string_view name;
+    std::int32_t id;
+};
+constexpr std::array<MethodRow, 28> kMethods{{
+    {.name = "GET", .id = 2},        {.name = "POST", .id = 4},
+    {.name = "HEAD", .id = 3},       {.name = "OPTIONS", .id = 1},
+    {.name = "CONDITIONAL_GET", .id = 2},
+    {.name = "PUT", .id = 5},        {.name = "DELETE", .id = 6},
+    {.name = "TRACE", .id = 7},      {.name = "CONNECT", .id = 8},
+    {.name = "PROPFIND", .id = 9},   {.name = "PROPPATCH", .id = 10},
+    {.name = "MKCOL", .id = 11},     {.name = "COPY", .id = 12},
+    {.name = "MOVE", .id = 13},      {.name = "LOCK", .id = 14},
+    {.name = "UNLOCK", .id = 15},    {.name = "SEARCH", .id = 16},
+    {.name = "BCOPY", .id = 17},     {.name = "BDELETE", .id = 18},
+    {.name = "BMOVE", .id = 19},     {.name = "BPROPFIND", .id = 20},
+    {.name = "BPROPPATCH", .id = 21}, {.name = "TRACK", .id = 22},
+    {.name = "X-MS-ENUMATTS", .id = 23}, {.name = "POLL", .id = 24},
+    {.name = "SUBSCRIBE", .id = 25}, {.name = "UNSUBSCRIBE", .id = 26},
+    {.name = "NOTIFY", .id = 27},
+}};
+
+bool missing(std::string_view col) { return col.empty() || col == "-"; }
+
+std::int64_t leading_number(std::string_view col) {
+    std::size_t p = 0;
+    while (p < col.size() && (col[p] == ' ' || col[p] == '\t')) ++p;
+    std::int64_t v = 0;
+    (void)read_uint(col, p, v);
+    return v;
+}
+
+// Reads up to three numbers, each followed by one separator of any kind.
+std::size_t read_three(std::string_view col, std::size_t p, std::int64_t (&n)[3], int& digits_seen) {
+    digits_seen = 0;
+    for (auto& v : n) {
+        std::size_t k = read_uint(col, p, v);
+        if (k > 0) ++digits_seen;
+        p += k;
+        if (p < col.size()) ++p;
+    }
+    return p;
+}
+
+char* mutable_at(char* base, std::string_view view, const char* view_base) {
+    return base + (view.data() - view_base);
+}
+
+// A referrer whose host name ends in dots ("http://example.com./x") loses those dots.
+std::string_view strip_referrer_host_dots(char* base, const char* view_base, std::string_view ref) {
+    std::size_t slash = ref.find('/');
+    if (slash == std::string_view::npos) return ref;
+    std::size_t host = slash;
+    while (host < ref.size() && ref[host] == '/') ++host;
+    std::size_t end = ref.find('/', host);
+    if (end == std::string_view::npos) end = ref.size();
+    std::size_t dots = 0;
+    while (end - dots > host && ref[end - dots - 1] == '.') ++dots;
+    if (dots == 0) return ref;
+    char* p = mutable_at(base, ref, view_base);
+    std::memmove(p + end - dots, p + end, ref.size() - end);
+    return {p, ref.size() - dots};
+}
+
+}  // namespace
+
+std::int32_t method_id(std::string_view method, std::int32_t fallback) {
+    if (method.empty() || method.size() > 19) return fallback;
+    char upper[20];
+    for (std::size_t i = 0; i < method.size(); ++i) upper[i] = to_upper_c(method[i]);
+    std::string_view key(upper, method.size());
+    for (const auto& row : kMethods)
+        if (row.name == key) return row.id;
+    return fallback;
+}
+
+void clean_line(char* line, std::size_t length) {
+    int state = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
+            line[i] = '!';
+            c = '!';
+        }
+        if (c == ']') {
+            state = state >= 1 ? 2 : 1;
+        } else if (c == '>' && state == 2) {
+            line[i - 1] = '}';
+            line[i - 2] = '}';
+        } else {
+            state = 0;
+        }
+    }
+}
+
+std::size_t read_numeric_date(std::string_view col, BrokenDownTime& tm) {
+    std::int64_t n[3];
+    int digits = 0;
+    std::size_t p = read_three(col, 0, n, digits);
+    std::int64_t y, m, d;
+    if (n[0] >= 90) {
+        y = n[0];
+        m = n[1];
+        d = n[2];
+    } else {
+        m = n[0];
+        d = n[1];
+        y = n[2];
+    }
+    tm.year = normalize_year(static_cast<int>(y > 1000000 ? 1000000 : y));
+    tm.mon = static_cast<std::int32_t>(m > 10000 ? 10000 : m) - 1;
+    tm.mday = static_cast<std::int32_t>(d > 100000 ? 100000 : d);
+    return digits == 0 ? 0 : p;
+}
+
+bool read_w3c_date(std::string_view col, BrokenDownTime& tm) {
+    std::size_t p = 0;
+    while (p < col.size() && col[p] == ' ') ++p;
+    std::int64_t n[3];
+    int digits = 0;
+    read_three(col, p, n, digits);
+    if (digits == 0) return false;
+    std::int64_t y = n[0] > 1000000 ? 1000000 : n[0];
+    tm.year = static_cast<std::int32_t>(y >= 1900 ? y - 1900 : y);
+    tm.mon = static_cast<std::int32_t>(n[1] > 10000 ? 10000 : n[1]) - 1;
+    tm.mday = static_cast<std::int32_t>(n[2] > 100000 ? 100000 : n[2]);
+    return true;
+}
+
+bool read_named_date(std::string_view col, BrokenDownTime& tm) {
+    static constexpr std::string_view kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (col.size() < 6 || col[3] != ',') return false;
+    std::size_t p = 5;
+    while (p < col.size() && col[p] == ' ') ++p;
+    std::int64_t day = 0;
+    p += read_uint(col, p, day);
+    while (p < col.size() && col[p] == ' ') ++p;
+    int month = 0;
+    if (p + 3 <= col.size()) {
+        std::string m = lower_copy(col.substr(p, 3));
+        for (int i = 0; i < 12; ++i)
+            if (m == kMonths[i]) month = i;
+    }
+    p += 4;
+    std::int64_t year = 0;
+    if (p < col.size()) (void)read_uint(col, p, year);
+    tm.mday = static_cast<std::int32_t>(day > 100000 ? 100000 : day);
+    tm.mon = month;
+    tm.year = normalize_year(static_cast<int>(year > 1000000 ? 1000000 : year));
+    return day > 0 || year > 0;
+}
+
+bool read_time_of_day(std::string_view col, BrokenDownTime& tm) {
+    std::int64_t h, m, s = 0;
+    std::size_t p = 0;
+    std::size_t k = read_uint(col, p, h);
+    if (k == 0) return false;
+    p += k;
+    if (p >= col.size() || col[p] != ':') return false;
+    ++p;
+    k = read_uint(col, p, m);
+    if (k == 0) return false;
+    p += k;
+    if (p < col.size()) {
+        if (col[p] != ':') return false;
+        ++p;
+        (void)read_uint(col, p, s);
+    }
+    tm.hour = static_cast<std::int32_t>(h > 100000 ? 100000 : h);
+    tm.min = static_cast<std::int32_t>(m > 100000 ? 100000 : m);
+    tm.sec = static_cast<std::int32_t>(s > 100000 ? 100000 : s);
+    return true;
+}
+
+std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
+                                   LineScratch& scratch) {
+    std::string& low = scratch.lowered;
+    low.assign(url);
+    for (char& c : low) c = to_lower_c(c);
+    std::size_t q = low.find('?');
+    std::string_view search = std::string_view(low).substr(0, q);
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        std::size_t at = search.find(name);
+        while (at != std::string_view::npos) {
+            std::size_t after = at + name.size();
+            char next = after < url.size() ? url[after] : '\0';
+            if (after == url.size() || next == '/' || next == '?' || next == ';') {
+                std::string& out = scratch.trimmed;
+                out.assign(url.substr(0, at + 1));
+                out.append(url.substr(after));
+                return out;
+            }
+            at = search.find(name, at + 1);
+        }
+    }
+    return url;
+}
+
+ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
+                       const ParseOptions& options, LineScratch& scratch, LogLine& out) {
+    out = LogLine{};
+    out.local_time.isdst = -1;
+    const char* base = line;
+    std::string_view text(line, length);
+    Tokenizer tok(text, 'S');
+
+    bool have_url = false, have_date = false, date_ok = true, local_dates = false;
+    std::int32_t seconds_behind = 0;
+    UrlSource url_source = UrlSource::kNone;
+    std::string_view query;
+
+    for (char code : layout.format) {
+        if (tok.at_end()) break;
+        if (code == 'S' || code == 'T' || code == 'C') {
+            tok.set_delimiter(code);
+            continue;
+        }
+        std::string_view col = tok.next();
+        switch (code) {
+            case '1':
+                have_date = true;
+                if (!read_clf_date(col, out.local_time)) date_ok = false;
+                seconds_behind = clf_seconds_behind(col);
+                local_dates = false;
+                break;
+            case '2':
+                have_date = true;
+                if (read_numeric_date(col, out.local_time) == 0) date_ok = false;
+                seconds_behind = 0;
+                local_dates = false;
+                break;
+            case '3':
+                have_date = true;
+                if (!read_w3c_date(col, out.local_time)) date_ok = false;
+                seconds_behind = 0;
+                local_dates = layout.local_dates;
+                break;
+            case '4': {
+                have_date = true;
+                std::size_t p = read_numeric_date(col, out.local_time);
+                if (p == 0) date_ok = false;
+                else (void)read_time_of_day(col.substr(p), out.local_time);
+                local_dates = true;
+                break;
+            }
+            case '5':
+                have_date = true;
+                if (!col.empty() && is_alpha(col[0])) {
+                    if (!read_named_date(col, out.local_time)) date_ok = false;
+                } else if (read_numeric_date(col, out.local_time) == 0) {
+                    date_ok = false;
+                }
+                local_dates = true;
+                break;
+            case '9': (void)read_time_of_day(col, out.local_time); break;
+            case 'a': out.user_agent = col; break;
+            case 'f': out.referrer = col; break;
+            case 'h': out.ip_or_host = col; break;
+            case 'm': out.server_address = col; break;
+            case 'w': out.user_name = col; break;
+            case 'z': out.cookie = col; break;
+            case 'c': out.bytes = static_cast<std::uint64_t>(leading_number(col)); break;
+            case 'r': out.status = static_cast<std::int32_t>(leading_number(col) & 0x7fffffff); break;
+            case 'k':
+                if (out.status == 0) {
+                    if (col.substr(0, 2) == "OK") out.status = 200;
+                    else if (col.substr(0, 2) == "PR") out.status = 403;
+                    else out.status = 404;
+                }
+                break;
+            case 'e': query = col; break;
+            case 'q': {
+                have_url = true;
+                url_source = UrlSource::kWhole;
+                std::size_t sp = col.find(' ');
+                if (sp == std::string_view::npos) {
+                    out.url = col;
+                } else {
+                    out.method = method_id(col.substr(0, sp));
+                    std::size_t sp2 = col.find(' ', sp + 1);
+                    out.url = sp2 == std::string_view::npos ? col.substr(sp + 1)
+                                                            : col.substr(sp + 1, sp2 - sp - 1);
+                }
+                break;
+            }
+            case 't': out.method = method_id(col); break;
+            case 'u':
+                have_url = true;
+                url_source = UrlSource::kWhole;
+                out.url = col;
+                break;
+            case 'x':
+                have_url = true;
+                url_source = UrlSource::kStem;
+                out.url = col;
+                break;
+            case 'v':
+                if (col.substr(0, 5) != "W3SVC") return ParseResult::kWrongService;
+                break;
+            default: break;
+        }
+    }
+    if (!have_url) return ParseResult::kNoUrl;
+    if (!have_date) return ParseResult::kNoDate;
+    if (!date_ok) return ParseResult::kBadDate;
+
+    if (missing(out.referrer)) {
+        out.referrer = "-";
+    } else {
+        out.referrer = strip_referrer_host_dots(line, base, out.referrer);
+    }
+    if (missing(out.user_agent)) out.user_agent = "-";
+    if (missing(out.server_address)) out.server_address = {};
+    if (missing(out.user_name)) out.user_name = {};
+    if (missing(out.cookie)) out.cookie = {};
+    if (missing(query)) query = {};
+
+    std::int64_t wall = fields_to_seconds(out.local_time);
+    if (local_dates && options.local_zone != nullptr) {
+        out.time = options.local_zone->local_to_utc(wall);
+    } else {
+        out.time = wall + seconds_behind;
+    }
+    // Years 1900 to 9999 only: anything else is a broken column, not a request time.
+    if (out.time < -2208988800LL || out.time >= 253402300800LL) return ParseResult::kBadDate;
+    if (options.local_zone != nullptr) {
+        options.local_zone->breakdown(out.time, out.local_time);
+    } else {
+        seconds_to_fields(out.time, out.local_time);
+        out.local_time.isdst = 0;
+    }
+
+    out.query = query;
+    if (options.join_query) {
+        if (url_source == UrlSource::kStem && !query.empty()) {
+            scratch.joined.assign(out.url);
+            scratch.joined.push_back('?');
+            scratch.joined.append(query);
+            out.url = scratch.joined;
+        }
+    } else if (url_source == UrlSource::kWhole) {
+        std::size_t cut = out.url.find_first_of("?\"");
+        if (cut != std::string_view::npos) out.url = out.url.substr(0, cut);
+    }
+    if (options.trim_default_pages && options.default_pages != nullptr &&
+        !options.default_pages->empty()) {
+        out.url = trim_default_page(out.url, *options.default_pages, scratch);
+    }
+    if (layout.kind == LayoutKind::kW3cIis && out.user_agent != "-") {
+        char* p = mutable_at(line, out.user_agent, base);
+        out.user_agent = std::string_view(p, url_decode_in_place(p, out.user_agent.size()));
+    }
+    return ParseResult::kOk;
+}
+
+}  // namespace lv2

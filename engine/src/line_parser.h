@@ -1,0 +1,88 @@
+// Turns one cleaned data line into a LogLine by the set's layout: client, times, URL, status,
+// bytes, referrer, agent, user, query, method and cookie. Texts are views into the set's own
+// line buffer or its scratch buffers, so parsing allocates nothing once the buffers have grown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout.h"
+#include "time_zone.h"
+
+namespace lv2 {
+
+inline constexpr std::int32_t kMethodGet = 2;
+
+// The engine's numbers of request methods; unknown or overlong methods give fallback.
+[[nodiscard]] std::int32_t method_id(std::string_view method, std::int32_t fallback = kMethodGet);
+
+enum class UrlSource : std::uint8_t { kNone, kStem, kWhole };
+
+struct LogLine {
+    std::string_view ip_or_host;
+    BrokenDownTime local_time;
+    std::int64_t time = 0;
+    std::string_view url;
+    std::int32_t status = 0;
+    std::uint64_t bytes = 0;
+    std::string_view referrer;
+    std::string_view user_agent;
+    std::string_view server_address;
+    std::string_view user_name;
+    std::string_view query;  // empty when the line has none
+    std::int32_t method = kMethodGet;
+    std::string_view cookie;
+};
+
+enum class ParseResult : std::uint8_t {
+    kOk,
+    kNoUrl,        // the layout has no URL column or the line ended before it
+    kNoDate,       // the layout has no date column or the line ended before it
+    kBadDate,      // the date column does not read as a date, or an impossible one
+    kWrongService, // a W3SVC column of another service (FTP, SMTP)
+};
+inline constexpr int kParseResultCount = 5;
+
+struct ParseOptions {
+    bool join_query = false;       // option 4
+    bool trim_default_pages = true;  // option 14
+    const std::vector<std::string>* default_pages = nullptr;
+    ZoneCursor* local_zone = nullptr;  // for dates the log writes in local time
+};
+
+// Buffers a set keeps from line to line (its pending line points into them).
+struct LineScratch {
+    std::string joined;
+    std::string trimmed;
+    std::string lowered;
+};
+
+// Cleans a raw line in place: control bytes (and NUL) become "!", TAB/CR/LF stay, and "]]>" is
+// broken up as "}}>" so that no text can end a CDATA section of the report XML.
+void clean_line(char* line, std::size_t length);
+
+// Parses the line (mutable: some columns are decoded or trimmed in place).
+[[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
+                                     const ParseOptions& options, LineScratch& scratch, LogLine& out);
+
+// Removes the first default page name found in the URL (see the trimming rules); the result may
+// live in scratch.
+[[nodiscard]] std::string_view trim_default_page(std::string_view url,
+                                                 const std::vector<std::string>& names,
+                                                 LineScratch& scratch);
+
+// Date grammars shared with the file dating.
+struct DateFields {
+    BrokenDownTime tm;
+    bool date = false;
+    bool time = false;
+};
+// Numeric date by the date-order rule; returns the position after the third separator.
+std::size_t read_numeric_date(std::string_view col, BrokenDownTime& tm);
+bool read_w3c_date(std::string_view col, BrokenDownTime& tm);
+bool read_named_date(std::string_view col, BrokenDownTime& tm);  // "Sat, 17 Jun 2006"
+bool read_time_of_day(std::string_view col, BrokenDownTime& tm);
+
+}  // namespace lv2

@@ -1,0 +1,298 @@
+#include "log_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/report.h"
+
+namespace lv2 {
+namespace {
+constexpr std::size_t kReadBuffer = 256 * 1024;
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LogSet
+
+LogSet::LogSet() = default;
+
+LogSet::~LogSet() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void LogSet::add_file(LogFileRecord record) {
+    files_.push_back(std::move(record));
+    if (state_ == kSetEmpty) state_ = kSetReady;
+}
+
+void LogSet::close(std::int64_t* run_bytes) {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    const LogFileRecord* file = current_file();
+    if (file != nullptr && file->size > file_pos_) {
+        std::int64_t rest = file->size - file_pos_;
+        bytes_read_ += rest;
+        if (run_bytes != nullptr) *run_bytes += rest;
+    }
+    pos_ = end_ = 0;
+    eof_ = true;
+}
+
+bool LogSet::open_next(RunStats* stats) {
+    close(nullptr);
+    if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+    ++current_;
+    if (current_ >= static_cast<int>(files_.size())) {
+        state_ = kSetExhausted;
+        return false;
+    }
+    state_ = kSetReading;
+    fd_ = ::open(files_[current_].path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (stats != nullptr) ++stats->files_failed;
+        return false;
+    }
+    if (stats != nullptr) ++stats->files_opened;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kReadBuffer);
+    pos_ = end_ = 0;
+    file_pos_ = 0;
+    eof_ = false;
+    return true;
+}
+
+bool LogSet::refill(RunStats* stats, std::int64_t* run_bytes) {
+    if (fd_ < 0 || eof_) return false;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_.get(), kReadBuffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // The file went away or broke under us: what was read stands, the rest is lost.
+            if (stats != nullptr) ++stats->read_errors;
+            eof_ = true;
+            return false;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        pos_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        file_pos_ += n;
+        bytes_read_ += n;
+        if (run_bytes != nullptr) *run_bytes += n;
+        return true;
+    }
+}
+
+bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
+    line_.clear();
+    for (;;) {
+        if (pos_ >= end_) {
+            if (refill(stats, run_bytes)) continue;
+            if (!open_next(stats)) {
+                if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+            }
+            continue;
+        }
+        const char* buf = buffer_.get();
+        while (pos_ < end_ && (buf[pos_] == '\r' || buf[pos_] == '\n')) ++pos_;
+        if (pos_ < end_) break;
+    }
+    bool truncated = false;
+    for (;;) {
+        const char* p = buffer_.get() + pos_;
+        std::size_t n = end_ - pos_;
+        const void* nl = std::memchr(p, '\n', n);
+        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : n;
+        const void* cr = std::memchr(p, '\r', len);
+        if (cr) len = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        std::size_t room = kMaxLineLength - line_.size();
+        if (len > room) {
+            line_.append(p, room);
+            truncated = true;
+        } else {
+            line_.append(p, len);
+        }
+        pos_ += len;
+        if (pos_ < end_) break;  // stands on the line end
+        if (!refill(stats, run_bytes)) break;
+    }
+    if (stats != nullptr) {
+        ++stats->lines_read;
+        if (truncated) ++stats->lines_truncated;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LogReader
+
+void LogReader::reset() {
+    sets_.clear();
+    current_ = 0;
+    switch_limit_ = -1;
+    bytes_analyzed_ = 0;
+    finished_ = false;
+}
+
+bool LogReader::set_count(int count) {
+    if (count < 1 || count > kMaxLogSets) return false;
+    sets_.clear();
+    for (int i = 0; i < count; ++i) sets_.push_back(std::make_unique<LogSet>());
+    current_ = 0;
+    switch_limit_ = -1;
+    finished_ = false;
+    return true;
+}
+
+bool LogReader::add_log(int index, std::string_view path, std::int64_t size, std::int32_t v1,
+                        std::int32_t v2) {
+    LogSet* s = set(index);
+    if (s == nullptr || path.empty() || path.size() > kMaxPathLength) return false;
+    if (path.find('\0') != std::string_view::npos) return false;
+    s->add_file({.path = std::string(path), .size = size < 0 ? 0 : size, .value1 = v1, .value2 = v2});
+    finished_ = false;
+    return true;
+}
+
+bool LogReader::select_earliest() {
+    int best = -1;
+    for (int i = 0; i < count(); ++i) {
+        std::int32_t st = sets_[i]->state();
+        if (st != kSetReady && st != kSetReading) continue;
+        if (best < 0 || sets_[i]->pending_time < sets_[best]->pending_time) best = i;
+    }
+    current_ = best;
+    if (best < 0) return false;
+    switch_limit_ = INT64_MAX;
+    for (int i = 0; i < count(); ++i) {
+        std::int32_t st = sets_[i]->state();
+        if (i == best || (st != kSetReady && st != kSetReading)) continue;
+        if (sets_[i]->pending_time < switch_limit_) switch_limit_ = sets_[i]->pending_time;
+    }
+    return true;
+}
+
+void LogReader::exhaust(LogSet& s) {
+    s.close(&bytes_analyzed_);
+    s.set_state(kSetExhausted);
+}
+
+LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
+    std::string& l = s.line();
+    clean_line(l.data(), l.size());
+    RunStats& stats = *ctx.stats;
+    if (l.empty()) {
+        ++stats.skipped[kSkipEmpty];
+        return LineKind::kDropped;
+    }
+    std::string_view text(l);
+    bool directive = true;
+    if (text[0] == ';') {
+        // comment
+    } else if (text[0] == '#') {
+        parse_webstar_directive(text, s.layout);
+        parse_w3c_directive(text, s.layout);
+    } else if (starts_with(text, "!!")) {
+        parse_webstar_directive(text, s.layout);
+    } else if (starts_with(text, "format=")) {
+        parse_netscape_header(text, s.layout);
+    } else {
+        directive = false;
+    }
+    if (directive) {
+        ++stats.skipped[kSkipDirective];
+        s.pending = LogSet::Pending::kDirective;
+        return LineKind::kDirective;
+    }
+    if (!s.layout.known && !detect_by_delimiters(text, s.layout)) {
+        ++stats.skipped[kSkipUnknownLayout];
+        return LineKind::kDropped;
+    }
+    ParseResult r = parse_line(l.data(), l.size(), s.layout, ctx.parse, s.scratch, s.parsed);
+    if (r != ParseResult::kOk) {
+        static constexpr SkipReason kReasons[kParseResultCount] = {
+            kSkipEmpty, kSkipNoUrl, kSkipNoDate, kSkipBadDate, kSkipWrongService};
+        ++stats.skipped[kReasons[static_cast<int>(r)]];
+        s.pending_time = 0;
+        s.pending = LogSet::Pending::kNone;
+        return LineKind::kDropped;
+    }
+    ++stats.lines_by_layout[static_cast<int>(s.layout.kind)];
+    s.pending_time = s.parsed.time;
+    s.pending = LogSet::Pending::kData;
+    s.pending_handed = false;
+    return LineKind::kData;
+}
+
+bool LogReader::hand_on(ReaderContext& ctx) {
+    for (;;) {
+        LogSet* cur = set(current_);
+        if (cur == nullptr) return false;
+        if (cur->pending != LogSet::Pending::kData || cur->pending_handed) return true;
+        cur->pending_handed = true;
+        std::int64_t t = cur->parsed.time;
+        if (t < ctx.window_start) {
+            ++ctx.stats->skipped[kSkipBeforeWindow];
+            return true;
+        }
+        if (t > ctx.window_end) {
+            // The rest of this set is later still. The set that takes the turn may hold a parsed
+            // line that has not been handed on yet; it goes on now rather than being lost.
+            ++ctx.stats->skipped[kSkipAfterWindow];
+            exhaust(*cur);
+            if (!select_earliest()) {
+                finished_ = true;
+                return false;
+            }
+            continue;
+        }
+        if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
+        ctx.visits->process_line(cur->parsed, *ctx.visit);
+        return true;
+    }
+}
+
+bool LogReader::step(ReaderContext& ctx) {
+    if (finished_) return false;
+    LogSet* cur = set(current_);
+    if (cur == nullptr || cur->pending_time > switch_limit_) {
+        if (!select_earliest()) {
+            platform::report_failure("_ReadNextLineFromAnyLogSet", "No more logsets to select");
+            return false;
+        }
+        cur = set(current_);
+    }
+    if (!cur->read_line(ctx.stats, &bytes_analyzed_)) {
+        exhaust(*cur);
+        if (!select_earliest()) {
+            finished_ = true;
+            return false;
+        }
+        return hand_on(ctx);
+    }
+    LineKind kind = classify(*cur, ctx);
+    if (cur->pending_time > switch_limit_ && !select_earliest()) {
+        platform::report_failure("SuperLog2_ProcessOneLine",
+                                 "SuperLog2_SelectYoungestLineFromAnyLogSet returned 0");
+        return false;
+    }
+    if (kind == LineKind::kDropped) return true;
+    return hand_on(ctx);
+}
+
+int LogReader::process_some_lines(int n, ReaderContext& ctx) {
+    if (n <= 0) return 0;
+    for (int i = 0; i < n; ++i)
+        if (!step(ctx)) return 0;
+    return 1;
+}
+
+}  // namespace lv2

@@ -1,0 +1,131 @@
+// Log sets and the merged reader: every set is a list of files read as one time-ordered stream
+// through its own buffer; the reader hands the lines of all sets on in time order across the
+// sets, inside the analysis window, to visit processing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "line_parser.h"
+#include "run_stats.h"
+#include "visits.h"
+
+namespace lv2 {
+
+inline constexpr int kMaxLogSets = 1024;
+inline constexpr std::size_t kMaxPathLength = 260;
+// Lines are read whole up to this many bytes; longer ones are cut there and parsed.
+inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
+
+enum LogSetState : std::int32_t { kSetEmpty = 0, kSetReady = 1, kSetReading = 2, kSetExhausted = 3 };
+
+struct LogFileRecord {
+    std::string path;
+    std::int64_t size = 0;
+    std::int32_t value1 = 0;
+    std::int32_t value2 = 0;
+};
+
+// Sees every line the reader hands on, with the index of its set (tests, tools).
+class LineObserver {
+public:
+    virtual ~LineObserver() = default;
+    virtual void on_line(int set_index, const LogLine& line) = 0;
+};
+
+// What the reader needs of the run while it hands lines on.
+struct ReaderContext {
+    LineObserver* observer = nullptr;
+    ParseOptions parse;
+    VisitOptions* visit = nullptr;
+    Visits* visits = nullptr;
+    RunStats* stats = nullptr;
+    std::int64_t window_start = 0;
+    std::int64_t window_end = 0;
+};
+
+class LogSet {
+public:
+    LogSet();
+    ~LogSet();
+    LogSet(const LogSet&) = delete;
+    LogSet& operator=(const LogSet&) = delete;
+
+    void add_file(LogFileRecord record);
+    // Closes the current file and opens the next one; false when that failed or none is left
+    // (then the set is exhausted).
+    bool open_next(RunStats* stats);
+    // Closes the open file; the unread rest of it counts as analysed.
+    void close(std::int64_t* run_bytes);
+    // Reads the next physical line into line(); false when no file has one left.
+    bool read_line(RunStats* stats, std::int64_t* run_bytes);
+
+    [[nodiscard]] std::int32_t state() const { return state_; }
+    void set_state(std::int32_t s) { state_ = s; }
+    [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
+    [[nodiscard]] const LogFileRecord* current_file() const {
+        return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_] : nullptr;
+    }
+    [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
+    std::string& line() { return line_; }
+
+    Layout layout;
+    LineScratch scratch;
+    LogLine parsed;
+    std::int64_t pending_time = 0;
+    enum class Pending : std::uint8_t { kNone, kDirective, kData } pending = Pending::kNone;
+    bool pending_handed = false;
+
+private:
+    bool refill(RunStats* stats, std::int64_t* run_bytes);
+
+    std::int32_t state_ = kSetEmpty;
+    std::vector<LogFileRecord> files_;
+    int current_ = -1;
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+    std::int64_t file_pos_ = 0;
+    bool eof_ = true;
+    std::int64_t bytes_read_ = 0;
+    std::string line_;
+};
+
+class LogReader {
+public:
+    // Drops every set and resets the reader.
+    void reset();
+    [[nodiscard]] bool set_count(int count);
+    [[nodiscard]] bool add_log(int index, std::string_view path, std::int64_t size, std::int32_t v1,
+                               std::int32_t v2);
+    // Up to n merge steps; 1 when all succeeded, 0 when no line is left or a step failed.
+    [[nodiscard]] int process_some_lines(int n, ReaderContext& ctx);
+
+    [[nodiscard]] std::int64_t bytes_analyzed() const { return bytes_analyzed_; }
+    [[nodiscard]] int current_index() const { return current_; }
+    [[nodiscard]] int count() const { return static_cast<int>(sets_.size()); }
+    [[nodiscard]] LogSet* set(int index) {
+        return index >= 0 && index < count() ? sets_[index].get() : nullptr;
+    }
+    std::int64_t* bytes_counter() { return &bytes_analyzed_; }
+
+private:
+    bool step(ReaderContext& ctx);
+    bool select_earliest();
+    void exhaust(LogSet& set);
+    enum class LineKind { kDropped, kDirective, kData };
+    LineKind classify(LogSet& set, ReaderContext& ctx);
+    // Hands the current set's pending line on; false when the step must end with 0.
+    bool hand_on(ReaderContext& ctx);
+
+    std::vector<std::unique_ptr<LogSet>> sets_;
+    int current_ = 0;
+    std::int64_t switch_limit_ = -1;
+    std::int64_t bytes_analyzed_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace lv2

@@ -1,0 +1,46 @@
+// Figures the engine keeps about its own run: what was read, what was skipped and why, and
+// what became hits, visitors and visits. Read by the driver and by tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "layout.h"
+
+namespace lv2 {
+
+enum SkipReason : int {
+    kSkipEmpty = 0,
+    kSkipDirective,      // comment and header lines
+    kSkipUnknownLayout,  // data line of a set whose layout could not be recognised
+    kSkipNoUrl,
+    kSkipNoDate,
+    kSkipBadDate,
+    kSkipWrongService,
+    kSkipBeforeWindow,
+    kSkipAfterWindow,
+    kSkipIgnored,  // content type Ignored
+    kSkipReasonCount,
+};
+
+struct RunStats {
+    std::int64_t lines_read = 0;       // physical lines, cut ones included
+    std::int64_t lines_truncated = 0;  // longer than the line limit, cut and parsed
+    std::int64_t read_errors = 0;      // files that failed or vanished while being read
+    std::int64_t files_opened = 0;
+    std::int64_t files_failed = 0;     // files that could not be opened
+    std::array<std::int64_t, kSkipReasonCount> skipped{};
+    std::array<std::int64_t, kLayoutKindSlots> lines_by_layout{};  // parsed lines per kind
+    std::int64_t hits = 0;
+    std::int64_t hit_bytes = 0;
+    std::int64_t visitors = 0;
+    std::int64_t visits_closed = 0;
+    std::int64_t visits_reported = 0;
+    std::int64_t hits_reported = 0;
+    std::int64_t bytes_reported = 0;
+    std::int64_t redirects_pruned = 0;
+    std::int64_t first_time = 0;  // earliest and latest hit time (0 when none)
+    std::int64_t last_time = 0;
+};
+
+}  // namespace lv2

@@ -1,0 +1,108 @@
+// Interning for the run: each distinct text is copied once into a block arena and hashed once
+// per lookup; the millions of hits of a run share those copies.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace lv2 {
+
+// Stable storage for texts: grows by blocks, never moves what it holds. Texts get a NUL after
+// their last byte so C callers can read them.
+class TextArena {
+public:
+    std::string_view store(std::string_view text) {
+        std::size_t need = text.size() + 1;
+        if (need > free_) grow(need);
+        char* p = cursor_;
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        p[text.size()] = '\0';
+        cursor_ += need;
+        free_ -= need;
+        bytes_ += need;
+        return {p, text.size()};
+    }
+    void clear() {
+        blocks_.clear();
+        cursor_ = nullptr;
+        free_ = 0;
+        bytes_ = 0;
+    }
+    [[nodiscard]] std::size_t bytes() const { return bytes_; }
+
+private:
+    void grow(std::size_t need) {
+        std::size_t size = need > kBlock ? need : kBlock;
+        blocks_.push_back(std::make_unique<char[]>(size));
+        cursor_ = blocks_.back().get();
+        free_ = size;
+    }
+    static constexpr std::size_t kBlock = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* cursor_ = nullptr;
+    std::size_t free_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+// A set of interned texts; intern() returns the pooled copy.
+class StringPool {
+public:
+    std::string_view intern(std::string_view text) {
+        auto it = set_.find(text);
+        if (it != set_.end()) return *it;
+        std::string_view stored = arena_.store(text);
+        set_.insert(stored);
+        return stored;
+    }
+    [[nodiscard]] std::size_t size() const { return set_.size(); }
+    void clear() {
+        set_.clear();
+        arena_.clear();
+    }
+
+private:
+    absl::flat_hash_set<std::string_view> set_;
+    TextArena arena_;
+};
+
+// Records keyed by their exact text, created on first sight. Record must have a `text` member.
+template <typename Record>
+class InternTable {
+public:
+    // Finds the record of the text; nullptr when there is none.
+    Record* find(std::string_view text) {
+        auto it = map_.find(text);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    // Creates the record (the text must not be present yet).
+    Record* create(std::string_view text) {
+        std::string_view stored = arena_.store(text);
+        Record& r = records_.emplace_back();
+        r.text = stored;
+        map_.emplace(stored, &r);
+        return &r;
+    }
+    [[nodiscard]] std::size_t size() const { return records_.size(); }
+    template <typename F>
+    void for_each(F&& f) {
+        for (auto& r : records_) f(r);
+    }
+    void clear() {
+        map_.clear();
+        records_.clear();
+        arena_.clear();
+    }
+
+private:
+    absl::flat_hash_map<std::string_view, Record*> map_;
+    std::deque<Record> records_;
+    TextArena arena_;
+};
+
+}  // namespace lv2

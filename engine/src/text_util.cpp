@@ -1,0 +1,98 @@
+#include "text_util.h"
+
+#include <limits>
+
+namespace lv2 {
+
+void lower_in_place(std::string& text) {
+    for (char& c : text) c = to_lower_c(c);
+}
+void upper_in_place(std::string& text) {
+    for (char& c : text) c = to_upper_c(c);
+}
+std::string lower_copy(std::string_view text) {
+    std::string out(text);
+    lower_in_place(out);
+    return out;
+}
+std::string upper_copy(std::string_view text) {
+    std::string out(text);
+    upper_in_place(out);
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (to_lower_c(a[i]) != to_lower_c(b[i])) return false;
+    return true;
+}
+
+bool istarts_with(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+namespace {
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::size_t url_decode_in_place(char* text, std::size_t length) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '+') {
+            text[out++] = ' ';
+        } else if (c == '%' && i + 1 < length && text[i + 1] == '%') {
+            text[out++] = '%';
+            ++i;
+        } else if (c == '%' && i + 2 < length && hex_value(text[i + 1]) >= 0 &&
+                   hex_value(text[i + 2]) >= 0) {
+            text[out++] = static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            text[out++] = c;
+        }
+    }
+    return out;
+}
+
+void url_decode_in_place(std::string& text) {
+    text.resize(url_decode_in_place(text.data(), text.size()));
+}
+
+int normalize_year(int value) {
+    if (value < 0) return value;
+    if (value >= 39 && value <= 138) return value;
+    if (value <= 38) return value + 100;
+    if (value >= 1900 && value <= 2038) return value - 1900;
+    return value;
+}
+
+std::string_view trim_view(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\b'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool has_wildcard_chars(std::string_view text) {
+    return text.find_first_of("*?([~\\|^)]") != std::string_view::npos;
+}
+
+std::size_t read_uint(std::string_view text, std::size_t pos, std::int64_t& value) {
+    value = 0;
+    std::size_t start = pos;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / 16;
+    while (pos < text.size() && is_digit(text[pos])) {
+        if (value < kMax) value = value * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    return pos - start;
+}
+
+}  // namespace lv2

@@ -1,0 +1,47 @@
+// Small text helpers shared by the reader, the classifiers and the site lists. All work on 8-bit
+// text with the C locale's case mapping ("A"-"Z" and "a"-"z" only).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lv2 {
+
+[[nodiscard]] inline char to_lower_c(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+[[nodiscard]] inline char to_upper_c(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+[[nodiscard]] inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] inline bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+void lower_in_place(std::string& text);
+void upper_in_place(std::string& text);
+[[nodiscard]] std::string lower_copy(std::string_view text);
+[[nodiscard]] std::string upper_copy(std::string_view text);
+[[nodiscard]] bool iequals(std::string_view a, std::string_view b);
+[[nodiscard]] bool istarts_with(std::string_view text, std::string_view prefix);
+
+// Decodes "+" to a space and "%hh" to its byte in place; "%%" becomes "%"; any other "%" stays.
+// Returns the new length (never longer than before).
+std::size_t url_decode_in_place(char* text, std::size_t length);
+void url_decode_in_place(std::string& text);
+
+// Two-digit year normalisation to years since 1900 (see the engine's date rules).
+[[nodiscard]] int normalize_year(int value);
+
+// Removes leading and trailing blanks, tabs, CR, LF and backspaces.
+[[nodiscard]] std::string_view trim_view(std::string_view text);
+
+// 1 when the text holds any of * ? ( [ ~ \ | ^ ) ].
+[[nodiscard]] bool has_wildcard_chars(std::string_view text);
+
+// Reads leading decimal digits; stops at the first non-digit. Saturates instead of overflowing.
+// Returns the number of digits read.
+std::size_t read_uint(std::string_view text, std::size_t pos, std::int64_t& value);
+
+}  // namespace lv2

@@ -1,0 +1,386 @@
+#include "time_zone.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "text_util.h"
+
+namespace lv2 {
+
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+namespace {
+
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+std::int64_t fields_to_seconds(const BrokenDownTime& tm) {
+    std::int64_t mon = tm.mon;
+    std::int64_t year = static_cast<std::int64_t>(tm.year) + 1900 + floor_div(mon, 12);
+    mon -= floor_div(mon, 12) * 12;
+    std::int64_t days = days_from_civil(year, static_cast<unsigned>(mon + 1), 1) + tm.mday - 1;
+    return days * 86400 + static_cast<std::int64_t>(tm.hour) * 3600 +
+           static_cast<std::int64_t>(tm.min) * 60 + tm.sec;
+}
+
+void seconds_to_fields(std::int64_t wall, BrokenDownTime& tm) {
+    std::int64_t days = floor_div(wall, 86400);
+    std::int64_t rem = wall - days * 86400;
+    std::int64_t y;
+    unsigned m, d;
+    civil_from_days(days, y, m, d);
+    tm.sec = static_cast<std::int32_t>(rem % 60);
+    tm.min = static_cast<std::int32_t>((rem / 60) % 60);
+    tm.hour = static_cast<std::int32_t>(rem / 3600);
+    tm.mday = static_cast<std::int32_t>(d);
+    tm.mon = static_cast<std::int32_t>(m - 1);
+    tm.year = static_cast<std::int32_t>(y - 1900);
+    std::int64_t wd = (days + 4) % 7;  // 1970-01-01 was a Thursday
+    tm.wday = static_cast<std::int32_t>(wd < 0 ? wd + 7 : wd);
+    tm.yday = static_cast<std::int32_t>(days - days_from_civil(y, 1, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zone
+
+Zone::Zone(std::string name, std::vector<Span> spans) : name_(std::move(name)), spans_(std::move(spans)) {
+    if (spans_.empty()) spans_.push_back({INT64_MIN, 0, false});
+    spans_.front().start = INT64_MIN;
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    // The standard offset is that of the non-daylight span in force now or most recently.
+    const Span* std_span = nullptr;
+    const Span* dst_span = nullptr;
+    for (const Span& s : spans_) {
+        if (s.start > now && std_span && (dst_span || !has_dst_)) break;
+        if (s.dst) {
+            dst_span = &s;
+            has_dst_ = true;
+        } else {
+            std_span = &s;
+        }
+    }
+    for (const Span& s : spans_) has_dst_ = has_dst_ || s.dst;
+    standard_offset_ = std_span ? std_span->offset : spans_.front().offset;
+    daylight_offset_ = dst_span ? dst_span->offset : standard_offset_ + 3600;
+}
+
+const Zone::Span& Zone::span_at(std::int64_t utc) const {
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), utc,
+                               [](std::int64_t t, const Span& s) { return t < s.start; });
+    return it == spans_.begin() ? spans_.front() : *(it - 1);
+}
+
+std::int64_t Zone::local_to_utc(std::int64_t wall, int isdst) const {
+    if (isdst == 0) {
+        const Span& s = span_at(wall - standard_offset_);
+        return wall - (s.dst ? standard_offset_ : s.offset);
+    }
+    if (isdst > 0) {
+        const Span& s = span_at(wall - daylight_offset_);
+        return wall - (s.dst ? s.offset : daylight_offset_);
+    }
+    // Candidates lie within [wall - 14h, wall + 12h] (the widest offsets in use) plus slack.
+    auto first = std::upper_bound(spans_.begin(), spans_.end(), wall - 60 * 3600,
+                                  [](std::int64_t t, const Span& s) { return t < s.start; });
+    if (first != spans_.begin()) --first;
+    std::optional<std::int64_t> best;
+    for (auto it = first; it != spans_.end() && it->start <= wall + 60 * 3600; ++it) {
+        std::int64_t u = wall - it->offset;
+        std::int64_t end = (it + 1 == spans_.end()) ? INT64_MAX : (it + 1)->start;
+        if (u >= it->start && u < end) {
+            if (!best || u < *best) best = u;
+        }
+    }
+    if (best) return *best;
+    // Skipped hour: keep the offset from before the gap, which moves the time forward by it.
+    for (auto it = first; it + 1 != spans_.end() && it->start <= wall + 60 * 3600; ++it) {
+        const Span& next = *(it + 1);
+        if (wall - it->offset >= next.start && wall - next.offset < next.start)
+            return wall - it->offset;
+    }
+    return wall - span_at(wall).offset;
+}
+
+void Zone::breakdown(std::int64_t utc, BrokenDownTime& tm) const {
+    const Span& s = span_at(utc);
+    seconds_to_fields(utc + s.offset, tm);
+    tm.isdst = s.dst ? 1 : 0;
+}
+
+namespace {
+
+std::mutex& env_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+// TZ as the process started; the engine's "operating system zone".
+const std::optional<std::string>& initial_tz() {
+    static const std::optional<std::string> tz = []() -> std::optional<std::string> {
+        const char* v = std::getenv("TZ");
+        if (v == nullptr) return std::nullopt;
+        return std::string(v);
+    }();
+    return tz;
+}
+
+bool names_zone_file(const std::string& name) {
+    std::string rel = name;
+    if (!rel.empty() && rel[0] == ':') rel.erase(0, 1);
+    if (rel.empty()) return true;
+    if (rel[0] == '/') {
+        struct stat st{};
+        return ::stat(rel.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (rel.find("..") != std::string::npos) return false;
+    const char* dir = std::getenv("TZDIR");
+    std::string path = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + rel;
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A POSIX TZ form carries a digit (the offset); everything else must be a zone file.
+bool acceptable_name(const std::string& name) {
+    if (name.empty()) return true;
+    bool posix = name[0] != ':' && std::any_of(name.begin(), name.end(), [](char c) { return is_digit(c); });
+    return posix || names_zone_file(name);
+}
+
+std::vector<Zone::Span> sample_runtime_zone() {
+    std::vector<Zone::Span> spans;
+    auto probe = [](std::int64_t t, std::int32_t& off, bool& dst) {
+        std::time_t tt = static_cast<std::time_t>(t);
+        std::tm tm{};
+        if (localtime_r(&tt, &tm) == nullptr) return false;
+        off = static_cast<std::int32_t>(tm.tm_gmtoff);
+        dst = tm.tm_isdst > 0;
+        return true;
+    };
+    constexpr std::int64_t kFrom = -2208988800LL;  // 1900-01-01
+    constexpr std::int64_t kTo = 4102444800LL;     // 2100-01-01
+    constexpr std::int64_t kStep = 86400 / 2;
+    std::int32_t off = 0;
+    bool dst = false;
+    probe(kFrom, off, dst);
+    spans.push_back({INT64_MIN, off, dst});
+    std::int64_t prev = kFrom;
+    for (std::int64_t t = kFrom + kStep; t <= kTo; t += kStep) {
+        std::int32_t o = 0;
+        bool d = false;
+        if (!probe(t, o, d)) continue;
+        if (o != spans.back().offset || d != spans.back().dst) {
+            std::int64_t lo = prev, hi = t;  // state changes in (lo, hi]
+            while (hi - lo > 1) {
+                std::int64_t mid = lo + (hi - lo) / 2;
+                std::int32_t mo = 0;
+                bool md = false;
+                probe(mid, mo, md);
+                if (mo == spans.back().offset && md == spans.back().dst) {
+                    lo = mid;
+                } else {
+                    hi = mid;
+                }
+            }
+            std::int32_t ho = 0;
+            bool hd = false;
+            probe(hi, ho, hd);
+            spans.push_back({hi, ho, hd});
+            if (ho != o || hd != d) {
+                // Two changes inside one step: rescan from here.
+                prev = hi;
+                t = hi;
+                continue;
+            }
+        }
+        prev = t;
+    }
+    return spans;
+}
+
+}  // namespace
+
+std::shared_ptr<const Zone> Zone::load(std::string_view name_view) {
+    static std::map<std::string, std::shared_ptr<const Zone>> cache;
+    std::string name(name_view);
+    std::lock_guard lock(env_mutex());
+    auto found = cache.find(name);
+    if (found != cache.end()) return found->second;
+    if (!acceptable_name(name)) return nullptr;
+
+    const char* before = std::getenv("TZ");
+    std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    if (name.empty()) {
+        if (initial_tz()) {
+            ::setenv("TZ", initial_tz()->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+    } else {
+        ::setenv("TZ", name.c_str(), 1);
+    }
+    ::tzset();
+    auto spans = sample_runtime_zone();
+    if (saved) {
+        ::setenv("TZ", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    auto zone = std::make_shared<const Zone>(name, std::move(spans));
+    cache.emplace(name, zone);
+    return zone;
+}
+
+std::shared_ptr<const Zone> Zone::utc() {
+    static const auto zone = std::make_shared<const Zone>("UTC", std::vector<Span>{{INT64_MIN, 0, false}});
+    return zone;
+}
+
+std::shared_ptr<const Zone> Zone::fixed(std::int32_t offset_east, bool dst) {
+    return std::make_shared<const Zone>("fixed", std::vector<Span>{{INT64_MIN, offset_east, dst}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// ZoneCursor
+
+void ZoneCursor::reset(std::shared_ptr<const Zone> zone) {
+    zone_ = zone ? std::move(zone) : Zone::utc();
+    lo_ = 1;
+    hi_ = 0;
+}
+
+void ZoneCursor::breakdown(std::int64_t utc, BrokenDownTime& tm) {
+    if (utc < lo_ || utc >= hi_) {
+        const Zone::Span& s = zone_->span_at(utc);
+        lo_ = s.start;
+        // The span ends where the next one starts; find it through a lookup just past it.
+        hi_ = INT64_MAX;
+        const Zone::Span* next = &s + 1;
+        const Zone::Span& last = zone_->span_at(INT64_MAX);
+        if (&s != &last) hi_ = next->start;
+        offset_ = s.offset;
+        dst_ = s.dst;
+    }
+    seconds_to_fields(utc + offset_, tm);
+    tm.isdst = dst_ ? 1 : 0;
+}
+
+std::int64_t ZoneCursor::local_to_utc(std::int64_t wall) {
+    std::int64_t u = wall - offset_;
+    if (u - lo_ >= 2 * 86400 && hi_ - u >= 2 * 86400) return u;
+    u = zone_->local_to_utc(wall, -1);
+    BrokenDownTime scratch;
+    breakdown(u, scratch);  // refreshes the cached span
+    return u;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date texts
+
+bool read_iso_fields(std::string_view text, BrokenDownTime& tm) {
+    if (text.size() != 19) return false;
+    auto num = [&](std::size_t from, std::size_t len) {
+        std::int64_t v = 0;
+        // Read like a decimal conversion: leading digits of the field only.
+        (void)read_uint(text.substr(from, len), 0, v);
+        return static_cast<std::int32_t>(v);
+    };
+    tm = BrokenDownTime{};
+    tm.year = num(0, 4) - 1900;
+    tm.mon = num(5, 2) - 1;
+    tm.mday = num(8, 2);
+    tm.hour = num(11, 2);
+    tm.min = num(14, 2);
+    tm.sec = num(17, 2);
+    return true;
+}
+
+std::int32_t clf_seconds_behind(std::string_view text) {
+    std::size_t space = text.rfind(' ');
+    std::string_view tok = space == std::string_view::npos ? text : text.substr(space + 1);
+    if (tok.size() < 3) return 0;
+    int sign = -1;  // no sign: east of UTC
+    if (tok[0] == '-') {
+        sign = 1;
+        tok.remove_prefix(1);
+    } else if (tok[0] == '+') {
+        tok.remove_prefix(1);
+    }
+    if (tok.size() != 3 && tok.size() != 4) return 0;
+    for (char c : tok)
+        if (!is_digit(c)) return 0;
+    int hours = tok.size() == 3 ? tok[0] - '0' : (tok[0] - '0') * 10 + (tok[1] - '0');
+    std::string_view mm = tok.substr(tok.size() - 2);
+    int minutes = (mm[0] - '0') * 10 + (mm[1] - '0');
+    return sign * (hours * 60 + minutes) * 60;
+}
+
+bool read_clf_date(std::string_view t, BrokenDownTime& tm) {
+    static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::size_t p = 0;
+    std::int64_t day, year, hour, minute, second;
+    std::size_t n = read_uint(t, p, day);
+    if (n == 0 || n > 2) return false;
+    p += n;
+    if (p >= t.size() || t[p] != '/') return false;
+    ++p;
+    if (p + 4 > t.size() || t[p + 3] != '/') return false;
+    int month = -1;
+    for (int i = 0; i < 12; ++i)
+        if (t.substr(p, 3) == kMonths[i]) month = i;
+    if (month < 0) return false;
+    p += 4;
+    n = read_uint(t, p, year);
+    if (n == 0 || n > 4) return false;
+    p += n;
+    auto colon_num = [&](std::int64_t& v) {
+        if (p >= t.size() || t[p] != ':') return false;
+        ++p;
+        std::size_t k = read_uint(t, p, v);
+        if (k == 0 || k > 2) return false;
+        p += k;
+        return true;
+    };
+    if (!colon_num(hour) || !colon_num(minute) || !colon_num(second)) return false;
+    tm.mday = static_cast<std::int32_t>(day);
+    tm.mon = month;
+    tm.year = static_cast<std::int32_t>(year >= 1900 ? year - 1900 : year);
+    tm.hour = static_cast<std::int32_t>(hour);
+    tm.min = static_cast<std::int32_t>(minute);
+    tm.sec = static_cast<std::int32_t>(second);
+    return true;
+}
+
+}  // namespace lv2

@@ -1,0 +1,308 @@
+#include "visits.h"
+
+#include <algorithm>
+
+#include "text_util.h"
+
+namespace lv2 {
+
+bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hit) {
+    std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
+    UrlEntry* url = urls_.find(line.url);
+    if (url == nullptr) {
+        url = urls_.create(line.url);
+        url->url_type = site_.url_type(line.url, options.classify_options);
+    }
+    std::int32_t type = line.url.empty() ? kContentOther : (by_method != 0 ? by_method : url->url_type);
+    if (type == kContentIgnored) {
+        ++stats_.skipped[kSkipIgnored];
+        return false;
+    }
+    if (url->content_type == 0) url->content_type = type;
+
+    ReferrerEntry* ref = referrers_.find(line.referrer);
+    if (ref == nullptr) {
+        ref = referrers_.create(line.referrer);
+        ref->is_internal = referrer_is_internal(line.referrer, options.site_domain, options.internal_prefix);
+    }
+    hit.url = url;
+    hit.referrer = ref;
+    hit.time = line.time;
+    hit.local_time = line.local_time;
+    hit.status = line.status;
+    hit.method = line.method;
+    hit.bytes = line.bytes;
+    hit.is_success = line.status >= 200 && line.status <= 399;
+    hit.is_served = hit.is_success || (line.status >= 500 && line.status <= 599);
+    hit.is_redirect = line.status == 301 || line.status == 302;
+    hit.is_kept = true;
+    if (!line.user_name.empty()) hit.user_name = user_names_.intern(line.user_name);
+    if (options.query_split && !line.query.empty()) hit.query_text = queries_.intern(line.query);
+
+    if (!site_.trackers.empty() && !line.cookie.empty()) {
+        hit.cookie = cookies_.intern(line.cookie);
+        for (const NameValuePair& pair : cookie_pairs(line.cookie)) {
+            for (const TrackerDefinition& def : site_.trackers) {
+                bool fits = def.has_equals ? pair.name() == def.name
+                                           : pair.name().substr(0, def.name.size()) == def.name;
+                if (!fits) continue;
+                // Registered and looked up exactly as the cookie gave it (name upper-cased).
+                (def.kind == 1 ? hit.user_tracker_values : hit.other_tracker_values).push_back(pair.text);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_view agent) {
+    if (!site_.trackers.empty()) {
+        for (const std::string& value : hit.user_tracker_values) {
+            auto it = user_trackers_.find(value);
+            if (it != user_trackers_.end()) return it->second;
+        }
+        for (const std::string& value : hit.other_tracker_values) {
+            auto it = other_trackers_.find(value);
+            if (it != other_trackers_.end()) return it->second;
+        }
+    }
+    auto it = by_key_.find(Key{ip.data(), agent.data(), 0});
+    return it == by_key_.end() ? nullptr : it->second;
+}
+
+Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
+                                const VisitOptions& options) {
+    Visitor& v = visitors_.emplace_back();
+    v.ip_or_host = ip;
+    v.user_agent.text = agent;
+    v.state = kVisitorActive;
+    v.first_hit_time = v.last_hit_time = time;
+    v.timeout_time = time + options.timeout_seconds;
+    v.visit_number = next_visit_number_++;
+    by_key_.insert_or_assign(key_of(v), &v);
+    ++stats_.visitors;
+    return &v;
+}
+
+void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
+                         const VisitOptions& options) {
+    if (v.ip_or_host.data() != ip.data() || v.user_agent.text.data() != agent.data()) {
+        auto it = by_key_.find(key_of(v));
+        if (it != by_key_.end() && it->second == &v) by_key_.erase(it);
+        v.ip_or_host = ip;
+        v.user_agent.text = agent;
+        by_key_.insert_or_assign(key_of(v), &v);
+    }
+    v.user_agent.category = 0;
+    v.user_agent.brand = 0;
+    v.state = kVisitorActive;
+    v.first_hit_time = v.last_hit_time = time;
+    v.timeout_time = time + options.timeout_seconds;
+    v.visit_number = next_visit_number_++;
+    v.is_spam = false;
+    v.is_reported = false;
+}
+
+void Visits::index_timeout(Visitor& v) {
+    if (v.timeout_time >= v.indexed_time) return;  // the earlier entry re-files it when it falls due
+    ++v.index_generation;
+    v.indexed_time = v.timeout_time;
+    timeouts_.push({v.timeout_time, v.index_generation, &v});
+}
+
+void Visits::bind_trackers(Visitor& v, const Hit& hit) {
+    std::size_t carried = hit.user_tracker_values.size() + hit.other_tracker_values.size();
+    if (carried == 0) return;
+    std::size_t registered = 0;
+    for (const std::string& value : hit.user_tracker_values)
+        registered += user_trackers_.try_emplace(value, &v).second ? 1 : 0;
+    for (const std::string& value : hit.other_tracker_values)
+        registered += other_trackers_.try_emplace(value, &v).second ? 1 : 0;
+    if (registered != carried) return;
+    auto it = by_key_.find(key_of(v));
+    if (it != by_key_.end() && it->second == &v) by_key_.erase(it);
+    v.track_key = ++last_track_key_;
+    by_key_.insert_or_assign(key_of(v), &v);
+}
+
+void Visits::process_line(const LogLine& line, const VisitOptions& options) {
+    Hit hit;
+    if (!build_hit(line, options, hit)) return;
+    ++stats_.hits;
+    stats_.hit_bytes += static_cast<std::int64_t>(hit.bytes);
+    if (stats_.first_time == 0 || line.time < stats_.first_time) stats_.first_time = line.time;
+    if (line.time > stats_.last_time) stats_.last_time = line.time;
+
+    std::string_view ip = hosts_.intern(line.ip_or_host);
+    std::string_view agent = agents_.intern(line.user_agent);
+    Visitor* v = find_visitor(hit, ip, agent);
+    if (v == nullptr) v = create_visitor(ip, agent, line.time, options);
+
+    if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
+        close_visit(*v, options);
+    if (v->state == kVisitorClosed) start_visit(*v, ip, agent, line.time, options);
+    if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
+
+    Hit& filed = v->hits.emplace_back(std::move(hit));
+    v->last_hit_time = line.time;
+    v->timeout_time = line.time + options.timeout_seconds;
+    v->state = kVisitorActive;
+    index_timeout(*v);
+    if (!site_.trackers.empty()) bind_trackers(*v, filed);
+    expire_before(line.time, options);
+}
+
+bool Visits::key_less(const Visitor* a, const Visitor* b) {
+    if (int c = a->ip_or_host.compare(b->ip_or_host); c != 0) return c < 0;
+    if (int c = a->user_agent.text.compare(b->user_agent.text); c != 0) return c < 0;
+    return a->track_key < b->track_key;
+}
+
+void Visits::expire_before(std::int64_t time, const VisitOptions& options) {
+    expiring_.clear();
+    while (!timeouts_.empty() && timeouts_.top().time < time) {
+        IndexEntry e = timeouts_.top();
+        timeouts_.pop();
+        Visitor& v = *e.visitor;
+        if (e.generation != v.index_generation || v.state != kVisitorActive || v.hits.empty()) continue;
+        if (v.timeout_time < time) {
+            expiring_.push_back(&v);
+            v.indexed_time = INT64_MAX;
+            ++v.index_generation;
+        } else {
+            ++v.index_generation;
+            v.indexed_time = v.timeout_time;
+            timeouts_.push({v.timeout_time, v.index_generation, &v});
+        }
+    }
+    if (expiring_.empty()) return;
+    std::sort(expiring_.begin(), expiring_.end(), key_less);
+    for (Visitor* v : expiring_) close_visit(*v, options);
+}
+
+std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options) {
+    if (options.redirect_mode != 1 && options.redirect_mode != 3) return 0;
+    std::int32_t removed = 0;
+    auto& hits = v.hits;
+    std::size_t out = 0;
+    // Work on positions of the list as it shrinks: a removed hit moves the later ones up.
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        Hit& h = hits[i];
+        bool remove = false;
+        if (h.is_kept && h.is_redirect) {
+            if (options.redirect_mode == 3) {
+                remove = true;
+            } else {
+                std::int64_t steps = 0;
+                for (std::size_t j = i + 1; j < hits.size(); ++j) {
+                    ++steps;
+                    if (steps > options.redirect_hits ||
+                        hits[j].time > h.time + options.redirect_seconds)
+                        break;
+                    if (hits[j].is_kept && hits[j].referrer->text == h.referrer->text) {
+                        remove = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (remove) {
+            ++removed;
+            continue;
+        }
+        if (out != i) hits[out] = std::move(hits[i]);
+        ++out;
+    }
+    hits.resize(out);
+    v.kept_hit_count -= removed;
+    return removed;
+}
+
+void Visits::close_visit(Visitor& v, const VisitOptions& options) {
+    if (v.hits.empty()) return;
+    ++stats_.visits_closed;
+    if (!(options.spam_check && v.is_spam)) {
+        if (options.classify) hooks::classify_user_agent(v.user_agent);
+        if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
+        hooks::evaluate_filters(v);
+        stats_.redirects_pruned += prune_redirects(v, options);
+        if (v.kept_hit_count > 0) {
+            v.is_reported = true;
+            for (VisitAccumulator* acc : accumulators_) acc->count_visit(v);
+        }
+    }
+    if (v.hits.capacity() > 256) {
+        std::vector<Hit>().swap(v.hits);
+    } else {
+        v.hits.clear();
+    }
+    ++v.visit_count;
+    v.is_spam = false;
+    v.state = kVisitorClosed;
+    v.indexed_time = INT64_MAX;
+    ++v.index_generation;
+}
+
+void Visits::expire_all(const VisitOptions& options) {
+    std::vector<Visitor*> open;
+    for (Visitor& v : visitors_)
+        if (v.state == kVisitorActive && !v.hits.empty()) open.push_back(&v);
+    std::sort(open.begin(), open.end(), key_less);
+    for (Visitor* v : open) close_visit(*v, options);
+    while (!timeouts_.empty()) timeouts_.pop();
+}
+
+std::vector<const Visitor*> Visits::active_in_key_order() const {
+    std::vector<const Visitor*> out;
+    for (const Visitor& v : visitors_)
+        if (v.state == kVisitorActive) out.push_back(&v);
+    std::sort(out.begin(), out.end(), key_less);
+    return out;
+}
+
+void Visits::free_visitors() {
+    while (!timeouts_.empty()) timeouts_.pop();
+    by_key_.clear();
+    user_trackers_.clear();
+    other_trackers_.clear();
+    visitors_.clear();
+    next_visit_number_ = 1;
+    last_track_key_ = 1;
+}
+
+void Visits::free_tables() {
+    free_visitors();
+    urls_.clear();
+    referrers_.clear();
+    user_names_.clear();
+    hosts_.clear();
+    agents_.clear();
+    cookies_.clear();
+    queries_.clear();
+}
+
+std::vector<const UrlEntry*> Visits::visit_pages(const Visitor& v, std::int32_t limit) {
+    std::vector<const UrlEntry*> pages;
+    for (const Hit& h : v.hits) {
+        if (!h.is_kept) continue;
+        std::int32_t t = h.url->content_type;
+        if (t != kContentPage && t != kContentScript && t != kContentDownload) continue;
+        pages.push_back(h.url);
+        if (static_cast<std::int32_t>(pages.size()) >= std::max(limit, 1)) break;
+    }
+    return pages;
+}
+
+const Hit* Visits::first_page_hit(const Visitor& v) {
+    for (const Hit& h : v.hits)
+        if (h.url->content_type == kContentPage) return &h;
+    return nullptr;
+}
+
+const Hit* Visits::last_page_hit(const Visitor& v) {
+    for (auto it = v.hits.rbegin(); it != v.hits.rend(); ++it)
+        if (it->url->content_type == kContentPage) return &*it;
+    return nullptr;
+}
+
+}  // namespace lv2

@@ -1,0 +1,121 @@
+// From accepted lines to visits: builds each Hit, finds its Visitor (by tracker cookie values,
+// else by client address and user agent), closes visits on time-out and at the end of the run,
+// prunes redirect hits and hands reported visits to the accumulators.
+//
+// Expiry keeps a min-heap on each active visitor's time-out instead of walking every active
+// visitor per hit; the visitors one hit expires are closed in active-dictionary key order
+// (address, then agent, then track key), the order a full walk would close them in.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <cstdint>
+#include <deque>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "hooks.h"
+#include "line_parser.h"
+#include "records.h"
+#include "run_stats.h"
+#include "site_lists.h"
+#include "string_pool.h"
+
+namespace lv2 {
+
+struct VisitOptions {
+    std::int64_t timeout_seconds = 1800;  // option 15
+    std::int32_t redirect_mode = 1;       // option 11
+    std::int32_t redirect_seconds = 10;   // option 12
+    std::int32_t redirect_hits = 3;       // option 13
+    bool spam_check = false;              // option 9
+    bool query_split = false;             // a filter tests query parameters
+    bool classify = false;                // a report or filter needs the agent's category
+    ClassifyOptions classify_options;
+    std::string_view site_domain;
+    std::string_view internal_prefix;
+};
+
+class Visits {
+public:
+    Visits(const SiteLists& site, RunStats& stats) : site_(site), stats_(stats) {}
+
+    // Builds the hit of an accepted line and files it with its visitor.
+    void process_line(const LogLine& line, const VisitOptions& options);
+    // Closes every open visit that has hits.
+    void expire_all(const VisitOptions& options);
+    // Frees every visitor with its hits and the tracker values.
+    void free_visitors();
+    // Frees the interned URL, referrer and other tables of the run.
+    void free_tables();
+
+    void add_accumulator(VisitAccumulator* accumulator) { accumulators_.push_back(accumulator); }
+    void clear_accumulators() { accumulators_.clear(); }
+
+    [[nodiscard]] std::size_t visitor_count() const { return visitors_.size(); }
+    [[nodiscard]] std::size_t url_count() const { return urls_.size(); }
+    [[nodiscard]] std::size_t referrer_count() const { return referrers_.size(); }
+    // Active visitors in key order.
+    [[nodiscard]] std::vector<const Visitor*> active_in_key_order() const;
+
+    // The pages of a visit for path analysis (kept hits of types Page, Script, Download).
+    [[nodiscard]] static std::vector<const UrlEntry*> visit_pages(const Visitor& v, std::int32_t limit);
+    [[nodiscard]] static const Hit* first_page_hit(const Visitor& v);
+    [[nodiscard]] static const Hit* last_page_hit(const Visitor& v);
+
+    // Redirect pruning of one visit (public for tests).
+    static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options);
+
+private:
+    struct Key {
+        const char* ip;
+        const char* agent;
+        std::int32_t track;
+        bool operator==(const Key&) const = default;
+        template <typename H>
+        friend H AbslHashValue(H h, const Key& k) {
+            return H::combine(std::move(h), k.ip, k.agent, k.track);
+        }
+    };
+    struct IndexEntry {
+        std::int64_t time;
+        std::uint32_t generation;
+        Visitor* visitor;
+        bool operator>(const IndexEntry& o) const { return time > o.time; }
+    };
+
+    bool build_hit(const LogLine& line, const VisitOptions& options, Hit& hit);
+    Visitor* find_visitor(const Hit& hit, std::string_view ip, std::string_view agent);
+    Visitor* create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
+                            const VisitOptions& options);
+    void start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
+                     const VisitOptions& options);
+    void bind_trackers(Visitor& v, const Hit& hit);
+    void close_visit(Visitor& v, const VisitOptions& options);
+    void expire_before(std::int64_t time, const VisitOptions& options);
+    void index_timeout(Visitor& v);
+    static Key key_of(const Visitor& v) { return {v.ip_or_host.data(), v.user_agent.text.data(), v.track_key}; }
+    static bool key_less(const Visitor* a, const Visitor* b);
+
+    const SiteLists& site_;
+    RunStats& stats_;
+    InternTable<UrlEntry> urls_;
+    InternTable<ReferrerEntry> referrers_;
+    StringPool user_names_;
+    StringPool hosts_;
+    StringPool agents_;
+    StringPool cookies_;
+    StringPool queries_;
+    std::deque<Visitor> visitors_;
+    absl::flat_hash_map<Key, Visitor*> by_key_;
+    absl::flat_hash_map<std::string, Visitor*> user_trackers_;
+    absl::flat_hash_map<std::string, Visitor*> other_trackers_;
+    std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
+    std::vector<Visitor*> expiring_;
+    std::vector<VisitAccumulator*> accumulators_;
+    std::int32_t next_visit_number_ = 1;
+    std::int32_t last_track_key_ = 1;
+};
+
+}  // namespace lv2

@@ -1,0 +1,89 @@
+// Every supported layout end to end through the C interface: one fixture file per layout,
+// read with the engine's defaults (time-out 30 minutes, redirect pruning mode 1).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "lv2dll.h"
+#include "test_files.h"
+
+namespace {
+
+Lv2RunStats run_fixture(const std::string& name, const char* zone = "UTC", int join_query = 0) {
+    EXPECT_EQ(Lv2Date_SetLocalZone(zone), 0);
+    Lv2_InitRun();
+    SetOption_Long(1, 0);
+    SetOption_Long(2, INT32_MAX);
+    SetOption_Long(4, join_query);
+    FileTypes_Init();
+    FileTypes_Add(".htm", 2, 0);
+    FileTypes_Add(".html", 2, 0);
+    FileTypes_Add(".asp", 2, 1);
+    FileTypes_Add(".gif", 3, 0);
+    EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
+    EXPECT_EQ(SuperLog2_AddLog(0, engine_test::fixture(name).c_str(), 0, 0, 0), 1);
+    while (SuperLog2_ProcessSomeLines(100) == 1) {
+    }
+    Visitors_ExpireAll();
+    Lv2RunStats stats{};
+    Lv2_GetRunStats(&stats);
+    Lv2_UnInitRun();
+    Lv2Date_SetLocalZone("UTC");
+    return stats;
+}
+
+struct Expect {
+    const char* file;
+    int kind;
+    int64_t parsed, hits, visitors, visits, bytes, first_time;
+};
+
+TEST(Layouts, EveryLayoutEndToEnd) {
+    const Expect cases[] = {
+        // 1.2.3.4 comes back after an hour: two visits; the 5.6.7.8 visit is a third.
+        {"ncsa_combined.log", 10, 4, 4, 2, 3, 3826, 971211336},
+        {"ncsa_common.log", 10, 2, 2, 1, 1, 2426, 971211336},
+        {"w3c_iis.log", 4, 3, 3, 2, 2, 1343, 1152784800},
+        {"w3c_other.log", 2, 2, 2, 1, 1, 512, 1152784800},
+        {"webstar.log", 1, 2, 2, 1, 1, 1000, 1152784800},
+        {"webstar21.log", 9, 1, 1, 1, 1, 700, 1152784800},
+        {"iis_comma.log", 3, 2, 2, 1, 1, 2050, 1152784800},
+        {"tab13.log", 5, 2, 2, 1, 1, 500, 1152784800},
+        {"tab6.log", 6, 2, 2, 1, 1, 300, 1152784800},
+        {"netscape.log", 7, 2, 2, 1, 1, 444, 1152784800},
+    };
+    for (const Expect& c : cases) {
+        Lv2RunStats s = run_fixture(c.file);
+        EXPECT_EQ(s.lines_by_layout[c.kind], c.parsed) << c.file;
+        EXPECT_EQ(s.hits, c.hits) << c.file;
+        EXPECT_EQ(s.visitors, c.visitors) << c.file;
+        EXPECT_EQ(s.visits_reported, c.visits) << c.file;
+        EXPECT_EQ(s.hit_bytes, c.bytes) << c.file;
+        EXPECT_EQ(s.first_time, c.first_time) << c.file;
+    }
+}
+
+TEST(Layouts, IisCommaSkipsOtherServices) {
+    Lv2RunStats s = run_fixture("iis_comma.log");
+    EXPECT_EQ(s.skipped[LV2_SKIP_WRONG_SERVICE], 1);
+}
+
+TEST(Layouts, LocalTimeLogsFollowDaylightSaving) {
+    // H-Sphere writes local time: 12:00 in Berlin is 10:00 UTC in July and 11:00 UTC in January.
+    Lv2RunStats s = run_fixture("hsphere.log", "Europe/Berlin");
+    EXPECT_EQ(s.hits, 2);
+    EXPECT_EQ(s.last_time, 1152784800);                 // 2006-07-13 10:00:00 UTC
+    EXPECT_EQ(s.first_time, 1137150000);                // 2006-01-13 11:00:00 UTC
+    Lv2RunStats tab = run_fixture("tab13.log", "America/New_York");
+    EXPECT_EQ(tab.first_time, 1152784800 + 4 * 3600);  // 10:00 EDT
+}
+
+TEST(Layouts, BytesCountedFromEveryHit) {
+    Lv2RunStats s = run_fixture("ncsa_combined.log");
+    EXPECT_EQ(s.bytes_reported, 3826);
+    EXPECT_EQ(s.hits_reported, 4);
+    EXPECT_EQ(s.lines_read, 4);
+}
+
+}  // namespace

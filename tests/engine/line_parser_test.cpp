@@ -1,0 +1,208 @@
+// Cleaning, splitting and reading one data line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "line_parser.h"
+#include "time_zone.h"
+#include "tokenizer.h"
+
+namespace {
+
+struct Parsed {
+    lv2::ParseResult result;
+    lv2::LogLine line;
+    std::string buffer;  // keeps the views alive
+    lv2::LineScratch scratch;
+};
+
+lv2::Layout layout_of(std::string format, lv2::LayoutKind kind = lv2::LayoutKind::kNcsa) {
+    lv2::Layout l;
+    l.known = true;
+    l.format = std::move(format);
+    l.kind = kind;
+    return l;
+}
+
+void parse(Parsed& p, const std::string& text, const lv2::Layout& layout, lv2::ParseOptions opts = {}) {
+    p.buffer = text;
+    lv2::clean_line(p.buffer.data(), p.buffer.size());
+    p.result = lv2::parse_line(p.buffer.data(), p.buffer.size(), layout, opts, p.scratch, p.line);
+}
+
+const char* kCombined =
+    "1.2.3.4 - bob [10/Oct/2000:13:55:36 -0700] \"GET /a.htm?x=1 HTTP/1.0\" 200 2326 "
+    "\"http://www.example.com./start.html\" \"Mozilla/4.08\"";
+
+TEST(LineParser, NcsaCombinedLine) {
+    Parsed p;
+    parse(p, kCombined, layout_of("Shmw1qrcfaz"));
+    ASSERT_EQ(p.result, lv2::ParseResult::kOk);
+    EXPECT_EQ(p.line.ip_or_host, "1.2.3.4");
+    EXPECT_EQ(p.line.user_name, "bob");
+    EXPECT_EQ(p.line.time, 971211336);  // 2000-10-10 20:55:36 UTC
+    EXPECT_EQ(p.line.url, "/a.htm");
+    EXPECT_EQ(p.line.status, 200);
+    EXPECT_EQ(p.line.bytes, 2326u);
+    EXPECT_EQ(p.line.referrer, "http://www.example.com/start.html");
+    EXPECT_EQ(p.line.user_agent, "Mozilla/4.08");
+    EXPECT_EQ(p.line.method, 2);
+    EXPECT_TRUE(p.line.cookie.empty());
+}
+
+TEST(LineParser, JoinOptionKeepsTheWholeUrl) {
+    Parsed p;
+    lv2::ParseOptions opts;
+    opts.join_query = true;
+    parse(p, kCombined, layout_of("Shmw1qrcfaz"), opts);
+    EXPECT_EQ(p.line.url, "/a.htm?x=1");
+}
+
+TEST(LineParser, StemAndQueryAreJoinedOnlyWithTheOption) {
+    lv2::Layout l = layout_of("S39htxercaf", lv2::LayoutKind::kW3cIis);
+    const char* text = "2006-07-13 10:00:00 10.0.0.1 GET /s.asp q=1 200 5 Agent+One -";
+    Parsed off;
+    parse(off, text, l);
+    EXPECT_EQ(off.line.url, "/s.asp");
+    EXPECT_EQ(off.line.query, "q=1");
+    EXPECT_EQ(off.line.user_agent, "Agent One");
+    Parsed on;
+    lv2::ParseOptions opts;
+    opts.join_query = true;
+    parse(on, text, l, opts);
+    EXPECT_EQ(on.line.url, "/s.asp?q=1");
+}
+
+TEST(LineParser, IisCommaLineOfAnotherServiceIsRejected) {
+    lv2::Layout l = layout_of("Chw29v?m??cr?txefa", lv2::LayoutKind::kIisComma);
+    Parsed ftp;
+    parse(ftp, "10.0.0.2, -, 7/13/2006, 10:00:01, MSFTPSVC1, S, 10.0.0.100, 15, 300, 2000, 226, 0, RETR, /f.zip, -,", l);
+    EXPECT_EQ(ftp.result, lv2::ParseResult::kWrongService);
+    Parsed web;
+    parse(web, "10.0.0.1, -, 7/13/2006, 10:00:00, W3SVC1, S, 10.0.0.100, 15, 300, 2000, 200, 0, GET, /i.htm, -,", l);
+    ASSERT_EQ(web.result, lv2::ParseResult::kOk);
+    EXPECT_EQ(web.line.url, "/i.htm");
+    EXPECT_EQ(web.line.status, 200);
+    EXPECT_EQ(web.line.bytes, 2000u);
+    EXPECT_TRUE(web.line.query.empty());  // the trailing comma does not make "-," a query
+}
+
+TEST(LineParser, NumericDatesAndTimes) {
+    lv2::Layout l = layout_of("T29khxc", lv2::LayoutKind::kTab6);
+    struct Case {
+        const char* date;
+        const char* time;
+        std::int64_t utc;
+    } cases[] = {
+        {"07/13/06", "10:00:00", 1152784800},
+        {"2006/07/13", "10:00:00", 1152784800},
+        {"13/07/2006", "00:00:00", 1168128000},  // month 13: 7 January 2007
+        {"07/13/06", "10:05", 1152785100},
+    };
+    for (auto& c : cases) {
+        Parsed p;
+        parse(p, std::string(c.date) + "\t" + c.time + "\tOK\th\t/p\t1", l);
+        ASSERT_EQ(p.result, lv2::ParseResult::kOk) << c.date;
+        EXPECT_EQ(p.line.time, c.utc) << c.date << " " << c.time;
+    }
+}
+
+TEST(LineParser, BrokenLinesAreRejectedWithAReason) {
+    lv2::Layout ncsa = layout_of("Shmw1qrcfaz");
+    struct Case {
+        const char* text;
+        lv2::ParseResult result;
+    } cases[] = {
+        {"1.2.3.4 - - [99/Foo/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
+        {"1.2.3.4 - - [garbage] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
+        {"1.2.3.4 - -", lv2::ParseResult::kNoUrl},
+        {"1.2.3.4 - - [10/Oct/2000:13:55:36 -0700]", lv2::ParseResult::kNoUrl},
+        {"1.2.3.4 - - [10/Oct/99999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
+    };
+    for (auto& c : cases) {
+        Parsed p;
+        parse(p, c.text, ncsa);
+        EXPECT_EQ(p.result, c.result) << c.text;
+    }
+    Parsed no_date;
+    parse(no_date, "a b c", layout_of("Shmw"));
+    EXPECT_EQ(no_date.result, lv2::ParseResult::kNoUrl);
+    parse(no_date, "/x b c", layout_of("Sxmw"));
+    EXPECT_EQ(no_date.result, lv2::ParseResult::kNoDate);
+}
+
+TEST(LineParser, BytesAreSixtyFourBit) {
+    Parsed p;
+    parse(p, "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /big.iso HTTP/1.1\" 200 6000000000", layout_of("Shmw1qrcfaz"));
+    ASSERT_EQ(p.result, lv2::ParseResult::kOk);
+    EXPECT_EQ(p.line.bytes, 6000000000ull);
+}
+
+TEST(DefaultPages, TrimsTheFirstCountingOccurrence) {
+    std::vector<std::string> names{"/index.htm"};
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/dir/Index.HTM?x", "/dir/?x"},
+        {"/index.html", "/index.html"},
+        {"/dir/index.htm/x", "/dir//x"},
+        {"/index.htm", "/"},
+        {"/a/index.htm;s=1", "/a/;s=1"},
+        {"/q?x=/index.htm", "/q?x=/index.htm"},
+    };
+    for (auto& c : cases) {
+        lv2::LineScratch scratch;
+        EXPECT_EQ(lv2::trim_default_page(c.in, names, scratch), c.out) << c.in;
+    }
+}
+
+TEST(Tokenizer, ColumnsAreCut) {
+    std::string line(300, 'x');
+    lv2::Tokenizer tok(line, 'S');
+    EXPECT_EQ(tok.next().size(), lv2::kMaxColumn);
+}
+
+TEST(Tokenizer, SpaceSplitterQuotesAndBrackets) {
+    lv2::Tokenizer tok("a  [b c] \"d e\" 'f g' h", 'S');
+    std::vector<std::string> cols;
+    while (!tok.at_end()) cols.emplace_back(tok.next());
+    EXPECT_EQ(cols, (std::vector<std::string>{"a", "", "b c", "d e", "f g", "h"}));
+}
+
+TEST(Tokenizer, TabAndCommaSplitters) {
+    lv2::Tokenizer tab("  a\t\"b\tc\"\td", 'T');
+    EXPECT_EQ(tab.next(), "a");
+    EXPECT_EQ(tab.next(), "b\tc");
+    EXPECT_EQ(tab.next(), "d");
+    lv2::Tokenizer comma("a, \"b, c\", d,e, f,", 'C');
+    EXPECT_EQ(comma.next(), "a");
+    EXPECT_EQ(comma.next(), "\"b, c\"");
+    EXPECT_EQ(comma.next(), "d,e");
+    EXPECT_EQ(comma.next(), "f");
+}
+
+TEST(Cleaning, ControlBytesAndCdataEnds) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a]]>b", "a}}>b"}, {std::string("a\x07" "b"), "a!b"}, {std::string("a\0b", 3), "a!b"},
+        {"a\tb", "a\tb"},   {"]>]]x>", "]>]]x>"},
+    };
+    for (auto& c : cases) {
+        std::string s = c.in;
+        lv2::clean_line(s.data(), s.size());
+        EXPECT_EQ(s, c.out);
+    }
+}
+
+TEST(Methods, TableAndFallback) {
+    EXPECT_EQ(lv2::method_id("get"), 2);
+    EXPECT_EQ(lv2::method_id("PROPFIND"), 9);
+    EXPECT_EQ(lv2::method_id("NOTIFY"), 27);
+    EXPECT_EQ(lv2::method_id("BREW"), 2);
+    EXPECT_EQ(lv2::method_id("X-MS-ENUMATTS-AND-MORE-MORE"), 2);
+}
+
+}  // namespace

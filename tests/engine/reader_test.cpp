@@ -1,0 +1,155 @@
+// The merged reader: order across sets, files, long and broken lines, the analysis window.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "test_files.h"
+
+namespace {
+
+using engine_test::clf_line;
+using engine_test::TempDir;
+
+struct Seen : lv2::LineObserver {
+    std::vector<std::pair<int, std::int64_t>> lines;
+    std::vector<std::string> urls;
+    void on_line(int set, const lv2::LogLine& line) override {
+        lines.emplace_back(set, line.time);
+        urls.emplace_back(line.url);
+    }
+};
+
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.init_run();
+        ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 0));
+        ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, INT32_MAX));
+        e.observer = &seen;
+    }
+    void TearDown() override {
+        e.observer = nullptr;
+        e.uninit_run();
+    }
+    void run_all() {
+        for (int guard = 0; guard < 100000 && e.process_some_lines(7) == 1; ++guard) {
+        }
+        e.expire_all();
+    }
+    lv2::Engine& e = lv2::Engine::instance();
+    Seen seen;
+    TempDir dir;
+};
+
+TEST_F(Reader, MergesSetsInTimeOrderLowerIndexFirstOnTies) {
+    ASSERT_TRUE(e.run().reader.set_count(2));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 20)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(1, dir.write("b.log", clf_line("2.2.2.2", 10) + clf_line("2.2.2.2", 20)), 0, 0, 0));
+    run_all();
+    std::vector<std::pair<int, std::int64_t>> expected{{1, 10}, {0, 10}, {0, 20}, {1, 20}};
+    EXPECT_EQ(seen.lines, expected);
+}
+
+TEST_F(Reader, InterleavesManySets) {
+    ASSERT_TRUE(e.run().reader.set_count(3));
+    std::string a, b, c;
+    for (int t = 0; t < 30; t += 3) a += clf_line("1.1.1.1", t + 1);
+    for (int t = 0; t < 30; t += 3) b += clf_line("2.2.2.2", t + 2);
+    for (int t = 0; t < 30; t += 3) c += clf_line("3.3.3.3", t + 3);
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", a), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(1, dir.write("b.log", b), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(2, dir.write("c.log", c), 0, 0, 0));
+    run_all();
+    ASSERT_EQ(seen.lines.size(), 30u);
+    for (std::size_t i = 1; i < seen.lines.size(); ++i) EXPECT_LE(seen.lines[i - 1].second, seen.lines[i].second);
+}
+
+TEST_F(Reader, MissingFileIsSkipped) {
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.file("missing.log"), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("b.log", clf_line("1.1.1.1", 5)), 0, 0, 0));
+    run_all();
+    EXPECT_EQ(seen.lines.size(), 1u);
+    EXPECT_EQ(e.run().stats.files_failed, 1);
+}
+
+TEST_F(Reader, LongLinesAreReadWholeOrCut) {
+    std::string long_url = "/x?" + std::string(3000, 'q');
+    std::string huge(70000, 'z');
+    std::string content = clf_line("1.1.1.1", 1, long_url) + huge + "\n" + clf_line("1.1.1.1", 2, "/after.htm");
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
+    run_all();
+    ASSERT_EQ(seen.urls.size(), 2u);
+    EXPECT_EQ(seen.urls[0], "/x");   // a 3000-byte request line keeps its status and bytes
+    EXPECT_EQ(seen.urls[1], "/after.htm");
+    EXPECT_EQ(e.run().stats.lines_truncated, 1);
+    EXPECT_EQ(e.run().stats.hit_bytes, 200);
+}
+
+TEST_F(Reader, HighBytesAndTruncatedLastLine) {
+    std::string line = clf_line("1.1.1.1", 1, "/caf\xff.htm");
+    std::string last = clf_line("1.1.1.1", 2, "/end.htm");
+    last.pop_back();  // no line end
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", line + last), 0, 0, 0));
+    run_all();
+    ASSERT_EQ(seen.urls.size(), 2u);
+    EXPECT_EQ(seen.urls[0], "/caf\xff.htm");
+    EXPECT_EQ(seen.urls[1], "/end.htm");
+}
+
+TEST_F(Reader, GarbageIsSkippedAndCounted) {
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 7919) % 256));
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("g.log", garbage + "\n" + clf_line("1.1.1.1", 1)), 0, 0, 0));
+    run_all();
+    const auto& s = e.run().stats;
+    std::int64_t skipped = 0;
+    for (auto n : s.skipped) skipped += n;
+    EXPECT_GT(s.lines_read, 1);
+    EXPECT_EQ(s.lines_read, skipped + s.hits);
+}
+
+TEST_F(Reader, WindowSkipsEarlyLinesAndEndsTheSet) {
+    std::string content;
+    for (int t = 10; t <= 100; t += 10) content += clf_line("1.1.1.1", t);
+    std::string path = dir.write("a.log", content);
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 35));
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, 65));
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, path, static_cast<std::int64_t>(content.size()), 0, 0));
+    run_all();
+    EXPECT_EQ(e.run().stats.hits, 3);  // 40, 50, 60
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBeforeWindow], 3);
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 1);
+    EXPECT_EQ(e.run().reader.bytes_analyzed(), static_cast<std::int64_t>(content.size()));
+}
+
+TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
+    // Set 0's line at 90 is past the window end: set 0 ends there, set 1 reads on.
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, 50));
+    ASSERT_TRUE(e.run().reader.set_count(2));
+    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", clf_line("1.1.1.1", 20) + clf_line("1.1.1.1", 90)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(1, dir.write("b.log", clf_line("2.2.2.2", 30) + clf_line("2.2.2.2", 40)), 0, 0, 0));
+    run_all();
+    std::vector<std::pair<int, std::int64_t>> expected{{0, 20}, {1, 30}, {1, 40}};
+    EXPECT_EQ(seen.lines, expected);
+}
+
+TEST_F(Reader, AddLogBounds) {
+    ASSERT_TRUE(e.run().reader.set_count(2));
+    EXPECT_FALSE(e.run().reader.add_log(2, "/tmp/x", 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(-1, "/tmp/x", 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(0, "", 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(0, "/" + std::string(260, 'a'), 0, 0, 0));
+    EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(259, 'a'), 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.set_count(0));
+    EXPECT_FALSE(e.run().reader.set_count(1025));
+}
+
+}  // namespace

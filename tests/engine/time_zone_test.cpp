@@ -1,0 +1,113 @@
+// Calendar arithmetic, zones and the local-time conversion with daylight saving.
+#include <gtest/gtest.h>
+
+#include "time_zone.h"
+
+namespace {
+
+std::int64_t utc_of(int y, int mon, int d, int h, int mi, int s) {
+    lv2::BrokenDownTime t;
+    t.year = y - 1900;
+    t.mon = mon - 1;
+    t.mday = d;
+    t.hour = h;
+    t.min = mi;
+    t.sec = s;
+    return lv2::fields_to_seconds(t);
+}
+
+TEST(Calendar, FieldsToSecondsNormalisesLikeMktime) {
+    EXPECT_EQ(utc_of(1970, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(utc_of(2000, 10, 10, 20, 55, 36), 971211336);
+    // Month 13 of 2006, day 7, is 7 January 2007.
+    EXPECT_EQ(utc_of(2006, 13, 7, 0, 0, 0), utc_of(2007, 1, 7, 0, 0, 0));
+    EXPECT_EQ(utc_of(2006, 3, 0, 0, 0, 0), utc_of(2006, 2, 28, 0, 0, 0));
+}
+
+TEST(Calendar, BreakdownGivesWeekdayAndYearDay) {
+    lv2::BrokenDownTime t;
+    lv2::seconds_to_fields(utc_of(2006, 7, 13, 10, 0, 0), t);
+    EXPECT_EQ(t.year, 106);
+    EXPECT_EQ(t.mon, 6);
+    EXPECT_EQ(t.mday, 13);
+    EXPECT_EQ(t.wday, 4);  // Thursday
+    EXPECT_EQ(t.yday, 193);
+    lv2::seconds_to_fields(-1, t);
+    EXPECT_EQ(t.year, 69);
+    EXPECT_EQ(t.hour, 23);
+}
+
+TEST(Zone, UnknownNamesAreRefused) {
+    EXPECT_EQ(lv2::Zone::load("No/Such_Zone"), nullptr);
+    EXPECT_NE(lv2::Zone::load("Europe/Berlin"), nullptr);
+    EXPECT_NE(lv2::Zone::load("GMT+05:00"), nullptr);
+}
+
+TEST(Zone, RuntimeFormKeepsTheRuntimeMeaning) {
+    // "GMT+05:00" is five hours west of UTC in the runtime's reading.
+    auto zone = lv2::Zone::load("GMT+05:00");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->offset_at(utc_of(2006, 1, 1, 0, 0, 0)), -5 * 3600);
+    EXPECT_FALSE(zone->has_dst());
+    auto dst = lv2::Zone::load("GMT+05:00DST");
+    ASSERT_NE(dst, nullptr);
+    EXPECT_TRUE(dst->has_dst());
+}
+
+TEST(Zone, LocalTimesUseTheOffsetInForceThen) {
+    auto berlin = lv2::Zone::load("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    struct Case {
+        const char* what;
+        std::int64_t wall;
+        std::int64_t utc;
+    } cases[] = {
+        {"winter", utc_of(2006, 1, 13, 12, 0, 0), utc_of(2006, 1, 13, 11, 0, 0)},
+        {"summer", utc_of(2006, 7, 13, 12, 0, 0), utc_of(2006, 7, 13, 10, 0, 0)},
+        // 2006-10-29 02:30 happens twice; the earlier instant (still summer time) is taken.
+        {"repeated hour", utc_of(2006, 10, 29, 2, 30, 0), utc_of(2006, 10, 29, 0, 30, 0)},
+        // 2006-03-26 02:30 does not exist; it moves forward by the gap (03:30 summer time).
+        {"skipped hour", utc_of(2006, 3, 26, 2, 30, 0), utc_of(2006, 3, 26, 1, 30, 0)},
+    };
+    for (auto& c : cases) EXPECT_EQ(berlin->local_to_utc(c.wall, -1), c.utc) << c.what;
+    lv2::ZoneCursor cursor(berlin);
+    for (auto& c : cases) EXPECT_EQ(cursor.local_to_utc(c.wall), c.utc) << "cursor " << c.what;
+}
+
+TEST(Zone, BreakdownCarriesTheDaylightFlag) {
+    auto ny = lv2::Zone::load("America/New_York");
+    ASSERT_NE(ny, nullptr);
+    lv2::ZoneCursor cursor(ny);
+    lv2::BrokenDownTime t;
+    cursor.breakdown(utc_of(2006, 7, 13, 16, 0, 0), t);
+    EXPECT_EQ(t.hour, 12);
+    EXPECT_EQ(t.isdst, 1);
+    cursor.breakdown(utc_of(2006, 1, 13, 17, 0, 0), t);
+    EXPECT_EQ(t.hour, 12);
+    EXPECT_EQ(t.isdst, 0);
+    EXPECT_EQ(ny->standard_offset(), -5 * 3600);
+}
+
+TEST(ClfZone, SecondsBehindUtc) {
+    struct Case {
+        const char* text;
+        std::int32_t behind;
+    } cases[] = {
+        {"10/Oct/2000:13:55:36 -0700", 25200}, {"10/Oct/2000:13:55:36 +0200", -7200},
+        {"10/Oct/2000:13:55:36 0130", -5400},  {"10/Oct/2000:13:55:36 -530", 19800},
+        {"10/Oct/2000:13:55:36 +02", 0},       {"", 0},
+        {"10/Oct/2000:13:55:36 -07x0", 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(lv2::clf_seconds_behind(c.text), c.behind) << c.text;
+}
+
+TEST(ClfDate, ReadsTheGrammarAndRefusesOthers) {
+    lv2::BrokenDownTime t;
+    ASSERT_TRUE(lv2::read_clf_date("10/Oct/2000:13:55:36 -0700", t));
+    EXPECT_EQ(lv2::fields_to_seconds(t) + lv2::clf_seconds_behind("10/Oct/2000:13:55:36 -0700"),
+              utc_of(2000, 10, 10, 20, 55, 36));
+    for (const char* bad : {"10/oct/2000:13:55:36", "10/Oct/2000 13:55:36", "xx/Oct/2000:1:2:3", "10/Oct/"})
+        EXPECT_FALSE(lv2::read_clf_date(bad, t)) << bad;
+}
+
+}  // namespace
