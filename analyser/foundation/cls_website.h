@@ -110,6 +110,30 @@ public:
     // Sets Id and reads HomePageUrl, Title and ReportsFolder from the element.
     void LoadXmlNode(xmlNode* element, std::string_view id);
 
+    // The site's folder and files (defined in cls_website_folder.cpp, part of
+    // lv_foundation_site). Settings-folder paths are built from the Id; the others from the
+    // folder the site was opened from ("" parts while not opened).
+    [[nodiscard]] std::string Path_SettingsFile() const;
+    [[nodiscard]] std::string Path_FileTypesXmlFile() const;
+    [[nodiscard]] std::string Path_PathTypesXmlFile() const;
+    [[nodiscard]] std::string Path_ExistingReportsXmlFile() const;
+    [[nodiscard]] std::string Path_FilterLibraryXmlFile() const;
+    [[nodiscard]] std::string Path_LogSetsXmlFile() const;
+    [[nodiscard]] std::string Path_LibraryToC() const;
+    // Gives a new site the first free "Website<n>" Id (which creates its folder), saves it and,
+    // when that worked, draws its serial number and saves again. The first save's result.
+    bool Realize();
+    // Opens the site stored in websites folder + subfolder: false (nothing changed) when it has
+    // no Settings.xml; else the result of loading Settings.xml, after which, with load_all, the
+    // log sets, report library, filter library, file types and path types are loaded too.
+    bool OpenViaSubfolder(std::string_view subfolder, bool load_all);
+    // Commits file types and path types (failures ignored) and saves Settings.xml (its result).
+    bool Save();
+    // Copies the program's CommonFiles (without scripts) into the reports folder unless it is
+    // there already; false, after telling the user, when the source is missing or the target
+    // cannot be created.
+    bool WriteReportsHtmCommonFiles();
+
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
     bool XmlToObject(xmlNode* element) override;
     bool LoadFrom(const std::string& path) override { return store_.Load(path, *this); }

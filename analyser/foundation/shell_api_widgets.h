@@ -1,0 +1,38 @@
+// ShellApi, the parts that need windows: auto-completion in edit boxes, the folder picker,
+// showing a file or folder in the desktop's file manager, and the desktop questions that the
+// model code asks through hooks (moving files to the trash, files that cannot be read).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QLineEdit;
+class QWidget;
+
+namespace ShellApi {
+
+// The flag sets the program uses: the default (file system), URLs typed before, folders only.
+inline constexpr unsigned kAutoCompleteDefault = 0;
+inline constexpr unsigned kAutoCompleteUrls = 1342177286u;
+inline constexpr unsigned kAutoCompleteFolders = 1342177328u;
+
+// Switches on completion of file-system paths (folders only for kAutoCompleteFolders; nothing is
+// offered for URLs, which the desktop keeps no list of); true when a completer was attached.
+bool EnableAutoComplete(QLineEdit* edit, unsigned flags);
+
+// The folder the user picks, starting at start_folder (trimmed, one trailing "/" removed);
+// the prepared start folder when the dialog is cancelled. An empty prompt becomes
+// "Please select a &folder:".
+[[nodiscard]] std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
+                                          std::string_view prompt);
+
+// Opens the folder holding path (the home folder for an empty path) in the file manager;
+// failures are ignored.
+void ExplorerSelect(std::string_view path);
+void ExplorerOpenFolder(std::string_view folder);
+
+// Installs the program's questions: confirmation before moving files to the trash, and the
+// choice for a settings file that cannot be read. Called once by the program at start.
+void InstallDesktopQuestions();
+
+}  // namespace ShellApi

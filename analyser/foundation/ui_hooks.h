@@ -1,0 +1,40 @@
+// UiHooks: how code without windows asks the user something, opens an address in the browser or
+// learns which window is active. The program installs the Qt implementations at start-up
+// (InstallWidgetUiHooks in ui_hooks_widgets.h); until then, and in tests, a question is answered
+// without showing anything: a silenced box gives its remembered answer, any other box is reported
+// through the platform report hook and answers OK for an OK-only box and Cancel (or No) otherwise,
+// so nothing is started on the user's behalf; opening an address only writes a debug text.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace UiHooks {
+
+// The message box of WinApi::MsgBoxMaybe: buttons and icon codes of win_api.h; an empty key
+// shows a box that cannot be silenced; an empty title becomes the program's title. Returns the
+// button code (1 OK, 2 Cancel, 6 Yes, 7 No).
+using MessageBoxFn = std::function<int(std::string_view prompt, int buttons, int icon,
+                                       std::string_view key, std::string_view title)>;
+using OpenUrlFn = std::function<void(std::string_view url)>;
+
+// The active window of the program: its name and the selected page of its tab control
+// "TabMain" (nullopt when it has none).
+struct ActiveWindowInfo {
+    std::string name;
+    std::optional<int> tab;
+};
+using ActiveWindowFn = std::function<std::optional<ActiveWindowInfo>()>;
+
+void SetMessageBox(MessageBoxFn fn);
+void SetOpenUrl(OpenUrlFn fn);
+void SetActiveWindow(ActiveWindowFn fn);
+
+int MessageBox(std::string_view prompt, int buttons, int icon, std::string_view key = {},
+               std::string_view title = {});
+void OpenUrl(std::string_view url);
+[[nodiscard]] std::optional<ActiveWindowInfo> ActiveWindow();
+
+}  // namespace UiHooks
