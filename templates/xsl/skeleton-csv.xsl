@@ -1,0 +1,17 @@
+<?xml version="1.0"@@ENCODING@@?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<!-- Comma-separated text as RFC 4180 writes it: text fields between double quotes with inner
+     double quotes doubled, records ending in CR LF. -->
+<xsl:output method="text" encoding="UTF-8"/>
+<xsl:variable name="XslVersion" select="'2006-06-16-1'"/>
+<xsl:param name="IncludeHeader" select="1"/>
+<xsl:param name="RowsCount" select="25"/>
+
+@@NAMED_TEMPLATES@@
+
+<xsl:template match="/">
+<xsl:if test="$IncludeHeader = 1"><xsl:text>@@HEADER@@&#13;&#10;</xsl:text></xsl:if>
+@@RECORDS@@
+</xsl:template>
+
+</xsl:stylesheet>
