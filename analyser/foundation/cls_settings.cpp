@@ -11,7 +11,9 @@ using RegUtil::HKEY_CURRENT_USER;
 using RegUtil::HKEY_LOCAL_MACHINE;
 using RegUtil::kProductKey;
 
-std::string BoolText(bool b) { return b ? "True" : "False"; }
+std::string BoolText(bool b) {
+    return b ? "True" : "False";
+}
 
 std::string ProgramFolder(int shell_folder) {
     return FileUtils::DirWithSlash(ShellApi::GetFolderPath(shell_folder)) +
@@ -20,7 +22,9 @@ std::string ProgramFolder(int shell_folder) {
 
 }  // namespace
 
-ClsSettings::ClsSettings() { Init(); }
+ClsSettings::ClsSettings() {
+    Init();
+}
 
 void ClsSettings::Init() {
     roaming_ = ProgramFolder(ShellApi::CSIDL_APPDATA);
@@ -119,8 +123,8 @@ void ClsSettings::SetWiseUpdateEnabled(bool on) {
 }
 
 std::string ClsSettings::LastWebsiteId() const {
-    return std::string(TextCodec::TrimBlanks(
-        RegUtil::GetString(HKEY_CURRENT_USER, kProductKey, kLastWebsite)));
+    return std::string(
+        TextCodec::TrimBlanks(RegUtil::GetString(HKEY_CURRENT_USER, kProductKey, kLastWebsite)));
 }
 
 void ClsSettings::SetLastWebsiteId(std::string_view id) {

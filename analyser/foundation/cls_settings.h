@@ -84,7 +84,7 @@ public:
     [[nodiscard]] std::string LastWebsiteId() const;  // trimmed
     void SetLastWebsiteId(std::string_view id);
     [[nodiscard]] std::int32_t WiseUpdateDays() const;  // 7 when missing
-    void SetWiseUpdateDays(std::int32_t days);           // values below 1 ignored
+    void SetWiseUpdateDays(std::int32_t days);          // values below 1 ignored
 
     // The next serial number of a kind (1 log sets, 2 web sites, else "Unknown"), counted in the
     // INI file's section "SerialNumbers": 1, 2, 3, ... A stored text that is not a number counts

@@ -7,7 +7,9 @@
 #include "analyser/foundation/spam_mgr.h"
 #include "analyser/foundation/text_codec.h"
 
-ClsSingletons::ClsSingletons() { Init(); }
+ClsSingletons::ClsSingletons() {
+    Init();
+}
 
 ClsSingletons::~ClsSingletons() {
     dns_mgr_.reset();
@@ -22,7 +24,9 @@ void ClsSingletons::Init() {
     initialised_ = true;
 }
 
-ClsSettings* ClsSingletons::Settings() const { return Globals::Settings(); }
+ClsSettings* ClsSingletons::Settings() const {
+    return Globals::Settings();
+}
 
 std::unique_ptr<ClsWebsite> ClsSingletons::OpenWebsiteBySubfolderBaseExt(
     std::string_view subfolder) const {
@@ -33,8 +37,7 @@ std::unique_ptr<ClsWebsite> ClsSingletons::OpenWebsiteBySubfolderBaseExt(
     return nullptr;
 }
 
-void ClsSingletons::DnsMgr_ReverseLookupFound(const std::string& address,
-                                              const std::string& host) {
+void ClsSingletons::DnsMgr_ReverseLookupFound(const std::string& address, const std::string& host) {
     const EngineCalls& engine = Engine::Calls();
     const std::string a = TextCodec::TextToEngineBytes(address);
     if (engine.Dns2_RemovePendingLookup) (void)engine.Dns2_RemovePendingLookup(a);

@@ -11,10 +11,14 @@ constexpr std::int32_t kNoPort = -3;
 
 std::int32_t DefaultPortOf(std::int32_t protocol) {
     switch (protocol) {
-        case ClsUrl::Http: return 80;
-        case ClsUrl::Https: return 443;
-        case ClsUrl::Ftp: return 21;
-        default: return 0;
+        case ClsUrl::Http:
+            return 80;
+        case ClsUrl::Https:
+            return 443;
+        case ClsUrl::Ftp:
+            return 21;
+        default:
+            return 0;
     }
 }
 
@@ -45,11 +49,16 @@ void ClsUrl::SetFullUrl(std::string_view text) {
     if (colon != std::string::npos && colon + 1 > 10) return;
     if (colon != std::string::npos) {
         const std::string scheme = lc.substr(0, colon);
-        if (scheme == "http") protocol_ = Http;
-        else if (scheme == "https") protocol_ = Https;
-        else if (scheme == "ftp") protocol_ = Ftp;
-        else if (scheme == "file") protocol_ = File;
-        else return;
+        if (scheme == "http")
+            protocol_ = Http;
+        else if (scheme == "https")
+            protocol_ = Https;
+        else if (scheme == "ftp")
+            protocol_ = Ftp;
+        else if (scheme == "file")
+            protocol_ = File;
+        else
+            return;
         if (protocol_ != File) port_ = DefaultPortOf(protocol_);
         std::size_t cut = colon;
         while (cut < lc.size() && (lc[cut] == ':' || lc[cut] == '/' || lc[cut] == '\\')) ++cut;
@@ -63,9 +72,8 @@ void ClsUrl::SetFullUrl(std::string_view text) {
     if (first_at != std::string::npos) {
         const auto first_slash = s.find('/');
         if (first_slash == std::string::npos || first_slash > first_at) {
-            const auto info_end = (first_slash == std::string::npos)
-                                      ? s.rfind('@')
-                                      : s.rfind('@', first_slash);
+            const auto info_end =
+                (first_slash == std::string::npos) ? s.rfind('@') : s.rfind('@', first_slash);
             const std::string info = s.substr(0, info_end);
             const auto sep = info.find(':');
             if (sep != std::string::npos) {
@@ -128,7 +136,9 @@ void ClsUrl::SetPort(std::int32_t port) {
     if (port >= 0 && port <= 65535) port_ = port;
 }
 
-std::string ClsUrl::PathWithoutQuery() const { return path_.substr(0, path_.find('?')); }
+std::string ClsUrl::PathWithoutQuery() const {
+    return path_.substr(0, path_.find('?'));
+}
 
 std::string ClsUrl::ProtocolHostPathSlash() const {
     std::string path = PathWithoutQuery();
@@ -154,7 +164,9 @@ std::string ClsUrl::QueryString() const {
     return q == std::string::npos ? std::string() : path_.substr(q + 1);
 }
 
-void ClsUrl::TrimQueryString() { path_ = PathWithoutQuery(); }
+void ClsUrl::TrimQueryString() {
+    path_ = PathWithoutQuery();
+}
 
 const std::string& ClsUrl::SecondaryHost() const {
     if (!secondary_host_.empty()) return secondary_host_;
@@ -176,8 +188,10 @@ bool ClsUrl::HostIsIpAddress() const {
     if (host_.size() < 7 || host_.size() > 15) return false;
     int dots = 0;
     for (char c : host_) {
-        if (c == '.') ++dots;
-        else if (c < '0' || c > '9') return false;
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
     }
     return dots == 3;
 }

@@ -26,7 +26,9 @@ ClsWebsite::ClsWebsite(const ClsSettings* settings)
     xsl_templates_.Init(this);
 }
 
-ClsWebsite::~ClsWebsite() { xsl_templates_.UnInit(); }
+ClsWebsite::~ClsWebsite() {
+    xsl_templates_.UnInit();
+}
 
 bool ClsWebsite::IsValidId(std::string_view id) {
     constexpr std::string_view kPrefix = "Website";
@@ -38,13 +40,14 @@ bool ClsWebsite::IsValidId(std::string_view id) {
 
 void ClsWebsite::SetId(std::string_view id) {
     id_ = id;
-    if (settings_ == nullptr || id_.empty() || id_.ends_with("Website0") ||
-        !IsPlainFolderName(id_))
+    if (settings_ == nullptr || id_.empty() || id_.ends_with("Website0") || !IsPlainFolderName(id_))
         return;
     FileUtils::CreateFolderTree(Path_SettingsFolder());
 }
 
-std::string ClsWebsite::IdLcase() const { return TextCodec::AsciiLower(id_); }
+std::string ClsWebsite::IdLcase() const {
+    return TextCodec::AsciiLower(id_);
+}
 
 std::string ClsWebsite::Path_SettingsFolder() const {
     if (settings_ == nullptr) return {};
@@ -106,17 +109,28 @@ LvDate::Date ClsWebsite::QxDate(int quarter, const LvDate::Date& today) const {
     return DateRanges::AddToDate(first, 0, 3 * (quarter - 1), 0);
 }
 
-int ClsWebsite::Q2Month() const { return (q1_month_ - 1 + 3) % 12 + 1; }
-int ClsWebsite::Q3Month() const { return (q1_month_ - 1 + 6) % 12 + 1; }
-int ClsWebsite::Q4Month() const { return (q1_month_ - 1 + 9) % 12 + 1; }
+int ClsWebsite::Q2Month() const {
+    return (q1_month_ - 1 + 3) % 12 + 1;
+}
+int ClsWebsite::Q3Month() const {
+    return (q1_month_ - 1 + 6) % 12 + 1;
+}
+int ClsWebsite::Q4Month() const {
+    return (q1_month_ - 1 + 9) % 12 + 1;
+}
 
 int ClsWebsite::QxMonth(int quarter) const {
     switch (quarter) {
-        case 1: return q1_month_;
-        case 2: return Q2Month();
-        case 3: return Q3Month();
-        case 4: return Q4Month();
-        default: return 0;
+        case 1:
+            return q1_month_;
+        case 2:
+            return Q2Month();
+        case 3:
+            return Q3Month();
+        case 4:
+            return Q4Month();
+        default:
+            return 0;
     }
 }
 

@@ -26,8 +26,7 @@ class ClsSettings;
 
 class ClsWebsite : public IXmlObject, public IXmlPersist {
 public:
-    static constexpr const char* kDefaultPageNames =
-        "index.htm index.html default.htm default.asp";
+    static constexpr const char* kDefaultPageNames = "index.htm index.html default.htm default.asp";
 
     explicit ClsWebsite(const ClsSettings* settings = nullptr);
     ~ClsWebsite() override;
@@ -72,6 +71,9 @@ public:
 
     [[nodiscard]] ClsInternalReferrer& InternalReferrer() { return internal_referrer_; }
     [[nodiscard]] const ClsInternalReferrer& InternalReferrer() const { return internal_referrer_; }
+    void SetInternalReferrer(const ClsInternalReferrer& referrer) {
+        internal_referrer_.Absorb(referrer);
+    }
     [[nodiscard]] ClsRunLibrary& RunLibrary() { return *run_library_; }
     void SetRunLibrary(std::unique_ptr<ClsRunLibrary> library);
     [[nodiscard]] ClsLogSets& LogSets() { return *log_sets_; }
@@ -96,7 +98,9 @@ public:
     [[nodiscard]] LvDate::Date Q1Date(const LvDate::Date& today) const;
     [[nodiscard]] LvDate::Date Q1Date() const { return Q1Date(LvDate::Today()); }
     [[nodiscard]] LvDate::Date QxDate(int quarter, const LvDate::Date& today) const;
-    [[nodiscard]] LvDate::Date QxDate(int quarter) const { return QxDate(quarter, LvDate::Today()); }
+    [[nodiscard]] LvDate::Date QxDate(int quarter) const {
+        return QxDate(quarter, LvDate::Today());
+    }
     [[nodiscard]] int Q2Month() const;
     [[nodiscard]] int Q3Month() const;
     [[nodiscard]] int Q4Month() const;

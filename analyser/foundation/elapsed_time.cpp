@@ -35,7 +35,9 @@ void ElapsedTime::Stop() {
     running_ = false;
 }
 
-void ElapsedTime::Reset() { accumulated_ms_ = 0; }
+void ElapsedTime::Reset() {
+    accumulated_ms_ = 0;
+}
 
 std::int32_t ElapsedTime::ElapsedMs() const {
     if (!running_) return accumulated_ms_;

@@ -27,8 +27,7 @@ std::filesystem::path ProgramFolder() {
 }  // namespace
 
 std::string TemplateLibraryPath() {
-    if (const char* env = std::getenv("LV_LV2RES_PATH"); env != nullptr && *env != '\0')
-        return env;
+    if (const char* env = std::getenv("LV_LV2RES_PATH"); env != nullptr && *env != '\0') return env;
     const std::filesystem::path folder = ProgramFolder();
     if (folder.empty()) return {};
     std::error_code ec;

@@ -61,8 +61,7 @@ bool CreateFolderTree(std::string_view path) {
     return fs::exists(p, ec);
 }
 
-bool CopyFolderFiles(std::string_view source, std::string_view destination,
-                     bool include_scripts) {
+bool CopyFolderFiles(std::string_view source, std::string_view destination, bool include_scripts) {
     const std::string from = DirWithSlash(source);
     const std::string to = DirWithSlash(destination);
     std::error_code ec;
@@ -100,8 +99,10 @@ std::string SafeFileName(std::string_view name, std::string_view replacement) {
     constexpr std::string_view kForbidden = "\\/:*?\"<>|";
     std::string out;
     for (char c : name) {
-        if (kForbidden.find(c) != std::string_view::npos) out += replacement;
-        else out.push_back(c);
+        if (kForbidden.find(c) != std::string_view::npos)
+            out += replacement;
+        else
+            out.push_back(c);
     }
     return out;
 }

@@ -34,9 +34,15 @@ void AdoptSettings(std::unique_ptr<ClsSettings> settings) {
     TheSlots().settings = std::move(settings);
 }
 
-ClsSingletons* Singletons() { return TheSlots().singletons.get(); }
-ClsSettings* Settings() { return TheSlots().settings.get(); }
-ClsWebsite* CurrentWebsite() { return TheSlots().current_website.get(); }
+ClsSingletons* Singletons() {
+    return TheSlots().singletons.get();
+}
+ClsSettings* Settings() {
+    return TheSlots().settings.get();
+}
+ClsWebsite* CurrentWebsite() {
+    return TheSlots().current_website.get();
+}
 
 void SetCurrentWebsite(std::unique_ptr<ClsWebsite> website) {
     TheSlots().current_website = std::move(website);
@@ -50,8 +56,8 @@ void ClearCurrentWebsite() {
 void InitVersionStrings() {
     ExeVersion = ProgramVersion();
     const EngineCalls& engine = Engine::Calls();
-    DllVersion = engine.ResDllVersion ? engine.ResDllVersion(Engine::TemplateLibraryPath())
-                                      : std::string();
+    DllVersion =
+        engine.ResDllVersion ? engine.ResDllVersion(Engine::TemplateLibraryPath()) : std::string();
 }
 
 void ReleaseSingletons() {
@@ -60,6 +66,8 @@ void ReleaseSingletons() {
     TheSlots().settings.reset();
 }
 
-std::string ProgramVersion() { return LV_EXE_VERSION; }
+std::string ProgramVersion() {
+    return LV_EXE_VERSION;
+}
 
 }  // namespace Globals

@@ -94,8 +94,10 @@ std::optional<DateTime> ParseRegional(std::string_view text) {
     auto y = ReadNumber(text, pos, 4);
     if (!y) return std::nullopt;
     const std::size_t year_digits = pos - year_start;
-    if (year_digits == 2) *y += (*y < 30) ? 2000 : 1900;
-    else if (year_digits != 4) return std::nullopt;
+    if (year_digits == 2)
+        *y += (*y < 30) ? 2000 : 1900;
+    else if (year_digits != 4)
+        return std::nullopt;
     auto date = ValidDate(*y, *m, *d);
     if (!date) return std::nullopt;
     if (pos == text.size()) return AtMidnight(*date);
@@ -116,19 +118,31 @@ Date MakeDate(int y, int m, int d) {
     return Date{first + days{d - 1}};
 }
 
-int YearOf(const Date& date) { return static_cast<int>(date.year()); }
-int MonthOf(const Date& date) { return static_cast<int>(static_cast<unsigned>(date.month())); }
-int DayOf(const Date& date) { return static_cast<int>(static_cast<unsigned>(date.day())); }
+int YearOf(const Date& date) {
+    return static_cast<int>(date.year());
+}
+int MonthOf(const Date& date) {
+    return static_cast<int>(static_cast<unsigned>(date.month()));
+}
+int DayOf(const Date& date) {
+    return static_cast<int>(static_cast<unsigned>(date.day()));
+}
 
 int WeekdayOf(const Date& date) {
     return static_cast<int>(weekday{sys_days{date}}.c_encoding()) + 1;
 }
 
-Date AddDays(const Date& date, int n) { return Date{sys_days{date} + days{n}}; }
+Date AddDays(const Date& date, int n) {
+    return Date{sys_days{date} + days{n}};
+}
 
-DateTime AtMidnight(const Date& date) { return DateTime{local_days{date}.time_since_epoch()}; }
+DateTime AtMidnight(const Date& date) {
+    return DateTime{local_days{date}.time_since_epoch()};
+}
 
-Date DateOf(const DateTime& when) { return Date{floor<days>(when)}; }
+Date DateOf(const DateTime& when) {
+    return Date{floor<days>(when)};
+}
 
 std::optional<DateTime> ParseDateText(std::string_view text) {
     const std::string_view t = TextCodec::TrimSpace(text);
@@ -153,8 +167,7 @@ DateTime Now() {
     std::tm local{};
     ::localtime_r(&now, &local);
     const Date date = MakeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return AtMidnight(date) + hours{local.tm_hour} + minutes{local.tm_min} +
-           seconds{local.tm_sec};
+    return AtMidnight(date) + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
 }
 
 Date Today() {
@@ -162,6 +175,8 @@ Date Today() {
     return DateOf(Now());
 }
 
-void SetTodayForTesting(std::optional<Date> day) { g_today_override = day; }
+void SetTodayForTesting(std::optional<Date> day) {
+    g_today_override = day;
+}
 
 }  // namespace LvDate

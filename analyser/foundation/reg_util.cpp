@@ -17,8 +17,8 @@ std::optional<double> ParseDecimal(std::string_view text) {
     const std::string t(TextCodec::TrimSpace(text));
     if (t.empty()) return std::nullopt;
     for (char c : t) {
-        const bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' ||
-                        c == 'E';
+        const bool ok =
+            (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
         if (!ok) return std::nullopt;
     }
     errno = 0;

@@ -32,8 +32,7 @@ void SetString(Hive hive, std::string_view key, std::string_view value, std::str
                                      std::int32_t fallback);
 // "true"/"yes" -> true, "false"/"no" -> false (any case, trimmed), a number -> nonzero;
 // anything else the default.
-[[nodiscard]] bool GetBool(Hive hive, std::string_view key, std::string_view value,
-                           bool fallback);
+[[nodiscard]] bool GetBool(Hive hive, std::string_view key, std::string_view value, bool fallback);
 // The trimmed text as a date (ISO or regional form, LvDate::ParseDateText); else the default.
 [[nodiscard]] LvDate::DateTime GetDate(Hive hive, std::string_view key, std::string_view value,
                                        LvDate::DateTime fallback);

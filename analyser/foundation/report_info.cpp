@@ -46,8 +46,7 @@ const std::vector<CategoryRow>& Categories() {
                  "SearchPhrasesPerEngine", "SearchProviders", "SearchPhrasesPerProvider"}},
         {.number = 5,
          .name = "Bandwidth reports",
-         .ids = {"BandwidthByContentType", "BandwidthByFile", "BandwidthByDay",
-                 "BandwidthByHour"}},
+         .ids = {"BandwidthByContentType", "BandwidthByFile", "BandwidthByDay", "BandwidthByHour"}},
         {.number = 6,
          .name = "Platform reports",
          .ids = {"UserAgentCategories", "UserAgentDetail", "UnrecognizedUserAgents",
@@ -98,7 +97,9 @@ std::string LengthField(std::string_view url) {
     return fmt::format("{:04}", (length + 10000) % 10000);
 }
 
-xmlNode* Append(xmlNode* parent, xmlNode* child) { return XMLUtils::AppendChild(parent, child); }
+xmlNode* Append(xmlNode* parent, xmlNode* child) {
+    return XMLUtils::AppendChild(parent, child);
+}
 
 }  // namespace
 
@@ -119,8 +120,7 @@ std::string FormatGeneralDateTime(const LvDate::DateTime& when) {
                        hour < 12 ? "AM" : "PM");
 }
 
-xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report,
-                               const ClsRunSettings& run) {
+xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run) {
     using namespace XMLUtils;
     if (document == nullptr) return nullptr;
     xmlNode* info = NewElement(document, "ReportInfo");
@@ -168,8 +168,8 @@ void AddSavedFromUrl(xmlDoc* document) {
         xmlAddPrevSibling(document->children, comment);
     else
         xmlAddChild(reinterpret_cast<xmlNode*>(document), comment);
-    if (xmlNode* domain = SelectSingleNode(xmlDocGetRootElement(document),
-                                           "/ReportInfo/General/Domain"))
+    if (xmlNode* domain =
+            SelectSingleNode(xmlDocGetRootElement(document), "/ReportInfo/General/Domain"))
         Append(domain, NewCDataElement(document, url, "SavedFromUrl"));
 }
 
@@ -186,14 +186,19 @@ std::string ReportCategoryName(int category) {
     return "Unknown";
 }
 
-int ReportPassGroup(std::string_view report_id) { return report_id == "SummaryData" ? 2 : 1; }
+int ReportPassGroup(std::string_view report_id) {
+    return report_id == "SummaryData" ? 2 : 1;
+}
 
-bool IsHiddenReport(std::string_view report_id) { return report_id == "ErrorCodes"; }
+bool IsHiddenReport(std::string_view report_id) {
+    return report_id == "ErrorCodes";
+}
 
 const std::vector<std::string_view>& AllReportIds() {
     static const std::vector<std::string_view> ids = [] {
         std::vector<std::string_view> all;
-        for (const CategoryRow& row : Categories()) all.insert(all.end(), row.ids.begin(), row.ids.end());
+        for (const CategoryRow& row : Categories())
+            all.insert(all.end(), row.ids.begin(), row.ids.end());
         return all;
     }();
     return ids;
@@ -220,9 +225,13 @@ void AppendSavedTopPages(xmlNode* target) {
     saved.reset();
 }
 
-void ClearSavedTopPages() { SavedTopPages().reset(); }
+void ClearSavedTopPages() {
+    SavedTopPages().reset();
+}
 
-bool HasSavedTopPages() { return SavedTopPages() != nullptr; }
+bool HasSavedTopPages() {
+    return SavedTopPages() != nullptr;
+}
 
 long ChartPointCount(long limit, long rows, long maximum) {
     const long points = std::min(rows, maximum);

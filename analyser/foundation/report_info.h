@@ -32,8 +32,7 @@ namespace LvUtils {
 
 // The header of the analysis document, made its document element; nullptr without a document.
 // The site's title and home page come from Globals::CurrentWebsite() (empty when none is open).
-xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report,
-                               const ClsRunSettings& run);
+xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run);
 
 // Puts the comment "saved from url=(NNNN)<url>" before the document element and appends
 // SavedFromUrl (CDATA) to /ReportInfo/General/Domain, for the open site's home page. Does nothing

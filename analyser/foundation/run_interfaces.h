@@ -65,9 +65,12 @@ public:
     // "." and the file extension of the format's output.
     [[nodiscard]] std::string DotExt() const {
         switch (id_) {
-            case kWord: return ".doc";
-            case kCsv: return ".csv";
-            default: return ".htm";
+            case kWord:
+                return ".doc";
+            case kCsv:
+                return ".csv";
+            default:
+                return ".htm";
         }
     }
     // HTML: IncludeDynamic 1 (and HighlightRows 0 when the site does not highlight rows);
@@ -78,9 +81,14 @@ public:
                 processor.AddParameter("IncludeDynamic", 1);
                 if (!highlight_rows_) processor.AddParameter("HighlightRows", 0);
                 break;
-            case kWord: processor.AddParameter("IncludeDynamic", 0); break;
-            case kCsv: processor.AddParameter("IncludeHeader", 1); break;
-            default: break;
+            case kWord:
+                processor.AddParameter("IncludeDynamic", 0);
+                break;
+            case kCsv:
+                processor.AddParameter("IncludeHeader", 1);
+                break;
+            default:
+                break;
         }
     }
 

@@ -28,10 +28,12 @@ std::string EscapeTrashPath(const std::string& path) {
     for (char c : path) {
         const auto u = static_cast<unsigned char>(c);
         const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                          (c >= 'A' && c <= 'Z') || c == '/' || c == '-' || c == '_' ||
-                          c == '.' || c == '~';
-        if (keep) out.push_back(c);
-        else out += fmt::format("%{:02X}", u);
+                          (c >= 'A' && c <= 'Z') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                          c == '~';
+        if (keep)
+            out.push_back(c);
+        else
+            out += fmt::format("%{:02X}", u);
     }
     return out;
 }
@@ -51,9 +53,9 @@ bool TrashOne(const fs::path& item) {
                     fs::exists(trash / "info" / (name + ".trashinfo"), ec);
          ++n)
         name = fmt::format("{}.{}", base, n);
-    const std::string info = fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n",
-                                         EscapeTrashPath(absolute.string()),
-                                         LvDate::FormatIsoDateTime(LvDate::Now()));
+    const std::string info =
+        fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", EscapeTrashPath(absolute.string()),
+                    LvDate::FormatIsoDateTime(LvDate::Now()));
     const fs::path info_file = trash / "info" / (name + ".trashinfo");
     if (!platform::write_file_atomic(info_file, info)) return false;
     const fs::path target = trash / "files" / name;
@@ -71,7 +73,9 @@ bool TrashOne(const fs::path& item) {
 
 }  // namespace
 
-void SetConfirmDeleteHook(ConfirmDeleteHook hook) { Hook() = std::move(hook); }
+void SetConfirmDeleteHook(ConfirmDeleteHook hook) {
+    Hook() = std::move(hook);
+}
 
 int DeleteToRecycleBin(std::string_view paths, bool confirm) {
     std::vector<std::string> items;

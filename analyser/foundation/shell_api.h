@@ -10,8 +10,8 @@
 namespace ShellApi {
 
 // Status of DeleteToRecycleBin.
-inline constexpr int kDeleteDone = 1;       // done, or nothing to delete
-inline constexpr int kDeleteAborted = 2;    // the user declined (part of) it
+inline constexpr int kDeleteDone = 1;     // done, or nothing to delete
+inline constexpr int kDeleteAborted = 2;  // the user declined (part of) it
 inline constexpr int kDeleteFailed = 3;
 
 // Moves a file or folder, or a list of them separated by NUL characters, to the trash. A first

@@ -25,7 +25,9 @@ QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+std::string S(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 void OpenFolder(const QString& folder) {
     const QString target = folder.isEmpty() ? QDir::homePath() : folder;
@@ -33,8 +35,8 @@ void OpenFolder(const QString& folder) {
 }
 
 XmlPersist::UnreadableChoice AskAboutUnreadable(const XmlPersist::UnreadableFile& file) {
-    QString text = QStringLiteral("The file \"%1\" cannot be read (%2).")
-                       .arg(Q(file.path), Q(file.error));
+    QString text =
+        QStringLiteral("The file \"%1\" cannot be read (%2).").arg(Q(file.path), Q(file.error));
     if (!file.copy_path.empty())
         text += QStringLiteral("\n\nA copy of it was kept as \"%1\".").arg(Q(file.copy_path));
     text += QStringLiteral(
@@ -56,10 +58,10 @@ XmlPersist::UnreadableChoice AskAboutUnreadable(const XmlPersist::UnreadableFile
 bool ConfirmTrash(const std::string& paths) {
     QString list = Q(paths);
     list.replace(QChar(u'\0'), QChar(u'\n'));
-    const auto answer = QMessageBox::question(
-        QApplication::activeWindow(), Q(WinApi::kDefaultTitle),
-        QStringLiteral("Move to the trash?\n\n%1").arg(list), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), Q(WinApi::kDefaultTitle),
+                              QStringLiteral("Move to the trash?\n\n%1").arg(list),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 

@@ -17,11 +17,17 @@ long DecodeOne(std::string_view bytes, std::size_t& i) {
     long cp = 0;
     long min = 0;
     if ((lead & 0xE0) == 0xC0) {
-        extra = 1; cp = lead & 0x1F; min = 0x80;
+        extra = 1;
+        cp = lead & 0x1F;
+        min = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2; cp = lead & 0x0F; min = 0x800;
+        extra = 2;
+        cp = lead & 0x0F;
+        min = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3; cp = lead & 0x07; min = 0x10000;
+        extra = 3;
+        cp = lead & 0x07;
+        min = 0x10000;
     } else {
         return -1;
     }
@@ -81,7 +87,9 @@ std::string BytesToText(std::string_view bytes) {
     return Latin1ToText(bytes);
 }
 
-std::string TextToEngineBytes(std::string_view text) { return BytesToText(text); }
+std::string TextToEngineBytes(std::string_view text) {
+    return BytesToText(text);
+}
 
 std::optional<std::string> TextToLatin1(std::string_view text) {
     const std::string valid = BytesToText(text);

@@ -20,17 +20,26 @@ Hooks& TheHooks() {
 
 int QuietAnswer(int buttons) {
     switch (buttons & 7) {
-        case WinApi::vbOKOnly: return WinApi::vbOK;
-        case WinApi::vbYesNo: return WinApi::vbNo;
-        default: return WinApi::vbCancel;
+        case WinApi::vbOKOnly:
+            return WinApi::vbOK;
+        case WinApi::vbYesNo:
+            return WinApi::vbNo;
+        default:
+            return WinApi::vbCancel;
     }
 }
 
 }  // namespace
 
-void SetMessageBox(MessageBoxFn fn) { TheHooks().message_box = std::move(fn); }
-void SetOpenUrl(OpenUrlFn fn) { TheHooks().open_url = std::move(fn); }
-void SetActiveWindow(ActiveWindowFn fn) { TheHooks().active_window = std::move(fn); }
+void SetMessageBox(MessageBoxFn fn) {
+    TheHooks().message_box = std::move(fn);
+}
+void SetOpenUrl(OpenUrlFn fn) {
+    TheHooks().open_url = std::move(fn);
+}
+void SetActiveWindow(ActiveWindowFn fn) {
+    TheHooks().active_window = std::move(fn);
+}
 
 int MessageBox(std::string_view prompt, int buttons, int icon, std::string_view key,
                std::string_view title) {

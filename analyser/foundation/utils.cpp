@@ -103,8 +103,8 @@ std::string UrlEncode(std::string_view text, bool spaces_as_plus) {
     std::string out;
     out.reserve(text.size() * 3);
     for (char c : TextCodec::TextToEngineBytes(text)) {
-        const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                          (c >= 'A' && c <= 'Z') || c == '.';
+        const bool keep =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
         if (keep) {
             out.push_back(c);
         } else if (c == ' ' && spaces_as_plus) {
@@ -117,8 +117,7 @@ std::string UrlEncode(std::string_view text, bool spaces_as_plus) {
 }
 
 std::string MakeFtpUrl(std::string_view host, bool anonymous, std::string_view user,
-                       std::string_view password, std::string_view folder,
-                       bool trailing_slash) {
+                       std::string_view password, std::string_view folder, bool trailing_slash) {
     const std::string h = TextCodec::AsciiLower(TextCodec::TrimBlanks(host));
     if (h.empty()) return {};
     const std::string_view u = TextCodec::TrimBlanks(user);

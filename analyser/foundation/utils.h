@@ -22,12 +22,22 @@ namespace Utils {
 
 // "True"/"False" in any case or a number (nonzero is true), trimmed; else the default.
 [[nodiscard]] bool StrToBool(std::string_view text, bool fallback);
-[[nodiscard]] inline std::string BoolToDigit(bool b) { return b ? "1" : "0"; }
-[[nodiscard]] inline std::string BoolToYesNo(bool b) { return b ? "Yes" : "No"; }
-[[nodiscard]] inline int BoolToCheck(bool b) { return b ? 1 : 0; }
+[[nodiscard]] inline std::string BoolToDigit(bool b) {
+    return b ? "1" : "0";
+}
+[[nodiscard]] inline std::string BoolToYesNo(bool b) {
+    return b ? "Yes" : "No";
+}
+[[nodiscard]] inline int BoolToCheck(bool b) {
+    return b ? 1 : 0;
+}
 // Only 1 (checked) is true; a greyed box (2) is false.
-[[nodiscard]] inline bool CheckToBool(int value) { return value == 1; }
-[[nodiscard]] inline int ToggleSortOrder(int order) { return order == 0 ? 1 : 0; }
+[[nodiscard]] inline bool CheckToBool(int value) {
+    return value == 1;
+}
+[[nodiscard]] inline int ToggleSortOrder(int order) {
+    return order == 0 ? 1 : 0;
+}
 
 // Percent-encoding: digits, ASCII letters and "." are kept; a blank becomes "+" (spaces_as_plus)
 // or "%20"; every other byte of the UTF-8 text becomes "%" and two upper-case hex digits.
@@ -35,9 +45,9 @@ namespace Utils {
 
 // "ftp://[user[:password]@]host/folder[/]" with encoded credentials (left out when anonymous or
 // when the user name is empty) and the host in lower case; "" when the host is empty.
-[[nodiscard]] std::string MakeFtpUrl(std::string_view host, bool anonymous,
-                                     std::string_view user, std::string_view password,
-                                     std::string_view folder, bool trailing_slash);
+[[nodiscard]] std::string MakeFtpUrl(std::string_view host, bool anonymous, std::string_view user,
+                                     std::string_view password, std::string_view folder,
+                                     bool trailing_slash);
 
 // "3.2.1.10.in-addr.arpa" for "10.1.2.3"; "" for a text with fewer than three dots.
 [[nodiscard]] std::string ReverseDnsName(std::string_view ipv4);

@@ -19,8 +19,8 @@ template <typename Pred>
 int CountUpTo(const QTreeWidget* list, int limit, Pred pred) {
     if (list == nullptr) return 0;
     int found = 0;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(list)); *it != nullptr && found < limit;
-         ++it)
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(list));
+         *it != nullptr && found < limit; ++it)
         if (pred(*it)) ++found;
     return found;
 }
@@ -94,8 +94,8 @@ bool RestoreFormPosition(QWidget* form, std::string_view value_name) {
 
 void OffsetFormFromOwner(const QWidget* owner, QWidget* dialog) {
     if (owner == nullptr || dialog == nullptr) return;
-    const QPoint corner = owner->isWindow() ? owner->frameGeometry().topLeft()
-                                            : owner->mapToGlobal(QPoint(0, 0));
+    const QPoint corner =
+        owner->isWindow() ? owner->frameGeometry().topLeft() : owner->mapToGlobal(QPoint(0, 0));
     dialog->move(corner + QPoint(22, 22));
 }
 

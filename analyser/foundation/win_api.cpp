@@ -100,13 +100,20 @@ int DriveType(std::string_view path) {
 
 std::string DriveTypeName(int type) {
     switch (type) {
-        case 1: return "None";
-        case 2: return "Removable";
-        case 3: return "Fixed";
-        case 4: return "Remote";
-        case 5: return "CD/DVD";
-        case 6: return "RAM disk";
-        default: return "Unknown";
+        case 1:
+            return "None";
+        case 2:
+            return "Removable";
+        case 3:
+            return "Fixed";
+        case 4:
+            return "Remote";
+        case 5:
+            return "CD/DVD";
+        case 6:
+            return "RAM disk";
+        default:
+            return "Unknown";
     }
 }
 
@@ -115,7 +122,9 @@ bool DriveExists(std::string_view path) {
     return type >= 2 && type <= 6;
 }
 
-bool IsFixedDrive(std::string_view path) { return DriveType(path) == 3; }
+bool IsFixedDrive(std::string_view path) {
+    return DriveType(path) == 3;
+}
 
 std::string TempFileName(std::string_view prefix, bool delete_file) {
     std::error_code ec;
@@ -154,8 +163,8 @@ void GetProcessMemory(ProcessMemory& out) {
     std::vector<std::string> f;
     for (std::string word; fields >> word && f.size() < 12;) f.push_back(word);
     if (f.size() >= 10) {
-        const auto faults = std::strtoull(f[7].c_str(), nullptr, 10) +
-                            std::strtoull(f[9].c_str(), nullptr, 10);
+        const auto faults =
+            std::strtoull(f[7].c_str(), nullptr, 10) + std::strtoull(f[9].c_str(), nullptr, 10);
         out.PageFaultCount = Clamp32(faults);
     }
 }

@@ -40,8 +40,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-[[nodiscard]] inline std::int32_t MaxLong(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
-[[nodiscard]] inline std::int32_t MinLong(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+[[nodiscard]] inline std::int32_t MaxLong(std::int32_t a, std::int32_t b) {
+    return a > b ? a : b;
+}
+[[nodiscard]] inline std::int32_t MinLong(std::int32_t a, std::int32_t b) {
+    return a < b ? a : b;
+}
 
 // Shifts rect into work_area keeping its size; a rectangle larger than the work area lands on
 // its left or top edge.

@@ -30,23 +30,35 @@ struct ButtonRow {
 // The buttons of each buttons code, in the order shown, and the answer each gives.
 std::vector<ButtonRow> ButtonsOf(int buttons) {
     switch (buttons) {
-        case 1: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
-        case 2: return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
-        case 3: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo},
-                        {QMessageBox::Cancel, vbCancel}};
-        case 4: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
-        case 5: return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}};
-        default: return {{QMessageBox::Ok, vbOK}};
+        case 1:
+            return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        case 2:
+            return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
+        case 3:
+            return {{QMessageBox::Yes, vbYes},
+                    {QMessageBox::No, vbNo},
+                    {QMessageBox::Cancel, vbCancel}};
+        case 4:
+            return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        case 5:
+            return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}};
+        default:
+            return {{QMessageBox::Ok, vbOK}};
     }
 }
 
 QMessageBox::Icon IconOf(int icon) {
     switch (icon) {
-        case 16: return QMessageBox::Critical;
-        case 32: return QMessageBox::Question;
-        case vbExclamation: return QMessageBox::Warning;
-        case vbInformation: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case 16:
+            return QMessageBox::Critical;
+        case 32:
+            return QMessageBox::Question;
+        case vbExclamation:
+            return QMessageBox::Warning;
+        case vbInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -101,7 +113,8 @@ bool Beep(int /*sound_type*/) {
 void FitRectToMonitor(Rect& rect, const QScreen* screen) {
     if (screen == nullptr) return;
     const QRect work = screen->availableGeometry();
-    FitRectToMonitor(rect, Rect{.left = work.left(), .top = work.top(),
+    FitRectToMonitor(rect, Rect{.left = work.left(),
+                                .top = work.top(),
                                 .right = work.left() + work.width(),
                                 .bottom = work.top() + work.height()});
 }
@@ -113,7 +126,9 @@ void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {
     if (screen == nullptr) screen = anchor->screen();
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     const QRect frame = form->frameGeometry();
-    Rect rect{.left = frame.left(), .top = frame.top(), .right = frame.left() + frame.width(),
+    Rect rect{.left = frame.left(),
+              .top = frame.top(),
+              .right = frame.left() + frame.width(),
               .bottom = frame.top() + frame.height()};
     FitRectToMonitor(rect, screen);
     if (rect.left != frame.left() || rect.top != frame.top()) form->move(rect.left, rect.top);

@@ -17,8 +17,8 @@ UnreadableHandler& Handler() {
 
 UnreadableChoice AskAboutUnreadable(const UnreadableFile& file) {
     if (Handler()) return Handler()(file);
-    std::string text = "The file '" + file.path + "' cannot be read (" + file.error +
-                       "). It was left unchanged";
+    std::string text =
+        "The file '" + file.path + "' cannot be read (" + file.error + "). It was left unchanged";
     if (!file.copy_path.empty()) text += "; a copy was kept as '" + file.copy_path + "'";
     platform::report_failure("LoadFrom", text + ".");
     return UnreadableChoice::LeaveFile;
@@ -26,7 +26,9 @@ UnreadableChoice AskAboutUnreadable(const UnreadableFile& file) {
 
 }  // namespace
 
-void SetUnreadableHandler(UnreadableHandler handler) { Handler() = std::move(handler); }
+void SetUnreadableHandler(UnreadableHandler handler) {
+    Handler() = std::move(handler);
+}
 
 std::string UnreadableCopyPath(const std::string& path, const LvDate::Date& day) {
     return path + ".unreadable-" + LvDate::FormatIsoDate(day);
@@ -36,10 +38,11 @@ XMLUtils::XmlDocPtr BuildDocument(const IXmlObject& object) {
     XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
     xmlNode* root = object.ObjectToXml(doc.get());
     if (root != nullptr) xmlDocSetRootElement(doc.get(), root);
-    xmlNode* comment =
-        xmlNewDocComment(doc.get(), reinterpret_cast<const xmlChar*>(kFileComment));
-    if (root != nullptr) xmlAddPrevSibling(root, comment);
-    else xmlAddChild(reinterpret_cast<xmlNode*>(doc.get()), comment);
+    xmlNode* comment = xmlNewDocComment(doc.get(), reinterpret_cast<const xmlChar*>(kFileComment));
+    if (root != nullptr)
+        xmlAddPrevSibling(root, comment);
+    else
+        xmlAddChild(reinterpret_cast<xmlNode*>(doc.get()), comment);
     return doc;
 }
 
@@ -104,5 +107,6 @@ bool XmlFileStore::Save(const std::string& path, const IXmlObject& object) {
 }
 
 ClsStandaloneXmlDoc::ClsStandaloneXmlDoc() : document_(XMLUtils::NewDocument()) {
-    xmlDocSetRootElement(document_.get(), XMLUtils::NewElement(document_.get(), "StandaloneXmlDoc"));
+    xmlDocSetRootElement(document_.get(),
+                         XMLUtils::NewElement(document_.get(), "StandaloneXmlDoc"));
 }

@@ -45,9 +45,9 @@ enum class LoadStatus { NotLoaded, Loaded, Missing, Unreadable, ReadFailed };
 
 // What the user is told about a file that cannot be parsed.
 struct UnreadableFile {
-    std::string path;        // the file, left in place
-    std::string copy_path;   // the copy kept beside it ("" when even the copy failed)
-    std::string error;       // the parser's message
+    std::string path;       // the file, left in place
+    std::string copy_path;  // the copy kept beside it ("" when even the copy failed)
+    std::string error;      // the parser's message
 };
 enum class UnreadableChoice { StartFromDefaults, LeaveFile };
 using UnreadableHandler = std::function<UnreadableChoice(const UnreadableFile&)>;

@@ -59,8 +59,7 @@ void LockDownXmlLibrary();
 // Note the argument order (text before name), as callers have always used it. A text holding
 // "]]>" is stored in several adjacent CDATA sections, so it reads back unchanged; NewCData alone
 // must escape it (CDataEscape) to stay well formed.
-[[nodiscard]] xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text,
-                                       std::string_view name);
+[[nodiscard]] xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name);
 [[nodiscard]] xmlNode* NewBoolElement(xmlDoc* doc, std::string_view name, bool value);
 // Element with "Raw" (the URL) and "Split" (WrapUrl of it at width), each one CDATA section.
 [[nodiscard]] xmlNode* NewUrlElement(xmlDoc* doc, std::string_view url, std::string_view width,

@@ -89,7 +89,8 @@ TEST(ClsSettings, OutOfRangeValuesAreIgnored) {
               "128");
     settings.SetDnsDays(0);  // keeps the old value but rewrites it
     EXPECT_EQ(settings.DnsDays(), 60);
-    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "DnsDays"), "60");
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "DnsDays"),
+              "60");
     settings.SetWiseUpdateDays(0);
     EXPECT_EQ(settings.WiseUpdateDays(), 7);
 }
@@ -109,15 +110,16 @@ TEST(ClsSettings, SerialNumbersCountFromTheIniFile) {
     foundation_test::IsolatedHome home;
     ClsSettings settings;
     EXPECT_EQ(settings.GetNewSerialNumber(ClsSettings::kSerialWebsites), 1);
-    EXPECT_EQ(platform::ini::read_value(settings.IniFileFullPath(), "SerialNumbers", "Websites", ""),
-              "1");
+    EXPECT_EQ(
+        platform::ini::read_value(settings.IniFileFullPath(), "SerialNumbers", "Websites", ""),
+        "1");
     EXPECT_EQ(settings.GetNewSerialNumber(ClsSettings::kSerialWebsites), 2);
     EXPECT_EQ(settings.GetNewSerialNumber(ClsSettings::kSerialLogSets), 1);
     EXPECT_EQ(settings.GetNewSerialNumber(7), 1);
     EXPECT_EQ(platform::ini::read_value(settings.IniFileFullPath(), "SerialNumbers", "Unknown", ""),
               "1");
-    ASSERT_TRUE(platform::ini::write_value(settings.IniFileFullPath(), "SerialNumbers", "Websites",
-                                           "abc"));
+    ASSERT_TRUE(
+        platform::ini::write_value(settings.IniFileFullPath(), "SerialNumbers", "Websites", "abc"));
     EXPECT_EQ(settings.GetNewSerialNumber(ClsSettings::kSerialWebsites), 1);
 }
 
@@ -125,7 +127,8 @@ TEST(ClsSettings, SearchObjectsComeFromSearchXml) {
     foundation_test::IsolatedHome home;
     ClsSettings settings;
     const std::string path = settings.Path_SearchObjectsFile();
-    ASSERT_TRUE(platform::write_file_atomic(path, "<SearchObjects><Version>3</Version></SearchObjects>"));
+    ASSERT_TRUE(
+        platform::write_file_atomic(path, "<SearchObjects><Version>3</Version></SearchObjects>"));
     settings.ReloadSearchObjects();
     EXPECT_NE(settings.SearchObjects().KeptXml().find("<Version>3</Version>"), std::string::npos);
 }

@@ -7,7 +7,9 @@
 
 namespace {
 
-LvDate::Date D(int y, int m, int d) { return LvDate::MakeDate(y, m, d); }
+LvDate::Date D(int y, int m, int d) {
+    return LvDate::MakeDate(y, m, d);
+}
 
 struct PresetCase {
     LvDate::Date today;

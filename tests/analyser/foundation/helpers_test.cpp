@@ -76,7 +76,7 @@ TEST(Utils, BooleansAndChecks) {
     EXPECT_FALSE(Utils::StrToBool("false", true));
     EXPECT_TRUE(Utils::StrToBool("-1", false));
     EXPECT_FALSE(Utils::StrToBool("0", true));
-    EXPECT_TRUE(Utils::StrToBool("yes", true));   // not a Boolean text: the default
+    EXPECT_TRUE(Utils::StrToBool("yes", true));  // not a Boolean text: the default
     EXPECT_FALSE(Utils::StrToBool("yes", false));
     EXPECT_FALSE(Utils::StrToBool("", false));
     EXPECT_FALSE(Utils::CheckToBool(2));

@@ -44,10 +44,10 @@ TEST(RegUtil, NumbersAreTrimmedRoundedAndCheckedForRange) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {.stored = " 42 ", .expected = 42},   {.stored = "2.5", .expected = 2},
-        {.stored = "3.5", .expected = 4},     {.stored = "-7", .expected = -7},
-        {.stored = "12abc", .expected = -1},  {.stored = "", .expected = -1},
-        {.stored = "0x10", .expected = -1},   {.stored = "99999999999", .expected = -1},
+        {.stored = " 42 ", .expected = 42},  {.stored = "2.5", .expected = 2},
+        {.stored = "3.5", .expected = 4},    {.stored = "-7", .expected = -7},
+        {.stored = "12abc", .expected = -1}, {.stored = "", .expected = -1},
+        {.stored = "0x10", .expected = -1},  {.stored = "99999999999", .expected = -1},
     };
     for (const Case& c : cases) {
         RegUtil::SetString(HKEY_CURRENT_USER, kKey, "N", c.stored);
@@ -84,8 +84,8 @@ TEST(RegUtil, DatesReadInIsoAndRegionalForm) {
     const LvDate::DateTime fallback = LvDate::AtMidnight(LvDate::MakeDate(2000, 1, 1));
     const LvDate::DateTime expected =
         LvDate::AtMidnight(LvDate::MakeDate(2007, 2, 15)) + hours{14} + minutes{5} + seconds{9};
-    for (const char* text : {"2007-02-15T14:05:09", " 2007-02-15 14:05:09 ",
-                             "2/15/2007 2:05:09 PM", "02/15/2007 14:05:09"}) {
+    for (const char* text : {"2007-02-15T14:05:09", " 2007-02-15 14:05:09 ", "2/15/2007 2:05:09 PM",
+                             "02/15/2007 14:05:09"}) {
         RegUtil::SetString(HKEY_CURRENT_USER, kKey, "When", text);
         EXPECT_EQ(RegUtil::GetDate(HKEY_CURRENT_USER, kKey, "When", fallback), expected) << text;
     }

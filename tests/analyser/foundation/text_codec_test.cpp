@@ -11,10 +11,10 @@ TEST(TextCodec, ValidUtf8IsKeptAndOtherBytesReadAsLatin1) {
     };
     const Case cases[] = {
         {.bytes = "plain", .text = "plain"},
-        {.bytes = "caf\xC3\xA9", .text = "caf\xC3\xA9"},           // UTF-8 kept
-        {.bytes = "caf\xE9", .text = "caf\xC3\xA9"},               // Latin-1 e acute
-        {.bytes = "\xC3", .text = "\xC3\x83"},                     // truncated sequence
-        {.bytes = "\xC0\xAF", .text = "\xC3\x80\xC2\xAF"},         // overlong form refused
+        {.bytes = "caf\xC3\xA9", .text = "caf\xC3\xA9"},                // UTF-8 kept
+        {.bytes = "caf\xE9", .text = "caf\xC3\xA9"},                    // Latin-1 e acute
+        {.bytes = "\xC3", .text = "\xC3\x83"},                          // truncated sequence
+        {.bytes = "\xC0\xAF", .text = "\xC3\x80\xC2\xAF"},              // overlong form refused
         {.bytes = "\xED\xA0\x80", .text = "\xC3\xAD\xC2\xA0\xC2\x80"},  // surrogate refused
     };
     for (const Case& c : cases) EXPECT_EQ(TextCodec::BytesToText(c.bytes), c.text) << c.bytes;
@@ -36,7 +36,11 @@ TEST(TextCodec, FilterPatternGetsALatin1VariantOnlyWhenItDiffersAndFits) {
 }
 
 TEST(TextCodec, XmlSafeTextDropsForbiddenCharacters) {
-    EXPECT_EQ(TextCodec::XmlSafeText(std::string("a\x01" "b\tc\x1F" "d\n", 8)), "ab\tcd\n");
+    EXPECT_EQ(TextCodec::XmlSafeText(std::string("a\x01"
+                                                 "b\tc\x1F"
+                                                 "d\n",
+                                                 8)),
+              "ab\tcd\n");
     EXPECT_EQ(TextCodec::XmlSafeText("x\xEF\xBF\xBEy"), "xy");  // U+FFFE
     EXPECT_EQ(TextCodec::XmlSafeText("\xE9"), "\xC3\xA9");
 }

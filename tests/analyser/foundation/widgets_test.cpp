@@ -145,9 +145,7 @@ int LongOperation(int way_out) {
     EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
     if (way_out == 1) return 1;
     if (way_out == 2) throw std::runtime_error("failed");
-    {
-        BusyPointer nested;
-    }
+    { BusyPointer nested; }
     EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
     return 0;
 }

@@ -22,7 +22,8 @@ XMLUtils::XmlDocPtr Parse(const std::string& xml) {
 
 TEST(XMLUtils, NodeReadersFallBack) {
     auto doc = Parse(
-        "<R a='YES' b=' yes' c='-1' d='0'><N>  7 </N><Bad>12abc</Bad><B>true</B><T>x<![CDATA[y]]></T>"
+        "<R a='YES' b=' yes' c='-1' d='0'><N>  7 "
+        "</N><Bad>12abc</Bad><B>true</B><T>x<![CDATA[y]]></T>"
         "<D>2006-02-01</D><DR>2/1/2006</DR></R>");
     xmlNode* root = xmlDocGetRootElement(doc.get());
     EXPECT_EQ(XMLUtils::GetNodeLong(root, "N", -1), 7);
@@ -62,7 +63,9 @@ TEST(XMLUtils, BuildersKeepDocumentsWellFormed) {
     auto doc = XMLUtils::NewDocument();
     xmlNode* root = XMLUtils::NewElement(doc.get(), "R");
     xmlDocSetRootElement(doc.get(), root);
-    XMLUtils::AppendChild(root, XMLUtils::NewTextElement(doc.get(), "T", "a<b&\x01" "c\xE9"));
+    XMLUtils::AppendChild(root, XMLUtils::NewTextElement(doc.get(), "T",
+                                                         "a<b&\x01"
+                                                         "c\xE9"));
     XMLUtils::AppendChild(root, XMLUtils::NewCDataElement(doc.get(), "x]]>y", "C"));
     XMLUtils::AppendChild(root, XMLUtils::NewTextElement(doc.get(), "Empty", ""));
     XMLUtils::UrlWrapOn = true;
@@ -90,7 +93,8 @@ TEST(XMLUtils, ParsingLoadsNoExternalEntities) {
 }
 
 TEST(XMLUtils, ReportHasResults) {
-    auto doc = Parse("<ReportInfo><Totals><ResultsCount>12 rows</ResultsCount></Totals></ReportInfo>");
+    auto doc =
+        Parse("<ReportInfo><Totals><ResultsCount>12 rows</ResultsCount></Totals></ReportInfo>");
     auto empty = Parse("<ReportInfo/>");
     EXPECT_EQ(XMLUtils::ReportHasResults("TopPages", nullptr), 0);
     EXPECT_EQ(XMLUtils::ReportHasResults("TopPages", doc.get()), 12);
@@ -185,8 +189,9 @@ TEST(XmlPersist, UnreadableFileCanBeReplacedByDefaults) {
     foundation_test::TempDir dir;
     const std::string path = dir.str("s.xml");
     std::ofstream(path) << "not xml at all";
-    HandlerScope scope(
-        [](const XmlPersist::UnreadableFile&) { return XmlPersist::UnreadableChoice::StartFromDefaults; });
+    HandlerScope scope([](const XmlPersist::UnreadableFile&) {
+        return XmlPersist::UnreadableChoice::StartFromDefaults;
+    });
     Sample s;
     EXPECT_TRUE(s.LoadFrom(path));
     EXPECT_EQ(s.value, "default");
@@ -222,7 +227,8 @@ TEST(XmlPersist, WithoutHandlerTheFailureIsReportedAndTheFileLeft) {
 TEST(OpaqueXmlFile, KeepsContentItDoesNotUnderstand) {
     foundation_test::TempDir dir;
     const std::string path = dir.str("FileTypes.xml");
-    std::ofstream(path) << "<FileTypes><FileType ext='gif'><Desc>Pic &amp; more</Desc></FileType></FileTypes>";
+    std::ofstream(path)
+        << "<FileTypes><FileType ext='gif'><Desc>Pic &amp; more</Desc></FileType></FileTypes>";
     OpaqueXmlFile file("FileTypes");
     ASSERT_TRUE(file.LoadFrom(path));
     ASSERT_TRUE(file.SaveTo(path));
