@@ -1,0 +1,271 @@
+// lv2drive: runs the engine over log files and prints what it has counted so far: lines read
+// and skipped (with the reasons), hits, visitors, visits, bytes and lines per layout, as text or
+// as JSON for comparison with other tools.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lv2dll.h"
+#include "site_list_files.h"
+
+namespace {
+
+struct Options {
+    std::vector<std::string> files;
+    bool set_per_file = false;
+    int timeout_minutes = 30;
+    int redirect_mode = 1;
+    int redirect_seconds = 10;
+    int redirect_hits = 3;
+    std::string from, to;
+    std::string tz;
+    std::string default_pages = "index.htm index.html default.htm default.asp";
+    std::string file_types, path_types;
+    std::string site_domain, internal_prefix;
+    bool join_query = false;
+    bool keep_default_pages = false;
+    bool json = false;
+    bool dates = false;
+};
+
+constexpr const char* kSkipNames[LV2_SKIP_REASONS] = {
+    "empty", "directive", "unknown_layout", "no_url", "no_date", "bad_date", "other_service",
+    "before_window", "after_window", "ignored"};
+
+struct LayoutName {
+    int kind;
+    const char* name;
+};
+constexpr LayoutName kLayouts[] = {
+    {10, "ncsa"},      {4, "w3c_iis"},    {2, "w3c_other"}, {9, "webstar_w3c"}, {1, "webstar"},
+    {3, "iis_comma"},  {5, "tab13"},      {6, "tab6"},      {7, "netscape"},
+};
+
+std::string default_sitelist(const char* name) {
+    return std::string(LV2DRIVE_SITELISTS_DIR) + "/" + name;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in the local zone, or a number of seconds since 1970.
+bool parse_when(const std::string& text, bool end_of_day, int64_t& out) {
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+        out = std::stoll(text);
+        return true;
+    }
+    std::string full = text;
+    if (full.size() == 10) full += end_of_day ? " 23:59:59" : " 00:00:00";
+    if (full.size() != 19) return false;
+    out = Lv2Date_LocalStringToUtc(full.c_str());
+    return true;
+}
+
+std::string utc_text(int64_t t) {
+    if (t == 0) return "-";
+    Lv2Tm tm{};
+    if (Lv2Date_gmtime(t, &tm) != 0) return "-";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+long peak_rss_kib() {
+    struct rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+int fail(const std::string& message) {
+    std::cerr << "lv2drive: " << message << "\n";
+    return 2;
+}
+
+bool hand_site_lists(const Options& o, std::string& error) {
+    std::vector<lv2drive::PathTypeItem> paths;
+    std::vector<lv2drive::FileTypeItem> types;
+    if (!lv2drive::load_path_types(o.path_types, paths, error)) return false;
+    if (!lv2drive::load_file_types(o.file_types, types, error)) return false;
+    FileTypes_Init();
+    SpecialPaths_Init();
+    for (const auto& p : paths) SpecialPaths_Add(p.path.c_str(), p.content_type);
+    for (const auto& t : types) FileTypes_Add(t.dot_ext.c_str(), t.content_type, t.can_be_script ? 1 : 0);
+    return true;
+}
+
+void add_default_pages(const std::string& names) {
+    std::size_t pos = 0;
+    while (pos < names.size()) {
+        std::size_t end = names.find(' ', pos);
+        if (end == std::string::npos) end = names.size();
+        if (end > pos) DefaultPageNames_Add(("/" + names.substr(pos, end - pos)).c_str());
+        pos = end + 1;
+    }
+}
+
+nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
+    nlohmann::json skipped = nlohmann::json::object();
+    for (int i = 0; i < LV2_SKIP_REASONS; ++i) skipped[kSkipNames[i]] = s.skipped[i];
+    nlohmann::json layouts = nlohmann::json::object();
+    for (const auto& l : kLayouts)
+        if (s.lines_by_layout[l.kind] != 0) layouts[l.name] = s.lines_by_layout[l.kind];
+    return {
+        {"lines_read", s.lines_read},
+        {"lines_truncated", s.lines_truncated},
+        {"lines_skipped", skipped},
+        {"files_opened", s.files_opened},
+        {"files_failed", s.files_failed},
+        {"read_errors", s.read_errors},
+        {"lines_by_layout", layouts},
+        {"hits", s.hits},
+        {"bytes", s.hit_bytes},
+        {"visitors", s.visitors},
+        {"visits", s.visits_reported},
+        {"visits_closed", s.visits_closed},
+        {"hits_in_visits", s.hits_reported},
+        {"redirects_pruned", s.redirects_pruned},
+        {"distinct_urls", s.distinct_urls},
+        {"distinct_referrers", s.distinct_referrers},
+        {"first_time", s.first_time},
+        {"last_time", s.last_time},
+        {"bytes_analyzed", s.bytes_analyzed},
+        {"seconds", seconds},
+        {"lines_per_second", seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0},
+        {"peak_rss_kib", peak_rss_kib()},
+    };
+}
+
+void print_text(const Lv2RunStats& s, double seconds) {
+    std::printf("lines read          %lld\n", static_cast<long long>(s.lines_read));
+    std::printf("lines cut (>64 KiB) %lld\n", static_cast<long long>(s.lines_truncated));
+    std::int64_t any = 0;
+    for (int i = 0; i < LV2_SKIP_REASONS; ++i) any += s.skipped[i];
+    std::printf("lines skipped       %lld\n", static_cast<long long>(any));
+    for (int i = 0; i < LV2_SKIP_REASONS; ++i)
+        if (s.skipped[i] != 0) std::printf("  %-17s %lld\n", kSkipNames[i], static_cast<long long>(s.skipped[i]));
+    std::printf("lines by layout\n");
+    for (const auto& l : kLayouts)
+        if (s.lines_by_layout[l.kind] != 0)
+            std::printf("  %-17s %lld\n", l.name, static_cast<long long>(s.lines_by_layout[l.kind]));
+    std::printf("files read          %lld (%lld could not be opened)\n", static_cast<long long>(s.files_opened),
+                static_cast<long long>(s.files_failed));
+    std::printf("hits                %lld\n", static_cast<long long>(s.hits));
+    std::printf("bytes               %lld\n", static_cast<long long>(s.hit_bytes));
+    std::printf("visitors            %lld\n", static_cast<long long>(s.visitors));
+    std::printf("visits              %lld\n", static_cast<long long>(s.visits_reported));
+    std::printf("redirects pruned    %lld\n", static_cast<long long>(s.redirects_pruned));
+    std::printf("distinct URLs       %lld\n", static_cast<long long>(s.distinct_urls));
+    std::printf("distinct referrers  %lld\n", static_cast<long long>(s.distinct_referrers));
+    std::printf("first hit           %s\n", utc_text(s.first_time).c_str());
+    std::printf("last hit            %s\n", utc_text(s.last_time).c_str());
+    std::printf("time                %.3f s (%.0f lines/s), peak memory %ld KiB\n", seconds,
+                seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0, peak_rss_kib());
+}
+
+// Dates each file from its head and tail without reading it whole.
+int print_dates(const Options& o) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const std::string& f : o.files) {
+        struct stat st{};
+        int64_t size = ::stat(f.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        int64_t first = 0, last = 0;
+        int32_t opened = GetLogFileDateRange2(f.c_str(), size, &first, &last, "");
+        if (o.json) {
+            files.push_back({{"file", f}, {"opened", opened != 0}, {"first_time", first}, {"last_time", last}});
+        } else {
+            std::printf("%s\t%s\t%s\n", f.c_str(), opened ? utc_text(first).c_str() : "cannot open",
+                        opened ? utc_text(last).c_str() : "");
+        }
+    }
+    if (o.json) std::cout << files.dump(2) << "\n";
+    return 0;
+}
+
+int run(const Options& o) {
+    if (!o.tz.empty() && Lv2Date_SetLocalZone(o.tz.c_str()) != 0) return fail("unknown time zone '" + o.tz + "'");
+    int64_t from = 0, to = INT32_MAX;
+    if (!o.from.empty() && !parse_when(o.from, false, from)) return fail("cannot read --from '" + o.from + "'");
+    if (!o.to.empty() && !parse_when(o.to, true, to)) return fail("cannot read --to '" + o.to + "'");
+    if (from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to > INT32_MAX)
+        return fail("the analysis window must lie between 1901 and 2038");
+    if (o.dates) return print_dates(o);
+    std::size_t sets = o.set_per_file ? o.files.size() : 1;
+    if (sets > 1024) return fail("at most 1024 log sets");
+
+    Lv2_InitRun();
+    SetOption_Long(1, static_cast<int32_t>(from));
+    SetOption_Long(2, static_cast<int32_t>(to));
+    if (SetOption_Long(15, o.timeout_minutes) == 0) return fail("--timeout must be 0 or more");
+    if (SetOption_Long(11, o.redirect_mode) == 0) return fail("--redirect-mode must be 1, 2 or 3");
+    if (SetOption_Long(12, o.redirect_seconds) == 0) return fail("--redirect-seconds must be 0 or more");
+    if (SetOption_Long(13, o.redirect_hits) == 0) return fail("--redirect-hits must be 1 or more");
+    SetOption_Long(4, o.join_query ? 1 : 0);
+    SetOption_Long(14, o.keep_default_pages ? 0 : 1);
+    if (!o.site_domain.empty()) SetOption_String(1, o.site_domain.c_str());
+    if (!o.internal_prefix.empty()) SetOption_String(2, o.internal_prefix.c_str());
+    std::string error;
+    if (!hand_site_lists(o, error)) return fail(error);
+    add_default_pages(o.default_pages);
+
+    SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets));
+    for (std::size_t i = 0; i < o.files.size(); ++i) {
+        struct stat st{};
+        int64_t size = ::stat(o.files[i].c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        int32_t set = o.set_per_file ? static_cast<int32_t>(i) : 0;
+        if (SuperLog2_AddLog(set, o.files[i].c_str(), size, 0, 0) == 0)
+            return fail("cannot add log file '" + o.files[i] + "' (path too long?)");
+    }
+    auto start = std::chrono::steady_clock::now();
+    while (SuperLog2_ProcessSomeLines(10000) == 1) {
+    }
+    Visitors_ExpireAll();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Lv2RunStats stats{};
+    Lv2_GetRunStats(&stats);
+    Lv2_UnInitRun();
+    Lv2_UnInitProgram();
+    if (o.json) {
+        std::cout << to_json(stats, seconds).dump(2) << "\n";
+    } else {
+        print_text(stats, seconds);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    o.file_types = default_sitelist("FileTypes.xml");
+    o.path_types = default_sitelist("PathTypes.xml");
+    CLI::App app{"Runs the Logvane engine over web-server log files and prints its figures."};
+    app.add_option("files", o.files, "Log files, read in the order given")->required();
+    app.add_flag("--set-per-file", o.set_per_file, "Each file is a log set of its own (merged by time)");
+    app.add_option("--timeout", o.timeout_minutes, "Visit time-out in minutes")->capture_default_str();
+    app.add_option("--redirect-mode", o.redirect_mode, "Redirect pruning: 1 by referrer, 2 none, 3 all")
+        ->capture_default_str();
+    app.add_option("--redirect-seconds", o.redirect_seconds, "Redirect pruning window in seconds")
+        ->capture_default_str();
+    app.add_option("--redirect-hits", o.redirect_hits, "Redirect pruning window in hits")->capture_default_str();
+    app.add_option("--from", o.from, "Start of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
+    app.add_option("--to", o.to, "End of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
+    app.add_option("--tz", o.tz, "Local time zone (IANA name such as Europe/Berlin, or GMT+05:00DST)");
+    app.add_option("--default-pages", o.default_pages, "Default page names, blank-separated")->capture_default_str();
+    app.add_flag("--keep-default-pages", o.keep_default_pages, "Do not trim default page names from URLs");
+    app.add_option("--file-types", o.file_types, "FileTypes.xml to hand to the engine")->capture_default_str();
+    app.add_option("--path-types", o.path_types, "PathTypes.xml to hand to the engine")->capture_default_str();
+    app.add_option("--site-domain", o.site_domain, "Site domain for internal referrers (lower case)");
+    app.add_option("--internal-prefix", o.internal_prefix, "Internal path prefix of the site");
+    app.add_flag("--join-query", o.join_query, "Keep query strings on URLs");
+    app.add_flag("--json", o.json, "Print the figures as JSON");
+    app.add_flag("--dates", o.dates, "Only date each file (first and last request) from its head and tail");
+    CLI11_PARSE(app, argc, argv);
+    return run(o);
+}
