@@ -13,6 +13,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "analyser/foundation/reg_util.h"
@@ -60,6 +61,21 @@ xmlDocPtr SafeDocLoader(const xmlChar* uri, xmlDictPtr /*dict*/, int /*options*/
 
 void SilentError(void* /*ctx*/, const char* /*msg*/, ...) {}
 
+// The text rule for XML files: a file that names no encoding is UTF-8 when its bytes are valid
+// UTF-8 and Latin-1 otherwise (a file edited by hand in a Latin-1 editor still loads). A declared
+// encoding or a byte-order mark is left to the parser.
+const char* FallbackEncoding(std::string_view bytes) {
+    if (TextCodec::IsValidUtf8(bytes)) return nullptr;
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return nullptr;
+    if (bytes.rfind("<?xml", 0) == 0) {
+        const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+        if (declaration.find("encoding") != std::string_view::npos) return nullptr;
+    }
+    return "ISO-8859-1";
+}
+
 std::string XPathText(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = FromXml(content);
@@ -87,9 +103,13 @@ XmlDocPtr NewDocument() {
 
 XmlDocPtr ParseXml(std::string_view bytes, std::string* error) {
     LockDownXmlLibrary();
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (error != nullptr) *error = "the file is too large";
+        return nullptr;
+    }
     xmlResetLastError();
-    XmlDocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                kParseOptions));
+    XmlDocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                FallbackEncoding(bytes), kParseOptions));
     if (doc && xmlDocGetRootElement(doc.get()) != nullptr) return doc;
     if (error != nullptr) {
         const xmlError* last = xmlGetLastError();

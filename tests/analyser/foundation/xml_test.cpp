@@ -92,6 +92,28 @@ TEST(XMLUtils, ParsingLoadsNoExternalEntities) {
     }
 }
 
+TEST(XMLUtils, BytesFollowTheTextRule) {
+    struct Case {
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {.bytes = "<r>caf\xC3\xA9</r>", .text = "caf\xC3\xA9"},
+        {.bytes = "<r>caf\xE9</r>", .text = "caf\xC3\xA9"},
+        {.bytes = "<?xml version='1.0'?><r>caf\xE9</r>", .text = "caf\xC3\xA9"},
+        {.bytes = "<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xE9</r>",
+         .text = "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        auto doc = XMLUtils::ParseXml(c.bytes);
+        ASSERT_TRUE(doc) << c.bytes;
+        EXPECT_EQ(XMLUtils::GetNodeText(xmlDocGetRootElement(doc.get()), "."), c.text);
+    }
+    std::string error;
+    EXPECT_FALSE(XMLUtils::ParseXml("<?xml version='1.0' encoding='UTF-8'?><r>\xE9</r>", &error));
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+}
+
 TEST(XMLUtils, ReportHasResults) {
     auto doc =
         Parse("<ReportInfo><Totals><ResultsCount>12 rows</ResultsCount></Totals></ReportInfo>");
