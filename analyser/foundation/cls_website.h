@@ -79,6 +79,8 @@ public:
     [[nodiscard]] ClsLogSets& LogSets() { return *log_sets_; }
     [[nodiscard]] ClsXslTemplates& XslTemplates() { return xsl_templates_; }
     [[nodiscard]] bool HighlightRows() const { return true; }
+    // The folder the site was opened from. Set it before loading Settings.xml: an Id in the file
+    // that is empty or not of the form "Website<n>" is replaced by this folder's name.
     [[nodiscard]] const std::string& Path_FolderWithSlash() const { return folder_with_slash_; }
     void SetPath_FolderWithSlash(std::string_view folder) { folder_with_slash_ = folder; }
     // websites folder + Id, without trailing "/"; "" without settings.

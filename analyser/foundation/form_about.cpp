@@ -29,16 +29,14 @@ FormAbout::FormAbout(QWidget* parent)
         this);
     legal->setObjectName(QStringLiteral("Label3"));
     legal->setWordWrap(true);
-    auto* visit =
-        new QLabel(QStringLiteral("Please visit our web site for current Logvane information:"),
-                   this);
+    auto* visit = new QLabel(
+        QStringLiteral("Please visit our web site for current Logvane information:"), this);
     const QString page = QString::fromUtf8(LvUtils::kMakerSite.data(),
                                            static_cast<qsizetype>(LvUtils::kMakerSite.size())) +
                          QStringLiteral("/logvane/");
     lab_link_->setObjectName(QStringLiteral("LabLink"));
     lab_link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(page.toHtmlEscaped()));
-    lab_link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                       Qt::LinksAccessibleByKeyboard);
+    lab_link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(lab_link_, &QLabel::linkActivated, this,
             [](const QString& link) { UiHooks::OpenUrl(link.toStdString()); });
     but_ok_->setObjectName(QStringLiteral("ButOK"));

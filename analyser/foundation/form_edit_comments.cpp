@@ -42,9 +42,15 @@ FormEditComments::FormEditComments(QWidget* parent)
     connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
-void FormEditComments::SetPrompt(const QString& prompt) { lab_main_->setText(prompt); }
-QString FormEditComments::TheString() const { return edit_main_->text(); }
-void FormEditComments::SetTheString(const QString& text) { edit_main_->setText(text); }
+void FormEditComments::SetPrompt(const QString& prompt) {
+    lab_main_->setText(prompt);
+}
+QString FormEditComments::TheString() const {
+    return edit_main_->text();
+}
+void FormEditComments::SetTheString(const QString& text) {
+    edit_main_->setText(text);
+}
 
 void FormEditComments::Finish(std::int32_t result) {
     result_ = result;
@@ -56,7 +62,9 @@ void FormEditComments::Finish(std::int32_t result) {
     closing_ = false;
 }
 
-void FormEditComments::reject() { Finish(2); }
+void FormEditComments::reject() {
+    Finish(2);
+}
 
 void FormEditComments::closeEvent(QCloseEvent* event) {
     if (closing_) {

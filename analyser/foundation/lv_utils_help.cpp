@@ -25,21 +25,26 @@ constexpr const char* kLaunchCount = "LaunchCount";
 
 const std::vector<std::string_view>& SilencedMessageKeys() {
     static const std::vector<std::string_view> keys = {
-        "BnLv2006-CantOpenLogFile", "BnLv2006-ConfigUpToDate",   "BnLv2006-DefaultVerb",
-        "BnLv2006-DelRptsDone",     "BnLv2006-DelRptsWarn",      "BnLv2006-DropAccepted",
-        "BnLv2006-Drop102",         "BnLv2006-InstallTarvex",    "BnLv2006-LogFolderSelected",
-        "BnLv2006-LogFolderSelectedEmpty", "BnLv2006-NewWebsiteDefined", "BnLv2006-NoLocalFsos",
-        "BnLv2006-NoLogSets",       "BnLv2006-OnlineHelp",       "BnLv2006-OpenSpamUrl",
-        "BnLv2006-RescanDone",      "BnLv2006-RescanNewReports", "BnLv2006-RescanWait",
-        "BnLx2006-SpamRefAdded",    "BnLv2006-SpamRefNone",      "BnLv2006-UrlBrowser",
-        "BnLv2006-UseFilter",       "BnLv2006-UseNewFilter",     "BnLv2006-VirtMem"};
+        "BnLv2006-CantOpenLogFile",   "BnLv2006-ConfigUpToDate",
+        "BnLv2006-DefaultVerb",       "BnLv2006-DelRptsDone",
+        "BnLv2006-DelRptsWarn",       "BnLv2006-DropAccepted",
+        "BnLv2006-Drop102",           "BnLv2006-InstallTarvex",
+        "BnLv2006-LogFolderSelected", "BnLv2006-LogFolderSelectedEmpty",
+        "BnLv2006-NewWebsiteDefined", "BnLv2006-NoLocalFsos",
+        "BnLv2006-NoLogSets",         "BnLv2006-OnlineHelp",
+        "BnLv2006-OpenSpamUrl",       "BnLv2006-RescanDone",
+        "BnLv2006-RescanNewReports",  "BnLv2006-RescanWait",
+        "BnLx2006-SpamRefAdded",      "BnLv2006-SpamRefNone",
+        "BnLv2006-UrlBrowser",        "BnLv2006-UseFilter",
+        "BnLv2006-UseNewFilter",      "BnLv2006-VirtMem"};
     return keys;
 }
 
 std::string HelpUrl(std::string_view page, std::optional<int> tab) {
     std::string name = page.empty() ? std::string("Unknown") : std::string(page);
     if (tab) name += std::to_string(*tab);
-    return std::string(kMakerSite) + "/go/lv2006-helpdocs.asp?page=" + Utils::UrlEncode(name, false);
+    return std::string(kMakerSite) +
+           "/go/lv2006-helpdocs.asp?page=" + Utils::UrlEncode(name, false);
 }
 
 void ShowOnlineHelp(std::string_view topic) {
@@ -110,12 +115,13 @@ void ResetMessageBoxes() {
     if (UiHooks::MessageBox(question, WinApi::vbOKCancel, kQuestion) != WinApi::vbOK) return;
     for (std::string_view key : SilencedMessageKeys())
         RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key);
-    UiHooks::MessageBox("Display of all messages has been restored; you will see all"
-                        " messages from now on." +
-                            std::string(kBreak2) +
-                            "You will still be able to re-suppress individual messages the next "
-                            "time you see them.",
-                        WinApi::vbOKOnly, WinApi::vbInformation);
+    UiHooks::MessageBox(
+        "Display of all messages has been restored; you will see all"
+        " messages from now on." +
+            std::string(kBreak2) +
+            "You will still be able to re-suppress individual messages the next "
+            "time you see them.",
+        WinApi::vbOKOnly, WinApi::vbInformation);
 }
 
 std::int32_t GetLaunchCount() {

@@ -29,7 +29,9 @@ State& TheState() {
     return state;
 }
 
-std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToStd(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 // Daylight saving time is observed when some day of the year around the moment is in daylight
 // time (hasDaylightTime alone also answers true for zones that gave it up long ago).
@@ -75,8 +77,7 @@ TimeZoneEntry EntryForZone(std::string_view iana_id, std::int64_t at_utc_seconds
     entry.RuntimeTz = std::string(iana_id);
     entry.StandardName = ToStd(zone.displayName(QTimeZone::StandardTime, QTimeZone::ShortName));
     if (entry.HasDst)
-        entry.DaylightName =
-            ToStd(zone.displayName(QTimeZone::DaylightTime, QTimeZone::ShortName));
+        entry.DaylightName = ToStd(zone.displayName(QTimeZone::DaylightTime, QTimeZone::ShortName));
     entry.DisplayName = "(GMT" + FormatOffset(entry.BiasMinutes) + ") " + std::string(iana_id);
     return entry;
 }
@@ -106,9 +107,15 @@ void Init() {
     state.loaded = true;
 }
 
-const std::vector<TimeZoneEntry>& Zones() { return TheState().zones; }
-const TimeZoneEntry& CurrentZone() { return TheState().current; }
-bool Loaded() { return TheState().loaded; }
+const std::vector<TimeZoneEntry>& Zones() {
+    return TheState().zones;
+}
+const TimeZoneEntry& CurrentZone() {
+    return TheState().current;
+}
+bool Loaded() {
+    return TheState().loaded;
+}
 
 void LoadCurrentZone() {
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -167,13 +174,15 @@ std::int32_t ParseOffset(std::string_view zone_name) {
         if (c != ':') text.push_back(c);
     if (text == "GMT" || text.size() < 6) return 0;
     text.erase(0, 3);
-    if (!text.empty() && text.back() == 'T') text.erase(text.size() - std::min<std::size_t>(3, text.size()));
+    if (!text.empty() && text.back() == 'T')
+        text.erase(text.size() - std::min<std::size_t>(3, text.size()));
     bool west = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         west = text.front() == '-';
         text.erase(0, 1);
     }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     if (text.size() == 1 || text.size() == 3) text.insert(0, "0");
     std::int32_t minutes = 0;

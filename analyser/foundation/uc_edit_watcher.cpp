@@ -15,7 +15,9 @@ void UcEditWatcher::SetEnabled(bool enabled) {
         timer_.stop();
 }
 
-void UcEditWatcher::SetListView(QAbstractItemView* view) { list_view_ = view; }
+void UcEditWatcher::SetListView(QAbstractItemView* view) {
+    list_view_ = view;
+}
 
 void UcEditWatcher::Poll() {
     if (list_view_.isNull()) {

@@ -19,11 +19,20 @@ QString Q(std::string_view text) {
 int PlainBox(std::string_view prompt, int buttons, int icon, std::string_view title) {
     QMessageBox::Icon shape = QMessageBox::NoIcon;
     switch (icon) {
-        case 16: shape = QMessageBox::Critical; break;
-        case 32: shape = QMessageBox::Question; break;
-        case 48: shape = QMessageBox::Warning; break;
-        case 64: shape = QMessageBox::Information; break;
-        default: break;
+        case 16:
+            shape = QMessageBox::Critical;
+            break;
+        case 32:
+            shape = QMessageBox::Question;
+            break;
+        case 48:
+            shape = QMessageBox::Warning;
+            break;
+        case 64:
+            shape = QMessageBox::Information;
+            break;
+        default:
+            break;
     }
     QMessageBox box(shape, Q(title.empty() ? WinApi::kDefaultTitle : title), Q(prompt),
                     QMessageBox::NoButton, QApplication::activeWindow());
@@ -31,14 +40,22 @@ int PlainBox(std::string_view prompt, int buttons, int icon, std::string_view ti
         case WinApi::vbOKCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
-        case WinApi::vbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        default: box.setStandardButtons(QMessageBox::Ok); break;
+        case WinApi::vbYesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
     }
     switch (box.exec()) {
-        case QMessageBox::Ok: return WinApi::vbOK;
-        case QMessageBox::Yes: return WinApi::vbYes;
-        case QMessageBox::No: return WinApi::vbNo;
-        default: return buttons == WinApi::vbOKOnly ? WinApi::vbOK : WinApi::vbCancel;
+        case QMessageBox::Ok:
+            return WinApi::vbOK;
+        case QMessageBox::Yes:
+            return WinApi::vbYes;
+        case QMessageBox::No:
+            return WinApi::vbNo;
+        default:
+            return buttons == WinApi::vbOKOnly ? WinApi::vbOK : WinApi::vbCancel;
     }
 }
 

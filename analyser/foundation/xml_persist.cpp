@@ -50,6 +50,19 @@ XMLUtils::XmlDocPtr BuildDocument(const IXmlObject& object) {
 
 namespace {
 
+// Where to keep the copy of an unreadable file: today's name, or today's name with "-2", "-3", ...
+// when a different copy was already kept today (an identical one is simply rewritten).
+std::string FreeCopyPath(const std::string& path, const std::string& bytes) {
+    const std::string base = XmlPersist::UnreadableCopyPath(path, LvDate::Today());
+    std::string candidate = base;
+    for (int n = 2; n < 1000; ++n) {
+        const auto existing = platform::read_file(candidate);
+        if (!existing || *existing == bytes) return candidate;
+        candidate = base + "-" + std::to_string(n);
+    }
+    return {};
+}
+
 std::string StoreKey(const std::string& path) {
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(path, ec);
@@ -83,8 +96,8 @@ bool XmlFileStore::Load(const std::string& path, IXmlObject& object) {
     if (!doc) {
         last_status_ = LoadStatus::Unreadable;
         XmlPersist::UnreadableFile file{.path = path, .copy_path = {}, .error = error};
-        const std::string copy = XmlPersist::UnreadableCopyPath(path, LvDate::Today());
-        if (platform::write_file_atomic(copy, *bytes)) file.copy_path = copy;
+        const std::string copy = FreeCopyPath(path, *bytes);
+        if (!copy.empty() && platform::write_file_atomic(copy, *bytes)) file.copy_path = copy;
         if (XmlPersist::AskAboutUnreadable(file) == XmlPersist::UnreadableChoice::LeaveFile)
             refused_.insert(key);
         return true;

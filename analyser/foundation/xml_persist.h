@@ -7,7 +7,8 @@
 // XmlFileStore holds the shared load and save steps (an implementer keeps one and forwards):
 //  * a missing file loads as success and leaves the object unchanged;
 //  * a file that exists but cannot be parsed is never replaced silently: a copy is kept beside it
-//    ("<name>.unreadable-<YYYY-MM-DD>"), the user is told and chooses to start from defaults
+//    ("<name>.unreadable-<YYYY-MM-DD>", then "-2", "-3", ... for a different copy on the same
+//    day), the user is told and chooses to start from defaults
 //    (the object stays as it was and the next save writes over the file) or to leave the file
 //    (that store then refuses to save over it until the file is loaded again). Loading still
 //    answers true so that, for example, a web site stays in the list;

@@ -66,8 +66,8 @@ void SilentError(void* /*ctx*/, const char* /*msg*/, ...) {}
 // encoding or a byte-order mark is left to the parser.
 const char* FallbackEncoding(std::string_view bytes) {
     if (TextCodec::IsValidUtf8(bytes)) return nullptr;
-    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    if (bytes.size() >= 2 &&
+        ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return nullptr;
     if (bytes.rfind("<?xml", 0) == 0) {
         const std::string_view declaration = bytes.substr(0, bytes.find("?>"));

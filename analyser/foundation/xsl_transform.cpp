@@ -2,6 +2,7 @@
 
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
+#include <libxslt/variables.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
@@ -87,9 +88,8 @@ std::string ProperCaseWords(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t blank = text.find(' ', start);
-        const std::string_view word =
-            text.substr(start, blank == std::string_view::npos ? std::string_view::npos
-                                                               : blank - start);
+        const std::string_view word = text.substr(
+            start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
         bool has_lower = false;
         for (char c : word) has_lower = has_lower || (c >= 'a' && c <= 'z');
         if (has_lower && TextCodec::ToCodePoints(word).size() >= 3) {
@@ -139,7 +139,7 @@ bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
     parts.prefs = xsltNewSecurityPrefs();
     bool ok = parts.context != nullptr && parts.prefs != nullptr;
     if (ok) {
-        xsltSetTransformErrorContext(parts.context, &messages, CollectError);
+        xsltSetTransformErrorFunc(parts.context, &messages, CollectError);
         for (xsltSecurityOption option :
              {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
               XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})

@@ -204,6 +204,12 @@ TEST(XmlPersist, UnreadableFileIsKeptCopiedAndNotSavedOverWhenLeft) {
     EXPECT_FALSE(s.SaveTo(path));
     EXPECT_EQ(platform::read_file(path), "<Sample>broken");
     EXPECT_TRUE(s.SaveTo(dir.str("elsewhere.xml")));
+    // Broken again the same day, differently: the first copy stays, the new one gets "-2".
+    std::ofstream(path) << "<Sample>broken twice";
+    EXPECT_TRUE(s.LoadFrom(path));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].copy_path, path + ".unreadable-2026-12-13-2");
+    EXPECT_EQ(platform::read_file(told[0].copy_path), "<Sample>broken");
     LvDate::SetTodayForTesting(std::nullopt);
 }
 
