@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "analyser/foundation/text_codec.h"
+#include "analyser/foundation/utils.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ std::int32_t DefaultPortOf(std::int32_t protocol) {
         default:
             return 0;
     }
-}
-
-// The number a text starts with, rounded; 0 when it starts with none or is out of range.
-std::int32_t LeadingPort(std::string_view text) {
-    const std::string t(TextCodec::TrimSpace(text));
-    char* end = nullptr;
-    const double value = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || !std::isfinite(value) || std::fabs(value) > 2147483647.0) return 0;
-    return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
 std::string WithWww(std::string host) {
@@ -99,7 +91,7 @@ void ClsUrl::SetFullUrl(std::string_view text) {
         const auto port_sep = host_.find(':');
         if (port_sep != std::string::npos) {
             const std::string port_text = host_.substr(port_sep + 1);
-            if (!port_text.empty()) port_ = LeadingPort(port_text);
+            if (!port_text.empty()) port_ = Utils::LeadingNumber(port_text);
             host_.resize(port_sep);
         }
         s.erase(0, slash);

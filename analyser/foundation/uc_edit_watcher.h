@@ -3,11 +3,10 @@
 // 2 no editor open, 3 editor open.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
-class QAbstractItemView;
 
 class UcEditWatcher : public QObject {
     Q_OBJECT

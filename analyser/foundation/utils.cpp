@@ -12,15 +12,6 @@
 namespace Utils {
 namespace {
 
-// The number a version part starts with ("12abc" -> 12), rounded; 0 when none or too large.
-long LeadingNumber(std::string_view part) {
-    const std::string t(TextCodec::TrimSpace(part));
-    char* end = nullptr;
-    const double value = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || !std::isfinite(value) || std::fabs(value) > 2147483647.0) return 0;
-    return static_cast<long>(std::nearbyint(value));
-}
-
 std::vector<std::string_view> Split(std::string_view text, char sep) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -49,6 +40,19 @@ std::string ShortNumber(double value, int decimals, char separator) {
 
 }  // namespace
 
+std::int32_t LeadingNumber(std::string_view text) {
+    const std::string_view t = TextCodec::TrimSpace(text);
+    // Only the characters a decimal number can hold go to strtod, which would also read
+    // hexadecimal, "inf" and "nan".
+    const auto end = t.find_first_not_of("0123456789+-.eE");
+    const std::string number(t.substr(0, end));
+    char* stop = nullptr;
+    const double value = std::strtod(number.c_str(), &stop);
+    if (stop == number.c_str() || !std::isfinite(value) || std::fabs(value) > 2147483647.0)
+        return 0;
+    return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
 int CompareVersions(std::string_view first, std::string_view second) {
     const std::string_view a = TextCodec::TrimBlanks(first);
     const std::string_view b = TextCodec::TrimBlanks(second);
@@ -58,8 +62,8 @@ int CompareVersions(std::string_view first, std::string_view second) {
     const auto pb = Split(b, '.');
     if (pa.size() != pb.size()) return -1;
     for (std::size_t i = 0; i < pa.size(); ++i) {
-        const long x = LeadingNumber(pa[i]);
-        const long y = LeadingNumber(pb[i]);
+        const std::int32_t x = LeadingNumber(pa[i]);
+        const std::int32_t y = LeadingNumber(pb[i]);
         if (x > y) return 1;
         if (x < y) return 2;
     }

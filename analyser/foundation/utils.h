@@ -10,6 +10,11 @@
 
 namespace Utils {
 
+// The decimal number a text starts with (blanks skipped, optional sign, digits, fraction,
+// exponent), rounded half to even to a 32-bit integer; 0 when it starts with none or the value
+// does not fit. "8080abc" -> 8080, "abc" -> 0, "0x10" -> 0.
+[[nodiscard]] std::int32_t LeadingNumber(std::string_view text);
+
 // 0 equal, 1 the first is higher, 2 the second is higher, -1 not comparable (one empty, or a
 // different number of dot-separated parts). Each part counts as the number it starts with.
 [[nodiscard]] int CompareVersions(std::string_view first, std::string_view second);

@@ -61,6 +61,20 @@ TEST(Utils, FormatBytes) {
     EXPECT_EQ(Utils::FormatBytes(1536 * 10000LL, 1, ','), "1,5 KB");
 }
 
+TEST(Utils, LeadingNumber) {
+    struct Case {
+        const char* text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {.text = "8080abc", .expected = 8080}, {.text = " 12 ", .expected = 12},
+        {.text = "abc", .expected = 0},        {.text = "0x10", .expected = 0},
+        {.text = "2.5", .expected = 2},        {.text = "-3.5x", .expected = -4},
+        {.text = "inf", .expected = 0},        {.text = "99999999999", .expected = 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utils::LeadingNumber(c.text), c.expected) << c.text;
+}
+
 TEST(Utils, CompareVersions) {
     EXPECT_EQ(Utils::CompareVersions("1.0.0.12", "1.0.0.9"), 1);
     EXPECT_EQ(Utils::CompareVersions("2.9", "2.10"), 2);
