@@ -426,3 +426,27 @@ TEST(Rendering, HourAndDayNames) {
     for (const char* t : {"2:00-2:59 PM", "4:00-4:59 AM", "Saturday", "Sunday"})
         EXPECT_NE(std::find(summary.begin(), summary.end(), t), summary.end()) << t;
 }
+
+TEST(Rendering, RowHighlightingFollowsTheParameters) {
+    const std::string highlighted = "class=\"data highlight\"";
+    EXPECT_NE(render_fixture("TopUrls", "htm", kHtml).output.find(highlighted), std::string::npos);
+    EXPECT_EQ(render_fixture("TopUrls", "htm", with(kHtml, "HighlightRows", "0")).output.find(highlighted), std::string::npos);
+    EXPECT_EQ(render_fixture("TopUrls", "htm", kWord).output.find(highlighted), std::string::npos);
+}
+
+TEST(Rendering, UserAgentCategoriesCsvHonoursTheRowLimitAndOthersDoNot) {
+    EXPECT_EQ(lines(render_fixture("UserAgentCategories", "csv", with(kCsv, "RowsCount", "2")).output).size(), 3u);
+    EXPECT_EQ(lines(render_fixture("UserAgentDetail", "csv", with(kCsv, "RowsCount", "2")).output).size(), 5u);
+}
+
+TEST(Rendering, TwoLevelReportsShowAllInnerRowsOfTheShownOuterRows) {
+    const Rendered html = render_fixture("SearchEnginesPerPhrase", "htm", with(kHtml, "RowsCount", "2"));
+    ASSERT_TRUE(html.ok);
+    const auto rows = table_rows(html.output, "Rank");
+    const auto outer = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 4 && r[2] == "17"; });
+    EXPECT_EQ(outer, 2);
+    const auto inner = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 4 && r[1] == "Google"; });
+    EXPECT_EQ(inner, 2);
+    // A provider without a home page is shown without a link; a javascript: home page is text.
+    EXPECT_EQ(html.output.find("href=\"javascript:"), std::string::npos);
+}
