@@ -130,6 +130,13 @@ public:
     Run& run();
     [[nodiscard]] bool has_run() const { return run_ != nullptr; }
 
+    // The hit's time broken down in the engine's local zone.
+    [[nodiscard]] BrokenDownTime local_time_of(const Hit& hit) {
+        BrokenDownTime t;
+        tz.local_cursor().breakdown(hit.time, t);
+        return t;
+    }
+
     // Reads up to n lines.
     [[nodiscard]] int process_some_lines(int n);
     void expire_all();

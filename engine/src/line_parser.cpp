@@ -85,9 +85,20 @@ std::int32_t method_id(std::string_view method, std::int32_t fallback) {
     return fallback;
 }
 
-void clean_line(char* line, std::size_t length) {
-    int state = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+namespace {
+
+// Nonzero when any byte of the word is below 0x20 or is "]" (the only bytes cleaning acts on).
+inline std::uint64_t needs_cleaning(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+    std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(']'));
+    std::uint64_t bracket = (x - kOnes) & ~x & kHigh;
+    return below | bracket;
+}
+
+void clean_bytes(char* line, std::size_t from, std::size_t to, int& state) {
+    for (std::size_t i = from; i < to; ++i) {
         unsigned char c = static_cast<unsigned char>(line[i]);
         if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
             line[i] = '!';
@@ -102,6 +113,25 @@ void clean_line(char* line, std::size_t length) {
             state = 0;
         }
     }
+}
+
+}  // namespace
+
+void clean_line(char* line, std::size_t length) {
+    int state = 0;
+    std::size_t i = 0;
+    // Whole words without a control byte or "]" need nothing, as long as no "]]" run is open.
+    while (i + 8 <= length) {
+        std::uint64_t w;
+        std::memcpy(&w, line + i, 8);
+        if (state == 0 && needs_cleaning(w) == 0) {
+            i += 8;
+            continue;
+        }
+        clean_bytes(line, i, i + 8, state);
+        i += 8;
+    }
+    clean_bytes(line, i, length, state);
 }
 
 std::size_t read_numeric_date(std::string_view col, BrokenDownTime& tm) {
@@ -186,15 +216,16 @@ bool read_time_of_day(std::string_view col, BrokenDownTime& tm) {
 
 std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
                                    LineScratch& scratch) {
-    std::string& low = scratch.lowered;
-    low.assign(url);
-    for (char& c : low) c = to_lower_c(c);
-    std::size_t q = low.find('?');
-    std::string_view search = std::string_view(low).substr(0, q);
+    // The part searched ends at the first "?"; names are compared with the URL lower-cased.
+    std::size_t search_end = 0;
+    while (search_end < url.size() && url[search_end] != '?') ++search_end;
     for (const std::string& name : names) {
-        if (name.empty()) continue;
-        std::size_t at = search.find(name);
-        while (at != std::string_view::npos) {
+        if (name.empty() || name.size() > search_end) continue;
+        for (std::size_t at = 0; at + name.size() <= search_end; ++at) {
+            if (to_lower_c(url[at]) != name[0]) continue;
+            std::size_t k = 1;
+            while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
+            if (k != name.size()) continue;
             std::size_t after = at + name.size();
             char next = after < url.size() ? url[after] : '\0';
             if (after == url.size() || next == '/' || next == '?' || next == ';') {
@@ -203,7 +234,6 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
                 out.append(url.substr(after));
                 return out;
             }
-            at = search.find(name, at + 1);
         }
     }
     return url;
@@ -336,12 +366,6 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
     }
     // Years 1900 to 9999 only: anything else is a broken column, not a request time.
     if (out.time < -2208988800LL || out.time >= 253402300800LL) return ParseResult::kBadDate;
-    if (options.local_zone != nullptr) {
-        options.local_zone->breakdown(out.time, out.local_time);
-    } else {
-        seconds_to_fields(out.time, out.local_time);
-        out.local_time.isdst = 0;
-    }
 
     out.query = query;
     if (options.join_query) {
@@ -352,8 +376,9 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
             out.url = scratch.joined;
         }
     } else if (url_source == UrlSource::kWhole) {
-        std::size_t cut = out.url.find_first_of("?\"");
-        if (cut != std::string_view::npos) out.url = out.url.substr(0, cut);
+        std::size_t cut = 0;
+        while (cut < out.url.size() && out.url[cut] != '?' && out.url[cut] != '"') ++cut;
+        out.url = out.url.substr(0, cut);
     }
     if (options.trim_default_pages && options.default_pages != nullptr &&
         !options.default_pages->empty()) {

@@ -22,7 +22,7 @@ enum class UrlSource : std::uint8_t { kNone, kStem, kWhole };
 
 struct LogLine {
     std::string_view ip_or_host;
-    BrokenDownTime local_time;
+    BrokenDownTime local_time;  // the date and time fields as the log wrote them
     std::int64_t time = 0;
     std::string_view url;
     std::int32_t status = 0;
@@ -56,7 +56,6 @@ struct ParseOptions {
 struct LineScratch {
     std::string joined;
     std::string trimmed;
-    std::string lowered;
 };
 
 // Cleans a raw line in place: control bytes (and NUL) become "!", TAB/CR/LF stay, and "]]>" is

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,24 +23,139 @@ struct ReferrerEntry {
     bool is_internal = false;
 };
 
+// The cookie values of a hit that matched tracker definitions ("NAME=value", name upper-cased).
+struct TrackerValues {
+    std::vector<std::string> user;   // definitions of kind 1
+    std::vector<std::string> other;  // any other kind
+};
+
+// One accepted request. The local broken-down time is not stored: it is the engine's local
+// breakdown of `time` (Engine::local_time_of), which keeps the record small for long visits.
 struct Hit {
     const UrlEntry* url = nullptr;
     const ReferrerEntry* referrer = nullptr;
     std::int64_t time = 0;
-    BrokenDownTime local_time;
-    std::int32_t status = 0;
-    std::int32_t method = 2;
     std::uint64_t bytes = 0;
     std::string_view user_name;   // interned; empty when the line had none
     std::string_view query_text;  // interned; kept only when a filter tests query parameters
-    std::string_view cookie;      // interned cookie column; empty when none
+    std::string_view cookie;      // interned cookie column; kept only when trackers are defined
+    std::int32_t status = 0;
+    std::int16_t method = 2;
     bool is_success = false;
     bool is_served = false;
     bool is_redirect = false;
     bool is_kept = true;
-    std::vector<std::string> user_tracker_values;
-    std::vector<std::string> other_tracker_values;
+    std::unique_ptr<TrackerValues> trackers;  // none when no cookie value matched
 };
+
+// The hits of one visit in reading order, held in fixed-size chunks that go back to a pool when
+// the visit closes, so filing a hit allocates nothing once the pool has grown.
+class HitPool;
+
+class HitList {
+public:
+    static constexpr std::size_t kChunk = 32;
+    struct Chunk {
+        Hit hits[kChunk];
+        Chunk* next = nullptr;
+        std::uint32_t count = 0;
+    };
+
+    class iterator {
+    public:
+        iterator(Chunk* c, std::uint32_t i) : chunk_(c), index_(i) {}
+        Hit& operator*() const { return chunk_->hits[index_]; }
+        Hit* operator->() const { return &chunk_->hits[index_]; }
+        iterator& operator++() {
+            if (++index_ >= chunk_->count) {
+                chunk_ = chunk_->next;
+                index_ = 0;
+            }
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return chunk_ == o.chunk_ && index_ == o.index_; }
+
+    private:
+        Chunk* chunk_;
+        std::uint32_t index_;
+    };
+
+    HitList() = default;
+    HitList(const HitList&) = delete;
+    HitList& operator=(const HitList&) = delete;
+    HitList(HitList&& o) noexcept : head_(o.head_), tail_(o.tail_), size_(o.size_) {
+        o.head_ = o.tail_ = nullptr;
+        o.size_ = 0;
+    }
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    iterator begin() const { return {head_ && head_->count ? head_ : nullptr, 0}; }
+    iterator end() const { return {nullptr, 0}; }
+    Hit& push_back(Hit&& hit, HitPool& pool);
+    // Empties the list and hands its chunks back to the pool.
+    void clear(HitPool& pool);
+
+private:
+    Chunk* head_ = nullptr;
+    Chunk* tail_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+class HitPool {
+public:
+    HitList::Chunk* take() {
+        if (free_ == nullptr) {
+            owned_.push_back(std::make_unique<HitList::Chunk>());
+            return owned_.back().get();
+        }
+        HitList::Chunk* c = free_;
+        free_ = c->next;
+        c->next = nullptr;
+        c->count = 0;
+        return c;
+    }
+    void give(HitList::Chunk* first) {
+        while (first != nullptr) {
+            HitList::Chunk* next = first->next;
+            for (std::uint32_t i = 0; i < first->count; ++i) first->hits[i] = Hit{};
+            first->count = 0;
+            first->next = free_;
+            free_ = first;
+            first = next;
+        }
+    }
+    void release() {
+        free_ = nullptr;
+        owned_.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<HitList::Chunk>> owned_;
+    HitList::Chunk* free_ = nullptr;
+};
+
+inline Hit& HitList::push_back(Hit&& hit, HitPool& pool) {
+    if (tail_ == nullptr || tail_->count == kChunk) {
+        Chunk* c = pool.take();
+        if (tail_ == nullptr) {
+            head_ = c;
+        } else {
+            tail_->next = c;
+        }
+        tail_ = c;
+    }
+    Hit& slot = tail_->hits[tail_->count++];
+    slot = std::move(hit);
+    ++size_;
+    return slot;
+}
+
+inline void HitList::clear(HitPool& pool) {
+    pool.give(head_);
+    head_ = tail_ = nullptr;
+    size_ = 0;
+}
 
 enum VisitorState : std::int32_t { kVisitorCreated = 1, kVisitorActive = 2, kVisitorClosed = 3 };
 
@@ -61,7 +177,7 @@ struct Visitor {
     std::int64_t last_hit_time = 0;
     std::int64_t timeout_time = 0;
     std::int32_t last_counted_day = -123;
-    std::vector<Hit> hits;
+    HitList hits;
     std::int32_t kept_hit_count = 0;
     std::int32_t visit_number = 0;
     bool is_spam = false;

@@ -28,9 +28,8 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
     hit.url = url;
     hit.referrer = ref;
     hit.time = line.time;
-    hit.local_time = line.local_time;
     hit.status = line.status;
-    hit.method = line.method;
+    hit.method = static_cast<std::int16_t>(line.method);
     hit.bytes = line.bytes;
     hit.is_success = line.status >= 200 && line.status <= 399;
     hit.is_served = hit.is_success || (line.status >= 500 && line.status <= 599);
@@ -47,7 +46,8 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
                                            : pair.name().substr(0, def.name.size()) == def.name;
                 if (!fits) continue;
                 // Registered and looked up exactly as the cookie gave it (name upper-cased).
-                (def.kind == 1 ? hit.user_tracker_values : hit.other_tracker_values).push_back(pair.text);
+                if (!hit.trackers) hit.trackers = std::make_unique<TrackerValues>();
+                (def.kind == 1 ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
                 break;
             }
         }
@@ -56,12 +56,12 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
 }
 
 Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_view agent) {
-    if (!site_.trackers.empty()) {
-        for (const std::string& value : hit.user_tracker_values) {
+    if (hit.trackers) {
+        for (const std::string& value : hit.trackers->user) {
             auto it = user_trackers_.find(value);
             if (it != user_trackers_.end()) return it->second;
         }
-        for (const std::string& value : hit.other_tracker_values) {
+        for (const std::string& value : hit.trackers->other) {
             auto it = other_trackers_.find(value);
             if (it != other_trackers_.end()) return it->second;
         }
@@ -111,12 +111,13 @@ void Visits::index_timeout(Visitor& v) {
 }
 
 void Visits::bind_trackers(Visitor& v, const Hit& hit) {
-    std::size_t carried = hit.user_tracker_values.size() + hit.other_tracker_values.size();
+    if (!hit.trackers) return;
+    std::size_t carried = hit.trackers->user.size() + hit.trackers->other.size();
     if (carried == 0) return;
     std::size_t registered = 0;
-    for (const std::string& value : hit.user_tracker_values)
+    for (const std::string& value : hit.trackers->user)
         registered += user_trackers_.try_emplace(value, &v).second ? 1 : 0;
-    for (const std::string& value : hit.other_tracker_values)
+    for (const std::string& value : hit.trackers->other)
         registered += other_trackers_.try_emplace(value, &v).second ? 1 : 0;
     if (registered != carried) return;
     auto it = by_key_.find(key_of(v));
@@ -143,7 +144,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (v->state == kVisitorClosed) start_visit(*v, ip, agent, line.time, options);
     if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
 
-    Hit& filed = v->hits.emplace_back(std::move(hit));
+    Hit& filed = v->hits.push_back(std::move(hit), pool_);
     v->last_hit_time = line.time;
     v->timeout_time = line.time + options.timeout_seconds;
     v->state = kVisitorActive;
@@ -180,26 +181,31 @@ void Visits::expire_before(std::int64_t time, const VisitOptions& options) {
     for (Visitor* v : expiring_) close_visit(*v, options);
 }
 
-std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options) {
+std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool,
+                                     std::vector<Hit>& scratch) {
     if (options.redirect_mode != 1 && options.redirect_mode != 3) return 0;
+    bool any = false;
+    for (const Hit& h : v.hits) any = any || (h.is_kept && h.is_redirect);
+    if (!any) return 0;
+    scratch.clear();
+    for (Hit& h : v.hits) scratch.push_back(std::move(h));
+    v.hits.clear(pool);
     std::int32_t removed = 0;
-    auto& hits = v.hits;
     std::size_t out = 0;
-    // Work on positions of the list as it shrinks: a removed hit moves the later ones up.
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        Hit& h = hits[i];
+    // Positions are those of the list as it shrinks: a removed hit moves the later ones up.
+    for (std::size_t i = 0; i < scratch.size(); ++i) {
+        Hit& h = scratch[i];
         bool remove = false;
         if (h.is_kept && h.is_redirect) {
             if (options.redirect_mode == 3) {
                 remove = true;
             } else {
                 std::int64_t steps = 0;
-                for (std::size_t j = i + 1; j < hits.size(); ++j) {
+                for (std::size_t j = i + 1; j < scratch.size(); ++j) {
                     ++steps;
-                    if (steps > options.redirect_hits ||
-                        hits[j].time > h.time + options.redirect_seconds)
+                    if (steps > options.redirect_hits || scratch[j].time > h.time + options.redirect_seconds)
                         break;
-                    if (hits[j].is_kept && hits[j].referrer->text == h.referrer->text) {
+                    if (scratch[j].is_kept && scratch[j].referrer->text == h.referrer->text) {
                         remove = true;
                         break;
                     }
@@ -210,10 +216,11 @@ std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options) {
             ++removed;
             continue;
         }
-        if (out != i) hits[out] = std::move(hits[i]);
+        if (out != i) scratch[out] = std::move(scratch[i]);
         ++out;
     }
-    hits.resize(out);
+    for (std::size_t i = 0; i < out; ++i) v.hits.push_back(std::move(scratch[i]), pool);
+    scratch.clear();
     v.kept_hit_count -= removed;
     return removed;
 }
@@ -225,17 +232,13 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
         if (options.classify) hooks::classify_user_agent(v.user_agent);
         if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
         hooks::evaluate_filters(v);
-        stats_.redirects_pruned += prune_redirects(v, options);
+        stats_.redirects_pruned += prune_redirects(v, options, pool_, scratch_);
         if (v.kept_hit_count > 0) {
             v.is_reported = true;
             for (VisitAccumulator* acc : accumulators_) acc->count_visit(v);
         }
     }
-    if (v.hits.capacity() > 256) {
-        std::vector<Hit>().swap(v.hits);
-    } else {
-        v.hits.clear();
-    }
+    v.hits.clear(pool_);
     ++v.visit_count;
     v.is_spam = false;
     v.state = kVisitorClosed;
@@ -266,6 +269,7 @@ void Visits::free_visitors() {
     user_trackers_.clear();
     other_trackers_.clear();
     visitors_.clear();
+    pool_.release();
     next_visit_number_ = 1;
     last_track_key_ = 1;
 }
@@ -300,9 +304,10 @@ const Hit* Visits::first_page_hit(const Visitor& v) {
 }
 
 const Hit* Visits::last_page_hit(const Visitor& v) {
-    for (auto it = v.hits.rbegin(); it != v.hits.rend(); ++it)
-        if (it->url->content_type == kContentPage) return &*it;
-    return nullptr;
+    const Hit* last = nullptr;
+    for (const Hit& h : v.hits)
+        if (h.url->content_type == kContentPage) last = &h;
+    return last;
 }
 
 }  // namespace lv2

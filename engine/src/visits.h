@@ -65,7 +65,8 @@ public:
     [[nodiscard]] static const Hit* last_page_hit(const Visitor& v);
 
     // Redirect pruning of one visit (public for tests).
-    static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options);
+    static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool,
+                                        std::vector<Hit>& scratch);
 
 private:
     struct Key {
@@ -113,6 +114,8 @@ private:
     absl::flat_hash_map<std::string, Visitor*> other_trackers_;
     std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
     std::vector<Visitor*> expiring_;
+    HitPool pool_;
+    std::vector<Hit> scratch_;
     std::vector<VisitAccumulator*> accumulators_;
     std::int32_t next_visit_number_ = 1;
     std::int32_t last_track_key_ = 1;

@@ -178,24 +178,27 @@ TEST(RedirectPruning, Modes) {
         redirect.time = 100;
         redirect.is_redirect = true;
         redirect.referrer = &same;
-        v.hits.push_back(redirect);
+        lv2::HitPool pool;
+        std::vector<lv2::Hit> scratch;
+        v.hits.push_back(std::move(redirect), pool);
         for (int i = 1; i < c.follower_position; ++i) {
             lv2::Hit filler;
             filler.time = 100;
             filler.referrer = &other;
-            v.hits.push_back(filler);
+            v.hits.push_back(std::move(filler), pool);
         }
         lv2::Hit follower;
         follower.time = 100 + c.follow_after;
         follower.referrer = &same;
-        v.hits.push_back(follower);
+        v.hits.push_back(std::move(follower), pool);
         v.kept_hit_count = static_cast<std::int32_t>(v.hits.size());
         lv2::VisitOptions opts;
         opts.redirect_mode = c.mode;
-        lv2::Visits::prune_redirects(v, opts);
+        lv2::Visits::prune_redirects(v, opts, pool, scratch);
         EXPECT_EQ(v.kept_hit_count, c.kept) << "mode " << c.mode << " after " << c.follow_after << " pos "
                                             << c.follower_position;
         EXPECT_EQ(static_cast<std::int32_t>(v.hits.size()), c.kept);
+        v.hits.clear(pool);
     }
 }
 
