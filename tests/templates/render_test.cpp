@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -449,4 +450,37 @@ TEST(Rendering, TwoLevelReportsShowAllInnerRowsOfTheShownOuterRows) {
     EXPECT_EQ(inner, 2);
     // A provider without a home page is shown without a link; a javascript: home page is text.
     EXPECT_EQ(html.output.find("href=\"javascript:"), std::string::npos);
+}
+
+TEST(Stylesheets, HeadsCarryTheParametersAndVersionsOfTheirReport) {
+    const std::map<std::string, std::string> rows_default{
+        {"VisitsSummary", "-1"}, {"ErrorCodes", "-1"}, {"UnrecognizedUserAgents", "20"}, {"VisitDurations", "32"}};
+    const std::set<std::string> newer{"BandwidthByDay", "BandwidthByHour", "EntryPages", "ExitPages", "OriginatingReferrers",
+                                      "Referrers", "TopDirectories", "TopUrls", "TotalsByDay", "TotalsByHour", "VisitsPerDay"};
+    for (const auto& r : kReports) {
+        const std::string id(r.id);
+        const std::string html = stylesheet(id + "-htm.xsl");
+        const auto it = rows_default.find(id);
+        EXPECT_NE(html.find("<xsl:param name=\"RowsCount\" select=\"" + (it == rows_default.end() ? "25" : it->second) + "\"/>"),
+                  std::string::npos) << id;
+        for (const char* p : {"ExeVersion", "DllVersion", "IncludeChart", "IncludeDynamic", "HighlightRows", "ColorsMax"})
+            EXPECT_NE(html.find(std::string("<xsl:param name=\"") + p + "\""), std::string::npos) << id << " " << p;
+        EXPECT_NE(html.find(std::string("'") + (newer.count(id) ? "2006-06-30-1" : "2006-06-16-1") + "'"), std::string::npos) << id;
+        for (const std::string& sheet : {html, r.csv ? stylesheet(id + "-csv.xsl") : std::string()}) {
+            // Nothing may bypass escaping or reach for other files.
+            EXPECT_EQ(sheet.find("disable-output-escaping"), std::string::npos) << id;
+            EXPECT_EQ(sheet.find("document("), std::string::npos) << id;
+            EXPECT_EQ(sheet.find("xsl:include"), std::string::npos) << id;
+            EXPECT_EQ(sheet.find("xsl:import"), std::string::npos) << id;
+        }
+        const bool group_hidden = id == "SummaryData" || id == "TotalsByDayOfWeek";
+        EXPECT_EQ(html.find("<b>Summary Reports</b>") == std::string::npos && html.find("Reports</b><br/>") == std::string::npos,
+                  group_hidden) << id;
+    }
+    const std::string nodata = stylesheet("NoData-htm.xsl");
+    EXPECT_EQ(nodata.find("name=\"RowsCount\""), std::string::npos);
+    EXPECT_NE(nodata.find("<xsl:param name=\"IncludeDynamic\" select=\"1\"/>"), std::string::npos);
+    const std::string reports = stylesheet("Reports-htm.xsl");
+    EXPECT_NE(reports.find("<xsl:param name=\"IncludeDynamic\" select=\"0\"/>"), std::string::npos);
+    EXPECT_NE(reports.find("<xsl:param name=\"WebsiteName\" select=\"'Your Web Site'\"/>"), std::string::npos);
 }
