@@ -95,12 +95,20 @@ def rank(header="Rank"):
                tip="The position of the row when the rows are ordered as the report orders them.")
 
 
+def noun_of(header):
+    """"# of Page Views" -> "page views"; "# Visits" -> "visits"; other headings unchanged."""
+    for prefix in ("# of ", "% of ", "# "):
+        if header.startswith(prefix):
+            return header[len(prefix):].lower()
+    return header.lower()
+
+
 def count(header, attr, total=None, tip=None):
     total = total or attr
     return Col(header, "headtitles2", td(call("Count", Value="@" + attr)),
                sub=td(call("Count", Value=f"sum($Rows/@{attr})"), "numstotl"),
                grand=td(call("Count", Value=TOTALS + total), "numstotl"),
-               tip=tip or f"The number for the row ({header[5:] if header.startswith('# of ') else header}).")
+               tip=tip or f"The number of {noun_of(header)} of the row.")
 
 
 def pct(header, attr, total=None, tip=None):
@@ -110,7 +118,7 @@ def pct(header, attr, total=None, tip=None):
                sub=td(call("PrettyPercent", Top=f"sum($Rows/@{attr})", Bottom=TOTALS + total,
                            FmtStr="'#,##0.0'", DivZeroStr="'0.0'"), "numstotl"),
                grand=td("100.0%", "numstotl"),
-               tip=tip or "The row's share of the report's total, in percent.")
+               tip=tip or f"The row's share of {noun_of(header)}, in percent.")
 
 
 def rowpct(header, attr, of_attr, tip):

@@ -203,9 +203,9 @@ rows = [f"<Result{attrs(Index=i, Hits=40 - i * 4, Bytes=(40 - i * 4) * 30000)}>{
 add("ParasitePages", document("Parasite Pages", [el("ResultsCount", len(refs) - 1), el("Hits", 120), el("Bytes", 3600000),
                                                  "<WithNoReferrer><Hits>10</Hits><Bytes>5000</Bytes></WithNoReferrer>"], rows))
 
-phrases = ["red shoes", "shoes & <socks>", "cheap ]]> deals", "=cmd|' /C calc'!A0"]
-rows = [f"<Result{attrs(Index=i, Hits=50 - i * 10)}>{cdata(p)}</Result>" for i, p in enumerate(phrases, start=1)]
-add("SearchPhrases", document("Search Phrases", [el("ResultsCount", 4), el("Hits", 100)], rows))
+phrases = ["red shoes", "shoes & <socks>", "cheap ]]> deals", "=cmd|' /C calc'!A0", "gr\u00fcne schuhe \u20ac"]
+rows = [f"<Result{attrs(Index=i, Hits=60 - i * 10)}>{cdata(p)}</Result>" for i, p in enumerate(phrases, start=1)]
+add("SearchPhrases", document("Search Phrases", [el("ResultsCount", 5), el("Hits", 150)], rows))
 engines = [("Google", "http://www.google.com/"), ("Local Search", ""), ("Evil", "javascript:alert(1)")]
 rows = [f"<Result{attrs(Index=i, Hits=60 - i * 15, Name=n, HomePageUrl=u)}/>" for i, (n, u) in enumerate(engines, start=1)]
 add("SearchEngines", document("Search Engines", [el("ResultsCount", 3), el("Hits", 100)], rows))

@@ -484,3 +484,14 @@ TEST(Stylesheets, HeadsCarryTheParametersAndVersionsOfTheirReport) {
     EXPECT_NE(reports.find("<xsl:param name=\"IncludeDynamic\" select=\"0\"/>"), std::string::npos);
     EXPECT_NE(reports.find("<xsl:param name=\"WebsiteName\" select=\"'Your Web Site'\"/>"), std::string::npos);
 }
+
+TEST(Rendering, NonAsciiLogTextSurvivesInHtmlAndCsv) {
+    const Rendered html = render_fixture("SearchPhrases", "htm", kHtml);
+    ASSERT_TRUE(html.ok);
+    // The page is declared us-ascii: other characters are written as character references.
+    for (const unsigned char c : html.output) ASSERT_LT(c, 0x80);
+    const auto cells = cell_texts(html.output);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "gr\xC3\xBCne schuhe \xE2\x82\xAC"), cells.end());
+    const Rendered csv = render_fixture("SearchPhrases", "csv", kCsv);
+    EXPECT_EQ(lines(csv.output)[5], "5,10,6.7%,\"gr\xC3\xBCne schuhe \xE2\x82\xAC\"");
+}
