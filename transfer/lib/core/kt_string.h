@@ -136,6 +136,11 @@ class KT_API KT_String : public KT_SharedBuffer<char16_t> {
   bool decode_base64(KT_Stream& stream) const;
 
  private:
+  // The block is written only through the string's own operations, which copy a shared block
+  // first; raw access and raw initialisation stay inside.
+  using KT_SharedBuffer<char16_t>::buffer;
+  using KT_SharedBuffer<char16_t>::init;
+
   bool assign_formatted(const std::u16string& text);
   bool assign_concat(std::u16string_view a, std::u16string_view b);
 };

@@ -100,7 +100,7 @@ class KT_SListVal : public KT_ListBase<T> {
   // A new unlinked node holding a copy of e, or null when memory ran out.
   virtual Node* new_node(const T& e) { return new (std::nothrow) Node{nullptr, e, nullptr}; }
 
-  Node* node_and_prev(unsigned index, Node*& prev) {
+  virtual Node* node_and_prev(unsigned index, Node*& prev) {
     if (index == 0) {
       prev = nullptr;
       return node_at(0);

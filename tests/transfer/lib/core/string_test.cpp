@@ -244,3 +244,27 @@ TEST(KtString, Concatenation) {
 }
 
 }  // namespace
+
+#include <thread>
+
+namespace {
+
+// Copies of one block are made and dropped on several threads at once; only the reference count
+// is shared, and it changes atomically (ThreadSanitizer checks this in the sanitizer stage).
+TEST(KtString, CopiesAcrossThreads) {
+  const KT_String shared(u"shared text of some length");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 5000; ++i) {
+        KT_String copy = shared;
+        KT_String changed = copy + u"!";
+        ASSERT_EQ(copy.length() + 1, changed.length());
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(shared, u"shared text of some length");
+}
+
+}  // namespace
