@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,29 +24,35 @@ struct ReferrerEntry {
     bool is_internal = false;
 };
 
-// The cookie values of a hit that matched tracker definitions ("NAME=value", name upper-cased).
+// The cookie column of a hit and its values that matched tracker definitions ("NAME=value",
+// name upper-cased). Made only when the site defines trackers and the hit has a cookie.
 struct TrackerValues {
+    std::string_view cookie;         // interned
     std::vector<std::string> user;   // definitions of kind 1
     std::vector<std::string> other;  // any other kind
 };
 
-// One accepted request. The local broken-down time is not stored: it is the engine's local
-// breakdown of `time` (Engine::local_time_of), which keeps the record small for long visits.
+[[nodiscard]] inline std::string_view text_or_empty(const char* text) {
+    return text == nullptr ? std::string_view{} : std::string_view(text);
+}
+
+// One accepted request, kept small and trivially copyable because long visits hold many. The
+// local broken-down time is not stored: it is the engine's local breakdown of `time`
+// (Engine::local_time_of). Texts are interned and NUL-terminated; nullptr when absent.
 struct Hit {
     const UrlEntry* url = nullptr;
     const ReferrerEntry* referrer = nullptr;
     std::int64_t time = 0;
     std::uint64_t bytes = 0;
-    std::string_view user_name;   // interned; empty when the line had none
-    std::string_view query_text;  // interned; kept only when a filter tests query parameters
-    std::string_view cookie;      // interned cookie column; kept only when trackers are defined
+    const char* user_name = nullptr;
+    const char* query_text = nullptr;  // kept only when a filter tests query parameters
+    TrackerValues* trackers = nullptr;  // owned by the run's visit tables
     std::int32_t status = 0;
     std::int16_t method = 2;
     bool is_success = false;
     bool is_served = false;
     bool is_redirect = false;
     bool is_kept = true;
-    std::unique_ptr<TrackerValues> trackers;  // none when no cookie value matched
 };
 
 // The hits of one visit in reading order, held in fixed-size chunks that go back to a pool when
@@ -92,9 +99,11 @@ public:
     [[nodiscard]] std::size_t size() const { return size_; }
     iterator begin() const { return {head_ && head_->count ? head_ : nullptr, 0}; }
     iterator end() const { return {nullptr, 0}; }
-    Hit& push_back(Hit&& hit, HitPool& pool);
+    Hit& push_back(const Hit& hit, HitPool& pool);
     // Empties the list and hands its chunks back to the pool.
     void clear(HitPool& pool);
+    // Keeps the first n hits.
+    void truncate(std::size_t n, HitPool& pool);
 
 private:
     Chunk* head_ = nullptr;
@@ -118,7 +127,6 @@ public:
     void give(HitList::Chunk* first) {
         while (first != nullptr) {
             HitList::Chunk* next = first->next;
-            for (std::uint32_t i = 0; i < first->count; ++i) first->hits[i] = Hit{};
             first->count = 0;
             first->next = free_;
             free_ = first;
@@ -135,7 +143,7 @@ private:
     HitList::Chunk* free_ = nullptr;
 };
 
-inline Hit& HitList::push_back(Hit&& hit, HitPool& pool) {
+inline Hit& HitList::push_back(const Hit& hit, HitPool& pool) {
     if (tail_ == nullptr || tail_->count == kChunk) {
         Chunk* c = pool.take();
         if (tail_ == nullptr) {
@@ -146,7 +154,7 @@ inline Hit& HitList::push_back(Hit&& hit, HitPool& pool) {
         tail_ = c;
     }
     Hit& slot = tail_->hits[tail_->count++];
-    slot = std::move(hit);
+    slot = hit;
     ++size_;
     return slot;
 }
@@ -155,6 +163,25 @@ inline void HitList::clear(HitPool& pool) {
     pool.give(head_);
     head_ = tail_ = nullptr;
     size_ = 0;
+}
+
+inline void HitList::truncate(std::size_t n, HitPool& pool) {
+    if (n >= size_) return;
+    if (n == 0) {
+        clear(pool);
+        return;
+    }
+    std::size_t seen = 0;
+    Chunk* c = head_;
+    while (seen + c->count < n) {
+        seen += c->count;
+        c = c->next;
+    }
+    c->count = static_cast<std::uint32_t>(n - seen);
+    pool.give(c->next);
+    c->next = nullptr;
+    tail_ = c;
+    size_ = n;
 }
 
 enum VisitorState : std::int32_t { kVisitorCreated = 1, kVisitorActive = 2, kVisitorClosed = 3 };
@@ -188,3 +215,5 @@ struct Visitor {
 };
 
 }  // namespace lv2
+
+static_assert(std::is_trivially_copyable_v<lv2::Hit>);

@@ -35,24 +35,50 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
     hit.is_served = hit.is_success || (line.status >= 500 && line.status <= 599);
     hit.is_redirect = line.status == 301 || line.status == 302;
     hit.is_kept = true;
-    if (!line.user_name.empty()) hit.user_name = user_names_.intern(line.user_name);
-    if (options.query_split && !line.query.empty()) hit.query_text = queries_.intern(line.query);
+    if (!line.user_name.empty()) hit.user_name = user_names_.intern(line.user_name).data();
+    if (options.query_split && !line.query.empty()) hit.query_text = queries_.intern(line.query).data();
 
     if (!site_.trackers.empty() && !line.cookie.empty()) {
-        hit.cookie = cookies_.intern(line.cookie);
+        hit.trackers = take_trackers();
+        hit.trackers->cookie = cookies_.intern(line.cookie);
         for (const NameValuePair& pair : cookie_pairs(line.cookie)) {
             for (const TrackerDefinition& def : site_.trackers) {
                 bool fits = def.has_equals ? pair.name() == def.name
                                            : pair.name().substr(0, def.name.size()) == def.name;
                 if (!fits) continue;
                 // Registered and looked up exactly as the cookie gave it (name upper-cased).
-                if (!hit.trackers) hit.trackers = std::make_unique<TrackerValues>();
                 (def.kind == 1 ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
                 break;
             }
         }
     }
     return true;
+}
+
+TrackerValues* Visits::take_trackers() {
+    if (!free_trackers_.empty()) {
+        TrackerValues* t = free_trackers_.back();
+        free_trackers_.pop_back();
+        return t;
+    }
+    return &tracker_store_.emplace_back();
+}
+
+void Visits::give_trackers(TrackerValues* t) {
+    if (t == nullptr) return;
+    t->cookie = {};
+    t->user.clear();
+    t->other.clear();
+    free_trackers_.push_back(t);
+}
+
+// Tracker values serve to find visitors while hits are filed; a closing visit no longer needs them.
+void Visits::release_trackers(Visitor& v) {
+    if (site_.trackers.empty()) return;
+    for (Hit& h : v.hits) {
+        give_trackers(h.trackers);
+        h.trackers = nullptr;
+    }
 }
 
 Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_view agent) {
@@ -144,7 +170,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (v->state == kVisitorClosed) start_visit(*v, ip, agent, line.time, options);
     if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
 
-    Hit& filed = v->hits.push_back(std::move(hit), pool_);
+    Hit& filed = v->hits.push_back(hit, pool_);
     v->last_hit_time = line.time;
     v->timeout_time = line.time + options.timeout_seconds;
     v->state = kVisitorActive;
@@ -181,31 +207,25 @@ void Visits::expire_before(std::int64_t time, const VisitOptions& options) {
     for (Visitor* v : expiring_) close_visit(*v, options);
 }
 
-std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool,
-                                     std::vector<Hit>& scratch) {
+std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool) {
     if (options.redirect_mode != 1 && options.redirect_mode != 3) return 0;
-    bool any = false;
-    for (const Hit& h : v.hits) any = any || (h.is_kept && h.is_redirect);
-    if (!any) return 0;
-    scratch.clear();
-    for (Hit& h : v.hits) scratch.push_back(std::move(h));
-    v.hits.clear(pool);
     std::int32_t removed = 0;
-    std::size_t out = 0;
-    // Positions are those of the list as it shrinks: a removed hit moves the later ones up.
-    for (std::size_t i = 0; i < scratch.size(); ++i) {
-        Hit& h = scratch[i];
+    std::size_t kept = 0;
+    auto write = v.hits.begin();
+    // Removing a hit moves the later ones up; the scan ahead only ever looks at hits after the
+    // current one, which removals before it do not move relative to it.
+    for (auto read = v.hits.begin(); read != v.hits.end(); ++read) {
+        const Hit& h = *read;
         bool remove = false;
         if (h.is_kept && h.is_redirect) {
             if (options.redirect_mode == 3) {
                 remove = true;
             } else {
                 std::int64_t steps = 0;
-                for (std::size_t j = i + 1; j < scratch.size(); ++j) {
-                    ++steps;
-                    if (steps > options.redirect_hits || scratch[j].time > h.time + options.redirect_seconds)
-                        break;
-                    if (scratch[j].is_kept && scratch[j].referrer->text == h.referrer->text) {
+                auto ahead = read;
+                for (++ahead; ahead != v.hits.end(); ++ahead) {
+                    if (++steps > options.redirect_hits || ahead->time > h.time + options.redirect_seconds) break;
+                    if (ahead->is_kept && ahead->referrer->text == h.referrer->text) {
                         remove = true;
                         break;
                     }
@@ -216,11 +236,11 @@ std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, Hi
             ++removed;
             continue;
         }
-        if (out != i) scratch[out] = std::move(scratch[i]);
-        ++out;
+        if (!(write == read)) *write = h;
+        ++write;
+        ++kept;
     }
-    for (std::size_t i = 0; i < out; ++i) v.hits.push_back(std::move(scratch[i]), pool);
-    scratch.clear();
+    v.hits.truncate(kept, pool);
     v.kept_hit_count -= removed;
     return removed;
 }
@@ -232,12 +252,14 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
         if (options.classify) hooks::classify_user_agent(v.user_agent);
         if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
         hooks::evaluate_filters(v);
-        stats_.redirects_pruned += prune_redirects(v, options, pool_, scratch_);
+        release_trackers(v);
+        stats_.redirects_pruned += prune_redirects(v, options, pool_);
         if (v.kept_hit_count > 0) {
             v.is_reported = true;
             for (VisitAccumulator* acc : accumulators_) acc->count_visit(v);
         }
     }
+    release_trackers(v);
     v.hits.clear(pool_);
     ++v.visit_count;
     v.is_spam = false;
@@ -270,6 +292,8 @@ void Visits::free_visitors() {
     other_trackers_.clear();
     visitors_.clear();
     pool_.release();
+    free_trackers_.clear();
+    tracker_store_.clear();
     next_visit_number_ = 1;
     last_track_key_ = 1;
 }

@@ -65,8 +65,7 @@ public:
     [[nodiscard]] static const Hit* last_page_hit(const Visitor& v);
 
     // Redirect pruning of one visit (public for tests).
-    static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool,
-                                        std::vector<Hit>& scratch);
+    static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool);
 
 private:
     struct Key {
@@ -93,6 +92,9 @@ private:
     void start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
                      const VisitOptions& options);
     void bind_trackers(Visitor& v, const Hit& hit);
+    TrackerValues* take_trackers();
+    void give_trackers(TrackerValues* t);
+    void release_trackers(Visitor& v);
     void close_visit(Visitor& v, const VisitOptions& options);
     void expire_before(std::int64_t time, const VisitOptions& options);
     void index_timeout(Visitor& v);
@@ -115,7 +117,8 @@ private:
     std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
     std::vector<Visitor*> expiring_;
     HitPool pool_;
-    std::vector<Hit> scratch_;
+    std::deque<TrackerValues> tracker_store_;
+    std::vector<TrackerValues*> free_trackers_;
     std::vector<VisitAccumulator*> accumulators_;
     std::int32_t next_visit_number_ = 1;
     std::int32_t last_track_key_ = 1;

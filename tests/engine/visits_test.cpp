@@ -179,22 +179,21 @@ TEST(RedirectPruning, Modes) {
         redirect.is_redirect = true;
         redirect.referrer = &same;
         lv2::HitPool pool;
-        std::vector<lv2::Hit> scratch;
-        v.hits.push_back(std::move(redirect), pool);
+        v.hits.push_back(redirect, pool);
         for (int i = 1; i < c.follower_position; ++i) {
             lv2::Hit filler;
             filler.time = 100;
             filler.referrer = &other;
-            v.hits.push_back(std::move(filler), pool);
+            v.hits.push_back(filler, pool);
         }
         lv2::Hit follower;
         follower.time = 100 + c.follow_after;
         follower.referrer = &same;
-        v.hits.push_back(std::move(follower), pool);
+        v.hits.push_back(follower, pool);
         v.kept_hit_count = static_cast<std::int32_t>(v.hits.size());
         lv2::VisitOptions opts;
         opts.redirect_mode = c.mode;
-        lv2::Visits::prune_redirects(v, opts, pool, scratch);
+        lv2::Visits::prune_redirects(v, opts, pool);
         EXPECT_EQ(v.kept_hit_count, c.kept) << "mode " << c.mode << " after " << c.follow_after << " pos "
                                             << c.follower_position;
         EXPECT_EQ(static_cast<std::int32_t>(v.hits.size()), c.kept);
