@@ -1,6 +1,7 @@
 #include "core/kt_string_std.h"
 
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -74,14 +75,16 @@ const unsigned char* KT_AConv::conv(const unsigned char* bytes, std::size_t coun
   std::size_t i = 0;
   std::size_t run = 0;  // start of the bytes copied unchanged
   while (st && i < count) {
-    if (i + pattern_length <= count && std::char_traits<char>::compare(
-                                           reinterpret_cast<const char*>(bytes + i), pattern, pattern_length) == 0) {
-      st = buffer_->append(bytes + run, i - run);
+    const void* hit = std::memchr(bytes + i, pattern[0], count - i);
+    if (!hit) break;
+    const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (at + pattern_length <= count && std::memcmp(bytes + at, pattern, pattern_length) == 0) {
+      st = buffer_->append(bytes + run, at - run);
       if (st) st = buffer_->append(replacement, replacement_length);
-      i += pattern_length;
+      i = at + pattern_length;
       run = i;
     } else {
-      ++i;
+      i = at + 1;
     }
   }
   if (st && run < count) st = buffer_->append(bytes + run, count - run);
