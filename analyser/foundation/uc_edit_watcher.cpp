@@ -24,7 +24,11 @@ void UcEditWatcher::Poll() {
         status_ = kNoListView;
         return;
     }
-    const bool editing = list_view_->state() == QAbstractItemView::EditingState;
+    // The in-place editor is a visible direct child of the view's viewport while it is open.
+    bool editing = false;
+    for (const QWidget* child : list_view_->viewport()->findChildren<QWidget*>(
+             QString(), Qt::FindDirectChildrenOnly))
+        editing = editing || child->isVisible();
     if (editing) {
         status_ = kEditorOpen;
         return;

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <memory>
+
+#include "analyser/foundation/form_about.h"
+#include "analyser/foundation/form_edit_comments.h"
+#include "analyser/foundation/globals.h"
+#include "analyser/foundation/uc_3d_line.h"
+#include "analyser/foundation/uc_boolean.h"
+#include "analyser/foundation/uc_edit_watcher.h"
+#include "analyser/foundation/ui_hooks.h"
+#include "analyser/foundation/ui_hooks_widgets.h"
+
+namespace {
+
+QApplication& App() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "site_widgets_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's input devices, made when a key event is sent, must not outlive the
+    // application during static destruction.
+    static QApplication* app = std::make_unique<QApplication>(argc, argv).release();
+    return *app;
+}
+
+class Widgets : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+};
+
+TEST_F(Widgets, UcBooleanShowsThreeStatesAndIgnoresOthers) {
+    UcBoolean box;
+    box.SetText(QStringLiteral("Supports cookies"));
+    box.show();
+    EXPECT_EQ(box.Value(), UcBoolean::kUnset);
+    EXPECT_FALSE(box.LabIcon()->isVisible());
+    EXPECT_EQ(box.LabText()->text(), QStringLiteral("Supports cookies"));
+    box.SetValue(1);
+    EXPECT_EQ(box.Value(), UcBoolean::kUnset);
+    box.SetValue(UcBoolean::kYes);
+    EXPECT_TRUE(box.LabIcon()->isVisible());
+    EXPECT_EQ(box.LabIcon()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    box.SetValue(UcBoolean::kNo);
+    EXPECT_EQ(box.LabIcon()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const QString mark = box.LabIcon()->text();
+    box.SetEnabled(false);
+    EXPECT_FALSE(box.isEnabled());
+    EXPECT_TRUE(box.LabIcon()->isVisible());
+    EXPECT_EQ(box.LabIcon()->text(), mark);
+    EXPECT_EQ(box.LabText()->text(), QStringLiteral("Supports cookies"));
+}
+
+TEST_F(Widgets, Uc3dLineSpansTheWidth) {
+    Uc3dLine line;
+    line.resize(200, 2);
+    line.show();
+    EXPECT_EQ(line.LineTop(), QLine(0, 0, 199, 0));
+    EXPECT_EQ(line.LineBottom(), QLine(0, 1, 199, 1));
+}
+
+TEST_F(Widgets, EditWatcherSignalsOnceAfterAnEditCloses) {
+    QListWidget list;
+    list.addItem(QStringLiteral("alpha"));
+    list.item(0)->setFlags(list.item(0)->flags() | Qt::ItemIsEditable);
+    list.show();
+    UcEditWatcher watcher;
+    watcher.SetEnabled(false);  // ticks driven by the test
+    QSignalSpy done(&watcher, &UcEditWatcher::editDone);
+    watcher.Poll();
+    EXPECT_EQ(watcher.Status(), UcEditWatcher::kNoListView);
+    watcher.SetListView(&list);
+    watcher.Poll();
+    watcher.Poll();
+    EXPECT_EQ(watcher.Status(), UcEditWatcher::kNoEditor);
+    EXPECT_EQ(done.count(), 0);  // nothing was open
+    list.editItem(list.item(0));
+    QApplication::processEvents();
+    watcher.Poll();
+    EXPECT_EQ(watcher.Status(), UcEditWatcher::kEditorOpen);
+    auto* editor = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    QApplication::processEvents();
+    watcher.Poll();
+    watcher.Poll();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(watcher.Status(), UcEditWatcher::kNoEditor);
+}
+
+TEST_F(Widgets, EditCommentsClosesOnlyThroughItsButtons) {
+    FormEditComments form;
+    form.SetPrompt(QStringLiteral("Comments:"));
+    form.SetTheString(QStringLiteral("old"));
+    EXPECT_EQ(form.Result(), 0);
+    form.show();
+    QCloseEvent close;
+    QApplication::sendEvent(&form, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_TRUE(form.isVisible());
+    form.EditMain()->setText(QStringLiteral("new text"));
+    form.ButCancel()->click();
+    EXPECT_EQ(form.Result(), 2);
+    EXPECT_FALSE(form.isVisible());
+    form.show();
+    form.ButOK()->click();
+    EXPECT_EQ(form.Result(), 1);
+    EXPECT_EQ(form.TheString(), QStringLiteral("new text"));
+    EXPECT_TRUE(form.ButOK()->isDefault());
+}
+
+TEST_F(Widgets, AboutShowsTheVersionAndOpensTheLink) {
+    std::vector<std::string> opened;
+    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    FormAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Logvane 2006"));
+    EXPECT_EQ(FormAbout::VersionText(QStringLiteral("2.0.51")), QStringLiteral("Version 2.0.51"));
+    EXPECT_EQ(about.LabVersion()->text(),
+              QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
+    emit about.LabLink()->linkActivated(QStringLiteral("https://example.com/p"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://example.com/p");
+    UiHooks::SetOpenUrl(nullptr);
+}
+
+TEST_F(Widgets, ActiveWindowDescription) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("FormOptions"));
+    auto* tabs = new QTabWidget(&window);
+    tabs->setObjectName(QStringLiteral("TabMain"));
+    for (int i = 0; i < 3; ++i) tabs->addTab(new QWidget, QString::number(i));
+    tabs->setCurrentIndex(2);
+    const auto info = UiHooks::DescribeWindow(&window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->name, "FormOptions");
+    EXPECT_EQ(info->tab, 2);
+    QWidget plain;
+    plain.setObjectName(QStringLiteral("FormAbout"));
+    EXPECT_FALSE(UiHooks::DescribeWindow(&plain)->tab.has_value());
+    EXPECT_FALSE(UiHooks::DescribeWindow(nullptr).has_value());
+}
+
+}  // namespace
