@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,9 @@ Spec::Len read_length(const char16_t*& p) {
 
 }  // namespace
 
-std::u16string kt_vformat(const char16_t* format, const KT_FmtArg* args, std::size_t count) {
+namespace {
+
+std::u16string format_all(const char16_t* format, const KT_FmtArg* args, std::size_t count) {
   std::u16string out;
   if (!format) return out;
   std::size_t next = 0;
@@ -261,4 +264,14 @@ std::u16string kt_vformat(const char16_t* format, const KT_FmtArg* args, std::si
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::u16string kt_vformat(const char16_t* format, const KT_FmtArg* args, std::size_t count) noexcept {
+  try {
+    return format_all(format, args, count);
+  } catch (const std::bad_alloc&) {
+    return std::u16string();
+  }
 }

@@ -60,9 +60,8 @@ struct KT_FmtArg {
   KT_FmtArg(const S& s) : kind(Kind::Str16), s16(s.data()) {}
 };
 
-// Formats into a std::u16string (the formatter itself never fails short of memory, when it throws
-// std::bad_alloc).
-KT_API std::u16string kt_vformat(const char16_t* format, const KT_FmtArg* args, std::size_t count);
+// Formats into a std::u16string; the empty text when memory ran out.
+KT_API std::u16string kt_vformat(const char16_t* format, const KT_FmtArg* args, std::size_t count) noexcept;
 
 template <class... A>
 std::u16string kt_format(const char16_t* format, const A&... args) {

@@ -161,7 +161,13 @@ DOMElement* xml_create_elem(DOMDocument* doc, const char16_t* name, const char16
   KT_Stat st(doc != nullptr, KT_STAT_AT);
   if (!st) return nullptr;
   try {
-    return doc->createElement(qualified(prefix, name).c_str());
+    // In the namespace that the prefix (or, without one, the default namespace) is bound to at
+    // the document element, so that the writer's namespace fix-up adds no declarations.
+    const std::u16string qname = qualified(prefix, name);
+    const DOMElement* root = doc->getDocumentElement();
+    const XMLCh* uri = root ? root->lookupNamespaceURI(prefix) : nullptr;
+    if (!uri && prefix) return doc->createElement(qname.c_str());
+    return doc->createElementNS(uri, qname.c_str());
   } catch (const DOMException&) {
     st = false;
   }

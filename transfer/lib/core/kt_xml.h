@@ -30,7 +30,8 @@ KT_API KT_XmlDoc xml_parse(const void* bytes, std::size_t count, const KT_String
 // A document whose root is "prefix:root" (or "root") in the namespace, standalone, no doctype.
 KT_API KT_XmlDoc xml_create_doc(const char16_t* prefix, const char16_t* root, const char16_t* namespace_uri,
                                 const char16_t* features);
-// A new element "prefix:name" (or "name"), not yet appended anywhere.
+// A new element "prefix:name" (or "name"), not yet appended anywhere; it takes the namespace that
+// its prefix (or the default namespace) has at the document element.
 KT_API xercesc::DOMElement* xml_create_elem(xercesc::DOMDocument* doc, const char16_t* name, const char16_t* prefix);
 // A new text node "prefix:text" (or "text").
 KT_API xercesc::DOMText* xml_create_text(const char16_t* text, xercesc::DOMDocument* doc, const char16_t* prefix);

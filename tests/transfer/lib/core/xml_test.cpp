@@ -31,19 +31,39 @@ TEST(KtXml, SerialisePrettyAndPlain) {
   KT_Stream pretty;
   ASSERT_TRUE(xml_serialize(prop, pretty, true));
   const std::string p = text_of(pretty);
-  EXPECT_NE(p.find("<D:prop>\r\n"), std::string::npos) << p;
+  EXPECT_NE(p.find("<D:prop xmlns:D=\"DAV:\">\r\n"), std::string::npos) << "a sub-tree declares its prefix: " << p;
   EXPECT_NE(p.find("\r\n  <D:getlastmodified/>"), std::string::npos) << p;
   EXPECT_NE(p.find("<href>/x</href>"), std::string::npos) << p;
 
   KT_Stream plain;
   ASSERT_TRUE(xml_serialize(prop, plain, false));
-  EXPECT_EQ(text_of(plain), "<D:prop><D:getlastmodified/><href>/x</href></D:prop>");
+  EXPECT_EQ(text_of(plain), "<D:prop xmlns:D=\"DAV:\"><D:getlastmodified/><href>/x</href></D:prop>");
 
   KT_Stream whole;
   ASSERT_TRUE(xml_serialize(doc.get(), whole, false));
   const std::string w = text_of(whole);
   EXPECT_NE(w.find("standalone=\"yes\""), std::string::npos) << w;
-  EXPECT_NE(w.find("<D:propfind xmlns:D=\"DAV:\">"), std::string::npos) << w;
+  EXPECT_NE(w.find("<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getlastmodified/><href>/x</href></D:prop></D:propfind>"),
+            std::string::npos)
+      << w;
+}
+
+TEST(KtXml, SiteMapDocumentWithRangeFeature) {
+  KT_XmlDoc doc = xml_create_doc(nullptr, u"urlset", u"http://www.sitemaps.org/schemas/sitemap/0.9", u"range");
+  ASSERT_TRUE(doc);
+  xercesc::DOMElement* url = xml_create_elem(doc.get(), u"url", nullptr);
+  url->appendChild(xml_create_text(u"http://example.com/?a=1&b=<2>", doc.get(), nullptr));
+  doc->getDocumentElement()->appendChild(url);
+  KT_Stream out;
+  ASSERT_TRUE(xml_serialize(doc.get(), out, false));
+  EXPECT_NE(text_of(out).find("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\"><url>http://example.com/"
+                              "?a=1&amp;b=&lt;2&gt;</url></urlset>"),
+            std::string::npos)
+      << text_of(out);
+  LogCapture log;
+  EXPECT_FALSE(xml_create_doc(nullptr, u"r", nullptr, u"NoSuchFeature 99"));
+  EXPECT_FALSE(xml_create_doc(nullptr, u"bad name", nullptr, u"Core"));
+  EXPECT_EQ(xml_create_elem(nullptr, u"x", nullptr), nullptr);
 }
 
 TEST(KtXml, ParseAndNamespaceTest) {
