@@ -35,9 +35,12 @@ function(lv_add_gtest name)
     LV_COMMON_DATA_DIR=${home}/common
     LV_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}/tests/data
     ${T_ENV})
+  # The environment goes in front of the test command through env(1): a list passed as the
+  # ENVIRONMENT property of discovered tests loses all but its first entry.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${env})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+    PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 # lv_add_benchmark(NAME SOURCES src... [LIBS lib...])
