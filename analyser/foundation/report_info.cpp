@@ -233,6 +233,13 @@ bool HasSavedTopPages() {
     return SavedTopPages() != nullptr;
 }
 
+void BeginReportRun(const ClsWebsite* site) {
+    const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
+    RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
+    ClearSavedTopPages();
+    Globals::InitVersionStrings();
+}
+
 long ChartPointCount(long limit, long rows, long maximum) {
     const long points = std::min(rows, maximum);
     return limit == -1 ? points : std::min(limit, points);

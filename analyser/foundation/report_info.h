@@ -28,6 +28,8 @@
 #include "analyser/foundation/lv_date.h"
 #include "analyser/foundation/run_interfaces.h"
 
+class ClsWebsite;
+
 namespace LvUtils {
 
 // The header of the analysis document, made its document element; nullptr without a document.
@@ -70,6 +72,11 @@ void AppendSavedTopPages(xmlNode* target);
 void ClearSavedTopPages();
 // True while rows are kept.
 [[nodiscard]] bool HasSavedTopPages();
+
+// What the run controller does when a run begins, before any report is saved: the run's
+// mark-of-the-web text from the site's home page (empty without a site), no top pages of an
+// earlier run, and fresh version texts for the stylesheets (Globals::InitVersionStrings).
+void BeginReportRun(const ClsWebsite* site);
 
 // min(rows, maximum) for limit -1, else min(limit, rows, maximum).
 [[nodiscard]] long ChartPointCount(long limit, long rows, long maximum);

@@ -26,8 +26,8 @@ void UcEditWatcher::Poll() {
     }
     // The in-place editor is a visible direct child of the view's viewport while it is open.
     bool editing = false;
-    for (const QWidget* child : list_view_->viewport()->findChildren<QWidget*>(
-             QString(), Qt::FindDirectChildrenOnly))
+    for (const QWidget* child :
+         list_view_->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         editing = editing || child->isVisible();
     if (editing) {
         status_ = kEditorOpen;

@@ -53,15 +53,16 @@ TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-OnlineHelp");
     EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbOKCancel);
     ASSERT_EQ(boxes.opened.size(), 1u);
-    EXPECT_EQ(boxes.opened[0], std::string(LvUtils::kMakerSite) +
-                                   "/go/lv2006-helpdocs.asp?page=FormOptions2");
+    EXPECT_EQ(boxes.opened[0],
+              std::string(LvUtils::kMakerSite) + "/go/lv2006-helpdocs.asp?page=FormOptions2");
     UiHooks::SetActiveWindow([] {
         return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", std::nullopt});
     });
     LvUtils::ShowOnlineHelp();
     EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")), "page=FormOptions");
     LvUtils::ShowOnlineHelp("Filters & tests");
-    EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")), "page=Filters%20%26%20tests");
+    EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")),
+              "page=Filters%20%26%20tests");
     UiHooks::SetActiveWindow(nullptr);
     LvUtils::ShowOnlineHelp();
     EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")), "page=Unknown");
@@ -77,7 +78,8 @@ TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {
         EXPECT_EQ(boxes.shown.back().key, "BnLv2006-UrlBrowser");
     }
     // Without the window hooks a silenced box answers as remembered.
-    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-UrlBrowser", "no");
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-UrlBrowser",
+                       "no");
     EXPECT_TRUE(LvUtils::ConfirmUrlBrowser());
 }
 
@@ -85,8 +87,14 @@ TEST(DropActions, SpamReferrerIsAddedOnceTheValueIsReal) {
     ProgramState state;
     Boxes boxes(WinApi::vbOK);
     std::vector<std::string> calls;
-    Engine::Calls().Spam_InitApp = [&] { calls.push_back("init"); return 1; };
-    Engine::Calls().Spam_SetBlackMinRatio = [&](float r) { calls.push_back("ratio " + std::to_string(r).substr(0, 3)); return 1; };
+    Engine::Calls().Spam_InitApp = [&] {
+        calls.push_back("init");
+        return 1;
+    };
+    Engine::Calls().Spam_SetBlackMinRatio = [&](float r) {
+        calls.push_back("ratio " + std::to_string(r).substr(0, 3));
+        return 1;
+    };
     Engine::Calls().Spam_SetCacheFullPath = [&](const std::string& p) {
         calls.push_back(p.ends_with("SpamCache.CSV") ? "path" : "bad path " + p);
         return 1;
@@ -113,7 +121,8 @@ TEST(DropActions, SpamReferrerIsAddedOnceTheValueIsReal) {
                                                "add 1 -1 -1 spam.example /casino/win.htm"}));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-Drop102");
-    EXPECT_EQ(boxes.shown[0].prompt, "The referrer has been added to the master list of spam referrers.");
+    EXPECT_EQ(boxes.shown[0].prompt,
+              "The referrer has been added to the master list of spam referrers.");
 
     LvUtils::DoDropAction(101);
     EXPECT_NE(boxes.shown.back().prompt.find("WHOIS"), std::string::npos);
@@ -149,12 +158,14 @@ TEST(LaunchCount, ReadsLeniently) {
         int count;
     };
     for (const Row& row : {Row{" 12 ", 12}, Row{"abc", 0}, Row{"", 0}, Row{"7.5", 8}}) {
-        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount", row.stored);
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount",
+                           row.stored);
         EXPECT_EQ(LvUtils::GetLaunchCount(), row.count) << row.stored;
     }
     LvUtils::SetLaunchCount(41);
     EXPECT_EQ(LvUtils::IncrementLaunchCount(), 42);
-    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount"), "42");
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount"),
+              "42");
 }
 
 }  // namespace

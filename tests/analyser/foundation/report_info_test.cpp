@@ -17,7 +17,8 @@ ClsRunSettings JulyRun(std::string comments) {
     ClsRunSettings run;
     run.FirstDate = LvDate::MakeDate(2006, 7, 1);
     run.LastDate = LvDate::MakeDate(2006, 7, 31);
-    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) + std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
+    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
+                     std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
     run.Comments = std::move(comments);
     return run;
 }
@@ -53,8 +54,10 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Comments"), "July figures, first pass");
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefix"), "http://www.example.com");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefixSlash"), "http://www.example.com/");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb"), "(0023)http://www.example.com/ ");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefixSlash"),
+              "http://www.example.com/");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb"),
+              "(0023)http://www.example.com/ ");
     // Children of General in order; Domain sits inside General.
     std::string order;
     for (xmlNode* n = XMLUtils::SelectSingleNode(info, "General")->children; n; n = n->next)
@@ -69,12 +72,17 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     ClsRunSettings run = JulyRun("    ");
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
     auto doc = XMLUtils::NewDocument();
-    ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run), nullptr);
-    EXPECT_EQ(XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/Comments"), nullptr);
-    xmlNode* created = XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/CreateDate");
+    ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
+              nullptr);
+    EXPECT_EQ(
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/Comments"),
+        nullptr);
+    xmlNode* created = XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()),
+                                                  "/ReportInfo/General/CreateDate");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "12/25/2006");
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "");
-    EXPECT_EQ(LvUtils::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run), nullptr);
+    EXPECT_EQ(LvUtils::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
+              nullptr);
 }
 
 TEST(ReportInfo, LogTextStaysWellFormed) {
@@ -103,11 +111,13 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->content)),
               "saved from url=(0023)http://www.example.com/");
     EXPECT_EQ(first->next, xmlDocGetRootElement(doc.get()));
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/SavedFromUrl"), "http://www.example.com/");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/SavedFromUrl"),
+              "http://www.example.com/");
 
     Globals::SetCurrentWebsite(nullptr);
     auto other = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"), JulyRun(""));
+    LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
+                                   JulyRun(""));
     LvUtils::AddSavedFromUrl(other.get());
     EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
     LvUtils::AddSavedFromUrl(nullptr);
@@ -119,10 +129,10 @@ TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
         const char* id;
         int category;
     };
-    for (const Row& row : {Row{"SummaryData", 1}, Row{"TopUrls", 2}, Row{"ExitPages", 2},
-                           Row{"SecondaryDomains", 3}, Row{"SearchPhrasesPerProvider", 4},
-                           Row{"BandwidthByHour", 5}, Row{"OperatingSystemsDetail", 6},
-                           Row{"ErrorCodes", 7}, Row{"topurls", 0}, Row{"", 0}})
+    for (const Row& row :
+         {Row{"SummaryData", 1}, Row{"TopUrls", 2}, Row{"ExitPages", 2}, Row{"SecondaryDomains", 3},
+          Row{"SearchPhrasesPerProvider", 4}, Row{"BandwidthByHour", 5},
+          Row{"OperatingSystemsDetail", 6}, Row{"ErrorCodes", 7}, Row{"topurls", 0}, Row{"", 0}})
         EXPECT_EQ(LvUtils::ReportCategory(row.id), row.category) << row.id;
     EXPECT_EQ(LvUtils::ReportCategoryName(4), "Referrer reports");
     EXPECT_EQ(LvUtils::ReportCategoryName(0), "Unknown");
@@ -178,6 +188,21 @@ TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
     EXPECT_EQ(CountRows(empty), 10);
 }
 
+TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
+    ProgramState state;
+    Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
+    auto source = XMLUtils::NewDocument();
+    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 3), 10);
+    ClsWebsite site;
+    site.HomePageUrl.SetFullUrl("http://www.example.com/");
+    LvUtils::BeginReportRun(&site);
+    EXPECT_FALSE(LvUtils::HasSavedTopPages());
+    EXPECT_EQ(RunState::RunMarkOfTheWeb, "(0023)http://www.example.com/ ");
+    EXPECT_EQ(Globals::DllVersion, "2.0.0.16");
+    LvUtils::BeginReportRun(nullptr);
+    EXPECT_EQ(RunState::RunMarkOfTheWeb, "");
+}
+
 TEST(ReportInfo, ChartPointsAndTimeLabels) {
     EXPECT_EQ(LvUtils::ChartPointCount(-1, 40, 25), 25);
     EXPECT_EQ(LvUtils::ChartPointCount(10, 40, 25), 10);
@@ -203,10 +228,10 @@ TEST(ReportInfo, ContentTypeNames) {
         int from_name;
         int from_text;
     };
-    for (const Row& row : {Row{"  MediaFile ", 6, 6}, Row{"12", 12, 0}, Row{"pages", 0, 0},
-                           Row{"Media file", 0, 6}, Row{"Support File", 0, 7},
-                           Row{"Web service", 0, 0}, Row{"attack", 10, 0}, Row{"3.6", 4, 0},
-                           Row{"", 0, 0}})
+    for (const Row& row :
+         {Row{"  MediaFile ", 6, 6}, Row{"12", 12, 0}, Row{"pages", 0, 0}, Row{"Media file", 0, 6},
+          Row{"Support File", 0, 7}, Row{"Web service", 0, 0}, Row{"attack", 10, 0},
+          Row{"3.6", 4, 0}, Row{"", 0, 0}})
         EXPECT_EQ(LvUtils::ContentTypeFromName(row.text), row.from_name) << row.text;
     for (const Row& row : {Row{"  MediaFile ", 6, 6}, Row{"Media file", 0, 6},
                            Row{"Support File", 0, 7}, Row{"Pages", 0, 0}, Row{"Web service", 0, 0}})

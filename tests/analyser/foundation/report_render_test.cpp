@@ -71,17 +71,21 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
         for (const auto& [format, ext] :
              {std::pair{ClsReportFormat::kHtml, "htm"}, std::pair{ClsReportFormat::kWord, "htm"},
               std::pair{ClsReportFormat::kCsv, "csv"}}) {
-            const std::string sheet = std::string(LV_GENERATED_XSL_DIR) + "/" + id + "-" + ext + ".xsl";
+            const std::string sheet =
+                std::string(LV_GENERATED_XSL_DIR) + "/" + id + "-" + ext + ".xsl";
             if (!fs::exists(sheet)) {
-                EXPECT_EQ(format, ClsReportFormat::kCsv) << id << " has no " << ext << " stylesheet";
+                EXPECT_EQ(format, ClsReportFormat::kCsv)
+                    << id << " has no " << ext << " stylesheet";
                 continue;
             }
             const FakeReport report(id, "");
             const std::string a = state.dir().str(id + "-fixture." + ext);
             const std::string b = state.dir().str(id + "-ours." + ext);
-            ASSERT_TRUE(LvUtils::TransformToFile(fixture.get(), ClsReportFormat(format), sheet, a, report))
+            ASSERT_TRUE(
+                LvUtils::TransformToFile(fixture.get(), ClsReportFormat(format), sheet, a, report))
                 << sheet;
-            ASSERT_TRUE(LvUtils::TransformToFile(ours.get(), ClsReportFormat(format), sheet, b, report))
+            ASSERT_TRUE(
+                LvUtils::TransformToFile(ours.get(), ClsReportFormat(format), sheet, b, report))
                 << sheet;
             EXPECT_EQ(platform::read_file(a), platform::read_file(b)) << sheet;
             ++rendered;

@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using site_test::ProgramState;
 
-std::string WebsitesFolder() { return Globals::Settings()->Path_WebsitesFolderWithSlash(); }
+std::string WebsitesFolder() {
+    return Globals::Settings()->Path_WebsitesFolderWithSlash();
+}
 
 std::unique_ptr<ClsWebsite> NewSite(const std::string& title) {
     auto site = std::make_unique<ClsWebsite>(Globals::Settings());
@@ -90,9 +92,9 @@ TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
     };
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
-    EXPECT_EQ(calls, (std::vector<std::string>{"remove 10.1.2.3",
-                                               "add 10.1.2.3 host.example.com 1 0",
-                                               "remove 10.1.2.4", "add 10.1.2.4 - 1 0"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"remove 10.1.2.3", "add 10.1.2.3 host.example.com 1 0",
+                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0"}));
 }
 
 TEST(ClsWebsite, RealizeTakesTheFirstFreeNumberAndItsOwnSerialNumber) {
@@ -132,9 +134,12 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     auto site = NewSite("Shop");
     ASSERT_TRUE(site->Realize());
     const std::string folder = WebsitesFolder() + site->Id() + "/";
-    ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml", "<LogSets><LogSet Name=\"a\"/></LogSets>"));
-    ASSERT_TRUE(platform::write_file_atomic(folder + "FilterLibrary.xml", "<Filters><Filter/></Filters>"));
-    ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml", "<RunLibrary><RunSettings/></RunLibrary>"));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
+                                            "<LogSets><LogSet Name=\"a\"/></LogSets>"));
+    ASSERT_TRUE(
+        platform::write_file_atomic(folder + "FilterLibrary.xml", "<Filters><Filter/></Filters>"));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml",
+                                            "<RunLibrary><RunSettings/></RunLibrary>"));
 
     auto opened = Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(site->Id());
     ASSERT_NE(opened, nullptr);
@@ -169,11 +174,12 @@ TEST(ClsWebsiteSummaries, ListsOnlyFoldersWithSettings) {
         ClsWebsiteSummaries empty(Globals::Settings());  // folder missing or empty
         EXPECT_EQ(empty.Count(), 0);
     }
-    ASSERT_TRUE(NewSite("One")->Realize());  // Website1
-    ASSERT_TRUE(NewSite("Two")->Realize());  // Website2
-    fs::create_directories(WebsitesFolder() + "Website4");           // no Settings.xml
+    ASSERT_TRUE(NewSite("One")->Realize());                 // Website1
+    ASSERT_TRUE(NewSite("Two")->Realize());                 // Website2
+    fs::create_directories(WebsitesFolder() + "Website4");  // no Settings.xml
     fs::create_directories(WebsitesFolder() + ".hidden");
-    ASSERT_TRUE(platform::write_file_atomic(WebsitesFolder() + ".hidden/Settings.xml", "<Website/>"));
+    ASSERT_TRUE(
+        platform::write_file_atomic(WebsitesFolder() + ".hidden/Settings.xml", "<Website/>"));
     ASSERT_TRUE(platform::write_file_atomic(WebsitesFolder() + "notes.txt", "x"));
     ClsWebsiteSummaries list(Globals::Settings());
     ASSERT_EQ(list.Count(), 2);
@@ -204,12 +210,12 @@ TEST(LvUtils, NextFreeWebsiteFolderCountsFilesToo) {
 class CommonFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox([this](std::string_view prompt, int, int icon, std::string_view,
-                                      std::string_view) {
-            messages.emplace_back(prompt);
-            icons.push_back(icon);
-            return 1;
-        });
+        UiHooks::SetMessageBox(
+            [this](std::string_view prompt, int, int icon, std::string_view, std::string_view) {
+                messages.emplace_back(prompt);
+                icons.push_back(icon);
+                return 1;
+            });
     }
     void TearDown() override { UiHooks::SetMessageBox(nullptr); }
     std::vector<std::string> messages;

@@ -106,7 +106,8 @@ TEST(TimeZones, FindOrAddZone) {
     EXPECT_EQ(entry.StandardName, "Unknown time zone");
     EXPECT_EQ(TimeZones::FindOrAddZone("GMT+03:17", "(other)", false), added);
     EXPECT_TRUE(TimeZones::Zones()[static_cast<std::size_t>(
-        TimeZones::FindOrAddZone("GMT-04:00DST", "(Q)", true) - 1)].HasDst);
+                                       TimeZones::FindOrAddZone("GMT-04:00DST", "(Q)", true) - 1)]
+                    .HasDst);
     TimeZones::ResetForTesting();
 }
 

@@ -21,7 +21,8 @@ using site_test::ProgramState;
 
 std::string DataDir() {
     const char* env = std::getenv("LV_TEST_DATA_DIR");
-    return std::string(env != nullptr && *env != '\0' ? env : LV_SITE_TEST_DATA) + "/foundation-site/";
+    return std::string(env != nullptr && *env != '\0' ? env : LV_SITE_TEST_DATA) +
+           "/foundation-site/";
 }
 
 XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
@@ -32,7 +33,9 @@ XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
     return doc;
 }
 
-std::string ReadAll(const std::string& path) { return platform::read_file(path).value_or("<none>"); }
+std::string ReadAll(const std::string& path) {
+    return platform::read_file(path).value_or("<none>");
+}
 
 TEST(XslLib, TemplateFileNameUsesTheSiteXslFolder) {
     ProgramState state;
@@ -40,7 +43,8 @@ TEST(XslLib, TemplateFileNameUsesTheSiteXslFolder) {
     EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kHtml)), "");
     auto site = std::make_unique<ClsWebsite>(Globals::Settings());
     site->SetId("Website3");
-    const std::string folder = Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website3/Xsl/";
+    const std::string folder =
+        Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website3/Xsl/";
     Globals::SetCurrentWebsite(std::move(site));
     EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kWord)),
               folder + "TopUrls-htm.xsl");
@@ -116,8 +120,10 @@ TEST_P(RefusedStylesheets, FailWithoutTouchingTheOutputOrOtherFiles) {
     const auto at = text.find("/tmp/lv-xsl-should-not-exist.txt");
     if (at != std::string::npos) text.replace(at, 32, target);
     ASSERT_TRUE(platform::write_file_atomic(sheet, text));
-    ASSERT_TRUE(platform::write_file_atomic(state.dir().str("secret.xml"), "<secret>do-not-leak</secret>"));
-    ASSERT_TRUE(platform::write_file_atomic(state.dir().str("params.xsl"), ReadAll(DataDir() + "params.xsl")));
+    ASSERT_TRUE(
+        platform::write_file_atomic(state.dir().str("secret.xml"), "<secret>do-not-leak</secret>"));
+    ASSERT_TRUE(platform::write_file_atomic(state.dir().str("params.xsl"),
+                                            ReadAll(DataDir() + "params.xsl")));
 
     EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml), sheet,
                                           out, FakeReport("TopUrls", "T")))
@@ -138,15 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"includes.xsl", "xsl:include reads another file"},
                       Refused{"writes-file.xsl", "xsl:document writes a file"},
                       Refused{"terminates.xsl", "the stylesheet stops itself"},
-                      Refused{"missing.xsl", "no stylesheet"},
-                      Refused{"README.md", "not XML"}));
+                      Refused{"missing.xsl", "no stylesheet"}, Refused{"README.md", "not XML"}));
 
 TEST(TransformToFile, MissingOutputFolderCreatesNothing) {
     ProgramState state;
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("no/such/folder/page.htm");
     EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml),
-                                          DataDir() + "params.xsl", out, FakeReport("TopUrls", "T")));
+                                          DataDir() + "params.xsl", out,
+                                          FakeReport("TopUrls", "T")));
     EXPECT_FALSE(fs::exists(state.dir().str("no")));
     EXPECT_FALSE(LvUtils::TransformToFile(nullptr, ClsReportFormat(ClsReportFormat::kHtml),
                                           DataDir() + "params.xsl", state.dir().str("x.htm"),
