@@ -114,10 +114,7 @@ private:
 class HitPool {
 public:
     HitList::Chunk* take() {
-        if (free_ == nullptr) {
-            owned_.push_back(std::make_unique<HitList::Chunk>());
-            return owned_.back().get();
-        }
+        if (free_ == nullptr) grow();
         HitList::Chunk* c = free_;
         free_ = c->next;
         c->next = nullptr;
@@ -135,11 +132,21 @@ public:
     }
     void release() {
         free_ = nullptr;
-        owned_.clear();
+        slabs_.clear();
     }
 
 private:
-    std::vector<std::unique_ptr<HitList::Chunk>> owned_;
+    // Chunks come in slabs, so a growing run asks the heap rarely.
+    void grow() {
+        constexpr std::size_t kSlab = 128;
+        slabs_.push_back(std::make_unique<HitList::Chunk[]>(kSlab));
+        HitList::Chunk* slab = slabs_.back().get();
+        for (std::size_t i = 0; i < kSlab; ++i) {
+            slab[i].next = free_;
+            free_ = &slab[i];
+        }
+    }
+    std::vector<std::unique_ptr<HitList::Chunk[]>> slabs_;
     HitList::Chunk* free_ = nullptr;
 };
 
