@@ -15,10 +15,10 @@
 enum KT_BF_MODE { KT_BF_ECB = 0, KT_BF_CBC = 1, KT_BF_CFB = 2 };
 
 struct KT_BfKey {
-  unsigned char iv[8];
-  unsigned char chain[8];
-  std::uint32_t p[18];
-  std::uint32_t s[4][256];
+    unsigned char iv[8];
+    unsigned char chain[8];
+    std::uint32_t p[18];
+    std::uint32_t s[4][256];
 };
 
 // Throws std::invalid_argument("Incorrect key length") for an empty key; a key longer than 56
@@ -28,8 +28,10 @@ KT_API void kt_bf_set_key(KT_BfKey& key, const unsigned char iv[8], const unsign
 // In place over the whole buffer; throw std::invalid_argument("Incorrect buffer length") for a
 // length of 0 or one that is not a multiple of 8. CBC and CFB (64-bit feedback) start from the
 // key's initialisation vector on every call.
-KT_API void kt_bf_encrypt(KT_BF_MODE mode, std::size_t length, unsigned char* buffer, KT_BfKey& key);
-KT_API void kt_bf_decrypt(std::size_t length, KT_BF_MODE mode, unsigned char* buffer, KT_BfKey& key);
+KT_API void kt_bf_encrypt(KT_BF_MODE mode, std::size_t length, unsigned char* buffer,
+                          KT_BfKey& key);
+KT_API void kt_bf_decrypt(std::size_t length, KT_BF_MODE mode, unsigned char* buffer,
+                          KT_BfKey& key);
 
 // ECB with a zero initialisation vector: the form every library caller uses. The caller passes a
 // key that is not empty and a buffer whose length is a multiple of 8.

@@ -12,31 +12,31 @@
 #include "core/kt_string.h"
 
 class KT_API KT_ErrHandler : public KT_SafeObj {
- public:
-  // Formatted messages are cut to this many characters.
-  static constexpr std::uint32_t kMaxText = 4095;
+public:
+    // Formatted messages are cut to this many characters.
+    static constexpr std::uint32_t kMaxText = 4095;
 
-  KT_ErrHandler() = default;
-  // A copy shares the other's lock.
-  KT_ErrHandler(const KT_ErrHandler&) = default;
-  KT_ErrHandler& operator=(const KT_ErrHandler&) = default;
-  virtual ~KT_ErrHandler() = default;
+    KT_ErrHandler() = default;
+    // A copy shares the other's lock.
+    KT_ErrHandler(const KT_ErrHandler&) = default;
+    KT_ErrHandler& operator=(const KT_ErrHandler&) = default;
+    virtual ~KT_ErrHandler() = default;
 
-  template <class... A>
-  void set_err(unsigned char code, const char16_t* format, const A&... args) {
-    set_err_formatted(code, kt_format(format, args...));
-  }
-  void set_err(unsigned char code, const KT_String& text);
+    template <class... A>
+    void set_err(unsigned char code, const char16_t* format, const A&... args) {
+        set_err_formatted(code, kt_format(format, args...));
+    }
+    void set_err(unsigned char code, const KT_String& text);
 
-  // The C run-time's text for the calling thread's errno, trimmed; errno is reset to 0. Empty
-  // when errno is 0.
-  static KT_String last_err();
+    // The C run-time's text for the calling thread's errno, trimmed; errno is reset to 0. Empty
+    // when errno is 0.
+    static KT_String last_err();
 
- protected:
-  virtual void process_err(unsigned char code, const KT_String& text);
+protected:
+    virtual void process_err(unsigned char code, const KT_String& text);
 
- private:
-  void set_err_formatted(unsigned char code, const std::u16string& text);
+private:
+    void set_err_formatted(unsigned char code, const std::u16string& text);
 
-  KT_Lock lock_;
+    KT_Lock lock_;
 };

@@ -13,45 +13,45 @@
 inline constexpr unsigned KT_INFINITE = 0xFFFFFFFFu;
 
 class KT_API KT_Event {
- public:
-  // initial_state true: created signalled. manual_reset false: a successful wait resets it.
-  explicit KT_Event(bool initial_state = false, bool manual_reset = false);
-  virtual ~KT_Event();
-  KT_Event(const KT_Event&) = default;
-  KT_Event& operator=(const KT_Event&) = default;
+public:
+    // initial_state true: created signalled. manual_reset false: a successful wait resets it.
+    explicit KT_Event(bool initial_state = false, bool manual_reset = false);
+    virtual ~KT_Event();
+    KT_Event(const KT_Event&) = default;
+    KT_Event& operator=(const KT_Event&) = default;
 
-  // Returns true when the time ran out before the event was signalled, false when it was
-  // signalled (callers treat false as success). KT_INFINITE waits without limit.
-  bool wait(unsigned milliseconds);
-  void set();
-  void reset();
+    // Returns true when the time ran out before the event was signalled, false when it was
+    // signalled (callers treat false as success). KT_INFINITE waits without limit.
+    bool wait(unsigned milliseconds);
+    void set();
+    void reset();
 
- private:
-  struct Impl;
-  std::shared_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
 };
 
 // Not re-entrant: a holder that locks again blocks for ever. Any thread may unlock (the library
 // releases locks on other threads than the one that took them), and unlocking a free lock leaves
 // it free: the zero-time wait takes the signal and the signal gives it back.
 class KT_API KT_Lock : public KT_Event {
- public:
-  KT_Lock() : KT_Event(true, false) {}
-  void lock() { wait(KT_INFINITE); }
-  void unlock() {
-    wait(0);
-    set();
-  }
+public:
+    KT_Lock() : KT_Event(true, false) {}
+    void lock() { wait(KT_INFINITE); }
+    void unlock() {
+        wait(0);
+        set();
+    }
 };
 
 // Holds a KT_Lock for a scope.
 class KT_LockGuard {
- public:
-  explicit KT_LockGuard(KT_Lock& lock) : lock_(lock) { lock_.lock(); }
-  ~KT_LockGuard() { lock_.unlock(); }
-  KT_LockGuard(const KT_LockGuard&) = delete;
-  KT_LockGuard& operator=(const KT_LockGuard&) = delete;
+public:
+    explicit KT_LockGuard(KT_Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~KT_LockGuard() { lock_.unlock(); }
+    KT_LockGuard(const KT_LockGuard&) = delete;
+    KT_LockGuard& operator=(const KT_LockGuard&) = delete;
 
- private:
-  KT_Lock& lock_;
+private:
+    KT_Lock& lock_;
 };

@@ -14,101 +14,103 @@
 
 template <class T>
 struct KT_SharedData {
-  static_assert(std::is_trivially_copyable_v<T>, "blocks hold plain elements");
+    static_assert(std::is_trivially_copyable_v<T>, "blocks hold plain elements");
 
-  std::atomic<std::int32_t> refs;
-  std::uint32_t count;  // elements, terminator included for strings
+    std::atomic<std::int32_t> refs;
+    std::uint32_t count;  // elements, terminator included for strings
 
-  T* elems() { return reinterpret_cast<T*>(this + 1); }
-  const T* elems() const { return reinterpret_cast<const T*>(this + 1); }
+    T* elems() { return reinterpret_cast<T*>(this + 1); }
+    const T* elems() const { return reinterpret_cast<const T*>(this + 1); }
 
-  // A block with room for exactly `count` elements and the reference count 1; null when
-  // memory ran out or the count is 0.
-  static KT_SharedData* make(std::uint32_t count) {
-    if (count == 0) return nullptr;
-    const std::size_t bytes = sizeof(KT_SharedData) + std::size_t{count} * sizeof(T);
-    void* raw = std::malloc(bytes);
-    if (!raw) return nullptr;
-    auto* block = ::new (raw) KT_SharedData{};
-    block->refs.store(1, std::memory_order_relaxed);
-    block->count = count;
-    return block;
-  }
-  static void free_block(KT_SharedData* block) {
-    if (!block) return;
-    block->~KT_SharedData();
-    std::free(block);
-  }
+    // A block with room for exactly `count` elements and the reference count 1; null when
+    // memory ran out or the count is 0.
+    static KT_SharedData* make(std::uint32_t count) {
+        if (count == 0) return nullptr;
+        const std::size_t bytes = sizeof(KT_SharedData) + std::size_t{count} * sizeof(T);
+        void* raw = std::malloc(bytes);
+        if (!raw) return nullptr;
+        auto* block = ::new (raw) KT_SharedData{};
+        block->refs.store(1, std::memory_order_relaxed);
+        block->count = count;
+        return block;
+    }
+    static void free_block(KT_SharedData* block) {
+        if (!block) return;
+        block->~KT_SharedData();
+        std::free(block);
+    }
 };
 
 template <class T>
 class KT_SharedBuffer {
- public:
-  using Data = KT_SharedData<T>;
+public:
+    using Data = KT_SharedData<T>;
 
-  KT_SharedBuffer() = default;
-  KT_SharedBuffer(const KT_SharedBuffer& other) : data_(other.data_) { add_ref(); }
-  KT_SharedBuffer(KT_SharedBuffer&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
-  ~KT_SharedBuffer() { release(); }
-
-  KT_SharedBuffer& operator=(const KT_SharedBuffer& other) {
-    if (data_ == other.data_) return *this;
-    release();
-    data_ = other.data_;
-    add_ref();
-    return *this;
-  }
-  KT_SharedBuffer& operator=(KT_SharedBuffer&& other) noexcept {
-    if (this != &other) {
-      release();
-      data_ = other.data_;
-      other.data_ = nullptr;
+    KT_SharedBuffer() = default;
+    KT_SharedBuffer(const KT_SharedBuffer& other) : data_(other.data_) { add_ref(); }
+    KT_SharedBuffer(KT_SharedBuffer&& other) noexcept : data_(other.data_) {
+        other.data_ = nullptr;
     }
-    return *this;
-  }
+    ~KT_SharedBuffer() { release(); }
 
-  void clear() { release(); }
-
-  // Replaces the content by a private copy of `count` elements. Returns false (buffer unchanged)
-  // when memory ran out; a null pointer or a count of 0 empties the buffer.
-  [[nodiscard]] bool init(const T* elems, std::uint32_t count) {
-    if (data_ && elems == data_->elems() && count == data_->count) return true;
-    if (!elems || count == 0) {
-      release();
-      return true;
+    KT_SharedBuffer& operator=(const KT_SharedBuffer& other) {
+        if (data_ == other.data_) return *this;
+        release();
+        data_ = other.data_;
+        add_ref();
+        return *this;
     }
-    Data* block = Data::make(count);
-    if (!block) return false;
-    std::memcpy(block->elems(), elems, std::size_t{count} * sizeof(T));
-    release();
-    data_ = block;
-    return true;
-  }
+    KT_SharedBuffer& operator=(KT_SharedBuffer&& other) noexcept {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            other.data_ = nullptr;
+        }
+        return *this;
+    }
 
-  // Adopts a filled block without copying; its single reference passes to the buffer.
-  void init_ncpy(Data* block) {
-    if (block == data_) return;
-    release();
-    data_ = block;
-  }
+    void clear() { release(); }
 
-  T* buffer() { return data_ ? data_->elems() : nullptr; }
-  const T* cbuffer() const { return data_ ? data_->elems() : nullptr; }
-  std::uint32_t bufflen() const { return data_ ? data_->count : 0; }
+    // Replaces the content by a private copy of `count` elements. Returns false (buffer unchanged)
+    // when memory ran out; a null pointer or a count of 0 empties the buffer.
+    [[nodiscard]] bool init(const T* elems, std::uint32_t count) {
+        if (data_ && elems == data_->elems() && count == data_->count) return true;
+        if (!elems || count == 0) {
+            release();
+            return true;
+        }
+        Data* block = Data::make(count);
+        if (!block) return false;
+        std::memcpy(block->elems(), elems, std::size_t{count} * sizeof(T));
+        release();
+        data_ = block;
+        return true;
+    }
 
-  // True when another buffer shares the block (a writer must copy first).
-  bool shared() const { return data_ && data_->refs.load(std::memory_order_acquire) > 1; }
-  const Data* block() const { return data_; }
+    // Adopts a filled block without copying; its single reference passes to the buffer.
+    void init_ncpy(Data* block) {
+        if (block == data_) return;
+        release();
+        data_ = block;
+    }
 
- private:
-  void add_ref() {
-    if (data_) data_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() {
-    if (!data_) return;
-    if (data_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Data::free_block(data_);
-    data_ = nullptr;
-  }
+    T* buffer() { return data_ ? data_->elems() : nullptr; }
+    const T* cbuffer() const { return data_ ? data_->elems() : nullptr; }
+    std::uint32_t bufflen() const { return data_ ? data_->count : 0; }
 
-  Data* data_ = nullptr;
+    // True when another buffer shares the block (a writer must copy first).
+    bool shared() const { return data_ && data_->refs.load(std::memory_order_acquire) > 1; }
+    const Data* block() const { return data_; }
+
+private:
+    void add_ref() {
+        if (data_) data_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() {
+        if (!data_) return;
+        if (data_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Data::free_block(data_);
+        data_ = nullptr;
+    }
+
+    Data* data_ = nullptr;
 };

@@ -14,40 +14,40 @@
 #include "core/kt_export.h"
 
 class KT_API KT_SafeObj {
- public:
-  KT_SafeObj& operator=(const KT_SafeObj&) { return *this; }
+public:
+    KT_SafeObj& operator=(const KT_SafeObj&) { return *this; }
 };
 
 class KT_API KT_Stat {
- public:
-  struct KT_StatInit {
-    KT_StatInit& operator=(const KT_StatInit&) { return *this; }
-  };
+public:
+    struct KT_StatInit {
+        KT_StatInit& operator=(const KT_StatInit&) { return *this; }
+    };
 
-  // Starts good; nothing is checked.
-  KT_Stat(KT_StatInit, const char* source_path, int line);
-  // Starts with `result` and checks it at once.
-  KT_Stat(bool result, const char* source_path, int line);
-  // A copy takes the result and the reported flag but no location, so it never logs.
-  KT_Stat(const KT_Stat& other);
+    // Starts good; nothing is checked.
+    KT_Stat(KT_StatInit, const char* source_path, int line);
+    // Starts with `result` and checks it at once.
+    KT_Stat(bool result, const char* source_path, int line);
+    // A copy takes the result and the reported flag but no location, so it never logs.
+    KT_Stat(const KT_Stat& other);
 
-  KT_Stat& operator=(bool result);
-  // Takes the other's result only and checks it with this object's location.
-  KT_Stat& operator=(const KT_Stat& other);
+    KT_Stat& operator=(bool result);
+    // Takes the other's result only and checks it with this object's location.
+    KT_Stat& operator=(const KT_Stat& other);
 
-  explicit(false) operator bool() const { return result_; }
-  bool reported() const { return reported_; }
-  const char* file() const { return file_; }
-  int line() const { return line_; }
+    explicit(false) operator bool() const { return result_; }
+    bool reported() const { return reported_; }
+    const char* file() const { return file_; }
+    int line() const { return line_; }
 
- private:
-  void set_location(const char* source_path, int line);
-  void check();
+private:
+    void set_location(const char* source_path, int line);
+    void check();
 
-  bool result_ = true;
-  bool reported_ = false;
-  char file_[32] = {};
-  int line_ = -1;
+    bool result_ = true;
+    bool reported_ = false;
+    char file_[32] = {};
+    int line_ = -1;
 };
 
 #define KT_STAT_INIT KT_Stat::KT_StatInit{}, __FILE__, __LINE__

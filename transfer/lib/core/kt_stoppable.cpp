@@ -14,96 +14,100 @@ KT_Stoppable::KT_Stoppable(const KT_Stoppable& other)
       paused_(other.paused_) {}
 
 KT_Stoppable& KT_Stoppable::operator=(const KT_Stoppable& other) {
-  if (this == &other) return *this;
-  pause_gate_ = other.pause_gate_;
-  lock_ = other.lock_;
-  children_ = other.children_;
-  level_ = other.level_.load();
-  own_type_ = other.own_type_;
-  paused_ = other.paused_;
-  return *this;
+    if (this == &other) return *this;
+    pause_gate_ = other.pause_gate_;
+    lock_ = other.lock_;
+    children_ = other.children_;
+    level_ = other.level_.load();
+    own_type_ = other.own_type_;
+    paused_ = other.paused_;
+    return *this;
 }
 
-KT_Stoppable::~KT_Stoppable() { children_.clear(); }
+KT_Stoppable::~KT_Stoppable() {
+    children_.clear();
+}
 
 bool KT_Stoppable::operator<(const KT_Stoppable* other) const {
-  return std::less<const KT_Stoppable*>()(this, other);
+    return std::less<const KT_Stoppable*>()(this, other);
 }
 
 void KT_Stoppable::stop_reg(KT_Stoppable* child) {
-  if (!child) return;
-  KT_LockGuard guard(lock_);
-  if (!children_.find(child)) {
-    KT_Stat st(children_.append(child), KT_STAT_AT);
-  }
-  const KT_STOP_TYPE level = level_.load();
-  if (level > KT_STOP_NONE) child->stop(level);
-  if (paused_) child->set_paused(true);
+    if (!child) return;
+    KT_LockGuard guard(lock_);
+    if (!children_.find(child)) {
+        KT_Stat st(children_.append(child), KT_STAT_AT);
+    }
+    const KT_STOP_TYPE level = level_.load();
+    if (level > KT_STOP_NONE) child->stop(level);
+    if (paused_) child->set_paused(true);
 }
 
 void KT_Stoppable::stop_unreg(KT_Stoppable* child) {
-  KT_LockGuard guard(lock_);
-  unsigned index = 0;
-  if (children_.find(child, nullptr, &index)) {
-    KT_Stat st(children_.remove_at(index), KT_STAT_AT);
-  }
+    KT_LockGuard guard(lock_);
+    unsigned index = 0;
+    if (children_.find(child, nullptr, &index)) {
+        KT_Stat st(children_.remove_at(index), KT_STAT_AT);
+    }
 }
 
 void KT_Stoppable::stop(KT_STOP_TYPE level) {
-  KT_LockGuard guard(lock_);
-  level_.store(level, std::memory_order_release);
-  for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->stop(level);
-  stop_done(level, own_type_);
-  paused_ = false;
-  pause_gate_.set();
+    KT_LockGuard guard(lock_);
+    level_.store(level, std::memory_order_release);
+    for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->stop(level);
+    stop_done(level, own_type_);
+    paused_ = false;
+    pause_gate_.set();
 }
 
 void KT_Stoppable::stop_reset() {
-  KT_LockGuard guard(lock_);
-  level_.store(KT_STOP_NONE, std::memory_order_release);
+    KT_LockGuard guard(lock_);
+    level_.store(KT_STOP_NONE, std::memory_order_release);
 }
 
 void KT_Stoppable::set_stop_type(KT_STOP_TYPE level) {
-  KT_LockGuard guard(lock_);
-  own_type_ = level;
+    KT_LockGuard guard(lock_);
+    own_type_ = level;
 }
 
 bool KT_Stoppable::stopped(KT_STOP_TYPE* level_out, bool use_own_type) {
-  KT_STOP_TYPE least = KT_STOP_1;
-  {
-    KT_LockGuard guard(lock_);
-    if (use_own_type) least = own_type_;
-  }
-  return stopped(level_out, least);
+    KT_STOP_TYPE least = KT_STOP_1;
+    {
+        KT_LockGuard guard(lock_);
+        if (use_own_type) least = own_type_;
+    }
+    return stopped(level_out, least);
 }
 
 bool KT_Stoppable::stopped(KT_STOP_TYPE* level_out, KT_STOP_TYPE least) {
-  KT_LockGuard guard(lock_);
-  const KT_STOP_TYPE level = level_.load();
-  if (!stopped(level, least)) return false;
-  if (level_out) *level_out = level;
-  return true;
+    KT_LockGuard guard(lock_);
+    const KT_STOP_TYPE level = level_.load();
+    if (!stopped(level, least)) return false;
+    if (level_out) *level_out = level;
+    return true;
 }
 
 void KT_Stoppable::set_paused(bool paused) {
-  KT_LockGuard guard(lock_);
-  if (paused && level_.load() > KT_STOP_NONE) return;
-  paused_ = paused;
-  for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->set_paused(paused);
-  pause_done(paused);
-  if (paused) {
-    pause_gate_.reset();
-  } else {
-    pause_gate_.set();
-  }
+    KT_LockGuard guard(lock_);
+    if (paused && level_.load() > KT_STOP_NONE) return;
+    paused_ = paused;
+    for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->set_paused(paused);
+    pause_done(paused);
+    if (paused) {
+        pause_gate_.reset();
+    } else {
+        pause_gate_.set();
+    }
 }
 
 bool KT_Stoppable::paused() {
-  KT_LockGuard guard(lock_);
-  return paused_;
+    KT_LockGuard guard(lock_);
+    return paused_;
 }
 
-void KT_Stoppable::wait_npaused() { pause_gate_.wait(KT_INFINITE); }
+void KT_Stoppable::wait_npaused() {
+    pause_gate_.wait(KT_INFINITE);
+}
 
 void KT_Stoppable::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {}
 

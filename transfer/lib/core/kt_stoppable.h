@@ -17,55 +17,55 @@
 
 // 0: not stopped; 1 and 2: increasing strengths of stop.
 enum KT_STOP_TYPE {
-  KT_STOP_NONE = 0,
-  KT_STOP_1 = 1,
-  KT_STOP_2 = 2,
+    KT_STOP_NONE = 0,
+    KT_STOP_1 = 1,
+    KT_STOP_2 = 2,
 };
 
 class KT_API KT_Stoppable : public KT_SafeObj {
- public:
-  KT_Stoppable();
-  // Member by member: the copy shares the source's event and lock; the library copies no
-  // running object.
-  KT_Stoppable(const KT_Stoppable& other);
-  KT_Stoppable& operator=(const KT_Stoppable& other);
-  virtual ~KT_Stoppable();
+public:
+    KT_Stoppable();
+    // Member by member: the copy shares the source's event and lock; the library copies no
+    // running object.
+    KT_Stoppable(const KT_Stoppable& other);
+    KT_Stoppable& operator=(const KT_Stoppable& other);
+    virtual ~KT_Stoppable();
 
-  // Identity; the child list uses these to find an entry.
-  bool operator==(const KT_Stoppable* other) const { return this == other; }
-  bool operator<(const KT_Stoppable* other) const;
+    // Identity; the child list uses these to find an entry.
+    bool operator==(const KT_Stoppable* other) const { return this == other; }
+    bool operator<(const KT_Stoppable* other) const;
 
-  // Registers a child (once) and brings it to this object's stop and pause state.
-  void stop_reg(KT_Stoppable* child);
-  void stop_unreg(KT_Stoppable* child);
-  // Sets the level, stops every child in registration order, calls stop_done, then clears the
-  // pause so that a paused worker wakes and sees the stop.
-  void stop(KT_STOP_TYPE level);
-  void stop_reset();
-  void set_stop_type(KT_STOP_TYPE level);
+    // Registers a child (once) and brings it to this object's stop and pause state.
+    void stop_reg(KT_Stoppable* child);
+    void stop_unreg(KT_Stoppable* child);
+    // Sets the level, stops every child in registration order, calls stop_done, then clears the
+    // pause so that a paused worker wakes and sees the stop.
+    void stop(KT_STOP_TYPE level);
+    void stop_reset();
+    void set_stop_type(KT_STOP_TYPE level);
 
-  // Level above 0; reads the level without taking the lock.
-  bool stopped() const { return level_.load(std::memory_order_acquire) > KT_STOP_NONE; }
-  // Level at least the own stop type (use_own_type) or at least 1; the level goes to level_out.
-  bool stopped(KT_STOP_TYPE* level_out, bool use_own_type);
-  static bool stopped(KT_STOP_TYPE level, KT_STOP_TYPE least) { return level >= least; }
+    // Level above 0; reads the level without taking the lock.
+    bool stopped() const { return level_.load(std::memory_order_acquire) > KT_STOP_NONE; }
+    // Level at least the own stop type (use_own_type) or at least 1; the level goes to level_out.
+    bool stopped(KT_STOP_TYPE* level_out, bool use_own_type);
+    static bool stopped(KT_STOP_TYPE level, KT_STOP_TYPE least) { return level >= least; }
 
-  // Pausing a stopped object is refused silently.
-  void set_paused(bool paused);
-  bool paused();
-  // Blocks until the object is not paused (or has been stopped).
-  void wait_npaused();
+    // Pausing a stopped object is refused silently.
+    void set_paused(bool paused);
+    bool paused();
+    // Blocks until the object is not paused (or has been stopped).
+    void wait_npaused();
 
- protected:
-  bool stopped(KT_STOP_TYPE* level_out, KT_STOP_TYPE least);
-  virtual void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type);
-  virtual void pause_done(bool paused);
+protected:
+    bool stopped(KT_STOP_TYPE* level_out, KT_STOP_TYPE least);
+    virtual void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type);
+    virtual void pause_done(bool paused);
 
- private:
-  KT_Event pause_gate_{true, true};
-  KT_Lock lock_;
-  KTTL::KT_ListPtr<KT_Stoppable> children_;
-  std::atomic<KT_STOP_TYPE> level_{KT_STOP_NONE};
-  KT_STOP_TYPE own_type_ = KT_STOP_1;
-  bool paused_ = false;
+private:
+    KT_Event pause_gate_{true, true};
+    KT_Lock lock_;
+    KTTL::KT_ListPtr<KT_Stoppable> children_;
+    std::atomic<KT_STOP_TYPE> level_{KT_STOP_NONE};
+    KT_STOP_TYPE own_type_ = KT_STOP_1;
+    bool paused_ = false;
 };

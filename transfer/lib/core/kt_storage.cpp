@@ -14,70 +14,74 @@
 
 KT_Storage::KT_Storage() = default;
 KT_Storage::KT_Storage(const KT_Storage&) : KT_SafeObj() {}
-KT_Storage& KT_Storage::operator=(const KT_Storage&) { return *this; }
+KT_Storage& KT_Storage::operator=(const KT_Storage&) {
+    return *this;
+}
 KT_Storage::~KT_Storage() = default;
 
-void KT_Storage::discard_held() { held_.reset(); }
+void KT_Storage::discard_held() {
+    held_.reset();
+}
 
 bool KT_Storage::open() {
-  discard_held();
-  return true;
+    discard_held();
+    return true;
 }
 
 bool KT_Storage::close() {
-  discard_held();
-  return true;
+    discard_held();
+    return true;
 }
 
 std::size_t KT_Storage::read(void* buffer, std::size_t size, KT_TRANS_MODE mode) {
-  return mode == KT_TRANS_ASCII ? read_text(buffer, size) : 0;
+    return mode == KT_TRANS_ASCII ? read_text(buffer, size) : 0;
 }
 
 std::size_t KT_Storage::read_text(void* buffer, std::size_t size) {
-  if (!buffer || size == 0) return 0;
-  if (!held_) {
-    held_ = std::make_unique<KT_Stream>(1);
-  }
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t got = held_->read(out, size, KT_TRANS_BINARY);
-  // Fill the block: a short binary read then means the end of the data, never a pause of the
-  // source, so a trailing CR is only delivered when nothing can follow it.
-  while (held_->empty() && got < size) {
-    const std::size_t more = read(out + got, size - got, KT_TRANS_BINARY);
-    if (more == 0) break;
-    got += more;
-  }
-  if (got == size && size >= 2 && out[got - 1] == '\r') {
-    // Keep the CR for the next block, in front of whatever is still held.
-    KT_Stream rest(1);
-    if (rest.append(out + got - 1, 1) && rest.append(*held_) && held_->assign(rest)) --got;
-  }
-  return got;
+    if (!buffer || size == 0) return 0;
+    if (!held_) {
+        held_ = std::make_unique<KT_Stream>(1);
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t got = held_->read(out, size, KT_TRANS_BINARY);
+    // Fill the block: a short binary read then means the end of the data, never a pause of the
+    // source, so a trailing CR is only delivered when nothing can follow it.
+    while (held_->empty() && got < size) {
+        const std::size_t more = read(out + got, size - got, KT_TRANS_BINARY);
+        if (more == 0) break;
+        got += more;
+    }
+    if (got == size && size >= 2 && out[got - 1] == '\r') {
+        // Keep the CR for the next block, in front of whatever is still held.
+        KT_Stream rest(1);
+        if (rest.append(out + got - 1, 1) && rest.append(*held_) && held_->assign(rest)) --got;
+    }
+    return got;
 }
 
 std::size_t KT_Storage::read_full(void* buffer, std::size_t n) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t got = 0;
-  while (got < n) {
-    const std::size_t more = read(out + got, n - got, KT_TRANS_BINARY);
-    if (more == 0) break;
-    got += more;
-  }
-  return got;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < n) {
+        const std::size_t more = read(out + got, n - got, KT_TRANS_BINARY);
+        if (more == 0) break;
+        got += more;
+    }
+    return got;
 }
 
 bool KT_Storage::read_nbo(void* buffer, std::size_t n) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  KT_Stat st(KT_STAT_INIT);
-  for (std::size_t i = n; i > 0 && st; --i) st = read(out + i - 1, 1, KT_TRANS_BINARY) == 1;
-  return st;
+    auto* out = static_cast<unsigned char*>(buffer);
+    KT_Stat st(KT_STAT_INIT);
+    for (std::size_t i = n; i > 0 && st; --i) st = read(out + i - 1, 1, KT_TRANS_BINARY) == 1;
+    return st;
 }
 
 bool KT_Storage::write_nbo(const void* bytes, std::size_t n) {
-  const auto* in = static_cast<const unsigned char*>(bytes);
-  KT_Stat st(KT_STAT_INIT);
-  for (std::size_t i = n; i > 0 && st; --i) st = write(in + i - 1, 1) == 1;
-  return st;
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    KT_Stat st(KT_STAT_INIT);
+    for (std::size_t i = n; i > 0 && st; --i) st = write(in + i - 1, 1) == 1;
+    return st;
 }
 
 // ---- KT_Stream -------------------------------------------------------------------------------
@@ -85,218 +89,222 @@ bool KT_Storage::write_nbo(const void* bytes, std::size_t n) {
 KT_Stream::KT_Stream(unsigned grow_step) : grow_step_(grow_step ? grow_step : 1) {}
 
 KT_Stream::KT_Stream(const KT_Stream& other) : KT_Storage(other), grow_step_(other.grow_step_) {
-  KT_Stat st(append(other), KT_STAT_AT);
+    KT_Stat st(append(other), KT_STAT_AT);
 }
 
 KT_Stream& KT_Stream::operator=(const KT_Stream& other) {
-  KT_Stat st(assign(other), KT_STAT_AT);
-  return *this;
+    KT_Stat st(assign(other), KT_STAT_AT);
+    return *this;
 }
 
 KT_Stream::~KT_Stream() = default;
 
 bool KT_Stream::realloc(std::size_t capacity) {
-  std::unique_ptr<unsigned char[]> fresh;
-  if (capacity > 0) {
-    try {
-      fresh = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    } catch (const std::bad_alloc&) {
-      return false;
+    std::unique_ptr<unsigned char[]> fresh;
+    if (capacity > 0) {
+        try {
+            fresh = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
-  }
-  const std::size_t keep = std::min(length_, capacity);
-  if (keep) std::memcpy(fresh.get(), buffer_.get(), keep);
-  buffer_ = std::move(fresh);
-  capacity_ = capacity;
-  length_ = keep;
-  return true;
+    const std::size_t keep = std::min(length_, capacity);
+    if (keep) std::memcpy(fresh.get(), buffer_.get(), keep);
+    buffer_ = std::move(fresh);
+    capacity_ = capacity;
+    length_ = keep;
+    return true;
 }
 
 bool KT_Stream::append(const void* bytes, std::size_t n) {
-  KT_Stat st(bytes != nullptr, KT_STAT_AT);
-  if (!st || n == 0) return st;
-  if (length_ + n > capacity_) {
-    const std::size_t grow = std::max<std::size_t>(grow_step_, n);
-    st = grow <= std::numeric_limits<std::size_t>::max() - capacity_ && realloc(capacity_ + grow);
-    if (!st) return false;
-  }
-  std::memcpy(buffer_.get() + length_, bytes, n);
-  length_ += n;
-  return true;
+    KT_Stat st(bytes != nullptr, KT_STAT_AT);
+    if (!st || n == 0) return st;
+    if (length_ + n > capacity_) {
+        const std::size_t grow = std::max<std::size_t>(grow_step_, n);
+        st = grow <= std::numeric_limits<std::size_t>::max() - capacity_ &&
+             realloc(capacity_ + grow);
+        if (!st) return false;
+    }
+    std::memcpy(buffer_.get() + length_, bytes, n);
+    length_ += n;
+    return true;
 }
 
 bool KT_Stream::append(const KT_Stream& other) {
-  if (other.empty()) return true;
-  if (&other == this) {
-    const KT_Stream copy(other);
-    return append(copy.data(), copy.length());
-  }
-  return append(other.data(), other.length());
+    if (other.empty()) return true;
+    if (&other == this) {
+        const KT_Stream copy(other);
+        return append(copy.data(), copy.length());
+    }
+    return append(other.data(), other.length());
 }
 
 std::size_t KT_Stream::write(const void* bytes, std::size_t n) {
-  if (!bytes) return 0;
-  return append(bytes, n) ? n : 0;
+    if (!bytes) return 0;
+    return append(bytes, n) ? n : 0;
 }
 
 std::size_t KT_Stream::read(void* buffer, std::size_t n, KT_TRANS_MODE mode) {
-  if (mode == KT_TRANS_ASCII) return read_text(buffer, n);
-  if (!buffer || empty()) return 0;
-  const std::size_t take = std::min(n, length_);
-  std::memcpy(buffer, buffer_.get(), take);
-  if (!remove(take)) return 0;
-  return take;
+    if (mode == KT_TRANS_ASCII) return read_text(buffer, n);
+    if (!buffer || empty()) return 0;
+    const std::size_t take = std::min(n, length_);
+    std::memcpy(buffer, buffer_.get(), take);
+    if (!remove(take)) return 0;
+    return take;
 }
 
 bool KT_Stream::remove(std::size_t n) {
-  KT_Stat st(buffer_ != nullptr && n <= length_, KT_STAT_AT);
-  if (!st) return false;
-  const std::size_t rest = length_ - n;
-  if (rest == 0) {
-    clear();
+    KT_Stat st(buffer_ != nullptr && n <= length_, KT_STAT_AT);
+    if (!st) return false;
+    const std::size_t rest = length_ - n;
+    if (rest == 0) {
+        clear();
+        return true;
+    }
+    if (grow_step_ + rest < capacity_) {
+        std::unique_ptr<unsigned char[]> fresh;
+        try {
+            fresh = std::make_unique_for_overwrite<unsigned char[]>(rest);
+        } catch (const std::bad_alloc&) {
+            fresh.reset();
+        }
+        if (fresh) {
+            std::memcpy(fresh.get(), buffer_.get() + n, rest);
+            buffer_ = std::move(fresh);
+            capacity_ = rest;
+            length_ = rest;
+            return true;
+        }
+    }
+    std::memmove(buffer_.get(), buffer_.get() + n, rest);
+    length_ = rest;
     return true;
-  }
-  if (grow_step_ + rest < capacity_) {
-    std::unique_ptr<unsigned char[]> fresh;
-    try {
-      fresh = std::make_unique_for_overwrite<unsigned char[]>(rest);
-    } catch (const std::bad_alloc&) {
-      fresh.reset();
-    }
-    if (fresh) {
-      std::memcpy(fresh.get(), buffer_.get() + n, rest);
-      buffer_ = std::move(fresh);
-      capacity_ = rest;
-      length_ = rest;
-      return true;
-    }
-  }
-  std::memmove(buffer_.get(), buffer_.get() + n, rest);
-  length_ = rest;
-  return true;
 }
 
 void KT_Stream::clear() {
-  buffer_.reset();
-  length_ = 0;
-  capacity_ = 0;
+    buffer_.reset();
+    length_ = 0;
+    capacity_ = 0;
 }
 
 bool KT_Stream::assign(const KT_Stream& other) {
-  if (&other == this) return true;
-  clear();
-  KT_Stat st(append(other), KT_STAT_AT);
-  return st;
+    if (&other == this) return true;
+    clear();
+    KT_Stat st(append(other), KT_STAT_AT);
+    return st;
 }
 
 bool KT_Stream::operator==(const KT_Stream& other) const {
-  return length_ == other.length_ && (length_ == 0 || std::memcmp(data(), other.data(), length_) == 0);
+    return length_ == other.length_ &&
+           (length_ == 0 || std::memcmp(data(), other.data(), length_) == 0);
 }
 
 unsigned char KT_Stream::get() {
-  KT_Stat st(!empty(), KT_STAT_AT);
-  if (!st) return 0;
-  const unsigned char b = buffer_[0];
-  if (!remove(1)) return 0;
-  return b;
+    KT_Stat st(!empty(), KT_STAT_AT);
+    if (!st) return 0;
+    const unsigned char b = buffer_[0];
+    if (!remove(1)) return 0;
+    return b;
 }
 
 bool KT_Stream::find(unsigned char byte, std::size_t& pos) const {
-  if (empty()) return false;
-  const void* hit = std::memchr(buffer_.get(), byte, length_);
-  if (!hit) return false;
-  pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - buffer_.get());
-  return true;
+    if (empty()) return false;
+    const void* hit = std::memchr(buffer_.get(), byte, length_);
+    if (!hit) return false;
+    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - buffer_.get());
+    return true;
 }
 
 bool KT_Stream::find(const char* needle, std::size_t& pos, bool case_sensitive) const {
-  const std::size_t m = needle ? std::strlen(needle) : 0;
-  if (m == 0) return true;
-  if (m > length_) return false;
-  auto same = [case_sensitive](unsigned char a, unsigned char b) {
-    return case_sensitive ? a == b : std::toupper(a) == std::toupper(b);
-  };
-  for (std::size_t i = 0; i + m <= length_; ++i) {
-    std::size_t k = 0;
-    while (k < m && same(buffer_[i + k], static_cast<unsigned char>(needle[k]))) ++k;
-    if (k == m) {
-      pos = i;
-      return true;
+    const std::size_t m = needle ? std::strlen(needle) : 0;
+    if (m == 0) return true;
+    if (m > length_) return false;
+    auto same = [case_sensitive](unsigned char a, unsigned char b) {
+        return case_sensitive ? a == b : std::toupper(a) == std::toupper(b);
+    };
+    for (std::size_t i = 0; i + m <= length_; ++i) {
+        std::size_t k = 0;
+        while (k < m && same(buffer_[i + k], static_cast<unsigned char>(needle[k]))) ++k;
+        if (k == m) {
+            pos = i;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 bool KT_Stream::read_bin(KT_Storage& storage) {
-  clear();
-  KT_Stat st(KT_STAT_INIT);
-  unsigned char chunk[4096];
-  while (st) {
-    const std::size_t got = storage.read(chunk, sizeof chunk, KT_TRANS_BINARY);
-    if (got == 0) break;
-    st = append(chunk, got);
-  }
-  return st;
+    clear();
+    KT_Stat st(KT_STAT_INIT);
+    unsigned char chunk[4096];
+    while (st) {
+        const std::size_t got = storage.read(chunk, sizeof chunk, KT_TRANS_BINARY);
+        if (got == 0) break;
+        st = append(chunk, got);
+    }
+    return st;
 }
 
 bool KT_Stream::write_bin(KT_Storage& storage) const {
-  if (empty()) return true;
-  KT_Stat st(storage.write(data(), length_) > 0, KT_STAT_AT);
-  return st;
+    if (empty()) return true;
+    KT_Stat st(storage.write(data(), length_) > 0, KT_STAT_AT);
+    return st;
 }
 
 KT_String KT_Stream::hex_dump(std::size_t max_bytes) const {
-  const std::size_t n = max_bytes == 0 ? length_ : std::min(max_bytes, length_);
-  static const char16_t digits[] = u"0123456789ABCDEF";
-  std::u16string text;
-  for (std::size_t line = 0; line < n; line += 16) {
-    if (line) text.push_back(u'\n');
-    std::u16string hex(48, u' ');
-    std::u16string chars(16, u' ');
-    for (std::size_t k = 0; k < 16 && line + k < n; ++k) {
-      const unsigned char b = buffer_[line + k];
-      hex[k * 3] = digits[b >> 4];
-      hex[k * 3 + 1] = digits[b & 0x0F];
-      chars[k] = b < 32 ? u'.' : static_cast<char16_t>(b);
+    const std::size_t n = max_bytes == 0 ? length_ : std::min(max_bytes, length_);
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    std::u16string text;
+    for (std::size_t line = 0; line < n; line += 16) {
+        if (line) text.push_back(u'\n');
+        std::u16string hex(48, u' ');
+        std::u16string chars(16, u' ');
+        for (std::size_t k = 0; k < 16 && line + k < n; ++k) {
+            const unsigned char b = buffer_[line + k];
+            hex[k * 3] = digits[b >> 4];
+            hex[k * 3 + 1] = digits[b & 0x0F];
+            chars[k] = b < 32 ? u'.' : static_cast<char16_t>(b);
+        }
+        text += hex;
+        text += chars;
     }
-    text += hex;
-    text += chars;
-  }
-  return KT_String(std::u16string_view(text)).trim();
+    return KT_String(std::u16string_view(text)).trim();
 }
 
 bool KT_Stream::encrypt_bf(const KT_String& key) {
-  if (empty()) return true;
-  const KT_StringStd key8(key.data());
-  KT_Stat st(key8.length() > 0 && length_ <= 0xFFFFFFF0u, KT_STAT_AT);
-  if (!st) return false;
-  const std::size_t total = ((length_ + 4) & ~std::size_t{7}) + 8;
-  std::vector<unsigned char> plain(total, 0);
-  const auto n = static_cast<std::uint32_t>(length_);
-  for (int i = 0; i < 4; ++i) plain[i] = static_cast<unsigned char>(n >> (8 * i));
-  std::memcpy(plain.data() + 4, data(), length_);
-  kt_bf_ecb_encrypt(plain.data(), plain.size(), reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
-  clear();
-  st = append(plain.data(), plain.size());
-  return st;
+    if (empty()) return true;
+    const KT_StringStd key8(key.data());
+    KT_Stat st(key8.length() > 0 && length_ <= 0xFFFFFFF0u, KT_STAT_AT);
+    if (!st) return false;
+    const std::size_t total = ((length_ + 4) & ~std::size_t{7}) + 8;
+    std::vector<unsigned char> plain(total, 0);
+    const auto n = static_cast<std::uint32_t>(length_);
+    for (int i = 0; i < 4; ++i) plain[i] = static_cast<unsigned char>(n >> (8 * i));
+    std::memcpy(plain.data() + 4, data(), length_);
+    kt_bf_ecb_encrypt(plain.data(), plain.size(),
+                      reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
+    clear();
+    st = append(plain.data(), plain.size());
+    return st;
 }
 
 bool KT_Stream::decrypt_bf(const KT_String& key) {
-  if (empty()) return true;
-  const KT_StringStd key8(key.data());
-  KT_Stat st(key8.length() > 0, KT_STAT_AT);
-  if (!st) {
+    if (empty()) return true;
+    const KT_StringStd key8(key.data());
+    KT_Stat st(key8.length() > 0, KT_STAT_AT);
+    if (!st) {
+        clear();
+        return false;
+    }
+    std::vector<unsigned char> plain((length_ + 7) & ~std::size_t{7}, 0);
+    std::memcpy(plain.data(), data(), length_);
+    kt_bf_ecb_decrypt(plain.data(), plain.size(),
+                      reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
     clear();
-    return false;
-  }
-  std::vector<unsigned char> plain((length_ + 7) & ~std::size_t{7}, 0);
-  std::memcpy(plain.data(), data(), length_);
-  kt_bf_ecb_decrypt(plain.data(), plain.size(), reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
-  clear();
-  std::uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= std::uint32_t{plain[i]} << (8 * i);
-  st = plain.size() >= 4 && n <= plain.size() - 4;
-  if (st) st = append(plain.data() + 4, n);
-  if (!st) clear();
-  return st;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= std::uint32_t{plain[i]} << (8 * i);
+    st = plain.size() >= 4 && n <= plain.size() - 4;
+    if (st) st = append(plain.data() + 4, n);
+    if (!st) clear();
+    return st;
 }

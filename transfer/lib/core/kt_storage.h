@@ -17,134 +17,132 @@
 #include "core/kt_string.h"
 
 enum KT_TRANS_MODE {
-  KT_TRANS_BINARY = 1,  // bytes as they are
-  KT_TRANS_ASCII = 2,   // text: blocks never end inside a CR LF pair
+    KT_TRANS_BINARY = 1,  // bytes as they are
+    KT_TRANS_ASCII = 2,   // text: blocks never end inside a CR LF pair
 };
 
 class KT_API KT_Storage : public KT_SafeObj {
- public:
-  KT_Storage();
-  KT_Storage(const KT_Storage&);
-  KT_Storage& operator=(const KT_Storage&);
-  virtual ~KT_Storage();
+public:
+    KT_Storage();
+    KT_Storage(const KT_Storage&);
+    KT_Storage& operator=(const KT_Storage&);
+    virtual ~KT_Storage();
 
-  virtual bool opened() const { return true; }
-  virtual bool open();
-  virtual bool close();
-  // The number of bytes delivered. The default serves text mode only (over binary reads of the
-  // concrete storage) and answers 0 for other modes.
-  virtual std::size_t read(void* buffer, std::size_t size, KT_TRANS_MODE mode);
-  // The number of bytes taken.
-  virtual std::size_t write(const void* bytes, std::size_t size) = 0;
+    virtual bool opened() const { return true; }
+    virtual bool open();
+    virtual bool close();
+    // The number of bytes delivered. The default serves text mode only (over binary reads of the
+    // concrete storage) and answers 0 for other modes.
+    virtual std::size_t read(void* buffer, std::size_t size, KT_TRANS_MODE mode);
+    // The number of bytes taken.
+    virtual std::size_t write(const void* bytes, std::size_t size) = 0;
 
-  // n bytes of a big-endian integer into a host (little-endian) one, and back. False at the
-  // first byte that cannot be read or written.
-  [[nodiscard]] bool read_nbo(void* buffer, std::size_t n);
-  [[nodiscard]] bool write_nbo(const void* bytes, std::size_t n);
+    // n bytes of a big-endian integer into a host (little-endian) one, and back. False at the
+    // first byte that cannot be read or written.
+    [[nodiscard]] bool read_nbo(void* buffer, std::size_t n);
+    [[nodiscard]] bool write_nbo(const void* bytes, std::size_t n);
 
-  // Binary reads until n bytes have come or a read delivers nothing; the number delivered.
-  std::size_t read_full(void* buffer, std::size_t n);
+    // Binary reads until n bytes have come or a read delivers nothing; the number delivered.
+    std::size_t read_full(void* buffer, std::size_t n);
 
-  // Little-endian integers, enumerations and bool (one byte) of the field's width.
-  template <class T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>)
-  [[nodiscard]] bool write_le(T value) {
-    unsigned char b[sizeof(T)];
-    auto v = to_bits(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    return write(b, sizeof(T)) == sizeof(T);
-  }
-  template <class T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>)
-  [[nodiscard]] bool read_le(T& value) {
-    unsigned char b[sizeof(T)];
-    if (read_full(b, sizeof(T)) != sizeof(T)) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v |= std::uint64_t{b[i]} << (8 * i);
-    if constexpr (std::is_same_v<T, bool>) {
-      value = v != 0;
-    } else {
-      value = static_cast<T>(v);
+    // Little-endian integers, enumerations and bool (one byte) of the field's width.
+    template <class T>
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) [[nodiscard]] bool write_le(T value) {
+        unsigned char b[sizeof(T)];
+        auto v = to_bits(value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+        return write(b, sizeof(T)) == sizeof(T);
     }
-    return true;
-  }
-
- protected:
-  // Text-mode read: delivers the held-back byte first, fills the rest with binary reads until the
-  // block is full or the data end, and keeps back a CR that ends a full block of 2 bytes or more,
-  // so that no CR LF pair is split between two blocks.
-  std::size_t read_text(void* buffer, std::size_t size);
-  void discard_held();
-
- private:
-  template <class T>
-  static std::uint64_t to_bits(T value) {
-    if constexpr (std::is_enum_v<T>) {
-      return static_cast<std::uint64_t>(static_cast<std::underlying_type_t<T>>(value));
-    } else {
-      return static_cast<std::uint64_t>(value);
+    template <class T>
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) [[nodiscard]] bool read_le(T& value) {
+        unsigned char b[sizeof(T)];
+        if (read_full(b, sizeof(T)) != sizeof(T)) return false;
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) v |= std::uint64_t{b[i]} << (8 * i);
+        if constexpr (std::is_same_v<T, bool>) {
+            value = v != 0;
+        } else {
+            value = static_cast<T>(v);
+        }
+        return true;
     }
-  }
 
-  std::unique_ptr<KT_Stream> held_;
+protected:
+    // Text-mode read: delivers the held-back byte first, fills the rest with binary reads until the
+    // block is full or the data end, and keeps back a CR that ends a full block of 2 bytes or more,
+    // so that no CR LF pair is split between two blocks.
+    std::size_t read_text(void* buffer, std::size_t size);
+    void discard_held();
+
+private:
+    template <class T>
+    static std::uint64_t to_bits(T value) {
+        if constexpr (std::is_enum_v<T>) {
+            return static_cast<std::uint64_t>(static_cast<std::underlying_type_t<T>>(value));
+        } else {
+            return static_cast<std::uint64_t>(value);
+        }
+    }
+
+    std::unique_ptr<KT_Stream> held_;
 };
 
 class KT_API KT_Stream : public KT_Storage {
- public:
-  explicit KT_Stream(unsigned grow_step = 1);
-  KT_Stream(const KT_Stream& other);
-  KT_Stream& operator=(const KT_Stream& other);
-  ~KT_Stream() override;
+public:
+    explicit KT_Stream(unsigned grow_step = 1);
+    KT_Stream(const KT_Stream& other);
+    KT_Stream& operator=(const KT_Stream& other);
+    ~KT_Stream() override;
 
-  // Appends n bytes; false (stream unchanged) for a null pointer or when memory ran out. When the
-  // capacity does not suffice it grows by the larger of the growth step and n.
-  [[nodiscard]] bool append(const void* bytes, std::size_t n);
-  [[nodiscard]] bool append(const KT_Stream& other);
-  std::size_t write(const void* bytes, std::size_t n) override;
-  std::size_t read(void* buffer, std::size_t n, KT_TRANS_MODE mode) override;
-  // Removes n bytes from the front; false (nothing changes) when fewer are held.
-  [[nodiscard]] bool remove(std::size_t n);
-  void clear();
-  // Clears, then appends the other's bytes; false when memory ran out.
-  [[nodiscard]] bool assign(const KT_Stream& other);
-  bool operator==(const KT_Stream& other) const;
+    // Appends n bytes; false (stream unchanged) for a null pointer or when memory ran out. When the
+    // capacity does not suffice it grows by the larger of the growth step and n.
+    [[nodiscard]] bool append(const void* bytes, std::size_t n);
+    [[nodiscard]] bool append(const KT_Stream& other);
+    std::size_t write(const void* bytes, std::size_t n) override;
+    std::size_t read(void* buffer, std::size_t n, KT_TRANS_MODE mode) override;
+    // Removes n bytes from the front; false (nothing changes) when fewer are held.
+    [[nodiscard]] bool remove(std::size_t n);
+    void clear();
+    // Clears, then appends the other's bytes; false when memory ran out.
+    [[nodiscard]] bool assign(const KT_Stream& other);
+    bool operator==(const KT_Stream& other) const;
 
-  std::size_t length() const { return length_; }
-  bool empty() const { return length_ == 0 || !buffer_; }
-  std::size_t capacity() const { return capacity_; }
-  unsigned grow_step() const { return grow_step_; }
-  // The bytes, or null when the stream holds no buffer.
-  const unsigned char* data() const { return buffer_.get(); }
-  unsigned char* data() { return buffer_.get(); }
+    std::size_t length() const { return length_; }
+    bool empty() const { return length_ == 0 || !buffer_; }
+    std::size_t capacity() const { return capacity_; }
+    unsigned grow_step() const { return grow_step_; }
+    // The bytes, or null when the stream holds no buffer.
+    const unsigned char* data() const { return buffer_.get(); }
+    unsigned char* data() { return buffer_.get(); }
 
-  unsigned char at(std::size_t index) const { return index < length_ ? buffer_[index] : 0; }
-  // Removes and returns the first byte; 0 for an empty stream, recorded as a failure.
-  unsigned char get();
-  bool find(unsigned char byte, std::size_t& pos) const;
-  // Case-insensitive (toupper) when case_sensitive is false; an empty needle is found at once
-  // without writing pos.
-  bool find(const char* needle, std::size_t& pos, bool case_sensitive) const;
+    unsigned char at(std::size_t index) const { return index < length_ ? buffer_[index] : 0; }
+    // Removes and returns the first byte; 0 for an empty stream, recorded as a failure.
+    unsigned char get();
+    bool find(unsigned char byte, std::size_t& pos) const;
+    // Case-insensitive (toupper) when case_sensitive is false; an empty needle is found at once
+    // without writing pos.
+    bool find(const char* needle, std::size_t& pos, bool case_sensitive) const;
 
-  // Clears, then reads the storage to its end in 4,096-byte chunks.
-  [[nodiscard]] bool read_bin(KT_Storage& storage);
-  // One write of all bytes, without a length.
-  [[nodiscard]] bool write_bin(KT_Storage& storage) const;
+    // Clears, then reads the storage to its end in 4,096-byte chunks.
+    [[nodiscard]] bool read_bin(KT_Storage& storage);
+    // One write of all bytes, without a length.
+    [[nodiscard]] bool write_bin(KT_Storage& storage) const;
 
-  // Lines of 16 bytes: "%02X " each, then the bytes as characters (below 32 as '.').
-  KT_String hex_dump(std::size_t max_bytes = 0) const;
+    // Lines of 16 bytes: "%02X " each, then the bytes as characters (below 32 as '.').
+    KT_String hex_dump(std::size_t max_bytes = 0) const;
 
-  // Blowfish-ECB envelope: a u32 length, the bytes, zero padding to a multiple of 8 (always at
-  // least 4 zero bytes, a whole block when n + 4 is already a multiple of 8). Decryption answers
-  // false and leaves the stream empty when the length read does not fit.
-  [[nodiscard]] bool encrypt_bf(const KT_String& key);
-  [[nodiscard]] bool decrypt_bf(const KT_String& key);
+    // Blowfish-ECB envelope: a u32 length, the bytes, zero padding to a multiple of 8 (always at
+    // least 4 zero bytes, a whole block when n + 4 is already a multiple of 8). Decryption answers
+    // false and leaves the stream empty when the length read does not fit.
+    [[nodiscard]] bool encrypt_bf(const KT_String& key);
+    [[nodiscard]] bool decrypt_bf(const KT_String& key);
 
- protected:
-  [[nodiscard]] bool realloc(std::size_t capacity);
+protected:
+    [[nodiscard]] bool realloc(std::size_t capacity);
 
- private:
-  unsigned grow_step_;
-  std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t length_ = 0;
-  std::size_t capacity_ = 0;
+private:
+    unsigned grow_step_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;
 };

@@ -7,89 +7,94 @@
 
 const unsigned char KT_StringStd::_empty[1] = {0};
 
-KT_StringStd::KT_StringStd(const char16_t* text) { KT_Stat st(init(text), KT_STAT_AT); }
+KT_StringStd::KT_StringStd(const char16_t* text) {
+    KT_Stat st(init(text), KT_STAT_AT);
+}
 
 KT_StringStd::~KT_StringStd() = default;
 
 bool KT_StringStd::init(const char16_t* text) {
-  std::string bytes;
-  for (const char16_t* p = text; p && *p; ++p) {
-    char out[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const std::size_t k = std::wcrtomb(out, static_cast<wchar_t>(*p), &state);
-    if (k == static_cast<std::size_t>(-1)) {
-      bytes.push_back(static_cast<char>(*p & 0xFF));
-    } else {
-      bytes.append(out, k);
+    std::string bytes;
+    for (const char16_t* p = text; p && *p; ++p) {
+        char out[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const std::size_t k = std::wcrtomb(out, static_cast<wchar_t>(*p), &state);
+        if (k == static_cast<std::size_t>(-1)) {
+            bytes.push_back(static_cast<char>(*p & 0xFF));
+        } else {
+            bytes.append(out, k);
+        }
     }
-  }
-  if (bytes.empty()) {
-    clear();
-    return true;
-  }
-  bytes.push_back('\0');
-  KT_Stat st(KT_SharedBuffer<unsigned char>::init(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                  static_cast<std::uint32_t>(bytes.size())),
-             KT_STAT_AT);
-  return st;
+    if (bytes.empty()) {
+        clear();
+        return true;
+    }
+    bytes.push_back('\0');
+    KT_Stat st(
+        KT_SharedBuffer<unsigned char>::init(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<std::uint32_t>(bytes.size())),
+        KT_STAT_AT);
+    return st;
 }
 
 KT_AConv::KT_AConv() = default;
-KT_AConv::KT_AConv(const KT_AConv& other) : KT_SafeObj(), read_sum_(other.read_sum_), write_sum_(other.write_sum_) {}
+KT_AConv::KT_AConv(const KT_AConv& other)
+    : KT_SafeObj(), read_sum_(other.read_sum_), write_sum_(other.write_sum_) {}
 KT_AConv& KT_AConv::operator=(const KT_AConv& other) {
-  read_sum_ = other.read_sum_;
-  write_sum_ = other.write_sum_;
-  return *this;
+    read_sum_ = other.read_sum_;
+    write_sum_ = other.write_sum_;
+    return *this;
 }
 KT_AConv::~KT_AConv() = default;
 
-const unsigned char* KT_AConv::read(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                                    KT_TRANS_MODE mode) {
-  if (mode != KT_TRANS_ASCII) {
-    count_out = count;
-    return bytes;
-  }
-  const unsigned char* out = conv(bytes, count, count_out, "\r\n", 2, "\n", 1);
-  if (out) read_sum_ += count_out;
-  return out;
-}
-
-const unsigned char* KT_AConv::write(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                                     KT_TRANS_MODE mode) {
-  if (mode != KT_TRANS_ASCII) {
-    count_out = count;
-    return bytes;
-  }
-  const unsigned char* out = conv(bytes, count, count_out, "\n", 1, "\r\n", 2);
-  if (out) write_sum_ += count;
-  return out;
-}
-
-const unsigned char* KT_AConv::conv(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                                    const char* pattern, std::size_t pattern_length,
-                                    const char* replacement, std::size_t replacement_length) {
-  count_out = 0;
-  if (!buffer_) buffer_ = std::make_unique<KT_Stream>(512);
-  buffer_->clear();
-  KT_Stat st(KT_STAT_INIT);
-  std::size_t i = 0;
-  std::size_t run = 0;  // start of the bytes copied unchanged
-  while (st && i < count) {
-    const void* hit = std::memchr(bytes + i, pattern[0], count - i);
-    if (!hit) break;
-    const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
-    if (at + pattern_length <= count && std::memcmp(bytes + at, pattern, pattern_length) == 0) {
-      st = buffer_->append(bytes + run, at - run);
-      if (st) st = buffer_->append(replacement, replacement_length);
-      i = at + pattern_length;
-      run = i;
-    } else {
-      i = at + 1;
+const unsigned char* KT_AConv::read(const unsigned char* bytes, std::size_t count,
+                                    std::size_t& count_out, KT_TRANS_MODE mode) {
+    if (mode != KT_TRANS_ASCII) {
+        count_out = count;
+        return bytes;
     }
-  }
-  if (st && run < count) st = buffer_->append(bytes + run, count - run);
-  if (!st) return nullptr;
-  count_out = buffer_->length();
-  static const unsigned char nothing = 0;
-  return buffer_->data() ? buffer_->data() : &nothing;
+    const unsigned char* out = conv(bytes, count, count_out, "\r\n", 2, "\n", 1);
+    if (out) read_sum_ += count_out;
+    return out;
+}
+
+const unsigned char* KT_AConv::write(const unsigned char* bytes, std::size_t count,
+                                     std::size_t& count_out, KT_TRANS_MODE mode) {
+    if (mode != KT_TRANS_ASCII) {
+        count_out = count;
+        return bytes;
+    }
+    const unsigned char* out = conv(bytes, count, count_out, "\n", 1, "\r\n", 2);
+    if (out) write_sum_ += count;
+    return out;
+}
+
+const unsigned char* KT_AConv::conv(const unsigned char* bytes, std::size_t count,
+                                    std::size_t& count_out, const char* pattern,
+                                    std::size_t pattern_length, const char* replacement,
+                                    std::size_t replacement_length) {
+    count_out = 0;
+    if (!buffer_) buffer_ = std::make_unique<KT_Stream>(512);
+    buffer_->clear();
+    KT_Stat st(KT_STAT_INIT);
+    std::size_t i = 0;
+    std::size_t run = 0;  // start of the bytes copied unchanged
+    while (st && i < count) {
+        const void* hit = std::memchr(bytes + i, pattern[0], count - i);
+        if (!hit) break;
+        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+        if (at + pattern_length <= count && std::memcmp(bytes + at, pattern, pattern_length) == 0) {
+            st = buffer_->append(bytes + run, at - run);
+            if (st) st = buffer_->append(replacement, replacement_length);
+            i = at + pattern_length;
+            run = i;
+        } else {
+            i = at + 1;
+        }
+    }
+    if (st && run < count) st = buffer_->append(bytes + run, count - run);
+    if (!st) return nullptr;
+    count_out = buffer_->length();
+    static const unsigned char nothing = 0;
+    return buffer_->data() ? buffer_->data() : &nothing;
 }

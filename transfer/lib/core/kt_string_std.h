@@ -11,55 +11,59 @@
 #include "core/kt_storage.h"
 
 class KT_API KT_StringStd : public KT_SharedBuffer<unsigned char> {
- public:
-  static const unsigned char _empty[1];
+public:
+    static const unsigned char _empty[1];
 
-  KT_StringStd() = default;
-  KT_StringStd(const KT_StringStd&) = default;
-  KT_StringStd& operator=(const KT_StringStd&) = default;
-  explicit KT_StringStd(const char16_t* text);
-  virtual ~KT_StringStd();
+    KT_StringStd() = default;
+    KT_StringStd(const KT_StringStd&) = default;
+    KT_StringStd& operator=(const KT_StringStd&) = default;
+    explicit KT_StringStd(const char16_t* text);
+    virtual ~KT_StringStd();
 
-  // The text converted unit by unit to the locale's code page; a unit that does not convert
-  // contributes its low 8 bits. False when memory ran out.
-  [[nodiscard]] bool init(const char16_t* text);
+    // The text converted unit by unit to the locale's code page; a unit that does not convert
+    // contributes its low 8 bits. False when memory ran out.
+    [[nodiscard]] bool init(const char16_t* text);
 
-  std::uint32_t length() const { return bufflen() > 0 ? bufflen() - 1 : 0; }
-  const char* data() const { return reinterpret_cast<const char*>(cbuffer() ? cbuffer() : _empty); }
-  unsigned char data(std::uint32_t index) const { return index < length() ? cbuffer()[index] : 0; }
+    std::uint32_t length() const { return bufflen() > 0 ? bufflen() - 1 : 0; }
+    const char* data() const {
+        return reinterpret_cast<const char*>(cbuffer() ? cbuffer() : _empty);
+    }
+    unsigned char data(std::uint32_t index) const {
+        return index < length() ? cbuffer()[index] : 0;
+    }
 
- private:
-  using KT_SharedBuffer<unsigned char>::init;
+private:
+    using KT_SharedBuffer<unsigned char>::init;
 };
 
 class KT_API KT_AConv : public KT_SafeObj {
- public:
-  KT_AConv();
-  // Takes the counters; each converter keeps its own buffer.
-  KT_AConv(const KT_AConv& other);
-  KT_AConv& operator=(const KT_AConv& other);
-  virtual ~KT_AConv();
+public:
+    KT_AConv();
+    // Takes the counters; each converter keeps its own buffer.
+    KT_AConv(const KT_AConv& other);
+    KT_AConv& operator=(const KT_AConv& other);
+    virtual ~KT_AConv();
 
-  // Local file -> server: in ASCII mode every CR LF becomes LF; the read counter grows by the
-  // converted length. Other modes hand back the input unchanged and count nothing. The returned
-  // pointer is valid until the next conversion by this object; null when the conversion failed.
-  const unsigned char* read(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                            KT_TRANS_MODE mode);
-  // Server -> local file: in ASCII mode every LF becomes CR LF; the write counter grows by the
-  // input count.
-  const unsigned char* write(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                             KT_TRANS_MODE mode);
-  void reset() { read_sum_ = write_sum_ = 0; }
-  std::int64_t sz_in_sum() const { return static_cast<std::int64_t>(read_sum_); }
-  std::int64_t sz_out_sum() const { return static_cast<std::int64_t>(write_sum_); }
+    // Local file -> server: in ASCII mode every CR LF becomes LF; the read counter grows by the
+    // converted length. Other modes hand back the input unchanged and count nothing. The returned
+    // pointer is valid until the next conversion by this object; null when the conversion failed.
+    const unsigned char* read(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
+                              KT_TRANS_MODE mode);
+    // Server -> local file: in ASCII mode every LF becomes CR LF; the write counter grows by the
+    // input count.
+    const unsigned char* write(const unsigned char* bytes, std::size_t count,
+                               std::size_t& count_out, KT_TRANS_MODE mode);
+    void reset() { read_sum_ = write_sum_ = 0; }
+    std::int64_t sz_in_sum() const { return static_cast<std::int64_t>(read_sum_); }
+    std::int64_t sz_out_sum() const { return static_cast<std::int64_t>(write_sum_); }
 
- protected:
-  const unsigned char* conv(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
-                            const char* pattern, std::size_t pattern_length, const char* replacement,
-                            std::size_t replacement_length);
+protected:
+    const unsigned char* conv(const unsigned char* bytes, std::size_t count, std::size_t& count_out,
+                              const char* pattern, std::size_t pattern_length,
+                              const char* replacement, std::size_t replacement_length);
 
- private:
-  std::uint64_t read_sum_ = 0;
-  std::uint64_t write_sum_ = 0;
-  std::unique_ptr<KT_Stream> buffer_;
+private:
+    std::uint64_t read_sum_ = 0;
+    std::uint64_t write_sum_ = 0;
+    std::unique_ptr<KT_Stream> buffer_;
 };

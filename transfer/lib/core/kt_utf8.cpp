@@ -5,120 +5,126 @@
 namespace {
 
 void put_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
-bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Encodes; a lone surrogate fails, or becomes U+FFFD when `lenient`.
 bool encode(std::u16string_view units, std::string& out, bool lenient) {
-  std::string r;
-  r.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    char32_t cp = u;
-    if (is_high(u) && i + 1 < units.size() && is_low(units[i + 1])) {
-      cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (is_high(u) || is_low(u)) {
-      if (!lenient) return false;
-      cp = 0xFFFD;
+    std::string r;
+    r.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        char32_t cp = u;
+        if (is_high(u) && i + 1 < units.size() && is_low(units[i + 1])) {
+            cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (is_high(u) || is_low(u)) {
+            if (!lenient) return false;
+            cp = 0xFFFD;
+        }
+        put_utf8(r, cp);
     }
-    put_utf8(r, cp);
-  }
-  out += r;
-  return true;
+    out += r;
+    return true;
 }
 
 }  // namespace
 
 bool kt_utf8_decode(const unsigned char* bytes, std::size_t count, std::u16string& out) {
-  std::u16string r;
-  r.reserve(count);
-  std::size_t i = 0;
-  while (i < count) {
-    const unsigned char b = bytes[i];
-    if (b < 0x80) {
-      r.push_back(b);
-      ++i;
-      continue;
+    std::u16string r;
+    r.reserve(count);
+    std::size_t i = 0;
+    while (i < count) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            r.push_back(b);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, cp = b & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > count) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const unsigned char c = bytes[i + k];
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            r.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            r.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            r.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
     }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + len > count) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char c = bytes[i + k];
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      r.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      r.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      r.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  out += r;
-  return true;
+    out += r;
+    return true;
 }
 
-bool kt_utf8_encode(std::u16string_view units, std::string& out) { return encode(units, out, false); }
+bool kt_utf8_encode(std::u16string_view units, std::string& out) {
+    return encode(units, out, false);
+}
 
 std::string kt_utf8_from_utf16(const char16_t* units, std::size_t count) {
-  std::string r;
-  if (units) encode(std::u16string_view(units, count), r, true);
-  return r;
+    std::string r;
+    if (units) encode(std::u16string_view(units, count), r, true);
+    return r;
 }
 
 KT_String utf8_to_str(const char* bytes, std::uint32_t count) {
-  KT_String result;
-  if (!bytes || count == 0) return result;
-  std::u16string units;
-  if (kt_utf8_decode(reinterpret_cast<const unsigned char*>(bytes), count, units)) {
-    return KT_String(std::u16string_view(units));
-  }
-  KT_Stat st(result.append(bytes, count, true), KT_STAT_AT);
-  return result;
+    KT_String result;
+    if (!bytes || count == 0) return result;
+    std::u16string units;
+    if (kt_utf8_decode(reinterpret_cast<const unsigned char*>(bytes), count, units)) {
+        return KT_String(std::u16string_view(units));
+    }
+    KT_Stat st(result.append(bytes, count, true), KT_STAT_AT);
+    return result;
 }
 
 KT_String utf8_decode(const KT_String& s) {
-  if (s.empty()) return KT_String();
-  const std::string bytes = kt_low_bytes(s);
-  return utf8_to_str(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    if (s.empty()) return KT_String();
+    const std::string bytes = kt_low_bytes(s);
+    return utf8_to_str(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 KT_String utf8_encode(const KT_String& s) {
-  std::string bytes;
-  if (!kt_utf8_encode(s.view(), bytes)) return s;
-  KT_String result;
-  if (!result.append(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false)) return s;
-  return result;
+    std::string bytes;
+    if (!kt_utf8_encode(s.view(), bytes)) return s;
+    KT_String result;
+    if (!result.append(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false)) return s;
+    return result;
 }

@@ -8,46 +8,49 @@
 #include "core/kt_utf8.h"
 
 class LogCapture {
- public:
-  explicit LogCapture(KT_LOG_LEVEL level = KT_LOG_DEBUG) {
-    auto& log = KT_LogMan::singleton();
-    old_level_ = log.log_level();
-    log.set_sink(&LogCapture::sink, this, &old_sink_, &old_context_);
-    log.set_log_level(level);
-    lines_.clear();
-  }
-  ~LogCapture() {
-    auto& log = KT_LogMan::singleton();
-    log.set_sink(old_sink_, old_context_);
-    log.set_log_level(old_level_);
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
+public:
+    explicit LogCapture(KT_LOG_LEVEL level = KT_LOG_DEBUG) {
+        auto& log = KT_LogMan::singleton();
+        old_level_ = log.log_level();
+        log.set_sink(&LogCapture::sink, this, &old_sink_, &old_context_);
+        log.set_log_level(level);
+        lines_.clear();
+    }
+    ~LogCapture() {
+        auto& log = KT_LogMan::singleton();
+        log.set_sink(old_sink_, old_context_);
+        log.set_log_level(old_level_);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-  // Lines as "LEVEL text", in UTF-8.
-  const std::vector<std::string>& lines() const { return lines_; }
-  std::size_t count_containing(const std::string& part) const {
-    std::size_t n = 0;
-    for (const auto& l : lines_) n += l.find(part) != std::string::npos;
-    return n;
-  }
-  void clear() { lines_.clear(); }
+    // Lines as "LEVEL text", in UTF-8.
+    const std::vector<std::string>& lines() const { return lines_; }
+    std::size_t count_containing(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& l : lines_) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    void clear() { lines_.clear(); }
 
- private:
-  static void sink(void* context, KT_LOG_LEVEL level, const KT_String& line) {
-    auto* self = static_cast<LogCapture*>(context);
-    std::string text;
-    for (const char16_t* w = KT_LogMan::log_level_str(level); *w; ++w) text += static_cast<char>(*w);
-    text += ' ';
-    text += kt_utf8_from_utf16(line.data(), line.length());
-    self->lines_.push_back(text);
-  }
+private:
+    static void sink(void* context, KT_LOG_LEVEL level, const KT_String& line) {
+        auto* self = static_cast<LogCapture*>(context);
+        std::string text;
+        for (const char16_t* w = KT_LogMan::log_level_str(level); *w; ++w)
+            text += static_cast<char>(*w);
+        text += ' ';
+        text += kt_utf8_from_utf16(line.data(), line.length());
+        self->lines_.push_back(text);
+    }
 
-  std::vector<std::string> lines_;
-  KT_LOG_LEVEL old_level_ = KT_LOG_CORE;
-  KT_LogMan::Sink old_sink_ = nullptr;
-  void* old_context_ = nullptr;
+    std::vector<std::string> lines_;
+    KT_LOG_LEVEL old_level_ = KT_LOG_CORE;
+    KT_LogMan::Sink old_sink_ = nullptr;
+    void* old_context_ = nullptr;
 };
 
 // Readable output of KT_String in assertions.
-inline std::string u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+inline std::string u8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}

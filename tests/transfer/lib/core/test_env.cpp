@@ -10,21 +10,21 @@
 namespace {
 
 bool start_detached(unsigned (*proc)(void*), void* arg) {
-  try {
-    std::thread([proc, arg] { proc(arg); }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+    try {
+        std::thread([proc, arg] { proc(arg); }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 class LibraryEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(kt_init(u"C.UTF-8"));
-    KT_ThreadMan::set_impl(&start_detached);
-  }
-  void TearDown() override { kt_cleanup(); }
+public:
+    void SetUp() override {
+        ASSERT_TRUE(kt_init(u"C.UTF-8"));
+        KT_ThreadMan::set_impl(&start_detached);
+    }
+    void TearDown() override { kt_cleanup(); }
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);

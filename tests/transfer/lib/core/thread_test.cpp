@@ -18,358 +18,360 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 long elapsed_ms(Clock::time_point since) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 // Polls a condition for up to five seconds.
 template <class F>
 bool eventually(F condition) {
-  const auto until = Clock::now() + 5s;
-  while (Clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return condition();
+    const auto until = Clock::now() + 5s;
+    while (Clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
 }
 
 TEST(KtEvent, WaitResults) {
-  KT_Event signalled(true, false);
-  EXPECT_FALSE(signalled.wait(0)) << "signalled: false";
-  EXPECT_TRUE(signalled.wait(0)) << "auto-reset: the first wait took the signal";
-  KT_Event manual(true, true);
-  EXPECT_FALSE(manual.wait(0));
-  EXPECT_FALSE(manual.wait(0)) << "manual reset stays signalled";
-  manual.reset();
-  const auto start = Clock::now();
-  EXPECT_TRUE(manual.wait(50)) << "time-out: true";
-  EXPECT_GE(elapsed_ms(start), 45);
+    KT_Event signalled(true, false);
+    EXPECT_FALSE(signalled.wait(0)) << "signalled: false";
+    EXPECT_TRUE(signalled.wait(0)) << "auto-reset: the first wait took the signal";
+    KT_Event manual(true, true);
+    EXPECT_FALSE(manual.wait(0));
+    EXPECT_FALSE(manual.wait(0)) << "manual reset stays signalled";
+    manual.reset();
+    const auto start = Clock::now();
+    EXPECT_TRUE(manual.wait(50)) << "time-out: true";
+    EXPECT_GE(elapsed_ms(start), 45);
 }
 
 TEST(KtEvent, SetWakesWaiterOnAnotherThread) {
-  KT_Event e(false, false);
-  std::thread t([&e] {
-    std::this_thread::sleep_for(20ms);
-    e.set();
-  });
-  EXPECT_FALSE(e.wait(KT_INFINITE));
-  t.join();
+    KT_Event e(false, false);
+    std::thread t([&e] {
+        std::this_thread::sleep_for(20ms);
+        e.set();
+    });
+    EXPECT_FALSE(e.wait(KT_INFINITE));
+    t.join();
 }
 
 TEST(KtLock, DoubleUnlockLetsExactlyOneIn) {
-  KT_Lock lock;
-  lock.unlock();
-  lock.unlock();
-  lock.lock();
-  std::atomic<bool> second{false};
-  std::thread t([&] {
-    lock.lock();
-    second = true;
+    KT_Lock lock;
     lock.unlock();
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(second) << "the lock is held; a second unlock must not have let two in";
-  lock.unlock();
-  t.join();
-  EXPECT_TRUE(second);
+    lock.unlock();
+    lock.lock();
+    std::atomic<bool> second{false};
+    std::thread t([&] {
+        lock.lock();
+        second = true;
+        lock.unlock();
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(second) << "the lock is held; a second unlock must not have let two in";
+    lock.unlock();
+    t.join();
+    EXPECT_TRUE(second);
 }
 
 TEST(KtLock, ReleasedFromAnotherThread) {
-  KT_Lock lock;
-  lock.lock();
-  std::thread([&lock] { lock.unlock(); }).join();
-  KT_Event done(false, true);
-  std::thread t([&] {
+    KT_Lock lock;
     lock.lock();
-    done.set();
-  });
-  EXPECT_FALSE(done.wait(5000)) << "a lock released on another thread is free";
-  t.join();
-  lock.unlock();
+    std::thread([&lock] { lock.unlock(); }).join();
+    KT_Event done(false, true);
+    std::thread t([&] {
+        lock.lock();
+        done.set();
+    });
+    EXPECT_FALSE(done.wait(5000)) << "a lock released on another thread is free";
+    t.join();
+    lock.unlock();
 }
 
 TEST(KtLock, MutualExclusion) {
-  KT_Lock lock;
-  long counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 2000; ++i) {
-        KT_LockGuard guard(lock);
-        ++counter;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(counter, 8000);
+    KT_Lock lock;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                KT_LockGuard guard(lock);
+                ++counter;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 8000);
 }
 
 class Node : public KT_Stoppable {
- public:
-  std::vector<std::string>* journal = nullptr;
-  std::string name;
-  int stop_calls = 0;
-  std::vector<bool> pause_calls;
+public:
+    std::vector<std::string>* journal = nullptr;
+    std::string name;
+    int stop_calls = 0;
+    std::vector<bool> pause_calls;
 
- protected:
-  void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE) override {
-    ++stop_calls;
-    if (journal) journal->push_back(name + " stop " + std::to_string(level));
-  }
-  void pause_done(bool paused) override { pause_calls.push_back(paused); }
+protected:
+    void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE) override {
+        ++stop_calls;
+        if (journal) journal->push_back(name + " stop " + std::to_string(level));
+    }
+    void pause_done(bool paused) override { pause_calls.push_back(paused); }
 };
 
 TEST(KtStoppable, RegistrationBringsChildToParentState) {
-  Node parent;
-  Node child;
-  parent.stop(KT_STOP_2);
-  parent.stop_reg(&child);
-  KT_STOP_TYPE level = KT_STOP_NONE;
-  EXPECT_TRUE(child.stopped(&level, false));
-  EXPECT_EQ(level, KT_STOP_2);
+    Node parent;
+    Node child;
+    parent.stop(KT_STOP_2);
+    parent.stop_reg(&child);
+    KT_STOP_TYPE level = KT_STOP_NONE;
+    EXPECT_TRUE(child.stopped(&level, false));
+    EXPECT_EQ(level, KT_STOP_2);
 
-  Node paused_parent;
-  Node child2;
-  paused_parent.set_paused(true);
-  paused_parent.stop_reg(&child2);
-  EXPECT_TRUE(child2.paused());
-  paused_parent.stop_unreg(&child2);
+    Node paused_parent;
+    Node child2;
+    paused_parent.set_paused(true);
+    paused_parent.stop_reg(&child2);
+    EXPECT_TRUE(child2.paused());
+    paused_parent.stop_unreg(&child2);
 }
 
 TEST(KtStoppable, PauseAndStop) {
-  Node n;
-  n.stop(KT_STOP_1);
-  n.set_paused(true);
-  EXPECT_FALSE(n.paused());
-  EXPECT_TRUE(n.pause_calls.empty()) << "pausing a stopped object calls no hook";
-  n.set_paused(false);
-  EXPECT_EQ(n.pause_calls, std::vector<bool>{false}) << "resuming a stopped object is allowed";
+    Node n;
+    n.stop(KT_STOP_1);
+    n.set_paused(true);
+    EXPECT_FALSE(n.paused());
+    EXPECT_TRUE(n.pause_calls.empty()) << "pausing a stopped object calls no hook";
+    n.set_paused(false);
+    EXPECT_EQ(n.pause_calls, std::vector<bool>{false}) << "resuming a stopped object is allowed";
 
-  Node p;
-  p.set_paused(true);
-  std::atomic<bool> released{false};
-  std::thread waiter([&] {
-    p.wait_npaused();
-    released = true;
-  });
-  std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(released);
-  p.stop(KT_STOP_2);
-  waiter.join();
-  EXPECT_TRUE(released);
-  EXPECT_FALSE(p.paused());
-  EXPECT_EQ(p.pause_calls, std::vector<bool>{true}) << "stop releases waiters without pause_done";
+    Node p;
+    p.set_paused(true);
+    std::atomic<bool> released{false};
+    std::thread waiter([&] {
+        p.wait_npaused();
+        released = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(released);
+    p.stop(KT_STOP_2);
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(p.paused());
+    EXPECT_EQ(p.pause_calls, std::vector<bool>{true}) << "stop releases waiters without pause_done";
 }
 
 TEST(KtStoppable, OwnStopType) {
-  Node n;
-  n.set_stop_type(KT_STOP_2);
-  n.stop(KT_STOP_1);
-  EXPECT_FALSE(n.stopped(nullptr, true));
-  EXPECT_TRUE(n.stopped(nullptr, false));
-  EXPECT_TRUE(n.stopped());
-  n.stop(KT_STOP_2);
-  EXPECT_TRUE(n.stopped(nullptr, true));
-  n.stop_reset();
-  EXPECT_FALSE(n.stopped());
-  EXPECT_TRUE(KT_Stoppable::stopped(KT_STOP_2, KT_STOP_1));
-  EXPECT_FALSE(KT_Stoppable::stopped(KT_STOP_1, KT_STOP_2));
+    Node n;
+    n.set_stop_type(KT_STOP_2);
+    n.stop(KT_STOP_1);
+    EXPECT_FALSE(n.stopped(nullptr, true));
+    EXPECT_TRUE(n.stopped(nullptr, false));
+    EXPECT_TRUE(n.stopped());
+    n.stop(KT_STOP_2);
+    EXPECT_TRUE(n.stopped(nullptr, true));
+    n.stop_reset();
+    EXPECT_FALSE(n.stopped());
+    EXPECT_TRUE(KT_Stoppable::stopped(KT_STOP_2, KT_STOP_1));
+    EXPECT_FALSE(KT_Stoppable::stopped(KT_STOP_1, KT_STOP_2));
 }
 
 TEST(KtStoppable, StopReachesGrandchildrenFirst) {
-  std::vector<std::string> journal;
-  Node root, child, grandchild;
-  for (auto* n : {&root, &child, &grandchild}) n->journal = &journal;
-  root.name = "root";
-  child.name = "child";
-  grandchild.name = "grandchild";
-  root.stop_reg(&child);
-  child.stop_reg(&grandchild);
-  root.stop(KT_STOP_2);
-  EXPECT_EQ(journal, (std::vector<std::string>{"grandchild stop 2", "child stop 2", "root stop 2"}));
+    std::vector<std::string> journal;
+    Node root, child, grandchild;
+    for (auto* n : {&root, &child, &grandchild}) n->journal = &journal;
+    root.name = "root";
+    child.name = "child";
+    grandchild.name = "grandchild";
+    root.stop_reg(&child);
+    child.stop_reg(&grandchild);
+    root.stop(KT_STOP_2);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"grandchild stop 2", "child stop 2", "root stop 2"}));
 }
 
 TEST(KtStoppable, DoubleRegistrationSingleEntry) {
-  Node parent, child;
-  parent.stop_reg(&child);
-  parent.stop_reg(&child);
-  parent.stop_unreg(&child);
-  parent.stop(KT_STOP_2);
-  EXPECT_FALSE(child.stopped());
-  parent.stop_unreg(&child);
+    Node parent, child;
+    parent.stop_reg(&child);
+    parent.stop_reg(&child);
+    parent.stop_unreg(&child);
+    parent.stop(KT_STOP_2);
+    EXPECT_FALSE(child.stopped());
+    parent.stop_unreg(&child);
 }
 
 // A body that records the operating-system thread it ran on and can be held until released.
 class Recorder : public KT_Thread {
- public:
-  explicit Recorder(bool self_delete = false) : KT_Thread(self_delete) {}
-  std::atomic<int> runs{0};
-  std::thread::id last_thread;
-  std::mutex mutex;
-  KT_Event gate{true, true};
-  bool result = true;
+public:
+    explicit Recorder(bool self_delete = false) : KT_Thread(self_delete) {}
+    std::atomic<int> runs{0};
+    std::thread::id last_thread;
+    std::mutex mutex;
+    KT_Event gate{true, true};
+    bool result = true;
 
-  std::thread::id thread_id() {
-    std::lock_guard lock(mutex);
-    return last_thread;
-  }
-
- protected:
-  bool run() override {
-    gate.wait(KT_INFINITE);
-    {
-      std::lock_guard lock(mutex);
-      last_thread = std::this_thread::get_id();
+    std::thread::id thread_id() {
+        std::lock_guard lock(mutex);
+        return last_thread;
     }
-    ++runs;
-    return result;
-  }
+
+protected:
+    bool run() override {
+        gate.wait(KT_INFINITE);
+        {
+            std::lock_guard lock(mutex);
+            last_thread = std::this_thread::get_id();
+        }
+        ++runs;
+        return result;
+    }
 };
 
 class ThreadPool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KT_Thread::man().term();
-    KT_Thread::man().set_idle_timeout(KT_ThreadMan::kIdleTimeoutMs);
-  }
-  void TearDown() override {
-    KT_Thread::man().term();
-    KT_Thread::man().set_idle_timeout(KT_ThreadMan::kIdleTimeoutMs);
-  }
-  static void run_once(Recorder& r) {
-    ASSERT_TRUE(r.start());
-    r.wait_term();
-  }
+protected:
+    void SetUp() override {
+        KT_Thread::man().term();
+        KT_Thread::man().set_idle_timeout(KT_ThreadMan::kIdleTimeoutMs);
+    }
+    void TearDown() override {
+        KT_Thread::man().term();
+        KT_Thread::man().set_idle_timeout(KT_ThreadMan::kIdleTimeoutMs);
+    }
+    static void run_once(Recorder& r) {
+        ASSERT_TRUE(r.start());
+        r.wait_term();
+    }
 };
 
 TEST_F(ThreadPool, ParkedThreadIsReused) {
-  Recorder a, b;
-  run_once(a);
-  ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
-  run_once(b);
-  EXPECT_EQ(a.thread_id(), b.thread_id());
-  EXPECT_EQ(KT_Thread::man().threads(), 1u);
-  run_once(a);
-  EXPECT_EQ(a.runs, 2) << "a thread object can be started again after its body ended";
-  EXPECT_TRUE(KT_Thread::zombies());
+    Recorder a, b;
+    run_once(a);
+    ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
+    run_once(b);
+    EXPECT_EQ(a.thread_id(), b.thread_id());
+    EXPECT_EQ(KT_Thread::man().threads(), 1u);
+    run_once(a);
+    EXPECT_EQ(a.runs, 2) << "a thread object can be started again after its body ended";
+    EXPECT_TRUE(KT_Thread::zombies());
 }
 
 TEST_F(ThreadPool, TwoQuickStartsUseTheParkedThreadAndANewOne) {
-  Recorder warm;
-  run_once(warm);
-  ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
-  Recorder a, b;
-  a.gate.reset();
-  b.gate.reset();
-  ASSERT_TRUE(a.start());
-  ASSERT_TRUE(b.start());
-  EXPECT_TRUE(a.start()) << "start on a running thread starts nothing";
-  a.gate.set();
-  b.gate.set();
-  a.wait_term();
-  b.wait_term();
-  EXPECT_EQ(a.runs, 1);
-  EXPECT_EQ(a.thread_id(), warm.thread_id());
-  EXPECT_NE(b.thread_id(), warm.thread_id());
-  EXPECT_EQ(KT_Thread::man().threads(), 2u);
+    Recorder warm;
+    run_once(warm);
+    ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
+    Recorder a, b;
+    a.gate.reset();
+    b.gate.reset();
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    EXPECT_TRUE(a.start()) << "start on a running thread starts nothing";
+    a.gate.set();
+    b.gate.set();
+    a.wait_term();
+    b.wait_term();
+    EXPECT_EQ(a.runs, 1);
+    EXPECT_EQ(a.thread_id(), warm.thread_id());
+    EXPECT_NE(b.thread_id(), warm.thread_id());
+    EXPECT_EQ(KT_Thread::man().threads(), 2u);
 }
 
 TEST_F(ThreadPool, LastParkedIsReusedFirst) {
-  Recorder r1, r2, r3;
-  for (auto* r : {&r1, &r2, &r3}) r->gate.reset();
-  for (auto* r : {&r1, &r2, &r3}) ASSERT_TRUE(r->start());
-  ASSERT_TRUE(eventually([] { return KT_Thread::man().threads() == 3; }));
-  // Release them one at a time so that they park in a known order: r1, r3, r2.
-  for (auto* r : {&r1, &r3, &r2}) {
-    const unsigned before = KT_Thread::man().parked();
-    r->gate.set();
-    r->wait_term();
-    ASSERT_TRUE(eventually([before] { return KT_Thread::man().parked() == before + 1; }));
-  }
-  Recorder next;
-  run_once(next);
-  EXPECT_EQ(next.thread_id(), r2.thread_id());
+    Recorder r1, r2, r3;
+    for (auto* r : {&r1, &r2, &r3}) r->gate.reset();
+    for (auto* r : {&r1, &r2, &r3}) ASSERT_TRUE(r->start());
+    ASSERT_TRUE(eventually([] { return KT_Thread::man().threads() == 3; }));
+    // Release them one at a time so that they park in a known order: r1, r3, r2.
+    for (auto* r : {&r1, &r3, &r2}) {
+        const unsigned before = KT_Thread::man().parked();
+        r->gate.set();
+        r->wait_term();
+        ASSERT_TRUE(eventually([before] { return KT_Thread::man().parked() == before + 1; }));
+    }
+    Recorder next;
+    run_once(next);
+    EXPECT_EQ(next.thread_id(), r2.thread_id());
 }
 
 TEST_F(ThreadPool, IdleThreadEndsAfterTimeOut) {
-  KT_Thread::man().set_idle_timeout(100);
-  Recorder r;
-  run_once(r);
-  ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
-  EXPECT_TRUE(eventually([] { return KT_Thread::man().threads() == 0; }));
-  EXPECT_EQ(KT_Thread::man().parked(), 0u);
+    KT_Thread::man().set_idle_timeout(100);
+    Recorder r;
+    run_once(r);
+    ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
+    EXPECT_TRUE(eventually([] { return KT_Thread::man().threads() == 0; }));
+    EXPECT_EQ(KT_Thread::man().parked(), 0u);
 }
 
 TEST_F(ThreadPool, TermWaitsForTheLastBody) {
-  EXPECT_EQ(KT_Thread::man().threads(), 0u);
-  KT_Thread::man().term();  // returns at once without threads
-  Recorder slow;
-  slow.gate.reset();
-  ASSERT_TRUE(slow.start());
-  std::thread releaser([&slow] {
-    std::this_thread::sleep_for(100ms);
-    slow.gate.set();
-  });
-  const auto start = Clock::now();
-  KT_Thread::man().term();
-  EXPECT_GE(elapsed_ms(start), 90);
-  EXPECT_EQ(slow.runs, 1);
-  EXPECT_EQ(KT_Thread::man().threads(), 0u);
-  releaser.join();
+    EXPECT_EQ(KT_Thread::man().threads(), 0u);
+    KT_Thread::man().term();  // returns at once without threads
+    Recorder slow;
+    slow.gate.reset();
+    ASSERT_TRUE(slow.start());
+    std::thread releaser([&slow] {
+        std::this_thread::sleep_for(100ms);
+        slow.gate.set();
+    });
+    const auto start = Clock::now();
+    KT_Thread::man().term();
+    EXPECT_GE(elapsed_ms(start), 90);
+    EXPECT_EQ(slow.runs, 1);
+    EXPECT_EQ(KT_Thread::man().threads(), 0u);
+    releaser.join();
 }
 
 TEST_F(ThreadPool, WithoutCreationFunctionStartFails) {
-  LogCapture log;
-  const KT_ThreadMan::StartFn saved = KT_ThreadMan::impl();
-  KT_ThreadMan::set_impl(nullptr);
-  Recorder r;
-  EXPECT_FALSE(r.start());
-  EXPECT_FALSE(r.running());
-  r.wait_term();  // the termination event is signalled: returns at once
-  KT_ThreadMan::set_impl([](unsigned (*)(void*), void*) { return false; });
-  EXPECT_FALSE(r.start());
-  EXPECT_EQ(KT_Thread::man().threads(), 0u);
-  KT_ThreadMan::set_impl(saved);
-  EXPECT_GE(log.lines().size(), 1u);
+    LogCapture log;
+    const KT_ThreadMan::StartFn saved = KT_ThreadMan::impl();
+    KT_ThreadMan::set_impl(nullptr);
+    Recorder r;
+    EXPECT_FALSE(r.start());
+    EXPECT_FALSE(r.running());
+    r.wait_term();  // the termination event is signalled: returns at once
+    KT_ThreadMan::set_impl([](unsigned (*)(void*), void*) { return false; });
+    EXPECT_FALSE(r.start());
+    EXPECT_EQ(KT_Thread::man().threads(), 0u);
+    KT_ThreadMan::set_impl(saved);
+    EXPECT_GE(log.lines().size(), 1u);
 }
 
 std::atomic<int> g_self_deleted{0};
 
 class SelfDeleting : public KT_Thread {
- public:
-  SelfDeleting() : KT_Thread(true) {}
-  ~SelfDeleting() override { ++g_self_deleted; }
+public:
+    SelfDeleting() : KT_Thread(true) {}
+    ~SelfDeleting() override { ++g_self_deleted; }
 
- protected:
-  bool run() override { return true; }
+protected:
+    bool run() override { return true; }
 };
 
 TEST_F(ThreadPool, SelfDeletingThreads) {
-  g_self_deleted = 0;
-  for (int i = 0; i < 20; ++i) {
-    auto t = std::make_unique<SelfDeleting>();
-    ASSERT_TRUE(t->start());
-    t.release();  // the body deletes it
-  }
-  EXPECT_TRUE(eventually([] { return g_self_deleted == 20; }));
+    g_self_deleted = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto t = std::make_unique<SelfDeleting>();
+        ASSERT_TRUE(t->start());
+        t.release();  // the body deletes it
+    }
+    EXPECT_TRUE(eventually([] { return g_self_deleted == 20; }));
 }
 
 TEST_F(ThreadPool, FailedBodyIsLogged) {
-  LogCapture log;
-  Recorder r;
-  r.result = false;
-  run_once(r);
-  EXPECT_TRUE(eventually([&log] { return log.count_containing("kt_thread.cpp") == 1; }));
+    LogCapture log;
+    Recorder r;
+    r.result = false;
+    run_once(r);
+    EXPECT_TRUE(eventually([&log] { return log.count_containing("kt_thread.cpp") == 1; }));
 }
 
 TEST_F(ThreadPool, ManyConcurrentStarts) {
-  std::vector<std::unique_ptr<Recorder>> workers;
-  for (int i = 0; i < 16; ++i) workers.push_back(std::make_unique<Recorder>());
-  for (int round = 0; round < 5; ++round) {
-    for (auto& w : workers) ASSERT_TRUE(w->start());
-    for (auto& w : workers) w->wait_term();
-  }
-  for (auto& w : workers) EXPECT_EQ(w->runs, 5);
-  EXPECT_LE(KT_Thread::man().threads(), 16u);
+    std::vector<std::unique_ptr<Recorder>> workers;
+    for (int i = 0; i < 16; ++i) workers.push_back(std::make_unique<Recorder>());
+    for (int round = 0; round < 5; ++round) {
+        for (auto& w : workers) ASSERT_TRUE(w->start());
+        for (auto& w : workers) w->wait_term();
+    }
+    for (auto& w : workers) EXPECT_EQ(w->runs, 5);
+    EXPECT_LE(KT_Thread::man().threads(), 16u);
 }
 
 }  // namespace
