@@ -136,9 +136,10 @@ public:
     }
 
 private:
-    // Chunks come in slabs, so a growing run asks the heap rarely.
+    // Chunks come in slabs that double up to 128 chunks, so a growing run asks the heap rarely
+    // and a small one stays small.
     void grow() {
-        constexpr std::size_t kSlab = 128;
+        std::size_t kSlab = slabs_.size() >= 4 ? 128 : (std::size_t{8} << slabs_.size());
         slabs_.push_back(std::make_unique<HitList::Chunk[]>(kSlab));
         HitList::Chunk* slab = slabs_.back().get();
         for (std::size_t i = 0; i < kSlab; ++i) {

@@ -37,9 +37,11 @@ public:
     [[nodiscard]] std::size_t bytes() const { return bytes_; }
 
 private:
+    // Blocks double from 4 KiB up to 256 KiB; they are not zeroed.
     void grow(std::size_t need) {
-        std::size_t size = need > kBlock ? need : kBlock;
-        blocks_.push_back(std::make_unique<char[]>(size));
+        std::size_t block = blocks_.size() >= 6 ? kBlock : (std::size_t{4096} << blocks_.size());
+        std::size_t size = need > block ? need : block;
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         cursor_ = blocks_.back().get();
         free_ = size;
     }

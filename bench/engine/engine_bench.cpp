@@ -1,0 +1,92 @@
+// Micro-benchmarks of the engine's hot path: cleaning and parsing one line, classifying a URL,
+// matching a pattern, and filing hits into visits.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "line_parser.h"
+#include "site_lists.h"
+#include "visits.h"
+#include "wildcard.h"
+
+namespace {
+
+const std::string kLine =
+    "10.120.114.128 - - [01/Mar/2024:00:00:00 +0000] \"GET /travel/silver-171.html?x=1 HTTP/1.1\" 200 9550 "
+    "\"http://www.coffeereview.example.org/report/0.html\" \"Mozilla/5.0 (X11; Linux x86_64) "
+    "AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36\"";
+
+void BM_CleanLine(benchmark::State& state) {
+    std::string line = kLine;
+    for (auto _ : state) {
+        lv2::clean_line(line.data(), line.size());
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_CleanLine);
+
+void BM_ParseCombinedLine(benchmark::State& state) {
+    lv2::Layout layout;
+    layout.known = true;
+    layout.format = "Shmw1qrcfaz";
+    layout.kind = lv2::LayoutKind::kNcsa;
+    std::vector<std::string> pages{"/index.htm", "/index.html", "/default.htm", "/default.asp"};
+    lv2::ParseOptions opts;
+    opts.default_pages = &pages;
+    lv2::LineScratch scratch;
+    lv2::LogLine out;
+    std::string line;
+    for (auto _ : state) {
+        line = kLine;
+        benchmark::DoNotOptimize(lv2::parse_line(line.data(), line.size(), layout, opts, scratch, out));
+    }
+}
+BENCHMARK(BM_ParseCombinedLine);
+
+void BM_ContentType(benchmark::State& state) {
+    lv2::SiteLists site;
+    for (const char* ext : {".asp", ".htm", ".html", ".php", ".gif", ".jpg", ".png", ".css", ".js", ".zip"})
+        site.file_types.push_back({ext, 2, false});
+    site.special_paths.push_back({"/cgi-bin/*", 5});
+    lv2::ClassifyOptions opts;
+    for (auto _ : state) benchmark::DoNotOptimize(site.content_type("/images/garden-66.jpg", 2, opts));
+}
+BENCHMARK(BM_ContentType);
+
+void BM_WildcardMatch(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lv2::pattern_match("*(google|bing).*/search*", "https://www.google.com/search?q=x", false, true));
+}
+BENCHMARK(BM_WildcardMatch);
+
+// Files hits of 2000 visitors, one second apart: most hits open a visit and close an older one.
+void BM_FileHits(benchmark::State& state) {
+    lv2::SiteLists site;
+    site.file_types.push_back({".html", 2, false});
+    lv2::RunStats stats;
+    lv2::Visits visits(site, stats);
+    lv2::VisitOptions opts;
+    std::vector<std::string> ips, urls;
+    for (int i = 0; i < 2000; ++i) ips.push_back("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+    for (int i = 0; i < 500; ++i) urls.push_back("/page-" + std::to_string(i) + ".html");
+    std::int64_t t = 1700000000;
+    std::size_t n = 0;
+    lv2::LogLine line;
+    line.user_agent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0";
+    line.referrer = "-";
+    line.status = 200;
+    for (auto _ : state) {
+        line.ip_or_host = ips[(n * 7919) % ips.size()];
+        line.url = urls[(n * 104729) % urls.size()];
+        line.time = t + static_cast<std::int64_t>(n);
+        visits.process_line(line, opts);
+        ++n;
+    }
+    visits.expire_all(opts);
+    state.counters["visits"] = static_cast<double>(stats.visits_closed);
+}
+BENCHMARK(BM_FileHits);
+
+}  // namespace
