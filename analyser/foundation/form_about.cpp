@@ -1,12 +1,38 @@
 #include "analyser/foundation/form_about.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analyser/foundation/drop_hook.h"
 #include "analyser/foundation/globals.h"
 #include "analyser/foundation/lv_utils_help.h"
 #include "analyser/foundation/ui_hooks.h"
+
+namespace {
+
+// The logo: a weather vane's arrow over a disc, drawn so no image file is needed.
+QPixmap Logo() {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x5f, 0x9f));
+    painter.drawEllipse(2, 2, 44, 44);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawLine(10, 30, 38, 18);
+    painter.drawLine(38, 18, 30, 14);
+    painter.drawLine(38, 18, 33, 25);
+    return pixmap;
+}
+
+}  // namespace
 
 FormAbout::FormAbout(QWidget* parent)
     : QDialog(parent),
@@ -15,6 +41,10 @@ FormAbout::FormAbout(QWidget* parent)
       but_ok_(new QPushButton(tr("OK"), this)) {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About Logvane 2006"));
+    setAcceptDrops(true);
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("ImgLogo"));
+    logo->setPixmap(Logo());
     auto* product = new QLabel(QStringLiteral("Logvane 2006\u2122"), this);
     QFont big = product->font();
     big.setPointSize(big.pointSize() + 6);
@@ -44,13 +74,35 @@ FormAbout::FormAbout(QWidget* parent)
     connect(but_ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
-    for (QWidget* w : {static_cast<QWidget*>(product), static_cast<QWidget*>(build),
-                       static_cast<QWidget*>(lab_version_), static_cast<QWidget*>(legal),
-                       static_cast<QWidget*>(visit), static_cast<QWidget*>(lab_link_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(logo), static_cast<QWidget*>(product), static_cast<QWidget*>(build),
+          static_cast<QWidget*>(lab_version_), static_cast<QWidget*>(legal),
+          static_cast<QWidget*>(visit), static_cast<QWidget*>(lab_link_)})
         layout->addWidget(w);
     layout->addWidget(but_ok_, 0, Qt::AlignRight);
 }
 
 QString FormAbout::VersionText(const QString& version) {
     return QStringLiteral("Version ") + version;
+}
+
+void FormAbout::dragEnterEvent(QDragEnterEvent* event) {
+    if (DropHook::Offer(event->mimeData(), false))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FormAbout::dragMoveEvent(QDragMoveEvent* event) {
+    if (DropHook::Offer(event->mimeData(), false))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FormAbout::dropEvent(QDropEvent* event) {
+    if (DropHook::Offer(event->mimeData(), true))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

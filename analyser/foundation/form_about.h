@@ -1,5 +1,6 @@
 // FormAbout: the About box: product name, build note, version, legal notice and a link to the
-// maker's product page, which opens in the browser.
+// maker's product page, which opens in the browser. Report and filter links dragged onto the box
+// go to the program-wide drop handlers (DropHook), as anywhere else.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +20,11 @@ public:
 
     // "Version " + the program's major.minor.revision.
     [[nodiscard]] static QString VersionText(const QString& version);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QLabel* lab_version_;

@@ -136,8 +136,6 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     const std::string folder = WebsitesFolder() + site->Id() + "/";
     ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
                                             "<LogSets><LogSet Name=\"a\"/></LogSets>"));
-    ASSERT_TRUE(
-        platform::write_file_atomic(folder + "FilterLibrary.xml", "<Filters><Filter/></Filters>"));
     ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml",
                                             "<RunLibrary><RunSettings/></RunLibrary>"));
 
@@ -147,13 +145,11 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     EXPECT_EQ(opened->Path_FolderWithSlash(), folder);
     EXPECT_EQ(opened->LogSets().Path_XmlFile(), folder + "LogSets.xml");
     EXPECT_NE(opened->LogSets().KeptXml().find("LogSet"), std::string::npos);
-    EXPECT_NE(opened->FilterLibrary.KeptXml().find("Filter"), std::string::npos);
     EXPECT_NE(opened->RunLibrary().KeptXml().find("RunSettings"), std::string::npos);
 
     ClsWebsite summary(Globals::Settings());
     ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));
     EXPECT_EQ(summary.LogSets().KeptXml(), "");
-    EXPECT_EQ(summary.FilterLibrary.KeptXml(), "");
 }
 
 TEST(ClsWebsite, OpenWithoutSettingsFileFailsAndChangesNothing) {

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -13,6 +16,7 @@
 
 #include <memory>
 
+#include "analyser/foundation/drop_hook.h"
 #include "analyser/foundation/form_about.h"
 #include "analyser/foundation/form_edit_comments.h"
 #include "analyser/foundation/globals.h"
@@ -133,6 +137,30 @@ TEST_F(Widgets, AboutShowsTheVersionAndOpensTheLink) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://example.com/p");
     UiHooks::SetOpenUrl(nullptr);
+}
+
+TEST_F(Widgets, AboutPassesDropsToTheProgramHandler) {
+    FormAbout about;
+    EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("ImgLogo")), nullptr);
+    QMimeData data;
+    data.setText(QStringLiteral("https://www.brindlesoftware.com/go/Lv2006-Filter.htm?6,/a"));
+    std::vector<bool> asked;
+    DropHook::SetHandler([&](const QMimeData* offered, bool drop) {
+        EXPECT_EQ(offered, &data);
+        asked.push_back(drop);
+        return true;
+    });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    DropHook::SetHandler(nullptr);
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(Widgets, ActiveWindowDescription) {
