@@ -127,7 +127,16 @@ void ResetMessageBoxes() {
 std::int32_t GetLaunchCount() {
     const std::string text =
         RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kLaunchCount);
-    return RegUtil::TextToLong(TextCodec::TrimBlanks(text)).value_or(0);
+    const std::string_view trimmed = TextCodec::TrimBlanks(text);
+    if (const auto whole = RegUtil::TextToLong(trimmed)) return *whole;
+    // The leading number of a text such as "12 starts": sign, digits and a decimal fraction.
+    std::size_t end = trimmed.starts_with('-') || trimmed.starts_with('+') ? 1 : 0;
+    while (end < trimmed.size() && trimmed[end] >= '0' && trimmed[end] <= '9') ++end;
+    if (end < trimmed.size() && trimmed[end] == '.') {
+        ++end;
+        while (end < trimmed.size() && trimmed[end] >= '0' && trimmed[end] <= '9') ++end;
+    }
+    return RegUtil::TextToLong(trimmed.substr(0, end)).value_or(0);
 }
 
 void SetLaunchCount(std::int32_t count) {

@@ -157,7 +157,8 @@ TEST(LaunchCount, ReadsLeniently) {
         const char* stored;
         int count;
     };
-    for (const Row& row : {Row{" 12 ", 12}, Row{"abc", 0}, Row{"", 0}, Row{"7.5", 8}}) {
+    for (const Row& row : {Row{" 12 ", 12}, Row{"abc", 0}, Row{"", 0}, Row{"7.5", 8},
+                           Row{"12 starts", 12}, Row{"-", 0}}) {
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount",
                            row.stored);
         EXPECT_EQ(LvUtils::GetLaunchCount(), row.count) << row.stored;
