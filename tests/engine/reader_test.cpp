@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,24 @@ TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
     EXPECT_EQ(seen.lines, expected);
 }
 
+TEST_F(Reader, FileThatShrinksWhileReadIsReadUpToItsNewEnd) {
+    std::string content;
+    for (int t = 0; t < 20000; ++t) content += clf_line("1.1.1.1", t % 80000);
+    std::string path = dir.write("big.log", content);
+    ASSERT_TRUE(e.run().reader.set_count(1));
+    ASSERT_TRUE(e.run().reader.add_log(0, path, static_cast<std::int64_t>(content.size()), 0, 0));
+    ASSERT_EQ(e.process_some_lines(10), 1);
+    std::filesystem::resize_file(path, 100);
+    std::filesystem::remove(path);
+    run_all();
+    // The first read buffer was taken before the file shrank; nothing after it is invented.
+    EXPECT_GT(e.run().stats.hits, 0);
+    EXPECT_LT(e.run().stats.hits, 20000);
+    EXPECT_EQ(e.run().stats.lines_read, e.run().stats.hits + e.run().stats.skipped[lv2::kSkipBadDate] +
+                                            e.run().stats.skipped[lv2::kSkipNoUrl] +
+                                            e.run().stats.skipped[lv2::kSkipNoDate]);
+}
+
 TEST_F(Reader, AddLogBounds) {
     ASSERT_TRUE(e.run().reader.set_count(2));
     EXPECT_FALSE(e.run().reader.add_log(2, "/tmp/x", 0, 0, 0));
@@ -150,6 +169,33 @@ TEST_F(Reader, AddLogBounds) {
     EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(259, 'a'), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.set_count(0));
     EXPECT_FALSE(e.run().reader.set_count(1025));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineOptions, StoredUnitsAndKeptSlots) {
+    lv2::Engine& e = lv2::Engine::instance();
+    e.init_run();
+    ASSERT_TRUE(e.set_option(lv2::kOptVisitTimeout, 45));
+    EXPECT_EQ(e.visit_timeout_seconds(), 2700);
+    ASSERT_TRUE(e.set_option(lv2::kOptDnsDays, 7));
+    EXPECT_EQ(e.dns_lifetime_seconds(), 604800);
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 11));
+    ASSERT_TRUE(e.set_option(lv2::kOptSpamCheck, 1));
+    ASSERT_TRUE(e.set_option(lv2::kOptRedirectMode, 3));
+    EXPECT_FALSE(e.set_option(lv2::kOptRedirectMode, 4));
+    EXPECT_EQ(e.option(lv2::kOptRedirectMode), 3);
+    e.uninit_run();
+    e.init_run();
+    EXPECT_EQ(e.option(lv2::kOptWindowStart), 11);  // kept across runs
+    EXPECT_EQ(e.option(lv2::kOptSpamCheck), 1);
+    EXPECT_EQ(e.dns_lifetime_seconds(), 604800);
+    EXPECT_EQ(e.option(lv2::kOptRedirectMode), 1);  // back to its start value
+    EXPECT_EQ(e.visit_timeout_seconds(), 1800);
+    ASSERT_TRUE(e.set_option(lv2::kOptSpamCheck, 0));
+    e.uninit_run();
 }
 
 }  // namespace
