@@ -1,0 +1,35 @@
+#include "analyser/filters/filter_host_program.h"
+
+#include <memory>
+
+#include "analyser/filters/filter_host.h"
+#include "analyser/foundation/globals.h"
+#include "analyser/foundation/lv_utils_url.h"
+#include "analyser/foundation/ui_hooks.h"
+#include "analyser/foundation/win_api.h"
+
+namespace {
+
+class ProgramFilterHost final : public IFilterHost {
+public:
+    void ShowWarning(std::string_view text) override {
+        (void)UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
+    }
+    std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view value) override {
+        return LvUtils::PatternToUrl(drop_kind, value, Globals::CurrentWebsite());
+    }
+    std::unique_ptr<ITestForm> NewEditForm(TestFormKind /*kind*/) override { return nullptr; }
+    std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind /*kind*/) override {
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+namespace FilterHost {
+
+void InstallProgramHost() {
+    Install(std::make_shared<ProgramFilterHost>());
+}
+
+}  // namespace FilterHost
