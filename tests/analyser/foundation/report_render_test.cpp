@@ -95,6 +95,36 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
     RunState::RunMarkOfTheWeb.clear();
 }
 
+TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
+    ProgramState state;
+    auto site = std::make_unique<ClsWebsite>();
+    site->Title = "Example & Sons Shop";
+    site->HomePageUrl.SetFullUrl("http://www.example.com/");
+    Globals::SetCurrentWebsite(std::move(site));
+    // The no-data page reads only the header.
+    auto doc = XMLUtils::NewDocument();
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), FixtureRun());
+    std::string output;
+    std::string error;
+    XslParameters parameters;
+    XslLib::AddVersionParameters(parameters);
+    ASSERT_TRUE(XslLib::TransformToString(doc.get(),
+                                          std::string(LV_GENERATED_XSL_DIR) + "/NoData-htm.xsl",
+                                          parameters, output, &error))
+        << error;
+    EXPECT_NE(output.find("Top Images"), std::string::npos);
+    EXPECT_NE(output.find("Example &amp; Sons Shop"), std::string::npos);
+    // The report library page.
+    auto library =
+        XMLUtils::ParseXml(platform::read_file(ReportsDir() + "RunLibrary.xml").value_or(""));
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(XslLib::TransformToString(library.get(),
+                                          std::string(LV_GENERATED_XSL_DIR) + "/Reports-htm.xsl",
+                                          parameters, output, &error))
+        << error;
+    EXPECT_NE(output.find("7/31/2006"), std::string::npos);
+}
+
 }  // namespace
 
 #endif
