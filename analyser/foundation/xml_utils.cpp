@@ -1,5 +1,7 @@
 #include "analyser/foundation/xml_utils.h"
 
+#include "analyser/foundation/xslt_sandbox.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
@@ -302,56 +304,17 @@ long ReportHasResults(std::string_view report_id, xmlDoc* analysis) {
 bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
                          const std::string& output_path,
                          const std::vector<std::string>& parameters) {
-    LockDownXmlLibrary();
-    const auto xsl_bytes = platform::read_file(xsl_path);
     const auto xml_bytes = platform::read_file(xml_path);
-    if (!xsl_bytes || !xml_bytes) return false;
-    XmlDocPtr xsl_doc = ParseXml(*xsl_bytes);
+    if (!xml_bytes) return false;
     XmlDocPtr input = ParseXml(*xml_bytes);
-    if (!xsl_doc || !input) return false;
-    // The stylesheet's relative includes resolve against its own folder.
-    xmlNodeSetBase(reinterpret_cast<xmlNode*>(xsl_doc.get()), X(xsl_path));
-    xsltStylesheetPtr style = xsltParseStylesheetDoc(xsl_doc.get());
-    if (style == nullptr) return false;
-    (void)xsl_doc.release();  // owned by the stylesheet now
-    std::vector<const char*> params;
-    for (std::size_t i = 0; i + 1 < parameters.size(); i += 2) {
-        params.push_back(parameters[i].c_str());
-        params.push_back(parameters[i + 1].c_str());
-    }
-    params.push_back(nullptr);
-    bool ok = false;
-    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, input.get());
-    xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
-    if (ctxt != nullptr && prefs != nullptr) {
-        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetCtxtSecurityPrefs(prefs, ctxt);
-        if (xsltQuoteUserParams(ctxt, params.data()) == 0) {
-            xmlDocPtr result =
-                xsltApplyStylesheetUser(style, input.get(), nullptr, nullptr, nullptr, ctxt);
-            if (result != nullptr && ctxt->state == XSLT_STATE_OK) {
-                xmlChar* text = nullptr;
-                int size = 0;
-                if (xsltSaveResultToString(&text, &size, result, style) == 0) {
-                    std::string bytes = text == nullptr
-                                            ? std::string()
-                                            : std::string(reinterpret_cast<char*>(text),
-                                                          static_cast<std::size_t>(size));
-                    bytes += "\r\n";
-                    ok = platform::write_file_atomic(output_path, bytes);
-                }
-                xmlFree(text);
-            }
-            xmlFreeDoc(result);
-        }
-    }
-    if (ctxt != nullptr) xsltFreeTransformContext(ctxt);
-    if (prefs != nullptr) xsltFreeSecurityPrefs(prefs);
-    xsltFreeStylesheet(style);
-    return ok;
+    if (!input) return false;
+    XsltSandbox::Parameters pairs;
+    for (std::size_t i = 0; i + 1 < parameters.size(); i += 2)
+        pairs.emplace_back(parameters[i], parameters[i + 1]);
+    std::string output;
+    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output)) return false;
+    output += "\r\n";
+    return platform::write_file_atomic(output_path, output);
 }
 
 }  // namespace XMLUtils

@@ -83,7 +83,8 @@ extern bool UrlWrapOn;
 
 // Renders the XML file with the stylesheet into the output file (text followed by CR LF).
 // parameters holds name and value alternately. False on any failure; nothing is shown. The
-// stylesheet may read local files but never the network, and may write nothing itself.
+// stylesheet runs in the sandbox of xslt_sandbox.h: it can read no other file, write nothing
+// itself and reach no network. The output is written to a temporary file and renamed.
 [[nodiscard]] bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
                                        const std::string& output_path,
                                        const std::vector<std::string>& parameters);

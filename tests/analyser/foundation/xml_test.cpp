@@ -140,6 +140,25 @@ TEST(XMLUtils, TransformFileToFile) {
     EXPECT_FALSE(fs::exists(dir.path() / "out2.txt"));
 }
 
+TEST(XMLUtils, TransformFileToFileReadsNoOtherFile) {
+    foundation_test::TempDir dir;
+    std::ofstream(dir.path() / "in.xml") << "<r/>";
+    std::ofstream(dir.path() / "secret.xml") << "<s>secret</s>";
+    std::ofstream(dir.path() / "peek.xsl")
+        << "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:output method='text'/><xsl:template match='/'>"
+           "<xsl:value-of select=\"document('secret.xml')/s\"/></xsl:template></xsl:stylesheet>";
+    std::ofstream(dir.path() / "incl.xsl")
+        << "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:include href='peek.xsl'/></xsl:stylesheet>";
+    for (const char* sheet : {"peek.xsl", "incl.xsl"}) {
+        const bool ok = XMLUtils::TransformFileToFile(dir.str("in.xml"), dir.str(sheet),
+                                                      dir.str("out.txt"), {});
+        const auto out = platform::read_file(dir.path() / "out.txt");
+        EXPECT_FALSE(ok && out && out->find("secret") != std::string::npos) << sheet;
+    }
+}
+
 // A tiny persisted object for the load/save contract.
 class Sample : public IXmlObject, public IXmlPersist {
 public:
