@@ -298,7 +298,12 @@ void ZoneCursor::breakdown(std::int64_t utc, BrokenDownTime& tm) {
 
 std::int64_t ZoneCursor::local_to_utc(std::int64_t wall) {
     std::int64_t u = wall - offset_;
-    if (u - lo_ >= 2 * 86400 && hi_ - u >= 2 * 86400) return u;
+    // Well inside the cached span (two days from either end) no other offset can apply. The
+    // span ends may be the open ends of the table, so compare without subtracting them.
+    constexpr std::int64_t kMargin = 2 * 86400;
+    bool after_start = lo_ == INT64_MIN || (lo_ <= INT64_MAX - kMargin && u >= lo_ + kMargin);
+    bool before_end = hi_ == INT64_MAX || u + kMargin <= hi_;
+    if (lo_ <= hi_ && after_start && before_end) return u;
     u = zone_->local_to_utc(wall, -1);
     BrokenDownTime scratch;
     breakdown(u, scratch);  // refreshes the cached span

@@ -111,3 +111,16 @@ TEST(ClfDate, ReadsTheGrammarAndRefusesOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cached span of a zone without transitions is open at both ends; converting twice must
+// not compute with those ends (it overflowed before).
+TEST(ZoneCursor, OpenEndedSpanConvertsRepeatedly) {
+    lv2::ZoneCursor cursor(lv2::Zone::fixed(3600, false));
+    EXPECT_EQ(cursor.local_to_utc(1150153200), 1150153200 - 3600);
+    EXPECT_EQ(cursor.local_to_utc(1150153200), 1150153200 - 3600);
+    EXPECT_EQ(cursor.local_to_utc(-5000000000LL), -5000000000LL - 3600);
+}
+
+}  // namespace
