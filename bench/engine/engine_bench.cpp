@@ -13,7 +13,8 @@
 namespace {
 
 const std::string kLine =
-    "10.120.114.128 - - [01/Mar/2024:00:00:00 +0000] \"GET /travel/silver-171.html?x=1 HTTP/1.1\" 200 9550 "
+    "10.120.114.128 - - [01/Mar/2024:00:00:00 +0000] \"GET /travel/silver-171.html?x=1 HTTP/1.1\" "
+    "200 9550 "
     "\"http://www.coffeereview.example.org/report/0.html\" \"Mozilla/5.0 (X11; Linux x86_64) "
     "AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36\"";
 
@@ -40,24 +41,28 @@ void BM_ParseCombinedLine(benchmark::State& state) {
     std::string line;
     for (auto _ : state) {
         line = kLine;
-        benchmark::DoNotOptimize(lv2::parse_line(line.data(), line.size(), layout, opts, scratch, out));
+        benchmark::DoNotOptimize(
+            lv2::parse_line(line.data(), line.size(), layout, opts, scratch, out));
     }
 }
 BENCHMARK(BM_ParseCombinedLine);
 
 void BM_ContentType(benchmark::State& state) {
     lv2::SiteLists site;
-    for (const char* ext : {".asp", ".htm", ".html", ".php", ".gif", ".jpg", ".png", ".css", ".js", ".zip"})
+    for (const char* ext :
+         {".asp", ".htm", ".html", ".php", ".gif", ".jpg", ".png", ".css", ".js", ".zip"})
         site.file_types.push_back({ext, 2, false});
     site.special_paths.push_back({"/cgi-bin/*", 5});
     lv2::ClassifyOptions opts;
-    for (auto _ : state) benchmark::DoNotOptimize(site.content_type("/images/garden-66.jpg", 2, opts));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(site.content_type("/images/garden-66.jpg", 2, opts));
 }
 BENCHMARK(BM_ContentType);
 
 void BM_WildcardMatch(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(lv2::pattern_match("*(google|bing).*/search*", "https://www.google.com/search?q=x", false, true));
+        benchmark::DoNotOptimize(lv2::pattern_match(
+            "*(google|bing).*/search*", "https://www.google.com/search?q=x", false, true));
 }
 BENCHMARK(BM_WildcardMatch);
 
@@ -69,12 +74,14 @@ void BM_FileHits(benchmark::State& state) {
     lv2::Visits visits(site, stats);
     lv2::VisitOptions opts;
     std::vector<std::string> ips, urls;
-    for (int i = 0; i < 2000; ++i) ips.push_back("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+    for (int i = 0; i < 2000; ++i)
+        ips.push_back("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
     for (int i = 0; i < 500; ++i) urls.push_back("/page-" + std::to_string(i) + ".html");
     std::int64_t t = 1700000000;
     std::size_t n = 0;
     lv2::LogLine line;
-    line.user_agent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0";
+    line.user_agent =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0";
     line.referrer = "-";
     line.status = 200;
     for (auto _ : state) {

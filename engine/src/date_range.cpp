@@ -110,9 +110,12 @@ void read_triple(std::string_view col, BrokenDownTime& tm, bool& date_found, Tri
     for (int i = 0; i < 3; ++i)
         if (n[i] >= 92 && year_at < 0) year_at = i;
     bool is_date;
-    if (year_at >= 0) is_date = true;
-    else if (sep[0] == ':' || sep[1] == ':') is_date = false;
-    else is_date = sep[0] == sep[1];
+    if (year_at >= 0)
+        is_date = true;
+    else if (sep[0] == ':' || sep[1] == ':')
+        is_date = false;
+    else
+        is_date = sep[0] == sep[1];
     auto clamp = [](std::int64_t v) { return static_cast<int>(v > 1000000 ? 1000000 : v); };
     if (is_date) {
         std::int64_t y, m, d;
@@ -157,8 +160,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 void decide(std::string_view line, ZoneDecision& decision, bool& header) {
     header = false;
     if (starts_with(line, "#Software: Microsoft Internet Information Serv") ||
-        starts_with(line, "#Software: Dolphin Speedstar") || starts_with(line, "#Software: WebSTAR/") ||
-        starts_with(line, "!!LOG_FORMAT")) {
+        starts_with(line, "#Software: Dolphin Speedstar") ||
+        starts_with(line, "#Software: WebSTAR/") || starts_with(line, "!!LOG_FORMAT")) {
         decision = ZoneDecision::kOwnZone;
         header = true;
     } else if (starts_with(line, "#Software: H-Sphere log plugin") ||

@@ -19,7 +19,8 @@ struct LineDate {
 enum class ZoneDecision { kOpen, kOwnZone, kLocal };
 
 // Dates one line (exposed for tests and the fuzzer).
-[[nodiscard]] LineDate date_of_line(std::string_view line, ZoneDecision decision, ZoneCursor& local);
+[[nodiscard]] LineDate date_of_line(std::string_view line, ZoneDecision decision,
+                                    ZoneCursor& local);
 
 // Fills first and last (0 when no dated line); false when the file cannot be opened.
 [[nodiscard]] bool date_log_file(const char* path, std::int64_t file_size, ZoneCursor& local,

@@ -151,7 +151,8 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
         case kOptRedirectHits:
             if (value < 1) return false;
             break;
-        default: break;
+        default:
+            break;
     }
     if (id == kOptDnsDays) {
         options_[id] = value;
@@ -169,10 +170,17 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
 bool Engine::set_string_option(std::int32_t id, const char* text) {
     std::string value = text ? std::string(text) : std::string();
     switch (id) {
-        case 1: site_domain_ = std::move(value); return true;
-        case 2: internal_prefix_ = std::move(value); return true;
-        case 3: kept_text_ = std::move(value); return true;
-        default: return false;
+        case 1:
+            site_domain_ = std::move(value);
+            return true;
+        case 2:
+            internal_prefix_ = std::move(value);
+            return true;
+        case 3:
+            kept_text_ = std::move(value);
+            return true;
+        default:
+            return false;
     }
 }
 

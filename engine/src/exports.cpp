@@ -22,9 +22,13 @@ static_assert(sizeof(Lv2Tm) == sizeof(lv2::BrokenDownTime));
 
 namespace {
 
-Engine& engine() { return Engine::instance(); }
+Engine& engine() {
+    return Engine::instance();
+}
 
-BSTR make_bstr(std::string_view text) { return platform::bstr_alloc(text); }
+BSTR make_bstr(std::string_view text) {
+    return platform::bstr_alloc(text);
+}
 
 void to_c(const lv2::BrokenDownTime& in, Lv2Tm* out) {
     out->tm_sec = in.sec;
@@ -52,14 +56,17 @@ lv2::BrokenDownTime from_c(const Lv2Tm* in) {
     return t;
 }
 
-lv2::LogSet* as_set(Lv2LogSet* set) { return reinterpret_cast<lv2::LogSet*>(set); }
+lv2::LogSet* as_set(Lv2LogSet* set) {
+    return reinterpret_cast<lv2::LogSet*>(set);
+}
 
 // Free-standing sets made by LogSet_New; they live until LogSet_Free.
 std::int64_t meminfo_kib(std::string_view key) {
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() || line[key.size()] != ':')
+        if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
+            line[key.size()] != ':')
             continue;
         std::int64_t v = 0;
         (void)lv2::read_uint(line, line.find_first_of("0123456789"), v);
@@ -71,7 +78,8 @@ std::int64_t meminfo_kib(std::string_view key) {
 Lv2ReportHook g_hook = nullptr;
 void* g_hook_context = nullptr;
 
-void hook_trampoline(platform::ReportKind kind, std::string_view caption, std::string_view text, void*) {
+void hook_trampoline(platform::ReportKind kind, std::string_view caption, std::string_view text,
+                     void*) {
     if (g_hook == nullptr) return;
     std::string c(caption), t(text);
     g_hook(kind == platform::ReportKind::Failure ? 0 : 1, c.c_str(), t.c_str(), g_hook_context);
@@ -100,11 +108,19 @@ LV2_API int32_t Lv2_UnInitProgram(void) {
     return 0;
 }
 
-LV2_API int32_t Lv2_InitProgram(void) { return 1; }
-LV2_API int32_t Lv2_InitWebsite(void) { return 1; }
-LV2_API int32_t Lv2_UnInitWebsite(void) { return 1; }
+LV2_API int32_t Lv2_InitProgram(void) {
+    return 1;
+}
+LV2_API int32_t Lv2_InitWebsite(void) {
+    return 1;
+}
+LV2_API int32_t Lv2_UnInitWebsite(void) {
+    return 1;
+}
 
-LV2_API int32_t SetOption_Long(int32_t id, int32_t value) { return engine().set_option(id, value) ? 1 : 0; }
+LV2_API int32_t SetOption_Long(int32_t id, int32_t value) {
+    return engine().set_option(id, value) ? 1 : 0;
+}
 
 LV2_API int32_t SetOption_String(int32_t id, const char* text) {
     return engine().set_string_option(id, text) ? 1 : 0;
@@ -115,15 +131,20 @@ LV2_API int32_t SetDebugFlag(int32_t value) {
     return value;
 }
 
-LV2_API void* Lv2_Malloc(int32_t size) { return size < 0 ? nullptr : std::malloc(static_cast<std::size_t>(size)); }
-LV2_API void Lv2_Free(void* block) { std::free(block); }
+LV2_API void* Lv2_Malloc(int32_t size) {
+    return size < 0 ? nullptr : std::malloc(static_cast<std::size_t>(size));
+}
+LV2_API void Lv2_Free(void* block) {
+    std::free(block);
+}
 
 LV2_API Lv2Currency Lv2_GetMemoryAsCurrency(Lv2Currency* available_physical,
-                                            Lv2Currency* available_virtual, Lv2Currency* total_virtual) {
+                                            Lv2Currency* available_virtual,
+                                            Lv2Currency* total_virtual) {
     std::int64_t avail = meminfo_kib("MemAvailable") * 1024;
     std::int64_t virt = avail + meminfo_kib("SwapFree") * 1024;
     std::int64_t total = (meminfo_kib("MemTotal") + meminfo_kib("SwapTotal")) * 1024;
-    struct rlimit lim{};
+    struct rlimit lim {};
     if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
         std::int64_t cap = static_cast<std::int64_t>(lim.rlim_cur);
         if (virt > cap) virt = cap;
@@ -150,12 +171,20 @@ LV2_API void Lv2_OutputDebugString(const char* text) {
     if (text != nullptr) platform::report_debug(text);
 }
 
-LV2_API int32_t Lv2_IsDebugBuild(void) { return 0; }
+LV2_API int32_t Lv2_IsDebugBuild(void) {
+    return 0;
+}
 
-LV2_API BSTR Lv2Dll_GetFileVersionBstr(void) { return make_bstr(LV2DLL_VERSION_TEXT); }
+LV2_API BSTR Lv2Dll_GetFileVersionBstr(void) {
+    return make_bstr(LV2DLL_VERSION_TEXT);
+}
 
-LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n) { return platform::currency_from_count(n); }
-LV2_API double Lv2_EchoDouble(double n) { return n; }
+LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n) {
+    return platform::currency_from_count(n);
+}
+LV2_API double Lv2_EchoDouble(double n) {
+    return n;
+}
 
 LV2_API Lv2TestUdt* Lv2_GetTestUdt(Lv2TestUdt* record) {
     if (record == nullptr) return nullptr;
@@ -171,7 +200,9 @@ LV2_API Lv2TestUdt* Lv2_GetTestUdt(Lv2TestUdt* record) {
     return record;
 }
 
-LV2_API void Lv2_FreeBstr(BSTR text) { platform::bstr_free(text); }
+LV2_API void Lv2_FreeBstr(BSTR text) {
+    platform::bstr_free(text);
+}
 
 LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context) {
     g_hook = hook;
@@ -179,7 +210,9 @@ LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context) {
     platform::set_report_hook(hook ? hook_trampoline : nullptr, nullptr);
 }
 
-LV2_API void Lv2_SetDebugOutput(int32_t enabled) { platform::set_debug_enabled(enabled != 0); }
+LV2_API void Lv2_SetDebugOutput(int32_t enabled) {
+    platform::set_debug_enabled(enabled != 0);
+}
 
 LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) {
     if (out == nullptr) return 0;
@@ -225,7 +258,9 @@ LV2_API Lv2PoolNode Pool_GetNode(const void* node) {
     return out;
 }
 
-LV2_API int32_t Pool_WalkInit(int32_t value) { return value; }
+LV2_API int32_t Pool_WalkInit(int32_t value) {
+    return value;
+}
 
 // ---- Dates and time zones ------------------------------------------------------------------
 
@@ -241,7 +276,9 @@ LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west) {
     return daylight;
 }
 
-LV2_API void TimeZoneContext_UseUtc(void) { engine().tz.use_utc(); }
+LV2_API void TimeZoneContext_UseUtc(void) {
+    engine().tz.use_utc();
+}
 
 LV2_API int32_t TimeZoneContext_UseLocal(void) {
     engine().tz.use_local();
@@ -284,7 +321,9 @@ LV2_API void Lv2Date_DebugTz(void) {
     platform::report_debug(text);
 }
 
-LV2_API int64_t Lv2Date_time(void) { return static_cast<int64_t>(std::time(nullptr)); }
+LV2_API int64_t Lv2Date_time(void) {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 LV2_API int32_t Lv2Date_gmtime(int64_t time, Lv2Tm* out) {
     engine().tz.use_utc();
@@ -371,7 +410,9 @@ LV2_API void SuperLog2_CloseLog(Lv2LogSet* set) {
     if (s != nullptr) s->close(engine().run().reader.bytes_counter());
 }
 
-LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count) { return engine().process_some_lines(count); }
+LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count) {
+    return engine().process_some_lines(count);
+}
 
 LV2_API Lv2Currency SuperLog2_GetBytesAnalyzed(void) {
     if (!engine().has_run()) return 0;
@@ -387,23 +428,28 @@ LV2_API Lv2LogSet* LogSet_New(void) {
     return reinterpret_cast<Lv2LogSet*>(std::make_unique<lv2::LogSet>().release());
 }
 
-LV2_API void LogSet_Free(Lv2LogSet* set) { std::unique_ptr<lv2::LogSet> owned(as_set(set)); }
+LV2_API void LogSet_Free(Lv2LogSet* set) {
+    std::unique_ptr<lv2::LogSet> owned(as_set(set));
+}
 
 LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* set) {
     if (record == nullptr) return nullptr;
     lv2::LogSet* s = as_set(set);
     const lv2::LogFileRecord* file = s ? s->current_file() : nullptr;
-    record->current_path = make_bstr(file ? std::string_view(file->path) : std::string_view(kPlaceholder));
+    record->current_path =
+        make_bstr(file ? std::string_view(file->path) : std::string_view(kPlaceholder));
     record->state = s ? s->state() : 0;
     record->bytes_read = platform::currency_from_count(s ? s->bytes_read() : 0);
     record->zero = 0;
-    record->current_line = make_bstr(file ? std::string_view(s->line()) : std::string_view("no cur log"));
+    record->current_line =
+        make_bstr(file ? std::string_view(s->line()) : std::string_view("no cur log"));
     return record;
 }
 
 LV2_API void SuperLog2_DebugKnownFormat(void) {
-    lv2::LogSet* s = engine().has_run() ? engine().run().reader.set(engine().run().reader.current_index())
-                                        : nullptr;
+    lv2::LogSet* s = engine().has_run()
+                         ? engine().run().reader.set(engine().run().reader.current_index())
+                         : nullptr;
     if (s == nullptr) {
         platform::report_failure("mpCurLogSet->KnownFormatBuf", "mpCurLogSet is NULL");
         return;

@@ -19,7 +19,9 @@ void evaluate_filters(Visitor& visitor) {
     visitor.kept_hit_count = kept;
 }
 
-bool is_spam_referrer(std::string_view) { return false; }
+bool is_spam_referrer(std::string_view) {
+    return false;
+}
 
 void dns_init_app() {}
 void dns_save_cache() {}

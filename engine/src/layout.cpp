@@ -230,9 +230,12 @@ void parse_netscape_header(std::string_view line, Layout& layout) {
 DelimiterCounts count_delimiters(std::string_view line) {
     DelimiterCounts n;
     for (char c : line) {
-        if (c == ',') ++n.commas;
-        else if (c == ' ') ++n.spaces;
-        else if (c == '\t') ++n.tabs;
+        if (c == ',')
+            ++n.commas;
+        else if (c == ' ')
+            ++n.spaces;
+        else if (c == '\t')
+            ++n.tabs;
     }
     return n;
 }
@@ -240,11 +243,16 @@ DelimiterCounts count_delimiters(std::string_view line) {
 bool detect_by_delimiters(std::string_view line, Layout& layout) {
     DelimiterCounts n = count_delimiters(line);
     LayoutKind kind;
-    if (n.commas >= 15) kind = LayoutKind::kIisComma;
-    else if (n.tabs == 12) kind = LayoutKind::kTab13;
-    else if (n.tabs == 5) kind = LayoutKind::kTab6;
-    else if (n.spaces >= 6) kind = LayoutKind::kNcsa;
-    else return false;
+    if (n.commas >= 15)
+        kind = LayoutKind::kIisComma;
+    else if (n.tabs == 12)
+        kind = LayoutKind::kTab13;
+    else if (n.tabs == 5)
+        kind = LayoutKind::kTab6;
+    else if (n.spaces >= 6)
+        kind = LayoutKind::kNcsa;
+    else
+        return false;
     for (const auto& fixed : kFixedLayouts) {
         if (fixed.kind != kind) continue;
         layout.format = std::string(fixed.format);

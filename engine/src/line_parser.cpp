@@ -14,24 +14,39 @@ struct MethodRow {
     std::int32_t id;
 };
 constexpr std::array<MethodRow, 28> kMethods{{
-    {.name = "GET", .id = 2},        {.name = "POST", .id = 4},
-    {.name = "HEAD", .id = 3},       {.name = "OPTIONS", .id = 1},
+    {.name = "GET", .id = 2},
+    {.name = "POST", .id = 4},
+    {.name = "HEAD", .id = 3},
+    {.name = "OPTIONS", .id = 1},
     {.name = "CONDITIONAL_GET", .id = 2},
-    {.name = "PUT", .id = 5},        {.name = "DELETE", .id = 6},
-    {.name = "TRACE", .id = 7},      {.name = "CONNECT", .id = 8},
-    {.name = "PROPFIND", .id = 9},   {.name = "PROPPATCH", .id = 10},
-    {.name = "MKCOL", .id = 11},     {.name = "COPY", .id = 12},
-    {.name = "MOVE", .id = 13},      {.name = "LOCK", .id = 14},
-    {.name = "UNLOCK", .id = 15},    {.name = "SEARCH", .id = 16},
-    {.name = "BCOPY", .id = 17},     {.name = "BDELETE", .id = 18},
-    {.name = "BMOVE", .id = 19},     {.name = "BPROPFIND", .id = 20},
-    {.name = "BPROPPATCH", .id = 21}, {.name = "TRACK", .id = 22},
-    {.name = "X-MS-ENUMATTS", .id = 23}, {.name = "POLL", .id = 24},
-    {.name = "SUBSCRIBE", .id = 25}, {.name = "UNSUBSCRIBE", .id = 26},
+    {.name = "PUT", .id = 5},
+    {.name = "DELETE", .id = 6},
+    {.name = "TRACE", .id = 7},
+    {.name = "CONNECT", .id = 8},
+    {.name = "PROPFIND", .id = 9},
+    {.name = "PROPPATCH", .id = 10},
+    {.name = "MKCOL", .id = 11},
+    {.name = "COPY", .id = 12},
+    {.name = "MOVE", .id = 13},
+    {.name = "LOCK", .id = 14},
+    {.name = "UNLOCK", .id = 15},
+    {.name = "SEARCH", .id = 16},
+    {.name = "BCOPY", .id = 17},
+    {.name = "BDELETE", .id = 18},
+    {.name = "BMOVE", .id = 19},
+    {.name = "BPROPFIND", .id = 20},
+    {.name = "BPROPPATCH", .id = 21},
+    {.name = "TRACK", .id = 22},
+    {.name = "X-MS-ENUMATTS", .id = 23},
+    {.name = "POLL", .id = 24},
+    {.name = "SUBSCRIBE", .id = 25},
+    {.name = "UNSUBSCRIBE", .id = 26},
     {.name = "NOTIFY", .id = 27},
 }};
 
-bool missing(std::string_view col) { return col.empty() || col == "-"; }
+bool missing(std::string_view col) {
+    return col.empty() || col == "-";
+}
 
 std::int64_t leading_number(std::string_view col) {
     std::size_t p = 0;
@@ -42,7 +57,8 @@ std::int64_t leading_number(std::string_view col) {
 }
 
 // Reads up to three numbers, each followed by one separator of any kind.
-std::size_t read_three(std::string_view col, std::size_t p, std::int64_t (&n)[3], int& digits_seen) {
+std::size_t read_three(std::string_view col, std::size_t p, std::int64_t (&n)[3],
+                       int& digits_seen) {
     digits_seen = 0;
     for (auto& v : n) {
         std::size_t k = read_uint(col, p, v);
@@ -281,8 +297,10 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
             case '4': {
                 have_date = true;
                 std::size_t p = read_numeric_date(col, out.local_time);
-                if (p == 0) date_ok = false;
-                else (void)read_time_of_day(col.substr(p), out.local_time);
+                if (p == 0)
+                    date_ok = false;
+                else
+                    (void)read_time_of_day(col.substr(p), out.local_time);
                 local_dates = true;
                 break;
             }
@@ -295,23 +313,46 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                 }
                 local_dates = true;
                 break;
-            case '9': (void)read_time_of_day(col, out.local_time); break;
-            case 'a': out.user_agent = col; break;
-            case 'f': out.referrer = col; break;
-            case 'h': out.ip_or_host = col; break;
-            case 'm': out.server_address = col; break;
-            case 'w': out.user_name = col; break;
-            case 'z': out.cookie = col; break;
-            case 'c': out.bytes = static_cast<std::uint64_t>(leading_number(col)); break;
-            case 'r': out.status = static_cast<std::int32_t>(leading_number(col) & 0x7fffffff); break;
+            case '9':
+                (void)read_time_of_day(col, out.local_time);
+                break;
+            case 'a':
+                out.user_agent = col;
+                break;
+            case 'f':
+                out.referrer = col;
+                break;
+            case 'h':
+                out.ip_or_host = col;
+                break;
+            case 'm':
+                out.server_address = col;
+                break;
+            case 'w':
+                out.user_name = col;
+                break;
+            case 'z':
+                out.cookie = col;
+                break;
+            case 'c':
+                out.bytes = static_cast<std::uint64_t>(leading_number(col));
+                break;
+            case 'r':
+                out.status = static_cast<std::int32_t>(leading_number(col) & 0x7fffffff);
+                break;
             case 'k':
                 if (out.status == 0) {
-                    if (col.substr(0, 2) == "OK") out.status = 200;
-                    else if (col.substr(0, 2) == "PR") out.status = 403;
-                    else out.status = 404;
+                    if (col.substr(0, 2) == "OK")
+                        out.status = 200;
+                    else if (col.substr(0, 2) == "PR")
+                        out.status = 403;
+                    else
+                        out.status = 404;
                 }
                 break;
-            case 'e': query = col; break;
+            case 'e':
+                query = col;
+                break;
             case 'q': {
                 have_url = true;
                 url_source = UrlSource::kWhole;
@@ -326,7 +367,9 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                 }
                 break;
             }
-            case 't': out.method = method_id(col); break;
+            case 't':
+                out.method = method_id(col);
+                break;
             case 'u':
                 have_url = true;
                 url_source = UrlSource::kWhole;
@@ -340,7 +383,8 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
             case 'v':
                 if (col.substr(0, 5) != "W3SVC") return ParseResult::kWrongService;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (!have_url) return ParseResult::kNoUrl;

@@ -38,15 +38,15 @@ struct LogLine {
 
 enum class ParseResult : std::uint8_t {
     kOk,
-    kNoUrl,        // the layout has no URL column or the line ended before it
-    kNoDate,       // the layout has no date column or the line ended before it
-    kBadDate,      // the date column does not read as a date, or an impossible one
-    kWrongService, // a W3SVC column of another service (FTP, SMTP)
+    kNoUrl,         // the layout has no URL column or the line ended before it
+    kNoDate,        // the layout has no date column or the line ended before it
+    kBadDate,       // the date column does not read as a date, or an impossible one
+    kWrongService,  // a W3SVC column of another service (FTP, SMTP)
 };
 inline constexpr int kParseResultCount = 5;
 
 struct ParseOptions {
-    bool join_query = false;       // option 4
+    bool join_query = false;         // option 4
     bool trim_default_pages = true;  // option 14
     const std::vector<std::string>* default_pages = nullptr;
     ZoneCursor* local_zone = nullptr;  // for dates the log writes in local time
@@ -64,7 +64,8 @@ void clean_line(char* line, std::size_t length);
 
 // Parses the line (mutable: some columns are decoded or trimmed in place).
 [[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
-                                     const ParseOptions& options, LineScratch& scratch, LogLine& out);
+                                     const ParseOptions& options, LineScratch& scratch,
+                                     LogLine& out);
 
 // Removes the first default page name found in the URL (see the trimming rules); the result may
 // live in scratch.

@@ -157,7 +157,8 @@ bool LogReader::add_log(int index, std::string_view path, std::int64_t size, std
     LogSet* s = set(index);
     if (s == nullptr || path.empty() || path.size() > kMaxPathLength) return false;
     if (path.find('\0') != std::string_view::npos) return false;
-    s->add_file({.path = std::string(path), .size = size < 0 ? 0 : size, .value1 = v1, .value2 = v2});
+    s->add_file(
+        {.path = std::string(path), .size = size < 0 ? 0 : size, .value1 = v1, .value2 = v2});
     finished_ = false;
     return true;
 }

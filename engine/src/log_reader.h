@@ -20,7 +20,12 @@ inline constexpr std::size_t kMaxPathLength = 260;
 // Lines are read whole up to this many bytes; longer ones are cut there and parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 
-enum LogSetState : std::int32_t { kSetEmpty = 0, kSetReady = 1, kSetReading = 2, kSetExhausted = 3 };
+enum LogSetState : std::int32_t {
+    kSetEmpty = 0,
+    kSetReady = 1,
+    kSetReading = 2,
+    kSetExhausted = 3
+};
 
 struct LogFileRecord {
     std::string path;
@@ -67,7 +72,8 @@ public:
     void set_state(std::int32_t s) { state_ = s; }
     [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
     [[nodiscard]] const LogFileRecord* current_file() const {
-        return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_] : nullptr;
+        return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_]
+                                                                           : nullptr;
     }
     [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
     std::string& line() { return line_; }

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "time_zone.h"
@@ -45,7 +45,7 @@ struct Hit {
     std::int64_t time = 0;
     std::uint64_t bytes = 0;
     const char* user_name = nullptr;
-    const char* query_text = nullptr;  // kept only when a filter tests query parameters
+    const char* query_text = nullptr;   // kept only when a filter tests query parameters
     TrackerValues* trackers = nullptr;  // owned by the run's visit tables
     std::int32_t status = 0;
     std::int16_t method = 2;
@@ -80,7 +80,9 @@ public:
             }
             return *this;
         }
-        bool operator==(const iterator& o) const { return chunk_ == o.chunk_ && index_ == o.index_; }
+        bool operator==(const iterator& o) const {
+            return chunk_ == o.chunk_ && index_ == o.index_;
+        }
 
     private:
         Chunk* chunk_;

@@ -28,7 +28,7 @@ struct RunStats {
     std::int64_t lines_truncated = 0;  // longer than the line limit, cut and parsed
     std::int64_t read_errors = 0;      // files that failed or vanished while being read
     std::int64_t files_opened = 0;
-    std::int64_t files_failed = 0;     // files that could not be opened
+    std::int64_t files_failed = 0;  // files that could not be opened
     std::array<std::int64_t, kSkipReasonCount> skipped{};
     std::array<std::int64_t, kLayoutKindSlots> lines_by_layout{};  // parsed lines per kind
     std::int64_t hits = 0;

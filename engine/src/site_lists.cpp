@@ -50,7 +50,8 @@ std::int32_t SiteLists::url_type(std::string_view url, const ClassifyOptions& op
     return kContentOther;
 }
 
-bool referrer_is_internal(std::string_view referrer, std::string_view domain, std::string_view prefix) {
+bool referrer_is_internal(std::string_view referrer, std::string_view domain,
+                          std::string_view prefix) {
     if (domain.empty() || referrer.empty()) return false;
     std::size_t start = referrer.find("//");
     start = start == std::string_view::npos ? 0 : start + 2;

@@ -60,7 +60,8 @@ public:
     [[nodiscard]] std::int32_t content_type(std::string_view url, std::int32_t method,
                                             const ClassifyOptions& options) const;
     // The part decided by the method alone: 0 when the method decides nothing.
-    [[nodiscard]] static std::int32_t method_type(std::int32_t method, const ClassifyOptions& options);
+    [[nodiscard]] static std::int32_t method_type(std::int32_t method,
+                                                  const ClassifyOptions& options);
     // The part decided by the URL alone (special paths, directory rule, file types).
     [[nodiscard]] std::int32_t url_type(std::string_view url, const ClassifyOptions& options) const;
 };
@@ -69,10 +70,12 @@ public:
                                         std::string_view prefix);
 
 struct NameValuePair {
-    std::string text;        // NAME=value, name upper-cased, value decoded
+    std::string text;  // NAME=value, name upper-cased, value decoded
     std::size_t name_length = 0;
     bool has_equals = false;
-    [[nodiscard]] std::string_view name() const { return std::string_view(text).substr(0, name_length); }
+    [[nodiscard]] std::string_view name() const {
+        return std::string_view(text).substr(0, name_length);
+    }
     [[nodiscard]] std::string_view value() const {
         return has_equals ? std::string_view(text).substr(name_length + 1) : std::string_view{};
     }

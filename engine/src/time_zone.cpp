@@ -74,7 +74,8 @@ void seconds_to_fields(std::int64_t wall, BrokenDownTime& tm) {
 // ---------------------------------------------------------------------------------------------
 // Zone
 
-Zone::Zone(std::string name, std::vector<Span> spans) : name_(std::move(name)), spans_(std::move(spans)) {
+Zone::Zone(std::string name, std::vector<Span> spans)
+    : name_(std::move(name)), spans_(std::move(spans)) {
     if (spans_.empty()) spans_.push_back({INT64_MIN, 0, false});
     spans_.front().start = INT64_MIN;
     std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -160,20 +161,21 @@ bool names_zone_file(const std::string& name) {
     if (!rel.empty() && rel[0] == ':') rel.erase(0, 1);
     if (rel.empty()) return true;
     if (rel[0] == '/') {
-        struct stat st{};
+        struct stat st {};
         return ::stat(rel.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     if (rel.find("..") != std::string::npos) return false;
     const char* dir = std::getenv("TZDIR");
     std::string path = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + rel;
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A POSIX TZ form carries a digit (the offset); everything else must be a zone file.
 bool acceptable_name(const std::string& name) {
     if (name.empty()) return true;
-    bool posix = name[0] != ':' && std::any_of(name.begin(), name.end(), [](char c) { return is_digit(c); });
+    bool posix =
+        name[0] != ':' && std::any_of(name.begin(), name.end(), [](char c) { return is_digit(c); });
     return posix || names_zone_file(name);
 }
 
@@ -263,7 +265,8 @@ std::shared_ptr<const Zone> Zone::load(std::string_view name_view) {
 }
 
 std::shared_ptr<const Zone> Zone::utc() {
-    static const auto zone = std::make_shared<const Zone>("UTC", std::vector<Span>{{INT64_MIN, 0, false}});
+    static const auto zone =
+        std::make_shared<const Zone>("UTC", std::vector<Span>{{INT64_MIN, 0, false}});
     return zone;
 }
 

@@ -23,7 +23,8 @@ struct BrokenDownTime {
 [[nodiscard]] std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d);
 
 // Seconds of the broken-down fields read as UTC; out-of-range fields are normalised the way
-// mktime normalises them (month 12 is January of the next year, day 0 the last of the month before).
+// mktime normalises them (month 12 is January of the next year, day 0 the last of the month
+// before).
 [[nodiscard]] std::int64_t fields_to_seconds(const BrokenDownTime& tm);
 
 // Breaks seconds (already shifted to local wall time) down; sets every field but isdst.

@@ -10,9 +10,12 @@ std::string_view cut(std::string_view col) {
 std::string_view Tokenizer::next() {
     if (pos_ >= line_.size()) return {};
     switch (delim_) {
-        case 'T': return cut(next_tab());
-        case 'C': return cut(next_comma());
-        default: return cut(next_space());
+        case 'T':
+            return cut(next_tab());
+        case 'C':
+            return cut(next_comma());
+        default:
+            return cut(next_space());
     }
 }
 
@@ -55,7 +58,8 @@ std::string_view Tokenizer::next_space_quoted() {
     }
     std::string_view col = line_.substr(start, i - start);
     pos_ = i < line_.size() ? i + 1 : i;
-    if (col.size() >= 2 && col.front() == '"' && col.back() == '"') col = col.substr(1, col.size() - 2);
+    if (col.size() >= 2 && col.front() == '"' && col.back() == '"')
+        col = col.substr(1, col.size() - 2);
     return cut(col);
 }
 
@@ -70,7 +74,8 @@ std::string_view Tokenizer::next_tab() {
     }
     std::string_view col = line_.substr(start, i - start);
     pos_ = i < line_.size() ? i + 1 : i;
-    if (col.size() >= 2 && col.front() == '"' && col.back() == '"') col = col.substr(1, col.size() - 2);
+    if (col.size() >= 2 && col.front() == '"' && col.back() == '"')
+        col = col.substr(1, col.size() - 2);
     return col;
 }
 

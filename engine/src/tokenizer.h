@@ -12,7 +12,8 @@ inline constexpr std::size_t kMaxColumn = 243;
 
 class Tokenizer {
 public:
-    explicit Tokenizer(std::string_view line, char delimiter = 'S') : line_(line), delim_(delimiter) {}
+    explicit Tokenizer(std::string_view line, char delimiter = 'S')
+        : line_(line), delim_(delimiter) {}
 
     void set_delimiter(char letter) { delim_ = letter; }
     [[nodiscard]] char delimiter() const { return delim_; }

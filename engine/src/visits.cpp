@@ -13,7 +13,8 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
         url = urls_.create(line.url);
         url->url_type = site_.url_type(line.url, options.classify_options);
     }
-    std::int32_t type = line.url.empty() ? kContentOther : (by_method != 0 ? by_method : url->url_type);
+    std::int32_t type =
+        line.url.empty() ? kContentOther : (by_method != 0 ? by_method : url->url_type);
     if (type == kContentIgnored) {
         ++stats_.skipped[kSkipIgnored];
         return false;
@@ -23,7 +24,8 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
     ReferrerEntry* ref = referrers_.find(line.referrer);
     if (ref == nullptr) {
         ref = referrers_.create(line.referrer);
-        ref->is_internal = referrer_is_internal(line.referrer, options.site_domain, options.internal_prefix);
+        ref->is_internal =
+            referrer_is_internal(line.referrer, options.site_domain, options.internal_prefix);
     }
     hit.url = url;
     hit.referrer = ref;
@@ -36,7 +38,8 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
     hit.is_redirect = line.status == 301 || line.status == 302;
     hit.is_kept = true;
     if (!line.user_name.empty()) hit.user_name = user_names_.intern(line.user_name).data();
-    if (options.query_split && !line.query.empty()) hit.query_text = queries_.intern(line.query).data();
+    if (options.query_split && !line.query.empty())
+        hit.query_text = queries_.intern(line.query).data();
 
     if (!site_.trackers.empty() && !line.cookie.empty()) {
         hit.trackers = take_trackers();
@@ -130,7 +133,8 @@ void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent
 }
 
 void Visits::index_timeout(Visitor& v) {
-    if (v.timeout_time >= v.indexed_time) return;  // the earlier entry re-files it when it falls due
+    if (v.timeout_time >= v.indexed_time)
+        return;  // the earlier entry re-files it when it falls due
     ++v.index_generation;
     v.indexed_time = v.timeout_time;
     timeouts_.push({v.timeout_time, v.index_generation, &v});
@@ -191,7 +195,8 @@ void Visits::expire_before(std::int64_t time, const VisitOptions& options) {
         IndexEntry e = timeouts_.top();
         timeouts_.pop();
         Visitor& v = *e.visitor;
-        if (e.generation != v.index_generation || v.state != kVisitorActive || v.hits.empty()) continue;
+        if (e.generation != v.index_generation || v.state != kVisitorActive || v.hits.empty())
+            continue;
         if (v.timeout_time < time) {
             expiring_.push_back(&v);
             v.indexed_time = INT64_MAX;
@@ -224,7 +229,9 @@ std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, Hi
                 std::int64_t steps = 0;
                 auto ahead = read;
                 for (++ahead; ahead != v.hits.end(); ++ahead) {
-                    if (++steps > options.redirect_hits || ahead->time > h.time + options.redirect_seconds) break;
+                    if (++steps > options.redirect_hits ||
+                        ahead->time > h.time + options.redirect_seconds)
+                        break;
                     if (ahead->is_kept && ahead->referrer->text == h.referrer->text) {
                         remove = true;
                         break;

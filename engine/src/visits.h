@@ -60,7 +60,8 @@ public:
     [[nodiscard]] std::vector<const Visitor*> active_in_key_order() const;
 
     // The pages of a visit for path analysis (kept hits of types Page, Script, Download).
-    [[nodiscard]] static std::vector<const UrlEntry*> visit_pages(const Visitor& v, std::int32_t limit);
+    [[nodiscard]] static std::vector<const UrlEntry*> visit_pages(const Visitor& v,
+                                                                  std::int32_t limit);
     [[nodiscard]] static const Hit* first_page_hit(const Visitor& v);
     [[nodiscard]] static const Hit* last_page_hit(const Visitor& v);
 
@@ -98,7 +99,9 @@ private:
     void close_visit(Visitor& v, const VisitOptions& options);
     void expire_before(std::int64_t time, const VisitOptions& options);
     void index_timeout(Visitor& v);
-    static Key key_of(const Visitor& v) { return {v.ip_or_host.data(), v.user_agent.text.data(), v.track_key}; }
+    static Key key_of(const Visitor& v) {
+        return {v.ip_or_host.data(), v.user_agent.text.data(), v.track_key};
+    }
     static bool key_less(const Visitor* a, const Visitor* b);
 
     const SiteLists& site_;

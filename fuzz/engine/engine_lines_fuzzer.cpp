@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pos = end + 1;
         if (line.empty()) continue;
         lv2::clean_line(line.data(), line.size());
-        (void)lv2::date_of_line(line, (flags & 1) ? lv2::ZoneDecision::kOwnZone : lv2::ZoneDecision::kOpen, zone);
+        (void)lv2::date_of_line(
+            line, (flags & 1) ? lv2::ZoneDecision::kOwnZone : lv2::ZoneDecision::kOpen, zone);
         if (!have_pattern) {
             pattern = line.substr(0, 64);
             have_pattern = true;
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         if (!layout.known && !lv2::detect_by_delimiters(line, layout)) continue;
-        if (lv2::parse_line(line.data(), line.size(), layout, popts, scratch, parsed) != lv2::ParseResult::kOk)
+        if (lv2::parse_line(line.data(), line.size(), layout, popts, scratch, parsed) !=
+            lv2::ParseResult::kOk)
             continue;
         (void)site.content_type(parsed.url, parsed.method, vopts.classify_options);
         (void)lv2::referrer_is_internal(parsed.referrer, "example.com", "/shop");

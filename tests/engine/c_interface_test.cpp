@@ -26,9 +26,10 @@ TEST(CInterface, OptionRangesAreEnforced) {
     Lv2_InitRun();
     struct Case {
         int32_t id, value, result;
-    } cases[] = {{11, 0, 0}, {11, 4, 0}, {11, 3, 1}, {13, 0, 0}, {12, 0, 1}, {15, 0, 1},
+    } cases[] = {{11, 0, 0}, {11, 4, 0}, {11, 3, 1},  {13, 0, 0},  {12, 0, 1}, {15, 0, 1},
                  {16, 1, 0}, {0, 1, 0},  {12, -1, 0}, {15, -5, 0}, {13, 1, 1}, {5, 77, 1}};
-    for (auto& c : cases) EXPECT_EQ(SetOption_Long(c.id, c.value), c.result) << c.id << "=" << c.value;
+    for (auto& c : cases)
+        EXPECT_EQ(SetOption_Long(c.id, c.value), c.result) << c.id << "=" << c.value;
     EXPECT_EQ(SetOption_String(4, "x"), 0);
     EXPECT_EQ(SetOption_String(2, nullptr), 1);
     EXPECT_EQ(SetOption_String(1, "example.com"), 1);

@@ -25,10 +25,13 @@ Range date(const std::string& path, int64_t size) {
 TEST(DateRange, NcsaUsesTheZoneSuffixAsTheParserDoes) {
     TempDir dir;
     std::string content;
-    content += "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /a HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
+    content +=
+        "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /a HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
     for (int i = 0; i < 200; ++i)
-        content += "1.2.3.4 - - [10/Oct/2000:14:00:00 -0700] \"GET /b HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
-    content += "1.2.3.4 - - [11/Oct/2000:09:00:00 -0700] \"GET /c HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
+        content +=
+            "1.2.3.4 - - [10/Oct/2000:14:00:00 -0700] \"GET /b HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
+    content +=
+        "1.2.3.4 - - [11/Oct/2000:09:00:00 -0700] \"GET /c HTTP/1.0\" 200 1 \"-\" \"UA x\"\n";
     ASSERT_EQ(Lv2Date_SetLocalZone("Europe/Berlin"), 0);
     Range r = date(dir.write("a.log", content), static_cast<int64_t>(content.size()));
     Lv2Date_SetLocalZone("UTC");
@@ -40,7 +43,8 @@ TEST(DateRange, NcsaUsesTheZoneSuffixAsTheParserDoes) {
 TEST(DateRange, IisW3cIsUtc) {
     TempDir dir;
     std::string content =
-        "#Software: Microsoft Internet Information Services 5.0\n#Fields: date time c-ip cs-uri-stem\n"
+        "#Software: Microsoft Internet Information Services 5.0\n#Fields: date time c-ip "
+        "cs-uri-stem\n"
         "2006-07-13 10:00:00 1.2.3.4 /a.htm\n2006-07-13 11:30:00 1.2.3.4 /b.htm\n";
     ASSERT_EQ(Lv2Date_SetLocalZone("Europe/Berlin"), 0);
     Range r = date(dir.write("ex.log", content), static_cast<int64_t>(content.size()));

@@ -31,22 +31,33 @@ TEST(Layout, HeaderLinesGiveFieldCodes) {
         lv2::LayoutKind kind;
     } cases[] = {
         {{"#Software: Microsoft Internet Information Services 6.0",
-          "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs(User-Agent) cs(Referer)"},
-         "S39htxercaf", lv2::LayoutKind::kW3cIis},
-        {{"#Software: Microsoft Internet Information Services 6.0", "#Fields: date time s-sitename c-ip"},
-         "S39?h", lv2::LayoutKind::kW3cIis},
-        {{"#Software: Microsoft Internet Information Services 6.0", "#Fields: date time c-ip s-sitename s-port"},
-         "S39h", lv2::LayoutKind::kW3cIis},
-        {{"!!LOG_FORMAT DATE TIME RESULT HOSTNAME URL BYTES_SENT AGENT REFERER"}, "T59khxcaf",
+          "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
+          "cs(User-Agent) cs(Referer)"},
+         "S39htxercaf",
+         lv2::LayoutKind::kW3cIis},
+        {{"#Software: Microsoft Internet Information Services 6.0",
+          "#Fields: date time s-sitename c-ip"},
+         "S39?h",
+         lv2::LayoutKind::kW3cIis},
+        {{"#Software: Microsoft Internet Information Services 6.0",
+          "#Fields: date time c-ip s-sitename s-port"},
+         "S39h",
+         lv2::LayoutKind::kW3cIis},
+        {{"!!LOG_FORMAT DATE TIME RESULT HOSTNAME URL BYTES_SENT AGENT REFERER"},
+         "T59khxcaf",
          lv2::LayoutKind::kWebstar},
-        {{"#Fields: DATE TIME RESULT HOSTNAME URL BYTES_SENT AGENT REFERER"}, "T39rhxcaf",
+        {{"#Fields: DATE TIME RESULT HOSTNAME URL BYTES_SENT AGENT REFERER"},
+         "T39rhxcaf",
          lv2::LayoutKind::kW3cOther},
         {{"!!LOG_FORMAT COMMON_LOG_FORMAT"}, "Shmw1qrcfaz", lv2::LayoutKind::kWebstar},
-        {{"#Software: WebSTAR/2.1", "#Fields: date TIME result hostname cs(host)"}, "T29kh",
+        {{"#Software: WebSTAR/2.1", "#Fields: date TIME result hostname cs(host)"},
+         "T29kh",
          lv2::LayoutKind::kWebstar21},
-        {{"format=%Ses->client.ip% - %Req->vars.auth-user% [%SYSDATE%] \"%Req->reqpb.clf-request%\" "
+        {{"format=%Ses->client.ip% - %Req->vars.auth-user% [%SYSDATE%] "
+          "\"%Req->reqpb.clf-request%\" "
           "%Req->srvhdrs.clf-status% %Req->srvhdrs.content-length%"},
-         "Sh?w1qrc", lv2::LayoutKind::kNetscape},
+         "Sh?w1qrc",
+         lv2::LayoutKind::kNetscape},
         {{"#Fields: nothing known"}, "T", lv2::LayoutKind::kW3cOther},
     };
     for (auto& c : cases) {

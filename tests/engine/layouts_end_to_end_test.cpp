@@ -73,8 +73,8 @@ TEST(Layouts, LocalTimeLogsFollowDaylightSaving) {
     // H-Sphere writes local time: 12:00 in Berlin is 10:00 UTC in July and 11:00 UTC in January.
     Lv2RunStats s = run_fixture("hsphere.log", "Europe/Berlin");
     EXPECT_EQ(s.hits, 2);
-    EXPECT_EQ(s.last_time, 1152784800);                 // 2006-07-13 10:00:00 UTC
-    EXPECT_EQ(s.first_time, 1137150000);                // 2006-01-13 11:00:00 UTC
+    EXPECT_EQ(s.last_time, 1152784800);   // 2006-07-13 10:00:00 UTC
+    EXPECT_EQ(s.first_time, 1137150000);  // 2006-01-13 11:00:00 UTC
     Lv2RunStats tab = run_fixture("tab13.log", "America/New_York");
     EXPECT_EQ(tab.first_time, 1152784800 + 4 * 3600);  // 10:00 EDT
 }

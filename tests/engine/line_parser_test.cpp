@@ -25,7 +25,8 @@ lv2::Layout layout_of(std::string format, lv2::LayoutKind kind = lv2::LayoutKind
     return l;
 }
 
-void parse(Parsed& p, const std::string& text, const lv2::Layout& layout, lv2::ParseOptions opts = {}) {
+void parse(Parsed& p, const std::string& text, const lv2::Layout& layout,
+           lv2::ParseOptions opts = {}) {
     p.buffer = text;
     lv2::clean_line(p.buffer.data(), p.buffer.size());
     p.result = lv2::parse_line(p.buffer.data(), p.buffer.size(), layout, opts, p.scratch, p.line);
@@ -77,10 +78,16 @@ TEST(LineParser, StemAndQueryAreJoinedOnlyWithTheOption) {
 TEST(LineParser, IisCommaLineOfAnotherServiceIsRejected) {
     lv2::Layout l = layout_of("Chw29v?m??cr?txefa", lv2::LayoutKind::kIisComma);
     Parsed ftp;
-    parse(ftp, "10.0.0.2, -, 7/13/2006, 10:00:01, MSFTPSVC1, S, 10.0.0.100, 15, 300, 2000, 226, 0, RETR, /f.zip, -,", l);
+    parse(ftp,
+          "10.0.0.2, -, 7/13/2006, 10:00:01, MSFTPSVC1, S, 10.0.0.100, 15, 300, 2000, 226, 0, "
+          "RETR, /f.zip, -,",
+          l);
     EXPECT_EQ(ftp.result, lv2::ParseResult::kWrongService);
     Parsed web;
-    parse(web, "10.0.0.1, -, 7/13/2006, 10:00:00, W3SVC1, S, 10.0.0.100, 15, 300, 2000, 200, 0, GET, /i.htm, -,", l);
+    parse(web,
+          "10.0.0.1, -, 7/13/2006, 10:00:00, W3SVC1, S, 10.0.0.100, 15, 300, 2000, 200, 0, GET, "
+          "/i.htm, -,",
+          l);
     ASSERT_EQ(web.result, lv2::ParseResult::kOk);
     EXPECT_EQ(web.line.url, "/i.htm");
     EXPECT_EQ(web.line.status, 200);
@@ -114,11 +121,13 @@ TEST(LineParser, BrokenLinesAreRejectedWithAReason) {
         const char* text;
         lv2::ParseResult result;
     } cases[] = {
-        {"1.2.3.4 - - [99/Foo/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
+        {"1.2.3.4 - - [99/Foo/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kBadDate},
         {"1.2.3.4 - - [garbage] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
         {"1.2.3.4 - -", lv2::ParseResult::kNoUrl},
         {"1.2.3.4 - - [10/Oct/2000:13:55:36 -0700]", lv2::ParseResult::kNoUrl},
-        {"1.2.3.4 - - [10/Oct/99999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1", lv2::ParseResult::kBadDate},
+        {"1.2.3.4 - - [10/Oct/99999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kBadDate},
     };
     for (auto& c : cases) {
         Parsed p;
@@ -134,7 +143,8 @@ TEST(LineParser, BrokenLinesAreRejectedWithAReason) {
 
 TEST(LineParser, BytesAreSixtyFourBit) {
     Parsed p;
-    parse(p, "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /big.iso HTTP/1.1\" 200 6000000000", layout_of("Shmw1qrcfaz"));
+    parse(p, "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /big.iso HTTP/1.1\" 200 6000000000",
+          layout_of("Shmw1qrcfaz"));
     ASSERT_EQ(p.result, lv2::ParseResult::kOk);
     EXPECT_EQ(p.line.bytes, 6000000000ull);
 }
@@ -145,12 +155,9 @@ TEST(DefaultPages, TrimsTheFirstCountingOccurrence) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"/dir/Index.HTM?x", "/dir/?x"},
-        {"/index.html", "/index.html"},
-        {"/dir/index.htm/x", "/dir//x"},
-        {"/index.htm", "/"},
-        {"/a/index.htm;s=1", "/a/;s=1"},
-        {"/q?x=/index.htm", "/q?x=/index.htm"},
+        {"/dir/Index.HTM?x", "/dir/?x"}, {"/index.html", "/index.html"},
+        {"/dir/index.htm/x", "/dir//x"}, {"/index.htm", "/"},
+        {"/a/index.htm;s=1", "/a/;s=1"}, {"/q?x=/index.htm", "/q?x=/index.htm"},
     };
     for (auto& c : cases) {
         lv2::LineScratch scratch;
@@ -187,8 +194,13 @@ TEST(Cleaning, ControlBytesAndCdataEnds) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"a]]>b", "a}}>b"}, {std::string("a\x07" "b"), "a!b"}, {std::string("a\0b", 3), "a!b"},
-        {"a\tb", "a\tb"},   {"]>]]x>", "]>]]x>"},
+        {"a]]>b", "a}}>b"},
+        {std::string("a\x07"
+                     "b"),
+         "a!b"},
+        {std::string("a\0b", 3), "a!b"},
+        {"a\tb", "a\tb"},
+        {"]>]]x>", "]>]]x>"},
     };
     for (auto& c : cases) {
         std::string s = c.in;

@@ -47,8 +47,10 @@ protected:
 
 TEST_F(Reader, MergesSetsInTimeOrderLowerIndexFirstOnTies) {
     ASSERT_TRUE(e.run().reader.set_count(2));
-    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 20)), 0, 0, 0));
-    ASSERT_TRUE(e.run().reader.add_log(1, dir.write("b.log", clf_line("2.2.2.2", 10) + clf_line("2.2.2.2", 20)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        0, dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 20)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        1, dir.write("b.log", clf_line("2.2.2.2", 10) + clf_line("2.2.2.2", 20)), 0, 0, 0));
     run_all();
     std::vector<std::pair<int, std::int64_t>> expected{{1, 10}, {0, 10}, {0, 20}, {1, 20}};
     EXPECT_EQ(seen.lines, expected);
@@ -65,7 +67,8 @@ TEST_F(Reader, InterleavesManySets) {
     ASSERT_TRUE(e.run().reader.add_log(2, dir.write("c.log", c), 0, 0, 0));
     run_all();
     ASSERT_EQ(seen.lines.size(), 30u);
-    for (std::size_t i = 1; i < seen.lines.size(); ++i) EXPECT_LE(seen.lines[i - 1].second, seen.lines[i].second);
+    for (std::size_t i = 1; i < seen.lines.size(); ++i)
+        EXPECT_LE(seen.lines[i - 1].second, seen.lines[i].second);
 }
 
 TEST_F(Reader, MissingFileIsSkipped) {
@@ -80,12 +83,13 @@ TEST_F(Reader, MissingFileIsSkipped) {
 TEST_F(Reader, LongLinesAreReadWholeOrCut) {
     std::string long_url = "/x?" + std::string(3000, 'q');
     std::string huge(70000, 'z');
-    std::string content = clf_line("1.1.1.1", 1, long_url) + huge + "\n" + clf_line("1.1.1.1", 2, "/after.htm");
+    std::string content =
+        clf_line("1.1.1.1", 1, long_url) + huge + "\n" + clf_line("1.1.1.1", 2, "/after.htm");
     ASSERT_TRUE(e.run().reader.set_count(1));
     ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
     run_all();
     ASSERT_EQ(seen.urls.size(), 2u);
-    EXPECT_EQ(seen.urls[0], "/x");   // a 3000-byte request line keeps its status and bytes
+    EXPECT_EQ(seen.urls[0], "/x");  // a 3000-byte request line keeps its status and bytes
     EXPECT_EQ(seen.urls[1], "/after.htm");
     EXPECT_EQ(e.run().stats.lines_truncated, 1);
     EXPECT_EQ(e.run().stats.hit_bytes, 200);
@@ -107,7 +111,8 @@ TEST_F(Reader, GarbageIsSkippedAndCounted) {
     std::string garbage;
     for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 7919) % 256));
     ASSERT_TRUE(e.run().reader.set_count(1));
-    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("g.log", garbage + "\n" + clf_line("1.1.1.1", 1)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        0, dir.write("g.log", garbage + "\n" + clf_line("1.1.1.1", 1)), 0, 0, 0));
     run_all();
     const auto& s = e.run().stats;
     std::int64_t skipped = 0;
@@ -135,8 +140,10 @@ TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
     // Set 0's line at 90 is past the window end: set 0 ends there, set 1 reads on.
     ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, 50));
     ASSERT_TRUE(e.run().reader.set_count(2));
-    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", clf_line("1.1.1.1", 20) + clf_line("1.1.1.1", 90)), 0, 0, 0));
-    ASSERT_TRUE(e.run().reader.add_log(1, dir.write("b.log", clf_line("2.2.2.2", 30) + clf_line("2.2.2.2", 40)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        0, dir.write("a.log", clf_line("1.1.1.1", 20) + clf_line("1.1.1.1", 90)), 0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        1, dir.write("b.log", clf_line("2.2.2.2", 30) + clf_line("2.2.2.2", 40)), 0, 0, 0));
     run_all();
     std::vector<std::pair<int, std::int64_t>> expected{{0, 20}, {1, 30}, {1, 40}};
     EXPECT_EQ(seen.lines, expected);
@@ -155,9 +162,9 @@ TEST_F(Reader, FileThatShrinksWhileReadIsReadUpToItsNewEnd) {
     // The first read buffer was taken before the file shrank; nothing after it is invented.
     EXPECT_GT(e.run().stats.hits, 0);
     EXPECT_LT(e.run().stats.hits, 20000);
-    EXPECT_EQ(e.run().stats.lines_read, e.run().stats.hits + e.run().stats.skipped[lv2::kSkipBadDate] +
-                                            e.run().stats.skipped[lv2::kSkipNoUrl] +
-                                            e.run().stats.skipped[lv2::kSkipNoDate]);
+    EXPECT_EQ(e.run().stats.lines_read,
+              e.run().stats.hits + e.run().stats.skipped[lv2::kSkipBadDate] +
+                  e.run().stats.skipped[lv2::kSkipNoUrl] + e.run().stats.skipped[lv2::kSkipNoDate]);
 }
 
 TEST_F(Reader, AddLogBounds) {

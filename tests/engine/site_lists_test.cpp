@@ -73,7 +73,8 @@ TEST(InternalReferrer, HostAndPrefix) {
         {"-", "", false},
     };
     for (auto& c : cases)
-        EXPECT_EQ(lv2::referrer_is_internal(c.referrer, "example.com", c.prefix), c.internal) << c.referrer;
+        EXPECT_EQ(lv2::referrer_is_internal(c.referrer, "example.com", c.prefix), c.internal)
+            << c.referrer;
     EXPECT_FALSE(lv2::referrer_is_internal("http://example.com/", "", ""));
 }
 

@@ -11,8 +11,11 @@ namespace {
 TEST(UrlDecode, DecodesPlusPercentAndKeepsBrokenEscapes) {
     struct Case {
         std::string in, out;
-    } cases[] = {
-        {"a+b%41%zz", "a bA%zz"}, {"100%%", "100%"}, {"%4", "%4"}, {"%e4%C4", "\xe4\xc4"}, {"", ""}};
+    } cases[] = {{"a+b%41%zz", "a bA%zz"},
+                 {"100%%", "100%"},
+                 {"%4", "%4"},
+                 {"%e4%C4", "\xe4\xc4"},
+                 {"", ""}};
     for (auto& c : cases) {
         std::string s = c.in;
         lv2::url_decode_in_place(s);
@@ -23,12 +26,16 @@ TEST(UrlDecode, DecodesPlusPercentAndKeepsBrokenEscapes) {
 TEST(YearNormalisation, FollowsTheTwoDigitRules) {
     struct Case {
         int in, out;
-    } cases[] = {{5, 105}, {99, 99}, {1999, 99}, {2005, 105}, {138, 138}, {2040, 2040}, {-1, -1}, {39, 39}};
+    } cases[] = {{5, 105},   {99, 99},     {1999, 99}, {2005, 105},
+                 {138, 138}, {2040, 2040}, {-1, -1},   {39, 39}};
     for (auto& c : cases) EXPECT_EQ(lv2::normalize_year(c.in), c.out) << c.in;
 }
 
 TEST(CaseMapping, OnlyAsciiLettersChange) {
-    EXPECT_EQ(lv2::lower_copy("\xc4" "BC"), "\xc4" "bc");
+    EXPECT_EQ(lv2::lower_copy("\xc4"
+                              "BC"),
+              "\xc4"
+              "bc");
     EXPECT_EQ(lv2::upper_copy("a\xe4z"), "A\xe4Z");
 }
 
@@ -64,7 +71,8 @@ TEST(Wildcard, MatchesThePatternLanguage) {
         {"a*", "a", true},
         {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
     };
-    for (auto& c : cases) EXPECT_EQ(lv2::wildcard_match(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(lv2::wildcard_match(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
 }
 
 TEST(Wildcard, CaseRules) {
@@ -87,7 +95,8 @@ TEST(Hostnames, ComparesDomainsAndAddresses) {
         {"www.example.com", "example.com", false}, {"1.2.3.4", "1.2.3.4", true},
         {"1.2.3.4", "host.example.com", false},    {"example.com", "example.com", true},
     };
-    for (auto& c : cases) EXPECT_EQ(lv2::cmp_hostnames(c.domain, c.host), c.same) << c.domain << " " << c.host;
+    for (auto& c : cases)
+        EXPECT_EQ(lv2::cmp_hostnames(c.domain, c.host), c.same) << c.domain << " " << c.host;
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST(ClfDate, ReadsTheGrammarAndRefusesOthers) {
     ASSERT_TRUE(lv2::read_clf_date("10/Oct/2000:13:55:36 -0700", t));
     EXPECT_EQ(lv2::fields_to_seconds(t) + lv2::clf_seconds_behind("10/Oct/2000:13:55:36 -0700"),
               utc_of(2000, 10, 10, 20, 55, 36));
-    for (const char* bad : {"10/oct/2000:13:55:36", "10/Oct/2000 13:55:36", "xx/Oct/2000:1:2:3", "10/Oct/"})
+    for (const char* bad :
+         {"10/oct/2000:13:55:36", "10/Oct/2000 13:55:36", "xx/Oct/2000:1:2:3", "10/Oct/"})
         EXPECT_FALSE(lv2::read_clf_date(bad, t)) << bad;
 }
 

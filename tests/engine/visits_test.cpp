@@ -16,7 +16,8 @@ struct Recorder : lv2::VisitAccumulator {
     };
     std::vector<Visit> visits;
     void count_visit(const lv2::Visitor& v) override {
-        visits.push_back({std::string(v.ip_or_host), static_cast<std::size_t>(v.kept_hit_count), v.visit_number});
+        visits.push_back({std::string(v.ip_or_host), static_cast<std::size_t>(v.kept_hit_count),
+                          v.visit_number});
     }
 };
 
@@ -101,7 +102,8 @@ TEST(Visits, TrackerCookieJoinsAddresses) {
 TEST(Visits, TrackerValuesKeepTheirCase) {
     Fixture f;
     f.site.trackers.push_back({"SID", false, 1});
-    for (int i = 0; i < 5; ++i) f.hit(std::to_string(i) + ".0.0.1", 1000 + i, "/a.htm", "UA", 200, "-", "sid=MixedCase");
+    for (int i = 0; i < 5; ++i)
+        f.hit(std::to_string(i) + ".0.0.1", 1000 + i, "/a.htm", "UA", 200, "-", "sid=MixedCase");
     f.visits.expire_all(f.options);
     EXPECT_EQ(f.stats.visitors, 1);
     ASSERT_EQ(f.recorder.visits.size(), 1u);
@@ -141,8 +143,8 @@ TEST(Visits, ExpiryClosesInKeyOrder) {
 TEST(Visits, ExtendedVisitIsNotExpiredEarly) {
     Fixture f;
     f.hit("1.1.1.1", 1000);
-    f.hit("1.1.1.1", 2500);          // extends the time-out to 4300
-    f.hit("2.2.2.2", 1000 + 1801);   // past the first time-out, not the second
+    f.hit("1.1.1.1", 2500);         // extends the time-out to 4300
+    f.hit("2.2.2.2", 1000 + 1801);  // past the first time-out, not the second
     EXPECT_TRUE(f.recorder.visits.empty());
     f.hit("2.2.2.2", 4301);
     ASSERT_EQ(f.recorder.visits.size(), 1u);
@@ -152,7 +154,7 @@ TEST(Visits, ExtendedVisitIsNotExpiredEarly) {
 TEST(Visits, OutOfOrderHitShortensTheTimeOut) {
     Fixture f;
     f.hit("1.1.1.1", 5000);
-    f.hit("1.1.1.1", 1000);          // time-out becomes 2800
+    f.hit("1.1.1.1", 1000);  // time-out becomes 2800
     f.hit("2.2.2.2", 2801);
     ASSERT_EQ(f.recorder.visits.size(), 1u);
 }
@@ -168,8 +170,7 @@ TEST(RedirectPruning, Modes) {
         {1, 11, 1, 2},  // 11 s later: stays
         {1, 4, 4, 5},   // matching hit is the fourth after it: stays
         {1, 4, 3, 3},   // third after it: removed
-        {2, 4, 1, 2},
-        {3, 100, 1, 1},
+        {2, 4, 1, 2},  {3, 100, 1, 1},
     };
     for (auto& c : cases) {
         lv2::Visitor v;
@@ -194,8 +195,8 @@ TEST(RedirectPruning, Modes) {
         lv2::VisitOptions opts;
         opts.redirect_mode = c.mode;
         lv2::Visits::prune_redirects(v, opts, pool);
-        EXPECT_EQ(v.kept_hit_count, c.kept) << "mode " << c.mode << " after " << c.follow_after << " pos "
-                                            << c.follower_position;
+        EXPECT_EQ(v.kept_hit_count, c.kept)
+            << "mode " << c.mode << " after " << c.follow_after << " pos " << c.follower_position;
         EXPECT_EQ(static_cast<std::int32_t>(v.hits.size()), c.kept);
         v.hits.clear(pool);
     }

@@ -42,7 +42,7 @@ struct Visitor {
 };
 
 struct Url {
-    std::string path;   // with its query, if any
+    std::string path;  // with its query, if any
     std::uint64_t bytes;
     bool page;
 };
@@ -55,6 +55,7 @@ struct World {
     std::string site = "http://www.example.com";
 };
 
-[[nodiscard]] World make_world(std::uint64_t seed, std::size_t visitors, std::size_t urls, std::size_t referrers);
+[[nodiscard]] World make_world(std::uint64_t seed, std::size_t visitors, std::size_t urls,
+                               std::size_t referrers);
 
 }  // namespace loggen

@@ -53,7 +53,8 @@ private:
     std::string buf_;
 };
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void two(std::string& s, int v) {
     s.push_back(static_cast<char>('0' + v / 10));
@@ -122,25 +123,28 @@ int generate(const Options& o) {
     Writer w(out);
     std::int64_t span = static_cast<std::int64_t>(o.days) * 86400;
     if (w3c) {
-        w.buffer() += "#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n#Date: " +
-                      w3c_date(o.start) +
-                      "\n#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
-                      "cs(User-Agent) cs(Referer)\n";
+        w.buffer() +=
+            "#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n#Date: " +
+            w3c_date(o.start) +
+            "\n#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
+            "cs(User-Agent) cs(Referer)\n";
     }
     std::size_t next_visitor = 0, next_url = 0, next_referrer = 0;
     std::uint64_t starts = 0;
     std::int64_t cached_second = -1;
     std::string date_text;
     for (std::uint64_t i = 0; i < o.lines; ++i) {
-        std::int64_t t = o.start + static_cast<std::int64_t>((static_cast<__int128>(i) * span) / o.lines);
+        std::int64_t t =
+            o.start + static_cast<std::int64_t>((static_cast<__int128>(i) * span) / o.lines);
         if (t != cached_second) {
             cached_second = t;
             date_text = w3c ? w3c_date(t) : clf_date(t);
         }
         Session& s = sessions[r.below(sessions.size())];
         if (s.hits_left <= 0) {
-            s.visitor = (starts % 4 == 0 && next_visitor < world.visitors.size()) ? next_visitor++
-                                                                                  : pick_visitor.draw(r);
+            s.visitor = (starts % 4 == 0 && next_visitor < world.visitors.size())
+                            ? next_visitor++
+                            : pick_visitor.draw(r);
             if (starts % 4 == 1 && next_referrer < world.referrers.size()) {
                 s.entry_referrer = world.referrers[next_referrer++];
             } else {
@@ -152,11 +156,13 @@ int generate(const Options& o) {
             s.last_page = SIZE_MAX;
             ++starts;
         }
-        std::size_t u = (i % 16 == 0 && next_url < world.urls.size()) ? next_url++ : pick_url.draw(r);
+        std::size_t u =
+            (i % 16 == 0 && next_url < world.urls.size()) ? next_url++ : pick_url.draw(r);
         const loggen::Url& url = world.urls[u];
-        std::string referrer = s.first ? s.entry_referrer
-                                       : (s.last_page == SIZE_MAX ? std::string("-")
-                                                                  : world.site + world.urls[s.last_page].path);
+        std::string referrer =
+            s.first ? s.entry_referrer
+                    : (s.last_page == SIZE_MAX ? std::string("-")
+                                               : world.site + world.urls[s.last_page].path);
         int status = 200;
         std::uint64_t bytes = url.bytes;
         std::uint64_t roll = r.below(1000);
@@ -177,8 +183,10 @@ int generate(const Options& o) {
             bytes = url.bytes / 2;
         }
         const char* method = "GET";
-        if (url.path.find(".php") != std::string::npos && r.below(20) == 0) method = "POST";
-        else if (r.below(200) == 0) method = "HEAD";
+        if (url.path.find(".php") != std::string::npos && r.below(20) == 0)
+            method = "POST";
+        else if (r.below(200) == 0)
+            method = "HEAD";
         const loggen::Visitor& v = world.visitors[s.visitor];
         std::string& b = w.buffer();
         if (w3c) {
@@ -191,8 +199,10 @@ int generate(const Options& o) {
             b += ' ';
             b.append(url.path, 0, q);
             b += ' ';
-            if (q == std::string::npos) b += '-';
-            else b.append(url.path, q + 1);
+            if (q == std::string::npos)
+                b += '-';
+            else
+                b.append(url.path, q + 1);
             b += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + ' ';
             b += agents_w3c[v.agent];
             b += ' ';
@@ -228,17 +238,28 @@ int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Writes a large, realistic web-server log; the same options give the same bytes."};
     app.add_option("-n,--lines", o.lines, "Number of log lines")->capture_default_str();
-    app.add_option("-s,--seed", o.seed, "Seed of the world (visitors, URLs, referrers) and of the draws")
+    app.add_option("-s,--seed", o.seed,
+                   "Seed of the world (visitors, URLs, referrers) and of the draws")
         ->capture_default_str();
-    app.add_option("-f,--format", o.format, "combined or w3c")->check(CLI::IsMember({"combined", "w3c"}))
+    app.add_option("-f,--format", o.format, "combined or w3c")
+        ->check(CLI::IsMember({"combined", "w3c"}))
         ->capture_default_str();
-    app.add_option("--days", o.days, "Days the log spans")->check(CLI::Range(1, 3650))->capture_default_str();
-    app.add_option("--start", o.start, "First request time, seconds since 1970 (UTC)")->capture_default_str();
-    app.add_option("--visitors", o.visitors, "Distinct visitors")->check(CLI::Range(1, 10000000))->capture_default_str();
-    app.add_option("--urls", o.urls, "Distinct URLs")->check(CLI::Range(1, 10000000))->capture_default_str();
-    app.add_option("--referrers", o.referrers, "Distinct external referrers")->check(CLI::Range(1, 10000000))
+    app.add_option("--days", o.days, "Days the log spans")
+        ->check(CLI::Range(1, 3650))
         ->capture_default_str();
-    app.add_option("-o,--output", o.output, "Output file ('-' for standard output)")->capture_default_str();
+    app.add_option("--start", o.start, "First request time, seconds since 1970 (UTC)")
+        ->capture_default_str();
+    app.add_option("--visitors", o.visitors, "Distinct visitors")
+        ->check(CLI::Range(1, 10000000))
+        ->capture_default_str();
+    app.add_option("--urls", o.urls, "Distinct URLs")
+        ->check(CLI::Range(1, 10000000))
+        ->capture_default_str();
+    app.add_option("--referrers", o.referrers, "Distinct external referrers")
+        ->check(CLI::Range(1, 10000000))
+        ->capture_default_str();
+    app.add_option("-o,--output", o.output, "Output file ('-' for standard output)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     return generate(o);
 }

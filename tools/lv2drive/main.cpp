@@ -38,16 +38,16 @@ struct Options {
 };
 
 constexpr const char* kSkipNames[LV2_SKIP_REASONS] = {
-    "empty", "directive", "unknown_layout", "no_url", "no_date", "bad_date", "other_service",
-    "before_window", "after_window", "ignored"};
+    "empty",    "directive",     "unknown_layout", "no_url",       "no_date",
+    "bad_date", "other_service", "before_window",  "after_window", "ignored"};
 
 struct LayoutName {
     int kind;
     const char* name;
 };
 constexpr LayoutName kLayouts[] = {
-    {10, "ncsa"},      {4, "w3c_iis"},    {2, "w3c_other"}, {9, "webstar_w3c"}, {1, "webstar"},
-    {3, "iis_comma"},  {5, "tab13"},      {6, "tab6"},      {7, "netscape"},
+    {10, "ncsa"},     {4, "w3c_iis"}, {2, "w3c_other"}, {9, "webstar_w3c"}, {1, "webstar"},
+    {3, "iis_comma"}, {5, "tab13"},   {6, "tab6"},      {7, "netscape"},
 };
 
 std::string default_sitelist(const char* name) {
@@ -72,13 +72,13 @@ std::string utc_text(int64_t t) {
     Lv2Tm tm{};
     if (Lv2Date_gmtime(t, &tm) != 0) return "-";
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
 long peak_rss_kib() {
-    struct rusage ru{};
+    struct rusage ru {};
     ::getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
@@ -96,7 +96,8 @@ bool hand_site_lists(const Options& o, std::string& error) {
     FileTypes_Init();
     SpecialPaths_Init();
     for (const auto& p : paths) SpecialPaths_Add(p.path.c_str(), p.content_type);
-    for (const auto& t : types) FileTypes_Add(t.dot_ext.c_str(), t.content_type, t.can_be_script ? 1 : 0);
+    for (const auto& t : types)
+        FileTypes_Add(t.dot_ext.c_str(), t.content_type, t.can_be_script ? 1 : 0);
     return true;
 }
 
@@ -149,13 +150,15 @@ void print_text(const Lv2RunStats& s, double seconds) {
     for (int i = 0; i < LV2_SKIP_REASONS; ++i) any += s.skipped[i];
     std::printf("lines skipped       %lld\n", static_cast<long long>(any));
     for (int i = 0; i < LV2_SKIP_REASONS; ++i)
-        if (s.skipped[i] != 0) std::printf("  %-17s %lld\n", kSkipNames[i], static_cast<long long>(s.skipped[i]));
+        if (s.skipped[i] != 0)
+            std::printf("  %-17s %lld\n", kSkipNames[i], static_cast<long long>(s.skipped[i]));
     std::printf("lines by layout\n");
     for (const auto& l : kLayouts)
         if (s.lines_by_layout[l.kind] != 0)
-            std::printf("  %-17s %lld\n", l.name, static_cast<long long>(s.lines_by_layout[l.kind]));
-    std::printf("files read          %lld (%lld could not be opened)\n", static_cast<long long>(s.files_opened),
-                static_cast<long long>(s.files_failed));
+            std::printf("  %-17s %lld\n", l.name,
+                        static_cast<long long>(s.lines_by_layout[l.kind]));
+    std::printf("files read          %lld (%lld could not be opened)\n",
+                static_cast<long long>(s.files_opened), static_cast<long long>(s.files_failed));
     std::printf("hits                %lld\n", static_cast<long long>(s.hits));
     std::printf("bytes               %lld\n", static_cast<long long>(s.hit_bytes));
     std::printf("visitors            %lld\n", static_cast<long long>(s.visitors));
@@ -173,12 +176,13 @@ void print_text(const Lv2RunStats& s, double seconds) {
 int print_dates(const Options& o) {
     nlohmann::json files = nlohmann::json::array();
     for (const std::string& f : o.files) {
-        struct stat st{};
+        struct stat st {};
         int64_t size = ::stat(f.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
         int64_t first = 0, last = 0;
         int32_t opened = GetLogFileDateRange2(f.c_str(), size, &first, &last, "");
         if (o.json) {
-            files.push_back({{"file", f}, {"opened", opened != 0}, {"first_time", first}, {"last_time", last}});
+            files.push_back(
+                {{"file", f}, {"opened", opened != 0}, {"first_time", first}, {"last_time", last}});
         } else {
             std::printf("%s\t%s\t%s\n", f.c_str(), opened ? utc_text(first).c_str() : "cannot open",
                         opened ? utc_text(last).c_str() : "");
@@ -189,10 +193,13 @@ int print_dates(const Options& o) {
 }
 
 int run(const Options& o) {
-    if (!o.tz.empty() && Lv2Date_SetLocalZone(o.tz.c_str()) != 0) return fail("unknown time zone '" + o.tz + "'");
+    if (!o.tz.empty() && Lv2Date_SetLocalZone(o.tz.c_str()) != 0)
+        return fail("unknown time zone '" + o.tz + "'");
     int64_t from = 0, to = INT32_MAX;
-    if (!o.from.empty() && !parse_when(o.from, false, from)) return fail("cannot read --from '" + o.from + "'");
-    if (!o.to.empty() && !parse_when(o.to, true, to)) return fail("cannot read --to '" + o.to + "'");
+    if (!o.from.empty() && !parse_when(o.from, false, from))
+        return fail("cannot read --from '" + o.from + "'");
+    if (!o.to.empty() && !parse_when(o.to, true, to))
+        return fail("cannot read --to '" + o.to + "'");
     if (from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to > INT32_MAX)
         return fail("the analysis window must lie between 1901 and 2038");
     if (o.dates) return print_dates(o);
@@ -204,7 +211,8 @@ int run(const Options& o) {
     SetOption_Long(2, static_cast<int32_t>(to));
     if (SetOption_Long(15, o.timeout_minutes) == 0) return fail("--timeout must be 0 or more");
     if (SetOption_Long(11, o.redirect_mode) == 0) return fail("--redirect-mode must be 1, 2 or 3");
-    if (SetOption_Long(12, o.redirect_seconds) == 0) return fail("--redirect-seconds must be 0 or more");
+    if (SetOption_Long(12, o.redirect_seconds) == 0)
+        return fail("--redirect-seconds must be 0 or more");
     if (SetOption_Long(13, o.redirect_hits) == 0) return fail("--redirect-hits must be 1 or more");
     SetOption_Long(4, o.join_query ? 1 : 0);
     SetOption_Long(14, o.keep_default_pages ? 0 : 1);
@@ -216,7 +224,7 @@ int run(const Options& o) {
 
     SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets));
     for (std::size_t i = 0; i < o.files.size(); ++i) {
-        struct stat st{};
+        struct stat st {};
         int64_t size = ::stat(o.files[i].c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
         int32_t set = o.set_per_file ? static_cast<int32_t>(i) : 0;
         if (SuperLog2_AddLog(set, o.files[i].c_str(), size, 0, 0) == 0)
@@ -226,7 +234,8 @@ int run(const Options& o) {
     while (SuperLog2_ProcessSomeLines(10000) == 1) {
     }
     Visitors_ExpireAll();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Lv2RunStats stats{};
     Lv2_GetRunStats(&stats);
     Lv2_UnInitRun();
@@ -247,25 +256,38 @@ int main(int argc, char** argv) {
     o.path_types = default_sitelist("PathTypes.xml");
     CLI::App app{"Runs the Logvane engine over web-server log files and prints its figures."};
     app.add_option("files", o.files, "Log files, read in the order given")->required();
-    app.add_flag("--set-per-file", o.set_per_file, "Each file is a log set of its own (merged by time)");
-    app.add_option("--timeout", o.timeout_minutes, "Visit time-out in minutes")->capture_default_str();
-    app.add_option("--redirect-mode", o.redirect_mode, "Redirect pruning: 1 by referrer, 2 none, 3 all")
+    app.add_flag("--set-per-file", o.set_per_file,
+                 "Each file is a log set of its own (merged by time)");
+    app.add_option("--timeout", o.timeout_minutes, "Visit time-out in minutes")
+        ->capture_default_str();
+    app.add_option("--redirect-mode", o.redirect_mode,
+                   "Redirect pruning: 1 by referrer, 2 none, 3 all")
         ->capture_default_str();
     app.add_option("--redirect-seconds", o.redirect_seconds, "Redirect pruning window in seconds")
         ->capture_default_str();
-    app.add_option("--redirect-hits", o.redirect_hits, "Redirect pruning window in hits")->capture_default_str();
-    app.add_option("--from", o.from, "Start of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
-    app.add_option("--to", o.to, "End of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
-    app.add_option("--tz", o.tz, "Local time zone (IANA name such as Europe/Berlin, or GMT+05:00DST)");
-    app.add_option("--default-pages", o.default_pages, "Default page names, blank-separated")->capture_default_str();
-    app.add_flag("--keep-default-pages", o.keep_default_pages, "Do not trim default page names from URLs");
-    app.add_option("--file-types", o.file_types, "FileTypes.xml to hand to the engine")->capture_default_str();
-    app.add_option("--path-types", o.path_types, "PathTypes.xml to hand to the engine")->capture_default_str();
-    app.add_option("--site-domain", o.site_domain, "Site domain for internal referrers (lower case)");
+    app.add_option("--redirect-hits", o.redirect_hits, "Redirect pruning window in hits")
+        ->capture_default_str();
+    app.add_option("--from", o.from,
+                   "Start of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
+    app.add_option("--to", o.to,
+                   "End of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
+    app.add_option("--tz", o.tz,
+                   "Local time zone (IANA name such as Europe/Berlin, or GMT+05:00DST)");
+    app.add_option("--default-pages", o.default_pages, "Default page names, blank-separated")
+        ->capture_default_str();
+    app.add_flag("--keep-default-pages", o.keep_default_pages,
+                 "Do not trim default page names from URLs");
+    app.add_option("--file-types", o.file_types, "FileTypes.xml to hand to the engine")
+        ->capture_default_str();
+    app.add_option("--path-types", o.path_types, "PathTypes.xml to hand to the engine")
+        ->capture_default_str();
+    app.add_option("--site-domain", o.site_domain,
+                   "Site domain for internal referrers (lower case)");
     app.add_option("--internal-prefix", o.internal_prefix, "Internal path prefix of the site");
     app.add_flag("--join-query", o.join_query, "Keep query strings on URLs");
     app.add_flag("--json", o.json, "Print the figures as JSON");
-    app.add_flag("--dates", o.dates, "Only date each file (first and last request) from its head and tail");
+    app.add_flag("--dates", o.dates,
+                 "Only date each file (first and last request) from its head and tail");
     CLI11_PARSE(app, argc, argv);
     return run(o);
 }

@@ -47,13 +47,15 @@ bool truthy(const std::string& text) {
 
 // Never loads DTDs, external entities or anything from the network.
 Doc read_document(const std::string& path, const char* root_name, std::string& error) {
-    Doc doc(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    Doc doc(xmlReadFile(path.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         error = "cannot read '" + path + "' as XML";
         return nullptr;
     }
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr || xmlStrcmp(root->name, reinterpret_cast<const xmlChar*>(root_name)) != 0) {
+    if (root == nullptr ||
+        xmlStrcmp(root->name, reinterpret_cast<const xmlChar*>(root_name)) != 0) {
         error = "'" + path + "' has no " + root_name + " root element";
         return nullptr;
     }
@@ -63,15 +65,17 @@ Doc read_document(const std::string& path, const char* root_name, std::string& e
 template <typename F>
 void for_each_child(xmlDoc* doc, const char* name, F&& f) {
     for (xmlNode* n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0) f(n);
+        if (n->type == XML_ELEMENT_NODE &&
+            xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0)
+            f(n);
 }
 
 }  // namespace
 
 std::int32_t content_type_from_name(std::string_view name) {
     static constexpr std::array<std::string_view, 11> kNames = {
-        "other", "page", "image", "download", "script", "mediafile", "supportfile", "private",
-        "webservice", "attack", "ignored"};
+        "other",       "page",    "image",      "download", "script", "mediafile",
+        "supportfile", "private", "webservice", "attack",   "ignored"};
     std::string t = lower(trim(name));
     for (std::size_t i = 0; i < kNames.size(); ++i)
         if (t == kNames[i]) return static_cast<std::int32_t>(i + 1);
@@ -114,7 +118,8 @@ bool load_path_types(const std::string& path, std::vector<PathTypeItem>& out, st
     for_each_child(doc.get(), "PathType", [&](xmlNode* n) {
         PathTypeItem item;
         item.path = attribute(n, "Path");
-        if (!item.path.empty()) item.content_type = content_type_from_name(attribute(n, "ContentType"));
+        if (!item.path.empty())
+            item.content_type = content_type_from_name(attribute(n, "ContentType"));
         out.push_back(std::move(item));
     });
     return true;

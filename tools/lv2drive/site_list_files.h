@@ -25,7 +25,9 @@ struct PathTypeItem {
 [[nodiscard]] std::int32_t content_type_from_name(std::string_view name);
 
 // False (with a message naming the file) when the file cannot be read or is not well formed.
-[[nodiscard]] bool load_file_types(const std::string& path, std::vector<FileTypeItem>& out, std::string& error);
-[[nodiscard]] bool load_path_types(const std::string& path, std::vector<PathTypeItem>& out, std::string& error);
+[[nodiscard]] bool load_file_types(const std::string& path, std::vector<FileTypeItem>& out,
+                                   std::string& error);
+[[nodiscard]] bool load_path_types(const std::string& path, std::vector<PathTypeItem>& out,
+                                   std::string& error);
 
 }  // namespace lv2drive
