@@ -10,7 +10,8 @@
 
 namespace {
 
-Lv2RunStats run_fixture(const std::string& name, const char* zone = "UTC", int join_query = 0) {
+Lv2RunStats run_fixture(const std::string& name, const char* zone = "UTC", int join_query = 0,
+                        const char* tracker = nullptr) {
     EXPECT_EQ(Lv2Date_SetLocalZone(zone), 0);
     Lv2_InitRun();
     SetOption_Long(1, 0);
@@ -21,6 +22,7 @@ Lv2RunStats run_fixture(const std::string& name, const char* zone = "UTC", int j
     FileTypes_Add(".html", 2, 0);
     FileTypes_Add(".asp", 2, 1);
     FileTypes_Add(".gif", 3, 0);
+    if (tracker != nullptr) TrackerDefs_Add(tracker, 2);
     EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
     EXPECT_EQ(SuperLog2_AddLog(0, engine_test::fixture(name).c_str(), 0, 0, 0), 1);
     while (SuperLog2_ProcessSomeLines(100) == 1) {
@@ -84,6 +86,22 @@ TEST(Layouts, BytesCountedFromEveryHit) {
     EXPECT_EQ(s.bytes_reported, 3826);
     EXPECT_EQ(s.hits_reported, 4);
     EXPECT_EQ(s.lines_read, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Layouts, TrackerCookieJoinsAddressesAndRedirectsArePruned) {
+    // 1.1.1.1 and 2.2.2.2 share the cookie value: one visitor; 1.1.1.1 without a cookie is
+    // another; 3.3.3.3's 302 is followed 2 s later by a hit with the same referrer.
+    Lv2RunStats with = run_fixture("ncsa_cookie.log", "UTC", 0, "VISITOR");
+    EXPECT_EQ(with.visitors, 3);
+    EXPECT_EQ(with.redirects_pruned, 1);
+    EXPECT_EQ(with.hits_reported, 4);
+    Lv2RunStats without = run_fixture("ncsa_cookie.log");
+    EXPECT_EQ(without.visitors, 3);  // by address and agent: 1.1.1.1, 2.2.2.2, 3.3.3.3
+    EXPECT_EQ(without.visits_reported, 3);
 }
 
 }  // namespace
