@@ -1,0 +1,47 @@
+// The program's filter host: warnings go to the program's message box, and dropped values are
+// read on the web site open in the main window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "analyser/filters/filter_host_program.h"
+#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/foundation/cls_website.h"
+#include "analyser/foundation/globals.h"
+#include "analyser/foundation/ui_hooks.h"
+#include "analyser/foundation/win_api.h"
+
+namespace {
+
+TEST(ProgramFilterHost, WarnsThroughTheMessageBoxAndReadsDropsOnTheOpenSite) {
+    std::string shown;
+    int icon = 0;
+    UiHooks::SetMessageBox([&](std::string_view prompt, int, int box_icon, std::string_view,
+                               std::string_view) {
+        shown = std::string(prompt);
+        icon = box_icon;
+        return 1;
+    });
+    FilterHost::InstallProgramHost();
+
+    LvUtils::NewTestById(10)->ShowSingleLineError();
+    EXPECT_EQ(shown, "File names cannot contain a slash.");
+    EXPECT_EQ(icon, WinApi::vbExclamation);
+
+    auto directory = LvUtils::NewTestById(9);
+    Globals::SetCurrentWebsite(nullptr);
+    EXPECT_EQ(directory->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/a.htm");
+    auto site = std::make_unique<ClsWebsite>();
+    site->HomePageUrl.SetFullUrl("http://www.example.com/");
+    Globals::SetCurrentWebsite(std::move(site));
+    EXPECT_EQ(directory->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/");
+    EXPECT_EQ(LvUtils::NewTestById(2)->GuessFromDroppedValue(18, "/x.htm"), "www.example.com");
+    EXPECT_EQ(directory->EditForm(), nullptr);
+
+    Globals::SetCurrentWebsite(nullptr);
+    FilterHost::Install(nullptr);
+    UiHooks::SetMessageBox(nullptr);
+}
+
+}  // namespace
