@@ -24,6 +24,7 @@ std::optional<int> TestIdOf(xmlNode* element) {
 
 void ClsTests::Clear() {
     tests_.clear();
+    refused_on_read_ = 0;
     for (const TestKinds::TestKindInfo& kind : TestKinds::All())
         tests_.push_back(LvUtils::NewTestById(kind.id));
 }
@@ -78,7 +79,6 @@ xmlNode* ClsTests::ObjectToXml(xmlDoc* doc) const {
 
 bool ClsTests::XmlToObject(xmlNode* element) {
     Clear();
-    refused_on_read_ = 0;
     if (element == nullptr) return false;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE ||

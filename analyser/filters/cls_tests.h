@@ -18,7 +18,7 @@ public:
     ClsTests(const ClsTests&) = delete;
     ClsTests& operator=(const ClsTests&) = delete;
 
-    // A fresh test of every kind, in the fixed order.
+    // A fresh test of every kind, in the fixed order (and no patterns counted as refused).
     void Clear();
     [[nodiscard]] int Count() const { return static_cast<int>(tests_.size()); }
     // nullptr when there is none.
