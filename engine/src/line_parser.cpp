@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text_util.h"
 #include "tokenizer.h"
 
@@ -136,6 +140,25 @@ void clean_bytes(char* line, std::size_t from, std::size_t to, int& state) {
 void clean_line(char* line, std::size_t length) {
     int state = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: blocks without a control byte or "]" need nothing, as long as no
+    // "]]" run is open.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    while (i + 16 <= length) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
+        __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
+        __m128i hits = _mm_or_si128(below, _mm_cmpeq_epi8(v, bracket));
+        if (state == 0 && _mm_movemask_epi8(hits) == 0) {
+            i += 16;
+            continue;
+        }
+        clean_bytes(line, i, i + 16, state);
+        i += 16;
+    }
+#endif
     // Whole words without a control byte or "]" need nothing, as long as no "]]" run is open.
     while (i + 8 <= length) {
         std::uint64_t w;
@@ -232,13 +255,19 @@ bool read_time_of_day(std::string_view col, BrokenDownTime& tm) {
 
 std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
                                    LineScratch& scratch) {
-    // The part searched ends at the first "?"; names are compared with the URL lower-cased.
+    // Names begin with "/", so only the slashes before the first "?" can start one; they are
+    // found once and tried for each name in order.
+    std::size_t slashes[64];
+    std::size_t count = 0;
     std::size_t search_end = 0;
-    while (search_end < url.size() && url[search_end] != '?') ++search_end;
+    for (; search_end < url.size() && url[search_end] != '?'; ++search_end)
+        if (url[search_end] == '/' && count < 64) slashes[count++] = search_end;
     for (const std::string& name : names) {
-        if (name.empty() || name.size() > search_end) continue;
-        for (std::size_t at = 0; at + name.size() <= search_end; ++at) {
-            if (to_lower_c(url[at]) != name[0]) continue;
+        if (name.empty()) continue;
+        for (std::size_t s = 0; s < count; ++s) {
+            std::size_t at = slashes[s];
+            if (name[0] != '/' && to_lower_c(url[at]) != name[0]) continue;
+            if (at + name.size() > search_end) break;
             std::size_t k = 1;
             while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
             if (k != name.size()) continue;
@@ -249,6 +278,22 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
                 out.assign(url.substr(0, at + 1));
                 out.append(url.substr(after));
                 return out;
+            }
+        }
+        if (name[0] != '/') {
+            // A name without the leading slash can start anywhere: the plain search.
+            for (std::size_t at = 0; at + name.size() <= search_end; ++at) {
+                std::size_t k = 0;
+                while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
+                if (k != name.size()) continue;
+                std::size_t after = at + name.size();
+                char next = after < url.size() ? url[after] : '\0';
+                if (after == url.size() || next == '/' || next == '?' || next == ';') {
+                    std::string& out = scratch.trimmed;
+                    out.assign(url.substr(0, at + 1));
+                    out.append(url.substr(after));
+                    return out;
+                }
             }
         }
     }

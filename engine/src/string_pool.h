@@ -4,6 +4,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <xxhash.h>
 
 #include <cstring>
 #include <deque>
@@ -12,6 +13,15 @@
 #include <vector>
 
 namespace lv2 {
+
+// Hashes texts with XXH3: one fast pass over the bytes (log texts run to a hundred bytes and
+// more, and every line hashes several of them).
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return static_cast<std::size_t>(XXH3_64bits(text.data(), text.size()));
+    }
+};
 
 // Stable storage for texts: grows by blocks, never moves what it holds. Texts get a NUL after
 // their last byte so C callers can read them.
@@ -69,7 +79,7 @@ public:
     }
 
 private:
-    absl::flat_hash_set<std::string_view> set_;
+    absl::flat_hash_set<std::string_view, TextHash> set_;
     TextArena arena_;
 };
 
@@ -102,7 +112,7 @@ public:
     }
 
 private:
-    absl::flat_hash_map<std::string_view, Record*> map_;
+    absl::flat_hash_map<std::string_view, Record*, TextHash> map_;
     std::deque<Record> records_;
     TextArena arena_;
 };

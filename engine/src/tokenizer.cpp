@@ -35,13 +35,12 @@ std::string_view Tokenizer::next_space() {
         if (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
         return line_.substr(start, end - start);
     }
-    std::size_t end = line_.find(' ', pos_);
+    // Columns are short: a plain loop beats a library search call here.
     std::size_t start = pos_;
-    if (end == std::string_view::npos) {
-        pos_ = line_.size();
-        return line_.substr(start);
-    }
-    pos_ = end + 1;
+    std::size_t end = pos_;
+    const char* p = line_.data();
+    while (end < line_.size() && p[end] != ' ') ++end;
+    pos_ = end < line_.size() ? end + 1 : end;
     return line_.substr(start, end - start);
 }
 

@@ -115,8 +115,8 @@ private:
     StringPool queries_;
     std::deque<Visitor> visitors_;
     absl::flat_hash_map<Key, Visitor*> by_key_;
-    absl::flat_hash_map<std::string, Visitor*> user_trackers_;
-    absl::flat_hash_map<std::string, Visitor*> other_trackers_;
+    absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> user_trackers_;
+    absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> other_trackers_;
     std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
     std::vector<Visitor*> expiring_;
     HitPool pool_;
