@@ -95,7 +95,7 @@ Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_v
             if (it != other_trackers_.end()) return it->second;
         }
     }
-    auto it = by_key_.find(Key{ip.data(), agent.data(), 0});
+    auto it = by_key_.find(Key{ip, agent, 0});
     return it == by_key_.end() ? nullptr : it->second;
 }
 
@@ -115,11 +115,11 @@ Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std
 
 void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
                          const VisitOptions& options) {
-    if (v.ip_or_host.data() != ip.data() || v.user_agent.text.data() != agent.data()) {
+    if (v.ip_or_host != ip || v.user_agent.text != agent) {
         auto it = by_key_.find(key_of(v));
         if (it != by_key_.end() && it->second == &v) by_key_.erase(it);
-        v.ip_or_host = ip;
-        v.user_agent.text = agent;
+        v.ip_or_host = hosts_.intern(ip);
+        v.user_agent.text = agents_.intern(agent);
         by_key_.insert_or_assign(key_of(v), &v);
     }
     v.user_agent.category = 0;
@@ -164,10 +164,10 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (stats_.first_time == 0 || line.time < stats_.first_time) stats_.first_time = line.time;
     if (line.time > stats_.last_time) stats_.last_time = line.time;
 
-    std::string_view ip = hosts_.intern(line.ip_or_host);
-    std::string_view agent = agents_.intern(line.user_agent);
+    std::string_view ip = line.ip_or_host;
+    std::string_view agent = line.user_agent;
     Visitor* v = find_visitor(hit, ip, agent);
-    if (v == nullptr) v = create_visitor(ip, agent, line.time, options);
+    if (v == nullptr) v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
 
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
         close_visit(*v, options);

@@ -69,14 +69,19 @@ public:
     static std::int32_t prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool);
 
 private:
+    // A visitor's key: address, agent and track key. Lookups hash the line's own texts, so a
+    // known visitor is found with one probe before anything is interned.
     struct Key {
-        const char* ip;
-        const char* agent;
+        std::string_view ip;
+        std::string_view agent;
         std::int32_t track;
-        bool operator==(const Key&) const = default;
-        template <typename H>
-        friend H AbslHashValue(H h, const Key& k) {
-            return H::combine(std::move(h), k.ip, k.agent, k.track);
+        bool operator==(const Key& o) const { return track == o.track && ip == o.ip && agent == o.agent; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = XXH3_64bits_withSeed(k.agent.data(), k.agent.size(),
+                                                   XXH3_64bits(k.ip.data(), k.ip.size()));
+            return static_cast<std::size_t>(h ^ (static_cast<std::uint64_t>(k.track) * 0x9E3779B97F4A7C15ULL));
         }
     };
     struct IndexEntry {
@@ -114,7 +119,7 @@ private:
     StringPool cookies_;
     StringPool queries_;
     std::deque<Visitor> visitors_;
-    absl::flat_hash_map<Key, Visitor*> by_key_;
+    absl::flat_hash_map<Key, Visitor*, KeyHash> by_key_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> user_trackers_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> other_trackers_;
     std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
