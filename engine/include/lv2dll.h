@@ -108,6 +108,7 @@ typedef struct Lv2RunStats {
     int64_t distinct_urls;
     int64_t distinct_referrers;
     int64_t bytes_analyzed;
+    int64_t hits_held_peak; /* the most hits that open visits held at once */
 } Lv2RunStats;
 
 /* Report hook: kind 0 = failure (caption = failing function), 1 = debug text. */

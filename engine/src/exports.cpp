@@ -240,6 +240,7 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) {
     out->distinct_urls = static_cast<int64_t>(run.visits.url_count());
     out->distinct_referrers = static_cast<int64_t>(run.visits.referrer_count());
     out->bytes_analyzed = run.reader.bytes_analyzed();
+    out->hits_held_peak = s.hits_held_peak;
     return 1;
 }
 

@@ -39,6 +39,8 @@ struct RunStats {
     std::int64_t hits_reported = 0;
     std::int64_t bytes_reported = 0;
     std::int64_t redirects_pruned = 0;
+    std::int64_t hits_held = 0;       // hits of open visits now
+    std::int64_t hits_held_peak = 0;  // the most hits open visits held at once
     std::int64_t first_time = 0;  // earliest and latest hit time (0 when none)
     std::int64_t last_time = 0;
 };

@@ -175,6 +175,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
 
     Hit& filed = v->hits.push_back(hit, pool_);
+    if (++stats_.hits_held > stats_.hits_held_peak) stats_.hits_held_peak = stats_.hits_held;
     v->last_hit_time = line.time;
     v->timeout_time = line.time + options.timeout_seconds;
     v->state = kVisitorActive;
@@ -260,13 +261,16 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
         if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
         hooks::evaluate_filters(v);
         release_trackers(v);
-        stats_.redirects_pruned += prune_redirects(v, options, pool_);
+        std::int32_t pruned = prune_redirects(v, options, pool_);
+        stats_.redirects_pruned += pruned;
+        stats_.hits_held -= pruned;
         if (v.kept_hit_count > 0) {
             v.is_reported = true;
             for (VisitAccumulator* acc : accumulators_) acc->count_visit(v);
         }
     }
     release_trackers(v);
+    stats_.hits_held -= static_cast<std::int64_t>(v.hits.size());
     v.hits.clear(pool_);
     ++v.visit_count;
     v.is_spam = false;

@@ -137,6 +137,7 @@ nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
         {"first_time", s.first_time},
         {"last_time", s.last_time},
         {"bytes_analyzed", s.bytes_analyzed},
+        {"hits_held_peak", s.hits_held_peak},
         {"seconds", seconds},
         {"lines_per_second", seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0},
         {"peak_rss_kib", peak_rss_kib()},
@@ -166,6 +167,7 @@ void print_text(const Lv2RunStats& s, double seconds) {
     std::printf("redirects pruned    %lld\n", static_cast<long long>(s.redirects_pruned));
     std::printf("distinct URLs       %lld\n", static_cast<long long>(s.distinct_urls));
     std::printf("distinct referrers  %lld\n", static_cast<long long>(s.distinct_referrers));
+    std::printf("most hits held      %lld (in open visits at once)\n", static_cast<long long>(s.hits_held_peak));
     std::printf("first hit           %s\n", utc_text(s.first_time).c_str());
     std::printf("last hit            %s\n", utc_text(s.last_time).c_str());
     std::printf("time                %.3f s (%.0f lines/s), peak memory %ld KiB\n", seconds,
