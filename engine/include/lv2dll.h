@@ -212,6 +212,17 @@ LV2_API int32_t Visitors_ExpireAll(void);
 LV2_API int32_t Visitors_FreeAll(void);
 LV2_API int32_t Visitor_DebugList(int32_t ignored);
 
+/* ---- Template library loader -------------------------------------------------------------------- */
+/* Loads libLv2Res.so from exactly this path and binds its four functions; the handle, or 0.
+ * A second call releases the library loaded by the first. */
+LV2_API intptr_t Lv2Res_Init(const char* full_path);
+/* Forwarders: 0 (or null) when no library is loaded or the function is missing. */
+LV2_API BSTR Lv2Res_GetRcData(const char* name);
+LV2_API int32_t Lv2Res_SaveRcDataToDisk(const char* name, const char* file_path);
+LV2_API BSTR Lv2Res_GetFileVersionBstr(void);
+/* Releases the library: 1 when released, 0 when none was loaded or the release failed. */
+LV2_API int32_t Lv2Res_UnInit(void);
+
 #ifdef __cplusplus
 }
 #endif
