@@ -227,4 +227,10 @@ LV2_API int32_t Lv2Res_UnInit(void);
 }
 #endif
 
+/* The report, classification, filter and cache families. */
+#include "lv2dll_reports.h"
+#include "lv2dll_classify.h"
+#include "lv2dll_filters.h"
+#include "lv2dll_caches.h"
+
 #endif /* LV2DLL_H */

@@ -1,0 +1,13 @@
+/* User agents, browsers, operating systems, search engines, providers and phrases: part of the C interface of libLv2Dll.so. Include lv2dll.h, which includes this file. */
+#ifndef LV2DLL_CLASSIFY_H
+#define LV2DLL_CLASSIFY_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
