@@ -90,6 +90,7 @@ private:
 struct Run {
     explicit Run(const SiteLists& site) : visits(site, stats), totals(stats) {
         visits.add_accumulator(&totals);
+        visits.add_accumulator(hooks::report_dispatcher());
     }
     RunStats stats;
     Visits visits;

@@ -1,5 +1,6 @@
 #include "hooks.h"
 
+#include "reports/dispatcher.h"
 #include "wildcard.h"
 
 namespace lv2::hooks {
@@ -27,7 +28,14 @@ void dns_init_app() {}
 void dns_save_cache() {}
 void dns_uninit_app() {}
 void spam_save_cache() {}
-void reports_init_all() {}
-void reports_uninit_all() {}
+void reports_init_all() {
+    reports::dispatcher().init_all();
+}
+void reports_uninit_all() {
+    reports::dispatcher().uninit_all();
+}
+VisitAccumulator* report_dispatcher() {
+    return &reports::dispatcher();
+}
 
 }  // namespace lv2::hooks

@@ -34,6 +34,8 @@ void dns_uninit_app();
 void spam_save_cache();
 void reports_init_all();
 void reports_uninit_all();
+// The report dispatcher, which every run hands its reported visits to.
+VisitAccumulator* report_dispatcher();
 
 }  // namespace hooks
 }  // namespace lv2

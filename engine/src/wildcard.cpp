@@ -1,5 +1,8 @@
 #include "wildcard.h"
 
+#include <absl/container/flat_hash_set.h>
+
+#include <cstdint>
 #include <string>
 
 #include "text_util.h"
@@ -66,8 +69,34 @@ std::size_t skip_to_group_end(std::string_view p, std::size_t pos) {
     return std::string_view::npos;
 }
 
+// Stars and groups can retry the same (pattern position, text position) many times; past a
+// number of calls the states that failed are remembered, so no pattern takes exponential time.
+struct MatchState {
+    std::uint64_t calls = 0;
+    absl::flat_hash_set<std::uint64_t> failed;
+};
+constexpr std::uint64_t kCallsBeforeMemo = 4096;
+
+std::uint64_t state_key(std::size_t pi, std::size_t ti, int groups) {
+    return (static_cast<std::uint64_t>(pi) << 40) ^ (static_cast<std::uint64_t>(ti) << 8) ^
+           static_cast<std::uint64_t>(groups & 0xff);
+}
+
+Result match_from(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, int groups,
+                  int budget_depth, MatchState& st);
+
 Result match_at(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, int groups,
-                int budget_depth) {
+                int budget_depth, MatchState& st) {
+    if (++st.calls <= kCallsBeforeMemo) return match_from(p, pi, t, ti, groups, budget_depth, st);
+    std::uint64_t key = state_key(pi, ti, groups);
+    if (st.failed.contains(key)) return Result::kNoMatch;
+    Result r = match_from(p, pi, t, ti, groups, budget_depth, st);
+    if (r == Result::kNoMatch) st.failed.insert(key);
+    return r;
+}
+
+Result match_from(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, int groups,
+                  int budget_depth, MatchState& st) {
     if (budget_depth > 200) return Result::kAbort;
     while (pi < p.size()) {
         char c = p[pi];
@@ -87,7 +116,7 @@ Result match_at(std::string_view p, std::size_t pi, std::string_view t, std::siz
             while (pi < p.size() && p[pi] == '*') ++pi;
             if (pi == p.size()) return Result::kMatch;
             for (; ti < t.size(); ++ti) {
-                Result r = match_at(p, pi, t, ti, groups, budget_depth + 1);
+                Result r = match_at(p, pi, t, ti, groups, budget_depth + 1, st);
                 if (r != Result::kNoMatch) return r;
             }
             return Result::kAbort;
@@ -98,7 +127,7 @@ Result match_at(std::string_view p, std::size_t pi, std::string_view t, std::siz
             std::size_t close = scan_group(p, pi, alts, 64, count);
             if (close == std::string_view::npos) return Result::kAbort;
             for (std::size_t a = 0; a < count; ++a) {
-                Result r = match_at(p, alts[a], t, ti, groups + 1, budget_depth + 1);
+                Result r = match_at(p, alts[a], t, ti, groups + 1, budget_depth + 1, st);
                 if (r == Result::kMatch) return r;
                 if (r == Result::kAbort && ti >= t.size()) return r;
             }
@@ -148,7 +177,8 @@ Result match_at(std::string_view p, std::size_t pi, std::string_view t, std::siz
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {
     if (pattern.empty()) return text.empty();
-    return match_at(pattern, 0, text, 0, 0, 0) == Result::kMatch;
+    MatchState st;
+    return match_at(pattern, 0, text, 0, 0, 0, st) == Result::kMatch;
 }
 
 bool pattern_match(std::string_view pattern, std::string_view text, bool case_sensitive,

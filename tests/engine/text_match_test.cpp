@@ -100,3 +100,16 @@ TEST(Hostnames, ComparesDomainsAndAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stars inside and between groups used to retry the same positions exponentially often (found
+// by fuzzing); failed states are now remembered.
+TEST(Wildcard, StarsAndGroupsStayPolynomial) {
+    std::string text(3000, 'a');
+    EXPECT_FALSE(lv2::wildcard_match("*(****)*****(**)*****(*(**)*)*x", text));
+    EXPECT_TRUE(lv2::wildcard_match("*(****)*****(**)*****(*(**)*)*a", text));
+    EXPECT_FALSE(lv2::wildcard_match("(*a|*b)(*a|*b)(*a|*b)(*a|*b)(*a|*b)(*a|*b)c", text));
+}
+
+}  // namespace

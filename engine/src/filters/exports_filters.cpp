@@ -1,0 +1,20 @@
+// C exports of the hit filters.
+#include "engine.h"
+#include "filters/hit_filters.h"
+#include "lv2dll.h"
+#include "platform/report.h"
+
+LV2_API int32_t Filters_AddFilter3(const char* text) {
+    namespace f = lv2::filters;
+    if (!f::run_is_open() || text == nullptr) return 0;
+    f::ParseOutcome parsed = f::parse_filter_text(text);
+    if (parsed.error != f::ParseError::kOk) {
+        platform::report_debug("Filters_AddFilter3: filter text refused");
+        return 0;
+    }
+    lv2::Engine& engine = lv2::Engine::instance();
+    if (parsed.needs_query_split) engine.query_split_flag = true;
+    if (parsed.needs_classification) engine.classify_flag = true;
+    f::run_filters().add(std::move(parsed.filter));
+    return 1;
+}

@@ -1,0 +1,117 @@
+// Helpers that every report family shares for counting and for reading results back:
+// a counted table with stable entries, the sorted result cursor, the running totals with the
+// Currency protocol, and BSTR building.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "platform/bstr.h"
+
+namespace lv2::reports {
+
+// Entries found or created by key; entries never move, so result lists can point at them.
+template <class Key, class Entry, class Hash = typename absl::flat_hash_map<Key, int>::hasher,
+          class Eq = typename absl::flat_hash_map<Key, int>::key_equal>
+class CountedTable {
+public:
+    // The entry of key, created with make(key) on first use.
+    template <class Make>
+    Entry& find_or_create(const Key& key, Make&& make) {
+        auto [it, inserted] = index_.try_emplace(key, nullptr);
+        if (inserted) {
+            entries_.push_back(make(key));
+            it->second = &entries_.back();
+        }
+        return *it->second;
+    }
+    [[nodiscard]] Entry* find(const Key& key) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : it->second;
+    }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    std::deque<Entry>& entries() { return entries_; }
+    const std::deque<Entry>& entries() const { return entries_; }
+    void clear() {
+        index_.clear();
+        entries_.clear();
+    }
+
+private:
+    absl::flat_hash_map<Key, Entry*, Hash, Eq> index_;
+    std::deque<Entry> entries_;
+};
+
+// A sorted list over a family's entries with its cursor. build() may run again: it re-sorts
+// the same entries and restarts the cursor (an entry is never listed twice).
+template <class Entry>
+class SortedResults {
+public:
+    template <class Range, class Less>
+    bool build(Range& entries, Less less) {
+        rows_.clear();
+        cursor_ = 0;
+        for (auto& e : entries) rows_.push_back(&e);
+        std::sort(rows_.begin(), rows_.end(),
+                  [&](const Entry* a, const Entry* b) { return less(*a, *b); });
+        return !rows_.empty();
+    }
+    template <class Range, class Less, class Keep>
+    bool build_if(Range& entries, Less less, Keep keep) {
+        rows_.clear();
+        cursor_ = 0;
+        for (auto& e : entries)
+            if (keep(e)) rows_.push_back(&e);
+        std::sort(rows_.begin(), rows_.end(),
+                  [&](const Entry* a, const Entry* b) { return less(*a, *b); });
+        return !rows_.empty();
+    }
+    // The next row, or nullptr at the end.
+    Entry* next() { return cursor_ < rows_.size() ? rows_[cursor_++] : nullptr; }
+    void clear() {
+        rows_.clear();
+        cursor_ = 0;
+    }
+    [[nodiscard]] std::size_t size() const { return rows_.size(); }
+
+private:
+    std::vector<Entry*> rows_;
+    std::size_t cursor_ = 0;
+};
+
+// Running sums of a family's read rows. `to_currency` multiplies them by 10000 in place and is
+// meant to be called once, after the last row; the sums are reset only by `reset` (InitResults).
+template <std::size_t N>
+struct RunningTotals {
+    std::array<std::int64_t, N> sum{};
+    void reset() { sum.fill(0); }
+    void add(std::size_t i, std::int64_t v) { sum[i] += v; }
+    std::array<std::int64_t, N>& to_currency() {
+        for (auto& s : sum) s *= platform::kCurrencyScale;
+        return sum;
+    }
+};
+
+[[nodiscard]] inline std::int64_t currency(std::int64_t count) {
+    return count * platform::kCurrencyScale;
+}
+
+// A BSTR of the text; "-" for an empty text when dash_if_empty.
+[[nodiscard]] inline BSTR text_bstr(std::string_view text, bool dash_if_empty = false) {
+    if (text.empty() && dash_if_empty) return platform::bstr_alloc("-");
+    return platform::bstr_alloc(text);
+}
+
+// Texts ascending, byte by byte (the tie-break of every result order).
+[[nodiscard]] inline bool text_less(std::string_view a, std::string_view b) {
+    return a.compare(b) < 0;
+}
+
+}  // namespace lv2::reports
