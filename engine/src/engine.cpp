@@ -113,6 +113,7 @@ void Engine::init_run() {
     hooks::reports_init_all();
     debug_flag = 0;
     hooks::dns_init_app();
+    hooks::filters_open_run();
     site.trackers.clear();
 }
 
@@ -125,6 +126,7 @@ void Engine::uninit_run() {
     classify_flag = false;
     query_split_flag = false;
     run_.reset();
+    hooks::filters_close_run();
     hooks::dns_save_cache();
     hooks::spam_save_cache();
     site.file_types.clear();

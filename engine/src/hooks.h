@@ -20,12 +20,17 @@ namespace hooks {
 
 // Fills category and brand of the visitor's agent (no classification yet: both stay 0).
 void classify_user_agent(UserAgentInfo& agent);
-// Gives the visitor its DNS name: a host name as it stands; addresses wait for the DNS cache.
+// Gives the visitor its DNS name: a host name as it stands, an address's name from the DNS cache
+// (resolved at once when blocking lookups are on).
 void dns_name_of_visitor(Visitor& visitor);
-// Runs the hit filters over the visit and sets kept_hit_count (no filters yet: all hits kept).
+// Runs the run's hit filters over the visit and sets kept_hit_count (no filters: all hits kept).
 void evaluate_filters(Visitor& visitor);
-// Whether a referrer is known spam (no spam cache yet: never).
+// Whether the referrer-spam cache concludes that a referrer is spam.
 [[nodiscard]] bool is_spam_referrer(std::string_view referrer);
+
+// The run's hit-filter list: open from Lv2_InitRun to Lv2_UnInitRun.
+void filters_open_run();
+void filters_close_run();
 
 // Lifecycle of the caches and report tables.
 void dns_init_app();
