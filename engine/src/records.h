@@ -19,9 +19,17 @@ struct UrlEntry {
     std::int32_t url_type = 0;      // the URL-only classification, computed once (0: not yet)
 };
 
+namespace classify {
+struct SearchMatch;
+}
+
 struct ReferrerEntry {
     std::string_view text;
     bool is_internal = false;
+    // The search match of this referrer (nullptr: none), worked out once by the search family
+    // and valid while search_generation equals the search tables' generation.
+    mutable std::uint32_t search_generation = 0;
+    mutable const classify::SearchMatch* search_match = nullptr;
 };
 
 // The cookie column of a hit and its values that matched tracker definitions ("NAME=value",

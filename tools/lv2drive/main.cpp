@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lv2dll.h"
+#include "config_files.h"
 #include "site_list_files.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct Options {
     std::string default_pages = "index.htm index.html default.htm default.asp";
     std::string file_types, path_types;
     std::string site_domain, internal_prefix;
+    std::string user_agents, operating_systems, search;
     bool join_query = false;
     bool keep_default_pages = false;
     bool json = false;
@@ -99,6 +101,25 @@ bool hand_site_lists(const Options& o, std::string& error) {
     for (const auto& t : types)
         FileTypes_Add(t.dot_ext.c_str(), t.content_type, t.can_be_script ? 1 : 0);
     return true;
+}
+
+// Search definitions and operating-system rules go to the engine before the reports are
+// enabled, the user-agent tests after, as the analyser hands them over ("none" skips a file).
+void report_load(const char* what, const lv2drive::LoadResult& r) {
+    if (!r.message.empty()) std::cerr << "lv2drive: " << what << ": " << r.message << "\n";
+}
+
+void hand_search_and_operating_systems(const Options& o) {
+    if (o.operating_systems != "none")
+        report_load("operating systems",
+                    lv2drive::load_operating_systems(o.operating_systems, lv2drive::engine_sink()));
+    if (o.search != "none")
+        report_load("search", lv2drive::load_search(o.search, lv2drive::engine_sink()));
+}
+
+void hand_user_agents(const Options& o) {
+    if (o.user_agents != "none")
+        report_load("user agents", lv2drive::load_user_agents(o.user_agents, lv2drive::engine_sink()));
 }
 
 void add_default_pages(const std::string& names) {
@@ -222,7 +243,9 @@ int run(const Options& o) {
     if (!o.internal_prefix.empty()) SetOption_String(2, o.internal_prefix.c_str());
     std::string error;
     if (!hand_site_lists(o, error)) return fail(error);
+    hand_search_and_operating_systems(o);
     add_default_pages(o.default_pages);
+    hand_user_agents(o);
 
     SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets));
     for (std::size_t i = 0; i < o.files.size(); ++i) {
@@ -256,6 +279,9 @@ int main(int argc, char** argv) {
     Options o;
     o.file_types = default_sitelist("FileTypes.xml");
     o.path_types = default_sitelist("PathTypes.xml");
+    o.user_agents = std::string(LV2DRIVE_CONFIG_DIR) + "/UserAgents.XML";
+    o.operating_systems = std::string(LV2DRIVE_CONFIG_DIR) + "/OperatingSystems.XML";
+    o.search = std::string(LV2DRIVE_CONFIG_DIR) + "/Search.xml";
     CLI::App app{"Runs the Logvane engine over web-server log files and prints its figures."};
     app.add_option("files", o.files, "Log files, read in the order given")->required();
     app.add_flag("--set-per-file", o.set_per_file,
@@ -286,6 +312,13 @@ int main(int argc, char** argv) {
     app.add_option("--site-domain", o.site_domain,
                    "Site domain for internal referrers (lower case)");
     app.add_option("--internal-prefix", o.internal_prefix, "Internal path prefix of the site");
+    app.add_option("--user-agents", o.user_agents, "UserAgents.XML to hand to the engine, or none")
+        ->capture_default_str();
+    app.add_option("--operating-systems", o.operating_systems,
+                   "OperatingSystems.XML to hand to the engine, or none (built-in rules)")
+        ->capture_default_str();
+    app.add_option("--search", o.search, "Search.xml to hand to the engine, or none")
+        ->capture_default_str();
     app.add_flag("--join-query", o.join_query, "Keep query strings on URLs");
     app.add_flag("--json", o.json, "Print the figures as JSON");
     app.add_flag("--dates", o.dates,

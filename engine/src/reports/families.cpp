@@ -1,10 +1,14 @@
 // Every report family's registration with the dispatcher: one line per family step.
+#include "classify/search.h"
+#include "classify/user_agent_reports.h"
 #include "reports/dispatcher.h"
 
 namespace lv2::reports {
 
 void register_report_families(Dispatcher& d) {
-    (void)d;
+    d.add(DispatchStep::kSearch, {31, 32, 33, 34, 35, 36, 37}, classify::search_family());
+    d.add(DispatchStep::kUserAgents, {42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55},
+          classify::user_agent_family());
 }
 
 }  // namespace lv2::reports

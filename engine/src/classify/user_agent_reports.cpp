@@ -1,0 +1,170 @@
+#include "classify/user_agent_reports.h"
+
+#include <algorithm>
+
+#include "engine.h"
+#include "reports/report_slots.h"
+
+namespace lv2::classify {
+namespace {
+
+using reports::slot_enabled;
+
+constexpr std::string_view kClrMarker = ".NET CLR ";
+
+void add_text(absl::node_hash_map<std::string, CountedText>& dict, std::string_view key,
+              std::int32_t category, std::int32_t brand) {
+    auto [it, made] = dict.try_emplace(std::string(key));
+    if (made) {
+        it->second.text = it->first;
+        it->second.category = category;
+        it->second.brand = brand;
+    }
+    ++it->second.visits;
+}
+
+bool in_fixed(std::int32_t place) {
+    return place >= 0 && place < kFixedPlaces;
+}
+
+}  // namespace
+
+void TextResults::build(const absl::node_hash_map<std::string, CountedText>& from) {
+    rows.clear();
+    rows.reserve(from.size());
+    for (const auto& [key, entry] : from) rows.push_back(&entry);
+    std::sort(rows.begin(), rows.end(), [](const CountedText* a, const CountedText* b) {
+        if (a->visits != b->visits) return a->visits > b->visits;
+        return a->text < b->text;
+    });
+    cursor = 0;
+    total = 0;
+}
+
+const CountedText* TextResults::next() {
+    if (cursor >= rows.size()) return nullptr;
+    const CountedText* row = rows[cursor++];
+    total += row->visits;
+    return row;
+}
+
+void FixedResults::build(std::array<std::int64_t, kFixedPlaces>& counters) {
+    rows.clear();
+    cursor = 0;
+    for (std::int32_t taken = 0; taken < kFixedPlaces; ++taken) {
+        std::int32_t best = 0;
+        for (std::int32_t p = 1; p < kFixedPlaces; ++p)
+            if (counters[p] > counters[best]) best = p;
+        if (counters[best] <= 0) break;
+        rows.emplace_back(best, counters[best]);
+        counters[best] = 0;
+    }
+}
+
+UserAgentFamily& user_agent_family() {
+    static UserAgentFamily family;
+    return family;
+}
+
+void UserAgentFamily::init_all() {
+    tables_.reset();
+    cache_.clear();
+}
+
+void UserAgentFamily::uninit_all() {
+    tables_.reset();
+    cache_.clear();
+    os_rules_.uninit();
+}
+
+void UserAgentFamily::on_enable(std::int32_t) {
+    make_tables();
+}
+
+UserAgentTables& UserAgentFamily::make_tables() {
+    if (!tables_) {
+        tables_ = std::make_unique<UserAgentTables>();
+        cache_.clear();
+    }
+    Engine::instance().classify_flag = true;
+    return *tables_;
+}
+
+AgentCache::Entry& UserAgentFamily::classification_of(std::string_view text) {
+    return cache_.lookup(text, tables_ ? tables_->tests : no_tests_);
+}
+
+const OsRules::Rule* UserAgentFamily::os_rule_of(AgentCache::Entry& entry) {
+    if (!os_rules_.exists()) os_rules_.init_default();
+    if (entry.os_generation != os_rules_.generation()) {
+        entry.os_rule = os_rules_.match(entry.text);
+        entry.os_generation = os_rules_.generation();
+    }
+    return entry.os_rule;
+}
+
+void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::int32_t brand) {
+    auto& clr = t.versions[kVersionsNetClr];
+    bool any = false;
+    for (std::size_t pos = text.find(kClrMarker); pos != std::string_view::npos;
+         pos = text.find(kClrMarker, pos + 1)) {
+        std::string_view version = version_after(text.substr(pos), kClrMarker);
+        if (version.empty()) continue;
+        add_text(clr, version, kCategoryBrowser, brand);
+        any = true;
+    }
+    if (!any) add_text(clr, "None", kCategoryBrowser, brand);
+    ++t.clr_visits;
+}
+
+void UserAgentFamily::count_visit(const Visitor& visitor) {
+    std::string_view text = visitor.user_agent.text;
+    if (text.empty()) return;
+    UserAgentTables& t = make_tables();
+    AgentCache::Entry& entry = classification_of(text);
+    const std::int32_t c = entry.klass.category;
+    const std::int32_t b = entry.klass.brand;
+
+    ++t.agent_visits;
+    if (slot_enabled(reports::kUserAgentDetail)) add_text(t.detail, text, c, b);
+    if (slot_enabled(reports::kUserAgentCategories) && in_fixed(c)) ++t.category_visits[c];
+    if (slot_enabled(reports::kUnrecognizedUserAgents) && c == kCategoryOther)
+        add_text(t.unrecognized, text, c, b);
+    if (c != kCategoryBrowser) return;
+    if (slot_enabled(reports::kBrowsersByBrand) && in_fixed(b)) ++t.brand_visits[b];
+
+    if (reports::slots().any_enabled(reports::kAllBrowserVersions, reports::kOperaVersions)) {
+        std::string key;
+        key.reserve(32);
+        key.append(brand_short_name(b)).append(" ").append(entry.klass.version);
+        if (key.size() > kVersionChars) key.resize(kVersionChars);
+        add_text(t.versions[kVersionsAllBrands], key, c, b);
+        if (b >= 0 && b < kBrandCount) add_text(t.versions[b], key, c, b);
+    }
+    if (slot_enabled(reports::kNetClrSupport)) {
+        if (reports::report_options().clr_all_brands != 0 || b == kBrandMsie) count_clr(t, text, b);
+        ++t.browser_visits_all_brands;
+        if (b == kBrandMsie) ++t.browser_visits_msie;
+    }
+    if (slot_enabled(reports::kOperatingSystemFamilies) ||
+        slot_enabled(reports::kOperatingSystemsDetail)) {
+        const OsRules::Rule* rule = os_rule_of(entry);
+        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other",
+                 c, b);
+        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other",
+                 c, b);
+        ++t.os_visits;
+    }
+}
+
+void ensure_classified(UserAgentInfo& agent) {
+    const AgentCache::Entry& e = user_agent_family().classification_of(agent.text);
+    agent.category = e.klass.category;
+    agent.brand = e.klass.brand;
+}
+
+void ensure_classified(Visitor& visitor) {
+    ensure_classified(visitor.user_agent);
+}
+
+}  // namespace lv2::classify

@@ -1,0 +1,202 @@
+#include "classify/user_agents.h"
+
+#include "text_util.h"
+#include "wildcard.h"
+
+namespace lv2::classify {
+namespace {
+
+struct CategoryName {
+    const char* singular;
+    const char* plural;
+};
+
+constexpr CategoryName kCategoryNames[kCategoryCount] = {
+    {"Unknown", "Unknown"},
+    {"Other", "Other"},
+    {"None", "None"},
+    {"Browser", "Browsers"},
+    {"Media Player", "Media Players"},
+    {"Download Manager", "Download Managers"},
+    {"Search Engine", "Search Engines"},
+    {"Network Monitor", "Network Monitors"},
+    {"Offline Reader", "Offline Readers"},
+    {"WAP Device", "WAP Devices"},
+    {"WebDAV Client", "WebDAV Clients"},
+    {"Link Checker", "Link Checkers"},
+    {"HTML Validator", "HTML Validators"},
+    {"Anonymizer", "Anonymizers"},
+    {"Update Checker", "Update Checkers"},
+    {"Programming Library (Custom Program)", "Programming Libraries (Custom Programs)"},
+    {"RSS Reader", "RSS Readers"},
+    {"RSS Aggregator", "RSS Aggregators"},
+    {"Proxy", "Proxies"},
+};
+
+struct BrandName {
+    const char* short_name;
+    const char* report_name;
+};
+
+constexpr BrandName kBrandNames[kBrandCount] = {
+    {"Unknown", "Unknown"},
+    {"Other", "Other"},
+    {"MSIE", "Microsoft Internet Explorer"},
+    {"Firefox", "Firefox"},
+    {"Mozilla (pre-Gecko)", "Mozilla (pre-Gecko)"},
+    {"Gecko", "Gecko"},
+    {"KHTML (Safari)", "KHTML (Safari)"},
+    {"Opera", "Opera"},
+};
+
+struct BuiltInOsRule {
+    const char* substring;
+    const char* family;
+    const char* detail;
+};
+
+constexpr BuiltInOsRule kBuiltInOsRules[] = {
+    {"Windows NT 5.1", "Windows", "Windows XP"},
+    {"Windows NT 5.0", "Windows", "Windows 2000"},
+    {"Windows 98", "Windows", "Windows 98"},
+    {"Win 9x 4.90", "Windows", "Windows ME"},
+    {"Windows NT 5.2", "Windows", "Windows 2003"},
+    {"Windows 95", "Windows", "Windows 95"},
+    {"Win98", "Windows", "Windows 98"},
+    {"Win95", "Windows", "Windows 95"},
+    {"Windows NT", "Windows", "Windows NT"},
+    {"Windows", "Windows", "Windows (Other)"},
+    {"Mac OS X", "Macintosh", "Mac OS X"},
+    {"Mac_PowerPC", "Macintosh", "Mac Power PC"},
+    {"PPC", "Macintosh", "Mac Power PC"},
+    {"Linux", "Linux", "Linux"},
+};
+
+bool is_version_char(char c) {
+    return is_digit(c) || is_alpha(c) || c == '.' || c == '-';
+}
+
+std::string cut(std::string_view text, std::size_t limit) {
+    return std::string(text.substr(0, limit));
+}
+
+}  // namespace
+
+std::string_view category_singular(std::int32_t category) {
+    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].singular
+                                                      : "Unknown";
+}
+
+std::string_view category_plural(std::int32_t category) {
+    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].plural
+                                                      : "Unknown";
+}
+
+std::string_view brand_short_name(std::int32_t brand) {
+    return brand >= 0 && brand < kBrandCount ? kBrandNames[brand].short_name : "Unknown";
+}
+
+std::string_view brand_report_name(std::int32_t brand) {
+    return brand >= 0 && brand < kBrandCount ? kBrandNames[brand].report_name : "Unknown";
+}
+
+std::string_view version_after(std::string_view text, std::string_view marker) {
+    if (marker.empty()) return {};
+    std::size_t pos = text.find(marker);
+    if (pos == std::string_view::npos) return {};
+    std::size_t i = pos + marker.size();
+    while (i < text.size() && !is_digit(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && j - i < kVersionChars && is_version_char(text[j])) ++j;
+    return text.substr(i, j - i);
+}
+
+std::int32_t AgentTests::add_category_test(std::int32_t category, std::string_view pattern) {
+    categories_.push_back({category, lower_copy(pattern)});
+    return static_cast<std::int32_t>(categories_.size());
+}
+
+std::int32_t AgentTests::add_browser_test(std::int32_t brand, std::string_view pattern,
+                                          std::string_view version_marker) {
+    browsers_.push_back({brand, lower_copy(pattern), lower_copy(version_marker)});
+    return static_cast<std::int32_t>(browsers_.size());
+}
+
+void AgentTests::clear() {
+    categories_.clear();
+    browsers_.clear();
+}
+
+AgentClass AgentTests::classify(std::string_view text) const {
+    AgentClass out;
+    if (text.empty()) return out;
+    std::string copy = lower_copy(text.substr(0, kClassifiedChars));
+    out.category = kCategoryOther;
+    for (const CategoryTest& t : categories_) {
+        if (wildcard_match(t.pattern, copy)) {
+            out.category = t.category;
+            break;
+        }
+    }
+    if (out.category != kCategoryBrowser) return out;
+    for (const BrowserTest& t : browsers_) {
+        if (wildcard_match(t.pattern, copy)) {
+            out.brand = t.brand;
+            out.version = std::string(version_after(copy, t.marker));
+            break;
+        }
+    }
+    return out;
+}
+
+void OsRules::init() {
+    rules_.clear();
+    exists_ = true;
+    ++generation_;
+}
+
+std::int32_t OsRules::add(std::string_view substring, std::string_view family,
+                          std::string_view detail) {
+    exists_ = true;
+    rules_.push_back({std::string(substring), cut(family, kOsNameChars), cut(detail, kOsNameChars)});
+    ++generation_;
+    return static_cast<std::int32_t>(rules_.size());
+}
+
+std::int32_t OsRules::init_default() {
+    init();
+    for (const BuiltInOsRule& r : kBuiltInOsRules) add(r.substring, r.family, r.detail);
+    return static_cast<std::int32_t>(rules_.size());
+}
+
+void OsRules::uninit() {
+    rules_.clear();
+    exists_ = false;
+    ++generation_;
+}
+
+const OsRules::Rule* OsRules::match(std::string_view text) const {
+    for (const Rule& r : rules_) {
+        // An empty substring occurs in every text, as a C substring search would find it.
+        if (text.find(r.substring) != std::string_view::npos) return &r;
+    }
+    return nullptr;
+}
+
+AgentCache::Entry& AgentCache::lookup(std::string_view text, const AgentTests& tests) {
+    auto it = map_.find(text);
+    if (it != map_.end()) return *it->second;
+    Entry& e = entries_.emplace_back();
+    e.text = arena_.store(text);
+    e.klass = tests.classify(text);
+    map_.emplace(e.text, &e);
+    return e;
+}
+
+void AgentCache::clear() {
+    map_.clear();
+    entries_.clear();
+    arena_.clear();
+}
+
+}  // namespace lv2::classify

@@ -1,0 +1,137 @@
+// User-agent classification: the category tests and browser tests that the analyser loads from
+// UserAgents.XML, the operating-system rules of OperatingSystems.XML, and the cache that makes
+// the classification run once per distinct user-agent text instead of once per visit.
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "string_pool.h"
+
+namespace lv2::classify {
+
+enum UserAgentCategory : std::int32_t {
+    kCategoryUnknown = 0,
+    kCategoryOther = 1,
+    kCategoryNone = 2,
+    kCategoryBrowser = 3,
+    kCategoryCount = 19,  // 0 to 18
+};
+
+enum BrowserBrand : std::int32_t {
+    kBrandUnknown = 0,
+    kBrandOther = 1,
+    kBrandMsie = 2,
+    kBrandCount = 8,  // 0 to 7
+};
+
+// Working-buffer limits: the lower-case copy that is classified, a version text, an
+// operating-system family or detail name (each without its terminator).
+inline constexpr std::size_t kClassifiedChars = 255;
+inline constexpr std::size_t kVersionChars = 103;
+inline constexpr std::size_t kOsNameChars = 127;
+
+// Names that results carry; any value outside the table gives "Unknown".
+[[nodiscard]] std::string_view category_singular(std::int32_t category);
+[[nodiscard]] std::string_view category_plural(std::int32_t category);
+[[nodiscard]] std::string_view brand_short_name(std::int32_t brand);
+[[nodiscard]] std::string_view brand_report_name(std::int32_t brand);
+
+// The version after the first occurrence of marker in text: from the first digit after it, the
+// longest run of digits, ".", letters and "-" (at most kVersionChars). Empty when the marker is
+// empty or absent or no digit follows.
+[[nodiscard]] std::string_view version_after(std::string_view text, std::string_view marker);
+
+struct AgentClass {
+    std::int32_t category = kCategoryUnknown;
+    std::int32_t brand = kBrandUnknown;
+    std::string version;
+};
+
+// The ordered category and browser tests (patterns kept in lower case; first match wins).
+class AgentTests {
+public:
+    // Both return the new number of tests.
+    std::int32_t add_category_test(std::int32_t category, std::string_view pattern);
+    std::int32_t add_browser_test(std::int32_t brand, std::string_view pattern,
+                                  std::string_view version_marker);
+    void clear();
+    [[nodiscard]] std::size_t category_test_count() const { return categories_.size(); }
+    [[nodiscard]] std::size_t browser_test_count() const { return browsers_.size(); }
+
+    // Classifies one text: empty gives Unknown; the first kClassifiedChars characters, lower
+    // case, are matched against the category tests (no match: Other) and, for a browser, the
+    // browser tests (no match: brand Unknown, empty version).
+    [[nodiscard]] AgentClass classify(std::string_view text) const;
+
+private:
+    struct CategoryTest {
+        std::int32_t category;
+        std::string pattern;
+    };
+    struct BrowserTest {
+        std::int32_t brand;
+        std::string pattern;
+        std::string marker;
+    };
+    std::vector<CategoryTest> categories_;
+    std::vector<BrowserTest> browsers_;
+};
+
+// The operating-system rules: a case-sensitive substring of the user agent as logged names a
+// family and a detail; first match wins.
+class OsRules {
+public:
+    struct Rule {
+        std::string substring;
+        std::string family;
+        std::string detail;
+    };
+    // Frees any list and starts an empty one.
+    void init();
+    // Appends a rule, starting a list when there is none; returns the new number of rules.
+    std::int32_t add(std::string_view substring, std::string_view family, std::string_view detail);
+    // init() and the fourteen built-in rules; returns 14.
+    std::int32_t init_default();
+    void uninit();
+    [[nodiscard]] bool exists() const { return exists_; }
+    [[nodiscard]] std::size_t size() const { return rules_.size(); }
+    // The first rule whose substring occurs in text; nullptr when none does.
+    [[nodiscard]] const Rule* match(std::string_view text) const;
+    // Changes whenever the rules change, so cached matches can tell they are stale.
+    [[nodiscard]] std::uint32_t generation() const { return generation_; }
+
+private:
+    std::vector<Rule> rules_;
+    bool exists_ = false;
+    std::uint32_t generation_ = 1;
+};
+
+// One classification per distinct text. Entries live until clear(); the texts are copied, so
+// callers may pass any view.
+class AgentCache {
+public:
+    struct Entry {
+        std::string_view text;  // owned copy
+        AgentClass klass;
+        // The operating-system rule that matched (nullptr: none), valid for os_generation.
+        const OsRules::Rule* os_rule = nullptr;
+        std::uint32_t os_generation = 0;
+    };
+    // The entry of the text, classified with the tests on first sight.
+    Entry& lookup(std::string_view text, const AgentTests& tests);
+    void clear();
+    [[nodiscard]] std::size_t size() const { return map_.size(); }
+
+private:
+    absl::flat_hash_map<std::string_view, Entry*, TextHash> map_;
+    std::deque<Entry> entries_;
+    TextArena arena_;
+};
+
+}  // namespace lv2::classify
