@@ -1,0 +1,208 @@
+// The user-agent and search reports end to end through the C interface: the shipped tables
+// handed over as the analyser does, a small log read, and every kind of result record read back.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "classify_config_sink.h"
+#include "lv2dll.h"
+#include "platform/bstr.h"
+
+namespace {
+
+using lv2::classify::testing::config_file;
+
+std::string take(BSTR b) {
+    std::string s = b ? std::string(platform::bstr_view(b)) : std::string("<null>");
+    Lv2_FreeBstr(b);
+    return s;
+}
+
+const char* const kIe6 = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)";
+const char* const kFirefox =
+    "Mozilla/5.0 (X11; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0";
+const char* const kGooglebot =
+    "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
+
+std::string line(const char* ip, const char* time, const char* url, const char* referrer,
+                 const char* agent) {
+    return std::string(ip) + " - - [01/Mar/2024:" + time + " +0000] \"GET " + url +
+           " HTTP/1.1\" 200 100 \"" + referrer + "\" \"" + agent + "\"\n";
+}
+
+class ClassifyCInterface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_ = std::filesystem::temp_directory_path() /
+               ("classify_c_interface_" + std::to_string(::getpid()) + ".log");
+        std::ofstream out(log_);
+        out << line("1.1.1.1", "10:00:00", "/index.html",
+                    "https://www.google.com/search?q=Blue+Shoes", kIe6)
+            << line("1.1.1.1", "10:00:10", "/a.html", "https://www.google.de/search?q=blue+shoes",
+                    kIe6)
+            << line("2.2.2.2", "10:01:00", "/b.html", "https://www.bing.com/search?q=red+hats",
+                    kFirefox)
+            << line("3.3.3.3", "10:02:00", "/robots.txt", "-", kGooglebot);
+    }
+    void TearDown() override { std::filesystem::remove(log_); }
+
+    // The analyser's order: operating systems and search definitions, the given report slots,
+    // then the user-agent tests.
+    void run(std::initializer_list<int32_t> slots) {
+        ASSERT_EQ(Lv2_InitRun(), 1);
+        // The analysis window is kept from run to run: open it wide.
+        ASSERT_EQ(SetOption_Long(1, 0), 1);
+        ASSERT_EQ(SetOption_Long(2, INT32_MAX), 1);
+        auto& sink = lv2drive::engine_sink();
+        ASSERT_TRUE(lv2drive::load_operating_systems(config_file("OperatingSystems.XML"), sink).loaded);
+        ASSERT_TRUE(lv2drive::load_search(config_file("Search.xml"), sink).loaded);
+        for (int32_t s : slots) ASSERT_EQ(Reports_InitReport(s, s, 1), 1);
+        ASSERT_TRUE(lv2drive::load_user_agents(config_file("UserAgents.XML"), sink).loaded);
+        ASSERT_EQ(SuperLog2_SetLogSetsCount(1), 1);
+        ASSERT_NE(SuperLog2_AddLog(0, log_.c_str(),
+                                   static_cast<int64_t>(std::filesystem::file_size(log_)), 0, 0),
+                  0);
+        while (SuperLog2_ProcessSomeLines(1000) == 1) {
+        }
+        Visitors_ExpireAll();
+    }
+    std::filesystem::path log_;
+};
+
+TEST_F(ClassifyCInterface, UserAgentReports) {
+    run({42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55});
+    int32_t more = -1;
+
+    EXPECT_EQ(ReportUserAgentCategories_InitResults(), 1);
+    Lv2UserAgentCategoryRow cat{};
+    ReportUserAgentCategories_NextResult(&cat, &more);
+    ASSERT_EQ(more, 1);
+    EXPECT_EQ(take(cat.singular), "Browser");
+    EXPECT_EQ(take(cat.plural), "Browsers");
+    EXPECT_EQ(cat.category, 3);
+    EXPECT_EQ(cat.visits, 20000);
+    ReportUserAgentCategories_NextResult(&cat, &more);
+    ASSERT_EQ(more, 1);
+    EXPECT_EQ(take(cat.singular), "Search Engine");
+    take(cat.plural);
+    ReportUserAgentCategories_NextResult(&cat, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(cat.singular, nullptr);
+    EXPECT_EQ(cat.visits, 0);
+    EXPECT_EQ(ReportsUserAgents_TotalVisits(), 30000);
+
+    // Equal counts: the lower brand first.
+    EXPECT_EQ(ReportBrowsersByBrand_InitResults(), 1);
+    Lv2BrowserBrandRow brand{};
+    ReportBrowsersByBrand_NextResult(&brand, &more);
+    EXPECT_EQ(take(brand.name), "Microsoft Internet Explorer");
+    EXPECT_EQ(brand.brand, 2);
+    ReportBrowsersByBrand_NextResult(&brand, &more);
+    EXPECT_EQ(take(brand.name), "Firefox");
+    ReportBrowsersByBrand_NextResult(&brand, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ReportBrowsersByBrand_Totals(), 20000);
+
+    EXPECT_EQ(ReportBrandVersions_InitResults(8), 1);
+    Lv2BrandVersionRow v{};
+    ReportBrandVersions_NextResult(&v, &more);
+    EXPECT_EQ(take(v.text), "Firefox 133.0");
+    EXPECT_EQ(v.brand, 3);
+    ReportBrandVersions_NextResult(&v, &more);
+    EXPECT_EQ(take(v.text), "MSIE 6.0");
+    EXPECT_EQ(v.visits, 10000);
+    ReportBrandVersions_NextResult(&v, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ReportBrandVersions_Totals(), 20000);
+    EXPECT_EQ(ReportBrandVersions_Totals(), 200000000);  // converted in place again
+
+    EXPECT_EQ(ReportBrandVersions_InitResults(9), 1);
+    ReportBrandVersions_NextResult(&v, &more);
+    EXPECT_EQ(take(v.text), "1.1.4322");
+    EXPECT_EQ(ReportBrandVersions_Totals(), 10000);
+    EXPECT_EQ(ReportNetClrSupport_AllBrandsTotals(), 20000);
+    EXPECT_EQ(ReportNetClrSupport_MsieTotals(), 10000);
+
+    EXPECT_EQ(ReportBrandVersions_InitResults(11), 1);
+    EXPECT_EQ(ReportBrandVersions_Totals(), 20000);
+    EXPECT_EQ(ReportBrandVersions_InitResults(12), 0);
+
+    EXPECT_EQ(ReportUserAgentDetail_InitResults(), 1);
+    Lv2UserAgentRow ua{};
+    int rows = 0;
+    for (ReportUserAgentDetail_NextResult(&ua, &more); more == 1;
+         ReportUserAgentDetail_NextResult(&ua, &more)) {
+        take(ua.text);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(ReportUnrecognizedUserAgents_InitResults(), 0);
+    Lv2_UnInitRun();
+}
+
+// Every record shape of the search reports, read back after one run.
+TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
+    run({31, 32, 33, 34, 35, 36, 37});
+    int32_t more = -1;
+    EXPECT_EQ(ReportSearchPhrases_InitResults(), 1);
+    EXPECT_EQ(ReportSearchEngines_InitResults(), 1);
+
+    Lv2SearchPhraseRow p{};
+    ReportSearchPhrases_NextResult(&p, &more);
+    EXPECT_EQ(take(p.phrase), "Blue Shoes");
+    EXPECT_EQ(p.hits, 20000);
+    ReportSearchPhrases_NextResult(&p, &more);
+    EXPECT_EQ(take(p.phrase), "red hats");
+    ReportSearchPhrases_NextResult(&p, &more);
+    EXPECT_EQ(more, 0);
+    ReportSearchPhrases_Totals(&p);
+    EXPECT_EQ(p.phrase, nullptr);
+    EXPECT_EQ(p.hits, 30000);
+
+    Lv2SearchEngineRow e{};
+    ReportSearchEngines_NextResult(&e, &more);
+    EXPECT_EQ(take(e.name), "Google");
+    take(e.home);
+    EXPECT_EQ(e.hits, 20000);
+    ReportSearchEngines_NextResult(&e, &more);
+    EXPECT_EQ(take(e.name), "Bing");
+    take(e.home);
+
+    Lv2SearchPhraseOuterRow outer{};
+    ReportSearchEnginesPerPhrase_NextPhrase(&outer, &more);
+    EXPECT_EQ(take(outer.phrase), "Blue Shoes");
+    EXPECT_EQ(outer.count, 1);
+    Lv2SearchNamedRow inner{};
+    ReportSearchEnginesPerPhrase_NextEngine(&inner, &more);
+    EXPECT_EQ(take(inner.name), "Google");
+    take(inner.home);
+    EXPECT_EQ(inner.hits, 20000);
+    ReportSearchEnginesPerPhrase_NextEngine(&inner, &more);
+    EXPECT_EQ(more, 0);
+
+    // Providers without a home page are sent with "-"; "Other" is always there.
+    bool other = false;
+    Lv2SearchNamedRow prov{};
+    for (ReportSearchProviders_NextResult(&prov, &more); more == 1;
+         ReportSearchProviders_NextResult(&prov, &more)) {
+        std::string name = take(prov.name), home = take(prov.home);
+        if (name == "Other") other = home == "-";
+    }
+    EXPECT_TRUE(other);
+
+    Lv2SearchNamedOuterRow byEngine{};
+    ReportSearchPhrasesPerEngine_NextEngine(&byEngine, &more);
+    EXPECT_EQ(take(byEngine.name), "Google");
+    take(byEngine.home);
+    EXPECT_EQ(byEngine.count, 1);
+    ReportSearchPhrasesPerEngine_NextPhrase(&p, &more);
+    EXPECT_EQ(take(p.phrase), "Blue Shoes");
+    EXPECT_EQ(p.hits, 20000);
+    Lv2_UnInitRun();
+}
+
+}  // namespace
