@@ -92,9 +92,15 @@ public:
         }
     }
 
+    // The format's folder of the current run ("<run>/Html/", "<run>/Word/", "<run>/CSV/"), set
+    // by the run controller when it commits the run folders; empty before.
+    [[nodiscard]] const std::string& Path_RunSubFolderWithSlash() const { return run_subfolder_; }
+    void SetRunSubFolderWithSlash(std::string folder) { run_subfolder_ = std::move(folder); }
+
 private:
     std::int32_t id_;
     bool highlight_rows_;
+    std::string run_subfolder_;
 };
 
 // The fields of one run that the report header reads.

@@ -89,3 +89,17 @@ bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
 }
 
 }  // namespace LvUtils
+
+namespace XMLUtils {
+
+bool TransformNoData(const IReport& report, const ClsReportFormat& format, xmlDoc* document) {
+    if (format.Id() != ClsReportFormat::kHtml) return false;
+    const ClsWebsite* site = Globals::CurrentWebsite();
+    if (site == nullptr) return false;
+    const std::string stylesheet = XslLib::XslFolderWithSlash(*site) + "NoData-htm.xsl";
+    const std::string output =
+        format.Path_RunSubFolderWithSlash() + report.Id() + format.DotExt();
+    return LvUtils::TransformReport(document, format, output, report, stylesheet);
+}
+
+}  // namespace XMLUtils

@@ -57,3 +57,13 @@ namespace LvUtils {
                                    const std::string& stylesheet_path = {});
 
 }  // namespace LvUtils
+
+namespace XMLUtils {
+
+// The page of a report without rows: HTML only (other formats do nothing and answer false). The
+// document is rendered with "NoData-htm.xsl" of the open web site's stylesheet folder into the
+// format's run folder as the report's id and the format's extension. False without an open web
+// site or when the transform fails.
+bool TransformNoData(const IReport& report, const ClsReportFormat& format, xmlDoc* document);
+
+}  // namespace XMLUtils

@@ -101,6 +101,32 @@ TEST(TransformToFile, ParameterValuesAreNeverXPath) {
     Globals::ExeVersion.clear();
 }
 
+TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
+    ProgramState state;
+    const FakeReport report("TopImages", "Top Images", false);
+    auto doc = SmallReport("Top Images");
+    ClsReportFormat html(ClsReportFormat::kHtml);
+    html.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
+    fs::create_directories(state.dir().path() / "Html");
+    EXPECT_FALSE(XMLUtils::TransformNoData(report, html, doc.get())) << "no web site open";
+
+    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+    site->SetId("Website4");
+    const std::string xsl = XslLib::XslFolderWithSlash(*site);
+    Globals::SetCurrentWebsite(std::move(site));
+    fs::create_directories(xsl);
+    fs::copy_file(DataDir() + "params.xsl", xsl + "NoData-htm.xsl");
+
+    ASSERT_TRUE(XMLUtils::TransformNoData(report, html, doc.get()));
+    EXPECT_NE(ReadAll(state.dir().str("Html") + "/TopImages.htm").find("title=Top Images"),
+              std::string::npos);
+
+    ClsReportFormat csv(ClsReportFormat::kCsv);
+    csv.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
+    EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get()));
+    EXPECT_FALSE(fs::exists(state.dir().path() / "Html" / "TopImages.csv"));
+}
+
 struct Refused {
     const char* stylesheet;
     const char* why;
