@@ -1,5 +1,7 @@
 #include "classify/user_agent_reports.h"
 
+#include <absl/strings/string_view.h>
+
 #include <algorithm>
 
 #include "engine.h"
@@ -14,8 +16,10 @@ constexpr std::string_view kClrMarker = ".NET CLR ";
 
 void add_text(absl::node_hash_map<std::string, CountedText>& dict, std::string_view key,
               std::int32_t category, std::int32_t brand) {
-    auto [it, made] = dict.try_emplace(std::string(key));
-    if (made) {
+    // Looked up by view first: a counted text is copied once, not once per visit.
+    auto it = dict.find(absl::string_view(key.data(), key.size()));
+    if (it == dict.end()) {
+        it = dict.try_emplace(std::string(key)).first;
         it->second.text = it->first;
         it->second.category = category;
         it->second.brand = brand;
@@ -134,10 +138,11 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     if (slot_enabled(reports::kBrowsersByBrand) && in_fixed(b)) ++t.brand_visits[b];
 
     if (reports::slots().any_enabled(reports::kAllBrowserVersions, reports::kOperaVersions)) {
-        std::string key;
-        key.reserve(32);
-        key.append(brand_short_name(b)).append(" ").append(entry.klass.version);
-        if (key.size() > kVersionChars) key.resize(kVersionChars);
+        if (entry.version_key.empty()) {
+            entry.version_key.append(brand_short_name(b)).append(" ").append(entry.klass.version);
+            if (entry.version_key.size() > kVersionChars) entry.version_key.resize(kVersionChars);
+        }
+        const std::string& key = entry.version_key;
         add_text(t.versions[kVersionsAllBrands], key, c, b);
         if (b >= 0 && b < kBrandCount) add_text(t.versions[b], key, c, b);
     }

@@ -122,6 +122,8 @@ public:
         // The operating-system rule that matched (nullptr: none), valid for os_generation.
         const OsRules::Rule* os_rule = nullptr;
         std::uint32_t os_generation = 0;
+        // The key of the version reports (brand short name, blank, version), made on first use.
+        std::string version_key;
     };
     // The entry of the text, classified with the tests on first sight.
     Entry& lookup(std::string_view text, const AgentTests& tests);
