@@ -55,6 +55,7 @@ void dns_uninit_app() {
 }
 void spam_save_cache() {
     (void)caches::spam_cache().save();
+    caches::spam_cache().forget_answers();
 }
 void reports_init_all() {
     reports::dispatcher().init_all();

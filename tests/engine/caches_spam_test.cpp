@@ -131,6 +131,24 @@ TEST(SpamCache, MatchingAndTheEnginesCheck) {
     EXPECT_FALSE(d.is_spam("http://shop.example.org/x"));
 }
 
+TEST(SpamCache, RememberedAnswersFollowChangesOfTheCache) {
+    SpamCache c;
+    c.init_app();
+    ASSERT_TRUE(c.add(0, 1, 1, "example.org", nullptr));
+    const char* ref = "http://www.example.org/page";
+    EXPECT_TRUE(c.is_spam(ref));  // 1 of 2 votes is more than the ratio 0
+    ASSERT_TRUE(c.set_black_min_ratio(0.6F));
+    c.update_conclusions();
+    EXPECT_FALSE(c.is_spam(ref));
+    ASSERT_TRUE(c.add(1, -1, -1, "example.org", nullptr));
+    EXPECT_TRUE(c.is_spam(ref));
+    ASSERT_TRUE(c.add(2, -1, -1, "example.org", nullptr));
+    EXPECT_FALSE(c.is_spam(ref));
+    ASSERT_TRUE(c.add(1, 0, 0, "www.example.org", nullptr));
+    ASSERT_TRUE(c.remove("example.org", nullptr));
+    EXPECT_TRUE(c.is_spam(ref));
+}
+
 TEST(SpamCache, DeleteNeedsTheSamePathSpelling) {
     SpamCache c;
     c.init_app();

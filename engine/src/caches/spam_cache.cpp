@@ -84,6 +84,7 @@ bool SpamCache::init_app() {
     if (!exists_) {
         exists_ = true;
         entries_.clear();
+        answers_.clear();
         path_.clear();
         ratio_ = 0.0F;
         enum_done_ = true;
@@ -106,6 +107,7 @@ bool SpamCache::set_black_min_ratio(float ratio) {
 }
 
 void SpamCache::recompute(SpamEntry& e) const {
+    answers_.clear();
     std::int64_t total = static_cast<std::int64_t>(e.black) + e.white;
     e.verdict = total == 0 ? 0
                            : (static_cast<double>(e.black) / static_cast<double>(total) >
@@ -146,6 +148,7 @@ bool SpamCache::add(std::int32_t mode, std::int32_t black, std::int32_t white, c
 }
 
 bool SpamCache::remove(const char* host, const char* path) {
+    answers_.clear();
     SpamKey key{std::string(text_or_empty(host)), path_key(path, false)};
     return entries_.erase(key) == 1;
 }
@@ -168,6 +171,13 @@ const SpamEntry* SpamCache::match(std::string_view referrer) const {
 
 bool SpamCache::is_spam(std::string_view referrer) const {
     if (entries_.empty()) return false;
+    if (auto it = answers_.find(referrer); it != answers_.end()) return it->second;
+    bool spam = decide(referrer);
+    answers_.emplace(std::string(referrer), spam);
+    return spam;
+}
+
+bool SpamCache::decide(std::string_view referrer) const {
     std::optional<ParsedReferrer> r = parse_referrer(referrer);
     if (!r) return false;
     for (const auto& [key, e] : entries_) {
@@ -205,6 +215,7 @@ void SpamCache::uninit_app() {
     if (!exists_) return;
     (void)save();
     entries_.clear();
+    answers_.clear();
     path_.clear();
     exists_ = false;
     enum_done_ = true;

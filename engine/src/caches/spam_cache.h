@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace lv2::caches {
@@ -52,7 +54,10 @@ public:
     // path (wildcard matcher, case-sensitive).
     [[nodiscard]] const SpamEntry* match(std::string_view referrer) const;
     // The engine's own check: the entry's host pattern as a domain of the referrer's host.
+    // Answers are remembered per distinct referrer text until the cache changes.
     [[nodiscard]] bool is_spam(std::string_view referrer) const;
+    // Drops the remembered answers (at the end of a run; they stay right, this frees them).
+    void forget_answers() { answers_.clear(); }
     std::int32_t save() const;
     [[nodiscard]] std::string file_text() const;
     void uninit_app();
@@ -65,12 +70,20 @@ public:
 
 private:
     void recompute(SpamEntry& e) const;
+    [[nodiscard]] bool decide(std::string_view referrer) const;
     bool exists_ = false;
     float ratio_ = 0.0F;
     std::string path_;
     std::map<SpamKey, SpamEntry> entries_;
     std::optional<SpamKey> enum_next_;  // the key the enumeration reads next
     bool enum_done_ = true;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    mutable std::unordered_map<std::string, bool, TextHash, std::equal_to<>> answers_;
 };
 
 SpamCache& spam_cache();
