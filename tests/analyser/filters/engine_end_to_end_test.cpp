@@ -5,9 +5,10 @@
 //
 // The fixture (tests/data/filters/engine_end_to_end.log), bytes in brackets:
 //   192.168.1.5  /index.htm 200 [1], /images/logo.gif 200 [2], /missing.htm 404 [4]
-//   10.0.0.7     /shop/cart.htm 200 [8], /shop/gone.gif 404 [16]   (Googlebot)
-//   10.0.3.9     /index.htm 200 [32]                               (curl)
-//   172.16.0.1   /shop/item.htm 200 [64], /about.htm 500 [128]
+//   (Chrome: category 3 Browser, brand 6 KHTML)
+//   10.0.0.7     /shop/cart.htm 200 [8], /shop/gone.gif 404 [16]   (Googlebot: 6 Search Engine)
+//   10.0.3.9     /index.htm 200 [32]                               (curl: 15 Programming Library)
+//   172.16.0.1   /shop/item.htm 200 [64], /about.htm 500 [128]     (Firefox: 3 Browser, brand 3)
 // Query parameters come from the query column of W3C logs (engine_end_to_end_w3c.log):
 //   10.0.0.1     /shop/item.asp id=7&color=red [1], /shop/item.asp id=8 [2]
 //   10.0.0.2     /shop/list.asp color=blue [4], /index.htm (no query) [8]
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "analyser/filters/cls_filter.h"
+#include "config_files.h"
 #include "lv2dll.h"
 
 namespace {
@@ -137,6 +139,40 @@ TEST(FilterTextEndToEnd, QueryParametersOfTheQueryColumn) {
         EXPECT_EQ(in.kept_bytes, c.matching) << c.patterns[0];
         RunResult ex = run_engine({exclude}, nullptr, "engine_end_to_end_w3c.log", 4);
         EXPECT_EQ(ex.kept_bytes, 15 - c.matching) << c.patterns[0];
+    }
+}
+
+// The engine classifies user agents with the shipped UserAgents.XML, loaded as the analyser does.
+void load_user_agents() {
+    lv2drive::LoadResult r = lv2drive::load_user_agents(
+        std::string(LV_FILTERS_CONFIG_DIR) + "/UserAgents.XML", lv2drive::engine_sink());
+    ASSERT_TRUE(r.loaded) << r.message;
+    ASSERT_GT(r.rows, 0);
+}
+
+TEST(FilterTextEndToEnd, UserAgentCategoriesAndBrands) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<std::string> patterns;
+        int64_t matching;
+    };
+    const Case cases[] = {
+        {"category Search Engine", 19, {"6"}, 8 + 16},
+        {"category Browser", 19, {"3"}, 1 + 2 + 4 + 64 + 128},
+        {"categories Search Engine and Programming Library", 19, {"6", "15"}, 8 + 16 + 32},
+        {"category RSS Reader", 19, {"16"}, 0},
+        {"brand Firefox", 21, {"3"}, 64 + 128},
+        {"brand KHTML (Safari)", 21, {"6"}, 1 + 2 + 4},
+    };
+    for (const Case& c : cases) {
+        std::string include = text_of(ClsFilter::kInclude, c.kind, c.patterns);
+        std::string exclude = text_of(ClsFilter::kExclude, c.kind, c.patterns);
+        RunResult in = run_engine({include}, load_user_agents);
+        EXPECT_EQ(in.accepted, std::vector<int32_t>{1}) << c.name;
+        EXPECT_EQ(in.kept_bytes, c.matching) << c.name;
+        RunResult ex = run_engine({exclude}, load_user_agents);
+        EXPECT_EQ(ex.kept_bytes, kAllHits - c.matching) << c.name;
     }
 }
 
