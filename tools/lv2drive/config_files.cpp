@@ -121,11 +121,20 @@ struct Provider {
 }  // namespace
 
 std::int32_t leading_number(const std::string& text) {
+    // Only a decimal number counts: an optional sign, digits, an optional fraction (no hex, no
+    // exponent, no "inf").
     std::string t = trim(text);
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || !std::isfinite(v)) return 0;
-    if (v > 2147483647.0 || v < -2147483648.0) return 0;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    double v = std::strtod(t.substr(0, i).c_str(), nullptr);
+    if (!std::isfinite(v) || v > 2147483647.0 || v < -2147483648.0) return 0;
     return static_cast<std::int32_t>(std::nearbyint(v));
 }
 
