@@ -191,13 +191,19 @@ std::vector<Zone::Span> sample_runtime_zone() {
     };
     constexpr std::int64_t kFrom = -2208988800LL;  // 1900-01-01
     constexpr std::int64_t kTo = 4102444800LL;     // 2100-01-01
-    constexpr std::int64_t kStep = 86400 / 2;
+    // Daily probes where logs live (1970 to 2040), weekly ones around them: zones never change
+    // their offset twice within a week, and a change is then pinned to the second by bisection.
+    constexpr std::int64_t kDenseFrom = 0;
+    constexpr std::int64_t kDenseTo = 2208988800LL;  // 2040-01-01
+    auto step_at = [&](std::int64_t t) -> std::int64_t {
+        return (t >= kDenseFrom && t < kDenseTo) ? 86400 : 7 * 86400;
+    };
     std::int32_t off = 0;
     bool dst = false;
     probe(kFrom, off, dst);
     spans.push_back({INT64_MIN, off, dst});
     std::int64_t prev = kFrom;
-    for (std::int64_t t = kFrom + kStep; t <= kTo; t += kStep) {
+    for (std::int64_t t = kFrom + step_at(kFrom); t <= kTo; t += step_at(t)) {
         std::int32_t o = 0;
         bool d = false;
         if (!probe(t, o, d)) continue;
