@@ -113,6 +113,20 @@ TEST_F(SearchRules, PhrasesMeetIgnoringCaseAndKeepTheFirstSpelling) {
     EXPECT_EQ(t.phrase_count(), 1u);
 }
 
+TEST_F(SearchRules, EngineOfAReferrerMakesNoPhrase) {
+    ReferrerEntry ref;
+    ref.text = "http://search.example.com/s?q=broken+link";
+    EXPECT_EQ(t.engine_of(ref), query);
+    EXPECT_EQ(t.phrase_count(), 0u);
+    ReferrerEntry other;
+    other.text = "http://elsewhere.test/s?q=x";
+    EXPECT_EQ(t.engine_of(other), nullptr);
+    // Once the search accumulator has matched it, the stamp answers.
+    ASSERT_NE(t.match(ref), nullptr);
+    EXPECT_EQ(t.engine_of(ref), query);
+    EXPECT_EQ(t.phrase_count(), 1u);
+}
+
 TEST_F(SearchRules, ReferrerIsMatchedOnceUntilTheTablesChange) {
     ReferrerEntry ref;
     ref.text = "http://other.test/s?q=later";

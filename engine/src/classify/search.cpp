@@ -202,7 +202,20 @@ std::optional<std::string> SearchTables::phrase_for(const SearchEngine& e, std::
     }
 }
 
-std::optional<SearchMatch> SearchTables::match_referrer(std::string_view r) {
+std::optional<SearchMatch> SearchTables::match_referrer(std::string_view referrer) {
+    std::optional<std::pair<SearchEngine*, std::string>> found = find(referrer);
+    if (!found) return std::nullopt;
+    return SearchMatch{found->first, phrase_of(found->second)};
+}
+
+SearchEngine* SearchTables::engine_of(const ReferrerEntry& referrer) {
+    if (referrer.search_generation == generation_ && generation_ != 0)
+        return referrer.search_match ? referrer.search_match->engine : nullptr;
+    std::optional<std::pair<SearchEngine*, std::string>> found = find(referrer.text);
+    return found ? found->first : nullptr;
+}
+
+std::optional<std::pair<SearchEngine*, std::string>> SearchTables::find(std::string_view r) {
     if (r.size() < kShortestReferrer) return std::nullopt;
     std::size_t q = r.find('?');
     bool has_query = q != std::string_view::npos;
@@ -227,7 +240,7 @@ std::optional<SearchMatch> SearchTables::match_referrer(std::string_view r) {
                                        : cmp_hostnames(name, host);
             if (!hit) continue;
             std::optional<std::string> phrase = phrase_for(e, path, query, has_query);
-            if (phrase) return SearchMatch{&e, phrase_of(*phrase)};
+            if (phrase) return std::make_pair(&e, std::move(*phrase));
         }
     }
     return std::nullopt;

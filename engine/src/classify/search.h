@@ -49,7 +49,8 @@ struct SearchEngine {
     std::optional<std::string> path_prefix;
     std::int64_t hits = 0;
     SearchCounts<SearchPhrase> phrases;
-    // Bad referrers from this engine (Part of the error reports): referrer text -> hits.
+    // Failed hits that came from this engine's result pages (the error reports): referrer
+    // text -> hits.
     absl::flat_hash_map<std::string, std::int64_t> bad_referrers;
     std::int64_t bad_referrer_hits = 0;
 };
@@ -111,6 +112,9 @@ public:
     [[nodiscard]] std::optional<SearchMatch> match_referrer(std::string_view referrer);
     // The same, remembered in the interned referrer for the rest of the run.
     [[nodiscard]] const SearchMatch* match(const ReferrerEntry& referrer);
+    // The engine that match() finds for the referrer, without making a phrase entry (the error
+    // reports' bad referrers); nullptr when none.
+    [[nodiscard]] SearchEngine* engine_of(const ReferrerEntry& referrer);
 
     [[nodiscard]] const std::deque<SearchProvider>& providers() const { return providers_; }
     [[nodiscard]] const std::deque<SearchEngine>& engines() const { return engines_; }
@@ -121,6 +125,7 @@ public:
 
 private:
     SearchPhrase* phrase_of(std::string_view text);
+    std::optional<std::pair<SearchEngine*, std::string>> find(std::string_view referrer);
     std::optional<std::string> phrase_for(const SearchEngine& e, std::string_view path,
                                           std::string_view query, bool has_query) const;
     void touched();
