@@ -36,7 +36,8 @@ std::size_t count_lines(const std::string& text) {
         std::size_t end = text.find("\r\n", pos);
         check(end != std::string::npos);
         std::string_view line(text.data() + pos, end - pos);
-        check(line.find('\r') == std::string_view::npos && line.find('\n') == std::string_view::npos);
+        check(line.find('\r') == std::string_view::npos &&
+              line.find('\n') == std::string_view::npos);
         ++lines;
         pos = end + 2;
     }

@@ -36,9 +36,9 @@ TEST(DnsCache, AddressTests) {
     struct Case {
         const char* text;
         int address, pattern;
-    } cases[] = {{"1.2.3.4", 1, 1},  {"1.2.3", 0, 0},    {"1.2.3.4.", 0, 0}, {"1..2.3", 1, 1},
-                 {"", 0, 0},         {"10.*", 0, 1},     {"10.0.?.1", 0, 1}, {"1.2.3.4.*", 0, 0},
-                 {"a.b.c.d", 0, 0},  {"*", 0, 1},        {"1.2.3.4 ", 0, 0}};
+    } cases[] = {{"1.2.3.4", 1, 1}, {"1.2.3", 0, 0}, {"1.2.3.4.", 0, 0}, {"1..2.3", 1, 1},
+                 {"", 0, 0},        {"10.*", 0, 1},  {"10.0.?.1", 0, 1}, {"1.2.3.4.*", 0, 0},
+                 {"a.b.c.d", 0, 0}, {"*", 0, 1},     {"1.2.3.4 ", 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(Dns2_IsIpAddress(c.text), c.address) << c.text;
         EXPECT_EQ(Dns2_IsIpAddressOrPattern(c.text), c.pattern) << c.text;

@@ -74,7 +74,8 @@ TEST(SpamCache, RefusedArguments) {
         {"line end in path", 0, 1, 0, "a.example", "/x\n1,1,1,b.example,-"},
         {"tab in path", 0, 1, 0, "a.example", "/x\ty"},
     };
-    for (const Case& k : cases) EXPECT_FALSE(c.add(k.mode, k.black, k.white, k.host, k.path)) << k.name;
+    for (const Case& k : cases)
+        EXPECT_FALSE(c.add(k.mode, k.black, k.white, k.host, k.path)) << k.name;
     EXPECT_TRUE(c.entries().empty());
     // A comma in the path is kept: it is the last column and the reader keeps it.
     EXPECT_TRUE(c.add(0, 1, 0, "a.example", "/x,y"));
@@ -99,9 +100,13 @@ TEST(SpamCache, ParsingReferrers) {
     struct Key {
         const char* host;
         const char* secondary;
-    } keys[] = {{"mail.example.com", ".example.com"}, {"example.com", "example.com"},
-                {"mail.example.co.uk", ".example.co.uk"}, {"example.co.uk", "example.co.uk"},
-                {"host.de", "host.de"}, {"10.1.2.3", "10.1.2.3"}, {"localhost", "localhost"}};
+    } keys[] = {{"mail.example.com", ".example.com"},
+                {"example.com", "example.com"},
+                {"mail.example.co.uk", ".example.co.uk"},
+                {"example.co.uk", "example.co.uk"},
+                {"host.de", "host.de"},
+                {"10.1.2.3", "10.1.2.3"},
+                {"localhost", "localhost"}};
     for (const Key& k : keys) EXPECT_EQ(lv2::caches::secondary_domain_key(k.host), k.secondary);
 }
 

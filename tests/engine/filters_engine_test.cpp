@@ -12,8 +12,8 @@ namespace {
 
 using lv2::filters::Filter;
 using lv2::filters::FilterList;
-using lv2::filters::ParseError;
 using lv2::filters::parse_filter_text;
+using lv2::filters::ParseError;
 
 constexpr char GS = '\x1D', RS = '\x1E', US = '\x1F';
 
@@ -54,7 +54,11 @@ struct VisitFixture {
     struct HitSpec {
         HitSpec(std::string u, std::int32_t t = 2, std::int32_t s = 200, std::string r = "-",
                 std::string n = "", std::string q = "")
-            : url(std::move(u)), type(t), status(s), referrer(std::move(r)), user(std::move(n)),
+            : url(std::move(u)),
+              type(t),
+              status(s),
+              referrer(std::move(r)),
+              user(std::move(n)),
               query(std::move(q)) {}
         std::string url;
         std::int32_t type;
@@ -326,12 +330,8 @@ TEST(FilterDecision, QueryParameters) {
     };
     std::vector<Case> cases = {
         {"id=7", 's', "id=7", false},  // names are stored in upper case
-        {"ID=7", 's', "id=7", true},
-        {"id=7", 'i', "id=7", true},
-        {"id", 'i', "x=1&id=7", true},
-        {"id=8", 'i', "id=7", false},
-        {"flag", 'i', "flag", true},
-        {"flag=1", 'i', "flag", false},
+        {"ID=7", 's', "id=7", true},   {"id=7", 'i', "id=7", true}, {"id", 'i', "x=1&id=7", true},
+        {"id=8", 'i', "id=7", false},  {"flag", 'i', "flag", true}, {"flag=1", 'i', "flag", false},
         {"q=a b", 'i', "q=a+b", true},  // values are decoded
         {"id", 'i', "", false},
     };

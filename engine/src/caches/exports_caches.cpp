@@ -1,6 +1,7 @@
 // C exports of the reverse-DNS and referrer-spam caches.
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "caches/dns_cache.h"
@@ -18,6 +19,16 @@ lv2::caches::SpamCache& spam() {
     return lv2::caches::spam_cache();
 }
 
+// Memory that runs out answers 0; the caches' containers are left as they were.
+template <typename F>
+int32_t guarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 LV2_API int64_t Dns2_InitApp(void) {
@@ -30,14 +41,16 @@ LV2_API int32_t Dns2_SetCacheFullPath(const char* path) {
 
 LV2_API int32_t Dns2_AddToCache(const char* address, const char* host_name, int64_t expiry,
                                 int32_t flag) {
-    return dns().add(lv2::text_or_empty(address), lv2::text_or_empty(host_name), expiry, flag,
-                     lv2::Engine::instance().dns_lifetime_seconds())
-               ? 1
-               : 0;
+    return guarded([&] {
+        return dns().add(lv2::text_or_empty(address), lv2::text_or_empty(host_name), expiry, flag,
+                         lv2::Engine::instance().dns_lifetime_seconds())
+                   ? 1
+                   : 0;
+    });
 }
 
 LV2_API int32_t Dns2_CheckCache(const char* address) {
-    return dns().check(address);
+    return guarded([&] { return dns().check(address); });
 }
 
 LV2_API int32_t Dns2_RemovePendingLookup(const char* address) {
@@ -53,11 +66,11 @@ LV2_API int32_t Dns2_PurgeDashes(void) {
 }
 
 LV2_API int32_t Dns2_SaveCache(void) {
-    return dns().save();
+    return guarded([] { return dns().save(); });
 }
 
 LV2_API int32_t Dns2_UnInitRun(void) {
-    return dns().save();
+    return guarded([] { return dns().save(); });
 }
 
 LV2_API int32_t Dns2_UnInitApp(void) {
@@ -96,7 +109,8 @@ LV2_API int32_t Spam_SetBlackMinRatio(float ratio) {
 
 LV2_API int32_t Spam_AddToCache(int32_t mode, int32_t black, int32_t white,
                                 const char* host_pattern, const char* path_pattern) {
-    return spam().add(mode, black, white, host_pattern, path_pattern) ? 1 : 0;
+    return guarded(
+        [&] { return spam().add(mode, black, white, host_pattern, path_pattern) ? 1 : 0; });
 }
 
 LV2_API int32_t Spam_DeleteFromCache(const char* host_pattern, const char* path_pattern) {
@@ -145,11 +159,11 @@ LV2_API int32_t Spam_TestParsing(const char* referrer) {
 }
 
 LV2_API int32_t Spam_SaveCache(void) {
-    return spam().save();
+    return guarded([] { return spam().save(); });
 }
 
 LV2_API int32_t Spam_UnInitRun(void) {
-    return spam().save();
+    return guarded([] { return spam().save(); });
 }
 
 LV2_API int32_t Spam_UnInitApp(void) {

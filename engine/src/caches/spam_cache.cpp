@@ -109,11 +109,11 @@ bool SpamCache::set_black_min_ratio(float ratio) {
 void SpamCache::recompute(SpamEntry& e) const {
     answers_.clear();
     std::int64_t total = static_cast<std::int64_t>(e.black) + e.white;
-    e.verdict = total == 0 ? 0
-                           : (static_cast<double>(e.black) / static_cast<double>(total) >
-                              static_cast<double>(ratio_))
-                                 ? 1
-                                 : 0;
+    e.verdict =
+        total == 0 ? 0
+        : (static_cast<double>(e.black) / static_cast<double>(total) > static_cast<double>(ratio_))
+            ? 1
+            : 0;
     e.conclusion = e.mode == kSpamAutomatic ? e.verdict : (e.mode == kSpamAlways ? 1 : 0);
 }
 
@@ -125,8 +125,7 @@ bool SpamCache::add(std::int32_t mode, std::int32_t black, std::int32_t white, c
     if (h.empty()) return false;
     // Fields that would break SpamCache.CSV's lines or columns: a host with a comma (the path is
     // the last column and may hold commas), a control character or line end in either.
-    if (h.find(',') != std::string_view::npos || has_control(h) ||
-        has_control(text_or_empty(path)))
+    if (h.find(',') != std::string_view::npos || has_control(h) || has_control(text_or_empty(path)))
         return false;
     SpamKey key{std::string(h), path_key(path, true)};
     auto it = entries_.find(key);

@@ -63,7 +63,8 @@ ParseError parse_block(std::string_view text, std::size_t pos, FilterTest& test,
             if (v.empty() || !is_digit(v.front())) break;
             std::int64_t n = 0;
             read_uint(v, 0, n);
-            if (n >= row->set_min && n <= row->set_max) test.set[static_cast<std::size_t>(n)] = true;
+            if (n >= row->set_min && n <= row->set_max)
+                test.set[static_cast<std::size_t>(n)] = true;
         }
     }
     next = end;
@@ -148,8 +149,8 @@ bool query_matches(const FilterTest& t, const Hit& hit) {
         for (const NameValuePair& pair : pairs) {
             if (!pattern_match(name, pair.name(), t.case_sensitive, t.wildcards)) continue;
             if (eq == std::string_view::npos) return true;
-            if (pair.has_equals && pattern_match(pattern.substr(eq + 1), pair.value(),
-                                                 t.case_sensitive, t.wildcards))
+            if (pair.has_equals &&
+                pattern_match(pattern.substr(eq + 1), pair.value(), t.case_sensitive, t.wildcards))
                 return true;
         }
     }

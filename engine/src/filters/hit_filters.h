@@ -38,11 +38,11 @@ struct Filter {
 // Why a text was refused; kOk when a filter was built.
 enum class ParseError {
     kOk,
-    kEmpty,            // null or empty
-    kNoOpening,        // the first byte is not the filter separator
-    kUnknownKind,      // a block whose kind the engine does not evaluate
-    kNoPatternList,    // a block whose value list lacks its opening unit separator
-    kTruncatedBlock,   // a block cut short: no kind digits, no letters or no closing separator
+    kEmpty,           // null or empty
+    kNoOpening,       // the first byte is not the filter separator
+    kUnknownKind,     // a block whose kind the engine does not evaluate
+    kNoPatternList,   // a block whose value list lacks its opening unit separator
+    kTruncatedBlock,  // a block cut short: no kind digits, no letters or no closing separator
 };
 
 struct ParseOutcome {

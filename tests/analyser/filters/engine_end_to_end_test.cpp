@@ -73,7 +73,8 @@ int popcount(int64_t v) {
 std::string text_of(int action, int kind, const std::vector<std::string>& patterns) {
     ClsFilter filter;
     filter.SetAction(action);
-    for (const std::string& p : patterns) filter.Tests().ItemById(kind)->TestPatterns().Add(p, true);
+    for (const std::string& p : patterns)
+        filter.Tests().ItemById(kind)->TestPatterns().Add(p, true);
     return filter.GetFilter3String();
 }
 
@@ -98,7 +99,9 @@ TEST(FilterTextEndToEnd, IncludeAndExcludeKeepExactlyTheRightHits) {
         {"file name", 10, {"index.htm"}, 1 + 32},
         {"IP range 10.0.*", 2, {"10.0.*"}, 8 + 16 + 32},
         {"IP range 10.0.0.?", 2, {"10.0.0.?"}, 8 + 16},
-        {"IP ranges 192.168.*.* and 172.16.*", 2, {"192.168.*.*", "172.16.*"},
+        {"IP ranges 192.168.*.* and 172.16.*",
+         2,
+         {"192.168.*.*", "172.16.*"},
          1 + 2 + 4 + 64 + 128},
         {"user-agent text", 3, {"*googlebot*"}, 8 + 16},
         {"content type image", 13, {"3"}, 2 + 16},
@@ -185,8 +188,12 @@ TEST(FilterTextEndToEnd, TheWorkedExampleAndCombinedFilters) {
     example.Tests().ItemById(2)->TestPatterns().Add("10.0.0.*", true);
     example.Tests().ItemById(14)->TestPatterns().Add("404", true);
     EXPECT_EQ(example.GetFilter3String(),
-              "\x1Dn\x1D\x1E" "02iw\x1F" "192.168.1.5\x1F" "10.0.0.*\x1F\x1E\x1D\x1E"
-              "14iw\x1F" "404\x1F\x1E\x1D");
+              "\x1Dn\x1D\x1E"
+              "02iw\x1F"
+              "192.168.1.5\x1F"
+              "10.0.0.*\x1F\x1E\x1D\x1E"
+              "14iw\x1F"
+              "404\x1F\x1E\x1D");
     EXPECT_EQ(run_engine({example.GetFilter3String()}).kept_bytes, 4 + 16);
     // Include /shop/* but exclude return code 404: 8 and 64.
     std::string shop = text_of(ClsFilter::kInclude, 8, {"/shop/*"});
@@ -212,8 +219,13 @@ TEST(FilterTextEndToEnd, TextsTheEngineCannotEvaluateAreRefusedAndChangeNothing)
     std::string no_404 = text_of(ClsFilter::kExclude, 14, {"404"});
     // A kind the analyser never writes, and a value list without its opening separator, each
     // in an exclude filter: refused whole, so they cannot turn into "exclude everything".
-    std::string kind12 = "\x1Dx\x1D\x1E" "12iw\x1F" "a\x1F\x1E\x1D";
-    std::string no_list = "\x1Dx\x1D\x1E" "08iw/index.htm\x1F\x1E\x1D";
+    std::string kind12 =
+        "\x1Dx\x1D\x1E"
+        "12iw\x1F"
+        "a\x1F\x1E\x1D";
+    std::string no_list =
+        "\x1Dx\x1D\x1E"
+        "08iw/index.htm\x1F\x1E\x1D";
     RunResult r = run_engine({no_404, kind12, no_list, "", "n\x1D"});
     EXPECT_EQ(r.accepted, (std::vector<int32_t>{1, 0, 0, 0, 0}));
     EXPECT_EQ(r.kept_bytes, kAllHits - 4 - 16);
