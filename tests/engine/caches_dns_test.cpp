@@ -270,6 +270,42 @@ TEST(DnsCache, RunWithBlockingLookupsWritesTheCache) {
     EXPECT_EQ(Dns2_CheckCache("127.0.0.1"), 2);
     EXPECT_EQ(Dns2_ClearCache(), 1);
     EXPECT_EQ(Dns2_SaveCache(), 2);
+    // Forget the path, so later runs do not write into the removed folder.
+    EXPECT_EQ(Dns2_UnInitApp(), 0);
+    EXPECT_EQ(Dns2_SaveCache(), 0);
+}
+
+// Visitors get their names before the filters run: a host-name pattern sees the cached name of an
+// address, an address pattern the logged address.
+TEST(DnsCache, FiltersSeeTheNamesFromTheCache) {
+    engine_test::TempDir dir;
+    std::string log = dir.write("a.log", engine_test::clf_line("10.255.255.1", 10) +
+                                             engine_test::clf_line("10.255.255.2", 20));
+    auto run = [&](const std::string& pattern) {
+        Lv2Date_SetLocalZone("UTC");
+        Lv2_InitRun();
+        EXPECT_EQ(Dns2_ClearCache(), 1);
+        EXPECT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
+        SetOption_Long(1, 0);
+        SetOption_Long(2, INT32_MAX);
+        SetOption_Long(3, 0);
+        std::string text = std::string("\x1Dn\x1D\x1E" "02iw\x1F") + pattern + "\x1F\x1E\x1D";
+        EXPECT_EQ(Filters_AddFilter3(text.c_str()), 1);
+        EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
+        EXPECT_EQ(SuperLog2_AddLog(0, log.c_str(), 0, 0, 0), 1);
+        while (SuperLog2_ProcessSomeLines(100) == 1) {
+        }
+        Visitors_ExpireAll();
+        Lv2RunStats stats{};
+        Lv2_GetRunStats(&stats);
+        Lv2_UnInitRun();
+        return stats.hits_reported;
+    };
+    EXPECT_EQ(run("*.example.com"), 1);
+    EXPECT_EQ(run("10.255.255.2"), 1);
+    EXPECT_EQ(run("10.255.*"), 2);
+    EXPECT_EQ(run("nothing.example.org"), 0);
+    Dns2_ClearCache();
 }
 
 }  // namespace
