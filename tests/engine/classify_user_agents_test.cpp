@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "classify/user_agent_reports.h"
 #include "classify_config_sink.h"
 #include "engine.h"
 #include "reports/report_slots.h"
+#include "wildcard.h"
 
 namespace lv2::classify {
 namespace {
@@ -82,6 +84,29 @@ TEST(ClassifyUserAgents, FirstMatchRulesAndLimits) {
         EXPECT_EQ(got.brand, c.brand);
         EXPECT_EQ(got.version, c.version);
     }
+}
+
+// The fast form of star-only patterns must answer exactly as the general matcher: every pattern
+// of stars and the letters a, b over every text of up to six such letters.
+TEST(ClassifyUserAgents, StarPatternsAgreeWithTheGeneralMatcher) {
+    std::vector<std::string> texts{""};
+    for (std::size_t i = 0; i < texts.size() && texts[i].size() < 6; ++i)
+        for (char c : {'a', 'b'}) texts.push_back(texts[i] + c);
+    std::vector<std::string> patterns{""};
+    for (std::size_t i = 0; i < patterns.size() && patterns[i].size() < 5; ++i)
+        for (char c : {'a', 'b', '*'}) patterns.push_back(patterns[i] + c);
+    patterns.push_back("*wap[/ 0-9]*");
+    patterns.push_back("links \\(*");
+    int checked = 0;
+    for (const std::string& p : patterns) {
+        AgentPattern fast(p);
+        for (const std::string& t : texts) {
+            ASSERT_EQ(fast.matches(t), wildcard_match(p, t)) << "pattern '" << p << "' text '" << t << "'";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20000);
+    EXPECT_TRUE(AgentPattern("*wap[/ 0-9]*").matches("nokia wap/2.0"));
 }
 
 TEST(ClassifyUserAgents, VersionAfterMarker) {

@@ -111,14 +111,47 @@ std::string_view version_after(std::string_view text, std::string_view marker) {
     return text.substr(i, j - i);
 }
 
+AgentPattern::AgentPattern(std::string pattern) : pattern_(std::move(pattern)) {
+    stars_only_ = pattern_.find_first_of("?[]()|\\~^") == std::string::npos &&
+                  pattern_.find('*') != std::string::npos;
+    if (!stars_only_) return;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t star = pattern_.find('*', start);
+        pieces_.push_back(pattern_.substr(start, star - start));
+        if (star == std::string::npos) break;
+        start = star + 1;
+    }
+}
+
+bool AgentPattern::matches(std::string_view text) const {
+    if (!stars_only_) return wildcard_match(pattern_, text);
+    // pieces_ holds at least two texts: before the first star and after the last.
+    const std::string& head = pieces_.front();
+    const std::string& tail = pieces_.back();
+    if (text.substr(0, head.size()) != head) return false;
+    std::size_t pos = head.size();
+    if (text.size() - pos < tail.size()) return false;
+    std::size_t end = text.size() - tail.size();
+    if (text.substr(end) != tail) return false;
+    for (std::size_t i = 1; i + 1 < pieces_.size(); ++i) {
+        const std::string& piece = pieces_[i];
+        if (piece.empty()) continue;
+        std::size_t at = text.find(piece, pos);
+        if (at == std::string_view::npos || at + piece.size() > end) return false;
+        pos = at + piece.size();
+    }
+    return true;
+}
+
 std::int32_t AgentTests::add_category_test(std::int32_t category, std::string_view pattern) {
-    categories_.push_back({category, lower_copy(pattern)});
+    categories_.push_back({category, AgentPattern(lower_copy(pattern))});
     return static_cast<std::int32_t>(categories_.size());
 }
 
 std::int32_t AgentTests::add_browser_test(std::int32_t brand, std::string_view pattern,
                                           std::string_view version_marker) {
-    browsers_.push_back({brand, lower_copy(pattern), lower_copy(version_marker)});
+    browsers_.push_back({brand, AgentPattern(lower_copy(pattern)), lower_copy(version_marker)});
     return static_cast<std::int32_t>(browsers_.size());
 }
 
@@ -133,14 +166,14 @@ AgentClass AgentTests::classify(std::string_view text) const {
     std::string copy = lower_copy(text.substr(0, kClassifiedChars));
     out.category = kCategoryOther;
     for (const CategoryTest& t : categories_) {
-        if (wildcard_match(t.pattern, copy)) {
+        if (t.pattern.matches(copy)) {
             out.category = t.category;
             break;
         }
     }
     if (out.category != kCategoryBrowser) return out;
     for (const BrowserTest& t : browsers_) {
-        if (wildcard_match(t.pattern, copy)) {
+        if (t.pattern.matches(copy)) {
             out.brand = t.brand;
             out.version = std::string(version_after(copy, t.marker));
             break;

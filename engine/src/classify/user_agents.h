@@ -53,6 +53,21 @@ struct AgentClass {
     std::string version;
 };
 
+// A test pattern with its fast form: a pattern whose only wildcard is "*" (nearly every
+// user-agent pattern) is matched by finding its literal pieces in order, without the general
+// matcher; any other pattern goes to the general matcher. Both give the same answer.
+class AgentPattern {
+public:
+    explicit AgentPattern(std::string pattern);
+    [[nodiscard]] bool matches(std::string_view text) const;
+    [[nodiscard]] const std::string& text() const { return pattern_; }
+
+private:
+    std::string pattern_;
+    std::vector<std::string> pieces_;  // the texts between the stars, first and last included
+    bool stars_only_ = false;
+};
+
 // The ordered category and browser tests (patterns kept in lower case; first match wins).
 class AgentTests {
 public:
@@ -72,11 +87,11 @@ public:
 private:
     struct CategoryTest {
         std::int32_t category;
-        std::string pattern;
+        AgentPattern pattern;
     };
     struct BrowserTest {
         std::int32_t brand;
-        std::string pattern;
+        AgentPattern pattern;
         std::string marker;
     };
     std::vector<CategoryTest> categories_;
