@@ -54,6 +54,8 @@ public:
     void clear_accumulators() { accumulators_.clear(); }
 
     [[nodiscard]] std::size_t visitor_count() const { return visitors_.size(); }
+    // Every visitor of the run (summary figures walk them after the last visit closed).
+    [[nodiscard]] const std::deque<Visitor>& visitors() const { return visitors_; }
     [[nodiscard]] std::size_t url_count() const { return urls_.size(); }
     [[nodiscard]] std::size_t referrer_count() const { return referrers_.size(); }
     // Active visitors in key order.

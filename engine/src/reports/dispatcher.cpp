@@ -86,6 +86,10 @@ void Dispatcher::set_option(std::int32_t id, std::int32_t value) {
 void Dispatcher::count_visit(const Visitor& visitor) {
     const ReportSlots& table = slots();
     for (Entry& e : entries_) {
+        if (e.slots.empty()) {
+            e.family->count_visit(visitor);
+            continue;
+        }
         for (std::int32_t s : e.slots) {
             if (table.enabled(s)) {
                 e.family->count_visit(visitor);

@@ -9,7 +9,8 @@
 //     Reports_UnInitAll (end of the run: free the family's tables there);
 //   - calls on_enable(index) when Reports_InitReport enables one of the listed slots (the
 //     slot's flag is already set; creating tables must be idempotent within a run);
-//   - calls count_visit(visitor) for each reported visit when any listed slot is enabled.
+//   - calls count_visit(visitor) for each reported visit when any listed slot is enabled (an
+//     empty slot list: for every reported visit, whatever is enabled).
 // A family may register several steps (one object per step, or the same object for several).
 #pragma once
 

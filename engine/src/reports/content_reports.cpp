@@ -1,0 +1,197 @@
+#include "reports/content_reports.h"
+
+#include "site_lists.h"
+
+namespace lv2::reports {
+
+bool is_interactive_category(std::int32_t category) {
+    switch (category) {
+        case 3: case 4: case 5: case 8: case 10: case 13: case 15: case 16: case 17: case 18:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string_view directory_key(std::string_view url, std::int32_t depth) {
+    std::int64_t needed = static_cast<std::int64_t>(depth) + 1;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == '/' && --needed == 0) return url.substr(0, i + 1);
+    }
+    return {};
+}
+
+namespace {
+
+std::string_view url_text(const ContentEntry& e) {
+    return e.url ? e.url->text : std::string_view{};
+}
+
+bool content_order(const ContentEntry& a, const ContentEntry& b) {
+    if (a.hits != b.hits) return a.hits > b.hits;
+    if (a.visits != b.visits) return a.visits > b.visits;
+    return text_less(url_text(a), url_text(b));
+}
+
+bool bandwidth_order(const ContentEntry& a, const ContentEntry& b) {
+    if (a.bytes != b.bytes) return a.bytes > b.bytes;
+    return text_less(url_text(a), url_text(b));
+}
+
+bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
+    if (a.hits != b.hits) return a.hits > b.hits;
+    if (a.good != b.good) return a.good > b.good;
+    if (a.bad != b.bad) return a.bad > b.bad;
+    return text_less(a.url ? a.url->text : std::string_view{}, b.url ? b.url->text : std::string_view{});
+}
+
+}  // namespace
+
+void ContentFamily::init_all() {
+    uninit_all();
+}
+
+void ContentFamily::uninit_all() {
+    for (auto& t : tables_) t.clear();
+    for (auto& r : results_) r.clear();
+    for (auto& t : totals_) t.reset();
+    scripts_.clear();
+    script_results_.clear();
+    script_totals_.reset();
+    bandwidth_results_.clear();
+    bandwidth_totals_.reset();
+    directory_index_.clear();
+    directory_urls_.clear();
+    directory_texts_.clear();
+}
+
+void ContentFamily::count_hit(std::int32_t slot, const UrlEntry* key, const Hit& hit,
+                              bool skip_206, std::int32_t visit_number) {
+    ContentEntry& e = tables_[slot].find_or_create(key, [](const UrlEntry* k) {
+        ContentEntry n;
+        n.url = k;
+        return n;
+    });
+    if (!(skip_206 && hit.status == 206 && slot != kTopAttacks)) ++e.hits;
+    e.bytes += static_cast<std::int64_t>(hit.bytes);
+    if (e.last_visit != visit_number) {
+        ++e.visits;
+        e.last_visit = visit_number;
+    }
+}
+
+void ContentFamily::count_visit(const Visitor& visitor) {
+    const ReportSlots& table = slots();
+    const bool top_urls = table.enabled(kTopUrls);
+    const bool directories = table.enabled(kTopDirectories);
+    const bool scripts = table.enabled(kTopScripts);
+    bool any_type = false;
+    for (std::int32_t s = kTopOtherFiles; s <= kTopAttacks; ++s)
+        if (s != kTopScripts && table.enabled(s)) any_type = true;
+    if (!top_urls && !directories && !scripts && !any_type) return;
+    const bool interactive = is_interactive_category(visitor.user_agent.category);
+    const std::int32_t depth = table.options().directory_depth;
+    const std::int32_t visit = visitor.visit_number;
+    for (const Hit& hit : visitor.hits) {
+        if (!hit.is_kept || hit.url == nullptr) continue;
+        const std::int32_t type = hit.url->content_type;
+        if (top_urls) count_hit(kTopUrls, hit.url, hit, interactive, visit);
+        if (type >= 1 && type <= 10) {
+            const std::int32_t slot = 4 + type;
+            if (slot == kTopScripts) {
+                if (scripts) {
+                    ScriptEntry& e = scripts_.find_or_create(hit.url, [](const UrlEntry* k) {
+                        ScriptEntry n;
+                        n.url = k;
+                        return n;
+                    });
+                    ++e.hits;
+                    if (hit.status >= 200 && hit.status <= 399) {
+                        ++e.good;
+                    } else {
+                        ++e.bad;
+                    }
+                    e.bytes += static_cast<std::int64_t>(hit.bytes);
+                }
+            } else if (table.enabled(slot)) {
+                count_hit(slot, hit.url, hit, interactive, visit);
+            }
+        }
+        if (directories) {
+            std::string_view key = directory_key(hit.url->text, depth);
+            if (key.empty()) continue;
+            const UrlEntry* dir;
+            auto it = directory_index_.find(key);
+            if (it != directory_index_.end()) {
+                dir = it->second;
+            } else {
+                std::string_view stored = directory_texts_.intern(key);
+                directory_urls_.push_back(UrlEntry{stored, type, 0});
+                dir = &directory_urls_.back();
+                directory_index_.emplace(stored, dir);
+            }
+            count_hit(kTopDirectories, dir, hit, interactive, visit);
+        }
+    }
+}
+
+bool ContentFamily::init_results(std::int32_t index) {
+    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return false;
+    totals_[index].reset();
+    results_[index].clear();
+    if (tables_[index].empty()) return false;
+    return results_[index].build(tables_[index].entries(), content_order);
+}
+
+const ContentEntry* ContentFamily::next(std::int32_t index) {
+    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return nullptr;
+    const ContentEntry* e = results_[index].next();
+    if (e != nullptr) {
+        totals_[index].add(0, e->hits);
+        totals_[index].add(1, e->visits);
+        totals_[index].add(2, e->bytes);
+    }
+    return e;
+}
+
+bool ContentFamily::scripts_init_results() {
+    script_totals_.reset();
+    script_results_.clear();
+    if (scripts_.empty()) return false;
+    return script_results_.build(scripts_.entries(), script_order);
+}
+
+const ScriptEntry* ContentFamily::scripts_next() {
+    const ScriptEntry* e = script_results_.next();
+    if (e != nullptr) {
+        script_totals_.add(0, e->hits);
+        script_totals_.add(1, e->good);
+        script_totals_.add(2, e->bad);
+        script_totals_.add(3, e->bytes);
+    }
+    return e;
+}
+
+bool ContentFamily::bandwidth_init_results() {
+    bandwidth_totals_.reset();
+    bandwidth_results_.clear();
+    if (tables_[kTopUrls].empty()) return false;
+    return bandwidth_results_.build(tables_[kTopUrls].entries(), bandwidth_order);
+}
+
+const ContentEntry* ContentFamily::bandwidth_next() {
+    const ContentEntry* e = bandwidth_results_.next();
+    if (e != nullptr) {
+        bandwidth_totals_.add(0, e->hits);
+        bandwidth_totals_.add(1, e->visits);
+        bandwidth_totals_.add(2, e->bytes);
+    }
+    return e;
+}
+
+ContentFamily& content_family() {
+    static ContentFamily family;
+    return family;
+}
+
+}  // namespace lv2::reports

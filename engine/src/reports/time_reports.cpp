@@ -1,0 +1,322 @@
+#include "reports/time_reports.h"
+
+#include "engine.h"
+#include "site_lists.h"
+#include "time_zone.h"
+
+namespace lv2::reports {
+
+std::int32_t duration_bucket(std::int64_t seconds) {
+    if (seconds < 1) return 0;
+    std::int64_t b = seconds / 60 + 1;
+    return static_cast<std::int32_t>(b > 31 ? 31 : b);
+}
+
+std::int64_t histogram_median(const std::map<std::int64_t, std::int32_t>& histogram,
+                              std::int64_t n) {
+    if (n <= 0) return 0;
+    auto at = [&](std::int64_t position) -> std::int64_t {
+        std::int64_t running = 0;
+        for (const auto& [duration, count] : histogram) {
+            running += count;
+            if (running >= position) return duration;
+        }
+        return 0;
+    };
+    if (n % 2 == 1) return at(n / 2 + 1);
+    return (at(n / 2) + at(n / 2 + 1)) / 2;
+}
+
+const Hit* first_kept_hit(const Visitor& visitor) {
+    for (const Hit& h : visitor.hits)
+        if (h.is_kept) return &h;
+    return nullptr;
+}
+
+namespace {
+
+std::int32_t day_number_of(const BrokenDownTime& t) {
+    return t.year * 366 + t.yday;
+}
+
+std::int64_t local_midnight(const BrokenDownTime& t) {
+    BrokenDownTime m;
+    m.year = t.year;
+    m.mon = t.mon;
+    m.mday = t.mday;
+    Engine& e = Engine::instance();
+    return e.tz.local()->local_to_utc(fields_to_seconds(m), -1);
+}
+
+std::int64_t last_hit_time(const Visitor& v) {
+    std::int64_t last = 0;
+    for (const Hit& h : v.hits) last = h.time;
+    return last;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TimeFamily::init_all() {
+    uninit_all();
+}
+
+void TimeFamily::uninit_all() {
+    dow_hits = {};
+    dow_triple = {};
+    dow_visits = {};
+    dow_visitors = {};
+    hour_triple = {};
+    hour_visits = {};
+    hour_sent = {};
+    hour_received = {};
+    bucket_visits = {};
+    bucket_page_views = {};
+    keep_per_day = false;
+    totals_by_day.clear();
+    visits_per_day.clear();
+    day_results.clear();
+    per_day_results.clear();
+    bandwidth_day_results.clear();
+    day_totals.reset();
+    per_day_totals.reset();
+    bandwidth_day_totals.reset();
+    summary = {};
+}
+
+void TimeFamily::on_enable(std::int32_t index) {
+    (void)index;
+    prepare();
+}
+
+void TimeFamily::prepare() {
+    dow_hits = {};
+    dow_triple = {};
+    dow_visits = {};
+    dow_visitors = {};
+    hour_triple = {};
+    hour_visits = {};
+    hour_sent = {};
+    hour_received = {};
+    bucket_visits = {};
+    bucket_page_views = {};
+    const ReportSlots& t = slots();
+    keep_per_day = t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) ||
+                   t.enabled(kBandwidthByDay);
+}
+
+DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    auto [it, inserted] = totals_by_day.try_emplace(day_number);
+    if (inserted) it->second.date = local_midnight(t);
+    return it->second;
+}
+
+VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    auto [it, inserted] = visits_per_day.try_emplace(day_number);
+    if (inserted) {
+        it->second.date = local_midnight(t);
+        it->second.day_number = day_number;
+    }
+    return it->second;
+}
+
+void TimeFamily::count_visit(const Visitor& visitor) {
+    Engine& engine = Engine::instance();
+    const bool durations_slot = slots().enabled(kVisitDurations);
+    const bool bandwidth_day = slots().enabled(kBandwidthByDay);
+    bool first = true;
+    std::int32_t previous_day = -1;
+    DayTotals* day = nullptr;
+    VisitsDay* per_day = nullptr;
+    std::int32_t bucket = 0;
+    std::int64_t last_time = 0;
+    for (const Hit& h : visitor.hits) last_time = h.time;
+    for (const Hit& hit : visitor.hits) {
+        if (!hit.is_kept) continue;
+        const BrokenDownTime t = engine.local_time_of(hit);
+        const std::int32_t w = t.wday < 0 || t.wday > 6 ? 0 : t.wday;
+        const std::int32_t hour = t.hour < 0 || t.hour > 23 ? 0 : t.hour;
+        const std::int32_t d = day_number_of(t);
+        const bool page = hit.url != nullptr && hit.url->content_type == kContentPage;
+        ++dow_hits[w];
+        ++dow_triple[w].hits;
+        ++hour_triple[hour].hits;
+        hour_sent[hour] += static_cast<std::int64_t>(hit.bytes);
+        if (first || d != previous_day) day = &day_entry(d, t);
+        ++day->hits;
+        if (first) ++day->visits;
+        previous_day = d;
+        if (page) {
+            ++dow_triple[w].page_views;
+            ++hour_triple[hour].page_views;
+            ++day->page_views;
+        }
+        if (first) {
+            ++dow_visits[w];
+            ++hour_visits[hour];
+            ++dow_triple[w].visits;
+            ++hour_triple[hour].visits;
+            if (keep_per_day) {
+                const std::int64_t duration = last_time - hit.time;
+                per_day = &visits_day_entry(d, t);
+                ++per_day->visits;
+                per_day->seconds += duration;
+                if (visitor.last_counted_day != per_day->day_number) {
+                    ++dow_visitors[w];
+                    ++per_day->visitors;
+                    // The visitor record carries the day it was last counted on across visits.
+                    const_cast<Visitor&>(visitor).last_counted_day = per_day->day_number;
+                }
+                bucket = duration_bucket(duration);
+                ++bucket_visits[bucket];
+            }
+        } else if (keep_per_day) {
+            per_day = &visits_day_entry(d, t);
+        }
+        if (page && durations_slot) ++bucket_page_views[bucket];
+        if (bandwidth_day && per_day != nullptr)
+            per_day->bytes_sent += static_cast<std::int64_t>(hit.bytes);
+        first = false;
+    }
+}
+
+std::int32_t TimeFamily::visits_summary() {
+    summary = {};
+    for (std::int32_t d = 1; d <= 5; ++d) {
+        summary[1] += dow_hits[d];
+        summary[2] += dow_visits[d];
+        summary[3] += dow_visitors[d];
+    }
+    for (std::int32_t d : {0, 6}) {
+        summary[4] += dow_hits[d];
+        summary[5] += dow_visits[d];
+        summary[6] += dow_visitors[d];
+    }
+    std::int32_t busiest = 0, slowest = 0;
+    for (std::int32_t d = 1; d < 7; ++d) {
+        if (dow_visits[d] > dow_visits[busiest]) busiest = d;
+        if (dow_visits[d] < dow_visits[slowest]) slowest = d;
+    }
+    summary[7] = busiest;
+    summary[8] = slowest;
+    busiest = slowest = 0;
+    for (std::int32_t h = 1; h < 24; ++h) {
+        if (hour_visits[h] > hour_visits[busiest]) busiest = h;
+        if (hour_visits[h] < hour_visits[slowest]) slowest = h;
+    }
+    summary[9] = busiest;
+    summary[10] = slowest;
+    const VisitsDay* most = nullptr;
+    const VisitsDay* fewest = nullptr;
+    for (const auto& [n, e] : visits_per_day) {
+        if (most == nullptr || e.visits > most->visits) most = &e;
+        if (fewest == nullptr || e.visits < fewest->visits) fewest = &e;
+    }
+    if (most != nullptr) {
+        summary[11] = most->date;
+        summary[12] = most->visits;
+        summary[13] = fewest->date;
+        summary[14] = fewest->visits;
+    }
+    return 256;
+}
+
+TimeFamily& time_family() {
+    static TimeFamily family;
+    return family;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ContentTypeBytesFamily::init_all() {
+    sent = {};
+    received = {};
+    order = {};
+    order_sent = {};
+    order_received = {};
+    order_count = 0;
+    cursor = 0;
+    totals.reset();
+}
+
+void ContentTypeBytesFamily::count_visit(const Visitor& visitor) {
+    for (const Hit& hit : visitor.hits) {
+        if (!hit.is_kept || hit.url == nullptr) continue;
+        const std::int32_t type = hit.url->content_type;
+        if (type < 0 || type > 11) continue;
+        sent[type] += static_cast<std::int64_t>(hit.bytes);
+    }
+}
+
+void ContentTypeBytesFamily::init_results() {
+    totals.reset();
+    for (std::int32_t t = 0; t < 12; ++t) {
+        totals.add(0, received[t]);
+        totals.add(1, sent[t]);
+    }
+    order_count = 0;
+    cursor = 0;
+    while (order_count < 12) {
+        std::int32_t best = -1;
+        for (std::int32_t t = 0; t < 12; ++t) {
+            if (sent[t] == 0 && received[t] == 0) continue;
+            if (best < 0 || sent[t] > sent[best]) best = t;
+        }
+        if (best < 0) break;
+        order[order_count] = best;
+        order_sent[order_count] = sent[best];
+        order_received[order_count] = received[best];
+        ++order_count;
+        sent[best] = 0;
+        received[best] = 0;
+    }
+}
+
+ContentTypeBytesFamily& content_type_bytes_family() {
+    static ContentTypeBytesFamily family;
+    return family;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DurationFamily::init_all() {
+    duration_sum = 0;
+    visit_count = 0;
+    histogram.clear();
+    items = {};
+}
+
+void DurationFamily::count_visit(const Visitor& visitor) {
+    const Hit* first = first_kept_hit(visitor);
+    if (first == nullptr) return;
+    const std::int64_t duration = last_hit_time(visitor) - first->time;
+    duration_sum += duration;
+    ++visit_count;
+    ++histogram[duration];
+}
+
+void DurationFamily::summary_data_init() {
+    items = {};
+    Engine& engine = Engine::instance();
+    if (engine.has_run()) {
+        for (const Visitor& v : engine.run().visits.visitors()) {
+            if (v.state != kVisitorClosed || !v.is_reported) continue;
+            ++items[1];
+            if (v.visit_count <= 1) {
+                ++items[2];
+            } else {
+                ++items[3];
+            }
+        }
+    }
+    items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
+    items[5] = histogram_median(histogram, visit_count);
+}
+
+DurationFamily& duration_family() {
+    static DurationFamily family;
+    return family;
+}
+
+}  // namespace lv2::reports

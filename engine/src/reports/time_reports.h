@@ -1,0 +1,119 @@
+// Time, bandwidth and summary reports: the time accumulator (slots 1, 2, 3, 20, 21, 22, 40, 41),
+// the bytes per content type (38), and the visit-duration figures of SummaryData (0).
+//
+// The duration sum, visit count and duration histogram that SummaryData's average and median
+// read are kept for every reported visit, whatever reports are enabled, so those figures never
+// depend on the selection.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "reports/dispatcher.h"
+#include "reports/results.h"
+
+namespace lv2::reports {
+
+struct DayTotals {
+    std::int64_t date = 0;  // time_t of the local midnight
+    std::int64_t hits = 0, visits = 0, page_views = 0;
+};
+
+struct VisitsDay {
+    std::int64_t date = 0;
+    std::int32_t day_number = 0;  // year x 366 + day of the year
+    std::int64_t visits = 0, visitors = 0, seconds = 0, bytes_sent = 0, bytes_received = 0;
+};
+
+struct Triple {
+    std::int64_t hits = 0, visits = 0, page_views = 0;
+};
+
+// The bucket of a visit duration: 0 under 1 second, else seconds / 60 + 1, at most 31.
+[[nodiscard]] std::int32_t duration_bucket(std::int64_t seconds);
+// The median of a histogram (duration -> visits) holding n visits; 0 when n is 0.
+[[nodiscard]] std::int64_t histogram_median(const std::map<std::int64_t, std::int32_t>& histogram,
+                                            std::int64_t n);
+
+class TimeFamily final : public ReportFamily {
+public:
+    void init_all() override;
+    void uninit_all() override;
+    void on_enable(std::int32_t index) override;
+    void count_visit(const Visitor& visitor) override;
+
+    // Fixed tables.
+    std::array<std::int64_t, 7> dow_hits{};
+    std::array<Triple, 7> dow_triple{};
+    std::array<std::int64_t, 7> dow_visits{};
+    std::array<std::int64_t, 7> dow_visitors{};
+    std::array<Triple, 24> hour_triple{};
+    std::array<std::int64_t, 24> hour_visits{};
+    std::array<std::int64_t, 24> hour_sent{};
+    std::array<std::int64_t, 24> hour_received{};
+    std::array<std::int64_t, 32> bucket_visits{};
+    std::array<std::int64_t, 32> bucket_page_views{};
+    bool keep_per_day = false;
+
+    std::map<std::int32_t, DayTotals> totals_by_day;  // by day number: date order
+    std::map<std::int32_t, VisitsDay> visits_per_day;
+
+    SortedResults<std::map<std::int32_t, DayTotals>::value_type> day_results;
+    RunningTotals<3> day_totals;
+    SortedResults<std::map<std::int32_t, VisitsDay>::value_type> per_day_results;
+    RunningTotals<2> per_day_totals;
+    SortedResults<std::map<std::int32_t, VisitsDay>::value_type> bandwidth_day_results;
+    RunningTotals<2> bandwidth_day_totals;
+
+    // VisitsSummary figures (items 1 to 14), computed by visits_summary().
+    std::array<std::int64_t, 15> summary{};
+    std::int32_t visits_summary();
+
+private:
+    void prepare();
+    DayTotals& day_entry(std::int32_t day_number, const BrokenDownTime& t);
+    VisitsDay& visits_day_entry(std::int32_t day_number, const BrokenDownTime& t);
+};
+
+class ContentTypeBytesFamily final : public ReportFamily {
+public:
+    void init_all() override;
+    void uninit_all() override { init_all(); }
+    void count_visit(const Visitor& visitor) override;
+
+    std::array<std::int64_t, 12> sent{};
+    std::array<std::int64_t, 12> received{};
+    // Sorted rows (content types), built once: the sort empties the table.
+    std::array<std::int32_t, 12> order{};
+    std::array<std::int64_t, 12> order_sent{};
+    std::array<std::int64_t, 12> order_received{};
+    std::int32_t order_count = 0;
+    std::int32_t cursor = 0;
+    RunningTotals<2> totals;
+    void init_results();
+};
+
+// Visit durations of every reported visit (SummaryData's average and median).
+class DurationFamily final : public ReportFamily {
+public:
+    void init_all() override;
+    void uninit_all() override { init_all(); }
+    void count_visit(const Visitor& visitor) override;
+
+    std::int64_t duration_sum = 0;
+    std::int64_t visit_count = 0;
+    std::map<std::int64_t, std::int32_t> histogram;
+    // SummaryData items 1 to 5, computed by summary_data_init().
+    std::array<std::int64_t, 6> items{};
+    void summary_data_init();
+};
+
+TimeFamily& time_family();
+ContentTypeBytesFamily& content_type_bytes_family();
+DurationFamily& duration_family();
+
+// The first kept hit of a visit and the time of its last hit, if any hit was kept.
+const Hit* first_kept_hit(const Visitor& visitor);
+
+}  // namespace lv2::reports

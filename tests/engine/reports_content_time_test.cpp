@@ -1,0 +1,237 @@
+// Report slots, the dispatcher, top content and the time and summary reports.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "reports/content_reports.h"
+#include "reports/time_reports.h"
+#include "reports_run.h"
+
+using reports_test::count;
+using reports_test::line;
+using reports_test::take;
+
+namespace {
+
+struct TopRow {
+    std::string url;
+    int type;
+    long long hits, visits, bytes;
+};
+
+std::vector<TopRow> top_rows(int index) {
+    std::vector<TopRow> out;
+    if (Report_TopContent_InitResults(index) == 0) return out;
+    int32_t more = 1;
+    for (;;) {
+        Lv2TopContentRow r{};
+        Report_TopContent_NextResult(&r, index, &more);
+        if (!more) {
+            EXPECT_EQ(r.url, nullptr);
+            break;
+        }
+        out.push_back({take(r.url), r.content_type, count(r.hits), count(r.visits), count(r.bytes)});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ReportSlots, InitReportBoundsAndOptions) {
+    reports_test::Run run("", {});
+    EXPECT_EQ(Reports_InitReport(61, 0, 1), 0);
+    EXPECT_EQ(Reports_InitReport(-1, 0, 1), 0);
+    EXPECT_EQ(Reports_InitReport(60, 7, 1), 1);
+    for (int id : {15, 23, 53, 16, 0})
+        for (int value : {-1, 0, 7}) EXPECT_EQ(Report_SetOption_Long(id, value), 0);
+}
+
+TEST(ReportSlots, OptionsSteerTheCounting) {
+    // Depth -1 is ignored (depth stays 1); BandwidthByFile alone turns TopUrls on, and disabling
+    // it again does not undo that.
+    std::string log = line("1.1.1.1", 0, "/a/b/c.htm");
+    reports_test::Run run(log, {15, 39});
+    Report_SetOption_Long(15, -1);
+    Reports_InitReport(39, 0, 0);
+    run.read();
+    auto dirs = top_rows(15);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].url, "/a/");
+    EXPECT_EQ(Report_TopContent_InitResults(4), 1);
+    EXPECT_EQ(ReportBandwidthByFile_InitResults(), 1);
+}
+
+TEST(TopContent, DirectoryKeys) {
+    struct Case {
+        const char* url;
+        int depth;
+        const char* key;
+    } cases[] = {{"/images/logo.gif", 1, "/images/"}, {"/a/b/c.htm", 1, "/a/"},
+                 {"/index.htm", 1, ""},               {"/index.htm", 0, "/"},
+                 {"", 0, ""},                         {"/a/b/c.htm", 2, "/a/b/"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(lv2::reports::directory_key(c.url, c.depth), c.key) << c.url << " " << c.depth;
+}
+
+TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
+    // Three fetches of one image, one of them 206: a browser counts 2 hits, a robot 3.
+    std::string log;
+    for (const char* agent : {"Browser/5.0", "Robot/2.1"}) {
+        log += line("1.1.1.1", 0, "/i/x.gif", 200, 10, "-", agent);
+        log += line("1.1.1.1", 5, "/i/x.gif", 206, 20, "-", agent);
+        log += line("1.1.1.1", 9, "/i/x.gif", 200, 30, "-", agent);
+    }
+    {
+        reports_test::Run run(log, {4, 7, 14}, {{3, "*browser*"}, {6, "*robot*"}});
+        run.read();
+        auto rows = top_rows(7);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].hits, 5);  // 2 for the browser visit, 3 for the robot's
+        EXPECT_EQ(rows[0].visits, 2);
+        EXPECT_EQ(rows[0].bytes, 120);
+        EXPECT_EQ(rows[0].type, 3);
+        EXPECT_TRUE(top_rows(14).empty());
+        EXPECT_EQ(Report_TopContent_InitResults(9), 0);
+    }
+}
+
+TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
+    std::string log = line("1.1.1.1", 0, "/a/b.htm", 200, 50) + line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
+                      line("1.1.1.1", 20, "/a/b.htm", 200, 50) + line("2.2.2.2", 0, "/z.htm", 200, 7) +
+                      line("3.3.3.3", 0, "/y.htm", 200, 7);
+    reports_test::Run run(log, {6, 15, 39});
+    run.read();
+    auto rows = top_rows(6);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].url, "/a/b.htm");
+    EXPECT_EQ(rows[0].hits, 2);
+    // Equal hits and visits: URL ascending.
+    EXPECT_EQ(rows[1].url, "/a/c.htm");
+    EXPECT_EQ(rows[2].url, "/y.htm");
+    EXPECT_EQ(rows[3].url, "/z.htm");
+    Lv2TopContentRow t{};
+    Report_TopContent_Totals(&t, 6);
+    EXPECT_EQ(count(t.hits), 5);
+    EXPECT_EQ(count(t.visits), 4);
+    EXPECT_EQ(count(t.bytes), 614);
+    EXPECT_EQ(t.url, nullptr);
+    // A second Totals call multiplies again.
+    Report_TopContent_Totals(&t, 6);
+    EXPECT_EQ(t.hits, 5LL * 10000 * 10000);
+
+    auto dirs = top_rows(15);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].url, "/a/");
+    EXPECT_EQ(dirs[0].hits, 3);
+    EXPECT_EQ(dirs[0].visits, 1);
+
+    // Bandwidth By File reads TopUrls (turned on by 39): bytes descending, then URL.
+    ASSERT_EQ(ReportBandwidthByFile_InitResults(), 1);
+    std::vector<std::string> order;
+    int32_t more = 1;
+    while (true) {
+        Lv2TopContentRow r{};
+        ReportBandwidthByFile_NextResult(&r, &more);
+        if (!more) break;
+        order.push_back(take(r.url));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"/a/c.htm", "/a/b.htm", "/y.htm", "/z.htm"}));
+}
+
+TEST(TimeReports, BucketsAndMedians) {
+    struct B {
+        long seconds;
+        int bucket;
+    } buckets[] = {{0, 0}, {1, 1}, {50, 1}, {59, 1}, {60, 2}, {1799, 30}, {1800, 31}, {7200, 31}};
+    for (const B& b : buckets) EXPECT_EQ(lv2::reports::duration_bucket(b.seconds), b.bucket) << b.seconds;
+    struct M {
+        std::vector<long> durations;
+        long median;
+    } medians[] = {{{10, 20, 30, 40}, 25}, {{5, 7, 100}, 7}, {{}, 0}, {{3}, 3}};
+    for (const M& m : medians) {
+        std::map<std::int64_t, std::int32_t> h;
+        for (long d : m.durations) ++h[d];
+        EXPECT_EQ(lv2::reports::histogram_median(h, static_cast<long>(m.durations.size())), m.median);
+    }
+}
+
+TEST(TimeReports, SummaryDurationsWhateverReportsAreChosen) {
+    // Four visits of 10, 20, 30 and 40 seconds; only TopUrls and SummaryData are enabled.
+    std::string log;
+    const char* ips[] = {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"};
+    for (int i = 0; i < 4; ++i) log += line(ips[i], 0, "/a.htm") + line(ips[i], 10 * (i + 1), "/b.htm");
+    reports_test::Run run(log, {0, 4});
+    run.read();
+    ASSERT_EQ(ReportSummaryData_Init(), 1);
+    int32_t ok = 0;
+    EXPECT_EQ(count(ReportSummaryData_GetResult(1, &ok)), 4);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(count(ReportSummaryData_GetResult(2, &ok)), 4);
+    EXPECT_EQ(count(ReportSummaryData_GetResult(3, &ok)), 0);
+    EXPECT_EQ(count(ReportSummaryData_GetResult(4, &ok)), 25);
+    EXPECT_EQ(count(ReportSummaryData_GetResult(5, &ok)), 25);
+    EXPECT_EQ(ReportSummaryData_GetResult(6, &ok), 0);
+    EXPECT_EQ(ok, 0);
+}
+
+TEST(TimeReports, VisitOverMidnight) {
+    // Hits at 23:59:30 and 00:00:20: one visit on the first date, one hit on each date, 50
+    // seconds in bucket 1 on the first date.
+    std::string log = line("1.1.1.1", 86370, "/a.htm") + line("1.1.1.1", 86420, "/b.htm", 200, 5);
+    reports_test::Run run(log, {2, 21, 22, 40, 41, 38, 20});
+    run.read();
+    ASSERT_EQ(ReportTotalsByDay_InitResults(), 1);
+    int32_t more = 0;
+    Lv2TotalsByDayRow d1{}, d2{}, d3{};
+    ReportTotalsByDay_NextResult(&d1, &more);
+    ReportTotalsByDay_NextResult(&d2, &more);
+    ReportTotalsByDay_NextResult(&d3, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(d1.date, 1152748800);  // 2006-07-13 00:00 UTC
+    EXPECT_EQ(count(d1.hits), 1);
+    EXPECT_EQ(count(d1.visits), 1);
+    EXPECT_EQ(count(d2.hits), 1);
+    EXPECT_EQ(count(d2.visits), 0);
+    EXPECT_EQ(count(d2.page_views), 1);
+    ASSERT_EQ(ReportVisitsPerDay_InitResults(), 1);
+    Lv2VisitsPerDayRow v{};
+    ReportVisitsPerDay_NextResult(&v, &more);
+    EXPECT_EQ(count(v.visits), 1);
+    EXPECT_EQ(count(v.visitors), 1);
+    EXPECT_EQ(count(v.total_seconds), 50);
+    Lv2Currency visits = 0, pages = 0;
+    ReportVisitDurations_GetResult(1, &visits, &pages);
+    EXPECT_EQ(count(visits), 1);
+    EXPECT_EQ(count(pages), 2);
+    ReportVisitDurations_GetResult(-1, &visits, &pages);
+    EXPECT_EQ(count(visits), 1);
+    // Both hits' bytes fall on the first date's visit entry (the visit is held there) except
+    // the second, which is on its own date's entry.
+    ASSERT_EQ(ReportBandwidthByDay_InitResults(), 1);
+    Lv2BandwidthByDayRow b1{}, b2{};
+    ReportBandwidthByDay_NextResult(&b1, &more);
+    ReportBandwidthByDay_NextResult(&b2, &more);
+    EXPECT_EQ(count(b1.bytes_sent), 100);
+    EXPECT_EQ(count(b2.bytes_sent), 5);
+    Lv2Currency received = 0, sent = 0;
+    EXPECT_EQ(ReportBandwidthByHour_GetResult(23, &received, &sent), 1);
+    EXPECT_EQ(count(sent), 100);
+    EXPECT_EQ(ReportBandwidthByHour_GetResult(24, &received, &sent), 0);
+    EXPECT_EQ(count(ReportBandwidthByHour_Totals(&received, &sent)), 105);
+    // Bytes by content type: built once, the second build is empty.
+    ASSERT_EQ(ReportBandwidthByContentType_InitResults(), 1);
+    Lv2BandwidthByContentTypeRow c{};
+    ReportBandwidthByContentType_NextResult(&c, &more);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(c.content_type, 2);
+    EXPECT_EQ(count(c.bytes_sent), 105);
+    ReportBandwidthByContentType_InitResults();
+    ReportBandwidthByContentType_NextResult(&c, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ReportVisitsSummary_InitResults(), 256);
+    int32_t ok = 0;
+    EXPECT_EQ(count(ReportVisitsSummary_GetResult(2, &ok)), 1);  // Thursday is a weekday
+    EXPECT_EQ(count(ReportVisitsSummary_GetResult(7, &ok)), 4);
+    EXPECT_EQ(ReportVisitsSummary_GetResult(11, &ok), 1152748800LL * 10000);
+}
