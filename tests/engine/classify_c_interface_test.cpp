@@ -84,7 +84,7 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
     EXPECT_EQ(take(cat.singular), "Browser");
     EXPECT_EQ(take(cat.plural), "Browsers");
     EXPECT_EQ(cat.category, 3);
-    EXPECT_EQ(cat.visits, 20000);
+    EXPECT_EQ(Lv2Currency{cat.visits}, 20000);
     ReportUserAgentCategories_NextResult(&cat, &more);
     ASSERT_EQ(more, 1);
     EXPECT_EQ(take(cat.singular), "Search Engine");
@@ -92,7 +92,7 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
     ReportUserAgentCategories_NextResult(&cat, &more);
     EXPECT_EQ(more, 0);
     EXPECT_EQ(cat.singular, nullptr);
-    EXPECT_EQ(cat.visits, 0);
+    EXPECT_EQ(Lv2Currency{cat.visits}, 0);
     EXPECT_EQ(ReportsUserAgents_TotalVisits(), 30000);
 
     // Equal counts: the lower brand first.
@@ -114,7 +114,7 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
     EXPECT_EQ(v.brand, 3);
     ReportBrandVersions_NextResult(&v, &more);
     EXPECT_EQ(take(v.text), "MSIE 6.0");
-    EXPECT_EQ(v.visits, 10000);
+    EXPECT_EQ(Lv2Currency{v.visits}, 10000);
     ReportBrandVersions_NextResult(&v, &more);
     EXPECT_EQ(more, 0);
     EXPECT_EQ(ReportBrandVersions_Totals(), 20000);
@@ -154,20 +154,20 @@ TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
     Lv2SearchPhraseRow p{};
     ReportSearchPhrases_NextResult(&p, &more);
     EXPECT_EQ(take(p.phrase), "Blue Shoes");
-    EXPECT_EQ(p.hits, 20000);
+    EXPECT_EQ(Lv2Currency{p.hits}, 20000);
     ReportSearchPhrases_NextResult(&p, &more);
     EXPECT_EQ(take(p.phrase), "red hats");
     ReportSearchPhrases_NextResult(&p, &more);
     EXPECT_EQ(more, 0);
     ReportSearchPhrases_Totals(&p);
     EXPECT_EQ(p.phrase, nullptr);
-    EXPECT_EQ(p.hits, 30000);
+    EXPECT_EQ(Lv2Currency{p.hits}, 30000);
 
     Lv2SearchEngineRow e{};
     ReportSearchEngines_NextResult(&e, &more);
     EXPECT_EQ(take(e.name), "Google");
     take(e.home);
-    EXPECT_EQ(e.hits, 20000);
+    EXPECT_EQ(Lv2Currency{e.hits}, 20000);
     ReportSearchEngines_NextResult(&e, &more);
     EXPECT_EQ(take(e.name), "Bing");
     take(e.home);
@@ -180,7 +180,7 @@ TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
     ReportSearchEnginesPerPhrase_NextEngine(&inner, &more);
     EXPECT_EQ(take(inner.name), "Google");
     take(inner.home);
-    EXPECT_EQ(inner.hits, 20000);
+    EXPECT_EQ(Lv2Currency{inner.hits}, 20000);
     ReportSearchEnginesPerPhrase_NextEngine(&inner, &more);
     EXPECT_EQ(more, 0);
 
@@ -201,7 +201,7 @@ TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
     EXPECT_EQ(byEngine.count, 1);
     ReportSearchPhrasesPerEngine_NextPhrase(&p, &more);
     EXPECT_EQ(take(p.phrase), "Blue Shoes");
-    EXPECT_EQ(p.hits, 20000);
+    EXPECT_EQ(Lv2Currency{p.hits}, 20000);
     Lv2_UnInitRun();
 }
 
