@@ -151,6 +151,58 @@ LV2_API Lv2Currency ReportVisitsSummary_GetResultForDayIndex(int32_t day, Lv2Cur
 LV2_API int32_t ReportSummaryData_Init(void);
 LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok);
 
+/* ---- Entry, exit, viewing-time and path reports (browser visits only) --------------------------- */
+/* ---- Referrer, visitor-name and domain reports; error reports (two-level lists: after each outer
+ * row, call the inner Next until its more is 0) ---------------------------------------------------- */
+LV2_API int32_t ReportEntryPages_InitResults(void);
+LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more);
+LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record);
+LV2_API int32_t ReportExitPages_InitResults(void);
+LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record, int32_t* more);
+LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record);
+LV2_API int32_t ReportPagesViewedLongest_InitResults(void);
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record, int32_t* more);
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* record);
+LV2_API int32_t ReportPagesViewedShortest_InitResults(void);
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_NextResult(Lv2ViewingTimeRow* record, int32_t* more);
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_Totals(Lv2ViewingTimeRow* record);
+LV2_API int32_t ReportPathAnalysis_InitResults(void);
+LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more);
+LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more);
+LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page);
+LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record);
+LV2_API int32_t ReportReferrers_InitResults(void);
+LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more);
+LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record);
+LV2_API int32_t ReportOriginatingReferrers_InitResults(void);
+LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more);
+LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_Totals(Lv2ReferrerRow* record);
+LV2_API int32_t ReportParasitePages_InitResults(void);
+LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, int32_t* more);
+LV2_API Lv2ParasiteRow* ReportParasitePages_Totals(Lv2ParasiteRow* record);
+LV2_API int32_t ReportVisitorDnsNames_InitResults(void);
+LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record, int32_t* more);
+LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record);
+LV2_API int32_t ReportsDomains_InitResults(int32_t index);
+LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more);
+LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record);
+LV2_API int32_t ReportBadUrls_InitResults(void);
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record, int32_t* more);
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record, int32_t* more);
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_Totals(Lv2ReservedTextCountRow* record);
+LV2_API int32_t ReportBadReferrers_InitResults(void);
+LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(Lv2BadReferrerEngineRow* record, int32_t* more);
+LV2_API Lv2ReservedTextCountRow* ReportBadReferrers_NextReferrer(Lv2ReservedTextCountRow* record, int32_t* more);
+LV2_API Lv2Currency ReportBadReferrers_Totals(void);
+LV2_API int32_t ReportErrors_InitResults(void);
+LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t* more);
+LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* record, int32_t* more);
+LV2_API Lv2Currency ReportErrors_Totals(void);
+LV2_API int32_t ReportScriptErrors_InitResults(void);
+LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record, int32_t* more);
+LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(Lv2ScriptErrorDetailRow* record, int32_t* more);
+LV2_API Lv2Currency ReportScriptErrors_Totals(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,138 @@
+#include "reports/page_reports.h"
+
+#include <algorithm>
+
+#include "site_lists.h"
+#include "visits.h"
+
+namespace lv2::reports {
+
+bool is_navigation_hit(const Hit& hit) {
+    if (!hit.is_kept || hit.url == nullptr) return false;
+    const std::int32_t t = hit.url->content_type;
+    return t == kContentPage || t == kContentScript || t == kContentDownload;
+}
+
+std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
+    const std::size_t n = times.size();
+    if (n == 0) return 0;
+    std::sort(times.begin(), times.end());
+    if (n % 2 == 1) return times[(n + 1) / 2 - 1];
+    return (static_cast<std::int64_t>(times[n / 2 - 1]) + times[n / 2]) / 2;
+}
+
+void PageFamily::init_all() {
+    entry_pages.clear();
+    exit_pages.clear();
+    entry_results.clear();
+    exit_results.clear();
+    entry_totals.reset();
+    exit_totals.reset();
+    viewing.clear();
+    longest_results.clear();
+    shortest_results.clear();
+    longest_totals.reset();
+    shortest_totals.reset();
+    path_index.clear();
+    paths.clear();
+    path_results.clear();
+    path_totals.reset();
+    current_path = nullptr;
+    page_cursor = 0;
+}
+
+namespace {
+
+PageVisits make_page(const UrlEntry* url) {
+    PageVisits p;
+    p.url = url;
+    return p;
+}
+
+}  // namespace
+
+void PageFamily::count_visit(const Visitor& visitor) {
+    if (visitor.user_agent.category != kCategoryBrowser) return;
+    const ReportSlots& t = slots();
+    if (t.enabled(kEntryPages) || t.enabled(kExitPages)) {
+        const Hit* first = nullptr;
+        const Hit* last = nullptr;
+        for (const Hit& h : visitor.hits) {
+            if (!is_navigation_hit(h)) continue;
+            if (first == nullptr) first = &h;
+            last = &h;
+        }
+        if (first != nullptr && t.enabled(kEntryPages))
+            ++entry_pages.find_or_create(first->url, make_page).visits;
+        if (last != nullptr && t.enabled(kExitPages))
+            ++exit_pages.find_or_create(last->url, make_page).visits;
+    }
+    if (t.enabled(kPagesViewedLongest) || t.enabled(kPagesViewedShortest)) {
+        // A counted page waits for the next Page or Script hit, whatever that hit's filter
+        // result and status; only one page can be waiting at a time.
+        const Hit* waiting = nullptr;
+        for (const Hit& h : visitor.hits) {
+            const std::int32_t type = h.url ? h.url->content_type : 0;
+            if (type != kContentPage && type != kContentScript) continue;
+            if (waiting != nullptr) {
+                ViewingEntry& e = viewing.find_or_create(waiting->url, [](const UrlEntry* u) {
+                    ViewingEntry v;
+                    v.url = u;
+                    return v;
+                });
+                const std::int64_t seconds = std::max<std::int64_t>(0, h.time - waiting->time);
+                ++e.page_views;
+                e.seconds += seconds;
+                e.times.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, UINT32_MAX)));
+                waiting = nullptr;
+            }
+            if (type == kContentPage && h.is_kept && h.status >= 200 && h.status <= 399) waiting = &h;
+        }
+    }
+    if (t.enabled(kPathAnalysis)) {
+        std::vector<const UrlEntry*> pages = Visits::visit_pages(visitor, t.options().path_pages);
+        auto it = path_index.find(pages);
+        PathEntry* p;
+        if (it != path_index.end()) {
+            p = it->second;
+        } else {
+            paths.push_back(PathEntry{pages, 0});
+            p = &paths.back();
+            path_index.emplace(std::move(pages), p);
+        }
+        ++p->visits;
+    }
+}
+
+bool PageFamily::viewing_init(bool longest) {
+    auto& totals = longest ? longest_totals : shortest_totals;
+    auto& results = longest ? longest_results : shortest_results;
+    totals.reset();
+    results.clear();
+    if (viewing.empty()) return false;
+    for (ViewingEntry& e : viewing.entries()) {
+        e.average = e.page_views > 0 ? e.seconds / e.page_views : 0;
+        e.median = viewing_median(e.times);
+    }
+    if (longest) {
+        return results.build(viewing.entries(), [](const ViewingEntry& a, const ViewingEntry& b) {
+            if (a.average != b.average) return a.average > b.average;
+            if (a.median != b.median) return a.median > b.median;
+            if (a.page_views != b.page_views) return a.page_views > b.page_views;
+            return text_less(a.url->text, b.url->text);
+        });
+    }
+    return results.build(viewing.entries(), [](const ViewingEntry& a, const ViewingEntry& b) {
+        if (a.average != b.average) return a.average < b.average;
+        if (a.median != b.median) return a.median < b.median;
+        if (a.page_views != b.page_views) return a.page_views > b.page_views;
+        return text_less(a.url->text, b.url->text);
+    });
+}
+
+PageFamily& page_family() {
+    static PageFamily family;
+    return family;
+}
+
+}  // namespace lv2::reports
