@@ -16,6 +16,7 @@
 
 #include "lv2dll.h"
 #include "config_files.h"
+#include "reports_dump.h"
 #include "site_list_files.h"
 
 namespace {
@@ -37,6 +38,9 @@ struct Options {
     bool keep_default_pages = false;
     bool json = false;
     bool dates = false;
+    bool no_reports = false;
+    std::size_t top_rows = 5;
+    std::size_t rows_limit = 0;
 };
 
 constexpr const char* kSkipNames[LV2_SKIP_REASONS] = {
@@ -246,6 +250,7 @@ int run(const Options& o) {
     hand_search_and_operating_systems(o);
     add_default_pages(o.default_pages);
     hand_user_agents(o);
+    if (!o.no_reports) lv2drive::enable_all_reports();
 
     SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets));
     for (std::size_t i = 0; i < o.files.size(); ++i) {
@@ -263,12 +268,26 @@ int run(const Options& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Lv2RunStats stats{};
     Lv2_GetRunStats(&stats);
+    // Every report is read once, to its end, before the run ends (some can be read only once).
+    nlohmann::json reports = o.no_reports ? nlohmann::json() : lv2drive::read_all_reports();
+    double report_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - seconds;
     Lv2_UnInitRun();
     Lv2_UnInitProgram();
     if (o.json) {
-        std::cout << to_json(stats, seconds).dump(2) << "\n";
+        nlohmann::json out = to_json(stats, seconds);
+        if (!o.no_reports) {
+            lv2drive::limit_report_rows(reports, o.rows_limit);
+            out["report_seconds"] = report_seconds;
+            out["reports"] = std::move(reports);
+        }
+        std::cout << out.dump(2) << "\n";
     } else {
         print_text(stats, seconds);
+        if (!o.no_reports) {
+            std::printf("reports read in     %.3f s\n", report_seconds);
+            lv2drive::print_reports_text(reports, o.top_rows);
+        }
     }
     return 0;
 }
@@ -323,6 +342,11 @@ int main(int argc, char** argv) {
     app.add_flag("--json", o.json, "Print the figures as JSON");
     app.add_flag("--dates", o.dates,
                  "Only date each file (first and last request) from its head and tail");
+    app.add_flag("--no-reports", o.no_reports,
+                 "Enable no report slots (by default all 61 are enabled, read and printed)");
+    app.add_option("--top", o.top_rows, "Rows printed per report as text")->capture_default_str();
+    app.add_option("--rows-limit", o.rows_limit, "Rows kept per report in JSON (0: all)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     return run(o);
 }
