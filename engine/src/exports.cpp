@@ -443,7 +443,7 @@ LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* se
     record->bytes_read = platform::currency_from_count(s ? s->bytes_read() : 0);
     record->zero = 0;
     record->current_line =
-        make_bstr(file ? std::string_view(s->line()) : std::string_view("no cur log"));
+        make_bstr(file ? s->line() : std::string_view("no cur log"));
     return record;
 }
 

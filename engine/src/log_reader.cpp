@@ -105,6 +105,22 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
         while (pos_ < end_ && (buf[pos_] == '\r' || buf[pos_] == '\n')) ++pos_;
         if (pos_ < end_) break;
     }
+    {
+        // Fast path: the whole line lies in the buffer; it is used where it is.
+        char* p = buffer_.get() + pos_;
+        std::size_t n = end_ - pos_;
+        const void* nl = std::memchr(p, '\n', n);
+        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : n;
+        const void* cr = std::memchr(p, '\r', len);
+        if (cr) len = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        if ((nl != nullptr || cr != nullptr) && len <= kMaxLineLength) {
+            pos_ += len;
+            line_data_ = p;
+            line_size_ = len;
+            if (stats != nullptr) ++stats->lines_read;
+            return true;
+        }
+    }
     bool truncated = false;
     for (;;) {
         const char* p = buffer_.get() + pos_;
@@ -124,6 +140,8 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
         if (pos_ < end_) break;  // stands on the line end
         if (!refill(stats, run_bytes)) break;
     }
+    line_data_ = line_.data();
+    line_size_ = line_.size();
     if (stats != nullptr) {
         ++stats->lines_read;
         if (truncated) ++stats->lines_truncated;
@@ -187,14 +205,13 @@ void LogReader::exhaust(LogSet& s) {
 }
 
 LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
-    std::string& l = s.line();
-    clean_line(l.data(), l.size());
+    clean_line(s.line_data(), s.line_size());
     RunStats& stats = *ctx.stats;
-    if (l.empty()) {
+    if (s.line_size() == 0) {
         ++stats.skipped[kSkipEmpty];
         return LineKind::kDropped;
     }
-    std::string_view text(l);
+    std::string_view text = s.line();
     bool directive = true;
     if (text[0] == ';') {
         // comment
@@ -217,7 +234,7 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         ++stats.skipped[kSkipUnknownLayout];
         return LineKind::kDropped;
     }
-    ParseResult r = parse_line(l.data(), l.size(), s.layout, ctx.parse, s.scratch, s.parsed);
+    ParseResult r = parse_line(s.line_data(), s.line_size(), s.layout, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
         static constexpr SkipReason kReasons[kParseResultCount] = {
             kSkipEmpty, kSkipNoUrl, kSkipNoDate, kSkipBadDate, kSkipWrongService};

@@ -76,7 +76,12 @@ public:
                                                                            : nullptr;
     }
     [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
-    std::string& line() { return line_; }
+    // The line read last: inside the read buffer when it lay there whole, else assembled in a
+    // buffer of its own. It stays valid until this set reads its next line, which only happens
+    // after its pending line has been handed on.
+    [[nodiscard]] char* line_data() const { return line_data_; }
+    [[nodiscard]] std::size_t line_size() const { return line_size_; }
+    [[nodiscard]] std::string_view line() const { return {line_data_, line_size_}; }
 
     Layout layout;
     LineScratch scratch;
@@ -98,6 +103,8 @@ private:
     bool eof_ = true;
     std::int64_t bytes_read_ = 0;
     std::string line_;
+    char* line_data_ = nullptr;
+    std::size_t line_size_ = 0;
 };
 
 class LogReader {
