@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -269,7 +270,8 @@ int run(const Options& o) {
     Lv2RunStats stats{};
     Lv2_GetRunStats(&stats);
     // Every report is read once, to its end, before the run ends (some can be read only once).
-    nlohmann::json reports = o.no_reports ? nlohmann::json() : lv2drive::read_all_reports();
+    nlohmann::json reports = o.no_reports ? nlohmann::json()
+                                          : lv2drive::read_all_reports(o.json ? o.rows_limit : std::max<std::size_t>(o.top_rows, 1));
     double report_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - seconds;
     Lv2_UnInitRun();
@@ -277,7 +279,6 @@ int run(const Options& o) {
     if (o.json) {
         nlohmann::json out = to_json(stats, seconds);
         if (!o.no_reports) {
-            lv2drive::limit_report_rows(reports, o.rows_limit);
             out["report_seconds"] = report_seconds;
             out["reports"] = std::move(reports);
         }

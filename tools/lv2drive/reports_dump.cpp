@@ -1,6 +1,7 @@
 #include "reports_dump.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -29,6 +30,14 @@ constexpr const char* kReportIds[61] = {
     "OperatingSystemsDetail", "BadUrls", "BadReferrersFromSearchEngines", "Errors", "ScriptErrors",
     "ErrorCodes"};
 
+// Rows kept per report (every row is still read and counted) and the rows counted so far.
+std::size_t g_keep = 0;
+std::size_t g_counted = 0;
+
+bool keep_row() {
+    return g_counted++ < g_keep;
+}
+
 // A count from Currency (whole counts only cross the interface).
 long long n(Lv2Currency c) {
     return static_cast<long long>(c / 10000);
@@ -54,7 +63,8 @@ json read_rows(bool has_rows, Next next, Fill fill) {
         int32_t more = 0;
         next(&r, &more);
         if (!more) break;
-        rows.push_back(fill(r));
+        json row = fill(r);
+        if (keep_row()) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -80,7 +90,7 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
             inner.push_back(fill_inner(i));
         }
         row[inner_name] = std::move(inner);
-        rows.push_back(std::move(row));
+        if (keep_row()) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -116,6 +126,7 @@ json host_row(const Lv2HostRow& r) {
 }
 
 json read_report(int index) {
+    g_counted = 0;
     json rows = json::array();
     json totals = json::object();
     switch (index) {
@@ -270,7 +281,8 @@ json read_report(int index) {
                         if (!page_more) break;
                         pages.push_back(s(page));
                     }
-                    rows.push_back({{"visits", n(r.visits)}, {"page_count", r.page_count}, {"pages", pages}});
+                    if (keep_row())
+                        rows.push_back({{"visits", n(r.visits)}, {"page_count", r.page_count}, {"pages", pages}});
                 }
             }
             Lv2PathRow t{};
@@ -559,7 +571,9 @@ json read_report(int index) {
         }
     }
     json report = {{"index", index}, {"id", kReportIds[index]}};
-    report["row_count"] = rows.size();
+    // Fixed tables fill their rows directly; lists count every row they read.
+    report["row_count"] = g_counted != 0 ? g_counted : rows.size();
+    if (rows.size() > g_keep) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(g_keep), rows.end());
     report["totals"] = std::move(totals);
     report["rows"] = std::move(rows);
     return report;
@@ -571,18 +585,11 @@ void enable_all_reports() {
     for (int32_t i = 0; i < 61; ++i) Reports_InitReport(i, i, 1);
 }
 
-json read_all_reports() {
+json read_all_reports(std::size_t keep_rows) {
+    g_keep = keep_rows == 0 ? SIZE_MAX : keep_rows;
     json reports = json::array();
     for (int i = 0; i < 61; ++i) reports.push_back(read_report(i));
     return reports;
-}
-
-void limit_report_rows(json& reports, std::size_t limit) {
-    if (limit == 0) return;
-    for (json& r : reports) {
-        json& rows = r["rows"];
-        if (rows.size() > limit) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(limit), rows.end());
-    }
 }
 
 void print_reports_text(const json& reports, std::size_t top_rows) {

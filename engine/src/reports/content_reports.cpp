@@ -60,18 +60,38 @@ void ContentFamily::uninit_all() {
     script_totals_.reset();
     bandwidth_results_.clear();
     bandwidth_totals_.reset();
+    url_slots_.clear();
     directory_index_.clear();
     directory_urls_.clear();
     directory_texts_.clear();
 }
 
-void ContentFamily::count_hit(std::int32_t slot, const UrlEntry* key, const Hit& hit,
-                              bool skip_206, std::int32_t visit_number) {
-    ContentEntry& e = tables_[slot].find_or_create(key, [](const UrlEntry* k) {
+ContentEntry& ContentFamily::entry(std::int32_t slot, const UrlEntry* key) {
+    return tables_[slot].find_or_create(key, [](const UrlEntry* k) {
         ContentEntry n;
         n.url = k;
         return n;
     });
+}
+
+ContentEntry* ContentFamily::directory_entry(const UrlEntry* url, std::int32_t depth) {
+    std::string_view key = directory_key(url->text, depth);
+    if (key.empty()) return nullptr;
+    const UrlEntry* dir;
+    auto it = directory_index_.find(key);
+    if (it != directory_index_.end()) {
+        dir = it->second;
+    } else {
+        std::string_view stored = directory_texts_.intern(key);
+        directory_urls_.push_back(UrlEntry{stored, url->content_type, 0});
+        dir = &directory_urls_.back();
+        directory_index_.emplace(stored, dir);
+    }
+    return &entry(kTopDirectories, dir);
+}
+
+void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
+                              std::int32_t visit_number) {
     if (!(skip_206 && hit.status == 206 && slot != kTopAttacks)) ++e.hits;
     e.bytes += static_cast<std::int64_t>(hit.bytes);
     if (e.last_visit != visit_number) {
@@ -95,7 +115,11 @@ void ContentFamily::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
-        if (top_urls) count_hit(kTopUrls, hit.url, hit, interactive, visit);
+        UrlSlots& u = url_slots_[hit.url];
+        if (top_urls) {
+            if (u.top == nullptr) u.top = &entry(kTopUrls, hit.url);
+            count_hit(*u.top, kTopUrls, hit, interactive, visit);
+        }
         if (type >= 1 && type <= 10) {
             const std::int32_t slot = 4 + type;
             if (slot == kTopScripts) {
@@ -114,23 +138,17 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                     e.bytes += static_cast<std::int64_t>(hit.bytes);
                 }
             } else if (table.enabled(slot)) {
-                count_hit(slot, hit.url, hit, interactive, visit);
+                if (u.type == nullptr) u.type = &entry(slot, hit.url);
+                count_hit(*u.type, slot, hit, interactive, visit);
             }
         }
         if (directories) {
-            std::string_view key = directory_key(hit.url->text, depth);
-            if (key.empty()) continue;
-            const UrlEntry* dir;
-            auto it = directory_index_.find(key);
-            if (it != directory_index_.end()) {
-                dir = it->second;
-            } else {
-                std::string_view stored = directory_texts_.intern(key);
-                directory_urls_.push_back(UrlEntry{stored, type, 0});
-                dir = &directory_urls_.back();
-                directory_index_.emplace(stored, dir);
+            if (u.depth != depth) {
+                u.directory = directory_entry(hit.url, depth);
+                u.no_directory = u.directory == nullptr;
+                u.depth = depth;
             }
-            count_hit(kTopDirectories, dir, hit, interactive, visit);
+            if (!u.no_directory) count_hit(*u.directory, kTopDirectories, hit, interactive, visit);
         }
     }
 }

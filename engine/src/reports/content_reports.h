@@ -60,8 +60,21 @@ public:
 
 private:
     using Table = CountedTable<const UrlEntry*, ContentEntry>;
-    void count_hit(std::int32_t slot, const UrlEntry* key, const Hit& hit, bool skip_206,
-                   std::int32_t visit_number);
+    // Per requested URL, its entries in the TopUrls, content-type and directory tables, found
+    // once: a hit then costs one lookup, and its directory key is built once per URL.
+    struct UrlSlots {
+        ContentEntry* top = nullptr;
+        ContentEntry* type = nullptr;
+        ContentEntry* directory = nullptr;
+        std::int32_t depth = -1;  // the depth the directory entry was found with
+        bool no_directory = false;
+    };
+    ContentEntry& entry(std::int32_t slot, const UrlEntry* key);
+    ContentEntry* directory_entry(const UrlEntry* url, std::int32_t depth);
+    static void count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
+                          std::int32_t visit_number);
+
+    absl::flat_hash_map<const UrlEntry*, UrlSlots> url_slots_;
 
     std::array<Table, 16> tables_;  // by slot; 0 to 3 and 9 stay empty
     std::array<SortedResults<ContentEntry>, 16> results_;

@@ -90,15 +90,23 @@ void PageFamily::count_visit(const Visitor& visitor) {
         }
     }
     if (t.enabled(kPathAnalysis)) {
-        std::vector<const UrlEntry*> pages = Visits::visit_pages(visitor, t.options().path_pages);
-        auto it = path_index.find(pages);
+        // The visit's pages (navigation hits, at most the option's count, at least the first)
+        // in a buffer that is reused, so a known path costs no allocation.
+        const std::size_t limit = static_cast<std::size_t>(std::max(t.options().path_pages, 1));
+        path_scratch_.clear();
+        for (const Hit& h : visitor.hits) {
+            if (!is_navigation_hit(h)) continue;
+            path_scratch_.push_back(h.url);
+            if (path_scratch_.size() >= limit) break;
+        }
+        auto it = path_index.find(path_scratch_);
         PathEntry* p;
         if (it != path_index.end()) {
             p = it->second;
         } else {
-            paths.push_back(PathEntry{pages, 0});
+            paths.push_back(PathEntry{path_scratch_, 0});
             p = &paths.back();
-            path_index.emplace(std::move(pages), p);
+            path_index.emplace(path_scratch_, p);
         }
         ++p->visits;
     }

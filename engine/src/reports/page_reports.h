@@ -63,6 +63,9 @@ public:
     RunningTotals<1> path_totals;
     const PathEntry* current_path = nullptr;
     std::size_t page_cursor = 0;
+
+private:
+    std::vector<const UrlEntry*> path_scratch_;
 };
 
 PageFamily& page_family();

@@ -311,7 +311,8 @@ void DurationFamily::summary_data_init() {
         }
     }
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
-    items[5] = histogram_median(histogram, visit_count);
+    items[5] = histogram_median(std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()),
+                                visit_count);
 }
 
 DurationFamily& duration_family() {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "reports/dispatcher.h"
 #include "reports/results.h"
 
@@ -103,7 +105,7 @@ public:
 
     std::int64_t duration_sum = 0;
     std::int64_t visit_count = 0;
-    std::map<std::int64_t, std::int32_t> histogram;
+    absl::flat_hash_map<std::int64_t, std::int32_t> histogram;  // ordered when the median is taken
     // SummaryData items 1 to 5, computed by summary_data_init().
     std::array<std::int64_t, 6> items{};
     void summary_data_init();
