@@ -1,6 +1,7 @@
 // Report slots, the dispatcher, top content and the time and summary reports.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -234,4 +235,41 @@ TEST(TimeReports, VisitOverMidnight) {
     EXPECT_EQ(count(ReportVisitsSummary_GetResult(2, &ok)), 1);  // Thursday is a weekday
     EXPECT_EQ(count(ReportVisitsSummary_GetResult(7, &ok)), 4);
     EXPECT_EQ(ReportVisitsSummary_GetResult(11, &ok), 1152748800LL * 10000);
+}
+
+TEST(TimeReports, BusiestAndSlowestDayKeepTheEarlierOnTies) {
+    struct Case {
+        std::array<std::int64_t, 7> visits;
+        std::int64_t busiest, slowest;
+    } cases[] = {{{5, 9, 9, 2, 2, 7, 1}, 1, 6}, {{10, 9, 9, 2, 2, 7, 1}, 0, 6}, {{0, 0, 0, 0, 0, 0, 0}, 0, 0}};
+    for (const Case& c : cases) {
+        lv2::reports::TimeFamily f;
+        f.dow_visits = c.visits;
+        EXPECT_EQ(f.visits_summary(), 256);
+        EXPECT_EQ(f.summary[7], c.busiest);
+        EXPECT_EQ(f.summary[8], c.slowest);
+    }
+}
+
+TEST(TimeReports, VisitorsPerDay) {
+    // 1.1.1.1: two visits on the first day (two hours apart), one on the next day.
+    std::string log = line("1.1.1.1", 0, "/a.htm") + line("1.1.1.1", 7200, "/a.htm") +
+                      line("1.1.1.1", 86400 + 100, "/a.htm");
+    reports_test::Run run(log, {21});
+    run.read();
+    ASSERT_EQ(ReportVisitsPerDay_InitResults(), 1);
+    int32_t more = 0;
+    Lv2VisitsPerDayRow d1{}, d2{};
+    ReportVisitsPerDay_NextResult(&d1, &more);
+    ReportVisitsPerDay_NextResult(&d2, &more);
+    EXPECT_EQ(count(d1.visits), 2);
+    EXPECT_EQ(count(d1.visitors), 1);
+    EXPECT_EQ(count(d2.visits), 1);
+    EXPECT_EQ(count(d2.visitors), 1);
+    Lv2VisitsPerDayRow t{};
+    ReportVisitsPerDay_NextResult(&t, &more);
+    EXPECT_EQ(more, 0);
+    ReportVisitsPerDay_Totals(&t);
+    EXPECT_EQ(count(t.visitors), 2);
+    EXPECT_EQ(count(t.visits), 3);
 }

@@ -233,3 +233,47 @@ TEST(ErrorReports, EachFailureInItsList) {
     EXPECT_EQ(count(b.count), 1);
     EXPECT_EQ(ReportBadReferrers_InitResults(), 0);
 }
+
+TEST(ErrorReports, BadReferrersFromASearchEngine) {
+    // A 404 whose referrer is a result page counts in Bad URLs and under its engine.
+    const std::string search = "http://www.searcher.test/find?q=lost+page";
+    std::string log = line("1.1.1.1", 0, "/gone.htm", 404, 1, search) +
+                      line("1.1.1.1", 5, "/here.htm", 200, 1, search) +
+                      line("1.1.1.1", 9, "/gone2.htm", 404, 1, "http://other.test/");
+    reports_test::Run run(log, {});
+    int32_t provider = SearchProviders_Add("Searcher", "http://www.searcher.test/");
+    Lv2SearchEngineHandle* engine =
+        SearchEngines_Add(provider, "Searcher", "http://www.searcher.test/", 0, 0, nullptr);
+    ASSERT_NE(engine, nullptr);
+    SearchEngine_AddHostName(engine, "www.searcher.test");
+    SearchEngine_AddVariableName(engine, "q");
+    for (int s : {34, 56, 57}) Reports_InitReport(s, s, 1);
+    run.read();
+    ASSERT_EQ(ReportBadReferrers_InitResults(), 1);
+    int32_t more = 0;
+    Lv2BadReferrerEngineRow e{};
+    ReportBadReferrers_NextSearchEngine(&e, &more);
+    ASSERT_EQ(more, 1);
+    EXPECT_EQ(take(e.name), "Searcher");
+    take(e.home);
+    EXPECT_EQ(count(e.bad_referrer_hits), 1);
+    Lv2ReservedTextCountRow r{};
+    ReportBadReferrers_NextReferrer(&r, &more);
+    EXPECT_EQ(take(r.text), search);
+    EXPECT_EQ(count(r.count), 1);
+    ReportBadReferrers_NextReferrer(&r, &more);
+    EXPECT_EQ(more, 0);
+    ReportBadReferrers_NextSearchEngine(&e, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(count(ReportBadReferrers_Totals()), 1);
+    ASSERT_EQ(ReportBadUrls_InitResults(), 1);
+    Lv2ReservedTextCountRow b{};
+    for (int i = 0; i < 2; ++i) {
+        ReportBadUrls_NextUrl(&b, &more);
+        take(b.text);
+    }
+    ReportBadUrls_NextUrl(&b, &more);
+    EXPECT_EQ(more, 0);
+    ReportBadUrls_Totals(&b);
+    EXPECT_EQ(count(b.count), 2);
+}
