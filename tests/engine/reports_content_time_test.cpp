@@ -29,7 +29,7 @@ std::vector<TopRow> top_rows(int index) {
         Lv2TopContentRow r{};
         Report_TopContent_NextResult(&r, index, &more);
         if (!more) {
-            EXPECT_EQ(r.url, nullptr);
+            EXPECT_EQ(+r.url, nullptr);
             break;
         }
         out.push_back({take(r.url), r.content_type, count(r.hits), count(r.visits), count(r.bytes)});
@@ -116,10 +116,10 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
     EXPECT_EQ(count(t.hits), 5);
     EXPECT_EQ(count(t.visits), 4);
     EXPECT_EQ(count(t.bytes), 614);
-    EXPECT_EQ(t.url, nullptr);
+    EXPECT_EQ(+t.url, nullptr);
     // A second Totals call multiplies again.
     Report_TopContent_Totals(&t, 6);
-    EXPECT_EQ(t.hits, 5LL * 10000 * 10000);
+    EXPECT_EQ(+t.hits, 5LL * 10000 * 10000);
 
     auto dirs = top_rows(15);
     ASSERT_EQ(dirs.size(), 1u);
@@ -189,7 +189,7 @@ TEST(TimeReports, VisitOverMidnight) {
     ReportTotalsByDay_NextResult(&d2, &more);
     ReportTotalsByDay_NextResult(&d3, &more);
     EXPECT_EQ(more, 0);
-    EXPECT_EQ(d1.date, 1152748800);  // 2006-07-13 00:00 UTC
+    EXPECT_EQ(+d1.date, 1152748800);  // 2006-07-13 00:00 UTC
     EXPECT_EQ(count(d1.hits), 1);
     EXPECT_EQ(count(d1.visits), 1);
     EXPECT_EQ(count(d2.hits), 1);
@@ -225,7 +225,7 @@ TEST(TimeReports, VisitOverMidnight) {
     Lv2BandwidthByContentTypeRow c{};
     ReportBandwidthByContentType_NextResult(&c, &more);
     EXPECT_EQ(more, 1);
-    EXPECT_EQ(c.content_type, 2);
+    EXPECT_EQ(+c.content_type, 2);
     EXPECT_EQ(count(c.bytes_sent), 105);
     ReportBandwidthByContentType_InitResults();
     ReportBandwidthByContentType_NextResult(&c, &more);

@@ -86,7 +86,7 @@ TEST(PageReports, EntryExitPathAndViewingTimes) {
     Lv2EntryExitRow t{};
     ReportExitPages_Totals(&t);
     EXPECT_EQ(count(t.visits), 2);
-    EXPECT_EQ(t.reserved, 5);
+    EXPECT_EQ(+t.reserved, 5);
 
     // /index.htm: 45 s to /x.asp; /p.htm: 45 s to /index.htm. Longest: equal averages and
     // medians and page views, then URL.
@@ -109,7 +109,7 @@ TEST(PageReports, EntryExitPathAndViewingTimes) {
     Lv2PathRow p{};
     ReportPathAnalysis_NextResult(&p, &more);
     ASSERT_EQ(more, 1);
-    EXPECT_EQ(p.page_count, 3);  // equal visits: the longer path first
+    EXPECT_EQ(+p.page_count, 3);  // equal visits: the longer path first
     std::vector<std::string> pages;
     for (;;) {
         int32_t m = 0;
@@ -135,7 +135,7 @@ TEST(PageReports, PathLimit) {
     Lv2PathRow p{};
     int32_t more = 0;
     ReportPathAnalysis_NextResult(&p, &more);
-    EXPECT_EQ(p.page_count, 2);
+    EXPECT_EQ(+p.page_count, 2);
 }
 
 TEST(OriginReports, ReferrersParasitesAndHosts) {
@@ -198,7 +198,7 @@ TEST(ErrorReports, EachFailureInItsList) {
     Lv2ScriptErrorDetailRow d{};
     ReportScriptErrors_NextQueryCodeHits(&d, &more);
     EXPECT_EQ(take(d.query), "-");
-    EXPECT_EQ(d.status, 500);
+    EXPECT_EQ(+d.status, 500);
     ReportScriptErrors_NextQueryCodeHits(&d, &more);
     EXPECT_EQ(more, 0);
     ReportScriptErrors_NextUrl(&u, &more);
@@ -213,13 +213,13 @@ TEST(ErrorReports, EachFailureInItsList) {
     ASSERT_EQ(ReportErrors_InitResults(), 1);
     Lv2ErrorCodeRow c{};
     ReportErrors_NextCode(&c, &more);
-    EXPECT_EQ(c.status, 403);  // equal counts: status ascending
+    EXPECT_EQ(+c.status, 403);  // equal counts: status ascending
     ReportErrors_NextUrl(&u, &more);
     EXPECT_EQ(take(u.text), "/f.htm");
     ReportErrors_NextUrl(&u, &more);
     EXPECT_EQ(more, 0);
     ReportErrors_NextCode(&c, &more);
-    EXPECT_EQ(c.status, 503);
+    EXPECT_EQ(+c.status, 503);
     ReportErrors_NextCode(&c, &more);
     EXPECT_EQ(more, 0);
     EXPECT_EQ(count(ReportErrors_Totals()), 2);
