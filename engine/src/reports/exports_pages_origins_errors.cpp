@@ -268,13 +268,13 @@ LV2_API int32_t ReportOriginatingReferrers_InitResults(void) {
     ReferrerFamily& f = referrer_family();
     f.originating_totals.reset();
     f.originating_results.clear();
-    return f.originating_results.build_if(
-               f.table.entries(),
-               [](const ReferrerCounts& a, const ReferrerCounts& b) {
-                   if (a.originating != b.originating) return a.originating > b.originating;
-                   return text_less(referrer_text(a.referrer), referrer_text(b.referrer));
-               },
-               [](const ReferrerCounts& e) { return e.originating > 0; })
+    return f.originating_results.build(f.table.entries(),
+                                       [](const ReferrerCounts& a, const ReferrerCounts& b) {
+                                           if (a.originating != b.originating)
+                                               return a.originating > b.originating;
+                                           return text_less(referrer_text(a.referrer),
+                                                            referrer_text(b.referrer));
+                                       })
                ? 1
                : 0;
 }
