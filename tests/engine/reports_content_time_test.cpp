@@ -273,3 +273,35 @@ TEST(TimeReports, VisitorsPerDay) {
     EXPECT_EQ(count(t.visitors), 2);
     EXPECT_EQ(count(t.visits), 3);
 }
+
+TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
+    // Many visits over a few URLs in two directories: the family holds two directory keys, not
+    // one per hit.
+    lv2::reports::slots().clear();
+    lv2::reports::slots().slot(lv2::reports::kTopDirectories).enabled = 1;
+    lv2::reports::ContentFamily family;
+    family.init_all();
+    lv2::UrlEntry urls[] = {{"/a/1.htm", 2, 0}, {"/a/2.htm", 2, 0}, {"/b/c/3.gif", 3, 0}};
+    lv2::HitPool pool;
+    lv2::Visitor visitor;
+    for (int visit = 1; visit <= 200; ++visit) {
+        visitor.visit_number = visit;
+        for (const lv2::UrlEntry& u : urls) {
+            lv2::Hit hit;
+            hit.url = &u;
+            hit.bytes = 10;
+            visitor.hits.push_back(hit, pool);
+        }
+        family.count_visit(visitor);
+        visitor.hits.clear(pool);
+    }
+    EXPECT_EQ(family.directory_key_count(), 2u);
+    ASSERT_TRUE(family.init_results(lv2::reports::kTopDirectories));
+    const lv2::reports::ContentEntry* a = family.next(lv2::reports::kTopDirectories);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->url->text, "/a/");
+    EXPECT_EQ(a->hits, 400);
+    EXPECT_EQ(a->visits, 200);
+    family.uninit_all();
+    lv2::reports::slots().clear();
+}
