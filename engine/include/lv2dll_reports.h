@@ -152,8 +152,7 @@ LV2_API int32_t ReportSummaryData_Init(void);
 LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok);
 
 /* ---- Entry, exit, viewing-time and path reports (browser visits only) --------------------------- */
-/* ---- Referrer, visitor-name and domain reports; error reports (two-level lists: after each outer
- * row, call the inner Next until its more is 0) ---------------------------------------------------- */
+/* Path analysis: after each NextResult, NextVisitPage gives the path's pages until more is 0. */
 LV2_API int32_t ReportEntryPages_InitResults(void);
 LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more);
 LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record);
@@ -171,6 +170,9 @@ LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* m
 LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more);
 LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page);
 LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record);
+
+/* ---- Referrer, visitor-name and domain reports --------------------------------------------------- */
+/* ReportsDomains_InitResults takes 25, 26 or 27; Next and Totals serve the one selected last. */
 LV2_API int32_t ReportReferrers_InitResults(void);
 LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more);
 LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record);
@@ -186,6 +188,8 @@ LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record);
 LV2_API int32_t ReportsDomains_InitResults(int32_t index);
 LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more);
 LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record);
+
+/* ---- Error reports: two-level lists (after each outer row, the inner Next until more is 0) -------- */
 LV2_API int32_t ReportBadUrls_InitResults(void);
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record, int32_t* more);
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record, int32_t* more);
