@@ -305,3 +305,30 @@ TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
     family.uninit_all();
     lv2::reports::slots().clear();
 }
+
+TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
+    // An exclude filter on URLs /b*: the hit /b.gif of the first visit is counted nowhere, not
+    // even in bytes; the second visit (only /b.htm) reaches no accumulator.
+    constexpr char GS = '\x1D', RS = '\x1E', US = '\x1F';
+    std::string filter{GS, 'x', GS, RS, '0', '8', 'i', 'w', US};
+    filter += std::string("/b*") + US + RS + GS;
+    std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) + line("1.1.1.1", 5, "/b.gif", 200, 500) +
+                      line("2.2.2.2", 0, "/b.htm", 200, 7);
+    reports_test::Run run(log, {0, 1, 4, 41});
+    ASSERT_EQ(Filters_AddFilter3(filter.c_str()), 1);
+    run.read();
+    auto rows = top_rows(4);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].url, "/a.htm");
+    Lv2TimeTripleRow week{};
+    ReportTotalsByDayOfWeek_Totals(&week);
+    EXPECT_EQ(count(week.visits), 1);
+    EXPECT_EQ(count(week.hits), 1);
+    Lv2Currency received = 0, sent = 0;
+    EXPECT_EQ(count(ReportBandwidthByHour_Totals(&received, &sent)), 10);
+    ReportSummaryData_Init();
+    int32_t ok = 0;
+    EXPECT_EQ(count(ReportSummaryData_GetResult(1, &ok)), 1);
+    // The duration still runs to the visit's last hit, whatever that hit's filter result.
+    EXPECT_EQ(count(ReportSummaryData_GetResult(4, &ok)), 5);
+}
