@@ -19,7 +19,8 @@ struct World {
         const char* kinds[] = {".htm", ".gif", ".asp", ".zip", ".css"};
         const int types[] = {2, 3, 5, 4, 7};
         for (int i = 0; i < 4000; ++i) {
-            texts.push_back("/dir" + std::to_string(i % 40) + "/file" + std::to_string(i) + kinds[i % 5]);
+            texts.push_back("/dir" + std::to_string(i % 40) + "/file" + std::to_string(i) +
+                            kinds[i % 5]);
             urls.push_back({texts.back(), types[i % 5], 0});
         }
         for (int i = 0; i < 500; ++i) {
@@ -66,7 +67,8 @@ void DispatchAllSlots(benchmark::State& state) {
         d.count_visit(visitor);
         hits += n;
     }
-    state.counters["hits/s"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsRate);
+    state.counters["hits/s"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsRate);
     visitor.hits.clear(pool);
     d.uninit_all();
 }

@@ -32,7 +32,8 @@ std::vector<TopRow> top_rows(int index) {
             EXPECT_EQ(+r.url, nullptr);
             break;
         }
-        out.push_back({take(r.url), r.content_type, count(r.hits), count(r.visits), count(r.bytes)});
+        out.push_back(
+            {take(r.url), r.content_type, count(r.hits), count(r.visits), count(r.bytes)});
     }
     return out;
 }
@@ -68,9 +69,12 @@ TEST(TopContent, DirectoryKeys) {
         const char* url;
         int depth;
         const char* key;
-    } cases[] = {{"/images/logo.gif", 1, "/images/"}, {"/a/b/c.htm", 1, "/a/"},
-                 {"/index.htm", 1, ""},               {"/index.htm", 0, "/"},
-                 {"", 0, ""},                         {"/a/b/c.htm", 2, "/a/b/"}};
+    } cases[] = {{"/images/logo.gif", 1, "/images/"},
+                 {"/a/b/c.htm", 1, "/a/"},
+                 {"/index.htm", 1, ""},
+                 {"/index.htm", 0, "/"},
+                 {"", 0, ""},
+                 {"/a/b/c.htm", 2, "/a/b/"}};
     for (const Case& c : cases)
         EXPECT_EQ(lv2::reports::directory_key(c.url, c.depth), c.key) << c.url << " " << c.depth;
 }
@@ -98,9 +102,10 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
 }
 
 TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
-    std::string log = line("1.1.1.1", 0, "/a/b.htm", 200, 50) + line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
-                      line("1.1.1.1", 20, "/a/b.htm", 200, 50) + line("2.2.2.2", 0, "/z.htm", 200, 7) +
-                      line("3.3.3.3", 0, "/y.htm", 200, 7);
+    std::string log = line("1.1.1.1", 0, "/a/b.htm", 200, 50) +
+                      line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
+                      line("1.1.1.1", 20, "/a/b.htm", 200, 50) +
+                      line("2.2.2.2", 0, "/z.htm", 200, 7) + line("3.3.3.3", 0, "/y.htm", 200, 7);
     reports_test::Run run(log, {6, 15, 39});
     run.read();
     auto rows = top_rows(6);
@@ -145,7 +150,8 @@ TEST(TimeReports, BucketsAndMedians) {
         long seconds;
         int bucket;
     } buckets[] = {{0, 0}, {1, 1}, {50, 1}, {59, 1}, {60, 2}, {1799, 30}, {1800, 31}, {7200, 31}};
-    for (const B& b : buckets) EXPECT_EQ(lv2::reports::duration_bucket(b.seconds), b.bucket) << b.seconds;
+    for (const B& b : buckets)
+        EXPECT_EQ(lv2::reports::duration_bucket(b.seconds), b.bucket) << b.seconds;
     struct M {
         std::vector<long> durations;
         long median;
@@ -153,7 +159,8 @@ TEST(TimeReports, BucketsAndMedians) {
     for (const M& m : medians) {
         std::map<std::int64_t, std::int32_t> h;
         for (long d : m.durations) ++h[d];
-        EXPECT_EQ(lv2::reports::histogram_median(h, static_cast<long>(m.durations.size())), m.median);
+        EXPECT_EQ(lv2::reports::histogram_median(h, static_cast<long>(m.durations.size())),
+                  m.median);
     }
 }
 
@@ -161,7 +168,8 @@ TEST(TimeReports, SummaryDurationsWhateverReportsAreChosen) {
     // Four visits of 10, 20, 30 and 40 seconds; only TopUrls and SummaryData are enabled.
     std::string log;
     const char* ips[] = {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"};
-    for (int i = 0; i < 4; ++i) log += line(ips[i], 0, "/a.htm") + line(ips[i], 10 * (i + 1), "/b.htm");
+    for (int i = 0; i < 4; ++i)
+        log += line(ips[i], 0, "/a.htm") + line(ips[i], 10 * (i + 1), "/b.htm");
     reports_test::Run run(log, {0, 4});
     run.read();
     ASSERT_EQ(ReportSummaryData_Init(), 1);
@@ -241,7 +249,9 @@ TEST(TimeReports, BusiestAndSlowestDayKeepTheEarlierOnTies) {
     struct Case {
         std::array<std::int64_t, 7> visits;
         std::int64_t busiest, slowest;
-    } cases[] = {{{5, 9, 9, 2, 2, 7, 1}, 1, 6}, {{10, 9, 9, 2, 2, 7, 1}, 0, 6}, {{0, 0, 0, 0, 0, 0, 0}, 0, 0}};
+    } cases[] = {{{5, 9, 9, 2, 2, 7, 1}, 1, 6},
+                 {{10, 9, 9, 2, 2, 7, 1}, 0, 6},
+                 {{0, 0, 0, 0, 0, 0, 0}, 0, 0}};
     for (const Case& c : cases) {
         lv2::reports::TimeFamily f;
         f.dow_visits = c.visits;
@@ -312,8 +322,8 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     constexpr char GS = '\x1D', RS = '\x1E', US = '\x1F';
     std::string filter{GS, 'x', GS, RS, '0', '8', 'i', 'w', US};
     filter += std::string("/b*") + US + RS + GS;
-    std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) + line("1.1.1.1", 5, "/b.gif", 200, 500) +
-                      line("2.2.2.2", 0, "/b.htm", 200, 7);
+    std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) +
+                      line("1.1.1.1", 5, "/b.gif", 200, 500) + line("2.2.2.2", 0, "/b.htm", 200, 7);
     reports_test::Run run(log, {0, 1, 4, 41});
     ASSERT_EQ(Filters_AddFilter3(filter.c_str()), 1);
     run.read();

@@ -36,8 +36,8 @@ struct Truth {
     long long hits = 0, bytes = 0, page_views = 0, visits = 0, not_found = 0, duration_sum = 0;
     int visitors = 0;
     long long pruned = 0, partial_by_browser = 0, kept_redirects = 0;  // the rules were exercised
-    std::map<std::string, UrlTruth> urls;          // TopUrls with the 206 rule
-    std::map<std::string, long long> entry_pages;  // browser visits only
+    std::map<std::string, UrlTruth> urls;                              // TopUrls with the 206 rule
+    std::map<std::string, long long> entry_pages;                      // browser visits only
 };
 
 class Generator {
@@ -54,7 +54,9 @@ public:
 
     static bool is_browser(int visitor) { return visitor % 2 == 0; }
     static std::string address(int visitor) { return "10.0.0." + std::to_string(visitor + 1); }
-    static std::string agent(int visitor) { return is_browser(visitor) ? "Browser/5.0" : "Robot/2.1"; }
+    static std::string agent(int visitor) {
+        return is_browser(visitor) ? "Browser/5.0" : "Robot/2.1";
+    }
     static bool is_page(const std::string& url) { return url.find(".htm") != std::string::npos; }
     static bool is_navigation(const std::string& url) {
         return is_page(url) || url.find(".asp") != std::string::npos ||
@@ -63,10 +65,14 @@ public:
 
     std::string pick_url() {
         switch (below(4)) {
-            case 0: return "/p" + std::to_string(below(12)) + ".htm";
-            case 1: return "/i/" + std::to_string(below(8)) + ".gif";
-            case 2: return "/s" + std::to_string(below(4)) + ".asp";
-            default: return "/d/" + std::to_string(below(3)) + ".zip";
+            case 0:
+                return "/p" + std::to_string(below(12)) + ".htm";
+            case 1:
+                return "/i/" + std::to_string(below(8)) + ".gif";
+            case 2:
+                return "/s" + std::to_string(below(4)) + ".asp";
+            default:
+                return "/d/" + std::to_string(below(3)) + ".zip";
         }
     }
 
@@ -89,12 +95,16 @@ public:
                     long bytes = 100 + below(5000);
                     const long roll = below(20);
                     if (roll == 0) status = 404;
-                    if ((roll == 1 || roll == 4 || roll == 5) && url.find(".gif") != std::string::npos) status = 206;
-                    std::string referrer = previous.empty() ? "-" : "http://www.site.test" + previous;
+                    if ((roll == 1 || roll == 4 || roll == 5) &&
+                        url.find(".gif") != std::string::npos)
+                        status = 206;
+                    std::string referrer =
+                        previous.empty() ? "-" : "http://www.site.test" + previous;
                     if (i > 0 && roll == 2) {
                         // A redirect followed a second later by its target with the same
                         // referrer: the redirect rule drops it.
-                        hits.push_back({t, v, "/r" + std::to_string(below(3)) + ".htm", 302, 0, referrer, true});
+                        hits.push_back({t, v, "/r" + std::to_string(below(3)) + ".htm", 302, 0,
+                                        referrer, true});
                         hit_visit.push_back(visit_number);
                         t += 1;
                     }

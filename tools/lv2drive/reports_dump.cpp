@@ -1,7 +1,7 @@
 #include "reports_dump.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -14,21 +14,67 @@ namespace lv2drive {
 
 namespace {
 
-constexpr const char* kReportIds[61] = {
-    "SummaryData", "TotalsByDayOfWeek", "TotalsByDay", "TotalsByHour", "TopUrls",
-    "TopOtherFiles", "TopPageViews", "TopImages", "TopDownloads", "TopScripts", "TopMediaFiles",
-    "TopSupportFiles", "TopPrivateFiles", "TopWebServices", "TopAttacks", "TopDirectories",
-    "PagesViewedLongest", "PagesViewedShortest", "EntryPages", "ExitPages", "VisitsSummary",
-    "VisitsPerDay", "VisitDurations", "PathAnalysis", "VisitorDnsNames", "TopLevelDomains",
-    "PrimaryDomains", "SecondaryDomains", "Referrers", "OriginatingReferrers", "ParasitePages",
-    "SearchPhrases", "SearchEnginesPerPhrase", "SearchProvidersPerPhrase", "SearchEngines",
-    "SearchPhrasesPerEngine", "SearchProviders", "SearchPhrasesPerProvider",
-    "BandwidthByContentType", "BandwidthByFile", "BandwidthByDay", "BandwidthByHour",
-    "UserAgentCategories", "UserAgentDetail", "UnrecognizedUserAgents", "BrowsersByBrand",
-    "AllBrowserVersions", "InternetExplorerVersions", "FirefoxVersions", "MozillaVersions",
-    "GeckoVersions", "KhtmlVersions", "OperaVersions", "NetClrSupport", "OperatingSystemFamilies",
-    "OperatingSystemsDetail", "BadUrls", "BadReferrersFromSearchEngines", "Errors", "ScriptErrors",
-    "ErrorCodes"};
+constexpr const char* kReportIds[61] = {"SummaryData",
+                                        "TotalsByDayOfWeek",
+                                        "TotalsByDay",
+                                        "TotalsByHour",
+                                        "TopUrls",
+                                        "TopOtherFiles",
+                                        "TopPageViews",
+                                        "TopImages",
+                                        "TopDownloads",
+                                        "TopScripts",
+                                        "TopMediaFiles",
+                                        "TopSupportFiles",
+                                        "TopPrivateFiles",
+                                        "TopWebServices",
+                                        "TopAttacks",
+                                        "TopDirectories",
+                                        "PagesViewedLongest",
+                                        "PagesViewedShortest",
+                                        "EntryPages",
+                                        "ExitPages",
+                                        "VisitsSummary",
+                                        "VisitsPerDay",
+                                        "VisitDurations",
+                                        "PathAnalysis",
+                                        "VisitorDnsNames",
+                                        "TopLevelDomains",
+                                        "PrimaryDomains",
+                                        "SecondaryDomains",
+                                        "Referrers",
+                                        "OriginatingReferrers",
+                                        "ParasitePages",
+                                        "SearchPhrases",
+                                        "SearchEnginesPerPhrase",
+                                        "SearchProvidersPerPhrase",
+                                        "SearchEngines",
+                                        "SearchPhrasesPerEngine",
+                                        "SearchProviders",
+                                        "SearchPhrasesPerProvider",
+                                        "BandwidthByContentType",
+                                        "BandwidthByFile",
+                                        "BandwidthByDay",
+                                        "BandwidthByHour",
+                                        "UserAgentCategories",
+                                        "UserAgentDetail",
+                                        "UnrecognizedUserAgents",
+                                        "BrowsersByBrand",
+                                        "AllBrowserVersions",
+                                        "InternetExplorerVersions",
+                                        "FirefoxVersions",
+                                        "MozillaVersions",
+                                        "GeckoVersions",
+                                        "KhtmlVersions",
+                                        "OperaVersions",
+                                        "NetClrSupport",
+                                        "OperatingSystemFamilies",
+                                        "OperatingSystemsDetail",
+                                        "BadUrls",
+                                        "BadReferrersFromSearchEngines",
+                                        "Errors",
+                                        "ScriptErrors",
+                                        "ErrorCodes"};
 
 // Rows kept per report (every row is still read and counted) and the rows counted so far.
 std::size_t g_keep = 0;
@@ -70,7 +116,8 @@ json read_rows(bool has_rows, Next next, Fill fill) {
 }
 
 // Reads a two-level list: after each outer row its inner rows to their end.
-template <class Outer, class Inner, class NextOuter, class NextInner, class FillOuter, class FillInner>
+template <class Outer, class Inner, class NextOuter, class NextInner, class FillOuter,
+          class FillInner>
 json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, FillOuter fill_outer,
                     FillInner fill_inner, const char* inner_name) {
     json rows = json::array();
@@ -96,8 +143,11 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
 }
 
 json top_content_row(const Lv2TopContentRow& r) {
-    return {{"url", s(r.url)}, {"content_type", r.content_type}, {"hits", n(r.hits)},
-            {"visits", n(r.visits)}, {"bytes", n(r.bytes)}};
+    return {{"url", s(r.url)},
+            {"content_type", r.content_type},
+            {"hits", n(r.hits)},
+            {"visits", n(r.visits)},
+            {"bytes", n(r.bytes)}};
 }
 
 json brand_version_row(const Lv2BrandVersionRow& r) {
@@ -121,7 +171,9 @@ json named_outer(const Lv2SearchNamedOuterRow& r) {
 }
 
 json host_row(const Lv2HostRow& r) {
-    return {{"name", s(r.name)}, {"address", s(r.address)}, {"visits", n(r.visits)},
+    return {{"name", s(r.name)},
+            {"address", s(r.address)},
+            {"visits", n(r.visits)},
             {"hits", n(r.hits)}};
 }
 
@@ -132,8 +184,12 @@ json read_report(int index) {
     switch (index) {
         case 0: {
             ReportSummaryData_Init();
-            const char* names[] = {"", "visitors", "visitors_one_visit", "visitors_more_visits",
-                                   "average_visit_seconds", "median_visit_seconds"};
+            const char* names[] = {"",
+                                   "visitors",
+                                   "visitors_one_visit",
+                                   "visitors_more_visits",
+                                   "average_visit_seconds",
+                                   "median_visit_seconds"};
             for (int i = 1; i <= 5; ++i) {
                 int32_t ok = 0;
                 totals[names[i]] = n(ReportSummaryData_GetResult(i, &ok));
@@ -150,8 +206,10 @@ json read_report(int index) {
                 } else {
                     ReportTotalsByHour_GetResult(&r, i);
                 }
-                rows.push_back({{index == 1 ? "day" : "hour", i}, {"hits", n(r.hits)},
-                                {"visits", n(r.visits)}, {"page_views", n(r.page_views)}});
+                rows.push_back({{index == 1 ? "day" : "hour", i},
+                                {"hits", n(r.hits)},
+                                {"visits", n(r.visits)},
+                                {"page_views", n(r.page_views)}});
             }
             Lv2TimeTripleRow t{};
             if (index == 1) {
@@ -159,40 +217,51 @@ json read_report(int index) {
             } else {
                 ReportTotalsByHour_Totals(&t);
             }
-            totals = {{"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
+            totals = {
+                {"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
             break;
         }
         case 2: {
-            rows = read_rows<Lv2TotalsByDayRow>(
-                ReportTotalsByDay_InitResults() != 0, ReportTotalsByDay_NextResult,
-                [](const Lv2TotalsByDayRow& r) -> json {
-                    return {{"date", r.date}, {"hits", n(r.hits)}, {"visits", n(r.visits)},
-                            {"page_views", n(r.page_views)}};
-                });
+            rows = read_rows<Lv2TotalsByDayRow>(ReportTotalsByDay_InitResults() != 0,
+                                                ReportTotalsByDay_NextResult,
+                                                [](const Lv2TotalsByDayRow& r) -> json {
+                                                    return {{"date", r.date},
+                                                            {"hits", n(r.hits)},
+                                                            {"visits", n(r.visits)},
+                                                            {"page_views", n(r.page_views)}};
+                                                });
             Lv2TotalsByDayRow t{};
             ReportTotalsByDay_Totals(&t);
-            totals = {{"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
+            totals = {
+                {"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
             break;
         }
         case 9: {
-            rows = read_rows<Lv2TopScriptsRow>(
-                ReportTopScripts_InitResults() != 0, ReportTopScripts_NextResult,
-                [](const Lv2TopScriptsRow& r) -> json {
-                    return {{"url", s(r.url)}, {"hits", n(r.hits)}, {"good_hits", n(r.good_hits)},
-                            {"bad_hits", n(r.bad_hits)}, {"bytes", n(r.bytes)}};
-                });
+            rows = read_rows<Lv2TopScriptsRow>(ReportTopScripts_InitResults() != 0,
+                                               ReportTopScripts_NextResult,
+                                               [](const Lv2TopScriptsRow& r) -> json {
+                                                   return {{"url", s(r.url)},
+                                                           {"hits", n(r.hits)},
+                                                           {"good_hits", n(r.good_hits)},
+                                                           {"bad_hits", n(r.bad_hits)},
+                                                           {"bytes", n(r.bytes)}};
+                                               });
             Lv2TopScriptsRow t{};
             ReportTopScripts_Totals(&t);
-            totals = {{"hits", n(t.hits)}, {"good_hits", n(t.good_hits)},
-                      {"bad_hits", n(t.bad_hits)}, {"bytes", n(t.bytes)}};
+            totals = {{"hits", n(t.hits)},
+                      {"good_hits", n(t.good_hits)},
+                      {"bad_hits", n(t.bad_hits)},
+                      {"bytes", n(t.bytes)}};
             break;
         }
         case 16:
         case 17: {
             const bool longest = index == 16;
             auto fill = [](const Lv2ViewingTimeRow& r) -> json {
-                return {{"url", s(r.url)}, {"page_views", n(r.page_views)},
-                        {"total_seconds", n(r.total_seconds)}, {"average_seconds", n(r.average_seconds)},
+                return {{"url", s(r.url)},
+                        {"page_views", n(r.page_views)},
+                        {"total_seconds", n(r.total_seconds)},
+                        {"average_seconds", n(r.average_seconds)},
                         {"median_seconds", n(r.median_seconds)}};
             };
             Lv2ViewingTimeRow t{};
@@ -228,10 +297,20 @@ json read_report(int index) {
         }
         case 20: {
             ReportVisitsSummary_InitResults();
-            const char* names[] = {"", "weekday_hits", "weekday_visits", "weekday_visitors",
-                                   "weekend_hits", "weekend_visits", "weekend_visitors",
-                                   "busiest_day", "slowest_day", "busiest_hour", "slowest_hour",
-                                   "busiest_date", "busiest_date_visits", "slowest_date",
+            const char* names[] = {"",
+                                   "weekday_hits",
+                                   "weekday_visits",
+                                   "weekday_visitors",
+                                   "weekend_hits",
+                                   "weekend_visits",
+                                   "weekend_visitors",
+                                   "busiest_day",
+                                   "slowest_day",
+                                   "busiest_hour",
+                                   "slowest_hour",
+                                   "busiest_date",
+                                   "busiest_date_visits",
+                                   "slowest_date",
                                    "slowest_date_visits"};
             for (int i = 1; i <= 14; ++i) {
                 int32_t ok = 0;
@@ -245,12 +324,14 @@ json read_report(int index) {
             break;
         }
         case 21: {
-            rows = read_rows<Lv2VisitsPerDayRow>(
-                ReportVisitsPerDay_InitResults() != 0, ReportVisitsPerDay_NextResult,
-                [](const Lv2VisitsPerDayRow& r) -> json {
-                    return {{"date", r.date}, {"visits", n(r.visits)}, {"visitors", n(r.visitors)},
-                            {"total_seconds", n(r.total_seconds)}};
-                });
+            rows = read_rows<Lv2VisitsPerDayRow>(ReportVisitsPerDay_InitResults() != 0,
+                                                 ReportVisitsPerDay_NextResult,
+                                                 [](const Lv2VisitsPerDayRow& r) -> json {
+                                                     return {{"date", r.date},
+                                                             {"visits", n(r.visits)},
+                                                             {"visitors", n(r.visitors)},
+                                                             {"total_seconds", n(r.total_seconds)}};
+                                                 });
             Lv2VisitsPerDayRow t{};
             ReportVisitsPerDay_Totals(&t);
             totals = {{"visits", n(t.visits)}, {"visitors", n(t.visitors)}};
@@ -282,7 +363,9 @@ json read_report(int index) {
                         pages.push_back(s(page));
                     }
                     if (keep_row())
-                        rows.push_back({{"visits", n(r.visits)}, {"page_count", r.page_count}, {"pages", pages}});
+                        rows.push_back({{"visits", n(r.visits)},
+                                        {"page_count", r.page_count},
+                                        {"pages", pages}});
                 }
             }
             Lv2PathRow t{};
@@ -301,12 +384,13 @@ json read_report(int index) {
         case 25:
         case 26:
         case 27: {
-            rows = read_rows<Lv2HostRow>(ReportsDomains_InitResults(index) != 0,
-                                         ReportsDomains_NextResult, [](const Lv2HostRow& r) -> json {
-                                             json j = host_row(r);
-                                             j.erase("address");
-                                             return j;
-                                         });
+            rows =
+                read_rows<Lv2HostRow>(ReportsDomains_InitResults(index) != 0,
+                                      ReportsDomains_NextResult, [](const Lv2HostRow& r) -> json {
+                                          json j = host_row(r);
+                                          j.erase("address");
+                                          return j;
+                                      });
             Lv2HostRow t{};
             ReportsDomains_Totals(&t);
             totals = {{"visits", n(t.visits)}, {"hits", n(t.hits)}};
@@ -314,8 +398,10 @@ json read_report(int index) {
         }
         case 28: {
             rows = read_rows<Lv2ReferrerRow>(ReportReferrers_InitResults() != 0,
-                                             ReportReferrers_NextResult, [](const Lv2ReferrerRow& r) -> json {
-                                                 return {{"referrer", s(r.referrer)}, {"visits", n(r.count1)},
+                                             ReportReferrers_NextResult,
+                                             [](const Lv2ReferrerRow& r) -> json {
+                                                 return {{"referrer", s(r.referrer)},
+                                                         {"visits", n(r.count1)},
                                                          {"hits", n(r.count2)}};
                                              });
             Lv2ReferrerRow t{};
@@ -325,8 +411,8 @@ json read_report(int index) {
         }
         case 29: {
             rows = read_rows<Lv2ReferrerRow>(
-                ReportOriginatingReferrers_InitResults() != 0, ReportOriginatingReferrers_NextResult,
-                [](const Lv2ReferrerRow& r) -> json {
+                ReportOriginatingReferrers_InitResults() != 0,
+                ReportOriginatingReferrers_NextResult, [](const Lv2ReferrerRow& r) -> json {
                     return {{"referrer", s(r.referrer)}, {"originating_visits", n(r.count1)}};
                 });
             Lv2ReferrerRow t{};
@@ -335,11 +421,12 @@ json read_report(int index) {
             break;
         }
         case 30: {
-            rows = read_rows<Lv2ParasiteRow>(ReportParasitePages_InitResults() != 0,
-                                             ReportParasitePages_NextResult, [](const Lv2ParasiteRow& r) -> json {
-                                                 return {{"referrer", s(r.referrer)}, {"hits", n(r.hits)},
-                                                         {"bytes", n(r.bytes)}};
-                                             });
+            rows = read_rows<Lv2ParasiteRow>(
+                ReportParasitePages_InitResults() != 0, ReportParasitePages_NextResult,
+                [](const Lv2ParasiteRow& r) -> json {
+                    return {
+                        {"referrer", s(r.referrer)}, {"hits", n(r.hits)}, {"bytes", n(r.bytes)}};
+                });
             Lv2ParasiteRow t{};
             ReportParasitePages_Totals(&t);
             totals = {{"hits", n(t.hits)}, {"bytes", n(t.bytes)}};
@@ -355,8 +442,9 @@ json read_report(int index) {
         }
         case 32: {
             rows = read_two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
-                ReportSearchEnginesPerPhrase_InitResults() != 0, ReportSearchEnginesPerPhrase_NextPhrase,
-                ReportSearchEnginesPerPhrase_NextEngine, phrase_outer, named_row, "engines");
+                ReportSearchEnginesPerPhrase_InitResults() != 0,
+                ReportSearchEnginesPerPhrase_NextPhrase, ReportSearchEnginesPerPhrase_NextEngine,
+                phrase_outer, named_row, "engines");
             Lv2SearchPhraseOuterRow t{};
             ReportSearchEnginesPerPhrase_Totals(&t);
             totals = {{"hits", n(t.hits)}};
@@ -365,8 +453,8 @@ json read_report(int index) {
         case 33: {
             rows = read_two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
                 ReportSearchProvidersPerPhrase_InitResults() != 0,
-                ReportSearchProvidersPerPhrase_NextPhrase, ReportSearchProvidersPerPhrase_NextProvider,
-                phrase_outer, named_row, "providers");
+                ReportSearchProvidersPerPhrase_NextPhrase,
+                ReportSearchProvidersPerPhrase_NextProvider, phrase_outer, named_row, "providers");
             Lv2SearchPhraseOuterRow t{};
             ReportSearchProvidersPerPhrase_Totals(&t);
             totals = {{"hits", n(t.hits)}};
@@ -376,7 +464,9 @@ json read_report(int index) {
             rows = read_rows<Lv2SearchEngineRow>(
                 ReportSearchEngines_InitResults() != 0, ReportSearchEngines_NextResult,
                 [](const Lv2SearchEngineRow& r) -> json {
-                    return {{"name", s(r.name)}, {"home", s(r.home)}, {"hits", n(r.hits)},
+                    return {{"name", s(r.name)},
+                            {"home", s(r.home)},
+                            {"hits", n(r.hits)},
                             {"bad_referrer_hits", n(r.bad_referrer_hits)}};
                 });
             Lv2SearchEngineRow t{};
@@ -386,8 +476,9 @@ json read_report(int index) {
         }
         case 35: {
             rows = read_two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
-                ReportSearchPhrasesPerEngine_InitResults() != 0, ReportSearchPhrasesPerEngine_NextEngine,
-                ReportSearchPhrasesPerEngine_NextPhrase, named_outer, phrase_row, "phrases");
+                ReportSearchPhrasesPerEngine_InitResults() != 0,
+                ReportSearchPhrasesPerEngine_NextEngine, ReportSearchPhrasesPerEngine_NextPhrase,
+                named_outer, phrase_row, "phrases");
             Lv2SearchNamedOuterRow t{};
             ReportSearchPhrasesPerEngine_Totals(&t);
             totals = {{"hits", n(t.hits)}};
@@ -404,8 +495,8 @@ json read_report(int index) {
         case 37: {
             rows = read_two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
                 ReportSearchPhrasesPerProvider_InitResults() != 0,
-                ReportSearchPhrasesPerProvider_NextProvider, ReportSearchPhrasesPerProvider_NextPhrase,
-                named_outer, phrase_row, "phrases");
+                ReportSearchPhrasesPerProvider_NextProvider,
+                ReportSearchPhrasesPerProvider_NextPhrase, named_outer, phrase_row, "phrases");
             Lv2SearchNamedOuterRow t{};
             ReportSearchPhrasesPerProvider_Totals(&t);
             totals = {{"hits", n(t.hits)}};
@@ -413,9 +504,11 @@ json read_report(int index) {
         }
         case 38: {
             rows = read_rows<Lv2BandwidthByContentTypeRow>(
-                ReportBandwidthByContentType_InitResults() != 0, ReportBandwidthByContentType_NextResult,
+                ReportBandwidthByContentType_InitResults() != 0,
+                ReportBandwidthByContentType_NextResult,
                 [](const Lv2BandwidthByContentTypeRow& r) -> json {
-                    return {{"content_type", r.content_type}, {"bytes_received", n(r.bytes_received)},
+                    return {{"content_type", r.content_type},
+                            {"bytes_received", n(r.bytes_received)},
                             {"bytes_sent", n(r.bytes_sent)}};
                 });
             Lv2BandwidthByContentTypeRow t{};
@@ -435,7 +528,8 @@ json read_report(int index) {
             rows = read_rows<Lv2BandwidthByDayRow>(
                 ReportBandwidthByDay_InitResults() != 0, ReportBandwidthByDay_NextResult,
                 [](const Lv2BandwidthByDayRow& r) -> json {
-                    return {{"date", r.date}, {"bytes_received", n(r.bytes_received)},
+                    return {{"date", r.date},
+                            {"bytes_received", n(r.bytes_received)},
                             {"bytes_sent", n(r.bytes_sent)}};
                 });
             Lv2BandwidthByDayRow t{};
@@ -447,7 +541,8 @@ json read_report(int index) {
             for (int h = 0; h < 24; ++h) {
                 Lv2Currency received = 0, sent = 0;
                 ReportBandwidthByHour_GetResult(h, &received, &sent);
-                rows.push_back({{"hour", h}, {"bytes_received", n(received)}, {"bytes_sent", n(sent)}});
+                rows.push_back(
+                    {{"hour", h}, {"bytes_received", n(received)}, {"bytes_sent", n(sent)}});
             }
             Lv2Currency received = 0, sent = 0;
             ReportBandwidthByHour_Totals(&received, &sent);
@@ -455,19 +550,23 @@ json read_report(int index) {
             break;
         }
         case 42: {
-            rows = read_rows<Lv2UserAgentCategoryRow>(
-                ReportUserAgentCategories_InitResults() != 0, ReportUserAgentCategories_NextResult,
-                [](const Lv2UserAgentCategoryRow& r) -> json {
-                    return {{"singular", s(r.singular)}, {"plural", s(r.plural)},
-                            {"category", r.category}, {"visits", n(r.visits)}};
-                });
+            rows = read_rows<Lv2UserAgentCategoryRow>(ReportUserAgentCategories_InitResults() != 0,
+                                                      ReportUserAgentCategories_NextResult,
+                                                      [](const Lv2UserAgentCategoryRow& r) -> json {
+                                                          return {{"singular", s(r.singular)},
+                                                                  {"plural", s(r.plural)},
+                                                                  {"category", r.category},
+                                                                  {"visits", n(r.visits)}};
+                                                      });
             totals = {{"visits", n(ReportsUserAgents_TotalVisits())}};
             break;
         }
         case 43:
         case 44: {
             auto fill = [](const Lv2UserAgentRow& r) -> json {
-                return {{"text", s(r.text)}, {"category", r.category}, {"brand", r.brand},
+                return {{"text", s(r.text)},
+                        {"category", r.category},
+                        {"brand", r.brand},
                         {"visits", n(r.visits)}};
             };
             if (index == 43) {
@@ -489,10 +588,20 @@ json read_report(int index) {
             totals = {{"visits", n(ReportBrowsersByBrand_Totals())}};
             break;
         }
-        case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55: {
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 54:
+        case 55: {
             const int kinds[] = {8, 2, 3, 4, 5, 6, 7, 9, 11, 10};
-            rows = read_rows<Lv2BrandVersionRow>(ReportBrandVersions_InitResults(kinds[index - 46]) != 0,
-                                                 ReportBrandVersions_NextResult, brand_version_row);
+            rows = read_rows<Lv2BrandVersionRow>(
+                ReportBrandVersions_InitResults(kinds[index - 46]) != 0,
+                ReportBrandVersions_NextResult, brand_version_row);
             totals = {{"visits", n(ReportBrandVersions_Totals())}};
             if (index == 53) {
                 totals["all_brands_visits"] = n(ReportNetClrSupport_AllBrandsTotals());
@@ -520,7 +629,9 @@ json read_report(int index) {
                 ReportBadReferrers_InitResults() != 0, ReportBadReferrers_NextSearchEngine,
                 ReportBadReferrers_NextReferrer,
                 [](const Lv2BadReferrerEngineRow& r) -> json {
-                    return {{"name", s(r.name)}, {"home", s(r.home)}, {"search_hits", n(r.search_hits)},
+                    return {{"name", s(r.name)},
+                            {"home", s(r.home)},
+                            {"search_hits", n(r.search_hits)},
                             {"bad_referrer_hits", n(r.bad_referrer_hits)}};
                 },
                 [](const Lv2ReservedTextCountRow& r) -> json {
@@ -562,7 +673,9 @@ json read_report(int index) {
         default: {  // top content 4 to 15 (9 above)
             rows = read_rows<Lv2TopContentRow>(
                 Report_TopContent_InitResults(index) != 0,
-                [index](Lv2TopContentRow* r, int32_t* more) { Report_TopContent_NextResult(r, index, more); },
+                [index](Lv2TopContentRow* r, int32_t* more) {
+                    Report_TopContent_NextResult(r, index, more);
+                },
                 top_content_row);
             Lv2TopContentRow t{};
             Report_TopContent_Totals(&t, index);
@@ -573,7 +686,8 @@ json read_report(int index) {
     json report = {{"index", index}, {"id", kReportIds[index]}};
     // Fixed tables fill their rows directly; lists count every row they read.
     report["row_count"] = g_counted != 0 ? g_counted : rows.size();
-    if (rows.size() > g_keep) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(g_keep), rows.end());
+    if (rows.size() > g_keep)
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(g_keep), rows.end());
     report["totals"] = std::move(totals);
     report["rows"] = std::move(rows);
     return report;
@@ -594,8 +708,8 @@ json read_all_reports(std::size_t keep_rows) {
 
 void print_reports_text(const json& reports, std::size_t top_rows) {
     for (const json& r : reports) {
-        std::printf("\n[%d] %s: %zu rows\n", r["index"].get<int>(), r["id"].get<std::string>().c_str(),
-                    r["row_count"].get<std::size_t>());
+        std::printf("\n[%d] %s: %zu rows\n", r["index"].get<int>(),
+                    r["id"].get<std::string>().c_str(), r["row_count"].get<std::size_t>());
         if (!r["totals"].empty()) std::printf("  totals: %s\n", r["totals"].dump().c_str());
         std::size_t shown = 0;
         for (const json& row : r["rows"]) {

@@ -6,7 +6,16 @@ namespace lv2::reports {
 
 bool is_interactive_category(std::int32_t category) {
     switch (category) {
-        case 3: case 4: case 5: case 8: case 10: case 13: case 15: case 16: case 17: case 18:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 10:
+        case 13:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
             return true;
         default:
             return false;
@@ -42,7 +51,8 @@ bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
     if (a.hits != b.hits) return a.hits > b.hits;
     if (a.good != b.good) return a.good > b.good;
     if (a.bad != b.bad) return a.bad > b.bad;
-    return text_less(a.url ? a.url->text : std::string_view{}, b.url ? b.url->text : std::string_view{});
+    return text_less(a.url ? a.url->text : std::string_view{},
+                     b.url ? b.url->text : std::string_view{});
 }
 
 }  // namespace

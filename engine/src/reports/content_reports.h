@@ -86,7 +86,8 @@ private:
     RunningTotals<3> bandwidth_totals_;
     // Top Directories' keys: one interned text and URL entry per distinct directory.
     StringPool directory_texts_;
-    absl::flat_hash_map<std::string_view, const UrlEntry*, TextHash, std::equal_to<>> directory_index_;
+    absl::flat_hash_map<std::string_view, const UrlEntry*, TextHash, std::equal_to<>>
+        directory_index_;
     std::deque<UrlEntry> directory_urls_;
 };
 

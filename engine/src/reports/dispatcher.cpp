@@ -12,21 +12,67 @@ ReportSlots& slots() {
 }
 
 const char* report_identifier(std::int32_t index) {
-    static const char* const kNames[kSlotCount] = {
-        "SummaryData", "TotalsByDayOfWeek", "TotalsByDay", "TotalsByHour", "TopUrls",
-        "TopOtherFiles", "TopPageViews", "TopImages", "TopDownloads", "TopScripts",
-        "TopMediaFiles", "TopSupportFiles", "TopPrivateFiles", "TopWebServices", "TopAttacks",
-        "TopDirectories", "PagesViewedLongest", "PagesViewedShortest", "EntryPages", "ExitPages",
-        "VisitsSummary", "VisitsPerDay", "VisitDurations", "PathAnalysis", "VisitorDnsNames",
-        "TopLevelDomains", "PrimaryDomains", "SecondaryDomains", "Referrers",
-        "OriginatingReferrers", "ParasitePages", "SearchPhrases", "SearchEnginesPerPhrase",
-        "SearchProvidersPerPhrase", "SearchEngines", "SearchPhrasesPerEngine", "SearchProviders",
-        "SearchPhrasesPerProvider", "BandwidthByContentType", "BandwidthByFile", "BandwidthByDay",
-        "BandwidthByHour", "UserAgentCategories", "UserAgentDetail", "UnrecognizedUserAgents",
-        "BrowsersByBrand", "AllBrowserVersions", "InternetExplorerVersions", "FirefoxVersions",
-        "MozillaVersions", "GeckoVersions", "KhtmlVersions", "OperaVersions", "NetClrSupport",
-        "OperatingSystemFamilies", "OperatingSystemsDetail", "BadUrls",
-        "BadReferrersFromSearchEngines", "Errors", "ScriptErrors", "ErrorCodes"};
+    static const char* const kNames[kSlotCount] = {"SummaryData",
+                                                   "TotalsByDayOfWeek",
+                                                   "TotalsByDay",
+                                                   "TotalsByHour",
+                                                   "TopUrls",
+                                                   "TopOtherFiles",
+                                                   "TopPageViews",
+                                                   "TopImages",
+                                                   "TopDownloads",
+                                                   "TopScripts",
+                                                   "TopMediaFiles",
+                                                   "TopSupportFiles",
+                                                   "TopPrivateFiles",
+                                                   "TopWebServices",
+                                                   "TopAttacks",
+                                                   "TopDirectories",
+                                                   "PagesViewedLongest",
+                                                   "PagesViewedShortest",
+                                                   "EntryPages",
+                                                   "ExitPages",
+                                                   "VisitsSummary",
+                                                   "VisitsPerDay",
+                                                   "VisitDurations",
+                                                   "PathAnalysis",
+                                                   "VisitorDnsNames",
+                                                   "TopLevelDomains",
+                                                   "PrimaryDomains",
+                                                   "SecondaryDomains",
+                                                   "Referrers",
+                                                   "OriginatingReferrers",
+                                                   "ParasitePages",
+                                                   "SearchPhrases",
+                                                   "SearchEnginesPerPhrase",
+                                                   "SearchProvidersPerPhrase",
+                                                   "SearchEngines",
+                                                   "SearchPhrasesPerEngine",
+                                                   "SearchProviders",
+                                                   "SearchPhrasesPerProvider",
+                                                   "BandwidthByContentType",
+                                                   "BandwidthByFile",
+                                                   "BandwidthByDay",
+                                                   "BandwidthByHour",
+                                                   "UserAgentCategories",
+                                                   "UserAgentDetail",
+                                                   "UnrecognizedUserAgents",
+                                                   "BrowsersByBrand",
+                                                   "AllBrowserVersions",
+                                                   "InternetExplorerVersions",
+                                                   "FirefoxVersions",
+                                                   "MozillaVersions",
+                                                   "GeckoVersions",
+                                                   "KhtmlVersions",
+                                                   "OperaVersions",
+                                                   "NetClrSupport",
+                                                   "OperatingSystemFamilies",
+                                                   "OperatingSystemsDetail",
+                                                   "BadUrls",
+                                                   "BadReferrersFromSearchEngines",
+                                                   "Errors",
+                                                   "ScriptErrors",
+                                                   "ErrorCodes"};
     return index >= 0 && index < kSlotCount ? kNames[index] : "";
 }
 
@@ -57,7 +103,8 @@ bool Dispatcher::init_report(std::int32_t index, std::int32_t number, std::int32
     if (index == kBandwidthByFile) slots().slot(kTopUrls).enabled = 1;
     // Path analysis, entry/exit/viewing-time pages and the 206 rule of the content reports read
     // the visit's agent category, so classification must run whatever else is chosen.
-    if (index == kPathAnalysis || (index >= kTopUrls && index <= kExitPages && index != kTopScripts))
+    if (index == kPathAnalysis ||
+        (index >= kTopUrls && index <= kExitPages && index != kTopScripts))
         Engine::instance().classify_flag = true;
     for (Entry& e : entries_) {
         if (std::find(e.slots.begin(), e.slots.end(), index) != e.slots.end())

@@ -49,8 +49,8 @@ void ErrorFamily::count_visit(const Visitor& visitor) {
         if (hit.status >= 200 && hit.status <= 399) continue;
         classify::SearchEngine* engine = nullptr;
         if (search != nullptr && hit.referrer != nullptr) engine = search->engine_of(*hit.referrer);
-        const bool script_error = (hit.method == 2 || hit.method == 4) && hit.status >= 500 &&
-                                  hit.status <= 599;
+        const bool script_error =
+            (hit.method == 2 || hit.method == 4) && hit.status >= 500 && hit.status <= 599;
         if (hit.status == 404) {
             BadUrl& b = bad_urls.find_or_create(hit.url, [](const UrlEntry* u) {
                 BadUrl n;

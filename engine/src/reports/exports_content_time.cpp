@@ -86,7 +86,8 @@ LV2_API int32_t ReportBandwidthByFile_InitResults(void) {
     return content_family().bandwidth_init_results() ? 1 : 0;
 }
 
-LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record, int32_t* more) {
+LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record,
+                                                           int32_t* more) {
     const ContentEntry* e = content_family().bandwidth_next();
     if (record != nullptr) fill_content(record, e);
     set_more(more, e != nullptr);
@@ -108,9 +109,10 @@ LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record)
 LV2_API int32_t ReportTotalsByDay_InitResults(void) {
     TimeFamily& f = time_family();
     f.day_totals.reset();
-    return f.day_results.build(f.totals_by_day, [](const auto& a, const auto& b) {
-        return a.first < b.first;
-    }) ? 1 : 0;
+    return f.day_results.build(f.totals_by_day,
+                               [](const auto& a, const auto& b) { return a.first < b.first; })
+               ? 1
+               : 0;
 }
 
 LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record, int32_t* more) {
@@ -189,12 +191,14 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record) {
 LV2_API int32_t ReportVisitsPerDay_InitResults(void) {
     TimeFamily& f = time_family();
     f.per_day_totals.reset();
-    return f.per_day_results.build(f.visits_per_day, [](const auto& a, const auto& b) {
-        return a.first < b.first;
-    }) ? 1 : 0;
+    return f.per_day_results.build(f.visits_per_day,
+                                   [](const auto& a, const auto& b) { return a.first < b.first; })
+               ? 1
+               : 0;
 }
 
-LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* record, int32_t* more) {
+LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* record,
+                                                          int32_t* more) {
     TimeFamily& f = time_family();
     auto* e = f.per_day_results.next();
     if (record != nullptr) {
@@ -226,13 +230,14 @@ LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_Totals(Lv2VisitsPerDayRow* record
 LV2_API int32_t ReportBandwidthByDay_InitResults(void) {
     TimeFamily& f = time_family();
     f.bandwidth_day_totals.reset();
-    return f.bandwidth_day_results.build(f.visits_per_day, [](const auto& a, const auto& b) {
-        return a.first < b.first;
-    }) ? 1 : 0;
+    return f.bandwidth_day_results.build(
+               f.visits_per_day, [](const auto& a, const auto& b) { return a.first < b.first; })
+               ? 1
+               : 0;
 }
 
 LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_NextResult(Lv2BandwidthByDayRow* record,
-                                                             int32_t* more) {
+                                                              int32_t* more) {
     TimeFamily& f = time_family();
     auto* e = f.bandwidth_day_results.next();
     if (record != nullptr) {
@@ -260,7 +265,8 @@ LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* 
     return record;
 }
 
-LV2_API int32_t ReportBandwidthByHour_GetResult(int32_t hour, Lv2Currency* received, Lv2Currency* sent) {
+LV2_API int32_t ReportBandwidthByHour_GetResult(int32_t hour, Lv2Currency* received,
+                                                Lv2Currency* sent) {
     const bool ok = hour >= 0 && hour <= 23;
     if (received != nullptr) *received = ok ? currency(time_family().hour_received[hour]) : 0;
     if (sent != nullptr) *sent = ok ? currency(time_family().hour_sent[hour]) : 0;

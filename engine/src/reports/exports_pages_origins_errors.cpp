@@ -143,7 +143,8 @@ LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record) {
 LV2_API int32_t ReportPagesViewedLongest_InitResults(void) {
     return page_family().viewing_init(true) ? 1 : 0;
 }
-LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record, int32_t* more) {
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record,
+                                                               int32_t* more) {
     return viewing_next(record, more, page_family().longest_results, page_family().longest_totals);
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* record) {
@@ -152,8 +153,10 @@ LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* re
 LV2_API int32_t ReportPagesViewedShortest_InitResults(void) {
     return page_family().viewing_init(false) ? 1 : 0;
 }
-LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_NextResult(Lv2ViewingTimeRow* record, int32_t* more) {
-    return viewing_next(record, more, page_family().shortest_results, page_family().shortest_totals);
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_NextResult(Lv2ViewingTimeRow* record,
+                                                                int32_t* more) {
+    return viewing_next(record, more, page_family().shortest_results,
+                        page_family().shortest_totals);
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_Totals(Lv2ViewingTimeRow* record) {
     return viewing_totals(record, page_family().shortest_totals);
@@ -168,15 +171,19 @@ LV2_API int32_t ReportPathAnalysis_InitResults(void) {
     f.current_path = nullptr;
     f.page_cursor = 0;
     if (f.paths.empty()) return 0;
-    return f.path_results.build(f.paths, [](const PathEntry& a, const PathEntry& b) {
-        if (a.visits != b.visits) return a.visits > b.visits;
-        if (a.pages.size() != b.pages.size()) return a.pages.size() > b.pages.size();
-        for (std::size_t i = 0; i < a.pages.size(); ++i) {
-            int c = a.pages[i]->text.compare(b.pages[i]->text);
-            if (c != 0) return c < 0;
-        }
-        return false;
-    }) ? 1 : 0;
+    return f.path_results.build(f.paths,
+                                [](const PathEntry& a, const PathEntry& b) {
+                                    if (a.visits != b.visits) return a.visits > b.visits;
+                                    if (a.pages.size() != b.pages.size())
+                                        return a.pages.size() > b.pages.size();
+                                    for (std::size_t i = 0; i < a.pages.size(); ++i) {
+                                        int c = a.pages[i]->text.compare(b.pages[i]->text);
+                                        if (c != 0) return c < 0;
+                                    }
+                                    return false;
+                                })
+               ? 1
+               : 0;
 }
 
 LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more) {
@@ -230,10 +237,14 @@ LV2_API int32_t ReportReferrers_InitResults(void) {
     ReferrerFamily& f = referrer_family();
     f.referrer_totals.reset();
     f.referrer_results.clear();
-    return f.referrer_results.build(f.table.entries(), [](const ReferrerCounts& a, const ReferrerCounts& b) {
-        if (a.visits != b.visits) return a.visits > b.visits;
-        return text_less(referrer_text(a.referrer), referrer_text(b.referrer));
-    }) ? 1 : 0;
+    return f.referrer_results.build(f.table.entries(),
+                                    [](const ReferrerCounts& a, const ReferrerCounts& b) {
+                                        if (a.visits != b.visits) return a.visits > b.visits;
+                                        return text_less(referrer_text(a.referrer),
+                                                         referrer_text(b.referrer));
+                                    })
+               ? 1
+               : 0;
 }
 
 LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more) {
@@ -279,7 +290,8 @@ LV2_API int32_t ReportOriginatingReferrers_InitResults(void) {
                : 0;
 }
 
-LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more) {
+LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record,
+                                                              int32_t* more) {
     ReferrerFamily& f = referrer_family();
     const ReferrerCounts* e = f.originating_results.next();
     if (record != nullptr) {
@@ -406,7 +418,8 @@ LV2_API int32_t ReportsDomains_InitResults(int32_t index) {
     return f.init_results(index, f.domain_results, f.domain_totals) ? 1 : 0;
 }
 LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more) {
-    return host_next(record, more, host_family().domain_results, host_family().domain_totals, false);
+    return host_next(record, more, host_family().domain_results, host_family().domain_totals,
+                     false);
 }
 LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record) {
     return host_totals(record, host_family().domain_totals);
@@ -419,13 +432,17 @@ LV2_API int32_t ReportBadUrls_InitResults(void) {
     f.bad_url_total = 0;
     f.sub_rows.clear();
     f.bad_url_results.clear();
-    return f.bad_url_results.build(f.bad_urls.entries(), [](const BadUrl& a, const BadUrl& b) {
-        if (a.hits != b.hits) return a.hits > b.hits;
-        return text_less(url_of(a.url), url_of(b.url));
-    }) ? 1 : 0;
+    return f.bad_url_results.build(f.bad_urls.entries(),
+                                   [](const BadUrl& a, const BadUrl& b) {
+                                       if (a.hits != b.hits) return a.hits > b.hits;
+                                       return text_less(url_of(a.url), url_of(b.url));
+                                   })
+               ? 1
+               : 0;
 }
 
-LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record, int32_t* more) {
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record,
+                                                       int32_t* more) {
     ErrorFamily& f = error_family();
     const BadUrl* e = f.bad_url_results.next();
     if (record != nullptr) {
@@ -445,7 +462,8 @@ LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* 
     return record;
 }
 
-LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record, int32_t* more) {
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record,
+                                                            int32_t* more) {
     return text_count_next(record, more);
 }
 
@@ -469,14 +487,15 @@ LV2_API int32_t ReportBadReferrers_InitResults(void) {
     for (lv2::classify::SearchEngine& e : tables->engines())
         if (e.bad_referrer_hits > 0) f.engine_rows.push_back(&e);
     std::sort(f.engine_rows.begin(), f.engine_rows.end(), [](const auto* a, const auto* b) {
-        if (a->bad_referrer_hits != b->bad_referrer_hits) return a->bad_referrer_hits > b->bad_referrer_hits;
+        if (a->bad_referrer_hits != b->bad_referrer_hits)
+            return a->bad_referrer_hits > b->bad_referrer_hits;
         return text_less(a->name, b->name);
     });
     return f.engine_rows.empty() ? 0 : 1;
 }
 
-LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(Lv2BadReferrerEngineRow* record,
-                                                                     int32_t* more) {
+LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(
+    Lv2BadReferrerEngineRow* record, int32_t* more) {
     ErrorFamily& f = error_family();
     const bool has = f.engine_cursor < f.engine_rows.size();
     const lv2::classify::SearchEngine* e = has ? f.engine_rows[f.engine_cursor++] : nullptr;
@@ -517,10 +536,11 @@ LV2_API int32_t ReportErrors_InitResults(void) {
     f.error_total = 0;
     f.sub_rows.clear();
     for (auto& [status, e] : f.errors) f.error_rows.push_back(&e);
-    std::stable_sort(f.error_rows.begin(), f.error_rows.end(), [](const ErrorCode* a, const ErrorCode* b) {
-        if (a->count != b->count) return a->count > b->count;
-        return a->status < b->status;
-    });
+    std::stable_sort(f.error_rows.begin(), f.error_rows.end(),
+                     [](const ErrorCode* a, const ErrorCode* b) {
+                         if (a->count != b->count) return a->count > b->count;
+                         return a->status < b->status;
+                     });
     return f.error_rows.empty() ? 0 : 1;
 }
 
@@ -545,7 +565,8 @@ LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t*
     return record;
 }
 
-LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* record, int32_t* more) {
+LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* record,
+                                                      int32_t* more) {
     Lv2ReservedTextCountRow row{};
     text_count_next(&row, more);
     if (record != nullptr) {
@@ -570,13 +591,17 @@ LV2_API int32_t ReportScriptErrors_InitResults(void) {
     f.detail_rows.clear();
     f.detail_cursor = 0;
     f.script_results.clear();
-    return f.script_results.build(f.script_errors.entries(), [](const ScriptError& a, const ScriptError& b) {
-        if (a.hits != b.hits) return a.hits > b.hits;
-        return text_less(url_of(a.url), url_of(b.url));
-    }) ? 1 : 0;
+    return f.script_results.build(f.script_errors.entries(),
+                                  [](const ScriptError& a, const ScriptError& b) {
+                                      if (a.hits != b.hits) return a.hits > b.hits;
+                                      return text_less(url_of(a.url), url_of(b.url));
+                                  })
+               ? 1
+               : 0;
 }
 
-LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record, int32_t* more) {
+LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record,
+                                                            int32_t* more) {
     ErrorFamily& f = error_family();
     const ScriptError* e = f.script_results.next();
     if (record != nullptr) {
@@ -603,8 +628,8 @@ LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReserved
     return record;
 }
 
-LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(Lv2ScriptErrorDetailRow* record,
-                                                                      int32_t* more) {
+LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(
+    Lv2ScriptErrorDetailRow* record, int32_t* more) {
     ErrorFamily& f = error_family();
     const bool has = f.detail_cursor < f.detail_rows.size();
     if (record != nullptr) {

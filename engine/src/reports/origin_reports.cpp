@@ -8,7 +8,8 @@
 namespace lv2::reports {
 
 DomainKeys domain_keys(std::string_view h) {
-    if (h.empty() || is_dotted_address(h) || h.find('.') == std::string_view::npos) return {h, h, h};
+    if (h.empty() || is_dotted_address(h) || h.find('.') == std::string_view::npos)
+        return {h, h, h};
     const std::size_t last = h.rfind('.');
     const std::string_view top = h.substr(last);
     const std::size_t t = h.size() - last - 1;

@@ -83,10 +83,12 @@ void PageFamily::count_visit(const Visitor& visitor) {
                 const std::int64_t seconds = std::max<std::int64_t>(0, h.time - waiting->time);
                 ++e.page_views;
                 e.seconds += seconds;
-                e.times.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, UINT32_MAX)));
+                e.times.push_back(
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, UINT32_MAX)));
                 waiting = nullptr;
             }
-            if (type == kContentPage && h.is_kept && h.status >= 200 && h.status <= 399) waiting = &h;
+            if (type == kContentPage && h.is_kept && h.status >= 200 && h.status <= 399)
+                waiting = &h;
         }
     }
     if (t.enabled(kPathAnalysis)) {

@@ -102,8 +102,8 @@ void TimeFamily::prepare() {
     bucket_visits = {};
     bucket_page_views = {};
     const ReportSlots& t = slots();
-    keep_per_day = t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) ||
-                   t.enabled(kBandwidthByDay);
+    keep_per_day =
+        t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) || t.enabled(kBandwidthByDay);
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
@@ -311,8 +311,8 @@ void DurationFamily::summary_data_init() {
         }
     }
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
-    items[5] = histogram_median(std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()),
-                                visit_count);
+    items[5] = histogram_median(
+        std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()), visit_count);
 }
 
 DurationFamily& duration_family() {
