@@ -70,9 +70,9 @@ void ContentFamily::uninit_all() {
     script_totals_.reset();
     bandwidth_results_.clear();
     bandwidth_totals_.reset();
-    url_slots_.clear();
-    directory_index_.clear();
-    directory_urls_.clear();
+    url_slots_ = {};
+    directory_index_ = {};
+    directory_urls_ = {};
     directory_texts_.clear();
 }
 

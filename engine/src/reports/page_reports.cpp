@@ -33,8 +33,8 @@ void PageFamily::init_all() {
     shortest_results.clear();
     longest_totals.reset();
     shortest_totals.reset();
-    path_index.clear();
-    paths.clear();
+    path_index = {};
+    paths = {};
     path_results.clear();
     path_totals.reset();
     current_path = nullptr;

@@ -39,9 +39,10 @@ public:
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
     std::deque<Entry>& entries() { return entries_; }
     const std::deque<Entry>& entries() const { return entries_; }
+    // Empties the table and gives its memory back (tables are emptied at run end).
     void clear() {
-        index_.clear();
-        entries_.clear();
+        index_ = {};
+        entries_ = {};
     }
 
 private:
@@ -76,7 +77,7 @@ public:
     // The next row, or nullptr at the end.
     Entry* next() { return cursor_ < rows_.size() ? rows_[cursor_++] : nullptr; }
     void clear() {
-        rows_.clear();
+        rows_ = {};
         cursor_ = 0;
     }
     [[nodiscard]] std::size_t size() const { return rows_.size(); }
