@@ -60,7 +60,7 @@ TEST_F(TemplateLoader, EmptyPathChangesNothingAndAFailedLoadLeavesNoLibrary) {
     ASSERT_NE(Lv2Res_Init(LV_TEST_LV2RES_PATH), 0);
     EXPECT_EQ(Lv2Res_Init(""), 0);
     EXPECT_EQ(Lv2Res_Init(nullptr), 0);
-    EXPECT_NE(Lv2Res_GetFileVersionBstr(), nullptr) << "an empty path keeps the loaded library";
+    EXPECT_EQ(Text(Lv2Res_GetFileVersionBstr()), "2.0.0.16") << "an empty path keeps the library";
 
     EXPECT_EQ(Lv2Res_Init("/nonexistent/libLv2Res.so"), 0);
     EXPECT_EQ(Lv2Res_GetRcData("TopUrls-htm.xsl"), nullptr);
