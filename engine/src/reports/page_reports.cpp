@@ -101,14 +101,14 @@ void PageFamily::count_visit(const Visitor& visitor) {
             path_scratch_.push_back(h.url);
             if (path_scratch_.size() >= limit) break;
         }
-        auto it = path_index.find(path_scratch_);
+        auto it = path_index.find(absl::MakeConstSpan(path_scratch_));
         PathEntry* p;
         if (it != path_index.end()) {
             p = it->second;
         } else {
             paths.push_back(PathEntry{path_scratch_, 0});
             p = &paths.back();
-            path_index.emplace(path_scratch_, p);
+            path_index.emplace(absl::MakeConstSpan(p->pages), p);
         }
         ++p->visits;
     }

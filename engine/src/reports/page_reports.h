@@ -4,6 +4,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/types/span.h>
 
 #include <cstdint>
 #include <deque>
@@ -58,7 +59,9 @@ public:
     bool viewing_init(bool longest);
 
     std::deque<PathEntry> paths;
-    absl::flat_hash_map<std::vector<const UrlEntry*>, PathEntry*> path_index;
+    // Keyed by a view of the entry's own page list (entries never move), so a new path costs
+    // one copy of its pages, not two.
+    absl::flat_hash_map<absl::Span<const UrlEntry* const>, PathEntry*> path_index;
     SortedResults<PathEntry> path_results;
     RunningTotals<1> path_totals;
     const PathEntry* current_path = nullptr;
