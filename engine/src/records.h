@@ -17,6 +17,10 @@ struct UrlEntry {
     std::string_view text;
     std::int32_t content_type = 0;  // fixed by the first hit of this text
     std::int32_t url_type = 0;      // the URL-only classification, computed once (0: not yet)
+    // The content reports' per-URL slot (an index into their own list), valid while
+    // content_generation equals theirs; saves a hash lookup per hit.
+    mutable std::uint32_t content_generation = 0;
+    mutable std::uint32_t content_slot = 0;
 };
 
 namespace classify {

@@ -57,6 +57,18 @@ bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
 
 }  // namespace
 
+namespace {
+
+// Generations are unique for the whole program (never 0), so a URL cached by one table is
+// never taken for a slot of another.
+std::uint32_t next_url_generation() {
+    static std::uint32_t last = 0;
+    if (++last == 0) ++last;
+    return last;
+}
+
+}  // namespace
+
 void ContentFamily::init_all() {
     uninit_all();
 }
@@ -70,6 +82,8 @@ void ContentFamily::uninit_all() {
     script_totals_.reset();
     bandwidth_results_.clear();
     bandwidth_totals_.reset();
+    // A new generation makes every URL's cached slot stale at once.
+    url_generation_ = next_url_generation();
     url_slots_ = {};
     directory_index_ = {};
     directory_urls_ = {};
@@ -122,10 +136,16 @@ void ContentFamily::count_visit(const Visitor& visitor) {
     const bool interactive = is_interactive_category(visitor.user_agent.category);
     const std::int32_t depth = table.options().directory_depth;
     const std::int32_t visit = visitor.visit_number;
+    if (url_generation_ == 0) url_generation_ = next_url_generation();
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
-        UrlSlots& u = url_slots_[hit.url];
+        if (hit.url->content_generation != url_generation_) {
+            hit.url->content_generation = url_generation_;
+            hit.url->content_slot = static_cast<std::uint32_t>(url_slots_.size());
+            url_slots_.emplace_back();
+        }
+        UrlSlots& u = url_slots_[hit.url->content_slot];
         if (top_urls) {
             if (u.top == nullptr) u.top = &entry(kTopUrls, hit.url);
             count_hit(*u.top, kTopUrls, hit, interactive, visit);

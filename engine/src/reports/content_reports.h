@@ -74,7 +74,8 @@ private:
     static void count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                           std::int32_t visit_number);
 
-    absl::flat_hash_map<const UrlEntry*, UrlSlots> url_slots_;
+    std::deque<UrlSlots> url_slots_;
+    std::uint32_t url_generation_ = 0;  // of the URL slots above (UrlEntry::content_generation)
 
     std::array<Table, 16> tables_;  // by slot; 0 to 3 and 9 stay empty
     std::array<SortedResults<ContentEntry>, 16> results_;
