@@ -177,6 +177,8 @@ LV2_API int32_t ReportPathAnalysis_InitResults(void) {
                                     if (a.pages.size() != b.pages.size())
                                         return a.pages.size() > b.pages.size();
                                     for (std::size_t i = 0; i < a.pages.size(); ++i) {
+                                        // The same entry has the same text.
+                                        if (a.pages[i] == b.pages[i]) continue;
                                         int c = a.pages[i]->text.compare(b.pages[i]->text);
                                         if (c != 0) return c < 0;
                                     }

@@ -35,6 +35,7 @@ void PageFamily::init_all() {
     shortest_totals.reset();
     path_index = {};
     paths = {};
+    path_store_ = {};
     path_results.clear();
     path_totals.reset();
     current_path = nullptr;
@@ -101,17 +102,33 @@ void PageFamily::count_visit(const Visitor& visitor) {
             path_scratch_.push_back(h.url);
             if (path_scratch_.size() >= limit) break;
         }
-        auto it = path_index.find(absl::MakeConstSpan(path_scratch_));
+        const PathKey probe{absl::MakeConstSpan(path_scratch_),
+                            absl::HashOf(absl::MakeConstSpan(path_scratch_))};
+        auto it = path_index.find(probe);
         PathEntry* p;
         if (it != path_index.end()) {
             p = it->second;
         } else {
-            paths.push_back(PathEntry{path_scratch_, 0});
+            paths.push_back(PathEntry{store_path(path_scratch_), 0, probe.hash});
             p = &paths.back();
-            path_index.emplace(absl::MakeConstSpan(p->pages), p);
+            path_index.emplace(PathKey{p->pages, p->hash}, p);
         }
         ++p->visits;
     }
+}
+
+absl::Span<const UrlEntry* const> PageFamily::store_path(
+    const std::vector<const UrlEntry*>& pages) {
+    constexpr std::size_t kBlock = 16384;
+    if (path_store_.empty() ||
+        path_store_.back().capacity() - path_store_.back().size() < pages.size()) {
+        path_store_.emplace_back();
+        path_store_.back().reserve(std::max(kBlock, pages.size()));
+    }
+    std::vector<const UrlEntry*>& block = path_store_.back();
+    const std::size_t at = block.size();
+    block.insert(block.end(), pages.begin(), pages.end());
+    return absl::MakeConstSpan(block.data() + at, pages.size());
 }
 
 bool PageFamily::viewing_init(bool longest) {

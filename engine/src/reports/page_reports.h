@@ -4,6 +4,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <absl/types/span.h>
 
 #include <cstdint>
@@ -35,8 +36,9 @@ struct ViewingEntry {
 };
 
 struct PathEntry {
-    std::vector<const UrlEntry*> pages;
+    absl::Span<const UrlEntry* const> pages;  // held by the family's page store
     std::int64_t visits = 0;
+    std::size_t hash = 0;  // of pages, kept so the index never hashes a stored path again
 };
 
 // The median of viewing times (sorted in place): n odd the middle one, n even the mean of the
@@ -58,17 +60,30 @@ public:
     RunningTotals<2> longest_totals, shortest_totals;
     bool viewing_init(bool longest);
 
+    // A path's pages and its hash; the index keys view the entries' own page lists (entries
+    // and the store never move), and growing the index reuses the kept hashes.
+    struct PathKey {
+        absl::Span<const UrlEntry* const> pages;
+        std::size_t hash = 0;
+        bool operator==(const PathKey& o) const { return hash == o.hash && pages == o.pages; }
+    };
+    struct PathKeyHash {
+        std::size_t operator()(const PathKey& k) const { return k.hash; }
+    };
     std::deque<PathEntry> paths;
-    // Keyed by a view of the entry's own page list (entries never move), so a new path costs
-    // one copy of its pages, not two.
-    absl::flat_hash_map<absl::Span<const UrlEntry* const>, PathEntry*> path_index;
+    absl::flat_hash_map<PathKey, PathEntry*, PathKeyHash> path_index;
     SortedResults<PathEntry> path_results;
     RunningTotals<1> path_totals;
     const PathEntry* current_path = nullptr;
     std::size_t page_cursor = 0;
 
 private:
+    // Copies pages into the page store; the copy never moves.
+    absl::Span<const UrlEntry* const> store_path(const std::vector<const UrlEntry*>& pages);
+
     std::vector<const UrlEntry*> path_scratch_;
+    // Blocks filled up to their reserved size only, so stored pages never move.
+    std::vector<std::vector<const UrlEntry*>> path_store_;
 };
 
 PageFamily& page_family();
