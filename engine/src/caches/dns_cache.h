@@ -4,8 +4,9 @@
 // blocking lookups are on.
 #pragma once
 
+#include <absl/container/node_hash_map.h>
+
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "records.h"
+#include "string_pool.h"
 
 namespace lv2::caches {
 
@@ -75,7 +77,9 @@ private:
     bool exists_ = false;
     std::int64_t now_ = 0;
     std::string path_;
-    std::map<std::string, DnsEntry, std::less<>> entries_;
+    // Hashed for the lookup per visitor; entries stay put (callers keep DnsEntry pointers) and
+    // the file lists them by address.
+    absl::node_hash_map<std::string, DnsEntry, TextHash, std::equal_to<>> entries_;
     std::set<std::string, std::less<>> pending_;
     ReverseResolver resolver_ = &resolve_with_getnameinfo;
 };
