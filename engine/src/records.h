@@ -13,6 +13,14 @@
 
 namespace lv2 {
 
+// Where an interned record's entry sits in one report table: the table's generation (unique
+// per table and per emptying, never 0) and the entry's position. Lets a table skip its hash
+// lookup for a record it has seen.
+struct TableSlotMemo {
+    std::uint32_t generation = 0;
+    std::uint32_t index = 0;
+};
+
 struct UrlEntry {
     std::string_view text;
     std::int32_t content_type = 0;  // fixed by the first hit of this text
@@ -21,6 +29,7 @@ struct UrlEntry {
     // content_generation equals theirs; saves a hash lookup per hit.
     mutable std::uint32_t content_generation = 0;
     mutable std::uint32_t content_slot = 0;
+    mutable TableSlotMemo viewing_slot;  // the page viewing-time table
 };
 
 namespace classify {
@@ -34,6 +43,7 @@ struct ReferrerEntry {
     // and valid while search_generation equals the search tables' generation.
     mutable std::uint32_t search_generation = 0;
     mutable const classify::SearchMatch* search_match = nullptr;
+    mutable TableSlotMemo referrer_slot;  // the referrer table
 };
 
 // The cookie column of a hit and its values that matched tracker definitions ("NAME=value",

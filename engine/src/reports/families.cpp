@@ -10,6 +10,12 @@
 
 namespace lv2::reports {
 
+std::uint32_t next_table_generation() {
+    static std::uint32_t last = 0;
+    if (++last == 0) ++last;
+    return last;
+}
+
 void register_report_families(Dispatcher& d) {
     d.add(DispatchStep::kTopContent, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, content_family());
     d.add(DispatchStep::kTime, {1, 2, 3, 20, 21, 22, 40, 41}, time_family());

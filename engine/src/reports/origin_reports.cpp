@@ -43,11 +43,14 @@ void ReferrerFamily::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         ++number;
         if (!hit.is_kept || hit.referrer == nullptr || hit.referrer->is_internal) continue;
-        ReferrerCounts& e = table.find_or_create(hit.referrer, [](const ReferrerEntry* r) {
-            ReferrerCounts n;
-            n.referrer = r;
-            return n;
-        });
+        ReferrerCounts& e = table.find_or_create(
+            hit.referrer,
+            [](const ReferrerEntry* r) {
+                ReferrerCounts n;
+                n.referrer = r;
+                return n;
+            },
+            hit.referrer->referrer_slot);
         ++e.hits;
         if (!counted_visit) {
             ++e.visits;

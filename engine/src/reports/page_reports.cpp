@@ -76,11 +76,14 @@ void PageFamily::count_visit(const Visitor& visitor) {
             const std::int32_t type = h.url ? h.url->content_type : 0;
             if (type != kContentPage && type != kContentScript) continue;
             if (waiting != nullptr) {
-                ViewingEntry& e = viewing.find_or_create(waiting->url, [](const UrlEntry* u) {
-                    ViewingEntry v;
-                    v.url = u;
-                    return v;
-                });
+                ViewingEntry& e = viewing.find_or_create(
+                    waiting->url,
+                    [](const UrlEntry* u) {
+                        ViewingEntry v;
+                        v.url = u;
+                        return v;
+                    },
+                    waiting->url->viewing_slot);
                 const std::int64_t seconds = std::max<std::int64_t>(0, h.time - waiting->time);
                 ++e.page_views;
                 e.seconds += seconds;

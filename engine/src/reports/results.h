@@ -16,6 +16,9 @@
 
 namespace lv2::reports {
 
+// A table generation never handed out before (never 0).
+[[nodiscard]] std::uint32_t next_table_generation();
+
 // Entries found or created by key; entries never move, so result lists can point at them.
 template <class Key, class Entry, class Hash = typename absl::flat_hash_map<Key, int>::hasher,
           class Eq = typename absl::flat_hash_map<Key, int>::key_equal>
@@ -24,16 +27,27 @@ public:
     // The entry of key, created with make(key) on first use.
     template <class Make>
     Entry& find_or_create(const Key& key, Make&& make) {
-        auto [it, inserted] = index_.try_emplace(key, nullptr);
+        auto [it, inserted] = index_.try_emplace(key, 0);
         if (inserted) {
+            it->second = static_cast<std::uint32_t>(entries_.size());
             entries_.push_back(make(key));
-            it->second = &entries_.back();
         }
-        return *it->second;
+        return entries_[it->second];
+    }
+    // The same, remembering the entry's position in memo (a field of the interned key record)
+    // so the next call for that record needs no hash lookup.
+    template <class Make, class Memo>
+    Entry& find_or_create(const Key& key, Make&& make, Memo& memo) {
+        if (generation_ == 0) generation_ = next_table_generation();
+        if (memo.generation == generation_) return entries_[memo.index];
+        Entry& e = find_or_create(key, make);
+        memo.generation = generation_;
+        memo.index = index_.find(key)->second;
+        return e;
     }
     [[nodiscard]] Entry* find(const Key& key) {
         auto it = index_.find(key);
-        return it == index_.end() ? nullptr : it->second;
+        return it == index_.end() ? nullptr : &entries_[it->second];
     }
     [[nodiscard]] bool empty() const { return entries_.empty(); }
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
@@ -43,11 +57,13 @@ public:
     void clear() {
         index_ = {};
         entries_ = {};
+        generation_ = 0;  // a fresh one on next use: every memo made so far is stale
     }
 
 private:
-    absl::flat_hash_map<Key, Entry*, Hash, Eq> index_;
+    absl::flat_hash_map<Key, std::uint32_t, Hash, Eq> index_;  // key -> position in entries_
     std::deque<Entry> entries_;
+    std::uint32_t generation_ = 0;
 };
 
 // A sorted list over a family's entries with its cursor. build() may run again: it re-sorts
