@@ -171,8 +171,8 @@ void TimeFamily::count_visit(const Visitor& visitor) {
                 bucket = duration_bucket(duration);
                 ++bucket_visits[bucket];
             }
-        } else if (keep_per_day) {
-            per_day = &visits_day_entry(d, t);
+        } else if (keep_per_day && (per_day == nullptr || per_day->day_number != d)) {
+            per_day = &visits_day_entry(d, t);  // only when the day changes within the visit
         }
         if (page && durations_slot) ++bucket_page_views[bucket];
         if (bandwidth_day && per_day != nullptr)
