@@ -3,6 +3,73 @@
 #ifndef LV2DLL_REPORTS_H
 #define LV2DLL_REPORTS_H
 
+
+/* The report identifiers by report index (0-60): the names of the reports' documents, stylesheets
+ * and chart templates. */
+#define LV2_REPORT_COUNT 61
+static const char* const kLv2ReportIds[LV2_REPORT_COUNT] = {
+    "SummaryData",
+    "TotalsByDayOfWeek",
+    "TotalsByDay",
+    "TotalsByHour",
+    "TopUrls",
+    "TopOtherFiles",
+    "TopPageViews",
+    "TopImages",
+    "TopDownloads",
+    "TopScripts",
+    "TopMediaFiles",
+    "TopSupportFiles",
+    "TopPrivateFiles",
+    "TopWebServices",
+    "TopAttacks",
+    "TopDirectories",
+    "PagesViewedLongest",
+    "PagesViewedShortest",
+    "EntryPages",
+    "ExitPages",
+    "VisitsSummary",
+    "VisitsPerDay",
+    "VisitDurations",
+    "PathAnalysis",
+    "VisitorDnsNames",
+    "TopLevelDomains",
+    "PrimaryDomains",
+    "SecondaryDomains",
+    "Referrers",
+    "OriginatingReferrers",
+    "ParasitePages",
+    "SearchPhrases",
+    "SearchEnginesPerPhrase",
+    "SearchProvidersPerPhrase",
+    "SearchEngines",
+    "SearchPhrasesPerEngine",
+    "SearchProviders",
+    "SearchPhrasesPerProvider",
+    "BandwidthByContentType",
+    "BandwidthByFile",
+    "BandwidthByDay",
+    "BandwidthByHour",
+    "UserAgentCategories",
+    "UserAgentDetail",
+    "UnrecognizedUserAgents",
+    "BrowsersByBrand",
+    "AllBrowserVersions",
+    "InternetExplorerVersions",
+    "FirefoxVersions",
+    "MozillaVersions",
+    "GeckoVersions",
+    "KhtmlVersions",
+    "OperaVersions",
+    "NetClrSupport",
+    "OperatingSystemFamilies",
+    "OperatingSystemsDetail",
+    "BadUrls",
+    "BadReferrersFromSearchEngines",
+    "Errors",
+    "ScriptErrors",
+    "ErrorCodes"};
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -29,7 +29,7 @@ struct UrlEntry {
     // content_generation equals theirs; saves a hash lookup per hit.
     mutable std::uint32_t content_generation = 0;
     mutable std::uint32_t content_slot = 0;
-    mutable TableSlotMemo viewing_slot;  // the page viewing-time table
+    mutable TableSlotMemo viewing_slot{};  // the page viewing-time table
 };
 
 namespace classify {
@@ -43,7 +43,7 @@ struct ReferrerEntry {
     // and valid while search_generation equals the search tables' generation.
     mutable std::uint32_t search_generation = 0;
     mutable const classify::SearchMatch* search_match = nullptr;
-    mutable TableSlotMemo referrer_slot;  // the referrer table
+    mutable TableSlotMemo referrer_slot{};  // the referrer table
 };
 
 // The cookie column of a hit and its values that matched tracker definitions ("NAME=value",

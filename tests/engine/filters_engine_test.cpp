@@ -83,8 +83,8 @@ struct VisitFixture {
         return texts.back();
     }
     VisitFixture& add(const HitSpec& spec) {
-        urls.push_back({keep(spec.url), spec.type, 0});
-        refs.push_back({keep(spec.referrer), false});
+        urls.push_back({.text = keep(spec.url), .content_type = spec.type});
+        refs.push_back({.text = keep(spec.referrer)});
         lv2::Hit h;
         h.url = &urls.back();
         h.referrer = &refs.back();

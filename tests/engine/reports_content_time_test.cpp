@@ -291,7 +291,9 @@ TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
     lv2::reports::slots().slot(lv2::reports::kTopDirectories).enabled = 1;
     lv2::reports::ContentFamily family;
     family.init_all();
-    lv2::UrlEntry urls[] = {{"/a/1.htm", 2, 0}, {"/a/2.htm", 2, 0}, {"/b/c/3.gif", 3, 0}};
+    lv2::UrlEntry urls[] = {{.text = "/a/1.htm", .content_type = 2},
+                            {.text = "/a/2.htm", .content_type = 2},
+                            {.text = "/b/c/3.gif", .content_type = 3}};
     lv2::HitPool pool;
     lv2::Visitor visitor;
     for (int visit = 1; visit <= 200; ++visit) {

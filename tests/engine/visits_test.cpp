@@ -174,7 +174,7 @@ TEST(RedirectPruning, Modes) {
     };
     for (auto& c : cases) {
         lv2::Visitor v;
-        lv2::ReferrerEntry same{"http://r/", false}, other{"http://o/", false};
+        lv2::ReferrerEntry same{.text = "http://r/"}, other{.text = "http://o/"};
         lv2::Hit redirect;
         redirect.time = 100;
         redirect.is_redirect = true;

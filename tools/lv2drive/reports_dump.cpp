@@ -14,67 +14,6 @@ namespace lv2drive {
 
 namespace {
 
-constexpr const char* kReportIds[61] = {"SummaryData",
-                                        "TotalsByDayOfWeek",
-                                        "TotalsByDay",
-                                        "TotalsByHour",
-                                        "TopUrls",
-                                        "TopOtherFiles",
-                                        "TopPageViews",
-                                        "TopImages",
-                                        "TopDownloads",
-                                        "TopScripts",
-                                        "TopMediaFiles",
-                                        "TopSupportFiles",
-                                        "TopPrivateFiles",
-                                        "TopWebServices",
-                                        "TopAttacks",
-                                        "TopDirectories",
-                                        "PagesViewedLongest",
-                                        "PagesViewedShortest",
-                                        "EntryPages",
-                                        "ExitPages",
-                                        "VisitsSummary",
-                                        "VisitsPerDay",
-                                        "VisitDurations",
-                                        "PathAnalysis",
-                                        "VisitorDnsNames",
-                                        "TopLevelDomains",
-                                        "PrimaryDomains",
-                                        "SecondaryDomains",
-                                        "Referrers",
-                                        "OriginatingReferrers",
-                                        "ParasitePages",
-                                        "SearchPhrases",
-                                        "SearchEnginesPerPhrase",
-                                        "SearchProvidersPerPhrase",
-                                        "SearchEngines",
-                                        "SearchPhrasesPerEngine",
-                                        "SearchProviders",
-                                        "SearchPhrasesPerProvider",
-                                        "BandwidthByContentType",
-                                        "BandwidthByFile",
-                                        "BandwidthByDay",
-                                        "BandwidthByHour",
-                                        "UserAgentCategories",
-                                        "UserAgentDetail",
-                                        "UnrecognizedUserAgents",
-                                        "BrowsersByBrand",
-                                        "AllBrowserVersions",
-                                        "InternetExplorerVersions",
-                                        "FirefoxVersions",
-                                        "MozillaVersions",
-                                        "GeckoVersions",
-                                        "KhtmlVersions",
-                                        "OperaVersions",
-                                        "NetClrSupport",
-                                        "OperatingSystemFamilies",
-                                        "OperatingSystemsDetail",
-                                        "BadUrls",
-                                        "BadReferrersFromSearchEngines",
-                                        "Errors",
-                                        "ScriptErrors",
-                                        "ErrorCodes"};
 
 // Rows kept per report (every row is still read and counted) and the rows counted so far.
 std::size_t g_keep = 0;
@@ -683,7 +622,7 @@ json read_report(int index) {
             break;
         }
     }
-    json report = {{"index", index}, {"id", kReportIds[index]}};
+    json report = {{"index", index}, {"id", kLv2ReportIds[index]}};
     // Fixed tables fill their rows directly; lists count every row they read.
     report["row_count"] = g_counted != 0 ? g_counted : rows.size();
     if (rows.size() > g_keep)

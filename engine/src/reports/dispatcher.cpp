@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "lv2dll.h"
 
 namespace lv2::reports {
 
@@ -12,68 +13,7 @@ ReportSlots& slots() {
 }
 
 const char* report_identifier(std::int32_t index) {
-    static const char* const kNames[kSlotCount] = {"SummaryData",
-                                                   "TotalsByDayOfWeek",
-                                                   "TotalsByDay",
-                                                   "TotalsByHour",
-                                                   "TopUrls",
-                                                   "TopOtherFiles",
-                                                   "TopPageViews",
-                                                   "TopImages",
-                                                   "TopDownloads",
-                                                   "TopScripts",
-                                                   "TopMediaFiles",
-                                                   "TopSupportFiles",
-                                                   "TopPrivateFiles",
-                                                   "TopWebServices",
-                                                   "TopAttacks",
-                                                   "TopDirectories",
-                                                   "PagesViewedLongest",
-                                                   "PagesViewedShortest",
-                                                   "EntryPages",
-                                                   "ExitPages",
-                                                   "VisitsSummary",
-                                                   "VisitsPerDay",
-                                                   "VisitDurations",
-                                                   "PathAnalysis",
-                                                   "VisitorDnsNames",
-                                                   "TopLevelDomains",
-                                                   "PrimaryDomains",
-                                                   "SecondaryDomains",
-                                                   "Referrers",
-                                                   "OriginatingReferrers",
-                                                   "ParasitePages",
-                                                   "SearchPhrases",
-                                                   "SearchEnginesPerPhrase",
-                                                   "SearchProvidersPerPhrase",
-                                                   "SearchEngines",
-                                                   "SearchPhrasesPerEngine",
-                                                   "SearchProviders",
-                                                   "SearchPhrasesPerProvider",
-                                                   "BandwidthByContentType",
-                                                   "BandwidthByFile",
-                                                   "BandwidthByDay",
-                                                   "BandwidthByHour",
-                                                   "UserAgentCategories",
-                                                   "UserAgentDetail",
-                                                   "UnrecognizedUserAgents",
-                                                   "BrowsersByBrand",
-                                                   "AllBrowserVersions",
-                                                   "InternetExplorerVersions",
-                                                   "FirefoxVersions",
-                                                   "MozillaVersions",
-                                                   "GeckoVersions",
-                                                   "KhtmlVersions",
-                                                   "OperaVersions",
-                                                   "NetClrSupport",
-                                                   "OperatingSystemFamilies",
-                                                   "OperatingSystemsDetail",
-                                                   "BadUrls",
-                                                   "BadReferrersFromSearchEngines",
-                                                   "Errors",
-                                                   "ScriptErrors",
-                                                   "ErrorCodes"};
-    return index >= 0 && index < kSlotCount ? kNames[index] : "";
+    return index >= 0 && index < kSlotCount ? kLv2ReportIds[index] : "";
 }
 
 void Dispatcher::add(DispatchStep step, std::initializer_list<std::int32_t> slot_list,
