@@ -23,6 +23,19 @@ bool keep_row() {
     return g_counted++ < g_keep;
 }
 
+// Set while a row that will not be kept is read: its texts are freed without being copied.
+bool g_discarding = false;
+
+// Reads one row with fill; a row past the limit is read (its texts freed) but not built.
+template <class Row, class Fill>
+void take_row(json& rows, const Row& r, Fill fill) {
+    const bool keep = keep_row();
+    g_discarding = !keep;
+    json row = fill(r);
+    g_discarding = false;
+    if (keep) rows.push_back(std::move(row));
+}
+
 // A count from Currency (whole counts only cross the interface).
 long long n(Lv2Currency c) {
     return static_cast<long long>(c / 10000);
@@ -31,6 +44,10 @@ long long n(Lv2Currency c) {
 // Takes a BSTR's text and frees it; null stays null.
 json s(BSTR text) {
     if (text == nullptr) return nullptr;
+    if (g_discarding) {
+        Lv2_FreeBstr(text);
+        return nullptr;
+    }
     std::uint32_t length = 0;  // a BSTR's byte count sits just before its text
     std::memcpy(&length, text - sizeof length, sizeof length);
     std::string out(text, length);
@@ -48,8 +65,7 @@ json read_rows(bool has_rows, Next next, Fill fill) {
         int32_t more = 0;
         next(&r, &more);
         if (!more) break;
-        json row = fill(r);
-        if (keep_row()) rows.push_back(std::move(row));
+        take_row(rows, r, fill);
     }
     return rows;
 }
@@ -66,6 +82,8 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
         int32_t more = 0;
         next_outer(&o, &more);
         if (!more) break;
+        const bool keep = keep_row();
+        g_discarding = !keep;
         json row = fill_outer(o);
         json inner = json::array();
         for (;;) {
@@ -73,10 +91,13 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
             int32_t inner_more = 0;
             next_inner(&i, &inner_more);
             if (!inner_more) break;
-            inner.push_back(fill_inner(i));
+            json inner_row = fill_inner(i);
+            if (keep) inner.push_back(std::move(inner_row));
         }
+        g_discarding = false;
+        if (!keep) continue;
         row[inner_name] = std::move(inner);
-        if (keep_row()) rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -294,17 +315,19 @@ json read_report(int index) {
                     int32_t more = 0;
                     ReportPathAnalysis_NextResult(&r, &more);
                     if (!more) break;
+                    const bool keep = keep_row();
                     json pages = json::array();
                     for (;;) {
                         int32_t page_more = 0;
                         BSTR page = ReportPathAnalysis_NextVisitPage(&page_more);
                         if (!page_more) break;
-                        pages.push_back(s(page));
+                        if (keep) pages.push_back(s(page));
+                        else Lv2_FreeBstr(page);
                     }
-                    if (keep_row())
+                    if (keep)
                         rows.push_back({{"visits", n(r.visits)},
                                         {"page_count", r.page_count},
-                                        {"pages", pages}});
+                                        {"pages", std::move(pages)}});
                 }
             }
             Lv2PathRow t{};
