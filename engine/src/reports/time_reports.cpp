@@ -62,7 +62,7 @@ void TimeFamily::init_all() {
     uninit_all();
 }
 
-void TimeFamily::uninit_all() {
+void TimeFamily::clear_fixed_tables() {
     dow_hits = {};
     dow_triple = {};
     dow_visits = {};
@@ -73,6 +73,10 @@ void TimeFamily::uninit_all() {
     hour_received = {};
     bucket_visits = {};
     bucket_page_views = {};
+}
+
+void TimeFamily::uninit_all() {
+    clear_fixed_tables();
     keep_per_day = false;
     totals_by_day.clear();
     visits_per_day.clear();
@@ -91,16 +95,7 @@ void TimeFamily::on_enable(std::int32_t index) {
 }
 
 void TimeFamily::prepare() {
-    dow_hits = {};
-    dow_triple = {};
-    dow_visits = {};
-    dow_visitors = {};
-    hour_triple = {};
-    hour_visits = {};
-    hour_sent = {};
-    hour_received = {};
-    bucket_visits = {};
-    bucket_page_views = {};
+    clear_fixed_tables();
     const ReportSlots& t = slots();
     keep_per_day =
         t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) || t.enabled(kBandwidthByDay);

@@ -74,6 +74,8 @@ public:
 
 private:
     void prepare();
+    // Empties the day-of-week, hour and duration tables.
+    void clear_fixed_tables();
     DayTotals& day_entry(std::int32_t day_number, const BrokenDownTime& t);
     VisitsDay& visits_day_entry(std::int32_t day_number, const BrokenDownTime& t);
 };
