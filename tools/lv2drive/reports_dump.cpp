@@ -23,17 +23,48 @@ bool keep_row() {
     return g_counted++ < g_keep;
 }
 
-// Set while a row that will not be kept is read: its texts are freed without being copied.
-bool g_discarding = false;
+// The texts of a row that will not be kept are freed without building anything. Every row
+// type read here has its overload; a type without one does not compile, so no text can leak.
+template <class Row>
+void discard(const Row&) = delete;
+void free_texts(BSTR a, BSTR b = nullptr) {
+    if (a != nullptr) Lv2_FreeBstr(a);
+    if (b != nullptr) Lv2_FreeBstr(b);
+}
+void discard(const Lv2TopContentRow& r) { free_texts(r.url); }
+void discard(const Lv2TopScriptsRow& r) { free_texts(r.url); }
+void discard(const Lv2EntryExitRow& r) { free_texts(r.url); }
+void discard(const Lv2ViewingTimeRow& r) { free_texts(r.url); }
+void discard(const Lv2TotalsByDayRow&) {}
+void discard(const Lv2VisitsPerDayRow&) {}
+void discard(const Lv2BandwidthByDayRow&) {}
+void discard(const Lv2BandwidthByContentTypeRow&) {}
+void discard(const Lv2ReferrerRow& r) { free_texts(r.referrer); }
+void discard(const Lv2ParasiteRow& r) { free_texts(r.referrer); }
+void discard(const Lv2HostRow& r) { free_texts(r.name, r.address); }
+void discard(const Lv2ReservedTextCountRow& r) { free_texts(r.text); }
+void discard(const Lv2BadReferrerEngineRow& r) { free_texts(r.name, r.home); }
+void discard(const Lv2ErrorCodeRow&) {}
+void discard(const Lv2TextCountReservedRow& r) { free_texts(r.text); }
+void discard(const Lv2ScriptErrorDetailRow& r) { free_texts(r.query); }
+void discard(const Lv2UserAgentCategoryRow& r) { free_texts(r.singular, r.plural); }
+void discard(const Lv2UserAgentRow& r) { free_texts(r.text); }
+void discard(const Lv2BrowserBrandRow& r) { free_texts(r.name); }
+void discard(const Lv2BrandVersionRow& r) { free_texts(r.text); }
+void discard(const Lv2SearchPhraseRow& r) { free_texts(r.phrase); }
+void discard(const Lv2SearchEngineRow& r) { free_texts(r.name, r.home); }
+void discard(const Lv2SearchNamedRow& r) { free_texts(r.name, r.home); }
+void discard(const Lv2SearchPhraseOuterRow& r) { free_texts(r.phrase); }
+void discard(const Lv2SearchNamedOuterRow& r) { free_texts(r.name, r.home); }
 
 // Reads one row with fill; a row past the limit is read (its texts freed) but not built.
 template <class Row, class Fill>
 void take_row(json& rows, const Row& r, Fill fill) {
-    const bool keep = keep_row();
-    g_discarding = !keep;
-    json row = fill(r);
-    g_discarding = false;
-    if (keep) rows.push_back(std::move(row));
+    if (keep_row()) {
+        rows.push_back(fill(r));
+    } else {
+        discard(r);
+    }
 }
 
 // A count from Currency (whole counts only cross the interface).
@@ -44,10 +75,6 @@ long long n(Lv2Currency c) {
 // Takes a BSTR's text and frees it; null stays null.
 json s(BSTR text) {
     if (text == nullptr) return nullptr;
-    if (g_discarding) {
-        Lv2_FreeBstr(text);
-        return nullptr;
-    }
     std::uint32_t length = 0;  // a BSTR's byte count sits just before its text
     std::memcpy(&length, text - sizeof length, sizeof length);
     std::string out(text, length);
@@ -83,18 +110,24 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
         next_outer(&o, &more);
         if (!more) break;
         const bool keep = keep_row();
-        g_discarding = !keep;
-        json row = fill_outer(o);
+        json row;
+        if (keep) {
+            row = fill_outer(o);
+        } else {
+            discard(o);
+        }
         json inner = json::array();
         for (;;) {
             Inner i{};
             int32_t inner_more = 0;
             next_inner(&i, &inner_more);
             if (!inner_more) break;
-            json inner_row = fill_inner(i);
-            if (keep) inner.push_back(std::move(inner_row));
+            if (keep) {
+                inner.push_back(fill_inner(i));
+            } else {
+                discard(i);
+            }
         }
-        g_discarding = false;
         if (!keep) continue;
         row[inner_name] = std::move(inner);
         rows.push_back(std::move(row));
