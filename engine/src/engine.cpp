@@ -215,6 +215,7 @@ int Engine::process_some_lines(int n) {
     ctx.parse.join_query = options_[kOptJoinQuery] != 0;
     ctx.parse.trim_default_pages = options_[kOptTrimDefaultPages] != 0;
     ctx.parse.default_pages = &site.default_pages;
+    ctx.parse.default_page_filter = DefaultPageFilter::of(site.default_pages);
     ctx.parse.local_zone = &tz.local_cursor();
     ctx.visit = &vopts;
     ctx.observer = observer;

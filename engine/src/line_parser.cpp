@@ -107,14 +107,16 @@ std::int32_t method_id(std::string_view method, std::int32_t fallback) {
 
 namespace {
 
-// Nonzero when any byte of the word is below 0x20 or is "]" (the only bytes cleaning acts on).
+// Nonzero when the word may hold a byte below 0x20, two "]" in a row or a "]" as its last byte
+// (cleaning acts only on control bytes and on "]]>"; a lone "]" inside the word changes nothing).
+// The bit tricks can report a word that needs nothing, never miss one that does.
 inline std::uint64_t needs_cleaning(std::uint64_t w) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
     std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(']'));
     std::uint64_t bracket = (x - kOnes) & ~x & kHigh;
-    return below | bracket;
+    return below | (bracket & (bracket << 8)) | (bracket & (kHigh << 56));
 }
 
 void clean_bytes(char* line, std::size_t from, std::size_t to, int& state) {
@@ -150,8 +152,12 @@ void clean_line(char* line, std::size_t length) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
         __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
-        __m128i hits = _mm_or_si128(below, _mm_cmpeq_epi8(v, bracket));
-        if (state == 0 && _mm_movemask_epi8(hits) == 0) {
+        const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(below));
+        const unsigned brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
+        // A lone "]" that is not the block's last byte changes nothing (the date column of
+        // every common-format line has one).
+        if (state == 0 && controls == 0 && (brackets & (brackets >> 1)) == 0 &&
+            (brackets & 0x8000U) == 0) {
             i += 16;
             continue;
         }
@@ -253,49 +259,104 @@ bool read_time_of_day(std::string_view col, BrokenDownTime& tm) {
     return true;
 }
 
+namespace {
+
+// Whether name (lower case) stands at url[at] and ends where a path segment may end.
+bool default_page_at(std::string_view url, std::size_t at, std::size_t search_end,
+                     const std::string& name) {
+    if (at + name.size() > search_end) return false;
+    std::size_t k = name[0] == '/' ? 1 : 0;
+    while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
+    if (k != name.size()) return false;
+    const std::size_t after = at + name.size();
+    if (after == url.size()) return true;
+    const char next = url[after];
+    return next == '/' || next == '?' || next == ';';
+}
+
+std::string_view without_default_page(std::string_view url, std::size_t at,
+                                       std::size_t length, LineScratch& scratch) {
+    std::string& out = scratch.trimmed;
+    out.assign(url.substr(0, at + 1));
+    out.append(url.substr(at + length));
+    return out;
+}
+
+}  // namespace
+
+DefaultPageFilter DefaultPageFilter::of(const std::vector<std::string>& names) {
+    DefaultPageFilter f;
+    f.ready = true;
+    for (const std::string& name : names) {
+        if (name.empty() || name[0] != '/') continue;
+        f.any_slash_name = true;
+        if (name.size() < 2) {
+            f.short_name = true;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(name[1]);
+        f.second[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    return f;
+}
+
 std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
                                    LineScratch& scratch) {
-    // Names begin with "/", so only the slashes before the first "?" can start one; they are
-    // found once and tried for each name in order.
+    return trim_default_page(url, names, DefaultPageFilter::of(names), scratch);
+}
+
+std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
+                                   const DefaultPageFilter& filter, LineScratch& scratch) {
+    // Names with a leading "/" start at a slash before the first "?"; names are tried in order,
+    // each at every such slash. The letter after a slash must be the second letter of some
+    // name: most slashes fail that test, and the names are compared only where it passes.
+    const std::uint64_t* const second = filter.second;
+    const char* const data = url.data();
+    const void* query = url.empty() ? nullptr : std::memchr(data, '?', url.size());
+    const std::size_t search_end =
+        query == nullptr ? url.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(query) - data);
+    // The candidate slashes; past 64 of them every name scans the URL again.
     std::size_t slashes[64];
     std::size_t count = 0;
-    std::size_t search_end = 0;
-    for (; search_end < url.size() && url[search_end] != '?'; ++search_end)
-        if (url[search_end] == '/' && count < 64) slashes[count++] = search_end;
+    bool overflow = false;
+    if (filter.any_slash_name) {
+        std::size_t from = 0;
+        while (from < search_end) {
+            const void* hit = std::memchr(data + from, '/', search_end - from);
+            if (hit == nullptr) break;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            from = at + 1;
+            if (!filter.short_name) {
+                if (at + 1 >= search_end) continue;
+                const auto c = static_cast<unsigned char>(to_lower_c(data[at + 1]));
+                if ((second[c >> 6] >> (c & 63) & 1) == 0) continue;
+            }
+            if (count == 64) {
+                overflow = true;
+                break;
+            }
+            slashes[count++] = at;
+        }
+    }
     for (const std::string& name : names) {
         if (name.empty()) continue;
-        for (std::size_t s = 0; s < count; ++s) {
-            std::size_t at = slashes[s];
-            if (name[0] != '/' && to_lower_c(url[at]) != name[0]) continue;
-            if (at + name.size() > search_end) break;
-            std::size_t k = 1;
-            while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
-            if (k != name.size()) continue;
-            std::size_t after = at + name.size();
-            char next = after < url.size() ? url[after] : '\0';
-            if (after == url.size() || next == '/' || next == '?' || next == ';') {
-                std::string& out = scratch.trimmed;
-                out.assign(url.substr(0, at + 1));
-                out.append(url.substr(after));
-                return out;
+        if (name[0] == '/') {
+            if (!overflow) {
+                for (std::size_t s = 0; s < count; ++s)
+                    if (default_page_at(url, slashes[s], search_end, name))
+                        return without_default_page(url, slashes[s], name.size(), scratch);
+                continue;
             }
+            for (std::size_t at = 0; at < search_end; ++at)
+                if (data[at] == '/' && default_page_at(url, at, search_end, name))
+                    return without_default_page(url, at, name.size(), scratch);
+            continue;
         }
-        if (name[0] != '/') {
-            // A name without the leading slash can start anywhere: the plain search.
-            for (std::size_t at = 0; at + name.size() <= search_end; ++at) {
-                std::size_t k = 0;
-                while (k < name.size() && to_lower_c(url[at + k]) == name[k]) ++k;
-                if (k != name.size()) continue;
-                std::size_t after = at + name.size();
-                char next = after < url.size() ? url[after] : '\0';
-                if (after == url.size() || next == '/' || next == '?' || next == ';') {
-                    std::string& out = scratch.trimmed;
-                    out.assign(url.substr(0, at + 1));
-                    out.append(url.substr(after));
-                    return out;
-                }
-            }
-        }
+        // A name without the leading slash can start anywhere: the plain search.
+        for (std::size_t at = 0; at + name.size() <= search_end; ++at)
+            if (default_page_at(url, at, search_end, name))
+                return without_default_page(url, at, name.size(), scratch);
     }
     return url;
 }
@@ -465,13 +526,14 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
             out.url = scratch.joined;
         }
     } else if (url_source == UrlSource::kWhole) {
-        std::size_t cut = 0;
-        while (cut < out.url.size() && out.url[cut] != '?' && out.url[cut] != '"') ++cut;
-        out.url = out.url.substr(0, cut);
+        out.url = out.url.substr(0, find_either(out.url.data(), out.url.size(), '?', '"'));
     }
     if (options.trim_default_pages && options.default_pages != nullptr &&
         !options.default_pages->empty()) {
-        out.url = trim_default_page(out.url, *options.default_pages, scratch);
+        out.url = options.default_page_filter.ready
+                      ? trim_default_page(out.url, *options.default_pages,
+                                          options.default_page_filter, scratch)
+                      : trim_default_page(out.url, *options.default_pages, scratch);
     }
     if (layout.kind == LayoutKind::kW3cIis && out.user_agent != "-") {
         char* p = mutable_at(line, out.user_agent, base);

@@ -45,10 +45,21 @@ enum class ParseResult : std::uint8_t {
 };
 inline constexpr int kParseResultCount = 5;
 
+// What the default page names allow at a slash: the second letters of the names that begin
+// with "/" (a 256-bit set), and whether any such name is "/" alone. Made once per run.
+struct DefaultPageFilter {
+    std::uint64_t second[4] = {0, 0, 0, 0};
+    bool any_slash_name = false;
+    bool short_name = false;
+    bool ready = false;  // made by of(); parse_line makes its own when not
+    [[nodiscard]] static DefaultPageFilter of(const std::vector<std::string>& names);
+};
+
 struct ParseOptions {
     bool join_query = false;         // option 4
     bool trim_default_pages = true;  // option 14
     const std::vector<std::string>* default_pages = nullptr;
+    DefaultPageFilter default_page_filter;  // of *default_pages
     ZoneCursor* local_zone = nullptr;  // for dates the log writes in local time
 };
 
@@ -71,6 +82,10 @@ void clean_line(char* line, std::size_t length);
 // live in scratch.
 [[nodiscard]] std::string_view trim_default_page(std::string_view url,
                                                  const std::vector<std::string>& names,
+                                                 LineScratch& scratch);
+[[nodiscard]] std::string_view trim_default_page(std::string_view url,
+                                                 const std::vector<std::string>& names,
+                                                 const DefaultPageFilter& filter,
                                                  LineScratch& scratch);
 
 // Date grammars shared with the file dating.

@@ -43,7 +43,22 @@ void url_decode_in_place(std::string& text);
 [[nodiscard]] bool has_wildcard_chars(std::string_view text);
 
 // Reads leading decimal digits; stops at the first non-digit. Saturates instead of overflowing.
-// Returns the number of digits read.
-std::size_t read_uint(std::string_view text, std::size_t pos, std::int64_t& value);
+// Returns the number of digits read. Inline: every line reads several numbers.
+inline std::size_t read_uint(std::string_view text, std::size_t pos, std::int64_t& value) {
+    constexpr std::int64_t kMax = INT64_MAX / 16;
+    std::int64_t v = 0;
+    const std::size_t start = pos;
+    const std::size_t size = text.size();
+    const char* data = text.data();
+    while (pos < size && is_digit(data[pos])) {
+        if (v < kMax) v = v * 10 + (data[pos] - '0');
+        ++pos;
+    }
+    value = v;
+    return pos - start;
+}
+
+// The position of the first byte equal to a or b in [data, data + size), or size.
+[[nodiscard]] std::size_t find_either(const char* data, std::size_t size, char a, char b);
 
 }  // namespace lv2

@@ -301,7 +301,20 @@ void ZoneCursor::breakdown(std::int64_t utc, BrokenDownTime& tm) {
         offset_ = s.offset;
         dst_ = s.dst;
     }
-    seconds_to_fields(utc + offset_, tm);
+    // Times come mostly in order: the date fields of the last local day are kept, and a time
+    // on that day only needs its clock fields.
+    const std::int64_t wall = utc + offset_;
+    if (wall >= day_start_ && wall < day_start_ + 86400) {
+        const std::int64_t rem = wall - day_start_;
+        tm = day_fields_;
+        tm.hour = static_cast<std::int32_t>(rem / 3600);
+        tm.min = static_cast<std::int32_t>((rem / 60) % 60);
+        tm.sec = static_cast<std::int32_t>(rem % 60);
+    } else {
+        seconds_to_fields(wall, tm);
+        day_fields_ = tm;
+        day_start_ = wall - (static_cast<std::int64_t>(tm.hour) * 3600 + tm.min * 60 + tm.sec);
+    }
     tm.isdst = dst_ ? 1 : 0;
 }
 
@@ -371,10 +384,30 @@ bool read_clf_date(std::string_view t, BrokenDownTime& tm) {
     if (p >= t.size() || t[p] != '/') return false;
     ++p;
     if (p + 4 > t.size() || t[p + 3] != '/') return false;
+    // The three letters as one number: one switch instead of twelve comparisons.
+    const auto key = static_cast<std::uint32_t>(static_cast<unsigned char>(t[p])) << 16 |
+                     static_cast<std::uint32_t>(static_cast<unsigned char>(t[p + 1])) << 8 |
+                     static_cast<unsigned char>(t[p + 2]);
+    constexpr auto k = [](std::string_view m) {
+        return static_cast<std::uint32_t>(m[0]) << 16 | static_cast<std::uint32_t>(m[1]) << 8 |
+               static_cast<std::uint32_t>(m[2]);
+    };
     int month = -1;
-    for (int i = 0; i < 12; ++i)
-        if (t.substr(p, 3) == kMonths[i]) month = i;
-    if (month < 0) return false;
+    switch (key) {
+        case k(kMonths[0]): month = 0; break;
+        case k(kMonths[1]): month = 1; break;
+        case k(kMonths[2]): month = 2; break;
+        case k(kMonths[3]): month = 3; break;
+        case k(kMonths[4]): month = 4; break;
+        case k(kMonths[5]): month = 5; break;
+        case k(kMonths[6]): month = 6; break;
+        case k(kMonths[7]): month = 7; break;
+        case k(kMonths[8]): month = 8; break;
+        case k(kMonths[9]): month = 9; break;
+        case k(kMonths[10]): month = 10; break;
+        case k(kMonths[11]): month = 11; break;
+        default: return false;
+    }
     p += 4;
     n = read_uint(t, p, year);
     if (n == 0 || n > 4) return false;

@@ -87,6 +87,9 @@ private:
     std::int64_t lo_ = 1, hi_ = 0;  // cached span [lo_, hi_)
     std::int32_t offset_ = 0;
     bool dst_ = false;
+    // The last local day broken down: its midnight (wall seconds) and date fields.
+    std::int64_t day_start_ = INT64_MAX - 86400;
+    BrokenDownTime day_fields_{};
 };
 
 // Converts 'yyyy-mm-dd hh:mm:ss' (exactly 19 characters, separators of any kind). Returns false

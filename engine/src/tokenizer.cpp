@@ -1,5 +1,7 @@
 #include "tokenizer.h"
 
+#include "text_util.h"
+
 namespace lv2 {
 namespace {
 std::string_view cut(std::string_view col) {
@@ -35,11 +37,8 @@ std::string_view Tokenizer::next_space() {
         if (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
         return line_.substr(start, end - start);
     }
-    // Columns are short: a plain loop beats a library search call here.
     std::size_t start = pos_;
-    std::size_t end = pos_;
-    const char* p = line_.data();
-    while (end < line_.size() && p[end] != ' ') ++end;
+    std::size_t end = pos_ + find_either(line_.data() + pos_, line_.size() - pos_, ' ', ' ');
     pos_ = end < line_.size() ? end + 1 : end;
     return line_.substr(start, end - start);
 }

@@ -165,6 +165,29 @@ TEST(DefaultPages, TrimsTheFirstCountingOccurrence) {
     }
 }
 
+TEST(DefaultPages, NamesAreTriedInOrderAtEverySlash) {
+    std::vector<std::string> names{"/index.htm", "/default.asp", "/i"};
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "/d";
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"/a/default.asp/b/index.htm", "/a/default.asp/b/"},  // the first name wins
+        {"/a/DEFAULT.ASP", "/a/"},
+        {"/x/INDEX.htm;y?z", "/x/;y?z"},
+        {"/i/index.htx", "//index.htx"},  // "/i" before a slash counts
+        {"/images/pic.gif", "/images/pic.gif"},
+        {"/", "/"},
+        {"", ""},
+        {deep + "/index.htm", deep + "/"},  // past the 64th slash
+    };
+    for (auto& c : cases) {
+        lv2::LineScratch scratch;
+        EXPECT_EQ(lv2::trim_default_page(c.in, names, scratch), c.out) << c.in;
+    }
+}
+
 TEST(Tokenizer, ColumnsAreCut) {
     std::string line(300, 'x');
     lv2::Tokenizer tok(line, 'S');
@@ -206,6 +229,40 @@ TEST(Cleaning, ControlBytesAndCdataEnds) {
         std::string s = c.in;
         lv2::clean_line(s.data(), s.size());
         EXPECT_EQ(s, c.out);
+    }
+}
+
+// The block-at-a-time cleaning must equal the plain byte-by-byte rule wherever the "]", "]]>"
+// and control bytes fall relative to the 16- and 8-byte blocks.
+TEST(Cleaning, BlocksAgreeWithTheByteRule) {
+    auto reference = [](std::string s) {
+        int state = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c < 32 && c != '\t' && c != '\n' && c != '\r') s[i] = c = '!';
+            if (c == ']') {
+                state = state >= 1 ? 2 : 1;
+            } else if (c == '>' && state == 2) {
+                s[i - 1] = s[i - 2] = '}';
+            } else {
+                state = 0;
+            }
+        }
+        return s;
+    };
+    const char alphabet[] = {'a', ']', ']', '>', '\x01', '\t', ' ', '\xe9'};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        seed = seed * 1664525u + 1013904223u;
+        std::string s(seed % 50, 'x');
+        for (char& c : s) {
+            seed = seed * 1664525u + 1013904223u;
+            // mostly plain letters, so most blocks take the fast path
+            c = (seed >> 24) % 6 == 0 ? alphabet[(seed >> 8) % sizeof alphabet] : 'a';
+        }
+        std::string cleaned = s;
+        lv2::clean_line(cleaned.data(), cleaned.size());
+        ASSERT_EQ(cleaned, reference(s)) << round;
     }
 }
 

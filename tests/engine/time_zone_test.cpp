@@ -1,6 +1,8 @@
 // Calendar arithmetic, zones and the local-time conversion with daylight saving.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "time_zone.h"
 
 namespace {
@@ -122,6 +124,35 @@ TEST(ZoneCursor, OpenEndedSpanConvertsRepeatedly) {
     EXPECT_EQ(cursor.local_to_utc(1150153200), 1150153200 - 3600);
     EXPECT_EQ(cursor.local_to_utc(1150153200), 1150153200 - 3600);
     EXPECT_EQ(cursor.local_to_utc(-5000000000LL), -5000000000LL - 3600);
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor keeps the last local day's date fields; across midnights, DST changes, times that
+// go back and times before 1970 it must break down exactly like the zone itself.
+TEST(ZoneCursor, BreakdownAgreesWithTheZoneInAnyOrder) {
+    auto berlin = lv2::Zone::load("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    lv2::ZoneCursor cursor(berlin);
+    const std::int64_t starts[] = {utc_of(2006, 3, 25, 20, 0, 0), utc_of(2006, 10, 28, 21, 0, 0),
+                                   utc_of(1969, 12, 31, 22, 0, 0), utc_of(2024, 2, 28, 22, 0, 0)};
+    std::uint32_t seed = 99;
+    for (std::int64_t start : starts) {
+        std::int64_t t = start;
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // mostly forward in small steps, sometimes a jump back across a midnight
+            t += (seed >> 28) == 0 ? -static_cast<std::int64_t>(seed % 90000) : seed % 200;
+            lv2::BrokenDownTime a, b;
+            cursor.breakdown(t, a);
+            berlin->breakdown(t, b);
+            ASSERT_EQ(std::tie(a.year, a.mon, a.mday, a.hour, a.min, a.sec, a.wday, a.yday, a.isdst),
+                      std::tie(b.year, b.mon, b.mday, b.hour, b.min, b.sec, b.wday, b.yday, b.isdst))
+                << t;
+        }
+    }
 }
 
 }  // namespace
