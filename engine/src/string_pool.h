@@ -84,20 +84,22 @@ private:
 };
 
 // Records keyed by their exact text, created on first sight. Record must have a `text` member.
+// The index holds only record pointers (8 bytes a slot): a lookup touches the slot, the record
+// it needs anyway and the text, and the index of a busy table stays small enough for the caches.
 template <typename Record>
 class InternTable {
 public:
     // Finds the record of the text; nullptr when there is none.
     Record* find(std::string_view text) {
-        auto it = map_.find(text);
-        return it == map_.end() ? nullptr : it->second;
+        auto it = index_.find(text);
+        return it == index_.end() ? nullptr : *it;
     }
     // Creates the record (the text must not be present yet).
     Record* create(std::string_view text) {
         std::string_view stored = arena_.store(text);
         Record& r = records_.emplace_back();
         r.text = stored;
-        map_.emplace(stored, &r);
+        index_.insert(&r);
         return &r;
     }
     [[nodiscard]] std::size_t size() const { return records_.size(); }
@@ -106,13 +108,24 @@ public:
         for (auto& r : records_) f(r);
     }
     void clear() {
-        map_.clear();
+        index_.clear();
         records_.clear();
         arena_.clear();
     }
 
 private:
-    absl::flat_hash_map<std::string_view, Record*, TextHash> map_;
+    struct RecordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return TextHash{}(text); }
+        std::size_t operator()(const Record* r) const { return TextHash{}(r->text); }
+    };
+    struct RecordEq {
+        using is_transparent = void;
+        bool operator()(const Record* a, const Record* b) const { return a->text == b->text; }
+        bool operator()(std::string_view text, const Record* r) const { return text == r->text; }
+        bool operator()(const Record* r, std::string_view text) const { return text == r->text; }
+    };
+    absl::flat_hash_set<Record*, RecordHash, RecordEq> index_;
     std::deque<Record> records_;
     TextArena arena_;
 };

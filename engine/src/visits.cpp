@@ -96,7 +96,7 @@ Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_v
         }
     }
     auto it = by_key_.find(Key{ip, agent, 0});
-    return it == by_key_.end() ? nullptr : it->second;
+    return it == by_key_.end() ? nullptr : *it;
 }
 
 Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
@@ -108,7 +108,7 @@ Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std
     v.first_hit_time = v.last_hit_time = time;
     v.timeout_time = time + options.timeout_seconds;
     v.visit_number = next_visit_number_++;
-    by_key_.insert_or_assign(key_of(v), &v);
+    index_visitor(v);
     ++stats_.visitors;
     return &v;
 }
@@ -116,11 +116,10 @@ Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std
 void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
                          const VisitOptions& options) {
     if (v.ip_or_host != ip || v.user_agent.text != agent) {
-        auto it = by_key_.find(key_of(v));
-        if (it != by_key_.end() && it->second == &v) by_key_.erase(it);
+        unindex_visitor(v);
         v.ip_or_host = hosts_.intern(ip);
         v.user_agent.text = agents_.intern(agent);
-        by_key_.insert_or_assign(key_of(v), &v);
+        index_visitor(v);
     }
     v.user_agent.category = 0;
     v.user_agent.brand = 0;
@@ -130,6 +129,18 @@ void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent
     v.visit_number = next_visit_number_++;
     v.is_spam = false;
     v.is_reported = false;
+}
+
+void Visits::index_visitor(Visitor& v) {
+    auto [it, inserted] = by_key_.insert(&v);
+    if (inserted || *it == &v) return;
+    by_key_.erase(it);
+    by_key_.insert(&v);
+}
+
+void Visits::unindex_visitor(Visitor& v) {
+    auto it = by_key_.find(key_of(v));
+    if (it != by_key_.end() && *it == &v) by_key_.erase(it);
 }
 
 void Visits::index_timeout(Visitor& v) {
@@ -150,10 +161,9 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
     for (const std::string& value : hit.trackers->other)
         registered += other_trackers_.try_emplace(value, &v).second ? 1 : 0;
     if (registered != carried) return;
-    auto it = by_key_.find(key_of(v));
-    if (it != by_key_.end() && it->second == &v) by_key_.erase(it);
+    unindex_visitor(v);
     v.track_key = ++last_track_key_;
-    by_key_.insert_or_assign(key_of(v), &v);
+    index_visitor(v);
 }
 
 void Visits::process_line(const LogLine& line, const VisitOptions& options) {

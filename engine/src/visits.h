@@ -8,6 +8,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
 #include <deque>
@@ -79,12 +80,22 @@ private:
         std::int32_t track;
         bool operator==(const Key& o) const { return track == o.track && ip == o.ip && agent == o.agent; }
     };
+    // The index holds visitor pointers (8 bytes a slot) and hashes and compares the visitors'
+    // own keys; lookups with a line's texts need no visitor.
     struct KeyHash {
+        using is_transparent = void;
         std::size_t operator()(const Key& k) const {
             std::uint64_t h = XXH3_64bits_withSeed(k.agent.data(), k.agent.size(),
                                                    XXH3_64bits(k.ip.data(), k.ip.size()));
             return static_cast<std::size_t>(h ^ (static_cast<std::uint64_t>(k.track) * 0x9E3779B97F4A7C15ULL));
         }
+        std::size_t operator()(const Visitor* v) const { return (*this)(key_of(*v)); }
+    };
+    struct KeyEq {
+        using is_transparent = void;
+        bool operator()(const Visitor* a, const Visitor* b) const { return key_of(*a) == key_of(*b); }
+        bool operator()(const Key& k, const Visitor* v) const { return k == key_of(*v); }
+        bool operator()(const Visitor* v, const Key& k) const { return k == key_of(*v); }
     };
     struct IndexEntry {
         std::int64_t time;
@@ -107,9 +118,13 @@ private:
     void expire_before(std::int64_t time, const VisitOptions& options);
     void index_timeout(Visitor& v);
     static Key key_of(const Visitor& v) {
-        return {v.ip_or_host.data(), v.user_agent.text.data(), v.track_key};
+        return {v.ip_or_host, v.user_agent.text, v.track_key};
     }
     static bool key_less(const Visitor* a, const Visitor* b);
+    // Files the visitor under its key, in place of any other visitor filed there.
+    void index_visitor(Visitor& v);
+    // Takes the visitor out of the index (when the index holds it under its key).
+    void unindex_visitor(Visitor& v);
 
     const SiteLists& site_;
     RunStats& stats_;
@@ -121,7 +136,7 @@ private:
     StringPool cookies_;
     StringPool queries_;
     std::deque<Visitor> visitors_;
-    absl::flat_hash_map<Key, Visitor*, KeyHash> by_key_;
+    absl::flat_hash_set<Visitor*, KeyHash, KeyEq> by_key_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> user_trackers_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> other_trackers_;
     std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
