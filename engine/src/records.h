@@ -30,6 +30,7 @@ struct UrlEntry {
     mutable std::uint32_t content_generation = 0;
     mutable std::uint32_t content_slot = 0;
     mutable TableSlotMemo viewing_slot{};  // the page viewing-time table
+    mutable TableSlotMemo path_rank{};     // the page's place by text among the path pages
 };
 
 namespace classify {

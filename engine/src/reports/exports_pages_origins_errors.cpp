@@ -171,16 +171,17 @@ LV2_API int32_t ReportPathAnalysis_InitResults(void) {
     f.current_path = nullptr;
     f.page_cursor = 0;
     if (f.paths.empty()) return 0;
+    // Pages compare by their texts; equal ranks are the same page (texts are distinct).
+    f.rank_path_pages();
     return f.path_results.build(f.paths,
                                 [](const PathEntry& a, const PathEntry& b) {
                                     if (a.visits != b.visits) return a.visits > b.visits;
                                     if (a.pages.size() != b.pages.size())
                                         return a.pages.size() > b.pages.size();
                                     for (std::size_t i = 0; i < a.pages.size(); ++i) {
-                                        // The same entry has the same text.
-                                        if (a.pages[i] == b.pages[i]) continue;
-                                        int c = a.pages[i]->text.compare(b.pages[i]->text);
-                                        if (c != 0) return c < 0;
+                                        const std::uint32_t ra = a.pages[i]->path_rank.index;
+                                        const std::uint32_t rb = b.pages[i]->path_rank.index;
+                                        if (ra != rb) return ra < rb;
                                     }
                                     return false;
                                 })

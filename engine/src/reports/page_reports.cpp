@@ -16,9 +16,12 @@ bool is_navigation_hit(const Hit& hit) {
 std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
     const std::size_t n = times.size();
     if (n == 0) return 0;
-    std::sort(times.begin(), times.end());
-    if (n % 2 == 1) return times[(n + 1) / 2 - 1];
-    return (static_cast<std::int64_t>(times[n / 2 - 1]) + times[n / 2]) / 2;
+    // Partitioning around the middle is enough; no full sort.
+    const auto upper = times.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(times.begin(), upper, times.end());
+    if (n % 2 == 1) return *upper;
+    const std::uint32_t lower = *std::max_element(times.begin(), upper);
+    return (static_cast<std::int64_t>(lower) + *upper) / 2;
 }
 
 void PageFamily::init_all() {
@@ -29,12 +32,15 @@ void PageFamily::init_all() {
     entry_totals.reset();
     exit_totals.reset();
     viewing.clear();
+    viewing_stale_ = true;
     longest_results.clear();
     shortest_results.clear();
     longest_totals.reset();
     shortest_totals.reset();
     path_index = {};
     paths = {};
+    path_generation_ = next_table_generation();
+    path_pages_ = {};
     path_store_ = {};
     path_results.clear();
     path_totals.reset();
@@ -84,6 +90,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
                         return v;
                     },
                     waiting->url->viewing_slot);
+                viewing_stale_ = true;
                 const std::int64_t seconds = std::max<std::int64_t>(0, h.time - waiting->time);
                 ++e.page_views;
                 e.seconds += seconds;
@@ -114,6 +121,12 @@ void PageFamily::count_visit(const Visitor& visitor) {
         } else {
             paths.push_back(PathEntry{store_path(path_scratch_), 0, probe.hash});
             p = &paths.back();
+            if (path_generation_ == 0) path_generation_ = next_table_generation();
+            for (const UrlEntry* page : p->pages) {
+                if (page->path_rank.generation == path_generation_) continue;
+                page->path_rank.generation = path_generation_;
+                path_pages_.push_back(page);
+            }
             path_index.emplace(PathKey{p->pages, p->hash}, p);
         }
         ++p->visits;
@@ -134,15 +147,26 @@ absl::Span<const UrlEntry* const> PageFamily::store_path(
     return absl::MakeConstSpan(block.data() + at, pages.size());
 }
 
+void PageFamily::rank_path_pages() {
+    std::sort(path_pages_.begin(), path_pages_.end(),
+              [](const UrlEntry* a, const UrlEntry* b) { return text_less(a->text, b->text); });
+    for (std::size_t i = 0; i < path_pages_.size(); ++i)
+        path_pages_[i]->path_rank.index = static_cast<std::uint32_t>(i);
+}
+
 bool PageFamily::viewing_init(bool longest) {
     auto& totals = longest ? longest_totals : shortest_totals;
     auto& results = longest ? longest_results : shortest_results;
     totals.reset();
     results.clear();
     if (viewing.empty()) return false;
-    for (ViewingEntry& e : viewing.entries()) {
-        e.average = e.page_views > 0 ? e.seconds / e.page_views : 0;
-        e.median = viewing_median(e.times);
+    // Both lists share the averages and medians; they change only when visits are counted.
+    if (viewing_stale_) {
+        for (ViewingEntry& e : viewing.entries()) {
+            e.average = e.page_views > 0 ? e.seconds / e.page_views : 0;
+            e.median = viewing_median(e.times);
+        }
+        viewing_stale_ = false;
     }
     if (longest) {
         return results.build(viewing.entries(), [](const ViewingEntry& a, const ViewingEntry& b) {

@@ -41,8 +41,8 @@ struct PathEntry {
     std::size_t hash = 0;  // of pages, kept so the index never hashes a stored path again
 };
 
-// The median of viewing times (sorted in place): n odd the middle one, n even the mean of the
-// two middle ones (whole division); 0 for none.
+// The median of viewing times (reordered in place): n odd the middle one, n even the mean of
+// the two middle ones (whole division); 0 for none.
 [[nodiscard]] std::int64_t viewing_median(std::vector<std::uint32_t>& times);
 
 class PageFamily final : public ReportFamily {
@@ -81,6 +81,17 @@ private:
     // Copies pages into the page store; the copy never moves.
     absl::Span<const UrlEntry* const> store_path(const std::vector<const UrlEntry*>& pages);
 
+    bool viewing_stale_ = true;  // averages and medians need working out again
+    // The distinct pages of the stored paths (path_rank.generation marks them); ranking them by
+    // text once lets the path order compare numbers instead of texts.
+    std::uint32_t path_generation_ = 0;
+    std::vector<const UrlEntry*> path_pages_;
+
+public:
+    // Gives every page of the stored paths its rank by text (path_rank.index).
+    void rank_path_pages();
+
+private:
     std::vector<const UrlEntry*> path_scratch_;
     // Blocks filled up to their reserved size only, so stored pages never move.
     std::vector<std::vector<const UrlEntry*>> path_store_;
