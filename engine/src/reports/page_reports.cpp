@@ -117,7 +117,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
         auto it = path_index.find(probe);
         PathEntry* p;
         if (it != path_index.end()) {
-            p = it->second;
+            p = *it;
         } else {
             paths.push_back(PathEntry{store_path(path_scratch_), 0, probe.hash});
             p = &paths.back();
@@ -127,7 +127,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
                 page->path_rank.generation = path_generation_;
                 path_pages_.push_back(page);
             }
-            path_index.emplace(PathKey{p->pages, p->hash}, p);
+            path_index.insert(p);
         }
         ++p->visits;
     }

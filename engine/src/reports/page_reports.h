@@ -4,6 +4,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 #include <absl/types/span.h>
 
@@ -60,18 +61,29 @@ public:
     RunningTotals<2> longest_totals, shortest_totals;
     bool viewing_init(bool longest);
 
-    // A path's pages and its hash; the index keys view the entries' own page lists (entries
-    // and the store never move), and growing the index reuses the kept hashes.
+    // A path's pages and their hash. The index holds entry pointers (8 bytes a slot) and
+    // compares the entries' own page lists; growing it reuses the kept hashes.
     struct PathKey {
         absl::Span<const UrlEntry* const> pages;
         std::size_t hash = 0;
-        bool operator==(const PathKey& o) const { return hash == o.hash && pages == o.pages; }
     };
     struct PathKeyHash {
+        using is_transparent = void;
         std::size_t operator()(const PathKey& k) const { return k.hash; }
+        std::size_t operator()(const PathEntry* e) const { return e->hash; }
+    };
+    struct PathKeyEq {
+        using is_transparent = void;
+        bool operator()(const PathEntry* a, const PathEntry* b) const {
+            return a->hash == b->hash && a->pages == b->pages;
+        }
+        bool operator()(const PathKey& k, const PathEntry* e) const {
+            return k.hash == e->hash && k.pages == e->pages;
+        }
+        bool operator()(const PathEntry* e, const PathKey& k) const { return (*this)(k, e); }
     };
     std::deque<PathEntry> paths;
-    absl::flat_hash_map<PathKey, PathEntry*, PathKeyHash> path_index;
+    absl::flat_hash_set<PathEntry*, PathKeyHash, PathKeyEq> path_index;
     SortedResults<PathEntry> path_results;
     RunningTotals<1> path_totals;
     const PathEntry* current_path = nullptr;
