@@ -6,9 +6,12 @@
 #include <absl/container/flat_hash_set.h>
 #include <xxhash.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +24,14 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const {
         return static_cast<std::size_t>(XXH3_64bits(text.data(), text.size()));
     }
+};
+
+// A text with its TextHash worked out beforehand, so a lookup can be prefetched and then made
+// without hashing the text twice.
+struct HashedText {
+    std::string_view text;
+    std::size_t hash = 0;
+    explicit HashedText(std::string_view t) : text(t), hash(TextHash{}(t)) {}
 };
 
 // Stable storage for texts: grows by blocks, never moves what it holds. Texts get a NUL after
@@ -37,6 +48,29 @@ public:
         free_ -= need;
         bytes_ += need;
         return {p, text.size()};
+    }
+    // Room for a record of `size` bytes aligned to `align`, followed by text (NUL-ended); the
+    // text's copy starts right after the record, so both usually share a cache line.
+    template <typename Record>
+    Record* store_record(std::string_view text, std::string_view& stored) {
+        constexpr std::size_t align = alignof(Record);
+        std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+        std::size_t need = pad + sizeof(Record) + text.size() + 1;
+        if (need > free_) {
+            grow(sizeof(Record) + text.size() + 1 + align);
+            pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+            need = pad + sizeof(Record) + text.size() + 1;
+        }
+        char* at = cursor_ + pad;
+        auto* record = new (at) Record();
+        char* p = at + sizeof(Record);
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        p[text.size()] = '\0';
+        stored = {p, text.size()};
+        cursor_ += need;
+        free_ -= need;
+        bytes_ += need;
+        return record;
     }
     void clear() {
         blocks_.clear();
@@ -94,18 +128,27 @@ public:
         auto it = index_.find(text);
         return it == index_.end() ? nullptr : *it;
     }
-    // Creates the record (the text must not be present yet).
+    Record* find(const HashedText& key) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : *it;
+    }
+    // Starts loading what a lookup of the key will read.
+    void prefetch(const HashedText& key) const { index_.prefetch(key); }
+    // Creates the record (the text must not be present yet). The record and its text are
+    // stored side by side: a lookup that finds the record has the text's start at hand.
     Record* create(std::string_view text) {
-        std::string_view stored = arena_.store(text);
-        Record& r = records_.emplace_back();
-        r.text = stored;
-        index_.insert(&r);
-        return &r;
+        static_assert(std::is_trivially_destructible_v<Record>);
+        std::string_view stored;
+        Record* r = arena_.store_record<Record>(text, stored);
+        r->text = stored;
+        records_.push_back(r);
+        index_.insert(r);
+        return r;
     }
     [[nodiscard]] std::size_t size() const { return records_.size(); }
     template <typename F>
     void for_each(F&& f) {
-        for (auto& r : records_) f(r);
+        for (Record* r : records_) f(*r);
     }
     void clear() {
         index_.clear();
@@ -118,15 +161,18 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return TextHash{}(text); }
         std::size_t operator()(const Record* r) const { return TextHash{}(r->text); }
+        std::size_t operator()(const HashedText& k) const { return k.hash; }
     };
     struct RecordEq {
         using is_transparent = void;
         bool operator()(const Record* a, const Record* b) const { return a->text == b->text; }
         bool operator()(std::string_view text, const Record* r) const { return text == r->text; }
         bool operator()(const Record* r, std::string_view text) const { return text == r->text; }
+        bool operator()(const HashedText& k, const Record* r) const { return k.text == r->text; }
+        bool operator()(const Record* r, const HashedText& k) const { return k.text == r->text; }
     };
     absl::flat_hash_set<Record*, RecordHash, RecordEq> index_;
-    std::deque<Record> records_;
+    std::vector<Record*> records_;  // in order of creation; the arena holds them
     TextArena arena_;
 };
 

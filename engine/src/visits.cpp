@@ -6,9 +6,10 @@
 
 namespace lv2 {
 
-bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hit) {
+bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
+                       const HashedText& url_key, const HashedText& referrer_key, Hit& hit) {
     std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
-    UrlEntry* url = urls_.find(line.url);
+    UrlEntry* url = urls_.find(url_key);
     if (url == nullptr) {
         url = urls_.create(line.url);
         url->url_type = site_.url_type(line.url, options.classify_options);
@@ -21,7 +22,7 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, Hit& hi
     }
     if (url->content_type == 0) url->content_type = type;
 
-    ReferrerEntry* ref = referrers_.find(line.referrer);
+    ReferrerEntry* ref = referrers_.find(referrer_key);
     if (ref == nullptr) {
         ref = referrers_.create(line.referrer);
         ref->is_internal =
@@ -84,7 +85,7 @@ void Visits::release_trackers(Visitor& v) {
     }
 }
 
-Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_view agent) {
+Visitor* Visits::find_visitor(const Hit& hit, const HashedKey& key) {
     if (hit.trackers) {
         for (const std::string& value : hit.trackers->user) {
             auto it = user_trackers_.find(value);
@@ -95,7 +96,7 @@ Visitor* Visits::find_visitor(const Hit& hit, std::string_view ip, std::string_v
             if (it != other_trackers_.end()) return it->second;
         }
     }
-    auto it = by_key_.find(Key{ip, agent, 0});
+    auto it = by_key_.find(key);
     return it == by_key_.end() ? nullptr : *it;
 }
 
@@ -167,8 +168,18 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
 }
 
 void Visits::process_line(const LogLine& line, const VisitOptions& options) {
+    // The three lookups of a line are independent: their keys are hashed first and the index
+    // slots requested together, so their cache misses overlap instead of following each other.
+    const HashedText url_key(line.url);
+    const HashedText referrer_key(line.referrer);
+    const Key visitor_key{line.ip_or_host, line.user_agent, 0};
+    const HashedKey visitor_lookup{visitor_key, KeyHash{}(visitor_key)};
+    urls_.prefetch(url_key);
+    referrers_.prefetch(referrer_key);
+    by_key_.prefetch(visitor_lookup);
+
     Hit hit;
-    if (!build_hit(line, options, hit)) return;
+    if (!build_hit(line, options, url_key, referrer_key, hit)) return;
     ++stats_.hits;
     stats_.hit_bytes += static_cast<std::int64_t>(hit.bytes);
     if (stats_.first_time == 0 || line.time < stats_.first_time) stats_.first_time = line.time;
@@ -176,7 +187,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
 
     std::string_view ip = line.ip_or_host;
     std::string_view agent = line.user_agent;
-    Visitor* v = find_visitor(hit, ip, agent);
+    Visitor* v = find_visitor(hit, visitor_lookup);
     if (v == nullptr) v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
 
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)

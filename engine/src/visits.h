@@ -82,8 +82,14 @@ private:
     };
     // The index holds visitor pointers (8 bytes a slot) and hashes and compares the visitors'
     // own keys; lookups with a line's texts need no visitor.
+    // A key with its hash worked out beforehand (see HashedText).
+    struct HashedKey {
+        Key key;
+        std::size_t hash;
+    };
     struct KeyHash {
         using is_transparent = void;
+        std::size_t operator()(const HashedKey& k) const { return k.hash; }
         std::size_t operator()(const Key& k) const {
             std::uint64_t h = XXH3_64bits_withSeed(k.agent.data(), k.agent.size(),
                                                    XXH3_64bits(k.ip.data(), k.ip.size()));
@@ -96,6 +102,8 @@ private:
         bool operator()(const Visitor* a, const Visitor* b) const { return key_of(*a) == key_of(*b); }
         bool operator()(const Key& k, const Visitor* v) const { return k == key_of(*v); }
         bool operator()(const Visitor* v, const Key& k) const { return k == key_of(*v); }
+        bool operator()(const HashedKey& k, const Visitor* v) const { return k.key == key_of(*v); }
+        bool operator()(const Visitor* v, const HashedKey& k) const { return k.key == key_of(*v); }
     };
     struct IndexEntry {
         std::int64_t time;
@@ -104,8 +112,9 @@ private:
         bool operator>(const IndexEntry& o) const { return time > o.time; }
     };
 
-    bool build_hit(const LogLine& line, const VisitOptions& options, Hit& hit);
-    Visitor* find_visitor(const Hit& hit, std::string_view ip, std::string_view agent);
+    bool build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
+                   const HashedText& referrer_key, Hit& hit);
+    Visitor* find_visitor(const Hit& hit, const HashedKey& key);
     Visitor* create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
                             const VisitOptions& options);
     void start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
