@@ -79,11 +79,11 @@ char* mutable_at(char* base, std::string_view view, const char* view_base) {
 
 // A referrer whose host name ends in dots ("http://example.com./x") loses those dots.
 std::string_view strip_referrer_host_dots(char* base, const char* view_base, std::string_view ref) {
-    std::size_t slash = ref.find('/');
+    std::size_t slash = find_char(ref, '/');
     if (slash == std::string_view::npos) return ref;
     std::size_t host = slash;
     while (host < ref.size() && ref[host] == '/') ++host;
-    std::size_t end = ref.find('/', host);
+    std::size_t end = find_char(ref, '/', host);
     if (end == std::string_view::npos) end = ref.size();
     std::size_t dots = 0;
     while (end - dots > host && ref[end - dots - 1] == '.') ++dots;
@@ -312,10 +312,7 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
     // name: most slashes fail that test, and the names are compared only where it passes.
     const std::uint64_t* const second = filter.second;
     const char* const data = url.data();
-    const void* query = url.empty() ? nullptr : std::memchr(data, '?', url.size());
-    const std::size_t search_end =
-        query == nullptr ? url.size()
-                         : static_cast<std::size_t>(static_cast<const char*>(query) - data);
+    const std::size_t search_end = find_either(data, url.size(), '?', '?');
     // The candidate slashes; past 64 of them every name scans the URL again.
     std::size_t slashes[64];
     std::size_t count = 0;
@@ -323,9 +320,8 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
     if (filter.any_slash_name) {
         std::size_t from = 0;
         while (from < search_end) {
-            const void* hit = std::memchr(data + from, '/', search_end - from);
-            if (hit == nullptr) break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            const std::size_t at = from + find_either(data + from, search_end - from, '/', '/');
+            if (at >= search_end) break;
             from = at + 1;
             if (!filter.short_name) {
                 if (at + 1 >= search_end) continue;
@@ -462,12 +458,12 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
             case 'q': {
                 have_url = true;
                 url_source = UrlSource::kWhole;
-                std::size_t sp = col.find(' ');
+                std::size_t sp = find_char(col, ' ');
                 if (sp == std::string_view::npos) {
                     out.url = col;
                 } else {
                     out.method = method_id(col.substr(0, sp));
-                    std::size_t sp2 = col.find(' ', sp + 1);
+                    std::size_t sp2 = find_char(col, ' ', sp + 1);
                     out.url = sp2 == std::string_view::npos ? col.substr(sp + 1)
                                                             : col.substr(sp + 1, sp2 - sp - 1);
                 }

@@ -1,9 +1,5 @@
 #include "text_util.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <limits>
 
 namespace lv2 {
@@ -90,21 +86,5 @@ bool has_wildcard_chars(std::string_view text) {
     return text.find_first_of("*?([~\\|^)]") != std::string_view::npos;
 }
 
-std::size_t find_either(const char* data, std::size_t size, char a, char b) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; i < size; ++i)
-        if (data[i] == a || data[i] == b) return i;
-    return size;
-}
 
 }  // namespace lv2

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lv2 {
 
@@ -58,7 +63,31 @@ inline std::size_t read_uint(std::string_view text, std::size_t pos, std::int64_
     return pos - start;
 }
 
-// The position of the first byte equal to a or b in [data, data + size), or size.
-[[nodiscard]] std::size_t find_either(const char* data, std::size_t size, char a, char b);
+// The position of the first byte equal to a or b in [data, data + size), or size. Inline and
+// sixteen bytes at a time: log columns are short, and a library call costs more than the search.
+[[nodiscard]] inline std::size_t find_either(const char* data, std::size_t size, char a, char b) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < size; ++i)
+        if (data[i] == a || data[i] == b) return i;
+    return size;
+}
+
+// The position of the first byte equal to c at or after from, or npos (string_view::find).
+[[nodiscard]] inline std::size_t find_char(std::string_view text, char c, std::size_t from = 0) {
+    if (from >= text.size()) return std::string_view::npos;
+    const std::size_t at = from + find_either(text.data() + from, text.size() - from, c, c);
+    return at < text.size() ? at : std::string_view::npos;
+}
 
 }  // namespace lv2

@@ -3,45 +3,6 @@
 #include "text_util.h"
 
 namespace lv2 {
-namespace {
-std::string_view cut(std::string_view col) {
-    return col.size() > kMaxColumn ? col.substr(0, kMaxColumn) : col;
-}
-}  // namespace
-
-std::string_view Tokenizer::next() {
-    if (pos_ >= line_.size()) return {};
-    switch (delim_) {
-        case 'T':
-            return cut(next_tab());
-        case 'C':
-            return cut(next_comma());
-        default:
-            return cut(next_space());
-    }
-}
-
-std::string_view Tokenizer::next_space() {
-    char open = line_[pos_];
-    char close = 0;
-    if (open == '"' || open == '\'') close = open;
-    if (open == '[') close = ']';
-    if (close != 0) {
-        std::size_t start = pos_ + 1;
-        std::size_t end = line_.find(close, start);
-        if (end == std::string_view::npos) {
-            pos_ = line_.size();
-            return line_.substr(start);
-        }
-        pos_ = end + 1;
-        if (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
-        return line_.substr(start, end - start);
-    }
-    std::size_t start = pos_;
-    std::size_t end = pos_ + find_either(line_.data() + pos_, line_.size() - pos_, ' ', ' ');
-    pos_ = end < line_.size() ? end + 1 : end;
-    return line_.substr(start, end - start);
-}
 
 std::string_view Tokenizer::next_space_quoted() {
     if (pos_ >= line_.size()) return {};
