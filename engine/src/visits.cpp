@@ -278,6 +278,12 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
     if (v.hits.empty()) return;
     ++stats_.visits_closed;
     if (!(options.spam_check && v.is_spam)) {
+        // Every accumulator reads the hits' URL and referrer records; requesting them all now
+        // lets their cache misses overlap instead of stalling one by one in the first reader.
+        for (const Hit& h : v.hits) {
+            __builtin_prefetch(h.url);
+            __builtin_prefetch(h.referrer);
+        }
         if (options.classify) hooks::classify_user_agent(v.user_agent);
         if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
         hooks::evaluate_filters(v);
