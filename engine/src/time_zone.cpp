@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -384,30 +385,23 @@ bool read_clf_date(std::string_view t, BrokenDownTime& tm) {
     if (p >= t.size() || t[p] != '/') return false;
     ++p;
     if (p + 4 > t.size() || t[p + 3] != '/') return false;
-    // The three letters as one number: one switch instead of twelve comparisons.
-    const auto key = static_cast<std::uint32_t>(static_cast<unsigned char>(t[p])) << 16 |
-                     static_cast<std::uint32_t>(static_cast<unsigned char>(t[p + 1])) << 8 |
-                     static_cast<unsigned char>(t[p + 2]);
-    constexpr auto k = [](std::string_view m) {
-        return static_cast<std::uint32_t>(m[0]) << 16 | static_cast<std::uint32_t>(m[1]) << 8 |
-               static_cast<std::uint32_t>(m[2]);
+    // The three letters as one number: twelve integer comparisons instead of text compares.
+    constexpr auto key_of = [](char a, char b, char c) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(c));
     };
+    static constexpr auto kKeys = [key_of] {
+        std::array<std::uint32_t, 12> keys{};
+        for (std::size_t i = 0; i < 12; ++i)
+            keys[i] = key_of(kMonths[i][0], kMonths[i][1], kMonths[i][2]);
+        return keys;
+    }();
+    const std::uint32_t key = key_of(t[p], t[p + 1], t[p + 2]);
     int month = -1;
-    switch (key) {
-        case k(kMonths[0]): month = 0; break;
-        case k(kMonths[1]): month = 1; break;
-        case k(kMonths[2]): month = 2; break;
-        case k(kMonths[3]): month = 3; break;
-        case k(kMonths[4]): month = 4; break;
-        case k(kMonths[5]): month = 5; break;
-        case k(kMonths[6]): month = 6; break;
-        case k(kMonths[7]): month = 7; break;
-        case k(kMonths[8]): month = 8; break;
-        case k(kMonths[9]): month = 9; break;
-        case k(kMonths[10]): month = 10; break;
-        case k(kMonths[11]): month = 11; break;
-        default: return false;
-    }
+    for (int i = 0; i < 12; ++i)
+        if (kKeys[static_cast<std::size_t>(i)] == key) month = i;
+    if (month < 0) return false;
     p += 4;
     n = read_uint(t, p, year);
     if (n == 0 || n > 4) return false;
