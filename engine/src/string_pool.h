@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -38,38 +37,14 @@ struct HashedText {
 // their last byte so C callers can read them.
 class TextArena {
 public:
-    std::string_view store(std::string_view text) {
-        std::size_t need = text.size() + 1;
-        if (need > free_) grow(need);
-        char* p = cursor_;
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        p[text.size()] = '\0';
-        cursor_ += need;
-        free_ -= need;
-        bytes_ += need;
-        return {p, text.size()};
-    }
-    // Room for a record of `size` bytes aligned to `align`, followed by text (NUL-ended); the
-    // text's copy starts right after the record, so both usually share a cache line.
+    std::string_view store(std::string_view text) { return copy_text(take(text.size() + 1, 1), text); }
+    // Stores a new Record (default-constructed) followed by a copy of text; the text starts right
+    // after the record, so a record and the start of its text usually share a cache line.
     template <typename Record>
     Record* store_record(std::string_view text, std::string_view& stored) {
-        constexpr std::size_t align = alignof(Record);
-        std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
-        std::size_t need = pad + sizeof(Record) + text.size() + 1;
-        if (need > free_) {
-            grow(sizeof(Record) + text.size() + 1 + align);
-            pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
-            need = pad + sizeof(Record) + text.size() + 1;
-        }
-        char* at = cursor_ + pad;
+        char* at = take(sizeof(Record) + text.size() + 1, alignof(Record));
         auto* record = new (at) Record();
-        char* p = at + sizeof(Record);
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        p[text.size()] = '\0';
-        stored = {p, text.size()};
-        cursor_ += need;
-        free_ -= need;
-        bytes_ += need;
+        stored = copy_text(at + sizeof(Record), text);
         return record;
     }
     void clear() {
@@ -81,6 +56,24 @@ public:
     [[nodiscard]] std::size_t bytes() const { return bytes_; }
 
 private:
+    // size bytes at an address aligned to align (a power of two).
+    char* take(std::size_t size, std::size_t align) {
+        std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+        if (pad + size > free_) {
+            grow(size + align);
+            pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+        }
+        char* at = cursor_ + pad;
+        cursor_ += pad + size;
+        free_ -= pad + size;
+        bytes_ += pad + size;
+        return at;
+    }
+    static std::string_view copy_text(char* p, std::string_view text) {
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        p[text.size()] = '\0';
+        return {p, text.size()};
+    }
     // Blocks double from 4 KiB up to 256 KiB; they are not zeroed.
     void grow(std::size_t need) {
         std::size_t block = blocks_.size() >= 6 ? kBlock : (std::size_t{4096} << blocks_.size());
@@ -124,10 +117,6 @@ template <typename Record>
 class InternTable {
 public:
     // Finds the record of the text; nullptr when there is none.
-    Record* find(std::string_view text) {
-        auto it = index_.find(text);
-        return it == index_.end() ? nullptr : *it;
-    }
     Record* find(const HashedText& key) {
         auto it = index_.find(key);
         return it == index_.end() ? nullptr : *it;
@@ -159,15 +148,12 @@ public:
 private:
     struct RecordHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return TextHash{}(text); }
         std::size_t operator()(const Record* r) const { return TextHash{}(r->text); }
         std::size_t operator()(const HashedText& k) const { return k.hash; }
     };
     struct RecordEq {
         using is_transparent = void;
         bool operator()(const Record* a, const Record* b) const { return a->text == b->text; }
-        bool operator()(std::string_view text, const Record* r) const { return text == r->text; }
-        bool operator()(const Record* r, std::string_view text) const { return text == r->text; }
         bool operator()(const HashedText& k, const Record* r) const { return k.text == r->text; }
         bool operator()(const Record* r, const HashedText& k) const { return k.text == r->text; }
     };
