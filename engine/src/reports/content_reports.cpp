@@ -137,6 +137,14 @@ void ContentFamily::count_visit(const Visitor& visitor) {
     const std::int32_t depth = table.options().directory_depth;
     const std::int32_t visit = visitor.visit_number;
     if (url_generation_ == 0) url_generation_ = next_url_generation();
+    // The counters of a visit's URLs sit in tables far apart: ask for the URLs' slots and the
+    // entries they point at before counting, so those cache misses overlap.
+    for (const Hit& hit : visitor.hits) {
+        if (hit.url == nullptr || hit.url->content_generation != url_generation_) continue;
+        const UrlSlots& u = url_slots_[hit.url->content_slot];
+        __builtin_prefetch(u.top);
+        __builtin_prefetch(u.type);
+    }
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
