@@ -359,8 +359,7 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
 
 ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                        const ParseOptions& options, LineScratch& scratch, LogLine& out) {
-    out = LogLine{};
-    out.local_time.isdst = -1;
+    out.clear();
     const char* base = line;
     std::string_view text(line, length);
     Tokenizer tok(text, 'S');

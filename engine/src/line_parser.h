@@ -34,6 +34,25 @@ struct LogLine {
     std::string_view query;  // empty when the line has none
     std::int32_t method = kMethodGet;
     std::string_view cookie;
+
+    // Back to a fresh line's values, field by field (every line does this; assigning a whole
+    // new LogLine compiles to "rep stos", which is slow to start). A new field goes here too.
+    void clear() {
+        ip_or_host = {};
+        local_time = BrokenDownTime{};
+        local_time.isdst = -1;
+        time = 0;
+        url = {};
+        status = 0;
+        bytes = 0;
+        referrer = {};
+        user_agent = {};
+        server_address = {};
+        user_name = {};
+        query = {};
+        method = kMethodGet;
+        cookie = {};
+    }
 };
 
 enum class ParseResult : std::uint8_t {
