@@ -46,7 +46,6 @@ void discard(const Lv2ReservedTextCountRow& r) { free_texts(r.text); }
 void discard(const Lv2BadReferrerEngineRow& r) { free_texts(r.name, r.home); }
 void discard(const Lv2ErrorCodeRow&) {}
 void discard(const Lv2TextCountReservedRow& r) { free_texts(r.text); }
-void discard(const Lv2ScriptErrorDetailRow& r) { free_texts(r.query); }
 void discard(const Lv2UserAgentCategoryRow& r) { free_texts(r.singular, r.plural); }
 void discard(const Lv2UserAgentRow& r) { free_texts(r.text); }
 void discard(const Lv2BrowserBrandRow& r) { free_texts(r.name); }
@@ -109,26 +108,21 @@ json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, F
         int32_t more = 0;
         next_outer(&o, &more);
         if (!more) break;
-        const bool keep = keep_row();
-        json row;
-        if (keep) {
-            row = fill_outer(o);
-        } else {
+        // The inner rows belong to the outer row: a row that is not kept is counted and its
+        // texts freed, and its inner list is not read (totals come from the outer rows).
+        if (!keep_row()) {
             discard(o);
+            continue;
         }
+        json row = fill_outer(o);
         json inner = json::array();
         for (;;) {
             Inner i{};
             int32_t inner_more = 0;
             next_inner(&i, &inner_more);
             if (!inner_more) break;
-            if (keep) {
-                inner.push_back(fill_inner(i));
-            } else {
-                discard(i);
-            }
+            inner.push_back(fill_inner(i));
         }
-        if (!keep) continue;
         row[inner_name] = std::move(inner);
         rows.push_back(std::move(row));
     }
@@ -348,19 +342,17 @@ json read_report(int index) {
                     int32_t more = 0;
                     ReportPathAnalysis_NextResult(&r, &more);
                     if (!more) break;
-                    const bool keep = keep_row();
+                    if (!keep_row()) continue;  // its pages are read only when it is kept
                     json pages = json::array();
                     for (;;) {
                         int32_t page_more = 0;
                         BSTR page = ReportPathAnalysis_NextVisitPage(&page_more);
                         if (!page_more) break;
-                        if (keep) pages.push_back(s(page));
-                        else Lv2_FreeBstr(page);
+                        pages.push_back(s(page));
                     }
-                    if (keep)
-                        rows.push_back({{"visits", n(r.visits)},
-                                        {"page_count", r.page_count},
-                                        {"pages", std::move(pages)}});
+                    rows.push_back({{"visits", n(r.visits)},
+                                    {"page_count", r.page_count},
+                                    {"pages", std::move(pages)}});
                 }
             }
             Lv2PathRow t{};
