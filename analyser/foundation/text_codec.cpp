@@ -1,5 +1,7 @@
 #include "analyser/foundation/text_codec.h"
 
+#include "platform/utf8.h"
+
 #include <cstdint>
 
 namespace TextCodec {
@@ -42,24 +44,6 @@ long DecodeOne(std::string_view bytes, std::size_t& i) {
     return cp;
 }
 
-void AppendUtf8(std::string& out, long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 bool IsXmlChar(long cp) {
     if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
     return cp != 0xFFFE && cp != 0xFFFF;
@@ -78,7 +62,7 @@ bool IsValidUtf8(std::string_view bytes) {
 std::string Latin1ToText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+    for (char c : bytes) platform::append_utf8(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -117,7 +101,7 @@ std::string XmlSafeText(std::string_view text) {
     std::size_t i = 0;
     while (i < valid.size()) {
         const long cp = DecodeOne(valid, i);
-        if (IsXmlChar(cp)) AppendUtf8(out, cp);
+        if (IsXmlChar(cp)) platform::append_utf8(out, static_cast<char32_t>(cp));
     }
     return out;
 }
@@ -134,7 +118,7 @@ std::u32string ToCodePoints(std::string_view text) {
 std::string FromCodePoints(std::u32string_view code_points) {
     std::string out;
     out.reserve(code_points.size());
-    for (char32_t cp : code_points) AppendUtf8(out, static_cast<long>(cp));
+    for (char32_t cp : code_points) platform::append_utf8(out, cp);
     return out;
 }
 

@@ -1,26 +1,9 @@
 #include "core/kt_utf8.h"
 
 #include "core/kt_stat.h"
+#include "platform/utf8.h"
 
 namespace {
-
-void put_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool is_high(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -43,7 +26,7 @@ bool encode(std::u16string_view units, std::string& out, bool lenient) {
             if (!lenient) return false;
             cp = 0xFFFD;
         }
-        put_utf8(r, cp);
+        platform::append_utf8(r, cp);
     }
     out += r;
     return true;
