@@ -23,6 +23,10 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    // The folder, or a path below it, as text.
+    [[nodiscard]] std::string str(const std::string& child = {}) const {
+        return child.empty() ? path_.string() : (path_ / child).string();
+    }
 
 private:
     std::filesystem::path path_;

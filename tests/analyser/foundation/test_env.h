@@ -3,34 +3,13 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
+
+#include "tests/platform/temp_dir.h"
 
 namespace foundation_test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lvfound-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        path_ = ::mkdtemp(name.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::string str(const std::string& child = {}) const {
-        return child.empty() ? path_.string() : (path_ / child).string();
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = platform_test::TempDir;
 
 class ScopedEnv {
 public:
