@@ -1,0 +1,39 @@
+# Shared by the fuzz smoke stages in scripts/test.d/ (sourced, not run).
+# fuzz_build TARGET: builds the libFuzzer target with clang in build-fuzz-engine.
+# fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it from CORPUS (also its working folder) and prints
+# libFuzzer's final statistics; on a finding it prints libFuzzer's report and the input that
+# caused it (base64), so a failure in CI can be replayed, and fails.
+fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+fuzz_dir=$fuzz_top/build-fuzz-engine
+
+fuzz_build() {
+  if [[ ! -f $fuzz_dir/build.ninja ]]; then
+    cmake -S "$fuzz_top" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLV_FUZZ=ON -DLV_BUILD_TESTS=OFF \
+      -DLV_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$fuzz_dir" --target "$1" -j "$(nproc)" >/dev/null
+}
+
+fuzz_run() {
+  local target=$1 corpus=$2 max_len=$3 seconds=$4
+  local log=$corpus.log
+  if (cd "$corpus" && "$fuzz_dir/fuzz/engine/$target" -max_total_time="$seconds" \
+        -max_len="$max_len" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$corpus.finding-" "$corpus") >"$log" 2>&1; then
+    tail -n 5 "$log"
+    rm -f "$log"
+    return 0
+  fi
+  echo "$target found a fault:"
+  sed -n '/^==[0-9]*==\|^ALARM\|ERROR: libFuzzer/,$p' "$log" | head -n 80
+  local input
+  for input in "$corpus".finding-*; do
+    [[ -f $input ]] || continue
+    echo "input ${input##*/} (base64):"
+    base64 "$input"
+    rm -f "$input"
+  done
+  rm -f "$log"
+  return 1
+}
