@@ -3,15 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "analyser/foundation/cls_settings.h"
-#include "analyser/foundation/globals.h"
-#include "analyser/foundation/ole_dnd_state.h"
 #include "analyser/foundation/reg_util.h"
-#include "analyser/foundation/spam_mgr.h"
 #include "analyser/foundation/text_codec.h"
 #include "analyser/foundation/ui_hooks.h"
 #include "analyser/foundation/utils.h"
-#include "analyser/foundation/website_folders.h"
 #include "analyser/foundation/win_api.h"
 
 namespace LvUtils {
@@ -94,20 +89,6 @@ void ShowWhoisHint() {
     UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbInformation);
 }
 
-void DoDropAction(std::int32_t action) {
-    if (action == 101) {
-        ShowWhoisHint();
-        return;
-    }
-    if (action != 102) return;
-    const std::string_view value = TextCodec::TrimBlanks(OleDnd::CurrentDroppedValue);
-    if (value.empty() || value == "-") return;
-    SpamMgr::InitSpam();
-    SpamMgr::AddSpamUrl(value);
-    UiHooks::MessageBox("The referrer has been added to the master list of spam referrers.",
-                        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-Drop102");
-}
-
 void ResetMessageBoxes() {
     const std::string question = "You are about to re-enable display of all messages." +
                                  std::string(kBreak2) + "Press OK to continue, or Cancel to stop.";
@@ -150,12 +131,6 @@ std::int32_t IncrementLaunchCount() {
         current == std::numeric_limits<std::int32_t>::max() ? current : current + 1;
     SetLaunchCount(next);
     return next;
-}
-
-std::string NextFreeWebsiteFolder() {
-    const ClsSettings* settings = Globals::Settings();
-    if (settings == nullptr) return "Website1";
-    return WebsiteFolders::NextFreeName(settings->Path_WebsitesFolderWithSlash());
 }
 
 }  // namespace LvUtils

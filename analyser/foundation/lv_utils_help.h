@@ -1,7 +1,8 @@
 // LvUtils: the Help button of every window, the explanation before a browser is used to pick a
-// URL, the two special drop actions of report links, restoring every silenced message, the
-// program's launch counter and the folder name of a new web site. Questions go through
-// UiHooks::MessageBox (silenced boxes keep the user's choice under their key).
+// URL, the WHOIS hint, restoring every silenced message and the program's launch counter.
+// Questions go through UiHooks::MessageBox (silenced boxes keep the user's choice under their
+// key). The drop actions of report links are in drop_actions.h; the folder name of a new web site
+// in website_folders.h.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,6 @@ void ShowOnlineHelp(std::string_view topic = {});
 // Explains the URL picker (silenced box "BnLv2006-UrlBrowser"); true after OK.
 [[nodiscard]] bool ConfirmUrlBrowser();
 void ShowWhoisHint();
-// 101: the WHOIS hint. 102: the dropped value (trimmed; "-" counts as empty) is added to the
-// referrer-spam cache and the user is told. Any other number does nothing.
-void DoDropAction(std::int32_t action);
 // Asks, then deletes the 24 silenced-box values and confirms.
 void ResetMessageBoxes();
 
@@ -38,9 +36,5 @@ void ResetMessageBoxes();
 void SetLaunchCount(std::int32_t count);
 // Stores and answers the count read plus one.
 std::int32_t IncrementLaunchCount();
-
-// The first "Website<n>" (n from 1) with no file or folder of that name in the web-sites
-// folder of the program settings (Globals::Settings); "Website1" when there are no settings.
-[[nodiscard]] std::string NextFreeWebsiteFolder();
 
 }  // namespace LvUtils

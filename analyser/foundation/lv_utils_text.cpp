@@ -51,4 +51,14 @@ std::string AppendCommaList(std::string_view list, std::string_view item) {
     return std::string(list) + ", " + std::string(item);
 }
 
+std::string StripWww(std::string_view host) {
+    if (host.substr(0, 4) == "www.") host.remove_prefix(4);
+    return std::string(host);
+}
+
+std::string UrlWithoutSlash(std::string_view text) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return std::string(text);
+}
+
 }  // namespace LvUtils

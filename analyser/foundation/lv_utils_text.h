@@ -1,5 +1,5 @@
-// LvUtils: small stateless text helpers shared by the web-site model, file types and the filter
-// editor.
+// LvUtils: small stateless text helpers shared by the web-site model, file types, the filter
+// editor, the report header and the spam manager.
 #pragma once
 
 #include <string>
@@ -24,5 +24,10 @@ namespace LvUtils {
 // The list followed by ", " and the item, unless the item already occurs anywhere in the list
 // (as a substring, exact case).
 [[nodiscard]] std::string AppendCommaList(std::string_view list, std::string_view item);
+
+// The host without a leading "www." (exact case).
+[[nodiscard]] std::string StripWww(std::string_view host);
+// The text without all its trailing "/".
+[[nodiscard]] std::string UrlWithoutSlash(std::string_view text);
 
 }  // namespace LvUtils

@@ -30,14 +30,4 @@ std::optional<ClsUrl> PatternToUrl(int /*drop_kind*/, std::string_view text,
     return UrlRelativeToWebsite(t, site);
 }
 
-std::string StripWww(std::string_view host) {
-    if (host.substr(0, 4) == "www.") host.remove_prefix(4);
-    return std::string(host);
-}
-
-std::string UrlWithoutSlash(std::string_view text) {
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    return std::string(text);
-}
-
 }  // namespace LvUtils

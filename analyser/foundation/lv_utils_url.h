@@ -1,4 +1,4 @@
-// LvUtils: URL helpers that complete ClsUrl.
+// LvUtils: URL helpers that complete ClsUrl with the open web site.
 #pragma once
 
 #include <optional>
@@ -19,9 +19,5 @@ namespace LvUtils {
 // path "/a/b" on the site; then UrlRelativeToWebsite. The drop kind is not used.
 [[nodiscard]] std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view text,
                                                  const ClsWebsite* site);
-// The host without a leading "www." (exact case).
-[[nodiscard]] std::string StripWww(std::string_view host);
-// The text without all its trailing "/".
-[[nodiscard]] std::string UrlWithoutSlash(std::string_view text);
 
 }  // namespace LvUtils

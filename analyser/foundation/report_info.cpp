@@ -9,7 +9,7 @@
 
 #include "analyser/foundation/cls_website.h"
 #include "analyser/foundation/globals.h"
-#include "analyser/foundation/lv_utils_url.h"
+#include "analyser/foundation/lv_utils_text.h"
 #include "analyser/foundation/text_codec.h"
 #include "analyser/foundation/xml_persist.h"
 #include "analyser/foundation/xml_utils.h"

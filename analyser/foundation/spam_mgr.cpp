@@ -1,10 +1,8 @@
 #include "analyser/foundation/spam_mgr.h"
 
-#include "analyser/foundation/cls_settings.h"
 #include "analyser/foundation/cls_url.h"
 #include "analyser/foundation/engine_calls.h"
-#include "analyser/foundation/globals.h"
-#include "analyser/foundation/lv_utils_url.h"
+#include "analyser/foundation/lv_utils_text.h"
 #include "analyser/foundation/text_codec.h"
 
 namespace SpamMgr {
@@ -13,15 +11,14 @@ namespace {
 bool g_started = false;
 }  // namespace
 
-void InitSpam() {
+void InitSpam(const std::string& cache_path) {
     if (g_started) return;
     g_started = true;
     const EngineCalls& engine = Engine::Calls();
     if (engine.Spam_InitApp) engine.Spam_InitApp();
     if (engine.Spam_SetBlackMinRatio) engine.Spam_SetBlackMinRatio(0.2F);
-    if (engine.Spam_SetCacheFullPath && Globals::Settings() != nullptr)
-        engine.Spam_SetCacheFullPath(
-            TextCodec::TextToEngineBytes(Globals::Settings()->Path_SpamCacheFile()));
+    if (engine.Spam_SetCacheFullPath && !cache_path.empty())
+        engine.Spam_SetCacheFullPath(TextCodec::TextToEngineBytes(cache_path));
 }
 
 void AddSpamUrl(std::string_view referrer) {

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analyser/foundation/cls_settings.h"
+#include "analyser/foundation/globals.h"
+
 namespace WebsiteFolders {
 
 std::string NextFreeName(const std::string& websites_folder_with_slash) {
@@ -20,3 +23,13 @@ bool IsPlainName(std::string_view name) {
 }
 
 }  // namespace WebsiteFolders
+
+namespace LvUtils {
+
+std::string NextFreeWebsiteFolder() {
+    const ClsSettings* settings = Globals::Settings();
+    if (settings == nullptr) return "Website1";
+    return WebsiteFolders::NextFreeName(settings->Path_WebsitesFolderWithSlash());
+}
+
+}  // namespace LvUtils

@@ -1,4 +1,5 @@
 // WebsiteFolders: the names of web-site folders below the web-sites folder.
+// LvUtils::NextFreeWebsiteFolder: the name for a new web site in the program's web-sites folder.
 #pragma once
 
 #include <string>
@@ -14,3 +15,11 @@ namespace WebsiteFolders {
 [[nodiscard]] bool IsPlainName(std::string_view name);
 
 }  // namespace WebsiteFolders
+
+namespace LvUtils {
+
+// The first "Website<n>" (n from 1) with no file or folder of that name in the web-sites
+// folder of the program settings (Globals::Settings); "Website1" when there are no settings.
+[[nodiscard]] std::string NextFreeWebsiteFolder();
+
+}  // namespace LvUtils

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "analyser/foundation/cls_website.h"
-#include "analyser/foundation/lv_utils_url.h"
-
 namespace {
 
 struct UrlCase {
@@ -192,21 +189,6 @@ TEST(ClsUrl, CompareHostAndSetters) {
     EXPECT_EQ(p.Port(), 80);
     p.SetPort(81);
     EXPECT_EQ(p.FullUrl(), "http://h:81/");
-}
-
-TEST(LvUtilsUrl, RelativeToTheWebsite) {
-    ClsWebsite site;
-    site.HomePageUrl.SetFullUrl("http://www.example.com/shop/");
-    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("/a/b.htm", &site)->FullUrl(),
-              "http://www.example.com/a/b.htm");
-    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("other.org", &site)->Host(), "other.org");
-    EXPECT_FALSE(LvUtils::UrlRelativeToWebsite("  ", &site).has_value());
-    EXPECT_EQ(LvUtils::PatternToUrl(1, "C:\\web\\img\\x.gif", &site)->FullUrl(),
-              "http://www.example.com/web/img/x.gif");
-    EXPECT_EQ(LvUtils::StripWww("www.a.com"), "a.com");
-    EXPECT_EQ(LvUtils::StripWww("WWW.a.com"), "WWW.a.com");
-    EXPECT_EQ(LvUtils::UrlWithoutSlash("///"), "");
-    EXPECT_EQ(LvUtils::UrlWithoutSlash("http://a/b//"), "http://a/b");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "analyser/foundation/cls_website.h"
-#include "analyser/foundation/elapsed_time.h"
 
 namespace {
 
@@ -221,30 +220,6 @@ TEST(DateRanges, TodayCanBeFixedForTheSiteOverload) {
     EXPECT_EQ(first, D(2007, 1, 1));
     EXPECT_EQ(site.Q1Date(), D(2006, 4, 1));
     LvDate::SetTodayForTesting(std::nullopt);
-}
-
-TEST(ElapsedTime, PausesResumesAndSurvivesTheTickWrap) {
-    std::uint32_t now = 0xFFFFF000u;  // 4096 ms before the 32-bit tick wraps
-    ElapsedTime watch([&] { return now; });
-    watch.Start();
-    now += 2000;
-    watch.Stop();
-    now += 5000;
-    EXPECT_EQ(watch.ElapsedMs(), 2000);
-    watch.Start();
-    now += 1000;
-    EXPECT_EQ(watch.ElapsedMs(), 3000);
-    watch.Start();  // already running: keeps the interval's beginning
-    now += 500;
-    EXPECT_EQ(watch.ElapsedMs(), 3500);
-    watch.Reset();  // a running interval keeps counting from its beginning
-    EXPECT_EQ(watch.ElapsedMs(), 1500);
-    EXPECT_EQ(watch.ElapsedSeconds(), 2);
-    now += 1000;
-    EXPECT_EQ(watch.ElapsedSeconds(), 2);  // 2500 ms: the half goes to the even neighbour
-    watch.Stop();
-    watch.Stop();
-    EXPECT_EQ(watch.ElapsedMs(), 2500);
 }
 
 }  // namespace

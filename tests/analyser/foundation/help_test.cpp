@@ -2,48 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "analyser/foundation/engine_calls.h"
-#include "analyser/foundation/ole_dnd_state.h"
 #include "analyser/foundation/reg_util.h"
-#include "analyser/foundation/spam_mgr.h"
 #include "analyser/foundation/ui_hooks.h"
 #include "analyser/foundation/win_api.h"
-#include "site_test_support.h"
+#include "message_boxes.h"
+#include "test_env.h"
 
 namespace {
-using site_test::ProgramState;
-
-// Records every message box and answers with a fixed button.
-class Boxes {
-public:
-    explicit Boxes(int answer) {
-        UiHooks::SetMessageBox([this, answer](std::string_view prompt, int buttons, int icon,
-                                              std::string_view key, std::string_view) {
-            shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
-            return answer;
-        });
-        UiHooks::SetOpenUrl([this](std::string_view url) { opened.emplace_back(url); });
-    }
-    ~Boxes() {
-        UiHooks::SetMessageBox(nullptr);
-        UiHooks::SetOpenUrl(nullptr);
-        UiHooks::SetActiveWindow(nullptr);
-    }
-    struct Box {
-        std::string prompt;
-        int buttons;
-        int icon;
-        std::string key;
-    };
-    std::vector<Box> shown;
-    std::vector<std::string> opened;
-};
+using foundation_test::IsolatedHome;
+using ui_test::Boxes;
 
 TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {
-    ProgramState state;
+    IsolatedHome home;
     Boxes boxes(WinApi::vbOK);
     UiHooks::SetActiveWindow([] {
         return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", 2});
@@ -69,7 +42,7 @@ TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {
 }
 
 TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {
-    ProgramState state;
+    IsolatedHome home;
     {
         Boxes boxes(WinApi::vbCancel);
         LvUtils::ShowOnlineHelp("x");
@@ -83,55 +56,8 @@ TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {
     EXPECT_TRUE(LvUtils::ConfirmUrlBrowser());
 }
 
-TEST(DropActions, SpamReferrerIsAddedOnceTheValueIsReal) {
-    ProgramState state;
-    Boxes boxes(WinApi::vbOK);
-    std::vector<std::string> calls;
-    Engine::Calls().Spam_InitApp = [&] {
-        calls.push_back("init");
-        return 1;
-    };
-    Engine::Calls().Spam_SetBlackMinRatio = [&](float r) {
-        calls.push_back("ratio " + std::to_string(r).substr(0, 3));
-        return 1;
-    };
-    Engine::Calls().Spam_SetCacheFullPath = [&](const std::string& p) {
-        calls.push_back(p.ends_with("SpamCache.CSV") ? "path" : "bad path " + p);
-        return 1;
-    };
-    Engine::Calls().Spam_AddToCache = [&](int mode, int black, int white, const std::string& host,
-                                          const std::string& path) {
-        calls.push_back("add " + std::to_string(mode) + " " + std::to_string(black) + " " +
-                        std::to_string(white) + " " + host + " " + path);
-        return 1;
-    };
-    for (const char* value : {"-", "  ", " - "}) {
-        OleDnd::CurrentDroppedValue = value;
-        LvUtils::DoDropAction(102);
-    }
-    LvUtils::DoDropAction(7);
-    EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(boxes.shown.empty());
-
-    OleDnd::CurrentDroppedValue = "  http://www.spam.example/casino/win.htm ";
-    LvUtils::DoDropAction(102);
-    LvUtils::DoDropAction(102);
-    EXPECT_EQ(calls, (std::vector<std::string>{"init", "ratio 0.2", "path",
-                                               "add 1 -1 -1 spam.example /casino/win.htm",
-                                               "add 1 -1 -1 spam.example /casino/win.htm"}));
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[0].key, "BnLv2006-Drop102");
-    EXPECT_EQ(boxes.shown[0].prompt,
-              "The referrer has been added to the master list of spam referrers.");
-
-    LvUtils::DoDropAction(101);
-    EXPECT_NE(boxes.shown.back().prompt.find("WHOIS"), std::string::npos);
-    EXPECT_TRUE(boxes.shown.back().key.empty());
-    OleDnd::CurrentDroppedValue.clear();
-}
-
 TEST(Messages, ResetDeletesEverySilencedKeyAfterOk) {
-    ProgramState state;
+    IsolatedHome home;
     EXPECT_EQ(LvUtils::SilencedMessageKeys().size(), 24u);
     for (std::string_view key : LvUtils::SilencedMessageKeys())
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key, "no");
@@ -149,7 +75,7 @@ TEST(Messages, ResetDeletesEverySilencedKeyAfterOk) {
 }
 
 TEST(LaunchCount, ReadsLeniently) {
-    ProgramState state;
+    IsolatedHome home;
     EXPECT_EQ(LvUtils::GetLaunchCount(), 0);
     EXPECT_EQ(LvUtils::IncrementLaunchCount(), 1);
     EXPECT_EQ(LvUtils::IncrementLaunchCount(), 2);

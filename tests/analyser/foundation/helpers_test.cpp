@@ -33,6 +33,10 @@ TEST(LvUtilsText, SmallTextHelpers) {
     EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "htm"), "htm, html");
     EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "ht"), "htm, html");
     EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "asp"), "htm, html, asp");
+    EXPECT_EQ(LvUtils::StripWww("www.a.com"), "a.com");
+    EXPECT_EQ(LvUtils::StripWww("WWW.a.com"), "WWW.a.com");
+    EXPECT_EQ(LvUtils::UrlWithoutSlash("///"), "");
+    EXPECT_EQ(LvUtils::UrlWithoutSlash("http://a/b//"), "http://a/b");
 }
 
 TEST(Utils, FormatBytes) {

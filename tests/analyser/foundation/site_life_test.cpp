@@ -11,8 +11,8 @@
 #include "analyser/foundation/cls_website_summaries.h"
 #include "analyser/foundation/engine_calls.h"
 #include "analyser/foundation/globals.h"
-#include "analyser/foundation/lv_utils_help.h"
 #include "analyser/foundation/ui_hooks.h"
+#include "analyser/foundation/website_folders.h"
 #include "platform/atomic_file.h"
 #include "site_test_support.h"
 

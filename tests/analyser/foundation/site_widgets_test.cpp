@@ -2,46 +2,27 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTimer>
 
-#include <memory>
-
-#include "analyser/foundation/drop_hook.h"
-#include "analyser/foundation/form_about.h"
 #include "analyser/foundation/form_edit_comments.h"
-#include "analyser/foundation/globals.h"
 #include "analyser/foundation/uc_3d_line.h"
 #include "analyser/foundation/uc_boolean.h"
 #include "analyser/foundation/uc_edit_watcher.h"
 #include "analyser/foundation/ui_hooks.h"
 #include "analyser/foundation/ui_hooks_widgets.h"
+#include "qt_app.h"
 
 namespace {
 
-QApplication& App() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "site_widgets_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's input devices, made when a key event is sent, must not outlive the
-    // application during static destruction.
-    static QApplication* app = std::make_unique<QApplication>(argc, argv).release();
-    return *app;
-}
-
 class Widgets : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { qt_test::App(); }
 };
 
 TEST_F(Widgets, UcBooleanShowsThreeStatesAndIgnoresOthers) {
@@ -123,44 +104,6 @@ TEST_F(Widgets, EditCommentsClosesOnlyThroughItsButtons) {
     EXPECT_EQ(form.Result(), 1);
     EXPECT_EQ(form.TheString(), QStringLiteral("new text"));
     EXPECT_TRUE(form.ButOK()->isDefault());
-}
-
-TEST_F(Widgets, AboutShowsTheVersionAndOpensTheLink) {
-    std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
-    FormAbout about;
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Logvane 2006"));
-    EXPECT_EQ(FormAbout::VersionText(QStringLiteral("2.0.51")), QStringLiteral("Version 2.0.51"));
-    EXPECT_EQ(about.LabVersion()->text(),
-              QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
-    emit about.LabLink()->linkActivated(QStringLiteral("https://example.com/p"));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "https://example.com/p");
-    UiHooks::SetOpenUrl(nullptr);
-}
-
-TEST_F(Widgets, AboutPassesDropsToTheProgramHandler) {
-    FormAbout about;
-    EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("ImgLogo")), nullptr);
-    QMimeData data;
-    data.setText(QStringLiteral("https://www.brindlesoftware.com/go/Lv2006-Filter.htm?6,/a"));
-    std::vector<bool> asked;
-    DropHook::SetHandler([&](const QMimeData* offered, bool drop) {
-        EXPECT_EQ(offered, &data);
-        asked.push_back(drop);
-        return true;
-    });
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&about, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&about, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
-    DropHook::SetHandler(nullptr);
-    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&about, &refused);
-    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(Widgets, ActiveWindowDescription) {

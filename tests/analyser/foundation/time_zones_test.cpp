@@ -4,8 +4,6 @@
 
 #include <QTimeZone>
 
-#include "site_test_support.h"
-
 namespace {
 
 // 15 January 2026, 12:00 UTC.

@@ -23,22 +23,15 @@
 #include "analyser/foundation/utils_widgets.h"
 #include "analyser/foundation/win_api_widgets.h"
 #include "analyser/foundation/xml_persist.h"
+#include "qt_app.h"
 #include "test_env.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "foundation_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Runs act on the next modal window that appears (polled from the running event loop); gives up
 // after about five seconds so a test never hangs.
 void WhenModalAppears(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(&App());
+    auto* timer = new QTimer(&qt_test::App());
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -59,7 +52,7 @@ void ClickButton(QWidget* modal, QMessageBox::StandardButton which, bool tick) {
 
 class Widgets : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { qt_test::App(); }
     foundation_test::IsolatedHome home_;
 };
 

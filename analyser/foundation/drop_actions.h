@@ -1,0 +1,14 @@
+// LvUtils: the two special actions a dropped report link can ask for in place of a filter test.
+// The drag-and-drop module calls DoDropAction with the link's number after it has stored the
+// dropped value in OleDnd::CurrentDroppedValue.
+#pragma once
+
+#include <cstdint>
+
+namespace LvUtils {
+
+// 101: the WHOIS hint. 102: the dropped value (trimmed; "-" counts as empty) is added to the
+// referrer-spam cache and the user is told. Any other number does nothing.
+void DoDropAction(std::int32_t action);
+
+}  // namespace LvUtils
