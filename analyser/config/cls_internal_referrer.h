@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/foundation/cls_url.h"
-#include "analyser/foundation/text_codec.h"
-#include "analyser/foundation/xml_persist.h"
+#include "analyser/common/cls_url.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/xml_persist.h"
 
 class ClsInternalReferrer : public IXmlObject {
 public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analyser/foundation/opaque_xml_file.h"
+#include "analyser/common/opaque_xml_file.h"
 
 class ClsPathTypes : public OpaqueXmlFile {
 public:

@@ -2,7 +2,7 @@
 // "Search.xml" (root "SearchObjects") kept and written back unchanged.
 #pragma once
 
-#include "analyser/foundation/opaque_xml_file.h"
+#include "analyser/common/opaque_xml_file.h"
 
 class ClsSearchObjects : public OpaqueXmlFile {
 public:

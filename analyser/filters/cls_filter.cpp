@@ -1,9 +1,9 @@
 #include "analyser/filters/cls_filter.h"
 
-#include "analyser/filters/filter_text_format.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/lv_utils_tests.h"
-#include "analyser/foundation/text_codec.h"
-#include "analyser/foundation/xml_utils.h"
+#include "filter_text_format.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "analyser/common/lv_date.h"
+#include "analyser/common/xml_persist.h"
 #include "analyser/filters/cls_tests.h"
-#include "analyser/foundation/lv_date.h"
-#include "analyser/foundation/xml_persist.h"
 
 class ClsFilter : public IXmlObject {
 public:

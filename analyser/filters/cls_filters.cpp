@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/filter_host.h"
-#include "analyser/foundation/xml_utils.h"
 
 namespace {
 

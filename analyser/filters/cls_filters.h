@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/xml_persist.h"
 #include "analyser/filters/cls_filter.h"
-#include "analyser/foundation/xml_persist.h"
 
 class ClsFilters : public IXmlObject, public IXmlPersist {
 public:

@@ -6,10 +6,10 @@
 #include <limits>
 #include <optional>
 
+#include "analyser/common/text_codec.h"
+#include "analyser/common/utils.h"
 #include "analyser/filters/lv_utils_tests.h"
 #include "analyser/filters/test_names.h"
-#include "analyser/foundation/text_codec.h"
-#include "analyser/foundation/utils.h"
 #include "platform/report.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/filters/filter_text_format.h"
 #include "analyser/filters/i_test.h"
 #include "analyser/filters/test_kinds.h"
+#include "filter_text_format.h"
 
 class TestBase : public ITest {
 public:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "analyser/filters/filter_text_format.h"
-#include "analyser/foundation/text_codec.h"
-#include "analyser/foundation/xml_utils.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/xml_utils.h"
+#include "filter_text_format.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/foundation/xml_persist.h"
+#include "analyser/common/xml_persist.h"
 
 class ClsTestPatterns : public IXmlObject {
 public:

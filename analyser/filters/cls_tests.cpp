@@ -3,10 +3,10 @@
 #include <charconv>
 #include <string>
 
+#include "analyser/common/text_codec.h"
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/lv_utils_tests.h"
 #include "analyser/filters/test_kinds.h"
-#include "analyser/foundation/text_codec.h"
-#include "analyser/foundation/xml_utils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analyser/common/xml_persist.h"
 #include "analyser/filters/i_test.h"
-#include "analyser/foundation/xml_persist.h"
 
 class ClsTests : public IXmlObject {
 public:

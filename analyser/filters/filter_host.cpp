@@ -1,6 +1,6 @@
 #include "analyser/filters/filter_host.h"
 
-#include "analyser/foundation/text_codec.h"
+#include "analyser/common/text_codec.h"
 #include "platform/report.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/foundation/cls_url.h"
+#include "analyser/common/cls_url.h"
 
 class ITest;
 

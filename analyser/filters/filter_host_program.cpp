@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
 #include "analyser/filters/filter_host.h"
-#include "analyser/foundation/globals.h"
-#include "analyser/foundation/lv_utils_url.h"
-#include "analyser/foundation/ui_hooks.h"
-#include "analyser/foundation/win_api.h"
+#include "analyser/site/globals.h"
+#include "analyser/site/lv_utils_url.h"
 
 namespace {
 

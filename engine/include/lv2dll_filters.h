@@ -6,7 +6,7 @@
 extern "C" {
 #endif
 
-/* Appends one filter, given as its filter text (analyser/filters/filter_text_format.h), to the
+/* Appends one filter, given as its filter text (filter_text_format.h), to the
  * run's list. Returns 1 when the filter was added; 0 when no run is open (between Lv2_InitRun
  * and Lv2_UnInitRun), the text is null or empty, it does not start with 0x1D, or it holds a test
  * block the engine does not evaluate (kinds outside 2-21, and 12, 15, 16, 17), a value list

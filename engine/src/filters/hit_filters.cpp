@@ -1,7 +1,7 @@
 #include "filters/hit_filters.h"
 
-#include "analyser/filters/filter_text_format.h"
 #include "caches/dns_cache.h"
+#include "filter_text_format.h"
 #include "site_lists.h"
 #include "text_util.h"
 #include "wildcard.h"

@@ -1,8 +1,8 @@
 // The run's hit filters: the parser of the filter text the analyser sends (Filters_AddFilter3)
 // and the include/exclude decision for every hit of a closed visit.
 //
-// The text's layout, its separators and the table of test kinds come from the analyser's
-// analyser/filters/filter_text_format.h, the one definition both sides share.
+// The text's layout, its separators and the table of test kinds come from the public header
+// filter_text_format.h (engine/include), the one definition the analyser's writer shares.
 #pragma once
 
 #include <array>

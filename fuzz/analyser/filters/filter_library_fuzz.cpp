@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/filter_text_format.h"
-#include "analyser/foundation/xml_utils.h"
+#include "filter_text_format.h"
 
 namespace {
 

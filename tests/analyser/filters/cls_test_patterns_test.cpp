@@ -2,8 +2,8 @@
 // refusal of control characters (which would rewrite the engine's filter text).
 #include <gtest/gtest.h>
 
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/cls_test_patterns.h"
-#include "analyser/foundation/xml_utils.h"
 
 namespace {
 

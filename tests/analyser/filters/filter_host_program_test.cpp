@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
 #include "analyser/filters/filter_host_program.h"
 #include "analyser/filters/lv_utils_tests.h"
-#include "analyser/foundation/cls_website.h"
-#include "analyser/foundation/globals.h"
-#include "analyser/foundation/ui_hooks.h"
-#include "analyser/foundation/win_api.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
 
 namespace {
 

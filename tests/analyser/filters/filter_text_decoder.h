@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/filters/filter_text_format.h"
+#include "filter_text_format.h"
 
 namespace filters_test {
 

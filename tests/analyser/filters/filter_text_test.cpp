@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "analyser/filters/cls_filter.h"
-#include "analyser/filters/filter_text_format.h"
 #include "analyser/filters/test_kinds.h"
 #include "filter_text_decoder.h"
+#include "filter_text_format.h"
 #include "filters_test_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "analyser/common/xml_utils.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/lv_utils_tests.h"
-#include "analyser/foundation/xml_utils.h"
 #include "filters_test_support.h"
 #include "platform/atomic_file.h"
 

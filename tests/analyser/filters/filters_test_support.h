@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analyser/filters/filter_host.h"
-#include "analyser/foundation/cls_website.h"
-#include "analyser/foundation/lv_utils_url.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/lv_utils_url.h"
 
 namespace filters_test {
 

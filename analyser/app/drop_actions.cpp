@@ -1,0 +1,32 @@
+#include "analyser/app/drop_actions.h"
+
+#include <string>
+#include <string_view>
+
+#include "analyser/app/ole_dnd_state.h"
+#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/logs/spam_mgr.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/globals.h"
+
+namespace LvUtils {
+
+void DoDropAction(std::int32_t action) {
+    if (action == 101) {
+        ShowWhoisHint();
+        return;
+    }
+    if (action != 102) return;
+    const std::string_view value = TextCodec::TrimBlanks(OleDnd::CurrentDroppedValue);
+    if (value.empty() || value == "-") return;
+    const ClsSettings* settings = Globals::Settings();
+    SpamMgr::InitSpam(settings != nullptr ? settings->Path_SpamCacheFile() : std::string());
+    SpamMgr::AddSpamUrl(value);
+    UiHooks::MessageBox("The referrer has been added to the master list of spam referrers.",
+                        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-Drop102");
+}
+
+}  // namespace LvUtils

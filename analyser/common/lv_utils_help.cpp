@@ -1,0 +1,136 @@
+#include "analyser/common/lv_utils_help.h"
+
+#include <cmath>
+#include <limits>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/utils.h"
+#include "analyser/common/win_api.h"
+
+namespace LvUtils {
+
+namespace {
+
+constexpr std::string_view kBreak2 = "\n\n";
+constexpr const char* kLaunchCount = "LaunchCount";
+
+}  // namespace
+
+const std::vector<std::string_view>& SilencedMessageKeys() {
+    static const std::vector<std::string_view> keys = {
+        "BnLv2006-CantOpenLogFile",   "BnLv2006-ConfigUpToDate",
+        "BnLv2006-DefaultVerb",       "BnLv2006-DelRptsDone",
+        "BnLv2006-DelRptsWarn",       "BnLv2006-DropAccepted",
+        "BnLv2006-Drop102",           "BnLv2006-InstallTarvex",
+        "BnLv2006-LogFolderSelected", "BnLv2006-LogFolderSelectedEmpty",
+        "BnLv2006-NewWebsiteDefined", "BnLv2006-NoLocalFsos",
+        "BnLv2006-NoLogSets",         "BnLv2006-OnlineHelp",
+        "BnLv2006-OpenSpamUrl",       "BnLv2006-RescanDone",
+        "BnLv2006-RescanNewReports",  "BnLv2006-RescanWait",
+        "BnLx2006-SpamRefAdded",      "BnLv2006-SpamRefNone",
+        "BnLv2006-UrlBrowser",        "BnLv2006-UseFilter",
+        "BnLv2006-UseNewFilter",      "BnLv2006-VirtMem"};
+    return keys;
+}
+
+std::string HelpUrl(std::string_view page, std::optional<int> tab) {
+    std::string name = page.empty() ? std::string("Unknown") : std::string(page);
+    if (tab) name += std::to_string(*tab);
+    return std::string(kMakerSite) +
+           "/go/lv2006-helpdocs.asp?page=" + Utils::UrlEncode(name, false);
+}
+
+void ShowOnlineHelp(std::string_view topic) {
+    const std::string text =
+        "Online help for Logvane 2006 is available at the Brindle Software web site." +
+        std::string(kBreak2) + "Click OK to display the requested help page in your web browser.";
+    if (UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
+                            "BnLv2006-OnlineHelp") != WinApi::vbOK)
+        return;
+    std::string page(topic);
+    std::optional<int> tab;
+    if (page.empty()) {
+        if (const auto active = UiHooks::ActiveWindow()) {
+            page = active->name;
+            tab = active->tab;
+        }
+    }
+    UiHooks::OpenUrl(HelpUrl(page, tab));
+}
+
+bool ConfirmUrlBrowser() {
+    const std::string text =
+        "You are about to use a new Internet Explorer window to browse to a web page." +
+        std::string(kBreak2) +
+        "Immediately after clicking OK in this message window, the main Logvane window"
+        " will disappear, and a new Internet Explorer window will open. A small,"
+        " floating window will also appear, usually at the lower left-hand corner of your "
+        "screen." +
+        std::string(kBreak2) +
+        "Use the Internet Explorer window to navigate to the desired web page."
+        " (Logvane will track your current page.)" +
+        std::string(kBreak2) +
+        "When you have reached the desired page, you can either close the Internet"
+        " Explorer window or click the OK button in the floating window. Doing either"
+        " of these actions will return the URL of the current page to Logvane."
+        " You may also click Cancel in the floating window at any time to cancel the "
+        "operation.";
+    return UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
+                               "BnLv2006-UrlBrowser") == WinApi::vbOK;
+}
+
+void ShowWhoisHint() {
+    const std::string text =
+        "To perform a WHOIS lookup on this DNS name, just click on the \"W\" icon (rather than "
+        "drop it onto the Logvane window)." +
+        std::string(kBreak2) + "A new window will open with the results of the WHOIS lookup.";
+    UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbInformation);
+}
+
+void ResetMessageBoxes() {
+    const std::string question = "You are about to re-enable display of all messages." +
+                                 std::string(kBreak2) + "Press OK to continue, or Cancel to stop.";
+    constexpr int kQuestion = 32;
+    if (UiHooks::MessageBox(question, WinApi::vbOKCancel, kQuestion) != WinApi::vbOK) return;
+    for (std::string_view key : SilencedMessageKeys())
+        RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key);
+    UiHooks::MessageBox(
+        "Display of all messages has been restored; you will see all"
+        " messages from now on." +
+            std::string(kBreak2) +
+            "You will still be able to re-suppress individual messages the next "
+            "time you see them.",
+        WinApi::vbOKOnly, WinApi::vbInformation);
+}
+
+std::int32_t GetLaunchCount() {
+    const std::string text =
+        RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kLaunchCount);
+    const std::string_view trimmed = TextCodec::TrimBlanks(text);
+    if (const auto whole = RegUtil::TextToLong(trimmed)) return *whole;
+    // The leading number of a text such as "12 starts": sign, digits and a decimal fraction.
+    std::size_t end = trimmed.starts_with('-') || trimmed.starts_with('+') ? 1 : 0;
+    while (end < trimmed.size() && trimmed[end] >= '0' && trimmed[end] <= '9') ++end;
+    if (end < trimmed.size() && trimmed[end] == '.') {
+        ++end;
+        while (end < trimmed.size() && trimmed[end] >= '0' && trimmed[end] <= '9') ++end;
+    }
+    return RegUtil::TextToLong(trimmed.substr(0, end)).value_or(0);
+}
+
+void SetLaunchCount(std::int32_t count) {
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kLaunchCount,
+                       std::to_string(count));
+}
+
+std::int32_t IncrementLaunchCount() {
+    const std::int32_t current = GetLaunchCount();
+    const std::int32_t next =
+        current == std::numeric_limits<std::int32_t>::max() ? current : current + 1;
+    SetLaunchCount(next);
+    return next;
+}
+
+}  // namespace LvUtils

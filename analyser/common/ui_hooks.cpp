@@ -1,0 +1,69 @@
+#include "analyser/common/ui_hooks.h"
+
+#include "analyser/common/win_api.h"
+#include "platform/report.h"
+
+namespace UiHooks {
+
+namespace {
+
+struct Hooks {
+    MessageBoxFn message_box;
+    OpenUrlFn open_url;
+    ActiveWindowFn active_window;
+};
+
+Hooks& TheHooks() {
+    static Hooks hooks;
+    return hooks;
+}
+
+int QuietAnswer(int buttons) {
+    switch (buttons & 7) {
+        case WinApi::vbOKOnly:
+            return WinApi::vbOK;
+        case WinApi::vbYesNo:
+            return WinApi::vbNo;
+        default:
+            return WinApi::vbCancel;
+    }
+}
+
+}  // namespace
+
+void SetMessageBox(MessageBoxFn fn) {
+    TheHooks().message_box = std::move(fn);
+}
+void SetOpenUrl(OpenUrlFn fn) {
+    TheHooks().open_url = std::move(fn);
+}
+void SetActiveWindow(ActiveWindowFn fn) {
+    TheHooks().active_window = std::move(fn);
+}
+
+int MessageBox(std::string_view prompt, int buttons, int icon, std::string_view key,
+               std::string_view title) {
+    if (TheHooks().message_box) return TheHooks().message_box(prompt, buttons, icon, key, title);
+    if (!key.empty() && WinApi::IsBoxSilenced(key)) {
+        const int answer = WinApi::SilencedAnswer(buttons);
+        return answer != 0 ? answer : WinApi::vbCancel;
+    }
+    platform::report_failure(title.empty() ? WinApi::kDefaultTitle : title, prompt);
+    return QuietAnswer(buttons);
+}
+
+void OpenUrl(std::string_view url) {
+    if (url.empty()) return;
+    if (TheHooks().open_url) {
+        TheHooks().open_url(url);
+        return;
+    }
+    platform::report_debug(std::string("open address: ") + std::string(url));
+}
+
+std::optional<ActiveWindowInfo> ActiveWindow() {
+    if (!TheHooks().active_window) return std::nullopt;
+    return TheHooks().active_window();
+}
+
+}  // namespace UiHooks

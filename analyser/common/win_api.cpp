@@ -1,0 +1,216 @@
+#include "analyser/common/win_api.h"
+
+#include <linux/magic.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/common/text_codec.h"
+#include "platform/atomic_file.h"
+
+namespace WinApi {
+namespace {
+
+constexpr std::uint32_t Clamp32(std::uint64_t bytes) {
+    return bytes >= 0xFFFFFFFFull ? 2147483647u : static_cast<std::uint32_t>(bytes);
+}
+
+// A "Name:   1234 kB" field of a /proc file, in bytes; 0 when missing.
+std::uint64_t ProcField(std::string_view text, std::string_view name) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() <= name.size() || line.substr(0, name.size()) != name ||
+            line[name.size()] != ':')
+            continue;
+        const std::string rest(line.substr(name.size() + 1));
+        char* unit = nullptr;
+        const unsigned long long value = std::strtoull(rest.c_str(), &unit, 10);
+        const bool kb = std::string_view(unit).find("kB") != std::string_view::npos;
+        return kb ? value * 1024ull : value;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int SilencedAnswer(int buttons) {
+    switch (buttons) {
+        case vbOKOnly:
+        case vbOKCancel:
+            return vbOK;
+        case vbYesNo:
+            return vbYes;
+        default:
+            return 0;
+    }
+}
+
+bool IsBoxSilenced(std::string_view key) {
+    const std::string stored =
+        RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key);
+    return TextCodec::TrimBlanks(stored) == "no";
+}
+
+void FitRectToMonitor(Rect& rect, const Rect& work) {
+    const std::int32_t width = rect.right - rect.left;
+    const std::int32_t height = rect.bottom - rect.top;
+    rect.left = MaxLong(work.left, MinLong(work.right - width, rect.left));
+    rect.top = MaxLong(work.top, MinLong(work.bottom - height, rect.top));
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+}
+
+int DriveType(std::string_view path) {
+    const std::string p(TextCodec::TrimBlanks(path));
+    if (p.empty()) return 1;
+    struct statfs info {};
+    if (::statfs(p.c_str(), &info) != 0) return 1;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case TMPFS_MAGIC:
+        case RAMFS_MAGIC:
+            return 6;
+        case NFS_SUPER_MAGIC:
+        case SMB_SUPER_MAGIC:
+        case 0xFF534D42ul:  // cifs
+        case 0xFE534D42ul:  // smb2
+        case 0x65735546ul:  // fuse (sshfs and the like)
+            return 4;
+        case ISOFS_SUPER_MAGIC:
+        case 0x15013346ul:  // udf
+            return 5;
+        case MSDOS_SUPER_MAGIC:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+std::string DriveTypeName(int type) {
+    switch (type) {
+        case 1:
+            return "None";
+        case 2:
+            return "Removable";
+        case 3:
+            return "Fixed";
+        case 4:
+            return "Remote";
+        case 5:
+            return "CD/DVD";
+        case 6:
+            return "RAM disk";
+        default:
+            return "Unknown";
+    }
+}
+
+bool DriveExists(std::string_view path) {
+    const int type = DriveType(path);
+    return type >= 2 && type <= 6;
+}
+
+bool IsFixedDrive(std::string_view path) {
+    return DriveType(path) == 3;
+}
+
+std::string TempFileName(std::string_view prefix, bool delete_file) {
+    std::error_code ec;
+    const auto folder = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    const std::string short_prefix(prefix.substr(0, 3));
+    std::string pattern = (folder / (short_prefix + "XXXXXX.tmp")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    std::string result(name.data());
+    if (delete_file) std::filesystem::remove(result, ec);
+    return result;
+}
+
+int OpacityAlpha(int percent) {
+    if (percent < 1) return 0;
+    if (percent >= 100) return 255;
+    return static_cast<int>(std::nearbyint(percent / 100.0 * 255.0));
+}
+
+void GetProcessMemory(ProcessMemory& out) {
+    out = ProcessMemory{};
+    const auto status = platform::read_file("/proc/self/status").value_or("");
+    out.WorkingSetSize = Clamp32(ProcField(status, "VmRSS"));
+    out.PeakWorkingSetSize = Clamp32(ProcField(status, "VmHWM"));
+    out.PagefileUsage = Clamp32(ProcField(status, "VmData"));
+    out.PeakPagefileUsage = Clamp32(ProcField(status, "VmPeak"));
+    // /proc/self/stat: fields 10 (minflt) and 12 (majflt), counted after the ")" of the name.
+    const auto stat = platform::read_file("/proc/self/stat").value_or("");
+    const auto paren = stat.rfind(')');
+    if (paren == std::string::npos) return;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::vector<std::string> f;
+    for (std::string word; fields >> word && f.size() < 12;) f.push_back(word);
+    if (f.size() >= 10) {
+        const auto faults =
+            std::strtoull(f[7].c_str(), nullptr, 10) + std::strtoull(f[9].c_str(), nullptr, 10);
+        out.PageFaultCount = Clamp32(faults);
+    }
+}
+
+void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t limit, MemoryStatus& out) {
+    out = MemoryStatus{};
+    const std::uint64_t total = ProcField(meminfo, "MemTotal");
+    const std::uint64_t avail = ProcField(meminfo, "MemAvailable");
+    const std::uint64_t swap_total = ProcField(meminfo, "SwapTotal");
+    const std::uint64_t swap_free = ProcField(meminfo, "SwapFree");
+    std::uint64_t virt_total = total + swap_total;
+    std::uint64_t virt_avail = avail + swap_free;
+    if (limit != 0) {
+        virt_total = std::min(virt_total, limit);
+        virt_avail = std::min(virt_avail, limit);
+    }
+    out.dwMemoryLoad = total == 0 ? 0 : static_cast<std::uint32_t>(100 - avail * 100 / total);
+    out.dwTotalPhys = Clamp32(total);
+    out.dwAvailPhys = Clamp32(avail);
+    out.dwTotalPageFile = Clamp32(total + swap_total);
+    out.dwAvailPageFile = Clamp32(avail + swap_free);
+    out.dwTotalVirtual = Clamp32(virt_total);
+    out.dwAvailVirtual = Clamp32(virt_avail);
+}
+
+void GetMemoryStatus(MemoryStatus& out) {
+    rlimit limit{};
+    std::uint64_t as_limit = 0;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        as_limit = limit.rlim_cur;
+    MemoryStatusFromMeminfo(platform::read_file("/proc/meminfo").value_or(""), as_limit, out);
+}
+
+std::int32_t CurrencyToLong(std::int64_t currency) {
+    const double value = static_cast<double>(currency) / 10000.0;
+    if (value > 2147483647.0) return 2147483647;
+    if (value < -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
+std::string StripFileNameChars(std::string_view text) {
+    constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+    std::string out;
+    for (char c : TextCodec::TrimBlanks(text))
+        if (kForbidden.find(c) == std::string_view::npos) out.push_back(c);
+    return out;
+}
+
+}  // namespace WinApi

@@ -1,0 +1,125 @@
+#include "analyser/common/xslt_sandbox.h"
+
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/variables.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "analyser/common/xml_utils.h"
+#include "platform/atomic_file.h"
+
+namespace XsltSandbox {
+
+namespace {
+
+constexpr std::string_view kXslNamespace = "http://www.w3.org/1999/XSL/Transform";
+
+void CollectError(void* context, const char* message, ...) {
+    auto* error = static_cast<std::string*>(context);
+    if (error == nullptr || message == nullptr) return;
+    char buffer[512];
+    va_list args;
+    va_start(args, message);
+    const int n = vsnprintf(buffer, sizeof buffer, message, args);
+    va_end(args);
+    if (n > 0 && error->size() < 2000) error->append(buffer);
+}
+
+// A stylesheet that names another file (xsl:include, xsl:import) is refused before it is
+// compiled, since compiling would read that file.
+bool NamesOtherFiles(xmlNode* root) {
+    for (xmlNode* child = root != nullptr ? root->children : nullptr; child != nullptr;
+         child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || child->ns == nullptr) continue;
+        const std::string_view ns(reinterpret_cast<const char*>(child->ns->href));
+        const std::string_view name(reinterpret_cast<const char*>(child->name));
+        if (ns == kXslNamespace && (name == "include" || name == "import")) return true;
+    }
+    return false;
+}
+
+struct TransformParts {
+    xsltStylesheetPtr style = nullptr;
+    xsltTransformContextPtr context = nullptr;
+    xsltSecurityPrefsPtr prefs = nullptr;
+    xmlDocPtr result = nullptr;
+    ~TransformParts() {
+        if (result != nullptr) xmlFreeDoc(result);
+        if (context != nullptr) xsltFreeTransformContext(context);
+        if (prefs != nullptr) xsltFreeSecurityPrefs(prefs);
+        if (style != nullptr) xsltFreeStylesheet(style);
+    }
+};
+
+bool Fail(std::string* error, std::string text) {
+    if (error != nullptr && error->empty()) *error = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
+                       const Parameters& parameters, std::string& output, std::string* error) {
+    output.clear();
+    if (error != nullptr) error->clear();
+    if (document == nullptr) return Fail(error, "no document to transform");
+    const auto bytes = platform::read_file(stylesheet_path);
+    if (!bytes) return Fail(error, "cannot read the stylesheet " + stylesheet_path);
+    std::string parse_error;
+    XMLUtils::XmlDocPtr xsl = XMLUtils::ParseXml(*bytes, &parse_error);
+    if (!xsl) return Fail(error, stylesheet_path + ": " + parse_error);
+    if (NamesOtherFiles(xmlDocGetRootElement(xsl.get())))
+        return Fail(error, stylesheet_path + ": xsl:include and xsl:import are not allowed");
+
+    std::string messages;
+    xsltSetGenericErrorFunc(&messages, CollectError);
+    TransformParts parts;
+    parts.style = xsltParseStylesheetDoc(xsl.get());
+    if (parts.style == nullptr) {
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+        return Fail(error, stylesheet_path + ": not a valid stylesheet. " + messages);
+    }
+    (void)xsl.release();  // owned by the stylesheet now
+
+    std::vector<const char*> params;
+    for (const auto& [name, value] : parameters) {
+        params.push_back(name.c_str());
+        params.push_back(value.c_str());
+    }
+    params.push_back(nullptr);
+
+    parts.context = xsltNewTransformContext(parts.style, document);
+    parts.prefs = xsltNewSecurityPrefs();
+    bool ok = parts.context != nullptr && parts.prefs != nullptr;
+    if (ok) {
+        xsltSetTransformErrorFunc(parts.context, &messages, CollectError);
+        for (xsltSecurityOption option :
+             {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+              XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
+            ok = ok && xsltSetSecurityPrefs(parts.prefs, option, xsltSecurityForbid) == 0;
+        ok = ok && xsltSetCtxtSecurityPrefs(parts.prefs, parts.context) == 0;
+        ok = ok && xsltQuoteUserParams(parts.context, params.data()) == 0;
+    }
+    if (ok) {
+        parts.result = xsltApplyStylesheetUser(parts.style, document, nullptr, nullptr, nullptr,
+                                               parts.context);
+        ok = parts.result != nullptr && parts.context->state == XSLT_STATE_OK;
+    }
+    if (ok) {
+        xmlChar* text = nullptr;
+        int size = 0;
+        ok = xsltSaveResultToString(&text, &size, parts.result, parts.style) == 0;
+        if (ok && text != nullptr)
+            output.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+        xmlFree(text);
+    }
+    xsltSetGenericErrorFunc(nullptr, nullptr);
+    if (!ok) return Fail(error, stylesheet_path + ": the transform failed. " + messages);
+    return true;
+}
+
+}  // namespace XsltSandbox

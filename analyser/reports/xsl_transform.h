@@ -1,0 +1,69 @@
+// The transform of a report: an analysis document pushed through a stylesheet of the web site's
+// Xsl folder, the result written to a file of the run. Also the name of a report's stylesheet
+// for an output format, the two version parameters every stylesheet receives, and the proper
+// casing of test titles.
+//
+// Security: the stylesheets in a site's Xsl folder can be edited by the user and are copied from
+// the template library, so a transform may neither read nor write any other file nor reach the
+// network: document(), xsl:include and xsl:import are refused, and so are writing extensions.
+// Nothing is cached: every transform loads and compiles its stylesheet again, so an edited
+// stylesheet takes effect at once.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <string_view>
+
+#include "analyser/reports/run_interfaces.h"
+
+class ClsWebsite;
+
+namespace XslLib {
+
+// "ExeVersion" and "DllVersion" from Globals::ExeVersion and Globals::DllVersion.
+void AddVersionParameters(XslParameters& processor);
+// The site's stylesheet folder: its settings folder + "/Xsl/".
+[[nodiscard]] std::string XslFolderWithSlash(const ClsWebsite& site);
+// The open site's stylesheet folder + report id + "-" + "htm" or "csv" + ".xsl"; "" when no web
+// site is open.
+[[nodiscard]] std::string TemplateFileName(const IReport& report, const ClsReportFormat& format);
+// Every blank-separated word with a lower-case letter a-z and at least three characters becomes
+// upper-case first letter, lower-case rest; other words keep their case.
+[[nodiscard]] std::string ProperCaseWords(std::string_view text);
+
+// Transforms document with the stylesheet file and the parameters into output (the serialised
+// result, in the stylesheet's output encoding). False with a message in error when the stylesheet
+// cannot be read or compiled, uses a refused feature, or the transform fails.
+[[nodiscard]] bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
+                                     const XslParameters& parameters, std::string& output,
+                                     std::string* error = nullptr);
+
+}  // namespace XslLib
+
+namespace LvUtils {
+
+// Renders the analysis document into output_path with the stylesheet: parameters in the order
+// version, format, then (only for a selected report) the report's own. The file holds the result
+// followed by CR LF; it is written to a temporary file and renamed, so a failure leaves no partial
+// file (an earlier file at that path stays as it was). False when the output folder does not
+// exist or any step fails; nothing is shown.
+[[nodiscard]] bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
+                                   const std::string& stylesheet_path,
+                                   const std::string& output_path, const IReport& report);
+// TransformToFile with XslLib::TemplateFileName when stylesheet_path is empty.
+[[nodiscard]] bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
+                                   const std::string& output_path, const IReport& report,
+                                   const std::string& stylesheet_path = {});
+
+}  // namespace LvUtils
+
+namespace XMLUtils {
+
+// The page of a report without rows: HTML only (other formats do nothing and answer false). The
+// document is rendered with "NoData-htm.xsl" of the open web site's stylesheet folder into the
+// format's run folder as the report's id and the format's extension. False without an open web
+// site or when the transform fails.
+bool TransformNoData(const IReport& report, const ClsReportFormat& format, xmlDoc* document);
+
+}  // namespace XMLUtils

@@ -1,0 +1,116 @@
+#include "analyser/widgets/shell_api_widgets.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QUrl>
+
+#include "analyser/common/shell_api.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/win_api.h"
+#include "analyser/common/xml_persist.h"
+
+namespace ShellApi {
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string S(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+void OpenFolder(const QString& folder) {
+    const QString target = folder.isEmpty() ? QDir::homePath() : folder;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+XmlPersist::UnreadableChoice AskAboutUnreadable(const XmlPersist::UnreadableFile& file) {
+    QString text =
+        QStringLiteral("The file \"%1\" cannot be read (%2).").arg(Q(file.path), Q(file.error));
+    if (!file.copy_path.empty())
+        text += QStringLiteral("\n\nA copy of it was kept as \"%1\".").arg(Q(file.copy_path));
+    text += QStringLiteral(
+        "\n\nStart from default values (the file will be replaced when these settings are "
+        "saved), or leave the file as it is (nothing will be saved over it until it is opened "
+        "again)?");
+    QMessageBox box(QMessageBox::Warning, Q(WinApi::kDefaultTitle), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* defaults =
+        box.addButton(QStringLiteral("Use &default values"), QMessageBox::AcceptRole);
+    QPushButton* leave = box.addButton(QStringLiteral("&Leave the file"), QMessageBox::RejectRole);
+    box.setDefaultButton(leave);
+    box.setEscapeButton(leave);
+    box.exec();
+    return box.clickedButton() == defaults ? XmlPersist::UnreadableChoice::StartFromDefaults
+                                           : XmlPersist::UnreadableChoice::LeaveFile;
+}
+
+bool ConfirmTrash(const std::string& paths) {
+    QString list = Q(paths);
+    list.replace(QChar(u'\0'), QChar(u'\n'));
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), Q(WinApi::kDefaultTitle),
+                              QStringLiteral("Move to the trash?\n\n%1").arg(list),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer == QMessageBox::Yes;
+}
+
+}  // namespace
+
+bool EnableAutoComplete(QLineEdit* edit, unsigned flags) {
+    if (edit == nullptr) return false;
+    auto* completer = new QCompleter(edit);
+    if (flags == kAutoCompleteUrls) {
+        completer->setModel(new QStringListModel(completer));
+    } else {
+        auto* model = new QFileSystemModel(completer);
+        model->setFilter(flags == kAutoCompleteFolders
+                             ? QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives
+                             : QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Drives);
+        model->setRootPath(QString());
+        completer->setModel(model);
+    }
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    edit->setCompleter(completer);
+    return true;
+}
+
+std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
+                            std::string_view prompt) {
+    std::string start(TextCodec::TrimBlanks(start_folder));
+    if (!start.empty() && start.back() == '/') start.pop_back();
+    start = std::string(TextCodec::TrimBlanks(start));
+    std::string caption(TextCodec::TrimBlanks(prompt));
+    if (caption.empty()) caption = "Please select a &folder:";
+    QString title = Q(caption);
+    title.remove(QChar(u'&'));
+    const QString chosen = QFileDialog::getExistingDirectory(
+        owner, title, Q(start), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    return chosen.isEmpty() ? start : S(chosen);
+}
+
+void ExplorerSelect(std::string_view path) {
+    const std::string p(TextCodec::TrimBlanks(path));
+    OpenFolder(p.empty() ? QString() : QFileInfo(Q(p)).absolutePath());
+}
+
+void ExplorerOpenFolder(std::string_view folder) {
+    OpenFolder(Q(TextCodec::TrimBlanks(folder)));
+}
+
+void InstallDesktopQuestions() {
+    XmlPersist::SetUnreadableHandler(AskAboutUnreadable);
+    SetConfirmDeleteHook(ConfirmTrash);
+}
+
+}  // namespace ShellApi

@@ -1,0 +1,159 @@
+#include "analyser/widgets/win_api_widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+
+#include <vector>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/common/text_codec.h"
+
+namespace WinApi {
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct ButtonRow {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+// The buttons of each buttons code, in the order shown, and the answer each gives.
+std::vector<ButtonRow> ButtonsOf(int buttons) {
+    switch (buttons) {
+        case 1:
+            return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        case 2:
+            return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
+        case 3:
+            return {{QMessageBox::Yes, vbYes},
+                    {QMessageBox::No, vbNo},
+                    {QMessageBox::Cancel, vbCancel}};
+        case 4:
+            return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        case 5:
+            return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}};
+        default:
+            return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(int icon) {
+    switch (icon) {
+        case 16:
+            return QMessageBox::Critical;
+        case 32:
+            return QMessageBox::Question;
+        case vbExclamation:
+            return QMessageBox::Warning;
+        case vbInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// The answer for a box closed without a button (Escape, close box): Cancel or No where offered.
+int EscapeAnswer(const std::vector<ButtonRow>& rows) {
+    for (const ButtonRow& row : rows)
+        if (row.answer == vbCancel) return vbCancel;
+    for (const ButtonRow& row : rows)
+        if (row.answer == vbNo) return vbNo;
+    return rows.size() == 1 ? rows.front().answer : vbCancel;
+}
+
+}  // namespace
+
+int MsgBoxMaybe(std::string_view prompt, int buttons, int icon, std::string_view key,
+                std::string_view title) {
+    const bool silenced = IsBoxSilenced(key);
+    if (!silenced) Beep(icon);
+    int silenced_answer = SilencedAnswer(buttons);
+    if (silenced_answer == 0) {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("MsgBoxMaybe"),
+                             QStringLiteral("Error! Invalid Buttons value!"));
+        silenced_answer = vbCancel;
+    }
+    if (silenced) return silenced_answer;
+
+    const std::string_view caption = title.empty() ? kDefaultTitle : title;
+    QMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const std::vector<ButtonRow> rows = ButtonsOf(buttons);
+    for (const ButtonRow& row : rows) box.addButton(row.button);
+    box.setDefaultButton(rows.front().button);
+    auto* never_again = new QCheckBox(QStringLiteral("Don't show this message again"));
+    box.setCheckBox(never_again);  // owned by the box
+    box.exec();
+
+    int answer = EscapeAnswer(rows);
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonRow& row : rows)
+        if (row.button == clicked) answer = row.answer;
+    if (never_again->isChecked() && answer != vbCancel)
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key, "no");
+    return answer;
+}
+
+bool Beep(int /*sound_type*/) {
+    if (QApplication::instance() == nullptr) return false;
+    QApplication::beep();
+    return true;
+}
+
+void FitRectToMonitor(Rect& rect, const QScreen* screen) {
+    if (screen == nullptr) return;
+    const QRect work = screen->availableGeometry();
+    FitRectToMonitor(rect, Rect{.left = work.left(),
+                                .top = work.top(),
+                                .right = work.left() + work.width(),
+                                .bottom = work.top() + work.height()});
+}
+
+void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {
+    if (form == nullptr) return;
+    const QWidget* anchor = reference != nullptr ? reference : form;
+    const QScreen* screen = QGuiApplication::screenAt(anchor->frameGeometry().center());
+    if (screen == nullptr) screen = anchor->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect frame = form->frameGeometry();
+    Rect rect{.left = frame.left(),
+              .top = frame.top(),
+              .right = frame.left() + frame.width(),
+              .bottom = frame.top() + frame.height()};
+    FitRectToMonitor(rect, screen);
+    if (rect.left != frame.left() || rect.top != frame.top()) form->move(rect.left, rect.top);
+}
+
+void SetWindowOpacity(QWidget* window, int percent) {
+    if (window != nullptr) window->setWindowOpacity(OpacityAlpha(percent) / 255.0);
+}
+
+void SetTopMost(QWidget* window, bool on) {
+    if (window == nullptr) return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) window->show();  // changing the flags hides a shown window
+}
+
+void ShellOpen(std::string_view target) {
+    const std::string_view t = TextCodec::TrimSpace(target);
+    if (t.empty()) return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(Q(t)));
+}
+
+bool ModifierKeyDown() {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    return (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
+}
+
+}  // namespace WinApi

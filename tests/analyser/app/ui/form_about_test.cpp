@@ -1,0 +1,65 @@
+// The About box: version, the maker's link and drops passed on to the program's handler.
+#include "analyser/app/ui/form_about.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+
+#include <string>
+#include <vector>
+
+#include "analyser/common/ui_hooks.h"
+#include "analyser/site/globals.h"
+#include "analyser/widgets/drop_hook.h"
+#include "tests/analyser/widgets/qt_app.h"
+
+namespace {
+
+class AboutBox : public ::testing::Test {
+protected:
+    void SetUp() override { qt_test::App(); }
+};
+
+TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
+    std::vector<std::string> opened;
+    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    FormAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Logvane 2006"));
+    EXPECT_EQ(FormAbout::VersionText(QStringLiteral("2.0.51")), QStringLiteral("Version 2.0.51"));
+    EXPECT_EQ(about.LabVersion()->text(),
+              QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
+    emit about.LabLink()->linkActivated(QStringLiteral("https://example.com/p"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://example.com/p");
+    UiHooks::SetOpenUrl(nullptr);
+}
+
+TEST_F(AboutBox, AboutPassesDropsToTheProgramHandler) {
+    FormAbout about;
+    EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("ImgLogo")), nullptr);
+    QMimeData data;
+    data.setText(QStringLiteral("https://www.brindlesoftware.com/go/Lv2006-Filter.htm?6,/a"));
+    std::vector<bool> asked;
+    DropHook::SetHandler([&](const QMimeData* offered, bool drop) {
+        EXPECT_EQ(offered, &data);
+        asked.push_back(drop);
+        return true;
+    });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    DropHook::SetHandler(nullptr);
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include "analyser/reports/report_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analyser/common/xml_utils.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "tests/analyser/site/site_test_support.h"
+
+namespace {
+using site_test::FakeReport;
+using site_test::ProgramState;
+
+ClsRunSettings JulyRun(std::string comments) {
+    ClsRunSettings run;
+    run.FirstDate = LvDate::MakeDate(2006, 7, 1);
+    run.LastDate = LvDate::MakeDate(2006, 7, 31);
+    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
+                     std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
+    run.Comments = std::move(comments);
+    return run;
+}
+
+void OpenSite(const std::string& title, const std::string& home_page) {
+    auto site = std::make_unique<ClsWebsite>();
+    site->Title = title;
+    site->HomePageUrl.SetFullUrl(home_page);
+    Globals::SetCurrentWebsite(std::move(site));
+}
+
+std::string Text(xmlDoc* doc, const char* xpath) {
+    return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
+}
+
+TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
+    ProgramState state;
+    OpenSite("Example & Sons Shop", "http://www.example.com/");
+    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
+    auto doc = XMLUtils::NewDocument();
+    xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
+                                                   JulyRun("  July figures, first pass "));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
+    EXPECT_EQ(XMLUtils::GetAttribute(info, "Version", false), "1");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Name"), "Top URLs");
+    xmlNode* dates = XMLUtils::SelectSingleNode(info, "/ReportInfo/General/DatesAnalyzed");
+    EXPECT_EQ(XMLUtils::GetAttribute(dates, "FirstDate", false), "7/1/2006");
+    EXPECT_EQ(XMLUtils::GetAttribute(dates, "LastDate", false), "7/31/2006");
+    xmlNode* created = XMLUtils::SelectSingleNode(info, "/ReportInfo/General/CreateDate");
+    EXPECT_EQ(XMLUtils::GetAttribute(created, "Date", false), "8/1/2006");
+    EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "8/1/2006 9:15:02 AM");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Comments"), "July figures, first pass");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefix"), "http://www.example.com");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefixSlash"),
+              "http://www.example.com/");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb"),
+              "(0023)http://www.example.com/ ");
+    // Children of General in order; Domain sits inside General.
+    std::string order;
+    for (xmlNode* n = XMLUtils::SelectSingleNode(info, "General")->children; n; n = n->next)
+        order += std::string(reinterpret_cast<const char*>(n->name)) + " ";
+    EXPECT_EQ(order, "Name DatesAnalyzed CreateDate Comments Domain ");
+    EXPECT_EQ(XMLUtils::SelectSingleNode(info, "/ReportInfo/Domain"), nullptr);
+    RunState::RunMarkOfTheWeb.clear();
+}
+
+TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
+    ProgramState state;
+    ClsRunSettings run = JulyRun("    ");
+    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
+    auto doc = XMLUtils::NewDocument();
+    ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
+              nullptr);
+    EXPECT_EQ(
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/Comments"),
+        nullptr);
+    xmlNode* created = XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()),
+                                                  "/ReportInfo/General/CreateDate");
+    EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "12/25/2006");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "");
+    EXPECT_EQ(LvUtils::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
+              nullptr);
+}
+
+TEST(ReportInfo, LogTextStaysWellFormed) {
+    ProgramState state;
+    OpenSite(std::string("Shop\x01\x1f name"), "http://www.example.com//");
+    auto doc = XMLUtils::NewDocument();
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
+                                   JulyRun("a ]]> b\x02 <script>"));
+    const std::string xml = XMLUtils::SerializeXml(doc.get());
+    auto reread = XMLUtils::ParseXml(xml);
+    ASSERT_NE(reread, nullptr) << xml;
+    EXPECT_EQ(Text(reread.get(), "/ReportInfo/General/Comments"), "a ]]> b <script>");
+    EXPECT_EQ(Text(reread.get(), "/ReportInfo/General/Domain/Name"), "Shop name");
+    EXPECT_EQ(Text(reread.get(), "/ReportInfo/General/Domain/UrlPrefix"), "http://www.example.com");
+}
+
+TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
+    ProgramState state;
+    OpenSite("Shop", "http://www.example.com/");
+    auto doc = XMLUtils::NewDocument();
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"), JulyRun(""));
+    LvUtils::AddSavedFromUrl(doc.get());
+    xmlNode* first = doc->children;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->type, XML_COMMENT_NODE);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->content)),
+              "saved from url=(0023)http://www.example.com/");
+    EXPECT_EQ(first->next, xmlDocGetRootElement(doc.get()));
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/SavedFromUrl"),
+              "http://www.example.com/");
+
+    Globals::SetCurrentWebsite(nullptr);
+    auto other = XMLUtils::NewDocument();
+    LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
+                                   JulyRun(""));
+    LvUtils::AddSavedFromUrl(other.get());
+    EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
+    LvUtils::AddSavedFromUrl(nullptr);
+}
+
+TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
+    EXPECT_EQ(LvUtils::AllReportIds().size(), 61u);
+    struct Row {
+        const char* id;
+        int category;
+    };
+    for (const Row& row :
+         {Row{"SummaryData", 1}, Row{"TopUrls", 2}, Row{"ExitPages", 2}, Row{"SecondaryDomains", 3},
+          Row{"SearchPhrasesPerProvider", 4}, Row{"BandwidthByHour", 5},
+          Row{"OperatingSystemsDetail", 6}, Row{"ErrorCodes", 7}, Row{"topurls", 0}, Row{"", 0}})
+        EXPECT_EQ(LvUtils::ReportCategory(row.id), row.category) << row.id;
+    EXPECT_EQ(LvUtils::ReportCategoryName(4), "Referrer reports");
+    EXPECT_EQ(LvUtils::ReportCategoryName(0), "Unknown");
+    EXPECT_EQ(LvUtils::ReportCategoryName(8), "Unknown");
+    EXPECT_EQ(LvUtils::ReportPassGroup(FakeReport("SummaryData", "")), 2);
+    EXPECT_EQ(LvUtils::ReportPassGroup(FakeReport("TopPageViews", "")), 1);
+    EXPECT_TRUE(LvUtils::IsHiddenReport(FakeReport("ErrorCodes", "")));
+    EXPECT_FALSE(LvUtils::IsHiddenReport(FakeReport("Errors", "")));
+}
+
+xmlNode* ResultsWithRows(xmlDoc* doc, int rows) {
+    xmlNode* results = XMLUtils::NewElement(doc, "Results");
+    xmlDocSetRootElement(doc, results);
+    for (int i = 1; i <= rows; ++i) {
+        xmlNode* row = XMLUtils::AppendChild(results, XMLUtils::NewElement(doc, "Result"));
+        XMLUtils::SetAttribute(row, "Index", std::to_string(i));
+    }
+    return results;
+}
+
+int CountRows(xmlNode* target) {
+    int n = 0;
+    for (xmlNode* c = target->children; c; c = c->next) ++n;
+    return n;
+}
+
+TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
+    LvUtils::ClearSavedTopPages();
+    auto source = XMLUtils::NewDocument();
+    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 4), 10);
+    source.reset();  // the kept rows are copies
+    auto summary = XMLUtils::NewDocument();
+    xmlNode* target = XMLUtils::NewElement(summary.get(), "TopPages");
+    xmlDocSetRootElement(summary.get(), target);
+    LvUtils::AppendSavedTopPages(target);
+    ASSERT_EQ(CountRows(target), 4);
+    EXPECT_EQ(XMLUtils::GetAttribute(target->children, "Index", false), "1");
+    LvUtils::AppendSavedTopPages(target);  // used once
+    EXPECT_EQ(CountRows(target), 4);
+
+    auto big = XMLUtils::NewDocument();
+    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
+    EXPECT_TRUE(LvUtils::HasSavedTopPages());
+    LvUtils::ClearSavedTopPages();  // a new run begins: no pages of the last run
+    auto next = XMLUtils::NewDocument();
+    xmlNode* empty = XMLUtils::NewElement(next.get(), "TopPages");
+    xmlDocSetRootElement(next.get(), empty);
+    LvUtils::AppendSavedTopPages(empty);
+    EXPECT_EQ(CountRows(empty), 0);
+
+    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
+    LvUtils::AppendSavedTopPages(empty);
+    EXPECT_EQ(CountRows(empty), 10);
+}
+
+TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
+    ProgramState state;
+    Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
+    auto source = XMLUtils::NewDocument();
+    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 3), 10);
+    ClsWebsite site;
+    site.HomePageUrl.SetFullUrl("http://www.example.com/");
+    LvUtils::BeginReportRun(&site);
+    EXPECT_FALSE(LvUtils::HasSavedTopPages());
+    EXPECT_EQ(RunState::RunMarkOfTheWeb, "(0023)http://www.example.com/ ");
+    EXPECT_EQ(Globals::DllVersion, "2.0.0.16");
+    LvUtils::BeginReportRun(nullptr);
+    EXPECT_EQ(RunState::RunMarkOfTheWeb, "");
+}
+
+TEST(ReportInfo, ChartPointsAndTimeLabels) {
+    EXPECT_EQ(LvUtils::ChartPointCount(-1, 40, 25), 25);
+    EXPECT_EQ(LvUtils::ChartPointCount(10, 40, 25), 10);
+    EXPECT_EQ(LvUtils::ChartPointCount(50, 7, 25), 7);
+    struct Row {
+        std::int64_t seconds_x10000;
+        const char* text;
+    };
+    for (const Row& row : {Row{65 * 10000LL, "00:01:05"}, Row{3725 * 10000LL, "01:02:05"},
+                           Row{360000 * 10000LL, "100:00:00"}, Row{0, "00:00:00"},
+                           Row{596000, "00:01:00"}, Row{25000, "00:00:02"}})
+        EXPECT_EQ(LvUtils::FormatSecondsHms(row.seconds_x10000), row.text) << row.seconds_x10000;
+}
+
+TEST(ReportInfo, ContentTypeNames) {
+    EXPECT_EQ(LvUtils::ContentTypeXmlName(6), "MediaFile");
+    EXPECT_EQ(LvUtils::ContentTypeXmlName(12), "Unknown");
+    EXPECT_EQ(LvUtils::ContentTypeDisplayName(8, true), "Private files");
+    EXPECT_EQ(LvUtils::ContentTypeDisplayName(1, true), "Other");
+    EXPECT_EQ(LvUtils::ContentTypeDisplayName(0, false), "Unknown");
+    struct Row {
+        const char* text;
+        int from_name;
+        int from_text;
+    };
+    for (const Row& row :
+         {Row{"  MediaFile ", 6, 6}, Row{"12", 12, 0}, Row{"pages", 0, 0}, Row{"Media file", 0, 6},
+          Row{"Support File", 0, 7}, Row{"Web service", 0, 0}, Row{"attack", 10, 0},
+          Row{"3.6", 4, 0}, Row{"", 0, 0}})
+        EXPECT_EQ(LvUtils::ContentTypeFromName(row.text), row.from_name) << row.text;
+    for (const Row& row : {Row{"  MediaFile ", 6, 6}, Row{"Media file", 0, 6},
+                           Row{"Support File", 0, 7}, Row{"Pages", 0, 0}, Row{"Web service", 0, 0}})
+        EXPECT_EQ(LvUtils::ContentTypeFromText(row.text), row.from_text) << row.text;
+}
+
+}  // namespace

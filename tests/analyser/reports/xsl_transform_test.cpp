@@ -1,0 +1,189 @@
+#include "analyser/reports/xsl_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "analyser/common/xml_utils.h"
+#include "analyser/reports/report_info.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "platform/atomic_file.h"
+#include "tests/analyser/site/site_test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using site_test::FakeReport;
+using site_test::ProgramState;
+
+std::string DataDir() {
+    const char* env = std::getenv("LV_TEST_DATA_DIR");
+    return std::string(env != nullptr && *env != '\0' ? env : LV_REPORTS_TEST_DATA) +
+           "/report-transforms/";
+}
+
+XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
+    auto doc = XMLUtils::NewDocument();
+    ClsRunSettings run;
+    run.FirstDate = run.LastDate = LvDate::MakeDate(2006, 7, 1);
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", title), run);
+    return doc;
+}
+
+std::string ReadAll(const std::string& path) {
+    return platform::read_file(path).value_or("<none>");
+}
+
+TEST(XslLib, TemplateFileNameUsesTheSiteXslFolder) {
+    ProgramState state;
+    const FakeReport report("TopUrls", "Top URLs");
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kHtml)), "");
+    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+    site->SetId("Website3");
+    const std::string folder =
+        Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website3/Xsl/";
+    Globals::SetCurrentWebsite(std::move(site));
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kWord)),
+              folder + "TopUrls-htm.xsl");
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kCsv)),
+              folder + "TopUrls-csv.xsl");
+}
+
+TEST(XslLib, ProperCaseWords) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& row : {Row{"URL", "URL"}, Row{"entry PAGE of", "Entry PAGE of"},
+                           Row{"dnS", "Dns"}, Row{"a  bcd", "a  Bcd"}, Row{"", ""},
+                           Row{"user agent", "User Agent"}, Row{"IP address", "IP Address"}})
+        EXPECT_EQ(XslLib::ProperCaseWords(row.in), row.out) << row.in;
+}
+
+TEST(TransformToFile, ParametersInOrderAndOutputEndsWithCrLf) {
+    ProgramState state;
+    Globals::ExeVersion = "1.2.3";
+    Globals::DllVersion = "2.0.0.16";
+    auto doc = SmallReport("Top URLs");
+    const std::string out = state.dir().str("out.txt");
+    FakeReport selected("TopUrls", "Top URLs");
+    selected.rows_count = 40;
+    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml, false),
+                                         DataDir() + "params.xsl", out, selected));
+    EXPECT_EQ(ReadAll(out),
+              "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=1;hl=0;hdr=unset;rows=40;chart=0\r\n");
+
+    const FakeReport not_selected("TopUrls", "Top URLs", false);
+    ASSERT_TRUE(LvUtils::TransformReport(doc.get(), ClsReportFormat(ClsReportFormat::kCsv), out,
+                                         not_selected, DataDir() + "params.xsl"));
+    EXPECT_EQ(ReadAll(out),
+              "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=unset;hl=unset;hdr=1;rows=unset;"
+              "chart=unset\r\n");
+    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kWord),
+                                         DataDir() + "params.xsl", out, not_selected));
+    EXPECT_NE(ReadAll(out).find(";dyn=0;hl=unset;"), std::string::npos);
+    Globals::ExeVersion.clear();
+    Globals::DllVersion.clear();
+}
+
+TEST(TransformToFile, ParameterValuesAreNeverXPath) {
+    ProgramState state;
+    Globals::ExeVersion = "1') or true() or ('";
+    auto doc = SmallReport("T");
+    const std::string out = state.dir().str("out.txt");
+    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kCsv),
+                                         DataDir() + "params.xsl", out,
+                                         FakeReport("TopUrls", "T", false)));
+    EXPECT_NE(ReadAll(out).find("exe=1') or true() or ('"), std::string::npos);
+    Globals::ExeVersion.clear();
+}
+
+TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
+    ProgramState state;
+    const FakeReport report("TopImages", "Top Images", false);
+    auto doc = SmallReport("Top Images");
+    ClsReportFormat html(ClsReportFormat::kHtml);
+    html.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
+    fs::create_directories(state.dir().path() / "Html");
+    EXPECT_FALSE(XMLUtils::TransformNoData(report, html, doc.get())) << "no web site open";
+
+    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+    site->SetId("Website4");
+    const std::string xsl = XslLib::XslFolderWithSlash(*site);
+    Globals::SetCurrentWebsite(std::move(site));
+    fs::create_directories(xsl);
+    fs::copy_file(DataDir() + "params.xsl", xsl + "NoData-htm.xsl");
+
+    ASSERT_TRUE(XMLUtils::TransformNoData(report, html, doc.get()));
+    EXPECT_NE(ReadAll(state.dir().str("Html") + "/TopImages.htm").find("title=Top Images"),
+              std::string::npos);
+
+    ClsReportFormat csv(ClsReportFormat::kCsv);
+    csv.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
+    EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get()));
+    EXPECT_FALSE(fs::exists(state.dir().path() / "Html" / "TopImages.csv"));
+}
+
+struct Refused {
+    const char* stylesheet;
+    const char* why;
+};
+
+class RefusedStylesheets : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedStylesheets, FailWithoutTouchingTheOutputOrOtherFiles) {
+    ProgramState state;
+    const std::string out = state.dir().str("page.htm");
+    ASSERT_TRUE(platform::write_file_atomic(out, "previous page"));
+    const std::string target = state.dir().str("written-by-stylesheet.txt");
+    auto doc = SmallReport("T");
+    // The stylesheet tries to write here when it can.
+    const std::string sheet = state.dir().str("sheet.xsl");
+    std::string text = ReadAll(DataDir() + GetParam().stylesheet);
+    const auto at = text.find("/tmp/lv-xsl-should-not-exist.txt");
+    if (at != std::string::npos) text.replace(at, 32, target);
+    ASSERT_TRUE(platform::write_file_atomic(sheet, text));
+    ASSERT_TRUE(
+        platform::write_file_atomic(state.dir().str("secret.xml"), "<secret>do-not-leak</secret>"));
+    ASSERT_TRUE(platform::write_file_atomic(state.dir().str("params.xsl"),
+                                            ReadAll(DataDir() + "params.xsl")));
+
+    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml), sheet,
+                                          out, FakeReport("TopUrls", "T")))
+        << GetParam().why;
+    EXPECT_EQ(ReadAll(out), "previous page");
+    EXPECT_FALSE(fs::exists(target));
+    std::string error;
+    std::string output;
+    XslParameters none;
+    EXPECT_FALSE(XslLib::TransformToString(doc.get(), sheet, none, output, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(output.find("do-not-leak"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Security, RefusedStylesheets,
+    ::testing::Values(Refused{"reads-file.xsl", "document() reads another file"},
+                      Refused{"includes.xsl", "xsl:include reads another file"},
+                      Refused{"writes-file.xsl", "xsl:document writes a file"},
+                      Refused{"terminates.xsl", "the stylesheet stops itself"},
+                      Refused{"missing.xsl", "no stylesheet"}, Refused{"README.md", "not XML"}));
+
+TEST(TransformToFile, MissingOutputFolderCreatesNothing) {
+    ProgramState state;
+    auto doc = SmallReport("T");
+    const std::string out = state.dir().str("no/such/folder/page.htm");
+    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml),
+                                          DataDir() + "params.xsl", out,
+                                          FakeReport("TopUrls", "T")));
+    EXPECT_FALSE(fs::exists(state.dir().str("no")));
+    EXPECT_FALSE(LvUtils::TransformToFile(nullptr, ClsReportFormat(ClsReportFormat::kHtml),
+                                          DataDir() + "params.xsl", state.dir().str("x.htm"),
+                                          FakeReport("TopUrls", "T")));
+    EXPECT_FALSE(fs::exists(state.dir().str("x.htm")));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "analyser/site/lv_utils_url.h"
+
+#include <gtest/gtest.h>
+
+#include "analyser/site/cls_website.h"
+
+namespace {
+
+TEST(LvUtilsUrl, RelativeToTheWebsite) {
+    ClsWebsite site;
+    site.HomePageUrl.SetFullUrl("http://www.example.com/shop/");
+    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("/a/b.htm", &site)->FullUrl(),
+              "http://www.example.com/a/b.htm");
+    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("other.org", &site)->Host(), "other.org");
+    EXPECT_FALSE(LvUtils::UrlRelativeToWebsite("  ", &site).has_value());
+    EXPECT_EQ(LvUtils::PatternToUrl(1, "C:\\web\\img\\x.gif", &site)->FullUrl(),
+              "http://www.example.com/web/img/x.gif");
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analyser/common/engine_calls.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/cls_website_summaries.h"
+#include "analyser/site/globals.h"
+#include "analyser/site/website_folders.h"
+#include "platform/atomic_file.h"
+#include "tests/analyser/site/site_test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using site_test::ProgramState;
+
+std::string WebsitesFolder() {
+    return Globals::Settings()->Path_WebsitesFolderWithSlash();
+}
+
+std::unique_ptr<ClsWebsite> NewSite(const std::string& title) {
+    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+    site->Title = title;
+    site->SetHomePageUrl("http://www.example.com/shop/");
+    site->ReportsFolder = "/tmp/reports";
+    return site;
+}
+
+TEST(Globals, ClearCurrentWebsiteCreatesTheSingletonsOnce) {
+    ProgramState state;
+    ClsSingletons* singletons = Globals::Singletons();
+    ClsSettings* settings = Globals::Settings();
+    ASSERT_NE(singletons, nullptr);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(singletons->DnsMgr(), nullptr);
+    Globals::SetCurrentWebsite(NewSite("a"));
+    Globals::ClearCurrentWebsite();
+    EXPECT_EQ(Globals::Singletons(), singletons);
+    EXPECT_EQ(Globals::Settings(), settings);
+    EXPECT_EQ(Globals::CurrentWebsite(), nullptr);
+    EXPECT_EQ(singletons->Settings(), settings);
+}
+
+TEST(Globals, ReleaseEndsTheSpamCacheAndVersionsComeFromTheInstalledLibrary) {
+    ProgramState state;
+    int uninit = 0;
+    std::string asked_path;
+    Engine::Calls().Spam_UnInitApp = [&] { return ++uninit; };
+    Engine::Calls().ResDllVersion = [&](const std::string& path) {
+        asked_path = path;
+        return std::string("2.0.0.16");
+    };
+    {
+        foundation_test::ScopedEnv lib("LV_LV2RES_PATH", "/usr/lib/logvane/libLv2Res.so");
+        Globals::InitVersionStrings();
+    }
+    EXPECT_EQ(Globals::DllVersion, "2.0.0.16");
+    EXPECT_EQ(asked_path, "/usr/lib/logvane/libLv2Res.so");
+    EXPECT_EQ(Globals::ExeVersion, Globals::ProgramVersion());
+    EXPECT_EQ(std::count(Globals::ExeVersion.begin(), Globals::ExeVersion.end(), '.'), 2);
+    Globals::ReleaseSingletons();
+    EXPECT_EQ(uninit, 1);
+    EXPECT_EQ(Globals::Singletons(), nullptr);
+    EXPECT_EQ(Globals::Settings(), nullptr);
+}
+
+TEST(Globals, TemplateLibraryIsNeverTakenFromTheRoamingFolder) {
+    ProgramState state;
+    const std::string path = Engine::TemplateLibraryPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind(Globals::Settings()->AppDataRoamingDir(), 0), std::string::npos) << path;
+}
+
+TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
+    ProgramState state;
+    std::vector<std::string> calls;
+    Engine::Calls().Dns2_RemovePendingLookup = [&](const std::string& a) {
+        calls.push_back("remove " + a);
+        return 1;
+    };
+    Engine::Calls().Dns2_AddToCache = [&](const std::string& a, const std::string& h,
+                                          std::int64_t expiry, int flag) {
+        calls.push_back("add " + a + " " + h + " " + std::to_string(expiry) + " " +
+                        std::to_string(flag));
+        return 1;
+    };
+    Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
+    Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"remove 10.1.2.3", "add 10.1.2.3 host.example.com 1 0",
+                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0"}));
+}
+
+TEST(ClsWebsite, RealizeTakesTheFirstFreeNumberAndItsOwnSerialNumber) {
+    ProgramState state;
+    fs::create_directories(WebsitesFolder() + "Website1");
+    fs::create_directories(WebsitesFolder() + "Website3");
+    auto first = NewSite("First");
+    ASSERT_TRUE(first->Realize());
+    EXPECT_EQ(first->Id(), "Website2");
+    EXPECT_EQ(first->SerialNumber, 1);
+    EXPECT_TRUE(fs::is_regular_file(WebsitesFolder() + "Website2/Settings.xml"));
+    EXPECT_TRUE(fs::is_regular_file(WebsitesFolder() + "Website2/FileTypes.xml"));
+    EXPECT_TRUE(fs::is_regular_file(WebsitesFolder() + "Website2/PathTypes.xml"));
+    auto second = NewSite("Second");
+    ASSERT_TRUE(second->Realize());
+    EXPECT_EQ(second->Id(), "Website4");
+    EXPECT_EQ(second->SerialNumber, 2);
+    // The serial number was saved too.
+    ClsWebsite reread(Globals::Settings());
+    ASSERT_TRUE(reread.OpenViaSubfolder("Website4", false));
+    EXPECT_EQ(reread.SerialNumber, 2);
+    EXPECT_EQ(reread.Title, "Second");
+}
+
+TEST(ClsWebsite, SettingAnIdCreatesItsFolderExceptWebsite0) {
+    ProgramState state;
+    ClsWebsite site(Globals::Settings());
+    site.SetId("Website0");
+    EXPECT_FALSE(fs::exists(WebsitesFolder() + "Website0"));
+    site.SetId("Website7");
+    EXPECT_TRUE(fs::is_directory(WebsitesFolder() + "Website7"));
+    EXPECT_EQ(site.Path_SettingsFile(), WebsitesFolder() + "Website7/Settings.xml");
+}
+
+TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
+    ProgramState state;
+    auto site = NewSite("Shop");
+    ASSERT_TRUE(site->Realize());
+    const std::string folder = WebsitesFolder() + site->Id() + "/";
+    ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
+                                            "<LogSets><LogSet Name=\"a\"/></LogSets>"));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml",
+                                            "<RunLibrary><RunSettings/></RunLibrary>"));
+
+    auto opened = Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(site->Id());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Title, "Shop");
+    EXPECT_EQ(opened->Path_FolderWithSlash(), folder);
+    EXPECT_EQ(opened->LogSets().Path_XmlFile(), folder + "LogSets.xml");
+    EXPECT_NE(opened->LogSets().KeptXml().find("LogSet"), std::string::npos);
+    EXPECT_NE(opened->RunLibrary().KeptXml().find("RunSettings"), std::string::npos);
+
+    ClsWebsite summary(Globals::Settings());
+    ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));
+    EXPECT_EQ(summary.LogSets().KeptXml(), "");
+}
+
+TEST(ClsWebsite, OpenWithoutSettingsFileFailsAndChangesNothing) {
+    ProgramState state;
+    fs::create_directories(WebsitesFolder() + "Website4");
+    ClsWebsite site(Globals::Settings());
+    site.SetPath_FolderWithSlash("/before/");
+    for (const char* name : {"Website4", "Website9", "", "..", "../Website4", "."})
+        EXPECT_FALSE(site.OpenViaSubfolder(name, true)) << name;
+    EXPECT_EQ(site.Path_FolderWithSlash(), "/before/");
+    EXPECT_EQ(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(""), nullptr);
+    EXPECT_EQ(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt("Website4"), nullptr);
+}
+
+TEST(ClsWebsiteSummaries, ListsOnlyFoldersWithSettings) {
+    ProgramState state;
+    {
+        ClsWebsiteSummaries empty(Globals::Settings());  // folder missing or empty
+        EXPECT_EQ(empty.Count(), 0);
+    }
+    ASSERT_TRUE(NewSite("One")->Realize());                 // Website1
+    ASSERT_TRUE(NewSite("Two")->Realize());                 // Website2
+    fs::create_directories(WebsitesFolder() + "Website4");  // no Settings.xml
+    fs::create_directories(WebsitesFolder() + ".hidden");
+    ASSERT_TRUE(
+        platform::write_file_atomic(WebsitesFolder() + ".hidden/Settings.xml", "<Website/>"));
+    ASSERT_TRUE(platform::write_file_atomic(WebsitesFolder() + "notes.txt", "x"));
+    ClsWebsiteSummaries list(Globals::Settings());
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetIndexOfItem(""), 0);
+    EXPECT_EQ(list.GetIndexOfItem("Website9"), 0);
+    const std::int32_t two = list.GetIndexOfItem("WEBSITE2");
+    ASSERT_GE(two, 1);
+    EXPECT_EQ(list.Item(two)->Title, "Two");
+    EXPECT_EQ(list.Item(0), nullptr);
+    EXPECT_EQ(list.Item(3), nullptr);
+    list.Remove(two);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetIndexOfItem("Website2"), 0);
+    EXPECT_TRUE(fs::exists(WebsitesFolder() + "Website2/Settings.xml"));
+    int seen = 0;
+    for (const auto& site : list) seen += site->Title == "One" ? 1 : 0;
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(LvUtils, NextFreeWebsiteFolderCountsFilesToo) {
+    ProgramState state;
+    fs::create_directories(WebsitesFolder() + "Website1");
+    ASSERT_TRUE(platform::write_file_atomic(WebsitesFolder() + "Website2", "a file"));
+    fs::create_directories(WebsitesFolder() + "Website4");
+    EXPECT_EQ(LvUtils::NextFreeWebsiteFolder(), "Website3");
+}
+
+class CommonFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UiHooks::SetMessageBox(
+            [this](std::string_view prompt, int, int icon, std::string_view, std::string_view) {
+                messages.emplace_back(prompt);
+                icons.push_back(icon);
+                return 1;
+            });
+    }
+    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    std::vector<std::string> messages;
+    std::vector<int> icons;
+};
+
+TEST_F(CommonFilesTest, CopiesSupportFilesButNoScriptsOnce) {
+    ProgramState state;
+    const std::string source = Globals::Settings()->AppDataRoamingDirWithSlash() + "CommonFiles/";
+    fs::create_directories(source);
+    ASSERT_TRUE(platform::write_file_atomic(source + "report.css", "body{}"));
+    ASSERT_TRUE(platform::write_file_atomic(source + "menu.js", "x()"));
+    ClsWebsite site(Globals::Settings());
+    site.ReportsFolder = state.dir().str("reports/site");
+    ASSERT_TRUE(site.WriteReportsHtmCommonFiles());
+    EXPECT_TRUE(fs::exists(site.ReportsFolder + "/CommonFiles/report.css"));
+    EXPECT_FALSE(fs::exists(site.ReportsFolder + "/CommonFiles/menu.js"));
+    EXPECT_EQ(site.Path_LibraryToC(), site.ReportsFolder + "/Reports.htm");
+    // A target that exists is left untouched.
+    ASSERT_TRUE(platform::write_file_atomic(source + "new.css", "p{}"));
+    ASSERT_TRUE(site.WriteReportsHtmCommonFiles());
+    EXPECT_FALSE(fs::exists(site.ReportsFolder + "/CommonFiles/new.css"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CommonFilesTest, MissingSourceOrUncreatableTargetWarns) {
+    ProgramState state;
+    ClsWebsite site(Globals::Settings());
+    site.ReportsFolder = state.dir().str("reports");
+    EXPECT_FALSE(site.WriteReportsHtmCommonFiles());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The source CommonFiles folder could not be found:", 0), 0u);
+    EXPECT_NE(messages[0].find("re-installing"), std::string::npos);
+    EXPECT_EQ(icons[0], 48);
+
+    fs::create_directories(Globals::Settings()->AppDataRoamingDirWithSlash() + "CommonFiles");
+    ASSERT_TRUE(platform::write_file_atomic(state.dir().str("blocker"), "file"));
+    site.ReportsFolder = state.dir().str("blocker/reports");
+    EXPECT_FALSE(site.WriteReportsHtmCommonFiles());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("The following folder could not be created:", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The Qt Widgets pieces, run off screen: the message box that can be silenced, the busy pointer,
+// window placement, list helpers, the folder picker and the question for unreadable files.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/common/shell_api.h"
+#include "analyser/common/xml_persist.h"
+#include "analyser/widgets/screen_pointer.h"
+#include "analyser/widgets/shell_api_widgets.h"
+#include "analyser/widgets/utils_widgets.h"
+#include "analyser/widgets/win_api_widgets.h"
+#include "tests/analyser/common/test_env.h"
+#include "tests/analyser/widgets/qt_app.h"
+
+namespace {
+
+// Runs act on the next modal window that appears (polled from the running event loop); gives up
+// after about five seconds so a test never hangs.
+void WhenModalAppears(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(&qt_test::App());
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && ++*tries < 500) return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal != nullptr) act(modal);
+    });
+    timer->start(10);
+}
+
+void ClickButton(QWidget* modal, QMessageBox::StandardButton which, bool tick) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    if (tick) box->checkBox()->setChecked(true);
+    box->button(which)->click();
+}
+
+class Widgets : public ::testing::Test {
+protected:
+    void SetUp() override { qt_test::App(); }
+    foundation_test::IsolatedHome home_;
+};
+
+std::string Stored(std::string_view key) {
+    return RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key);
+}
+
+TEST_F(Widgets, SilencedBoxAnswersAtOnceWithoutShowing) {
+    struct Case {
+        int buttons;
+        int answer;
+    };
+    for (const Case c : {Case{.buttons = 0, .answer = 1}, Case{.buttons = 1, .answer = 1},
+                         Case{.buttons = 4, .answer = 6}}) {
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-T",
+                           " no ");
+        // No box may appear: nothing is scheduled to close one, so showing one would hang the
+        // call until the poller gives up; the answer must come at once.
+        EXPECT_EQ(WinApi::MsgBoxMaybe("Silenced?", c.buttons, 64, "BnLv2006-T", ""), c.answer);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(Widgets, TickingTheBoxRemembersItPerKeyAndDeletingTheKeyShowsItAgain) {
+    QString seen_title;
+    WhenModalAppears([&](QWidget* modal) {
+        seen_title = modal->windowTitle();
+        ClickButton(modal, QMessageBox::Yes, true);
+    });
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", ""), 6);
+    EXPECT_EQ(seen_title, QStringLiteral("Logvane 2006"));
+    EXPECT_EQ(Stored("BnLv2006-UseFilter"), "no");
+    EXPECT_EQ(Stored("BnLv2006-Other"), "");
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", "T"), 6);
+
+    RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey,
+                         "BnLv2006-UseFilter");
+    WhenModalAppears([](QWidget* modal) { ClickButton(modal, QMessageBox::No, false); });
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", "T"), 7);
+    EXPECT_EQ(Stored("BnLv2006-UseFilter"), "");
+}
+
+TEST_F(Widgets, OnlyTheExactWordSilencesAndCancelIsNotRemembered) {
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-Up", "NO");
+    WhenModalAppears([](QWidget* modal) { ClickButton(modal, QMessageBox::Cancel, true); });
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Shown", 1, 48, "BnLv2006-Up", "Title"), 2);
+    EXPECT_EQ(Stored("BnLv2006-Up"), "NO");
+}
+
+TEST_F(Widgets, InvalidButtonsShowAnErrorFirst) {
+    QString error_text;
+    WhenModalAppears([&](QWidget* modal) {
+        error_text = qobject_cast<QMessageBox*>(modal)->text();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-Bad", "no");
+    EXPECT_EQ(WinApi::MsgBoxMaybe("x", 7, 64, "BnLv2006-Bad", ""), 2);
+    EXPECT_EQ(error_text, QStringLiteral("Error! Invalid Buttons value!"));
+}
+
+TEST_F(Widgets, BusyPointerNestsAndRestores) {
+    ScreenPointer& pointer = ScreenPointer::Instance();
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kDefault);
+    pointer.PushPointer(ScreenPointer::kBusy);
+    pointer.PushPointer(ScreenPointer::kBusy);
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
+    pointer.RestorePointer();
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
+    pointer.RestorePointer();
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kDefault);
+    pointer.RestorePointer();  // nothing pushed: the default pointer
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kDefault);
+    pointer.PushPointer(ScreenPointer::kCross);
+    pointer.PushPointer(ScreenPointer::kBusy);
+    pointer.RestorePointer();
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kCross);
+    pointer.RestorePointer();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+int LongOperation(int way_out) {
+    BusyPointer busy;
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
+    if (way_out == 1) return 1;
+    if (way_out == 2) throw std::runtime_error("failed");
+    { BusyPointer nested; }
+    EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kBusy);
+    return 0;
+}
+
+TEST_F(Widgets, BusyPointerIsRestoredOnEveryWayOut) {
+    for (int way_out : {0, 1, 2}) {
+        try {
+            LongOperation(way_out);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(ScreenPointer::CurrentPointer(), ScreenPointer::kDefault) << way_out;
+        EXPECT_EQ(ScreenPointer::Instance().SavedCount(), 0) << way_out;
+    }
+}
+
+TEST_F(Widgets, WindowsLandOnAVisibleMonitor) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    form.resize(200, 100);
+    form.move(work.left() - 2000, work.top() + 10);
+    WinApi::MoveFormOntoMonitor(nullptr, &form);
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left(), work.top() + 10));
+    form.move(work.left() + 5, work.top() + 5);
+    WinApi::MoveFormOntoMonitor(nullptr, &form);
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 5));
+
+    Utils::SaveFormPosition(&form, "Pos_Test");
+    form.move(work.left() + 50, work.top() + 60);
+    EXPECT_TRUE(Utils::RestoreFormPosition(&form, "Pos_Test"));
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 5));
+    EXPECT_FALSE(Utils::RestoreFormPosition(&form, "Pos_Missing"));
+
+    QWidget owner;
+    owner.move(100, 50);
+    QWidget dialog;
+    dialog.resize(10, 10);
+    Utils::OffsetFormFromOwner(&owner, &dialog);
+    EXPECT_EQ(dialog.pos(), owner.frameGeometry().topLeft() + QPoint(22, 22));
+    EXPECT_EQ(dialog.size(), QSize(10, 10));
+    EXPECT_FALSE(dialog.isVisible());
+
+    WinApi::SetWindowOpacity(&dialog, 50);
+    EXPECT_NEAR(dialog.windowOpacity(), 128 / 255.0, 0.01);
+}
+
+TEST_F(Widgets, ListHelpers) {
+    QTreeWidget list;
+    EXPECT_FALSE(Utils::AtLeastNSelected(&list, 0));
+    EXPECT_FALSE(Utils::AtLeastNChecked(&list, 0));
+    list.setSelectionMode(QAbstractItemView::MultiSelection);
+    for (const char* text : {"b", "c", "a"}) {
+        auto* item = new QTreeWidgetItem(&list, QStringList{QString::fromLatin1(text)});
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    EXPECT_EQ(Utils::SelectedItemsCount(&list), 0);
+    list.topLevelItem(0)->setSelected(true);
+    list.topLevelItem(2)->setSelected(true);
+    list.topLevelItem(1)->setSelected(true);
+    EXPECT_EQ(Utils::SelectedItemsCount(&list), 2);
+    EXPECT_TRUE(Utils::AtLeastNSelected(&list, 3));
+    EXPECT_FALSE(Utils::AtLeastNChecked(&list, 1));
+    Utils::CheckAllItems(&list, true);
+    EXPECT_TRUE(Utils::AtLeastNChecked(&list, 3));
+    list.setCurrentItem(list.topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    EXPECT_TRUE(Utils::HasSelectedItem(&list));
+    list.topLevelItem(1)->setSelected(false);
+    EXPECT_FALSE(Utils::HasSelectedItem(&list));
+}
+
+TEST_F(Widgets, SortTreeDependents) {
+    QTreeWidget grid;
+    auto* top = new QTreeWidgetItem(&grid, QStringList{QStringLiteral("set")});
+    const int sizes[] = {30, 4, 100};
+    const char* names[] = {"b.log", "c.log", "a.log"};
+    for (int i = 0; i < 3; ++i) {
+        auto* child = new QTreeWidgetItem(top, QStringList{QString::fromLatin1(names[i])});
+        child->setData(0, Qt::UserRole, sizes[i]);
+    }
+    auto order = [&] {
+        QString out;
+        for (int i = 0; i < top->childCount(); ++i) out += top->child(i)->text(0) + u' ';
+        return out;
+    };
+    Utils::SortTreeDependents(&grid, 0, Utils::kSortAscending, false);
+    EXPECT_EQ(order(), QStringLiteral("a.log b.log c.log "));
+    Utils::SortTreeDependents(&grid, 0, Utils::kSortDescending, true);
+    EXPECT_EQ(order(), QStringLiteral("a.log b.log c.log "));  // 100, 30, 4
+    Utils::SortTreeDependents(&grid, 0, Utils::kSortAscending, true);
+    EXPECT_EQ(order(), QStringLiteral("c.log b.log a.log "));
+}
+
+TEST_F(Widgets, CancelledFolderPickerGivesTheStartFolder) {
+    WhenModalAppears([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    const std::string start = home_.dir().str("Reports");
+    EXPECT_EQ(ShellApi::BrowseForFolder(" " + start + "/ ", nullptr, ""), start);
+}
+
+class Sample : public IXmlObject {
+public:
+    std::string value = "default";
+    xmlNode* ObjectToXml(xmlDoc* doc) const override {
+        return XMLUtils::NewTextElement(doc, "S", value);
+    }
+    bool XmlToObject(xmlNode* element) override {
+        value = XMLUtils::GetNodeText(element, ".");
+        return element != nullptr;
+    }
+};
+
+TEST_F(Widgets, UnreadableFileQuestion) {
+    ShellApi::InstallDesktopQuestions();
+    const std::string path = home_.dir().str("S.xml");
+    for (bool use_defaults : {false, true}) {
+        std::ofstream(path) << "<S>broken";
+        QString text;
+        WhenModalAppears([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                const bool is_defaults = button->text().contains(QStringLiteral("default"));
+                if (is_defaults == use_defaults) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        Sample sample;
+        XmlFileStore store;
+        EXPECT_TRUE(store.Load(path, sample));
+        EXPECT_TRUE(text.contains(QString::fromStdString(path + ".unreadable-")));
+        EXPECT_EQ(store.Save(path, sample), use_defaults);
+    }
+    XmlPersist::SetUnreadableHandler(nullptr);
+    ShellApi::SetConfirmDeleteHook(nullptr);
+}
+
+}  // namespace
