@@ -1,7 +1,7 @@
-// EngineCalls: the few engine exports the analyser foundation calls, as a table the program fills
-// when it has bound the engine library (dlopen/dlsym) and tests fill with fakes. An unset entry is
-// skipped (its answer is the neutral one given below), so the foundation works before the engine
-// is bound and in tests that do not care.
+// EngineCalls: the few engine exports the analyser's model code calls, as a table the program
+// fills when it has bound the engine library (dlopen/dlsym) and tests fill with fakes. An unset
+// entry is skipped (its answer is the neutral one given below), so the analyser works before the
+// engine is bound and in tests that do not care.
 //
 // Texts go to the engine as 8-bit bytes (TextCodec::TextToEngineBytes).
 #pragma once

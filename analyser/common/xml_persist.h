@@ -53,8 +53,9 @@ struct UnreadableFile {
 enum class UnreadableChoice { StartFromDefaults, LeaveFile };
 using UnreadableHandler = std::function<UnreadableChoice(const UnreadableFile&)>;
 
-// The program installs a question box here (see foundation widgets). Without a handler the
-// failure goes to the report hook and the file is left alone (the safe choice).
+// The program installs a question box here (ShellApi::InstallDesktopQuestions, in widgets/).
+// Without a handler the failure goes to the report hook and the file is left alone (the safe
+// choice).
 void SetUnreadableHandler(UnreadableHandler handler);
 
 // The name of the copy kept beside an unreadable file on a given day.

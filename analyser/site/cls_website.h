@@ -117,7 +117,7 @@ public:
     void LoadXmlNode(xmlNode* element, std::string_view id);
 
     // The site's folder and files (defined in cls_website_folder.cpp, part of
-    // lv_foundation_site). Settings-folder paths are built from the Id; the others from the
+    // lv_site). Settings-folder paths are built from the Id; the others from the
     // folder the site was opened from ("" parts while not opened).
     [[nodiscard]] std::string Path_SettingsFile() const;
     [[nodiscard]] std::string Path_FileTypesXmlFile() const;

@@ -50,7 +50,7 @@ TEST(FileUtils, NamesAndUrlPaths) {
 }
 
 TEST(FileUtils, ReadTextLine) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     Write(dir.path() / "t.txt", std::string("abc\r\ndef\0ghi\n\xE9", 15));
     std::FILE* file = std::fopen(dir.str("t.txt").c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -63,7 +63,7 @@ TEST(FileUtils, ReadTextLine) {
 }
 
 TEST(FileUtils, CopyFolderFilesSkipsScriptsAndThumbnailsAndTrashesOldCopies) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     const fs::path src = home.dir().path() / "src";
     const fs::path dst = home.dir().path() / "dst";
     for (const char* name : {"style.css", "menu.js", "Table.HTC", "Thumbs.db"})
@@ -82,7 +82,7 @@ TEST(FileUtils, CopyFolderFilesSkipsScriptsAndThumbnailsAndTrashesOldCopies) {
 }
 
 TEST(FileUtils, CreateFolderTree) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     EXPECT_TRUE(FileUtils::CreateFolderTree(dir.str("a/b/c")));
     EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
     Write(dir.path() / "file", "x");
@@ -90,7 +90,7 @@ TEST(FileUtils, CreateFolderTree) {
 }
 
 TEST(FileUtils, AddMarkOfTheWebOnlyTouchesSmallFiles) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     Write(dir.path() / "small.htc", "<html/>");
     FileUtils::AddMarkOfTheWeb(dir.str("small.htc"), "(0023)http://www.example.com/ ");
     EXPECT_EQ(platform::read_file(dir.path() / "small.htc"),
@@ -104,7 +104,7 @@ TEST(FileUtils, AddMarkOfTheWebOnlyTouchesSmallFiles) {
 }
 
 TEST(ShellApi, DeleteToRecycleBinUsesTheTrashAndKeepsNameClashes) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     const fs::path trash = home.dir().path() / "data/Trash";
     EXPECT_EQ(ShellApi::DeleteToRecycleBin(home.dir().str("none"), false), ShellApi::kDeleteDone);
     EXPECT_FALSE(fs::exists(trash));
@@ -121,7 +121,7 @@ TEST(ShellApi, DeleteToRecycleBinUsesTheTrashAndKeepsNameClashes) {
 }
 
 TEST(ShellApi, ConfirmedDeletionCanBeDeclined) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     Write(home.dir().path() / "keep.txt", "x");
     std::string asked;
     ShellApi::SetConfirmDeleteHook([&](const std::string& paths) {
@@ -136,7 +136,7 @@ TEST(ShellApi, ConfirmedDeletionCanBeDeclined) {
 }
 
 TEST(ShellApi, FolderHelpers) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     EXPECT_EQ(ShellApi::GetFolderPath(ShellApi::CSIDL_APPDATA), home.dir().str("data"));
     EXPECT_EQ(ShellApi::GetFolderPath(99), "");
     EXPECT_EQ(ShellApi::TrimAtNull(std::string("ab\0cd", 5)), "ab");

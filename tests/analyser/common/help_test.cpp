@@ -12,7 +12,7 @@
 #include "tests/analyser/common/test_env.h"
 
 namespace {
-using foundation_test::IsolatedHome;
+using common_test::IsolatedHome;
 using ui_test::Boxes;
 
 TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {

@@ -118,7 +118,7 @@ TEST(Utils, UrlEncodeFtpUrlAndReverseName) {
 }
 
 TEST(Utils, WindowPositionsRestoreOnlyTwoNumbers) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     float left = 7;
     float top = 8;
     EXPECT_FALSE(Utils::RestoreFormPosition("Pos_Main", left, top));

@@ -11,7 +11,7 @@ using RegUtil::HKEY_LOCAL_MACHINE;
 constexpr std::string_view kKey = "Software\\Test\\Values";
 
 TEST(RegUtil, BooleansReadFromTextOrFallBack) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     struct Case {
         const char* stored;
         bool fallback;
@@ -38,7 +38,7 @@ TEST(RegUtil, BooleansReadFromTextOrFallBack) {
 }
 
 TEST(RegUtil, NumbersAreTrimmedRoundedAndCheckedForRange) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     struct Case {
         const char* stored;
         std::int32_t expected;
@@ -56,7 +56,7 @@ TEST(RegUtil, NumbersAreTrimmedRoundedAndCheckedForRange) {
 }
 
 TEST(RegUtil, TypesDoNotMix) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     RegUtil::SetDword(HKEY_CURRENT_USER, kKey, "D", 5);
     RegUtil::SetString(HKEY_CURRENT_USER, kKey, "S", "5");
     EXPECT_EQ(RegUtil::GetString(HKEY_CURRENT_USER, kKey, "D"), "");
@@ -67,7 +67,7 @@ TEST(RegUtil, TypesDoNotMix) {
 }
 
 TEST(RegUtil, SetStringCreatesTheKeyAndTextsReadBackUnchanged) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     const std::string long_text(5000, 'x');
     RegUtil::SetString(HKEY_LOCAL_MACHINE, "Software\\New\\Key", "Long", long_text);
     EXPECT_EQ(RegUtil::GetString(HKEY_LOCAL_MACHINE, "Software\\New\\Key", "Long"), long_text);
@@ -79,7 +79,7 @@ TEST(RegUtil, SetStringCreatesTheKeyAndTextsReadBackUnchanged) {
 }
 
 TEST(RegUtil, DatesReadInIsoAndRegionalForm) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     using namespace std::chrono;
     const LvDate::DateTime fallback = LvDate::AtMidnight(LvDate::MakeDate(2000, 1, 1));
     const LvDate::DateTime expected =
@@ -96,7 +96,7 @@ TEST(RegUtil, DatesReadInIsoAndRegionalForm) {
 }
 
 TEST(IniFiles, ReadsDefaultsAndWritesCreatingTheFile) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     const std::string file = dir.str("sub/Test.INI");
     EXPECT_EQ(IniFiles::ReadValue("S", "K", "dflt", file), "dflt");
     IniFiles::WriteValue("S", "K", "v1", file);

@@ -7,7 +7,7 @@
 
 #include "tests/platform/temp_dir.h"
 
-namespace foundation_test {
+namespace common_test {
 
 using TempDir = platform_test::TempDir;
 
@@ -53,4 +53,4 @@ private:
     ScopedEnv machine_;
 };
 
-}  // namespace foundation_test
+}  // namespace common_test

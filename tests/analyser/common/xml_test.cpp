@@ -81,7 +81,7 @@ TEST(XMLUtils, BuildersKeepDocumentsWellFormed) {
 }
 
 TEST(XMLUtils, ParsingLoadsNoExternalEntities) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     std::ofstream(dir.path() / "secret.txt") << "SECRET";
     const std::string xml = "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x SYSTEM 'file://" +
                             dir.str("secret.txt") + "'>]><r>&x;</r>";
@@ -125,7 +125,7 @@ TEST(XMLUtils, ReportHasResults) {
 }
 
 TEST(XMLUtils, TransformFileToFile) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     std::ofstream(dir.path() / "in.xml") << "<r><v>abc</v></r>";
     std::ofstream(dir.path() / "t.xsl")
         << "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
@@ -141,7 +141,7 @@ TEST(XMLUtils, TransformFileToFile) {
 }
 
 TEST(XMLUtils, TransformFileToFileReadsNoOtherFile) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     std::ofstream(dir.path() / "in.xml") << "<r/>";
     std::ofstream(dir.path() / "secret.xml") << "<s>secret</s>";
     std::ofstream(dir.path() / "peek.xsl")
@@ -177,7 +177,7 @@ public:
 };
 
 TEST(XmlPersist, MissingFileLoadsAndSavedFileStartsWithTheComment) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     Sample s;
     EXPECT_TRUE(s.LoadFrom(dir.str("none.xml")));
     EXPECT_EQ(s.value, "default");
@@ -204,7 +204,7 @@ struct HandlerScope {
 };
 
 TEST(XmlPersist, UnreadableFileIsKeptCopiedAndNotSavedOverWhenLeft) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     LvDate::SetTodayForTesting(LvDate::MakeDate(2026, 12, 13));
     const std::string path = dir.str("s.xml");
     std::ofstream(path) << "<Sample>broken";
@@ -233,7 +233,7 @@ TEST(XmlPersist, UnreadableFileIsKeptCopiedAndNotSavedOverWhenLeft) {
 }
 
 TEST(XmlPersist, UnreadableFileCanBeReplacedByDefaults) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     const std::string path = dir.str("s.xml");
     std::ofstream(path) << "not xml at all";
     HandlerScope scope([](const XmlPersist::UnreadableFile&) {
@@ -250,7 +250,7 @@ TEST(XmlPersist, UnreadableFileCanBeReplacedByDefaults) {
 }
 
 TEST(XmlPersist, WithoutHandlerTheFailureIsReportedAndTheFileLeft) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     const std::string path = dir.str("s.xml");
     std::ofstream(path) << "";
     std::string reported;
@@ -272,7 +272,7 @@ TEST(XmlPersist, WithoutHandlerTheFailureIsReportedAndTheFileLeft) {
 }
 
 TEST(OpaqueXmlFile, KeepsContentItDoesNotUnderstand) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     const std::string path = dir.str("FileTypes.xml");
     std::ofstream(path)
         << "<FileTypes><FileType ext='gif'><Desc>Pic &amp; more</Desc></FileType></FileTypes>";

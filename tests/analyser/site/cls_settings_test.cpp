@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     const std::string data = home.dir().str("data");
     EXPECT_EQ(settings.AppDataRoamingDir(), data + "/Brindle Software/Logvane 2006");
@@ -47,7 +47,7 @@ TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
 }
 
 TEST(ClsSettings, SettersWriteThroughAndReadBack) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     {
         ClsSettings settings;
         settings.SetDnsDays(14);
@@ -77,7 +77,7 @@ TEST(ClsSettings, SettersWriteThroughAndReadBack) {
 }
 
 TEST(ClsSettings, OutOfRangeValuesAreIgnored) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     settings.SetDnsMaxLookups(0);
     settings.SetDnsMaxLookups(129);
@@ -96,7 +96,7 @@ TEST(ClsSettings, OutOfRangeValuesAreIgnored) {
 }
 
 TEST(ClsSettings, StoredBooleansAcceptWordsAndNumbers) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "DnsManual", "yes");
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "UseTarvex", "0");
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "WiseUpdateEnabled", "x");
@@ -107,7 +107,7 @@ TEST(ClsSettings, StoredBooleansAcceptWordsAndNumbers) {
 }
 
 TEST(ClsSettings, SerialNumbersCountFromTheIniFile) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     EXPECT_EQ(settings.GetNewSerialNumber(ClsSettings::kSerialWebsites), 1);
     EXPECT_EQ(
@@ -124,7 +124,7 @@ TEST(ClsSettings, SerialNumbersCountFromTheIniFile) {
 }
 
 TEST(ClsSettings, SearchObjectsComeFromSearchXml) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     const std::string path = settings.Path_SearchObjectsFile();
     ASSERT_TRUE(

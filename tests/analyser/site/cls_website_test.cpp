@@ -129,7 +129,7 @@ void ExpectEveryMember(const ClsWebsite& site) {
 }
 
 TEST(ClsWebsite, SettingsXmlRoundTripsEveryMember) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     ClsWebsite site(&settings);
     FillEveryMember(site);
@@ -147,7 +147,7 @@ TEST(ClsWebsite, SettingsXmlRoundTripsEveryMember) {
 }
 
 TEST(ClsWebsite, BlankTextsSurviveTheRoundTrip) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     ClsWebsite site;
     site.Title = "  ";
     site.UserTrackers = " ";
@@ -197,7 +197,7 @@ TEST(ClsWebsite, MissingElementsFallBackAsSpecified) {
 }
 
 TEST(ClsWebsite, AnIdFromAFileNeverLeavesTheWebsitesFolder) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     const std::string websites = settings.Path_WebsitesFolderWithSlash();
     struct Case {
@@ -226,7 +226,7 @@ TEST(ClsWebsite, AnIdFromAFileNeverLeavesTheWebsitesFolder) {
 }
 
 TEST(ClsWebsite, IdCreatesItsFolderExceptWebsite0) {
-    foundation_test::IsolatedHome home;
+    common_test::IsolatedHome home;
     ClsSettings settings;
     ClsWebsite site(&settings);
     site.SetId("Website0");
@@ -249,7 +249,7 @@ TEST(ClsWebsite, AbsorbAndCloneCopySettingsButNotOwnedFiles) {
 }
 
 TEST(ClsWebsite, UnreadableSettingsFileStaysAndIsNotOverwritten) {
-    foundation_test::TempDir dir;
+    common_test::TempDir dir;
     const std::string path = dir.str("Settings.xml");
     std::ofstream(path) << "<Website Id='Website1'><Title>cut off";
     XmlPersist::SetUnreadableHandler(

@@ -57,7 +57,7 @@ TEST(Globals, ReleaseEndsTheSpamCacheAndVersionsComeFromTheInstalledLibrary) {
         return std::string("2.0.0.16");
     };
     {
-        foundation_test::ScopedEnv lib("LV_LV2RES_PATH", "/usr/lib/logvane/libLv2Res.so");
+        common_test::ScopedEnv lib("LV_LV2RES_PATH", "/usr/lib/logvane/libLv2Res.so");
         Globals::InitVersionStrings();
     }
     EXPECT_EQ(Globals::DllVersion, "2.0.0.16");

@@ -46,10 +46,10 @@ public:
     }
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
-    [[nodiscard]] const foundation_test::TempDir& dir() const { return home_.dir(); }
+    [[nodiscard]] const common_test::TempDir& dir() const { return home_.dir(); }
 
 private:
-    foundation_test::IsolatedHome home_;
+    common_test::IsolatedHome home_;
 };
 
 }  // namespace site_test

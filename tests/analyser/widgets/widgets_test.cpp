@@ -53,7 +53,7 @@ void ClickButton(QWidget* modal, QMessageBox::StandardButton which, bool tick) {
 class Widgets : public ::testing::Test {
 protected:
     void SetUp() override { qt_test::App(); }
-    foundation_test::IsolatedHome home_;
+    common_test::IsolatedHome home_;
 };
 
 std::string Stored(std::string_view key) {
