@@ -3,7 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 namespace {
@@ -46,5 +48,13 @@ std::filesystem::path user_config_dir() {
 }
 
 std::filesystem::path machine_config_dir() { return env_or("LV_MACHINE_CONFIG_DIR", "/etc/xdg"); }
+
+std::filesystem::path program_dir() {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return {};
+    return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(n)))
+        .parent_path();
+}
 
 }  // namespace platform

@@ -26,4 +26,9 @@ enum class AppDir { Roaming, Local, Cache, Common };
 // The user's home folder ($HOME, else the password database, else /tmp).
 [[nodiscard]] std::filesystem::path home_dir();
 
+// The folder of the running program (from /proc/self/exe); empty when it cannot be read. Files
+// installed with the program (libraries, help pages) are found from here, never from a folder
+// the user or a download can write to.
+[[nodiscard]] std::filesystem::path program_dir();
+
 }  // namespace platform

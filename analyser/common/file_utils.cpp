@@ -5,6 +5,7 @@
 
 #include "analyser/common/shell_api.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/common/utils.h"
 #include "platform/atomic_file.h"
 
 namespace FileUtils {
@@ -105,6 +106,20 @@ std::string SafeFileName(std::string_view name, std::string_view replacement) {
             out.push_back(c);
     }
     return out;
+}
+
+std::string FileUrl(std::string_view absolute_path) {
+    if (absolute_path.empty() || absolute_path.front() != '/') return {};
+    std::string url = "file://";
+    std::size_t start = 1;
+    while (true) {
+        const std::size_t slash = absolute_path.find('/', start);
+        url.push_back('/');
+        url += Utils::UrlEncode(absolute_path.substr(start, slash - start), false);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return url;
 }
 
 std::string UrlPathWithSlash(std::string_view path, bool trailing_slash) {

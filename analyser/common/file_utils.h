@@ -1,5 +1,6 @@
 // FileUtils: folder paths, parent folders, folder trees, copying a report folder's support
-// files, reading a text line, safe file names, URL paths and the mark-of-the-web line.
+// files, reading a text line, safe file names, URL paths, file:// addresses and the
+// mark-of-the-web line.
 // Paths use "/"; texts are trimmed of blanks first unless said otherwise. A path that begins with
 // "//" is a network path (server, share, folders) whose parent is never above the share root.
 #pragma once
@@ -31,6 +32,9 @@ bool CreateFolderTree(std::string_view path);
 [[nodiscard]] std::string ReadTextLine(std::FILE* file);
 // Each of \ / : * ? " < > | replaced by the replacement (not trimmed).
 [[nodiscard]] std::string SafeFileName(std::string_view name, std::string_view replacement);
+// The file:// address of an absolute path: every part between the "/" percent-encoded
+// (Utils::UrlEncode), so blanks and non-ASCII names survive; "" for a relative or empty path.
+[[nodiscard]] std::string FileUrl(std::string_view absolute_path);
 // A URL path beginning with "/"; "" -> "/"; with trailing_slash it also ends with "/".
 [[nodiscard]] std::string UrlPathWithSlash(std::string_view path, bool trailing_slash);
 // Puts "<!-- saved from url=" + mark + "-->" CR LF in front of a file of 1 to 30000 bytes. The

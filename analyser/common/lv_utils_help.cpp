@@ -1,13 +1,16 @@
 #include "analyser/common/lv_utils_help.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
+#include "analyser/common/file_utils.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
-#include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
+#include "platform/app_dirs.h"
 
 namespace LvUtils {
 
@@ -35,16 +38,55 @@ const std::vector<std::string_view>& SilencedMessageKeys() {
     return keys;
 }
 
+std::string HelpFolderFor(const std::filesystem::path& program_dir) {
+    std::error_code ec;
+    if (!program_dir.empty()) {
+        const std::filesystem::path installed =
+            program_dir.parent_path() / "share" / "logvane" / "help";
+        if (std::filesystem::is_regular_file(installed / "index.html", ec))
+            return installed.string();
+    }
+#ifdef LV_SOURCE_HELP_DIR
+    if (std::filesystem::is_regular_file(std::filesystem::path(LV_SOURCE_HELP_DIR) / "index.html",
+                                         ec))
+        return LV_SOURCE_HELP_DIR;
+#endif
+    return {};
+}
+
+std::string HelpFolder() {
+    return HelpFolderFor(platform::program_dir());
+}
+
+std::string HelpPagePath(std::string_view folder, std::string_view topic) {
+    if (folder.empty()) return {};
+    const std::filesystem::path dir(folder);
+    std::error_code ec;
+    const auto is_page = [&](std::string_view name) {
+        return std::filesystem::is_regular_file(dir / (std::string(name) + ".html"), ec);
+    };
+    const bool plain = std::all_of(topic.begin(), topic.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    for (std::size_t length = plain ? topic.size() : 0; length > 0; --length)
+        if (is_page(topic.substr(0, length)))
+            return (dir / topic.substr(0, length)).string() + ".html";
+    return is_page("index") ? (dir / "index.html").string() : std::string();
+}
+
 std::string HelpUrl(std::string_view page, std::optional<int> tab) {
     std::string name = page.empty() ? std::string("Unknown") : std::string(page);
     if (tab) name += std::to_string(*tab);
-    return std::string(kMakerSite) +
-           "/go/lv2006-helpdocs.asp?page=" + Utils::UrlEncode(name, false);
+    return FileUtils::FileUrl(HelpPagePath(HelpFolder(), name));
+}
+
+std::string HelpIndexUrl() {
+    return FileUtils::FileUrl(HelpPagePath(HelpFolder(), "index"));
 }
 
 void ShowOnlineHelp(std::string_view topic) {
     const std::string text =
-        "Online help for Logvane 2006 is available at the Brindle Software web site." +
+        "Help for Logvane 2006 is installed with the program and opens in your web browser." +
         std::string(kBreak2) + "Click OK to display the requested help page in your web browser.";
     if (UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
                             "BnLv2006-OnlineHelp") != WinApi::vbOK)
@@ -57,7 +99,16 @@ void ShowOnlineHelp(std::string_view topic) {
             tab = active->tab;
         }
     }
-    UiHooks::OpenUrl(HelpUrl(page, tab));
+    const std::string url = HelpUrl(page, tab);
+    if (url.empty()) {
+        UiHooks::MessageBox(
+            "The help pages of Logvane 2006 were not found. They are installed with the program "
+            "in the folder share/logvane/help beside its bin folder; installing the program again "
+            "restores them.",
+            WinApi::vbOKOnly, WinApi::vbExclamation);
+        return;
+    }
+    UiHooks::OpenUrl(url);
 }
 
 bool ConfirmUrlBrowser() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,17 +14,32 @@
 
 namespace LvUtils {
 
-// The maker's site; the help dispatcher is its path "/go/lv2006-helpdocs.asp".
-inline constexpr std::string_view kMakerSite = "https://www.brindlesoftware.com";
-
 // The silenced-box keys that ResetMessageBoxes clears, in order.
 [[nodiscard]] const std::vector<std::string_view>& SilencedMessageKeys();
 
-// The help address for a page name and tab number: an empty page becomes "Unknown"; the page
-// name is percent-encoded.
+// Help pages are HTML files installed with the program and opened in the browser by their
+// file:// address; nothing is fetched from the network. The pages are named after the windows
+// ("FormOptions.html"); index.html is the contents page.
+
+// The help folder of a program installed in program_dir: <program_dir>/../share/logvane/help
+// when it holds index.html (the installed layout); else the source tree's docs/help when it holds
+// one (a development build run from its build folder); else "".
+[[nodiscard]] std::string HelpFolderFor(const std::filesystem::path& program_dir);
+// HelpFolderFor the running program.
+[[nodiscard]] std::string HelpFolder();
+// The page of the folder for a topic. A topic of ASCII letters and digits names the page of that
+// name, or else the longest page whose name begins the topic, so a tab or kind number falls back
+// to the window's page ("FormOptions2" -> FormOptions.html when there is no FormOptions2.html).
+// Any other topic, or a topic without a page, gives index.html. "" when the folder has no index.
+[[nodiscard]] std::string HelpPagePath(std::string_view folder, std::string_view topic);
+// The file:// address of the help page for a page name and tab number (an empty page name
+// becomes "Unknown", which has no page); "" when the help pages are not installed.
 [[nodiscard]] std::string HelpUrl(std::string_view page, std::optional<int> tab);
-// Explains that help is on the web (silenced box "BnLv2006-OnlineHelp"); after OK opens the help
-// page: the topic when given, else the active window's name and its "TabMain" page.
+// The file:// address of the contents page; "" when the help pages are not installed.
+[[nodiscard]] std::string HelpIndexUrl();
+// Explains that help opens in the browser (silenced box "BnLv2006-OnlineHelp"); after OK opens
+// the help page: the topic when given, else the active window's name and its "TabMain" page.
+// When the help pages are missing the user is told where they belong and nothing is opened.
 void ShowOnlineHelp(std::string_view topic = {});
 // Explains the URL picker (silenced box "BnLv2006-UrlBrowser"); true after OK.
 [[nodiscard]] bool ConfirmUrlBrowser();

@@ -24,6 +24,7 @@ public:
     static constexpr const char* kUseTarvex = "UseTarvex";
     static constexpr const char* kWiseUpdateEnabled = "WiseUpdateEnabled";
     static constexpr const char* kCheckDays = "CheckDays";
+    static constexpr const char* kMakerWebAddress = "MakerWebAddress";
     static constexpr const char* kWiseUpdateKey =
         "Software\\Wise Solutions\\WiseUpdate\\Apps\\Brindle Software Logvane 2006";
     // The program's folder below each application-data folder.
@@ -85,6 +86,11 @@ public:
     void SetLastWebsiteId(std::string_view id);
     [[nodiscard]] std::int32_t WiseUpdateDays() const;  // 7 when missing
     void SetWiseUpdateDays(std::int32_t days);          // values below 1 ignored
+    // The maker's web address, which the About box links to (per user, trimmed). Unset, it is the
+    // program's own documentation: the contents page of the installed help
+    // (LvUtils::HelpIndexUrl). Setting "" goes back to that default.
+    [[nodiscard]] static std::string MakerWebAddress();
+    static void SetMakerWebAddress(std::string_view address);
 
     // The next serial number of a kind (1 log sets, 2 web sites, else "Unknown"), counted in the
     // INI file's section "SerialNumbers": 1, 2, 3, ... A stored text that is not a number counts

@@ -23,7 +23,9 @@ import xml.dom.minidom
 
 sys.dont_write_bytecode = True
 
-FILTER_LINK_PREFIX = "https://www.brindlesoftware.example/go/Lv2006-Filter.htm?"
+# The filter links' prefix: exactly 46 characters ending in "?", the same text as the analyser's
+# drop handler (OleDnd::kFilterLinkPrefix). Its host is reserved (.example) and never fetched.
+FILTER_LINK_PREFIX = "https://links.lv.example/go/Lv2006-Filter.htm?"
 MAKER_URL = "https://www.brindlesoftware.example/"
 MAKER_LINE = ('Made with <a href="' + MAKER_URL + '" target="_blank" rel="noopener noreferrer">'
               'Brindle Software Logvane 2006</a>')
@@ -436,6 +438,8 @@ def main():
     parser.add_argument("--src", required=True, type=pathlib.Path, help="templates/ folder")
     parser.add_argument("--out", required=True, type=pathlib.Path)
     args = parser.parse_args()
+    if len(FILTER_LINK_PREFIX) != 46 or not FILTER_LINK_PREFIX.endswith("?"):
+        fail("the filter-link prefix must be 46 characters ending in '?'")
     xsl_src = args.src / "xsl"
     (args.out / "Xsl").mkdir(parents=True, exist_ok=True)
     (args.out / "Charts").mkdir(parents=True, exist_ok=True)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "temp_dir.h"
 
 namespace {
@@ -31,6 +33,12 @@ TEST(AppDirs, RelativeOrEmptyXdgValuesFallBackToTheHomeFolder) {
     EXPECT_EQ(platform::app_dir(AppDir::Roaming), "/tmp/x-home/.local/share");
     EXPECT_EQ(platform::app_dir(AppDir::Cache), "/tmp/x-home/.cache");
     EXPECT_EQ(platform::user_config_dir(), "/tmp/x-home/.config");
+}
+
+TEST(AppDirs, ProgramDirIsTheFolderOfTheRunningTest) {
+    const std::filesystem::path dir = platform::program_dir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "platform_tests"));
 }
 
 }  // namespace

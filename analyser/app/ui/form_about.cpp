@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/ui_hooks.h"
+#include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
 
@@ -61,9 +61,7 @@ FormAbout::FormAbout(QWidget* parent)
     legal->setWordWrap(true);
     auto* visit = new QLabel(
         QStringLiteral("Please visit our web site for current Logvane information:"), this);
-    const QString page = QString::fromUtf8(LvUtils::kMakerSite.data(),
-                                           static_cast<qsizetype>(LvUtils::kMakerSite.size())) +
-                         QStringLiteral("/logvane/");
+    const QString page = QString::fromStdString(ClsSettings::MakerWebAddress());
     lab_link_->setObjectName(QStringLiteral("LabLink"));
     lab_link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(page.toHtmlEscaped()));
     lab_link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

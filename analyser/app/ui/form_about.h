@@ -1,6 +1,7 @@
 // FormAbout: the About box: product name, build note, version, legal notice and a link to the
-// maker's product page, which opens in the browser. Report and filter links dragged onto the box
-// go to the program-wide drop handlers (DropHook), as anywhere else.
+// maker's web address (ClsSettings::MakerWebAddress, by default the program's own documentation),
+// which opens in the browser. Report and filter links dragged onto the box go to the program-wide
+// drop handlers (DropHook), as anywhere else.
 #pragma once
 
 #include <QDialog>

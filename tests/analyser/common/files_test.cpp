@@ -49,6 +49,16 @@ TEST(FileUtils, NamesAndUrlPaths) {
     EXPECT_EQ(FileUtils::UrlPathWithSlash("/logs/", true), "/logs/");
 }
 
+TEST(FileUtils, FileUrlEncodesEveryPartButKeepsTheSlashes) {
+    EXPECT_EQ(FileUtils::FileUrl("/usr/share/logvane/help/index.html"),
+              "file:///usr/share/logvane/help/index.html");
+    EXPECT_EQ(FileUtils::FileUrl("/home/a b/caf\u00e9/#1?.html"),
+              "file:///home/a%20b/caf%C3%A9/%231%3F.html");
+    EXPECT_EQ(FileUtils::FileUrl("/"), "file:///");
+    EXPECT_EQ(FileUtils::FileUrl("relative/x.html"), "");
+    EXPECT_EQ(FileUtils::FileUrl(""), "");
+}
+
 TEST(FileUtils, ReadTextLine) {
     common_test::TempDir dir;
     Write(dir.path() / "t.txt", std::string("abc\r\ndef\0ghi\n\xE9", 15));

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "analyser/common/file_utils.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/test_env.h"
 
@@ -15,7 +18,12 @@ namespace {
 using common_test::IsolatedHome;
 using ui_test::Boxes;
 
-TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {
+// The help pages of this build: the source tree's docs/help, since the test is not installed.
+std::string Page(const std::string& name) {
+    return FileUtils::FileUrl(LvUtils::HelpFolder() + "/" + name + ".html");
+}
+
+TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     IsolatedHome home;
     Boxes boxes(WinApi::vbOK);
     UiHooks::SetActiveWindow([] {
@@ -26,19 +34,82 @@ TEST(Help, OnlineHelpOpensThePageOfTheActiveWindowAfterOk) {
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-OnlineHelp");
     EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbOKCancel);
     ASSERT_EQ(boxes.opened.size(), 1u);
-    EXPECT_EQ(boxes.opened[0],
-              std::string(LvUtils::kMakerSite) + "/go/lv2006-helpdocs.asp?page=FormOptions2");
-    UiHooks::SetActiveWindow([] {
-        return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", std::nullopt});
-    });
-    LvUtils::ShowOnlineHelp();
-    EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")), "page=FormOptions");
+    // No page of its own for the third tab: the window's page.
+    EXPECT_EQ(boxes.opened[0], Page("FormOptions"));
+    EXPECT_EQ(boxes.opened[0].rfind("file:///", 0), 0u);
+    LvUtils::ShowOnlineHelp("FormTestUrl8");
+    EXPECT_EQ(boxes.opened.back(), Page("FormTestUrl"));
     LvUtils::ShowOnlineHelp("Filters & tests");
-    EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")),
-              "page=Filters%20%26%20tests");
+    EXPECT_EQ(boxes.opened.back(), Page("index"));
     UiHooks::SetActiveWindow(nullptr);
     LvUtils::ShowOnlineHelp();
-    EXPECT_EQ(boxes.opened.back().substr(boxes.opened.back().find("page=")), "page=Unknown");
+    EXPECT_EQ(boxes.opened.back(), Page("index"));
+}
+
+TEST(Help, PagesAreChosenAmongTheFilesOfTheHelpFolder) {
+    common_test::TempDir dir;
+    const std::string folder = dir.str("help");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(LvUtils::HelpPagePath(folder, "FormOptions"), "");  // no index: no help
+    for (const char* name : {"index", "FormTest", "FormTestUrl", "FormOptions", "FormOptions3"})
+        ASSERT_TRUE(platform::write_file_atomic(folder + "/" + name + ".html", "<html></html>"));
+    ASSERT_TRUE(platform::write_file_atomic(dir.str("secret.html"), "<html></html>"));
+    struct Case {
+        const char* topic;
+        const char* page;
+    };
+    for (const Case& c : {Case{"FormOptions3", "FormOptions3"}, Case{"FormOptions2", "FormOptions"},
+                          Case{"FormTestUrl8", "FormTestUrl"}, Case{"FormTest8", "FormTest"},
+                          Case{"FormTestString3", "FormTest"}, Case{"Unknown", "index"},
+                          Case{"", "index"}, Case{"../secret", "index"},
+                          Case{"FormTest/../../secret", "index"}, Case{"Form Test", "index"}})
+        EXPECT_EQ(LvUtils::HelpPagePath(folder, c.topic), folder + "/" + c.page + ".html")
+            << c.topic;
+    EXPECT_EQ(LvUtils::HelpPagePath("", "index"), "");
+}
+
+TEST(Help, InstalledPagesComeBeforeTheSourceTree) {
+    common_test::TempDir dir;
+    const std::string installed = dir.str("usr/share/logvane/help");
+    std::filesystem::create_directories(installed);
+    std::filesystem::create_directories(dir.str("usr/bin"));
+    // Without an index the installed folder does not count.
+    const std::string source = LvUtils::HelpFolderFor({});
+    ASSERT_FALSE(source.empty());
+    EXPECT_TRUE(source.ends_with("docs/help")) << source;
+    EXPECT_EQ(LvUtils::HelpFolderFor(dir.str("usr/bin")), source);
+    ASSERT_TRUE(platform::write_file_atomic(installed + "/index.html", "<html></html>"));
+    EXPECT_EQ(LvUtils::HelpFolderFor(dir.str("usr/bin")), installed);
+}
+
+// Every page of the help folder is reachable from the contents page, and every link of a page
+// leads to a page that exists.
+TEST(Help, ContentsPageLinksEveryPageAndNoLinkIsBroken) {
+    const std::filesystem::path folder = LvUtils::HelpFolder();
+    const std::string index = platform::read_file(folder / "index.html").value_or("");
+    ASSERT_FALSE(index.empty());
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") continue;
+        const std::string name = entry.path().filename().string();
+        const std::string text = platform::read_file(entry.path()).value_or("");
+        EXPECT_NE(text.find("<title>"), std::string::npos) << name;
+        for (std::size_t at = text.find("href=\""); at != std::string::npos;
+             at = text.find("href=\"", at + 1)) {
+            const std::size_t start = at + 6;
+            const std::string target = text.substr(start, text.find('"', start) - start);
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder / target))
+                << name << " links to " << target;
+        }
+        if (name == "index.html") continue;
+        ++pages;
+        EXPECT_NE(index.find("href=\"" + name + "\""), std::string::npos) << name;
+    }
+    EXPECT_GE(pages, 40);
+    // The windows built so far have their page.
+    for (const char* window : {"FormAbout", "FormEditComments", "FormOptions", "FormMain"})
+        EXPECT_EQ(LvUtils::HelpPagePath(folder.string(), window),
+                  (folder / (std::string(window) + ".html")).string());
 }
 
 TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
@@ -74,6 +75,18 @@ TEST(ClsSettings, SettersWriteThroughAndReadBack) {
               "True");
     EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups"),
               "64");
+}
+
+TEST(ClsSettings, MakerWebAddressDefaultsToTheInstalledDocumentation) {
+    common_test::IsolatedHome home;
+    const std::string documentation = ClsSettings::MakerWebAddress();
+    EXPECT_EQ(documentation, LvUtils::HelpIndexUrl());
+    EXPECT_EQ(documentation.rfind("file:///", 0), 0u) << documentation;
+    EXPECT_TRUE(documentation.ends_with("/index.html")) << documentation;
+    ClsSettings::SetMakerWebAddress("  https://logvane.example/  ");
+    EXPECT_EQ(ClsSettings::MakerWebAddress(), "https://logvane.example/");
+    ClsSettings::SetMakerWebAddress(" ");
+    EXPECT_EQ(ClsSettings::MakerWebAddress(), documentation);
 }
 
 TEST(ClsSettings, OutOfRangeValuesAreIgnored) {

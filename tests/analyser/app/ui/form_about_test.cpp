@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "analyser/app/ole_dnd_state.h"
+#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/ui_hooks.h"
+#include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
+#include "tests/analyser/common/test_env.h"
 #include "tests/analyser/widgets/qt_app.h"
 
 namespace {
@@ -25,6 +29,7 @@ protected:
 };
 
 TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
+    common_test::IsolatedHome home;
     std::vector<std::string> opened;
     UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
     FormAbout about;
@@ -32,9 +37,15 @@ TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
     EXPECT_EQ(FormAbout::VersionText(QStringLiteral("2.0.51")), QStringLiteral("Version 2.0.51"));
     EXPECT_EQ(about.LabVersion()->text(),
               QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
-    emit about.LabLink()->linkActivated(QStringLiteral("https://example.com/p"));
+    // The link is the maker's web address setting, by default the installed documentation.
+    EXPECT_NE(about.LabLink()->text().indexOf(QString::fromStdString(LvUtils::HelpIndexUrl())), -1)
+        << about.LabLink()->text().toStdString();
+    ClsSettings::SetMakerWebAddress("https://logvane.example/");
+    FormAbout changed;
+    EXPECT_NE(changed.LabLink()->text().indexOf(QStringLiteral("https://logvane.example/")), -1);
+    emit changed.LabLink()->linkActivated(QStringLiteral("https://logvane.example/"));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "https://example.com/p");
+    EXPECT_EQ(opened[0], "https://logvane.example/");
     UiHooks::SetOpenUrl(nullptr);
 }
 
@@ -42,7 +53,9 @@ TEST_F(AboutBox, AboutPassesDropsToTheProgramHandler) {
     FormAbout about;
     EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("ImgLogo")), nullptr);
     QMimeData data;
-    data.setText(QStringLiteral("https://www.brindlesoftware.com/go/Lv2006-Filter.htm?6,/a"));
+    data.setText(QString::fromUtf8(OleDnd::kFilterLinkPrefix.data(),
+                                   static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
+                 QStringLiteral("6,/a"));
     std::vector<bool> asked;
     DropHook::SetHandler([&](const QMimeData* offered, bool drop) {
         EXPECT_EQ(offered, &data);
