@@ -42,5 +42,8 @@ namespace Engine {
 // program ($LV_LV2RES_PATH when set, else libLv2Res.so in the folder of the running program, else
 // ../lib/logvane/libLv2Res.so beside it). Never a file in a folder that downloads can write to.
 [[nodiscard]] std::string TemplateLibraryPath();
+// The analysis engine the program binds: the copy installed with the program, found as the
+// template library is ($LV_LV2DLL_PATH, libLv2Dll.so beside the program, ../lib/logvane/).
+[[nodiscard]] std::string EngineLibraryPath();
 
 }  // namespace Engine

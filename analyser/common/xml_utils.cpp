@@ -303,7 +303,9 @@ long ReportHasResults(std::string_view report_id, xmlDoc* analysis) {
 
 bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
                          const std::string& output_path,
-                         const std::vector<std::string>& parameters) {
+                         const std::vector<std::string>& parameters,
+                         std::string* stylesheet_error) {
+    if (stylesheet_error != nullptr) stylesheet_error->clear();
     const auto xml_bytes = platform::read_file(xml_path);
     if (!xml_bytes) return false;
     XmlDocPtr input = ParseXml(*xml_bytes);
@@ -312,7 +314,8 @@ bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_pat
     for (std::size_t i = 0; i + 1 < parameters.size(); i += 2)
         pairs.emplace_back(parameters[i], parameters[i + 1]);
     std::string output;
-    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output)) return false;
+    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output, stylesheet_error))
+        return false;
     output += "\r\n";
     return platform::write_file_atomic(output_path, output);
 }

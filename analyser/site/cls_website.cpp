@@ -23,7 +23,7 @@ ClsWebsite::ClsWebsite(const ClsSettings* settings)
     : settings_(settings),
       run_library_(std::make_unique<ClsRunLibrary>()),
       log_sets_(std::make_unique<ClsLogSets>()) {
-    xsl_templates_.Init(this);
+    xsl_templates_.Init([this] { return Path_SettingsFolder(); });
 }
 
 ClsWebsite::~ClsWebsite() {

@@ -27,7 +27,7 @@ TEST(ClsWebsite, NewObjectHasTheDefaults) {
     EXPECT_TRUE(site.HighlightRows());
     EXPECT_EQ(site.Id(), "");
     EXPECT_EQ(site.HomePageUrl.FullUrl(), "");
-    EXPECT_EQ(site.XslTemplates().Website(), &site);
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(), "") << "no folder without settings";
 }
 
 TEST(ClsWebsite, PropertyRules) {
@@ -245,7 +245,7 @@ TEST(ClsWebsite, AbsorbAndCloneCopySettingsButNotOwnedFiles) {
     EXPECT_EQ(clone->Path_FolderWithSlash(), "");
     clone->SerialNumber = 42;
     ExpectEveryMember(*clone);
-    EXPECT_EQ(clone->XslTemplates().Website(), clone.get());
+    EXPECT_EQ(clone->XslTemplates().Path_WithSlash(), "");
 }
 
 TEST(ClsWebsite, UnreadableSettingsFileStaysAndIsNotOverwritten) {

@@ -1,8 +1,4 @@
-#include "analyser/reports/run_interfaces.h"
-
-#include <fmt/format.h>
-
-#include "analyser/common/text_codec.h"
+#include "analyser/reports/xsl_parameters.h"
 
 void XslParameters::AddParameter(std::string_view name, std::string_view value) {
     for (auto& item : items_) {
@@ -19,14 +15,3 @@ const std::string* XslParameters::Find(std::string_view name) const {
         if (item.first == name) return &item.second;
     return nullptr;
 }
-
-namespace RunState {
-
-std::string RunMarkOfTheWeb;
-
-std::string MarkOfTheWebFor(std::string_view full_url) {
-    const std::size_t length = TextCodec::ToCodePoints(full_url).size();
-    return fmt::format("({:04}){} ", (length + 10000) % 10000, full_url);
-}
-
-}  // namespace RunState
