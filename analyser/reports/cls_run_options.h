@@ -32,7 +32,13 @@ public:
     [[nodiscard]] std::unique_ptr<ClsRunOptions> Clone() const {
         return std::make_unique<ClsRunOptions>(*this);
     }
-    friend bool operator==(const ClsRunOptions&, const ClsRunOptions&) = default;
+    friend bool operator==(const ClsRunOptions& a, const ClsRunOptions& b) {
+        return a.CreateCharts == b.CreateCharts && a.DoDnsLookups == b.DoDnsLookups &&
+               a.ShowQueryStrings == b.ShowQueryStrings && a.WrapUrls == b.WrapUrls &&
+               a.PathAnalysisDepth == b.PathAnalysisDepth &&
+               a.TopDirectoriesDepth == b.TopDirectoriesDepth &&
+               a.NetClrAllBrands == b.NetClrAllBrands;
+    }
 
     // With clear_first, Clear; then reads the registry value. True only when the value parsed and
     // was read; a missing, empty or broken value leaves the fields as they are.

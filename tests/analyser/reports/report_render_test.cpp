@@ -123,7 +123,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
                                           std::string(LV_GENERATED_XSL_DIR) + "/Reports-htm.xsl",
                                           parameters, output, &error))
         << error;
-    EXPECT_NE(output.find("7/31/2006"), std::string::npos);
+    EXPECT_NE(output.find("2006-07-31"), std::string::npos);
 }
 
 }  // namespace
