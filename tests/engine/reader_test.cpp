@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ protected:
         for (int guard = 0; guard < 100000 && e.process_some_lines(7) == 1; ++guard) {
         }
         e.expire_all();
+    }
+    // Reads combined-log lines dated "dd/Mon/yyyy:hh:mm:ss" (UTC) as one log set.
+    struct DatedLine {
+        const char* ip;
+        const char* date;
+        const char* url;
+    };
+    void read_dated(std::initializer_list<DatedLine> lines) {
+        std::string content;
+        for (const DatedLine& l : lines)
+            content += std::string(l.ip) + " - - [" + l.date + " +0000] \"GET " + l.url +
+                       " HTTP/1.1\" 200 10 \"-\" \"UA\"\n";
+        ASSERT_TRUE(e.run().reader.set_count(1));
+        ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
+        run_all();
     }
     lv2::Engine& e = lv2::Engine::instance();
     Seen seen;
@@ -149,20 +165,12 @@ TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
     EXPECT_EQ(seen.lines, expected);
 }
 
-// A combined-log line at a calendar date (UTC) given as "dd/Mon/yyyy:hh:mm:ss".
-std::string dated_line(const std::string& ip, const std::string& date, const std::string& url) {
-    return ip + " - - [" + date + " +0000] \"GET " + url + " HTTP/1.1\" 200 10 \"-\" \"UA\"\n";
-}
-
 TEST_F(Reader, LinesAfter2038AreReadLikeAnyOtherAndEarlyYearsAreBadDates) {
     // The fixture's window is (0, INT32_MAX): a 32-bit caller's "no end".
-    const std::string content = dated_line("1.1.1.1", "10/Oct/2020:13:55:36", "/a.htm") +
-                                dated_line("1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm") +
-                                dated_line("2.2.2.2", "10/Oct/1899:13:56:36", "/c.htm") +
-                                dated_line("2.2.2.2", "10/Oct/2041:13:57:36", "/d.htm");
-    ASSERT_TRUE(e.run().reader.set_count(1));
-    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
-    run_all();
+    read_dated({{"1.1.1.1", "10/Oct/2020:13:55:36", "/a.htm"},
+                {"1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm"},
+                {"2.2.2.2", "10/Oct/1899:13:56:36", "/c.htm"},
+                {"2.2.2.2", "10/Oct/2041:13:57:36", "/d.htm"}});
     EXPECT_EQ(seen.urls, (std::vector<std::string>{"/a.htm", "/b.htm", "/d.htm"}));
     EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBadDate], 1);
     EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 0);
@@ -179,13 +187,10 @@ TEST_F(Reader, WindowIsSixtyFourBit) {
     ASSERT_TRUE(e.set_option64(lv2::kOptWindowEnd, 2240611200));    // 2041-01-01
     EXPECT_FALSE(e.set_option64(lv2::kOptRedirectHits, std::int64_t{1} << 40));
     EXPECT_TRUE(e.set_option64(lv2::kOptRedirectHits, 4));
-    const std::string content = dated_line("1.1.1.1", "10/Oct/2039:13:55:36", "/a.htm") +
-                                dated_line("1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm") +
-                                dated_line("1.1.1.1", "10/Oct/2041:13:55:36", "/c.htm") +
-                                dated_line("1.1.1.1", "10/Oct/2042:13:55:36", "/d.htm");
-    ASSERT_TRUE(e.run().reader.set_count(1));
-    ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
-    run_all();
+    read_dated({{"1.1.1.1", "10/Oct/2039:13:55:36", "/a.htm"},
+                {"1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm"},
+                {"1.1.1.1", "10/Oct/2041:13:55:36", "/c.htm"},
+                {"1.1.1.1", "10/Oct/2042:13:55:36", "/d.htm"}});
     EXPECT_EQ(seen.urls, std::vector<std::string>{"/b.htm"});
     EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBeforeWindow], 1);
     EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 1);  // and the set ended there

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "lv2dll.h"
 #include "reports_run.h"
@@ -14,39 +15,29 @@ using reports_test::take;
 
 namespace {
 
-// Reads the fixtures as one log set, in the order given, with the chosen report slots;
-// results are read before the run ends.
-class FixtureRun {
-public:
-    FixtureRun(std::initializer_list<const char*> files, std::initializer_list<int> slots) {
-        EXPECT_EQ(Lv2Date_SetLocalZone("UTC"), 0);
-        Lv2_InitRun();
-        SetOption_Int64(1, INT64_MIN);
-        SetOption_Int64(2, INT64_MAX);
-        FileTypes_Init();
-        FileTypes_Add(".html", 2, 0);
-        FileTypes_Add(".htm", 2, 0);
-        FileTypes_Add(".css", 7, 0);
-        FileTypes_Add(".png", 3, 0);
-        FileTypes_Add(".gif", 3, 0);
-        FileTypes_Add(".ico", 3, 0);
-        UserAgentTests_Add(3, "*Mozilla*");
-        for (int s : slots) Reports_InitReport(s, s, 1);
-        EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-        for (const char* f : files)
-            EXPECT_EQ(SuperLog2_AddLog(0, engine_test::fixture(std::string("real/") + f).c_str(), 0,
-                                       0, 0),
-                      1);
-        while (SuperLog2_ProcessSomeLines(100) == 1) {
-        }
-        Visitors_ExpireAll();
-        Lv2_GetRunStats(&stats);
-    }
-    ~FixtureRun() { Lv2_UnInitRun(); }
-    FixtureRun(const FixtureRun&) = delete;
-    FixtureRun& operator=(const FixtureRun&) = delete;
+struct FileType {
+    const char* ext;
+    int32_t content_type;
+};
+constexpr FileType kSiteTypes[] = {{".html", 2}, {".css", 7}, {".png", 3}, {".ico", 3}};
 
+// The excerpts as one log set, in the order given, with the file types of their sites.
+class FixtureRun : public reports_test::Run {
+public:
+    FixtureRun(std::initializer_list<const char*> names, std::initializer_list<int> slots)
+        : Run(paths(names), slots, {{3, "*Mozilla*"}}) {
+        for (const auto& [ext, type] : kSiteTypes) FileTypes_Add(ext, type, 0);
+        read();
+        stats = Run::stats();
+    }
     Lv2RunStats stats{};
+
+private:
+    static std::vector<std::string> paths(std::initializer_list<const char*> names) {
+        std::vector<std::string> out;
+        for (const char* n : names) out.push_back(engine_test::fixture(std::string("real/") + n));
+        return out;
+    }
 };
 
 std::int64_t skipped(const Lv2RunStats& s) {
