@@ -50,6 +50,7 @@ bool LogSet::open_next(RunStats* stats) {
     ++current_;
     if (current_ >= static_cast<int>(files_.size())) {
         state_ = kSetExhausted;
+        release_buffers(stats);
         return false;
     }
     state_ = kSetReading;

@@ -77,7 +77,6 @@ public:
     bool read_line(RunStats* stats, std::int64_t* run_bytes);
 
     [[nodiscard]] std::int32_t state() const { return state_; }
-    void set_state(std::int32_t s) { state_ = s; }
     [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
     [[nodiscard]] const LogFileRecord* current_file() const {
         return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_]
