@@ -77,7 +77,7 @@ void order_by_first_request(std::vector<LogInput>& set) {
     std::stable_sort(set.begin(), set.end(), [](const LogInput& a, const LogInput& b) {
         const bool a_dated = a.first_time != 0;
         const bool b_dated = b.first_time != 0;
-        if (a_dated != b_dated) return !a_dated;
+        if (a_dated != b_dated) return a_dated;
         return a.first_time < b.first_time;
     });
 }

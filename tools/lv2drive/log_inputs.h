@@ -35,8 +35,10 @@ void expand_file(const std::string& path, std::vector<LogInput>& out,
 // file; a log that cannot be read gets a message in `warnings`.
 void date_logs(std::vector<LogInput>& logs, bool want_last, std::vector<std::string>& warnings);
 
-// Puts the set's logs oldest first by their first request; logs without a dated line keep their
-// given order ahead of the others. Stable, so logs of equal first times keep the given order.
+// Puts the set's logs oldest first by their first request; logs without a dated line (a pipe, a
+// stray file that is no log) follow in their given order. A set keeps the layout it found in
+// its first data line for the files after it, so a stray file must not come first. Stable, so
+// logs of equal first times keep the given order.
 void order_by_first_request(std::vector<LogInput>& set);
 
 }  // namespace lv2drive

@@ -124,6 +124,13 @@ def check_sets():
     in_time_order = figures("--keep-order", day20, day21, day22)
     in_name_order = figures(day22, day21, day20)
     check(in_time_order == in_name_order, "a set given newest file first is not read oldest first")
+    # A stray file that is no log is read after the logs: had it come first, its first line
+    # would have set the layout for the whole set.
+    stray = write("notes.csv", b"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q\n" * 3)
+    with_stray = figures(stray, day22, day21, day20)
+    check(with_stray.get("hits") == in_time_order.get("hits")
+          and with_stray.get("lines_skipped", {}).get("no_url") == 3,
+          f"a stray file spoilt the set: {with_stray.get('hits')} hits")
     backwards = figures("--keep-order", day22, day21, day20)
     check(backwards.get("visits") != in_time_order.get("visits"),
           "--keep-order: the order given makes no difference, the check proves nothing")
