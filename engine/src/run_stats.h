@@ -48,7 +48,7 @@ struct RunStats {
     std::int64_t redirects_pruned = 0;
     std::int64_t hits_held = 0;       // hits of open visits now
     std::int64_t hits_held_peak = 0;  // the most hits open visits held at once
-    std::int64_t first_time = 0;  // earliest and latest hit time (0 when none)
+    std::int64_t first_time = 0;  // earliest and latest hit time (0 when there is no hit)
     std::int64_t last_time = 0;
     std::int64_t read_buffer_bytes = 0;       // held by the log sets now
     std::int64_t read_buffer_bytes_peak = 0;  // the most they held at once

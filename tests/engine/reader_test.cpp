@@ -177,6 +177,16 @@ TEST_F(Reader, LinesAfter2038AreReadLikeAnyOtherAndEarlyYearsAreBadDates) {
     EXPECT_EQ(e.run().stats.last_time, 2265026256);  // 2041-10-10 13:57:36
 }
 
+TEST_F(Reader, FirstAndLastHitTimesBefore1970AndAtItsStart) {
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));
+    read_dated({{"1.1.1.1", "01/Jan/1970:00:00:00", "/a.htm"},
+                {"1.1.1.1", "31/Dec/1969:23:59:00", "/b.htm"},
+                {"1.1.1.1", "31/Dec/1969:23:58:00", "/c.htm"}});
+    EXPECT_EQ(e.run().stats.hits, 3);
+    EXPECT_EQ(e.run().stats.first_time, -120);
+    EXPECT_EQ(e.run().stats.last_time, 0);
+}
+
 TEST_F(Reader, WindowIsSixtyFourBit) {
     // 32-bit extremes open the window; through the 64-bit form every time is taken as it is.
     ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));

@@ -83,8 +83,9 @@ bool parse_when(const std::string& text, bool end_of_day, int64_t& out) {
     return true;
 }
 
-std::string utc_text(int64_t t) {
-    if (t == 0) return "-";
+// A time as UTC text; "-" when there is none (dating gives 0 for a file without a dated line).
+std::string utc_text(int64_t t, bool known) {
+    if (!known) return "-";
     Lv2Tm tm{};
     if (Lv2Date_gmtime(t, &tm) != 0) return "-";
     char buf[40];
@@ -257,8 +258,8 @@ void print_text(const Lv2RunStats& s, double seconds) {
     std::printf("most hits held      %lld (in open visits at once)\n", static_cast<long long>(s.hits_held_peak));
     std::printf("read buffers peak   %lld KiB\n",
                 static_cast<long long>(s.read_buffers_peak / 1024));
-    std::printf("first hit           %s\n", utc_text(s.first_time).c_str());
-    std::printf("last hit            %s\n", utc_text(s.last_time).c_str());
+    std::printf("first hit           %s\n", utc_text(s.first_time, s.hits > 0).c_str());
+    std::printf("last hit            %s\n", utc_text(s.last_time, s.hits > 0).c_str());
     std::printf("time                %.3f s (%.0f lines/s), peak memory %ld KiB\n", seconds,
                 seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0, peak_rss_kib());
 }
@@ -275,9 +276,11 @@ int print_dates(const lv2drive::LogSets& sets, bool json) {
                                  {"first_time", log.first_time},
                                  {"last_time", log.last_time}});
             } else {
-                std::printf("%s\t%s\t%s\n", name.c_str(),
-                            log.readable ? utc_text(log.first_time).c_str() : "cannot open",
-                            log.readable ? utc_text(log.last_time).c_str() : "");
+                std::printf(
+                    "%s\t%s\t%s\n", name.c_str(),
+                    log.readable ? utc_text(log.first_time, log.first_time != 0).c_str()
+                                 : "cannot open",
+                    log.readable ? utc_text(log.last_time, log.last_time != 0).c_str() : "");
             }
         }
     }
