@@ -254,8 +254,7 @@ bool KT_LogMan::rm_log_target(const KT_LogTarget& target) {
 }
 
 void KT_LogMan::set_log_del(unsigned days) {
-    const std::int64_t limit =
-        KT_Time::clock_ms() / 1000 - static_cast<std::int64_t>(days) * 86400;
+    const std::int64_t limit = KT_Time::clock_ms() / 1000 - static_cast<std::int64_t>(days) * 86400;
     const KT_String folder = KT_File::path(KT_PATH_LOG, false);
     KT_LockGuard guard(lock_);
     const std::string own = KT_File::native(file_name_);
@@ -268,6 +267,8 @@ KT_String KT_LogMan::mask_secrets(const KT_String& input) {
     std::u16string text(input.view());
     bool changed = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c != u':' && (c | 0x20) != u'p' && (c | 0x20) != u'a') continue;
         const bool word_start = i == 0 || !std::iswalnum(text[i - 1]);
         // FTP: "PASS <password>".
         if (word_start && word_at(text, i, u"PASS ")) {
