@@ -41,9 +41,10 @@ KT_FileFind::KT_FileFind(bool resolve_links) : resolve_links_(resolve_links) {}
 
 KT_FileFind::~KT_FileFind() = default;
 
-bool KT_FileFind::mask_matches(const KT_String& mask, const KT_String& name) {
+bool KT_FileFind::mask_matches(const KT_String& mask, const KT_String& name, bool case_sensitive) {
     if (mask == u"*.*" || mask == u"*") return true;
-    return wildcard(mask.view(), name.view());
+    if (case_sensitive) return wildcard(mask.view(), name.view());
+    return wildcard(mask.lower().view(), name.lower().view());
 }
 
 bool KT_FileFind::begin(const KT_String& pattern) {

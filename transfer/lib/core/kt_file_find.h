@@ -34,8 +34,9 @@ public:
     static int resolve_link(KT_String& target, const KT_String& link_path);
     // Folders are never marked shared here.
     static bool is_shared_folder(const KT_String& path);
-    // The mask rules above, case-sensitive.
-    static bool mask_matches(const KT_String& mask, const KT_String& name);
+    // The mask rules above ("*.*" matches every name).
+    static bool mask_matches(const KT_String& mask, const KT_String& name,
+                             bool case_sensitive = true);
 
 private:
     KT_String pattern_;
