@@ -142,7 +142,7 @@ void KT_LogMan::set_log_level(KT_LOG_LEVEL level) {
 }
 
 void KT_LogMan::set_sink(Sink sink, void* context, Sink* old_sink, void** old_context) {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     if (old_sink) *old_sink = sink_;
     if (old_context) *old_context = context_;
     sink_ = sink;
@@ -150,7 +150,7 @@ void KT_LogMan::set_sink(Sink sink, void* context, Sink* old_sink, void** old_co
 }
 
 KT_String KT_LogMan::file_name() {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     return file_name_;
 }
 
@@ -178,16 +178,18 @@ void KT_LogMan::write_line(KT_LOG_LEVEL level, const KT_String& raw) {
     const char16_t* word = log_level_str(level);
     if (raw.empty() || !word) return;
     const KT_String text = mask_secrets(raw);
+    // The line is built before the lock is taken; lines written at the same moment may reach the
+    // file a few microseconds out of time-stamp order, never out of file order for the targets.
     const std::int64_t ms = KT_Time::clock_ms();
-    KT_LockGuard guard(lock_);
-    (sink_ ? sink_ : debug_sink)(context_, level, text);
-    if (!open_file()) return;
     const KT_String line =
         KT_String::format_impl(u"%s.%03u   [%s] \t%s%s", KT_Time(ms / 1000).as_str(u"%c"),
                                static_cast<unsigned>(ms % 1000), word, text, u"\r\n");
     // The file keeps the local line end.
     std::string bytes = kt_utf8_from_utf16(line.data(), line.length() - 2);
     bytes.push_back('\n');
+    std::lock_guard guard(lock_);
+    (sink_ ? sink_ : debug_sink)(context_, level, text);
+    if (!open_file()) return;
     std::fwrite(bytes.data(), 1, bytes.size(), file_);
     std::fflush(file_);
     for (const auto& target : targets_) (void)target->process(false, level, line);
@@ -229,7 +231,7 @@ KT_String KT_LogMan::replay_text() {
 
 bool KT_LogMan::add_log_target(const KT_LogTarget& target) {
     (void)rm_log_target(target);
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     std::unique_ptr<KT_LogTarget> copy;
     try {
         copy = target.clone();
@@ -244,7 +246,7 @@ bool KT_LogMan::add_log_target(const KT_LogTarget& target) {
 }
 
 bool KT_LogMan::rm_log_target(const KT_LogTarget& target) {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     for (std::size_t i = targets_.size(); i > 0; --i) {
         if (*targets_[i - 1] == &target) {
             targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(i - 1));
@@ -256,7 +258,7 @@ bool KT_LogMan::rm_log_target(const KT_LogTarget& target) {
 void KT_LogMan::set_log_del(unsigned days) {
     const std::int64_t limit = KT_Time::clock_ms() / 1000 - static_cast<std::int64_t>(days) * 86400;
     const KT_String folder = KT_File::path(KT_PATH_LOG, false);
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     const std::string own = KT_File::native(file_name_);
     for_each_log_file(folder, [&](const std::string& path, long, const struct stat& info) {
         if (path != own && info.st_mtime < limit) ::unlink(path.c_str());

@@ -16,9 +16,9 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_log_level.h"
 #include "core/kt_string.h"
@@ -107,7 +107,9 @@ private:
     bool open_file();
     KT_String replay_text();
 
-    KT_Lock lock_;
+    // Not re-entrant (a target or sink that logs would block for ever); a mutex rather than an
+    // event-based lock, so that threads writing at once hand it over without sleeping.
+    std::mutex lock_;
     std::atomic<KT_LOG_LEVEL> level_{KT_LOG_CORE};
     KT_String file_name_;
     std::FILE* file_ = nullptr;
