@@ -77,7 +77,7 @@ void BM_AsciiConversion(benchmark::State& state) {
     std::string block;
     while (block.size() < 16384)
         block += "127.0.0.1 - - [31/Dec/2006:23:59:59] \"GET / HTTP/1.0\" 200 1234\r\n";
-    KT_AConv conv;
+    KT_AConv conv(true);
     for (auto _ : state) {
         std::size_t n = 0;
         benchmark::DoNotOptimize(conv.read(reinterpret_cast<const unsigned char*>(block.data()),

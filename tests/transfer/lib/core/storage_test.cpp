@@ -282,7 +282,7 @@ TEST(KtStorage, TextModeNeverSplitsCrLf) {
         for (std::size_t chunk : {1u, 3u, 100u}) {
             SCOPED_TRACE("block " + std::to_string(block) + " chunk " + std::to_string(chunk));
             ChunkedSource src(text, chunk);
-            KT_AConv conv;
+            KT_AConv conv(true);
             std::string joined;
             std::string converted;
             std::vector<char> buf(block);
@@ -319,7 +319,7 @@ TEST(KtAConv, LineEnds) {
         {true, "", ""},
     };
     for (const auto& r : rows) {
-        KT_AConv conv;
+        KT_AConv conv(true);
         std::size_t n = 0;
         const auto* in = reinterpret_cast<const unsigned char*>(r.in.data());
         const unsigned char* out = r.upload ? conv.read(in, r.in.size(), n, KT_TRANS_ASCII)
@@ -327,7 +327,7 @@ TEST(KtAConv, LineEnds) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), n), r.out) << r.in;
     }
-    KT_AConv conv;
+    KT_AConv conv(true);
     std::size_t n = 0;
     const std::string up = "a\r\nb\r\n";
     conv.read(reinterpret_cast<const unsigned char*>(up.data()), up.size(), n, KT_TRANS_ASCII);
@@ -345,6 +345,13 @@ TEST(KtAConv, LineEnds) {
     EXPECT_EQ(copy.sz_out_sum(), 3);
     conv.reset();
     EXPECT_EQ(conv.sz_in_sum(), 0);
+
+    KT_AConv local_lf;
+    const unsigned char* through = local_lf.read(reinterpret_cast<const unsigned char*>(up.data()),
+                                                 up.size(), n, KT_TRANS_ASCII);
+    EXPECT_EQ(through, reinterpret_cast<const unsigned char*>(up.data()))
+        << "local LF: ASCII mode hands the bytes through";
+    EXPECT_EQ(local_lf.sz_in_sum(), 6);
 }
 
 TEST(KtStringText, ReadTxt) {
