@@ -283,22 +283,22 @@ bool KT_File::end() const {
     return !stream_ || std::feof(stream_);
 }
 
-bool KT_File::set_name(const KT_String& name) {
+// Closes, changes the field, and reopens when the file had been open.
+bool KT_File::reopen_with(KT_String& field, const KT_String& value) {
     const bool was_open = opened();
     KT_Stat st(close(), KT_STAT_AT);
     if (!st) return false;
-    name_ = name;
+    field = value;
     if (was_open) st = open();
     return st;
 }
 
+bool KT_File::set_name(const KT_String& name) {
+    return reopen_with(name_, name);
+}
+
 bool KT_File::set_mode(const KT_String& mode) {
-    const bool was_open = opened();
-    KT_Stat st(close(), KT_STAT_AT);
-    if (!st) return false;
-    mode_ = mode;
-    if (was_open) st = open();
-    return st;
+    return reopen_with(mode_, mode);
 }
 
 bool KT_File::set_pos(std::int64_t offset) {

@@ -170,6 +170,8 @@ public:
     static void set_before_rename_hook(void (*hook)(const std::filesystem::path& temp_path));
 
 private:
+    bool reopen_with(KT_String& field, const KT_String& value);
+
     std::FILE* stream_ = nullptr;
     KT_String name_;
     KT_String mode_{u"rt"};

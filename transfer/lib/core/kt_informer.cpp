@@ -141,32 +141,32 @@ void KT_Informer::set_ans(KT_ANS ans) {
     ans_event_.set();
 }
 
-KT_String KT_Informer::msg() {
+template <class T>
+T KT_Informer::dialog_field(const T& field) {
     KT_LockGuard guard(l_dialog_);
-    return msg_;
+    return field;
+}
+
+KT_String KT_Informer::msg() {
+    return dialog_field(msg_);
 }
 
 KT_DLG KT_Informer::dlg() {
-    KT_LockGuard guard(l_dialog_);
-    return dlg_;
+    return dialog_field(dlg_);
 }
 
 KT_ASK KT_Informer::dlg_ask() {
-    KT_LockGuard guard(l_dialog_);
-    return dlg_ask_;
+    return dialog_field(dlg_ask_);
 }
 
 KT_ANS KT_Informer::def_ans() {
-    KT_LockGuard guard(l_dialog_);
-    return def_ans_;
+    return dialog_field(def_ans_);
 }
 
 std::uint8_t KT_Informer::err_prio() {
-    KT_LockGuard guard(l_dialog_);
-    return err_prio_;
+    return dialog_field(err_prio_);
 }
 
 void* KT_Informer::params() {
-    KT_LockGuard guard(l_dialog_);
-    return params_;
+    return dialog_field(params_);
 }

@@ -29,7 +29,7 @@ enum KT_DLG : std::uint32_t {
 
 // Answers.
 enum KT_ANS : std::uint32_t {
-    KT_ANS_NONE = 0,     // closed without a choice; also the answer when the hooks are missing
+    KT_ANS_NONE = 0,  // closed without a choice; also the answer when the hooks are missing
     KT_ANS_YES = 1,
     KT_ANS_YES_ALL = 2,  // trust questions: always trust this server
     KT_ANS_NO = 3,
@@ -44,8 +44,8 @@ enum KT_ASK : std::uint32_t {
     KT_ASK_TRANSFER_PROPS_1 = 4,
     KT_ASK_TRANSFER_PROPS_2 = 5,
     KT_ASK_TRANSFER_PROPS_3 = 6,
-    KT_ASK_LOGIN = 7,         // params: a KT_PassAsk
-    KT_ASK_DS_PASSWORD = 8,   // params: a KT_PassAsk
+    KT_ASK_LOGIN = 7,        // params: a KT_PassAsk
+    KT_ASK_DS_PASSWORD = 8,  // params: a KT_PassAsk
 };
 
 // Login data or a password travelling with questions 7 and 8; the user interface writes the
@@ -119,6 +119,9 @@ protected:
     void send_ntf();
 
 private:
+    // A copy of a field of the pending dialog, read under the dialog lock.
+    template <class T>
+    T dialog_field(const T& field);
     KT_ANS ask(KT_DLG dlg, const KT_String& text, KT_ANS def_ans, KT_ASK kind, void* params,
                std::uint8_t prio, AskHook hook);
 

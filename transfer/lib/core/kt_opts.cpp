@@ -3,17 +3,6 @@
 #include "core/kt_file_data.h"
 #include "core/kt_stat.h"
 
-namespace {
-
-int hex_digit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 bool KT_DsTreeNode::save_var(KT_Storage& storage, const KT_String& key, const KT_String& value) {
     const KT_String line = (KT_String(u"SET ") + key + u" " + value)
                                .replace(KT_String(u"\r\n"), KT_String(u"|"), true);
@@ -55,8 +44,8 @@ bool KT_DsTreeNode::set_strm(const KT_String& text, KT_Stream& value) {
     KT_Stat st(text.length() % 2 == 0, KT_STAT_AT);
     KT_Stream bytes(text.length() / 2 + 1);
     for (std::uint32_t i = 0; st && i < text.length(); i += 2) {
-        const int hi = hex_digit(text.data(i));
-        const int lo = hex_digit(text.data(i + 1));
+        const int hi = kt_hex_value(text.data(i));
+        const int lo = kt_hex_value(text.data(i + 1));
         st = hi >= 0 && lo >= 0;
         const auto b = static_cast<unsigned char>(hi * 16 + lo);
         if (st) st = bytes.append(&b, 1);

@@ -165,5 +165,8 @@ private:
     bool assign_concat(std::u16string_view a, std::u16string_view b);
 };
 
+// The value of a hexadecimal digit (either case), or -1.
+KT_API int kt_hex_value(char16_t c);
+
 // The characters of a string taken as bytes (low 8 bits each), as the library carries them.
 KT_API std::string kt_low_bytes(const KT_String& s);

@@ -13,13 +13,6 @@
 
 namespace {
 
-int hex_value(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 bool is_base64_char(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
            c == u'+' || c == u'/';
@@ -64,6 +57,13 @@ bool base64_decode(std::u16string_view text, std::string& out) {
 
 }  // namespace
 
+int kt_hex_value(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
 KT_String KT_String::encrypt_bf(const KT_String& key) const {
     if (empty()) return KT_String();
     const KT_StringStd key8(key.data());
@@ -95,9 +95,9 @@ KT_String KT_String::decrypt_bf(const KT_String& key) const {
     const std::size_t h = length();
     std::vector<unsigned char> buf(h / 16 * 8 + 8, 0);
     for (std::size_t i = 0; i < buf.size() && 2 * i < h; ++i) {
-        const int hi = hex_value(data()[2 * i]);
+        const int hi = kt_hex_value(data()[2 * i]);
         if (hi < 0) continue;
-        const int lo = 2 * i + 1 < h ? hex_value(data()[2 * i + 1]) : -1;
+        const int lo = 2 * i + 1 < h ? kt_hex_value(data()[2 * i + 1]) : -1;
         buf[i] = static_cast<unsigned char>(lo < 0 ? hi : hi * 16 + lo);
     }
     kt_bf_ecb_decrypt(buf.data(), buf.size(), reinterpret_cast<const unsigned char*>(key8.data()),

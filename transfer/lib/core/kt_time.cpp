@@ -273,29 +273,28 @@ void KT_Time::now() {
     value_ = clock_ms() / 1000;
 }
 
-unsigned KT_Time::second() const {
+unsigned KT_Time::local_field(int std::tm::*field, int offset) const {
     std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_sec) : 0;
+    return local_fields(value_, tm) ? static_cast<unsigned>(tm.*field + offset) : 0;
+}
+
+unsigned KT_Time::second() const {
+    return local_field(&std::tm::tm_sec, 0);
 }
 unsigned KT_Time::minute() const {
-    std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_min) : 0;
+    return local_field(&std::tm::tm_min, 0);
 }
 unsigned KT_Time::hour() const {
-    std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_hour) : 0;
+    return local_field(&std::tm::tm_hour, 0);
 }
 unsigned KT_Time::day() const {
-    std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_mday) : 0;
+    return local_field(&std::tm::tm_mday, 0);
 }
 unsigned KT_Time::month() const {
-    std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_mon + 1) : 0;
+    return local_field(&std::tm::tm_mon, 1);
 }
 unsigned KT_Time::year() const {
-    std::tm tm{};
-    return local_fields(value_, tm) ? static_cast<unsigned>(tm.tm_year + 1900) : 0;
+    return local_field(&std::tm::tm_year, 1900);
 }
 
 unsigned KT_Time::week_day() const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
@@ -89,6 +90,9 @@ public:
     static unsigned std_weekday(const KT_String& text);
 
 private:
+    // A field of the local time plus `offset`; 0 when the value does not convert.
+    unsigned local_field(int std::tm::*field, int offset) const;
+
     std::int64_t value_ = -1;
 };
 
