@@ -18,7 +18,7 @@
 namespace {
 
 // Blocks of copies and comparisons: large enough to run at the disk's speed.
-constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kBlock = 1024 * 1024;
 // Reads of the text rewriting.
 constexpr std::size_t kTextBlock = 4096;
 
@@ -102,6 +102,20 @@ private:
     platform::AtomicWriter writer_;
 };
 
+// One block in the kernel (copy_file_range, as cp does); false with errno when the two files
+// cannot be copied that way, and the caller reads and writes instead.
+bool kernel_block(int in, std::int64_t& in_at, int out, std::int64_t& out_at, std::size_t want,
+                  std::size_t& got) {
+    off_t from = in_at;
+    off_t to = out_at;
+    const ssize_t n = ::copy_file_range(in, &from, out, &to, want, 0);
+    if (n < 0) return false;
+    got = static_cast<std::size_t>(n);
+    in_at = from;
+    out_at = to;
+    return true;
+}
+
 }  // namespace
 
 // ---- copy ------------------------------------------------------------------------------------
@@ -115,6 +129,9 @@ bool KT_File::copy(KT_File& src, KT_File& dst, std::int64_t src_offset, std::int
     if (!st) return false;
     if (copied) *copied = 0;
     std::int64_t done = 0;
+    std::int64_t in_at = src_offset;
+    std::int64_t out_at = dst_offset;
+    bool kernel = std::fflush(dst.stream()) == 0;
     bool stopped = false;
     while (st) {
         if (!go_on(stop)) {
@@ -123,13 +140,23 @@ bool KT_File::copy(KT_File& src, KT_File& dst, std::int64_t src_offset, std::int
         }
         const std::size_t want = next_block(size, done, kBlock);
         if (want == 0) break;
-        const std::size_t got = src.read(buffer.get(), want, KT_TRANS_BINARY);
-        if (got == 0) break;
-        st = dst.write(buffer.get(), got) == got;
-        if (!st) break;
+        std::size_t got = 0;
+        if (kernel &&
+            !kernel_block(fileno(src.stream()), in_at, fileno(dst.stream()), out_at, want, got)) {
+            kernel = false;
+            st = src.set_pos(in_at) && dst.set_pos(out_at);
+            if (!st) break;
+        }
+        if (!kernel) {
+            got = src.read(buffer.get(), want, KT_TRANS_BINARY);
+            st = dst.write(buffer.get(), got) == got;
+        }
+        if (!st || got == 0) break;
         done += static_cast<std::int64_t>(got);
         if (progress) progress->progress(dst_offset + done);
     }
+    // The streams continue after what was copied.
+    if (st && kernel) st = src.set_pos(src_offset + done) && dst.set_pos(dst_offset + done);
     if (!st) return false;
     if (copied) *copied = done;
     if (size > 0) st = !stopped && done == size;

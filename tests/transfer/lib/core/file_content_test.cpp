@@ -62,7 +62,7 @@ TEST(KtFileCopy, RangesAndDestinations) {
 
 TEST(KtFileCopy, StopsAndReportsProgress) {
     TempDir dir;
-    write_bytes(dir.str("src"), std::string(600000, 'x'));
+    write_bytes(dir.str("src"), std::string(2621440, 'x'));
     struct Progress : KT_ProgressMan {
         void progress(std::int64_t position) override {
             last = position;
@@ -76,13 +76,18 @@ TEST(KtFileCopy, StopsAndReportsProgress) {
     ASSERT_TRUE(in.open() && out.open());
     std::int64_t copied = 0;
     ASSERT_TRUE(KT_File::copy(in, out, 0, 100, 0, &copied, nullptr, &progress));
-    EXPECT_EQ(copied, 600000);
-    EXPECT_EQ(progress.last, 600100);
+    EXPECT_EQ(copied, 2621440);
+    EXPECT_EQ(progress.last, 2621540);
     EXPECT_GE(progress.calls, 2);
     KT_Stoppable stop;
     stop.stop(KT_STOP_1);
     EXPECT_TRUE(KT_File::copy(in, out, 0, 0, 0, &copied, &stop, nullptr));
     EXPECT_EQ(copied, 0) << "a stop without a size is still success";
+    stop.stop_reset();
+    ASSERT_TRUE(KT_File::copy(in, out, 5, 0, 10, &copied, &stop, nullptr));
+    char tail[4] = {};
+    EXPECT_EQ(in.read(tail, 4, KT_TRANS_BINARY), 4u) << "the source continues after the range";
+    stop.stop(KT_STOP_1);
     EXPECT_FALSE(KT_File::copy(in, out, 0, 0, 10, &copied, &stop, nullptr));
 }
 
