@@ -1,6 +1,5 @@
 #include "analyser/widgets/form_edit_comments.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +9,7 @@
 #include "analyser/common/lv_utils_help.h"
 
 FormEditComments::FormEditComments(QWidget* parent)
-    : QDialog(parent),
+    : ModalForm(parent),
       lab_main_(new QLabel(this)),
       edit_main_(new QLineEdit(this)),
       but_ok_(new QPushButton(tr("OK"), this)),
@@ -37,8 +36,8 @@ FormEditComments::FormEditComments(QWidget* parent)
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(1); });
-    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(2); });
+    connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
+    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
@@ -50,26 +49,4 @@ QString FormEditComments::TheString() const {
 }
 void FormEditComments::SetTheString(const QString& text) {
     edit_main_->setText(text);
-}
-
-void FormEditComments::Finish(std::int32_t result) {
-    result_ = result;
-    closing_ = true;
-    if (result == 1)
-        QDialog::accept();
-    else
-        QDialog::reject();
-    closing_ = false;
-}
-
-void FormEditComments::reject() {
-    Finish(2);
-}
-
-void FormEditComments::closeEvent(QCloseEvent* event) {
-    if (closing_) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
 }
