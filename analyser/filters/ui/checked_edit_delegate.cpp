@@ -10,7 +10,8 @@ CheckedEditDelegate::CheckedEditDelegate(Editable editable, Commit commit, QObje
 QWidget* CheckedEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
     if (!editable_(index)) return nullptr;
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    open_editor_ = QStyledItemDelegate::createEditor(parent, option, index);
+    return open_editor_;
 }
 
 void CheckedEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
@@ -23,6 +24,12 @@ void CheckedEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*mo
 }
 
 void CheckedEditDelegate::Flush() {
+    if (open_editor_ && open_editor_->isVisible()) {
+        QWidget* editor = open_editor_;
+        open_editor_ = nullptr;
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     if (!pending_) return;
     const Pending pending = *pending_;
     pending_.reset();

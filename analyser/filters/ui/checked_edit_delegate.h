@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -28,7 +29,7 @@ public:
                           const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
-    // Runs the waiting commit, if any, now.
+    // Ends an edit still open with a commit, then runs the waiting commit, if any, now.
     void Flush();
 
 protected:
@@ -43,4 +44,5 @@ private:
     Editable editable_;
     Commit commit_;
     mutable std::optional<Pending> pending_;
+    mutable QPointer<QWidget> open_editor_;
 };

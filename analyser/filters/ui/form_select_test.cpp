@@ -93,8 +93,11 @@ void FormSelectTest::FillList() {
         if (test->Id() == kServerNameTest) continue;
         if (!test->AcceptsDragType(drop_kind)) continue;
         if (names_a_test && test->TestIds().find(key) == std::string_view::npos) continue;
+        // A value from a report link is guessed as the kind's own; text and URLs come from
+        // nowhere in particular (drop id 0), so a URL gives the client test its host.
+        const int drop_id = names_a_test ? test->Id() : 0;
         const std::string guess(
-            TextCodec::TrimBlanks(test->GuessFromDroppedValue(test->Id(), init_value_)));
+            TextCodec::TrimBlanks(test->GuessFromDroppedValue(drop_id, init_value_)));
         if (guess.empty()) continue;
         auto* item = new QTreeWidgetItem(list_tests_, {Q(test->Title()), Q(guess)});
         item->setData(0, kIdRole, QString::number(test->Id()));
