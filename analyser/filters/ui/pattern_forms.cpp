@@ -24,7 +24,7 @@ using FilterUi::S;
 
 namespace {
 
-constexpr int kEntryWidth = 420;
+constexpr int kEntryWidth = 380;
 
 // The prompt of FormTestString by test kind.
 QString StringPrompt(int test_id) {
@@ -78,7 +78,8 @@ void FormPatternBase::FinishLayout(QLayout* body) {
     layout->addLayout(body);
     layout->addStretch(1);
     layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
-    setMinimumWidth(kEntryWidth + 40);
+    // The dialog is as large as its controls need, wrapped texts as wide as the entry row.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void FormPatternBase::OnOk() {
