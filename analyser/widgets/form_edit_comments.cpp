@@ -1,6 +1,5 @@
 #include "analyser/widgets/form_edit_comments.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,17 +22,11 @@ FormEditComments::FormEditComments(QWidget* parent)
     but_ok_->setObjectName(QStringLiteral("ButOK"));
     but_cancel_->setObjectName(QStringLiteral("ButCancel"));
     but_help_->setObjectName(QStringLiteral("ButHelp"));
-    but_ok_->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(but_ok_);
-    buttons->addWidget(but_cancel_);
-    buttons->addWidget(but_help_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lab_main_);
     layout->addWidget(edit_main_);
-    layout->addLayout(buttons);
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     setMinimumWidth(420);
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });

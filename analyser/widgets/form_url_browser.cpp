@@ -88,7 +88,6 @@ FormUrlBrowser::FormUrlBrowser(QWidget* parent)
     but_ok_->setObjectName(QStringLiteral("ButOK"));
     but_cancel_->setObjectName(QStringLiteral("ButCancel"));
     but_help_->setObjectName(QStringLiteral("Command1"));
-    but_ok_->setDefault(true);
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     timeout_.setSingleShot(true);
 
@@ -110,19 +109,13 @@ FormUrlBrowser::FormUrlBrowser(QWidget* parent)
     frame2_layout->addWidget(lab_cur_url_);
     frame2_layout->addWidget(lab_cur_title_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(but_ok_);
-    buttons->addWidget(but_cancel_);
-    buttons->addWidget(but_help_);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame1);
     layout->addLayout(address_row);
     layout->addWidget(page_view_, 1);
     layout->addWidget(lab_status_);
     layout->addWidget(frame2);
-    layout->addLayout(buttons);
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(720, 560);
 
     connect(but_go_, &QPushButton::clicked, this,

@@ -1,6 +1,8 @@
 #include "analyser/widgets/modal_form.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 ModalForm::ModalForm(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -31,4 +33,14 @@ void ModalForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+}
+
+QHBoxLayout* ModalForm::ClosingButtons(QPushButton* ok, QPushButton* cancel, QPushButton* help) {
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(help);
+    return row;
 }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+class QHBoxLayout;
+class QPushButton;
+
 class ModalForm : public QDialog {
     Q_OBJECT
 
@@ -22,6 +25,10 @@ public:
     std::int32_t ShowModal();
 
     void reject() override;  // Escape: Cancel
+
+    // The row of a dialog's closing buttons, right-aligned; ok becomes the default button.
+    [[nodiscard]] static QHBoxLayout* ClosingButtons(QPushButton* ok, QPushButton* cancel,
+                                                     QPushButton* help);
 
 protected:
     // Stores the result and hides the dialog, ending the modal display.

@@ -1,7 +1,6 @@
 #include "analyser/filters/ui/filter_ui_support.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,16 +30,6 @@ QPushButton* Button(QWidget* parent, const char* object_name, const QString& tex
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(object_name));
     return button;
-}
-
-QHBoxLayout* ClosingButtons(QPushButton* ok, QPushButton* cancel, QPushButton* help) {
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addWidget(help);
-    return row;
 }
 
 int ShowFormOver(QWidget* owner, ITestForm& form) {

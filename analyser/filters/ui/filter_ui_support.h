@@ -1,6 +1,5 @@
 // Shared pieces of the filter windows: text conversion, labels that show text from logs, files
-// or drops as plain text (never as markup), the OK / Cancel / Help row, and showing a test's
-// window over its caller.
+// or drops as plain text (never as markup), and showing a test's window over its caller.
 #pragma once
 
 #include <QString>
@@ -9,7 +8,6 @@
 #include <string_view>
 
 class ITestForm;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -34,8 +32,6 @@ inline constexpr int kNoIcon = 0;
 [[nodiscard]] QLabel* ValueLabel(QWidget* parent, const char* object_name);
 // A button with its object name.
 [[nodiscard]] QPushButton* Button(QWidget* parent, const char* object_name, const QString& text);
-// The row of a dialog's closing buttons, right-aligned; ok becomes the default button.
-[[nodiscard]] QHBoxLayout* ClosingButtons(QPushButton* ok, QPushButton* cancel, QPushButton* help);
 
 // Shows a test's window modally over owner, 22 pixels right of and below its corner, and
 // answers its Result (2 when the form is not a window).

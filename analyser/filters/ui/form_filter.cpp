@@ -151,7 +151,7 @@ FormFilter::FormFilter(QWidget* parent)
     layout->addWidget(list_main_, 1);
     layout->addLayout(edit_row);
     layout->addWidget(frame1);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(620, 640);
 
     BuildRows();

@@ -58,7 +58,7 @@ FormIpAddr::FormIpAddr(QWidget* parent)
            "values from the list below.")));
     layout->addLayout(row);
     layout->addStretch(1);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     setMinimumWidth(420);
     connect(but_ok_, &QPushButton::clicked, this, &FormIpAddr::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });

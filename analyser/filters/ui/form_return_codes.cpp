@@ -19,7 +19,7 @@ FormReturnCodes::FormReturnCodes(QWidget* parent)
     return_codes_main_->setObjectName(QStringLiteral("ReturnCodesMain"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(return_codes_main_, 1);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(400, 480);
     connect(but_ok_, &QPushButton::clicked, this, [this] {
         if (test_ != nullptr) test_->SetAsSingleLine(return_codes_main_->AsString());

@@ -54,7 +54,7 @@ FormSelectTest::FormSelectTest(QWidget* parent)
     layout->addWidget(list_tests_, 1);
     layout->addWidget(label4);
     layout->addWidget(edit_value_to_use_);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(520, 400);
 
     connect(list_tests_, &QTreeWidget::itemClicked, this, &FormSelectTest::OnChoose);

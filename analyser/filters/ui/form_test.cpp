@@ -62,7 +62,7 @@ FormTest::FormTest(QWidget* parent)
     layout->addLayout(list_row, 1);
     layout->addWidget(check_case_sensitive_);
     layout->addWidget(check_use_wildcards_);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(480, 360);
 
     connect(list_patterns_, &QTreeWidget::itemSelectionChanged, this, &FormTest::UpdateButtons);

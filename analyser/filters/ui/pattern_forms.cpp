@@ -77,7 +77,7 @@ void FormPatternBase::FinishLayout(QLayout* body) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
     layout->addStretch(1);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     // The dialog is as large as its controls need, wrapped texts as wide as the entry row.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 }

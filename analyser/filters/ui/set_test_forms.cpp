@@ -37,7 +37,7 @@ FormSetTest::FormSetTest(Table table, QWidget* parent)
     layout->addWidget(list_label);
     layout->addWidget(list_main_, 1);
     layout->addWidget(lab_unlisted_);
-    layout->addLayout(FilterUi::ClosingButtons(but_ok_, but_cancel_, but_help_));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(380, table_.check_boxes ? 440 : 320);
 
     connect(but_ok_, &QPushButton::clicked, this, &FormSetTest::OnOk);

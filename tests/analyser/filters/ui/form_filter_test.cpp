@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/ui/uc_filters.h"
@@ -39,12 +41,22 @@ QLineEdit* OpenCell(FormFilter& form, int test_id) {
 
 class FormFilterTest : public filters_ui_test::WindowTest {};
 
-TEST_F(FormFilterTest, ATypedReturnCodeNamesTheFilter) {
+// A filter, prepared by the test, in its editor, shown.
+struct Editing {
+    explicit Editing(const std::function<void(ClsFilter&)>& prepare = {}) {
+        if (prepare) prepare(filter);
+        form.SetFilter(&filter);
+        form.UpdateUi(true);
+        form.show();
+    }
     ClsFilter filter;
     FormFilter form;
-    form.SetFilter(&filter);
-    form.UpdateUi(true);
-    form.show();
+};
+
+TEST_F(FormFilterTest, ATypedReturnCodeNamesTheFilter) {
+    Editing editing;
+    ClsFilter& filter = editing.filter;
+    FormFilter& form = editing.form;
     QLineEdit* cell = OpenCell(form, 14);
     ASSERT_NE(cell, nullptr);
     QTest::keyClicks(cell, QStringLiteral("404"));
@@ -57,11 +69,9 @@ TEST_F(FormFilterTest, ATypedReturnCodeNamesTheFilter) {
 }
 
 TEST_F(FormFilterTest, EscapeEndsOnlyTheEditAndEnterDoesNotPressOk) {
-    ClsFilter filter;
-    FormFilter form;
-    form.SetFilter(&filter);
-    form.UpdateUi(true);
-    form.show();
+    Editing editing;
+    ClsFilter& filter = editing.filter;
+    FormFilter& form = editing.form;
     QLineEdit* cell = OpenCell(form, 8);
     ASSERT_NE(cell, nullptr);
     QTest::keyClicks(cell, QStringLiteral("/gone"));
@@ -82,12 +92,9 @@ TEST_F(FormFilterTest, EscapeEndsOnlyTheEditAndEnterDoesNotPressOk) {
 }
 
 TEST_F(FormFilterTest, AnInvalidCellKeepsItsOldTextAndTheTest) {
-    ClsFilter filter;
-    filter.Tests().ItemById(8)->SetAsSingleLine("/a");
-    FormFilter form;
-    form.SetFilter(&filter);
-    form.UpdateUi(true);
-    form.show();
+    Editing editing([](ClsFilter& f) { f.Tests().ItemById(8)->SetAsSingleLine("/a"); });
+    ClsFilter& filter = editing.filter;
+    FormFilter& form = editing.form;
     QLineEdit* cell = OpenCell(form, 8);
     ASSERT_NE(cell, nullptr);
     cell->setText(QStringLiteral("/a images/x.gif"));
@@ -100,11 +107,8 @@ TEST_F(FormFilterTest, AnInvalidCellKeepsItsOldTextAndTheTest) {
 }
 
 TEST_F(FormFilterTest, OkWithoutTestsSaysTheFilterIsNotValid) {
-    ClsFilter filter;
-    FormFilter form;
-    form.SetFilter(&filter);
-    form.UpdateUi(true);
-    form.show();
+    Editing editing;
+    FormFilter& form = editing.form;
     QTest::mouseClick(form.ButOK(), Qt::LeftButton);
     ASSERT_EQ(boxes().shown.size(), 1u);
     EXPECT_EQ(boxes().shown[0].prompt,
@@ -226,17 +230,16 @@ public:
 };
 
 TEST_F(ServerNameTest, ServerNamePatternsShowGreyedAndOkOffersToRemoveThem) {
-    ClsFilter filter;
-    filter.Tests().ItemById(20)->SetAsSingleLine("www.example.com");
-    filter.Tests().ItemById(8)->SetAsSingleLine("/shop/*");
-    FormFilter form;
-    form.SetFilter(&filter);
-    form.UpdateUi(true);
+    Editing editing([](ClsFilter& f) {
+        f.Tests().ItemById(20)->SetAsSingleLine("www.example.com");
+        f.Tests().ItemById(8)->SetAsSingleLine("/shop/*");
+    });
+    ClsFilter& filter = editing.filter;
+    FormFilter& form = editing.form;
     QTreeWidgetItem* row = form.RowOf(20);
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(row->text(1), QStringLiteral("www.example.com"));
-    form.show();
     QTest::mouseClick(form.ButOK(), Qt::LeftButton);
     ASSERT_EQ(boxes().shown.size(), 1u);
     EXPECT_EQ(boxes().shown[0].buttons, 4);
