@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_options.h"
@@ -58,7 +59,10 @@ FormReportOptions::FormReportOptions(QWidget* parent)
       edit_top_dirs_levels_(new QLineEdit(this)),
       opt_net_clr_all_brands_{
           new QRadioButton(tr("Include only requests from &Internet Explorer"), this),
-          new QRadioButton(tr("Include requests from &all browsers"), this)} {
+          new QRadioButton(tr("Include requests from &all browsers"), this)},
+      but_ok_(new QPushButton(tr("OK"), this)),
+      but_cancel_(new QPushButton(tr("Cancel"), this)),
+      but_help_(new QPushButton(tr("&Help"), this)) {
     setObjectName(QStringLiteral("FormReportOptions"));
     setWindowTitle(tr("Advanced Options"));
     edit_path_analysis_depth_->setObjectName(QStringLiteral("EditPathAnalysisDepth"));
@@ -91,13 +95,19 @@ FormReportOptions::FormReportOptions(QWidget* parent)
     path_caption->setMinimumWidth(caption_width);
     levels_caption->setMinimumWidth(caption_width);
     layout->addWidget(net_clr);
-    layout->addLayout(ButtonRow());
+    but_ok_->setObjectName(QStringLiteral("ButOK"));
+    but_cancel_->setObjectName(QStringLiteral("ButCancel"));
+    but_help_->setObjectName(QStringLiteral("ButHelp"));
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
+    connect(but_ok_, &QPushButton::clicked, this, [this] { AcceptOK(); });
+    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
+    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
 void FormReportOptions::AcceptOK() {
     if (!OkToOk()) return;
     SaveValues();
-    Finish(1);
+    Finish(kOk);
 }
 
 void FormReportOptions::Init() {

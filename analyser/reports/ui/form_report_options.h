@@ -13,6 +13,7 @@
 class ClsRunOptions;
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 class FormReportOptions : public ModalForm {
@@ -44,12 +45,13 @@ public:
     [[nodiscard]] QRadioButton* OptNetClrAllBrands(int element) const {
         return opt_net_clr_all_brands_[static_cast<std::size_t>(element)];
     }
-
-protected:
-    // OK: checks, saves and closes; stays open on a bad depth.
-    void AcceptOK() override;
+    [[nodiscard]] QPushButton* ButOK() const { return but_ok_; }
+    [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
+    [[nodiscard]] QPushButton* ButHelp() const { return but_help_; }
 
 private:
+    // OK: checks, saves and closes; stays open on a bad depth.
+    void AcceptOK();
     // False, after telling the user and focusing the box, for a depth below 1.
     [[nodiscard]] bool DepthIsValid(QLineEdit* edit, const char* message);
 
@@ -60,4 +62,7 @@ private:
     QLineEdit* edit_path_analysis_depth_;
     QLineEdit* edit_top_dirs_levels_;
     std::array<QRadioButton*, 2> opt_net_clr_all_brands_;
+    QPushButton* but_ok_;
+    QPushButton* but_cancel_;
+    QPushButton* but_help_;
 };
