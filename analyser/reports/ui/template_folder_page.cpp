@@ -1,5 +1,6 @@
 #include "analyser/reports/ui/template_folder_page.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include "analyser/common/file_utils.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "analyser/widgets/screen_pointer.h"
 
 namespace {
 
@@ -76,4 +78,18 @@ bool TemplateFolderPage::AskBeforeOverwriting(std::string_view what) {
         "finished overwriting your templates before doing anything else within Logvane.\n\n"
         "Press OK to begin, or Cancel to cancel the operation.";
     return UiHooks::MessageBox(prompt, WinApi::vbOKCancel, WinApi::vbQuestion) == WinApi::vbOK;
+}
+
+bool TemplateFolderPage::RunRestore(const Restore& restore, std::string_view done,
+                                    std::string_view failed) {
+    bool restored = false;
+    {
+        const BusyPointer busy;
+        restored = restore([] { QCoreApplication::processEvents(); });
+    }
+    if (restored)
+        (void)UiHooks::MessageBox(done, WinApi::vbOKOnly, WinApi::vbInformation);
+    else
+        (void)UiHooks::MessageBox(failed, WinApi::vbOKOnly, WinApi::vbExclamation);
+    return restored;
 }

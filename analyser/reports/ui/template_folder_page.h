@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ public:
 
     // "Logvane will now overwrite the existing <what>. ..." with OK and Cancel; true for OK.
     [[nodiscard]] static bool AskBeforeOverwriting(std::string_view what);
+    // Runs a restore under the busy pointer, letting pending events through between reports, then
+    // tells done (information icon) or failed (exclamation icon). Answers the restore's result.
+    using Restore = std::function<bool(const std::function<void()>& between_reports)>;
+    static bool RunRestore(const Restore& restore, std::string_view done, std::string_view failed);
 
 protected:
     TemplateFolderPage(const TemplateFolderTexts& texts, QWidget* parent);

@@ -1,12 +1,7 @@
 #include "analyser/reports/ui/uc_xsl_templates.h"
 
-#include <QCoreApplication>
-
-#include "analyser/common/ui_hooks.h"
-#include "analyser/common/win_api.h"
 #include "analyser/reports/cls_xsl_templates.h"
 #include "analyser/site/cls_website.h"
-#include "analyser/widgets/screen_pointer.h"
 
 UcXslTemplates::UcXslTemplates(QWidget* parent)
     : TemplateFolderPage(
@@ -33,18 +28,10 @@ void UcXslTemplates::Init() {
 
 void UcXslTemplates::Install() {
     if (Website == nullptr || !AskBeforeOverwriting("XSL template files")) return;
-    bool restored = false;
-    {
-        const BusyPointer busy;
-        restored =
-            Website->XslTemplates().RestoreFiles(true, [] { QCoreApplication::processEvents(); });
-    }
-    if (restored)
-        (void)UiHooks::MessageBox(
-            "The XSL templates have been re-written with the most current standard files.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
-    else
-        (void)UiHooks::MessageBox(
-            "An error occurred while trying to update the XSL template files.", WinApi::vbOKOnly,
-            WinApi::vbExclamation);
+    (void)RunRestore(
+        [this](const std::function<void()>& between_reports) {
+            return Website->XslTemplates().RestoreFiles(true, between_reports);
+        },
+        "The XSL templates have been re-written with the most current standard files.",
+        "An error occurred while trying to update the XSL template files.");
 }
