@@ -8,11 +8,19 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/stylesheet_problems.h"
 
-void ClsRunLibrary::AddSorted(std::unique_ptr<ClsRunSettings> run) {
+void ClsRunLibrary::Insert(std::unique_ptr<ClsRunSettings> run, bool after_equal_runs) {
     if (!run) return;
     auto place = runs_.begin();
-    while (place != runs_.end() && run->CompareTo(place->get()) == 2) ++place;
+    while (place != runs_.end()) {
+        const std::int32_t order = run->CompareTo(place->get());
+        if (order == 0 || (order == 1 && !after_equal_runs)) break;
+        ++place;
+    }
     runs_.insert(place, std::move(run));
+}
+
+void ClsRunLibrary::AddSorted(std::unique_ptr<ClsRunSettings> run) {
+    Insert(std::move(run), false);
 }
 
 ClsRunSettings* ClsRunLibrary::Item(std::int32_t position) const {
@@ -83,7 +91,8 @@ bool ClsRunLibrary::XmlToObject(xmlNode* node) {
             std::string_view(reinterpret_cast<const char*>(child->name)) != "RunSettings")
             continue;
         auto run = std::make_unique<ClsRunSettings>();
-        if (run->XmlToObject(child)) AddSorted(std::move(run));
+        // Runs that compare equal keep the file's order, so saving and loading keeps the list.
+        if (run->XmlToObject(child)) Insert(std::move(run), true);
     }
     return true;
 }

@@ -4,8 +4,8 @@
 // from that file with the site's Reports-htm.xsl.
 //
 // Order: descending ClsRunSettings::CompareTo (later first days first, ...); runs that compare
-// equal keep the newest addition first. A ReportSets.xml that cannot be parsed is kept and asked
-// about (XmlFileStore) and never saved over unanswered.
+// equal keep the newest addition first, and the file's order when loaded. A ReportSets.xml that
+// cannot be parsed is kept and asked about (XmlFileStore) and never saved over unanswered.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ struct LibraryPage {
 
 class ClsRunLibrary : public IXmlObject, public IXmlPersist {
 public:
-    // Inserts the run at its place in the order; nullptr is ignored.
+    // Inserts the run at its place in the order, before the runs it equals (the newest addition
+    // comes first); nullptr is ignored.
     void AddSorted(std::unique_ptr<ClsRunSettings> run);
     // By position from 1; nullptr out of range.
     [[nodiscard]] ClsRunSettings* Item(std::int32_t position) const;
@@ -58,7 +59,8 @@ public:
     static void GotoToC(const std::string& page_path);
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
-    // Adds (sorted) every "RunSettings" of the document that reads; keeps the runs it has.
+    // Adds (sorted) every "RunSettings" of the document that reads; keeps the runs it has. Runs
+    // that compare equal keep the file's order.
     bool XmlToObject(xmlNode* node) override;
     // True only when the file was read and parsed; a missing or unreadable file leaves the
     // library as it was.
@@ -70,6 +72,8 @@ public:
     [[nodiscard]] auto end() const { return runs_.end(); }
 
 private:
+    void Insert(std::unique_ptr<ClsRunSettings> run, bool after_equal_runs);
+
     std::vector<std::unique_ptr<ClsRunSettings>> runs_;
     LibraryDomain domain_;
     XmlFileStore store_;

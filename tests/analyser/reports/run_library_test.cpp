@@ -79,6 +79,23 @@ TEST(ClsRunLibrary, AddSortedKeepsLaterFirstDaysAndNewerRunsFirst) {
     EXPECT_EQ(library.Item(0), nullptr);
 }
 
+TEST(ClsRunLibrary, EqualRunsKeepTheirOrderThroughSaveAndLoad) {
+    common_test::TempDir dir;
+    ClsRunLibrary library;
+    library.AddSorted(NewRun(1, 9, "first"));
+    library.AddSorted(NewRun(1, 9, "first"));
+    library.Item(1)->MarkedSpam = true;
+    const std::string path = dir.str("ReportSets.xml");
+    ASSERT_TRUE(library.SaveTo(path));
+    ClsRunLibrary loaded;
+    ASSERT_TRUE(loaded.LoadFrom(path));
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_TRUE(loaded.Item(1)->MarkedSpam);
+    EXPECT_FALSE(loaded.Item(2)->MarkedSpam);
+    ASSERT_TRUE(loaded.SaveTo(dir.str("again.xml")));
+    EXPECT_EQ(platform::read_file(dir.str("again.xml")), platform::read_file(path));
+}
+
 TEST(ClsRunLibrary, RecordsTheNamesOfItsRuns) {
     ClsRunLibrary library;
     ASSERT_TRUE(library.LoadFrom(DataDir() + "reports/RunLibrary.xml"));

@@ -158,7 +158,7 @@ TEST(ClsRunSettings, ElementRoundTrip) {
     run.AfterDateTime_t = 1154390400;
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) + std::chrono::seconds(33302);
     run.ResultsCount = 25;
-    run.Comments = "July ]]> figures";
+    run.Comments = "July ]]> figures\r\nsecond line\r";
     run.MarkedSpam = true;
     run.RunOptions().CreateCharts = true;
     run.ReportFormats().ApplySelectionsText(" 1  2 ");
@@ -179,12 +179,14 @@ TEST(ClsRunSettings, ElementRoundTrip) {
     EXPECT_EQ(XMLUtils::GetNodeText(element, "ReportFormats"), "1 2");
     EXPECT_EQ(XMLUtils::GetAttribute(element, "MarkedSpam", false), "True");
 
+    // Through the file's bytes: a carriage return must not come back as a line feed.
+    const auto reparsed = Parse(XMLUtils::SerializeXml(doc.get()));
     ClsRunSettings read;
-    ASSERT_TRUE(read.XmlToObject(element));
+    ASSERT_TRUE(read.XmlToObject(xmlDocGetRootElement(reparsed.get())));
     EXPECT_EQ(read.CompareTo(&run), 1);
     EXPECT_EQ(read.AfterDate, run.AfterDate);
     EXPECT_EQ(read.AfterDateTime_t, run.AfterDateTime_t);
-    EXPECT_EQ(read.Comments, "July ]]> figures");
+    EXPECT_EQ(read.Comments, "July ]]> figures\r\nsecond line\r");
     EXPECT_TRUE(read.MarkedSpam);
     EXPECT_EQ(read.ReportFormats().SelectionsText(), " 1  2 ");
     EXPECT_EQ(read.RunOptions(), run.RunOptions());
