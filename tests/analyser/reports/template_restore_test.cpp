@@ -155,7 +155,8 @@ TEST_F(TemplateRestore, ChartTemplatesKeepEditsUnlessOverwritten) {
         std::make_shared<LibraryLacking>(engine_, std::set<std::string>{"TopImages.tee"}));
     ASSERT_TRUE(Charts::WriteChartTemplates(charts, true));
     EXPECT_EQ(platform::read_file(Trash() / "TopUrls.tee"), "edited");
-    EXPECT_NE(platform::read_file(charts + "TopUrls.tee")->find("\nlvchart 1\n"), std::string::npos);
+    EXPECT_NE(platform::read_file(charts + "TopUrls.tee")->find("\nlvchart 1\n"),
+              std::string::npos);
     EXPECT_EQ(platform::read_file(charts + "TopImages.tee"), "edited too")
         << "a template the library lacks keeps the old file";
     EXPECT_EQ(platform::read_file(charts + "BadUrls.tee"), "an old template")
