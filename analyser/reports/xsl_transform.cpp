@@ -21,7 +21,7 @@ void AddVersionParameters(XslParameters& processor) {
 }
 
 std::string XslFolderWithSlash(const ClsWebsite& site) {
-    return ClsXslTemplates::FolderWithSlash(site.Path_SettingsFolder());
+    return site.XslTemplates().Path_WithSlash();
 }
 
 bool HasStylesheet(std::string_view report_id, const ClsReportFormat& format) {

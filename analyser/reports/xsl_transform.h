@@ -23,7 +23,7 @@ namespace XslLib {
 
 // "ExeVersion" and "DllVersion" from Globals::ExeVersion and Globals::DllVersion.
 void AddVersionParameters(XslParameters& processor);
-// The site's stylesheet folder: its settings folder + "/Xsl/".
+// The site's stylesheet folder: its settings folder + "/Xsl/" ("" while the site has no Id).
 [[nodiscard]] std::string XslFolderWithSlash(const ClsWebsite& site);
 // False when the template library has no stylesheet of the format's family for the report (the
 // CSV of SummaryData, VisitsSummary and ErrorCodes); true for every other pair, and for an id

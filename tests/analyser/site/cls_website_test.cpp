@@ -229,10 +229,13 @@ TEST(ClsWebsite, IdCreatesItsFolderExceptWebsite0) {
     common_test::IsolatedHome home;
     ClsSettings settings;
     ClsWebsite site(&settings);
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(), "") << "no Id, no stylesheet folder";
     site.SetId("Website0");
     EXPECT_FALSE(fs::exists(settings.Path_WebsitesFolderWithSlash() + "Website0"));
     site.SetId("Website7");
     EXPECT_TRUE(fs::is_directory(settings.Path_WebsitesFolderWithSlash() + "Website7"));
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(),
+              settings.Path_WebsitesFolderWithSlash() + "Website7/Xsl/");
     EXPECT_EQ(site.IdLcase(), "website7");
 }
 
