@@ -5,8 +5,9 @@
 // version, the reset of the summary totals, the conversions between local dates and engine times
 // and the loading of the user-agent, browser and operating-system tables.
 //
-// Dates and engine times convert in the engine's local zone, which the program sets from the
-// machine's zone when it binds the engine (tests set one of their own).
+// Dates and engine times convert in the engine's local zone, which the program sets when it binds
+// the engine: the machine's zone as the system zone database names it
+// (TimeZones::CurrentZone().RuntimeTz, from QTimeZone); tests set one of their own.
 #pragma once
 
 #include <memory>
