@@ -211,28 +211,36 @@ xmlNode* NewCData(xmlDoc* doc, std::string_view text) {
     return xmlNewCDataBlock(doc, X(safe), static_cast<int>(safe.size()));
 }
 
-xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name) {
-    // A text holding "]]>" is split over several CDATA sections ("...]]" and ">..."), which
-    // readers join again. A carriage return goes between sections as a text node (written as
-    // "&#13;"): inside a section a parser would read it back as a line feed.
-    xmlNode* element = NewElement(doc, name);
-    const std::string safe = TextCodec::XmlSafeText(text);
+std::vector<CDataPiece> CDataPieces(std::string_view safe) {
+    std::vector<CDataPiece> pieces;
+    if (safe.empty()) {
+        pieces.push_back({.text = safe, .cdata = true});
+        return pieces;
+    }
     std::size_t start = 0;
-    while (true) {
+    while (start < safe.size()) {
         const auto hit = safe.find("]]>", start);
         const auto cr = safe.find('\r', start);
         const std::size_t end = cr < hit ? cr : hit == std::string::npos ? safe.size() : hit + 2;
-        if (end > start || (start == 0 && safe.empty()))
-            xmlAddChild(element,
-                        xmlNewCDataBlock(doc, X(safe) + start, static_cast<int>(end - start)));
-        if (end == safe.size()) break;
+        if (end > start) pieces.push_back({.text = safe.substr(start, end - start), .cdata = true});
         if (end == cr) {
-            xmlAddChild(element, xmlNewDocTextLen(doc, X(safe) + cr, 1));
+            pieces.push_back({.text = safe.substr(cr, 1), .cdata = false});
             start = cr + 1;
-            if (start == safe.size()) break;
         } else {
             start = end;
         }
+    }
+    return pieces;
+}
+
+xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name) {
+    xmlNode* element = NewElement(doc, name);
+    const std::string safe = TextCodec::XmlSafeText(text);
+    for (const CDataPiece& piece : CDataPieces(safe)) {
+        const auto* bytes = reinterpret_cast<const xmlChar*>(piece.text.data());
+        const int size = static_cast<int>(piece.text.size());
+        xmlAddChild(element, piece.cdata ? xmlNewCDataBlock(doc, bytes, size)
+                                         : xmlNewDocTextLen(doc, bytes, size));
     }
     return element;
 }

@@ -60,6 +60,15 @@ void LockDownXmlLibrary();
 // "]]>" is stored in several adjacent CDATA sections, so it reads back unchanged; NewCData alone
 // must escape it (CDataEscape) to stay well formed.
 [[nodiscard]] xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name);
+// How NewCDataElement (and the streaming report writer) store an XML-safe text: CDATA sections,
+// split after "]]" where the text holds "]]>", and each carriage return as a text node of its own
+// (written "&#13;"; inside a section a parser would read it back as a line feed). An empty text is
+// one empty section. The pieces view safe_text.
+struct CDataPiece {
+    std::string_view text;
+    bool cdata = true;
+};
+[[nodiscard]] std::vector<CDataPiece> CDataPieces(std::string_view safe_text);
 [[nodiscard]] xmlNode* NewBoolElement(xmlDoc* doc, std::string_view name, bool value);
 // Element with "Raw" (the URL) and "Split" (WrapUrl of it at width), each one CDATA section.
 [[nodiscard]] xmlNode* NewUrlElement(xmlDoc* doc, std::string_view url, std::string_view width,

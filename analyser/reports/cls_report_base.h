@@ -21,14 +21,14 @@ public:
                        const ClsReportFormat& /*format*/) const override {}
     [[nodiscard]] bool HasOptions() const override { return has_options_; }
     void LoadAnalysisFromDisk() override {}
-    void CreateReports() override {}
+    [[nodiscard]] ReportOutcome CreateReports() override { return {}; }
     [[nodiscard]] std::string Description() const override { return {}; }
     [[nodiscard]] std::int32_t Index() const override { return index_; }
     void InitRun(ClsRunSettings& run) override;
     void Init() override { selected_ = SelectedDefault(); }
     [[nodiscard]] std::string Id() const override { return id_; }
     void TransformData(const ClsReportFormat& /*format*/) override {}
-    void SaveAnalysisToDisk() override {}
+    [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override { return {}; }
     void CreateChart(const ClsReportFormat& /*format*/) override {}
     void SetSelected(bool selected) override { selected_ = selected; }
     [[nodiscard]] bool Selected() const override { return selected_; }

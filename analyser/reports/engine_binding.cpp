@@ -16,6 +16,8 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_report_base.h"
 #include "analyser/reports/engine_library.h"
+#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
 #include "platform/atomic_file.h"
 
@@ -122,6 +124,8 @@ std::string ResDllVersion() {
 
 void ResetSummaryTotals() {
     RunState::Summary() = SummaryTotals{};
+    LvUtils::ClearSavedTopPages();
+    ReportHost::Current().BeginReportRun();
 }
 
 EngineTime LocalDateToUtc(const LvDate::DateTime& local) {

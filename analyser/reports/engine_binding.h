@@ -42,7 +42,10 @@ void FillEngineCalls(std::shared_ptr<IEngine> engine);
 // The file version of the template library installed with the program; "" when it cannot be
 // loaded (then nothing is released either).
 [[nodiscard]] std::string ResDllVersion();
-// Sets the summary totals to 0 (the run controller, when a run begins).
+// What the run controller calls when a run begins, before anything is analysed or saved: the
+// summary totals become 0, no top pages of an earlier run are kept, and the report host begins
+// the run for the report writers (LvUtils::BeginReportRun: the mark of the web, the stylesheet
+// problems, the version texts).
 void ResetSummaryTotals();
 
 // A local wall-clock time as an engine time, daylight saving decided by the engine's zone rules.

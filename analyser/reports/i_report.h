@@ -6,10 +6,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class ClsReportFormat;
 class ClsRunSettings;
 class XslParameters;
+
+// What the save and create passes get back from a report: done, or the reason it failed (naming
+// the file or step). A report never lets an exception out of these two members; the pass records
+// a failure and marks the run incomplete.
+struct ReportOutcome {
+    bool ok = true;
+    std::string error;
+
+    [[nodiscard]] static ReportOutcome Failed(std::string why) { return {false, std::move(why)}; }
+};
 
 class IReport {
 public:
@@ -26,7 +37,7 @@ public:
     // Loads the report's XML file (the path set by InitRun) into the report's document.
     virtual void LoadAnalysisFromDisk() = 0;
     // Create pass: loads the XML file and renders it in every chosen output format.
-    virtual void CreateReports() = 0;
+    [[nodiscard]] virtual ReportOutcome CreateReports() = 0;
     // One sentence that describes the report.
     [[nodiscard]] virtual std::string Description() const = 0;
     // The engine's report number (0-60).
@@ -40,7 +51,7 @@ public:
     // Renders the loaded document through the report's stylesheet for the format.
     virtual void TransformData(const ClsReportFormat& format) = 0;
     // Save pass: reads the figures from the engine and writes the report's XML file.
-    virtual void SaveAnalysisToDisk() = 0;
+    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk() = 0;
     // Makes the report's chart picture for the format.
     virtual void CreateChart(const ClsReportFormat& format) = 0;
     virtual void SetSelected(bool selected) = 0;

@@ -43,11 +43,6 @@ constexpr std::array<ContentTypeRow, 11> kContentTypes = {{
 constexpr std::array<std::string_view, 7> kFromDisplayText = {
     "other", "page", "image", "download", "script", "mediafile", "supportfile"};
 
-std::unique_ptr<ClsStandaloneXmlDoc>& SavedTopPages() {
-    static std::unique_ptr<ClsStandaloneXmlDoc> saved;
-    return saved;
-}
-
 // The four-digit length field of "saved from url" and the mark of the web.
 std::string LengthField(std::string_view url) {
     const std::size_t length = TextCodec::ToCodePoints(url).size();
@@ -59,23 +54,6 @@ xmlNode* Append(xmlNode* parent, xmlNode* child) {
 }
 
 }  // namespace
-
-std::string FormatGeneralDate(const LvDate::Date& date) {
-    return fmt::format("{}/{}/{}", LvDate::MonthOf(date), LvDate::DayOf(date),
-                       LvDate::YearOf(date));
-}
-
-std::string FormatGeneralDateTime(const LvDate::DateTime& when) {
-    const LvDate::Date day = LvDate::DateOf(when);
-    const auto seconds = (when - LvDate::AtMidnight(day)).count();
-    if (seconds == 0) return FormatGeneralDate(day);
-    const long hour = static_cast<long>(seconds / 3600);
-    const long minute = static_cast<long>(seconds / 60 % 60);
-    const long second = static_cast<long>(seconds % 60);
-    const long hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    return fmt::format("{} {}:{:02}:{:02} {}", FormatGeneralDate(day), hour12, minute, second,
-                       hour < 12 ? "AM" : "PM");
-}
 
 xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run) {
     using namespace XMLUtils;
@@ -130,53 +108,12 @@ void AddSavedFromUrl(xmlDoc* document) {
         Append(domain, NewCDataElement(document, url, "SavedFromUrl"));
 }
 
-void KeepTopPagesForSummary(xmlNode* results, int count) {
-    auto kept = std::make_unique<ClsStandaloneXmlDoc>();
-    xmlNode* child = results != nullptr ? results->children : nullptr;
-    for (int position = 1; position <= count && child != nullptr; ++position) {
-        xmlNode* copy = xmlDocCopyNode(child, kept->Document(), 1);
-        if (copy != nullptr) xmlAddChild(kept->Root(), copy);
-        child = child->next;
-    }
-    SavedTopPages() = std::move(kept);
-}
-
-void AppendSavedTopPages(xmlNode* target) {
-    std::unique_ptr<ClsStandaloneXmlDoc>& saved = SavedTopPages();
-    if (!saved || target == nullptr) return;
-    for (xmlNode* row = saved->Root()->children; row != nullptr; row = row->next) {
-        xmlNode* copy = xmlDocCopyNode(row, target->doc, 1);
-        if (copy != nullptr) xmlAddChild(target, copy);
-    }
-    saved.reset();
-}
-
-void ClearSavedTopPages() {
-    SavedTopPages().reset();
-}
-
-bool HasSavedTopPages() {
-    return SavedTopPages() != nullptr;
-}
-
 void BeginReportRun(const ClsWebsite* site) {
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
     ClearSavedTopPages();
     StylesheetProblems::Forget();
     Globals::InitVersionStrings();
-}
-
-long ChartPointCount(long limit, long rows, long maximum) {
-    const long points = std::min(rows, maximum);
-    return limit == -1 ? points : std::min(limit, points);
-}
-
-std::string FormatSecondsHms(std::int64_t seconds_currency) {
-    // Whole seconds first (halves to even), so 59.6 s reads 00:01:00 and never 00:00:00.
-    const std::int64_t total =
-        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(seconds_currency) / 10000.0));
-    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
 }
 
 std::string ContentTypeXmlName(int type) {

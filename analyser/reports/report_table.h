@@ -30,6 +30,12 @@ struct ReportRow {
     ReportMaker make = nullptr;
 };
 
+// The make column's entry of a report class (a class constructed from its row).
+template <typename Report>
+std::unique_ptr<IReport> MakeReport(const ReportRow& row) {
+    return std::make_unique<Report>(row);
+}
+
 namespace ReportTable {
 
 inline constexpr std::size_t kReportCount = 61;

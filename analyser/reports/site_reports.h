@@ -34,6 +34,11 @@ bool UpdateLibraryToC(ClsWebsite& site);
 [[nodiscard]] std::string ChartsFolderWithSlash();
 bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_reports = {});
 
+// Makes the program's report host (report_host.h) the one the report classes use: headers from
+// the open web site, transforms through its stylesheets, chart templates of the roaming folder.
+// The program installs it at start-up.
+void InstallReportHost();
+
 // The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and
 // Path_OperatingSystemsXmlFile) handed to the engine.
 EngineBinding::TableLoad LoadUserAgents();

@@ -26,8 +26,21 @@ def cdata(text):
     return "<![CDATA[" + text.replace("]]>", "]]]]><![CDATA[>") + "]]>"
 
 
+def wrap_url(url, width):
+    """The display form the report writers give a URL: while the rest is longer than the width,
+    a piece ends after the last "/", "&" or "?" within the first width characters (at exactly the
+    width when it holds none); the pieces are joined by one blank."""
+    pieces, rest = [], url
+    while len(rest) > width:
+        head = rest[:width]
+        cut = max(head.rfind(c) for c in "/&?") + 1 or width
+        pieces.append(rest[:cut])
+        rest = rest[cut:]
+    return " ".join(pieces + [rest])
+
+
 def uri(raw, name="Uri2", width=40):
-    split = raw if len(raw) <= width else " ".join(raw[i:i + width] for i in range(0, len(raw), width))
+    split = wrap_url(raw, width)
     return f"<{name}><Raw>{cdata(raw)}</Raw><Split>{cdata(split)}</Split></{name}>"
 
 

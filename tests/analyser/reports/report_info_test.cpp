@@ -146,56 +146,35 @@ TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
     EXPECT_FALSE(LvUtils::IsHiddenReport(FakeReport("Errors", "")));
 }
 
-xmlNode* ResultsWithRows(xmlDoc* doc, int rows) {
-    xmlNode* results = XMLUtils::NewElement(doc, "Results");
-    xmlDocSetRootElement(doc, results);
-    for (int i = 1; i <= rows; ++i) {
-        xmlNode* row = XMLUtils::AppendChild(results, XMLUtils::NewElement(doc, "Result"));
-        XMLUtils::SetAttribute(row, "Index", std::to_string(i));
-    }
-    return results;
-}
-
-int CountRows(xmlNode* target) {
-    int n = 0;
-    for (xmlNode* c = target->children; c; c = c->next) ++n;
-    return n;
+std::vector<LvUtils::KeptTopPage> Pages(int rows) {
+    std::vector<LvUtils::KeptTopPage> pages;
+    for (int i = 1; i <= rows; ++i)
+        pages.push_back({.index = i, .url = "/page" + std::to_string(i) + ".htm", .split = {}});
+    return pages;
 }
 
 TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
     LvUtils::ClearSavedTopPages();
-    auto source = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 4), 10);
-    source.reset();  // the kept rows are copies
-    auto summary = XMLUtils::NewDocument();
-    xmlNode* target = XMLUtils::NewElement(summary.get(), "TopPages");
-    xmlDocSetRootElement(summary.get(), target);
-    LvUtils::AppendSavedTopPages(target);
-    ASSERT_EQ(CountRows(target), 4);
-    EXPECT_EQ(XMLUtils::GetAttribute(target->children, "Index", false), "1");
-    LvUtils::AppendSavedTopPages(target);  // used once
-    EXPECT_EQ(CountRows(target), 4);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
+    LvUtils::KeepTopPagesForSummary(Pages(4));
+    const std::vector<LvUtils::KeptTopPage> taken = LvUtils::TakeSavedTopPages();
+    ASSERT_EQ(taken.size(), 4U);
+    EXPECT_EQ(taken.front().index, 1);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty()) << "handed over once";
 
-    auto big = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
+    LvUtils::KeepTopPagesForSummary(Pages(40));
     EXPECT_TRUE(LvUtils::HasSavedTopPages());
     LvUtils::ClearSavedTopPages();  // a new run begins: no pages of the last run
-    auto next = XMLUtils::NewDocument();
-    xmlNode* empty = XMLUtils::NewElement(next.get(), "TopPages");
-    xmlDocSetRootElement(next.get(), empty);
-    LvUtils::AppendSavedTopPages(empty);
-    EXPECT_EQ(CountRows(empty), 0);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
 
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
-    LvUtils::AppendSavedTopPages(empty);
-    EXPECT_EQ(CountRows(empty), 10);
+    LvUtils::KeepTopPagesForSummary(Pages(40));
+    EXPECT_EQ(LvUtils::TakeSavedTopPages().size(), 10U) << "at most ten are kept";
 }
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
     Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
-    auto source = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 3), 10);
+    LvUtils::KeepTopPagesForSummary(Pages(3));
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/");
     LvUtils::BeginReportRun(&site);

@@ -15,6 +15,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"
 
 #ifdef LV_GENERATED_XSL_DIR
@@ -32,11 +33,7 @@ std::string ReportsDir() {
 // The fixture's run: July 2006, created 1 August 2006 at 9:15:02, for "Example & Sons Shop".
 std::unique_ptr<ClsRunSettings> FixtureRun() {
     auto run = std::make_unique<ClsRunSettings>();
-    run->FirstDate = LvDate::MakeDate(2006, 7, 1);
-    run->LastDate = LvDate::MakeDate(2006, 7, 31);
-    run->CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
-                      std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
-    run->Comments = "July figures, first pass";
+    reports_test::SetFixtureDates(*run);
     return run;
 }
 
