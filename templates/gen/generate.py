@@ -172,12 +172,14 @@ def referrer(uri="Uri2", kinds=(18, 102)):
     return links(*[(k, uri + "/Raw") for k in kinds]) + call("PrettyReferrer2", UrlRaw=uri + "/Raw", UrlSplit=uri + "/Split")
 
 
+# Two labels only: the rows shown summed, and the report's own totals (or every row summed).
+SHOWN_TOTALS = "Totals for results above:"
+ALL_TOTALS = "Totals:"
 TOTALS_KINDS = {
-    "A": [("sub", "Sub-totals for results above :"), ("grand", "Grand totals for all results :")],
-    "B": [("sub", "Totals for results above :")],
-    "C": [("grand", "Totals :")],
-    "C:": [("grand", "Totals:")],
-    "Csum": [("sub", "Totals :")],
+    "A": [("sub", SHOWN_TOTALS), ("grand", ALL_TOTALS)],
+    "B": [("sub", SHOWN_TOTALS)],
+    "C": [("grand", ALL_TOTALS)],
+    "Csum": [("sub", ALL_TOTALS)],
     "-": [],
 }
 
@@ -190,7 +192,7 @@ def totals_rows(cols, kind):
             if col.rank:
                 cells.append('<td class="rankother"></td>')
             elif not labelled and (col.label or not any(c.rank for c in cols)):
-                cells.append(td(xml_text(label), "numstotl"))
+                cells.append(td(xml_text(label), "numstotl totlabel"))
                 labelled = True
             else:
                 snippet = col.sub if which == "sub" else col.grand
