@@ -92,6 +92,14 @@ struct MemoryStatus {
     std::uint32_t dwAvailVirtual = 0;
 };
 
+// The own process's working set and its peak in bytes (VmRSS and VmHWM of /proc/self/status),
+// not cut to 32 bits; zeros when the file cannot be read.
+struct WorkingSet {
+    std::uint64_t current = 0;
+    std::uint64_t peak = 0;
+};
+[[nodiscard]] WorkingSet GetWorkingSet();
+
 // From /proc/self/status and /proc/self/stat: working set = VmRSS (peak VmHWM), page-file usage =
 // VmData (peak VmPeak), page faults = minor + major faults; the pool quotas are 0.
 void GetProcessMemory(ProcessMemory& out);

@@ -1,12 +1,17 @@
-// window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window and report-framework window
-// with sample data, lays it out off screen and saves it as OUTPUT_FOLDER/<ObjectName>.png.
-// PICKER_URL, when given, is the page the URL picker shows (scripts/window-shots serves the
-// picker's test site for it).
+// window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window, report-framework window and
+// the progress window with sample data, lays it out off screen and saves it as
+// OUTPUT_FOLDER/<ObjectName>.png; and draws one report chart of each kind (bar, two stacked
+// series, horizontal bar, pie, and the picture of a missing template) from the fixture documents
+// through the report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when given, is the
+// page the URL picker shows (scripts/window-shots serves the picker's test site for it).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -34,10 +39,14 @@
 #include "analyser/reports/ui/form_report_options.h"
 #include "analyser/reports/ui/uc_chart_templates.h"
 #include "analyser/reports/ui/uc_xsl_templates.h"
+#include "analyser/run/elapsed_time.h"
+#include "analyser/run/ui/form_running.h"
+#include "analyser/run/ui/uc_progress.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/form_url_browser.h"
+#include "tools/report-pages/report_pages.h"
 
 namespace {
 
@@ -116,6 +125,51 @@ bool SaveReportWindows(const QString& folder) {
     auto* charts = new UcChartTemplates;
     charts->Init();
     ok = SavePage(charts, QStringLiteral("Chart Templates"), folder, 560, 350) && ok;
+    Globals::ReleaseSingletons();
+    return ok;
+}
+
+// The progress window in the middle of a run: the first stages done, the analysis at 64%.
+bool SaveProgressWindow(const QString& folder) {
+    std::uint32_t now = 0;
+    ElapsedTime stopwatch([&now] { return now; });
+    stopwatch.Start();
+    now = 207000;  // 3 minutes 27 seconds into the run
+    FormRunning form(stopwatch);
+    form.Init();
+    for (std::size_t stage = 0; stage < 4; ++stage) form.ProgressCtrl(stage)->Done();
+    form.ProgressCtrl(4)->SetValue(64);
+    form.SetStatusText(QStringLiteral("Analyzing /var/log/apache2/access.log.1"));
+    form.LabElapsedTime()->setText(FormRunning::ClockText(stopwatch.ElapsedSeconds()));
+    form.resize(460, form.sizeHint().height());
+    return Save(form, folder);
+}
+
+// One chart of each kind, drawn by the report classes from their fixture documents.
+bool SaveCharts(const QString& folder) {
+    QTemporaryDir run_folder;
+    ReportPages pages({.output = run_folder.path().toStdString(),
+                       .stylesheets = LV_GENERATED_XSL_DIR,
+                       .chart_templates = LV_CHART_TEMPLATES_DIR,
+                       .common_files = LV_COMMON_FILES_DIR},
+                      " 1 ");
+    pages.RemoveChartTemplate("TopImages");
+    bool ok = true;
+    for (const auto& [id, name] :
+         {std::pair{"TopUrls", "ChartBar"}, std::pair{"TopScripts", "ChartTwoSeries"},
+          std::pair{"TopMediaFiles", "ChartHorizontalBar"}, std::pair{"TopDownloads", "ChartPie"},
+          std::pair{"TopImages", "ChartError"}}) {
+        std::string error;
+        (void)pages.Render(id, std::string(LV_REPORT_FIXTURES_DIR) + "/" + id + ".xml", error);
+        const QString path =
+            folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+        QFile::remove(path);
+        const std::string picture = pages.HtmlPicture(id);
+        const bool saved = !picture.empty() && QFile::copy(QString::fromStdString(picture), path);
+        std::printf("%s %s %s\n", saved ? "saved" : "FAILED", path.toStdString().c_str(),
+                    error.c_str());
+        ok = saved && ok;
+    }
     Globals::ReleaseSingletons();
     return ok;
 }
@@ -214,6 +268,8 @@ int main(int argc, char** argv) {
     ok = SaveView(library_view, folder, 640, 400) && ok;
 
     ok = SaveReportWindows(folder) && ok;
+    ok = SaveProgressWindow(folder) && ok;
+    ok = SaveCharts(folder) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {
