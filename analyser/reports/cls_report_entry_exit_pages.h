@@ -26,6 +26,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] bool MarksSavedFromUrl() const override { return kind_.marks_saved_from_url; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
 

@@ -1,13 +1,8 @@
 #include "analyser/reports/cls_report_frame.h"
 
-#include <fcntl.h>
-#include <libxml/parser.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -18,16 +13,12 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/cls_series_colors.h"
 #include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/xsl_parameters.h"
 #include "platform/report.h"
 
 namespace {
-
-// Our own file, possibly large: no network, no entities, blanks between elements dropped, text
-// nodes packed, documents beyond libxml2's default limits accepted.
-constexpr int kLoadOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                             XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_HUGE;
 
 std::string FailureText(const ClsReportBase& report, std::string_view step, std::string_view why) {
     return report.Title() + ": " + std::string(step) + ": " + std::string(why);
@@ -97,24 +88,18 @@ ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
 // ---- Create -------------------------------------------------------------------------------------
 
 void ClsReportFrame::LoadAnalysisFromDisk() {
-    analysis_doc_.reset();
     load_error_.clear();
-    XMLUtils::LockDownXmlLibrary();
-    const int fd = ::open(XmlFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        load_error_ = std::strerror(errno);
-        return;
-    }
-    xmlResetLastError();
-    analysis_doc_.reset(xmlReadFd(fd, nullptr, nullptr, kLoadOptions));
-    ::close(fd);
-    if (analysis_doc_ && xmlDocGetRootElement(analysis_doc_.get()) != nullptr) return;
-    analysis_doc_.reset();
-    const xmlError* last = xmlGetLastError();
-    load_error_ = last != nullptr && last->message != nullptr
-                      ? "line " + std::to_string(last->line) + ": " +
-                            std::string(TextCodec::TrimSpace(last->message))
-                      : "the file holds no XML element";
+    analysis_doc_ = ReportDocumentReader::Load(XmlFilePath(), RowsToLoad(), load_error_);
+}
+
+long ClsReportFrame::RowsToLoad() const {
+    const ClsRunSettings* run = RunSettings();
+    if (!PagesListOnlyLimitedRows() || run == nullptr || run->ResultsCount < 1 ||
+        RowsCountParameter() != RowsParameter::RowLimit)
+        return -1;
+    for (const ClsReportFormat& format : run->ReportFormats())
+        if (format.Selected && !format.IncludesHtml) return -1;  // CSV lists every row
+    return std::max<long>(run->ResultsCount, MostChartPoints());
 }
 
 ReportOutcome ClsReportFrame::CreateReports() {

@@ -33,6 +33,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override {
         return kind_.first_count;
     }

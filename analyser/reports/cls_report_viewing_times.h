@@ -26,6 +26,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
 
 private:

@@ -79,7 +79,7 @@ def call(name, **params):
 # Columns of an HTML report table. A column knows its heading, its cell for one row (the row is
 # the context node), and its cells in the sub-total ("sub") and grand-total ("grand") rows.
 
-TOTALS = "/ReportInfo/Totals/"
+TOTALS = "$ReportTotals/"
 
 
 class Col:

@@ -209,7 +209,7 @@
 <!-- The day's total seconds divided by the visits of all days, rounded (0 without visits). -->
 <xsl:template name="AvgVisitSeconds">
   <xsl:param name="Total"/>
-  <xsl:variable name="v" select="number(/ReportInfo/Totals/Visits)"/>
+  <xsl:variable name="v" select="number($ReportTotals/Visits)"/>
   <xsl:choose>
     <xsl:when test="$v &gt; 0 and string(number($Total)) != 'NaN'"><xsl:value-of select="round($Total div $v)"/></xsl:when>
     <xsl:otherwise>0</xsl:otherwise>

@@ -14,7 +14,7 @@ from generate import (Col, bytes_, call, count, hms, links, pct, rank, received_
                       site_url, text, td, xml_text)
 
 NEW = "2006-06-30-1"
-T = "/ReportInfo/Totals/"
+T = "$ReportTotals/"
 RESULTS = "/ReportInfo/Results/Result"
 
 

@@ -9,6 +9,11 @@
 <xsl:param name="HighlightRows" select="1"/>
 <xsl:param name="RowsCount" select="@@ROWS_COUNT@@"/>
 <xsl:param name="ColorsMax" select="10"/>
+<!-- The parts of the document that every row refers to, found once: libxml2 answers a plain
+     absolute path by walking the rows of the whole document, which done for every row of a report
+     with a million rows would take hours. -->
+<xsl:variable name="ReportTotals" select="/ReportInfo/Totals"/>
+<xsl:variable name="ReportDomain" select="/ReportInfo/General/Domain"/>
 <xsl:variable name="FilterLinkPrefix" select="'@@FILTER_LINK_PREFIX@@'"/>
 
 @@NAMED_TEMPLATES@@

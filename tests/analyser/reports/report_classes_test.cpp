@@ -19,7 +19,9 @@
 #include "analyser/reports/cls_series_colors.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/run_state.h"
+#include "tests/analyser/common/test_env.h"
 #include "tests/analyser/reports/fixture_engine.h"
 #include "tests/analyser/reports/report_world.h"
 
@@ -465,6 +467,54 @@ TEST_F(ReportClasses, AMissingTemplateStillGivesAPictureWithTheMessage) {
     EXPECT_EQ(lines[0], "Error!");
     EXPECT_EQ(lines[5], "  Charts/TopImages.tee");
     EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kWord, "TopImages.png")));
+}
+
+// ---- Loading only the rows the pages show
+// --------------------------------------------------------
+
+TEST(ReportDocumentReader, CutsResultsToTheRowsAsked) {
+    common_test::TempDir dir;
+    const std::string path = dir.str("TopUrls.xml");
+    ASSERT_TRUE(fs::copy_file(LV_REPORTS_TEST_DATA "/reports/TopUrls.xml", path));
+    std::string error;
+    const auto cut = ReportDocumentReader::Load(path, 25, error);
+    ASSERT_NE(cut, nullptr) << error;
+    const auto whole = ReportDocumentReader::Load(path, -1, error);
+    ASSERT_NE(whole, nullptr) << error;
+    xmlNode* cut_results =
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(cut.get()), "/ReportInfo/Results");
+    EXPECT_EQ(xmlChildElementCount(cut_results), 25U);
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/Results/Result[25]/Uri2/Split"),
+              Text(whole.get(), "/ReportInfo/Results/Result[25]/Uri2/Split"));
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/Totals/ResultsCount"), "40") << "the totals stay";
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
+    EXPECT_EQ(XMLUtils::GetAttribute(xmlDocGetRootElement(cut.get()), "Version", false), "1");
+    EXPECT_EQ(xmlChildElementCount(XMLUtils::SelectSingleNode(xmlDocGetRootElement(whole.get()),
+                                                              "/ReportInfo/Results")),
+              40U);
+
+    ASSERT_TRUE(platform::write_file_atomic(path, "<ReportInfo><Totals>"));
+    EXPECT_EQ(ReportDocumentReader::Load(path, 25, error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReportDocumentReader::Load(dir.str("missing.xml"), -1, error), nullptr);
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST_F(ReportClasses, APageIsTheSameWhetherTheRowsItDoesNotShowWereLoaded) {
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopUrls").get()));
+    auto html_only = world.NewRun(" 1 ", 10);  // the 30 rows after the 25 charted ones are left
+    auto with_csv = world.NewRun(" 1  3 ", 10);
+    EXPECT_TRUE(Saved("TopUrls", *html_only)->CreateReports().ok);
+    EXPECT_TRUE(Saved("TopUrls", *with_csv)->CreateReports().ok);
+    const auto page = [](const ClsRunSettings& run) {
+        return platform::read_file(FileOf(run, ClsReportFormat::kHtml, "TopUrls.htm"))
+            .value_or("no page");
+    };
+    EXPECT_EQ(page(*html_only), page(*with_csv));
+    EXPECT_NE(page(*html_only).find("/products/item10.htm"), std::string::npos);
+    ASSERT_EQ(captured.charts.size(), 2U);
+    EXPECT_EQ(captured.charts[0].Points(0), captured.charts[1].Points(0));
 }
 
 // ---- Stylesheet parameters -------------------------------------------------------------------
