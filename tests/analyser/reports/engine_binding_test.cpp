@@ -1,6 +1,8 @@
 // The engine bound by name, the engine interface's fallbacks and fakes, the conversions between
 // local dates and engine times, and the loading of the user-agent and operating-system tables.
 #include "analyser/reports/engine_binding.h"
+#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_host.h"
 
 #include <gtest/gtest.h>
 
@@ -175,12 +177,25 @@ TEST_F(EngineBindingTest, ResDllVersionOnlyReleasesWhatItLoaded) {
     EXPECT_EQ(fake->CallsTo("Lv2Res_UnInit").size(), 1u);
 }
 
-TEST_F(EngineBindingTest, ResetSummaryTotalsClearsEveryMember) {
+// A report host that counts the runs it was told of.
+class CountingHost : public IReportHost {
+public:
+    void BeginReportRun() override { ++runs; }
+    int runs = 0;
+};
+
+TEST_F(EngineBindingTest, ResetSummaryTotalsBeginsTheRunForTheReportWriters) {
+    auto host = std::make_shared<CountingHost>();
+    ReportHost::Install(host);
     RunState::Summary().Hits = 5;
     RunState::Summary().MedianVisitDuration = 7;
+    LvUtils::KeepTopPagesForSummary({{.index = 1, .url = "/a.htm", .split = "/a.htm"}});
     EngineBinding::ResetSummaryTotals();
     EXPECT_EQ(RunState::Summary().Hits, 0);
     EXPECT_EQ(RunState::Summary().MedianVisitDuration, 0);
+    EXPECT_FALSE(LvUtils::HasSavedTopPages()) << "no pages of an earlier run";
+    EXPECT_EQ(host->runs, 1) << "LvUtils::BeginReportRun through the host";
+    ReportHost::Install(nullptr);
 }
 
 // Every UserAgent and Browser element of the shipped file, for comparison.

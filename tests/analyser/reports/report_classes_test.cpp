@@ -155,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(ElevenReports, ReportContract,
                                            Contract{"SummaryData", ""}),
                          [](const auto& info) { return std::string(info.param.id); });
 
+TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
+    int classes = 0;
+    for (const ReportRow& row : ReportTable::Rows()) {
+        if (row.make == nullptr) continue;
+        ++classes;
+        const auto report = EngineBinding::NewReport(row.id);
+        ASSERT_NE(report, nullptr) << row.id;
+        EXPECT_EQ(report->Id(), row.id);
+        EXPECT_EQ(report->Index(), row.index) << row.id;
+        EXPECT_TRUE(report->Selected()) << row.id;
+        EXPECT_EQ(report->Description().rfind("This report shows ", 0), 0U) << row.id;
+    }
+    EXPECT_GE(classes, 11);
+}
+
 // ---- Top URLs ------------------------------------------------------------------------------
 
 TEST_F(ReportClasses, TopUrlsSkipsRowsWithoutHitsAndTakesTheEngineTotals) {
