@@ -122,8 +122,15 @@ void ClsDnsMgr::LoadCache() {
     SetStatusText("");
 }
 
+int ClsDnsMgr::PeakQueries() const {
+    return queries_ ? queries_->PeakInFlight() : 0;
+}
+
 void ClsDnsMgr::Init_Lookups() {
-    if (queries_) queries_->CancelAll();
+    if (queries_) {
+        queries_->CancelAll();
+        queries_->ResetPeak();
+    }
     pending_lookups_ = 0;
     peak_lookups_ = 0;
     for (LookupSlot& slot : slots_) slot = LookupSlot{};
@@ -247,17 +254,15 @@ void ClsDnsMgr::OnFinished(std::uint16_t id, DnsQueries::Outcome outcome) {
 }
 
 int ClsDnsMgr::WaitForPendingLookups(const std::function<bool(int, int)>& keep_waiting) {
-    using std::chrono::duration_cast;
-    using std::chrono::seconds;
-    const auto start = EventLoop::Clock::now();
-    const auto deadline = start + lookup_timeout_;
+    const auto deadline = EventLoop::Clock::now() + lookup_timeout_;
     while (pending_lookups_ > 0 && loop_) {
         const auto now = EventLoop::Clock::now();
         if (now >= deadline) break;
-        const auto left = duration_cast<seconds>(deadline - now + std::chrono::milliseconds(999));
-        if (keep_waiting && !keep_waiting(static_cast<int>(left.count()), pending_lookups_)) break;
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+        const auto seconds_left = static_cast<int>((micros.count() + 999'999) / 1'000'000);
+        if (keep_waiting && !keep_waiting(seconds_left, pending_lookups_)) break;
         // Wake at least once a second so the caller can show the time left.
-        loop_->WaitUntil(std::min(deadline, now + seconds(1)));
+        loop_->WaitUntil(std::min(deadline, now + std::chrono::seconds(1)));
     }
     return pending_lookups_;
 }

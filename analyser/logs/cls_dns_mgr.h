@@ -82,8 +82,9 @@ public:
     bool QueueReverseLookup(const std::string& ip_address, const std::string& name);
     // Busy slots: lookups started and not yet answered.
     [[nodiscard]] std::int16_t PendingLookups() const { return pending_lookups_; }
-    // The most slots busy at one time since Init_Lookups.
+    // The most slots busy, and the most DNS queries open, at one time since Init_Lookups.
     [[nodiscard]] int PeakLookups() const { return peak_lookups_; }
+    [[nodiscard]] int PeakQueries() const;
     // Waits in the event loop while lookups are pending, at most the lookup time-out and while
     // keep_waiting (seconds left, lookups pending) answers true; the lookups still pending.
     int WaitForPendingLookups(
