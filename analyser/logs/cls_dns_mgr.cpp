@@ -1,9 +1,6 @@
 #include "analyser/logs/cls_dns_mgr.h"
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "analyser/common/engine_calls.h"
 #include "analyser/common/reg_util.h"
@@ -11,6 +8,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
+#include "analyser/logs/cache_file_lines.h"
 #include "analyser/logs/dns_cache_file.h"
 
 namespace {
@@ -94,31 +92,23 @@ void ClsDnsMgr::LoadCache() {
     if (engine.Dns2_SetCacheFullPath && !path.empty() && engine.Dns2_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The DNS cache cannot be saved to this file:\n" + settings_.CacheFile,
                             WinApi::vbOKOnly, WinApi::vbExclamation);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return;
-    std::error_code ec;
-    const auto length = static_cast<double>(std::filesystem::file_size(path, ec));
-    int shown = -1;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (const auto entry = DnsCacheFile::ParseLine(line);
-            entry && engine.Dns2_AddToCache &&
-            engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry, kDnsEntrySaved) ==
-                0) {
+    const bool read = CacheFileLines::Read(
+        path,
+        [&](std::string_view line) {
+            const auto entry = DnsCacheFile::ParseLine(line);
+            if (!entry || !engine.Dns2_AddToCache ||
+                engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
+                                       kDnsEntrySaved) != 0)
+                return;
             UiHooks::MessageBox("Could not add the following entry to the DNScache:\r\n" +
                                     entry->address + "\t" + entry->host,
                                 WinApi::vbOKOnly, 0);
-        }
-        const auto position = static_cast<double>(file.tellg());
-        const int percent = length > 0 && position >= 0
-                                ? static_cast<int>(std::lround(position / length * 100))
-                                : 100;
-        if (percent == shown) continue;
-        shown = percent;
-        SetStatusText(std::string(kLoadingText) + " (" + std::to_string(percent) + "%)");
-        if (loop_) loop_->ProcessPending();
-    }
+        },
+        [&](int percent) {
+            SetStatusText(std::string(kLoadingText) + " (" + std::to_string(percent) + "%)");
+            if (loop_) loop_->ProcessPending();
+        });
+    if (!read) return;
     SetStatusText("");
 }
 

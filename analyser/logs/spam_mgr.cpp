@@ -1,9 +1,5 @@
 #include "analyser/logs/spam_mgr.h"
 
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-
 #include "analyser/common/cls_url.h"
 #include "analyser/common/engine_calls.h"
 #include "analyser/common/lv_utils_text.h"
@@ -11,6 +7,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
+#include "analyser/logs/cache_file_lines.h"
 
 namespace SpamMgr {
 
@@ -24,23 +21,6 @@ bool g_started = false;
 bool g_file_loaded = false;
 std::function<void()> g_pump;
 
-// Reads the file one line at a time, a line ending at CR, LF or CR LF.
-bool ReadLine(std::istream& in, std::string& line) {
-    line.clear();
-    char c = 0;
-    bool any = false;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') return true;
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get(c);
-            return true;
-        }
-        line.push_back(c);
-    }
-    return any;
-}
-
 void LoadSpamFile(const std::string& cache_path) {
     if (g_file_loaded || cache_path.empty()) return;
     const EngineCalls& engine = Engine::Calls();
@@ -48,28 +28,20 @@ void LoadSpamFile(const std::string& cache_path) {
     if (engine.Spam_SetCacheFullPath && engine.Spam_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The spam referrers cannot be saved to this file:\n" + cache_path,
                             WinApi::vbOKOnly, WinApi::vbExclamation);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return;
-    std::error_code ec;
-    const auto length = static_cast<double>(std::filesystem::file_size(path, ec));
-    int shown = -1;
     int refused = 0;
-    std::string line;
-    while (ReadLine(file, line)) {
-        if (const auto entry = ParseSpamLine(line);
-            entry && engine.Spam_AddToCache &&
-            engine.Spam_AddToCache(entry->mode, entry->black, entry->white, entry->host,
-                                   entry->path) == 0)
-            ++refused;
-        const auto position = static_cast<double>(file.tellg());
-        const int percent =
-            length > 0 && position >= 0
-                ? std::min(100, static_cast<int>(std::lround(position / length * 100)))
-                : 100;
-        if (percent == shown) continue;
-        shown = percent;
-        if (g_pump) g_pump();
-    }
+    const bool read = CacheFileLines::Read(
+        path,
+        [&](std::string_view line) {
+            if (const auto entry = ParseSpamLine(line);
+                entry && engine.Spam_AddToCache &&
+                engine.Spam_AddToCache(entry->mode, entry->black, entry->white, entry->host,
+                                       entry->path) == 0)
+                ++refused;
+        },
+        [](int) {
+            if (g_pump) g_pump();
+        });
+    if (!read) return;
     g_file_loaded = true;
     // One message for the whole file: a damaged file must not raise a box per line.
     if (refused == 1)

@@ -51,6 +51,19 @@ struct DatingCounter {
     std::vector<std::string> dated;
 };
 
+// The fixture folder as log set 1 of Website1, scanned once; message boxes recorded.
+struct ScannedFixture {
+    ScannedFixture() : set(sets.AddFolder(home.logs().string())) {
+        sets.SetSite(home.Site());
+        first_scan_changed = sets.Update(0);
+    }
+    LogsHome home;
+    ui_test::Boxes boxes{1};
+    ClsLogSets sets;
+    ClsLogSet& set;
+    bool first_scan_changed = false;
+};
+
 TEST(ClsLogSets, FolderScansIntoTheFileLayoutAndReloadsIdentically) {
     LogsHome home;
     ui_test::Boxes boxes(1);
@@ -168,12 +181,11 @@ TEST(ClsLogSets, FolderScansIntoTheFileLayoutAndReloadsIdentically) {
 }
 
 TEST(ClsLogSets, RescanDatesOnlyGrownFilesAndDropsDeletedOnes) {
-    LogsHome home;
-    ui_test::Boxes boxes(1);
-    ClsLogSets sets;
-    sets.SetSite(home.Site());
-    ClsLogSet& set = sets.AddFolder(home.logs().string());
-    ASSERT_TRUE(sets.Update(0));
+    ScannedFixture scanned;
+    ASSERT_TRUE(scanned.first_scan_changed);
+    const LogsHome& home = scanned.home;
+    ClsLogSets& sets = scanned.sets;
+    ClsLogSet& set = scanned.set;
 
     {
         std::ofstream grow(home.logs() / "access.log", std::ios::app);
@@ -206,7 +218,7 @@ TEST(ClsLogSets, RescanDatesOnlyGrownFilesAndDropsDeletedOnes) {
     EXPECT_EQ(
         fs::last_write_time(home.cache() / "Website1~LogSet1~logs.zip~old-access-2006-11-01.log"),
         cache_time);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(scanned.boxes.shown.empty());
 }
 
 TEST(ClsLogSets, ANewSetTakesTheNextIdAndItsOwnCacheNames) {
@@ -232,17 +244,13 @@ TEST(ClsLogSets, ANewSetTakesTheNextIdAndItsOwnCacheNames) {
 }
 
 TEST(ClsLogSets, AFolderThatCannotBeListedKeepsItsFilesAndIsReported) {
-    LogsHome home;
-    ui_test::Boxes boxes(1);
-    ClsLogSets sets;
-    sets.SetSite(home.Site());
-    ClsLogSet& set = sets.AddFolder(home.logs().string());
-    ASSERT_TRUE(sets.Update(0));
-    fs::rename(home.logs(), home.root() / "moved");
-    EXPECT_FALSE(sets.Update(0));
-    EXPECT_EQ(set.Count(), 5);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].prompt.find(home.logs().string()), std::string::npos);
+    ScannedFixture scanned;
+    ASSERT_TRUE(scanned.first_scan_changed);
+    fs::rename(scanned.home.logs(), scanned.home.root() / "moved");
+    EXPECT_FALSE(scanned.sets.Update(0));
+    EXPECT_EQ(scanned.set.Count(), 5);
+    ASSERT_EQ(scanned.boxes.shown.size(), 1u);
+    EXPECT_NE(scanned.boxes.shown[0].prompt.find(scanned.home.logs().string()), std::string::npos);
 
     ClsLogSet empty_path;
     EXPECT_FALSE(empty_path.Update(0));
@@ -325,26 +333,27 @@ TEST(ClsLogSets, DatesOfFilesAndDaysWithLogData) {
         EXPECT_EQ(file.InRange_t(c.from, c.to), c.in) << c.from << "-" << c.to;
     }
 
-    LogsHome home;
-    ClsLogSets sets;
-    sets.SetSite(home.Site());
-    sets.AddFolder(home.logs().string());
-    ASSERT_TRUE(sets.Update(0));
+    ScannedFixture scanned;
+    ASSERT_TRUE(scanned.first_scan_changed);
+    const LogsHome& home = scanned.home;
+    const ClsLogSets& sets = scanned.sets;
     ASSERT_EQ(Lv2Date_SetLocalZone("UTC"), 0);
     EXPECT_TRUE(sets.HasDate(LvDate::MakeDate(2006, 11, 2)));
     EXPECT_TRUE(sets.HasDate(LvDate::MakeDate(2006, 11, 5)));
     EXPECT_FALSE(sets.HasDate(LvDate::MakeDate(2006, 11, 7)));
     EXPECT_EQ(sets.LocalFsosCount(), 5);
 
+    // A selected plain file counts its size, a selected archive its selected entries.
     ClsLogSet& set = *sets.Item(1);
-    for (const auto& f : set) f->Selected = true;
-    const std::int64_t plain = static_cast<std::int64_t>(fs::file_size(home.logs() / "access.log"));
-    set.Item(home.logs().string() + "/access.log.2.gz")->ZipEntries()->Item(1)->Selected = true;
-    EXPECT_GT(set.SelectedBytes(), plain + 179);
+    ClsLocalFso& plain = *set.Item(home.logs().string() + "/access.log");
+    ClsLocalFso& gz = *set.Item(home.logs().string() + "/access.log.2.gz");
+    ClsLocalFso& zip = *set.Item(home.logs().string() + "/logs.zip");
+    plain.Selected = gz.Selected = zip.Selected = true;
+    gz.ZipEntries()->Item(1)->Selected = true;
+    EXPECT_EQ(set.SelectedBytes(), plain.Size + 179);
     set.ClearSelectedFlags();
     EXPECT_EQ(set.SelectedBytes(), 0);
-    EXPECT_FALSE(
-        set.Item(home.logs().string() + "/access.log.2.gz")->ZipEntries()->Item(1)->Selected);
+    EXPECT_FALSE(gz.ZipEntries()->Item(1)->Selected);
 }
 
 TEST(ClsLogSets, AThreeGigabyteLogKeepsItsSize) {
