@@ -248,8 +248,8 @@ int ClsDnsMgr::WaitForPendingLookups(const std::function<bool(int, int)>& keep_w
     while (pending_lookups_ > 0 && loop_) {
         const auto now = EventLoop::Clock::now();
         if (now >= deadline) break;
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        const auto seconds_left = static_cast<int>((micros.count() + 999'999) / 1'000'000);
+        const auto seconds_left =
+            static_cast<int>(std::chrono::ceil<std::chrono::seconds>(deadline - now).count());
         if (keep_waiting && !keep_waiting(seconds_left, pending_lookups_)) break;
         // Wake at least once a second so the caller can show the time left.
         loop_->WaitUntil(std::min(deadline, now + std::chrono::seconds(1)));

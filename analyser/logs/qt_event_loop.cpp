@@ -58,8 +58,9 @@ void QtEventLoop::ProcessPending() {
 }
 
 void QtEventLoop::WaitUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a timer that fired before the deadline would leave a wait of less than a
+    // millisecond, handled by polling.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
         ProcessPending();
         return;

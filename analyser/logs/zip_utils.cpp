@@ -77,12 +77,13 @@ std::string ErrorText(archive* a) {
     return text != nullptr ? TextCodec::BytesToText(text) : "unreadable archive";
 }
 
-// Entry names as text that LogSets.xml keeps unchanged.
+// Entry names as text that LogSets.xml keeps unchanged: control characters become "?" and what
+// XML cannot hold at all is dropped.
 std::string NameAsText(std::string_view bytes) {
     std::string text = TextCodec::BytesToText(bytes);
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
+    return TextCodec::XmlSafeText(text);
 }
 
 std::string EntryName(archive_entry* entry) {
