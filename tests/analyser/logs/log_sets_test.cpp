@@ -221,6 +221,32 @@ TEST(ClsLogSets, RescanDatesOnlyGrownFilesAndDropsDeletedOnes) {
     EXPECT_TRUE(scanned.boxes.shown.empty());
 }
 
+TEST(ClsLogSets, AFileThatVanishesDuringTheScanIsPassedOver) {
+    LogsHome home;
+    ui_test::Boxes boxes(1);
+    // While access.log is dated, ex061102.log (listed later) and access.log.1 (a new file about
+    // to be dated next) disappear.
+    DatingCounter counter;
+    const auto real = counter.real;
+    Engine::Calls().GetLogFileDateRange2 = [&](const std::string& path, std::int64_t size,
+                                               std::int64_t& first, std::int64_t& last,
+                                               const std::string& zone) {
+        if (path.ends_with("/access.log")) {
+            fs::remove(home.logs() / "ex061102.log");
+            fs::remove(home.logs() / "access.log.1");
+        }
+        return real(path, size, first, last, zone);
+    };
+    ClsLogSets sets;
+    sets.SetSite(home.Site());
+    ClsLogSet& set = sets.AddFolder(home.logs().string());
+    EXPECT_TRUE(sets.Update(0));
+    std::vector<std::string> names;
+    for (const auto& f : set) names.push_back(f->BaseExt);
+    EXPECT_EQ(names, (std::vector<std::string>{"access.log", "access.log.2.gz", "logs.zip"}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST(ClsLogSets, ANewSetTakesTheNextIdAndItsOwnCacheNames) {
     LogsHome home;
     ClsLogSets sets;
