@@ -8,7 +8,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+// One entry of the referrer-spam cache as the engine lists it (path "" = every path of the host).
+struct SpamCacheRow {
+    std::string host;
+    std::string path;
+    int black = 0;
+    int white = 0;
+    int verdict = 0;
+    int mode = 0;
+    int conclusion = 0;
+};
+
+// Flags of Dns2_AddToCache: an entry saved with the cache file, or one kept for this run only.
+inline constexpr int kDnsEntrySaved = 0;
+inline constexpr int kDnsEntryThisRunOnly = 1;
 
 struct EngineCalls {
     // Reverse-DNS cache: the address is no longer awaited; the address is cached with its host
@@ -18,6 +34,30 @@ struct EngineCalls {
                       int flag)>
         Dns2_AddToCache;
 
+    // Reverse-DNS cache: created at the first call (answers the engine's "now"); the file the
+    // cache is saved to (0 when refused); emptied; failed names ("-") dropped; saved (2 + the
+    // lines written, 0 when it cannot be written); the n-th (from 1) name server of the system,
+    // "" when there is none.
+    std::function<std::int64_t()> Dns2_InitApp;
+    std::function<int(const std::string& path)> Dns2_SetCacheFullPath;
+    std::function<int()> Dns2_ClearCache;
+    std::function<int()> Dns2_PurgeDashes;
+    std::function<int()> Dns2_SaveCache;
+    std::function<std::string(int n)> Dns2_GetDnsServerAddr;
+
+    // Dating a log file: 1 when it could be opened, first and last time of its dated lines (UTC
+    // seconds, 0 when none); the zone is accepted and not used.
+    std::function<int(const std::string& path, std::int64_t size, std::int64_t& first,
+                      std::int64_t& last, const std::string& zone)>
+        GetLogFileDateRange2;
+    // Log-line dates to UTC seconds, from NUL-terminated texts (the pre-scan reader calls them
+    // once per line, so they take the bytes in place): "yyyy-mm-dd hh:mm:ss" read as UTC or as
+    // the engine's local time, and the common-log form "dd/Mon/yyyy:hh:mm:ss +hhmm"; 0 for a
+    // text of another form.
+    std::function<std::int64_t(const char* text)> Lv2Date_UtcStringToUtc;
+    std::function<std::int64_t(const char* text)> Lv2Date_LocalStringToUtc;
+    std::function<std::int64_t(const char* text)> ClfStringToUtc;
+
     // Referrer-spam cache.
     std::function<int()> Spam_InitApp;
     std::function<int(const std::string& path)> Spam_SetCacheFullPath;
@@ -26,6 +66,10 @@ struct EngineCalls {
                       const std::string& path)>
         Spam_AddToCache;
     std::function<int()> Spam_UnInitApp;
+    // The cache's entries in its order (host, then path); 0 when it holds none.
+    std::function<int()> Spam_EnumInit;
+    // The next entry, or nullopt after the last.
+    std::function<std::optional<SpamCacheRow>()> Spam_EnumNext;
 
     // The file version text of the template library at this path (loaded and released around
     // the call, Lv2Res_Init / Lv2Res_GetFileVersionBstr / Lv2Res_UnInit); "" when it cannot be

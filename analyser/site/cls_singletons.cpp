@@ -21,6 +21,7 @@ void ClsSingletons::Init() {
     Globals::AdoptSettings(std::make_unique<ClsSettings>());
     dns_mgr_ = std::make_unique<ClsDnsMgr>();
     dns_mgr_->OnReverseLookupFound(&ClsSingletons::DnsMgr_ReverseLookupFound);
+    dns_mgr_->OnReverseLookupAbandoned(&ClsSingletons::DnsMgr_ReverseLookupAbandoned);
     initialised_ = true;
 }
 
@@ -42,5 +43,12 @@ void ClsSingletons::DnsMgr_ReverseLookupFound(const std::string& address, const 
     const std::string a = TextCodec::TextToEngineBytes(address);
     if (engine.Dns2_RemovePendingLookup) (void)engine.Dns2_RemovePendingLookup(a);
     if (engine.Dns2_AddToCache)
-        (void)engine.Dns2_AddToCache(a, TextCodec::TextToEngineBytes(host), 1, 0);
+        (void)engine.Dns2_AddToCache(a, TextCodec::TextToEngineBytes(host), 1, kDnsEntrySaved);
+}
+
+void ClsSingletons::DnsMgr_ReverseLookupAbandoned(const std::string& address) {
+    const EngineCalls& engine = Engine::Calls();
+    const std::string a = TextCodec::TextToEngineBytes(address);
+    if (engine.Dns2_RemovePendingLookup) (void)engine.Dns2_RemovePendingLookup(a);
+    if (engine.Dns2_AddToCache) (void)engine.Dns2_AddToCache(a, "-", 1, kDnsEntryThisRunOnly);
 }

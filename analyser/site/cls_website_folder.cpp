@@ -15,6 +15,18 @@ namespace {
 // Line breaks inside message texts (the local convention is LF).
 constexpr std::string_view kBreak2 = "\n\n";
 
+// What the site's log sets need of it and of the program settings, and their file.
+void BindLogSets(ClsWebsite& site, std::string log_sets_file) {
+    const ClsSettings* settings = site.Settings();
+    site.LogSets().SetPath_SettingsFile(std::move(log_sets_file));
+    site.LogSets().SetSite(
+        {.SiteId = site.Id(),
+         .UnzippedLogsFolderWithSlash = settings->Path_UnzippedLogsFolderWithSlash(),
+         .DownloadedLogsFolderWithSlash = settings->Path_DownloadedLogsFolderWithSlash(),
+         .DnsDays = settings->DnsDays(),
+         .Limits = ArchiveLimits::FromSettings()});
+}
+
 std::string SettingsFolderFile(const ClsWebsite& site, std::string_view name) {
     const std::string folder = site.Path_SettingsFolder();
     if (folder.empty()) return {};
@@ -48,6 +60,7 @@ std::string ClsWebsite::Path_LibraryToC() const {
 bool ClsWebsite::Realize() {
     if (Settings() == nullptr) return false;
     SetId(WebsiteFolders::NextFreeName(Settings()->Path_WebsitesFolderWithSlash()));
+    BindLogSets(*this, Path_SettingsFolder() + "/LogSets.xml");
     const bool saved = Save();
     if (!saved) return false;
     // Kind 2: web sites (the INI file's own counter, independent of the Id's number).
@@ -67,8 +80,8 @@ bool ClsWebsite::OpenViaSubfolder(std::string_view subfolder, bool load_all) {
     SetPath_FolderWithSlash(folder);
     const bool loaded = LoadFrom(settings_file);
     if (!loaded || !load_all) return loaded;
-    LogSets().SetPath_XmlFile(Path_LogSetsXmlFile());
-    (void)LogSets().LoadFrom(LogSets().Path_XmlFile());
+    BindLogSets(*this, Path_LogSetsXmlFile());
+    (void)LogSets().LoadFrom(LogSets().Path_SettingsFile());
     (void)RunLibrary().LoadFrom(Path_ExistingReportsXmlFile());
     (void)FilterLibrary.LoadFrom(Path_FilterLibraryXmlFile());
     (void)FileTypes.LoadFrom(Path_FileTypesXmlFile());

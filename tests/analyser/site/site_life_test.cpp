@@ -92,9 +92,11 @@ TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
     };
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
+    Globals::Singletons()->DnsMgr()->RaiseReverseLookupAbandoned("10.1.2.5");
     EXPECT_EQ(calls,
               (std::vector<std::string>{"remove 10.1.2.3", "add 10.1.2.3 host.example.com 1 0",
-                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0"}));
+                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0",
+                                        "remove 10.1.2.5", "add 10.1.2.5 - 1 1"}));
 }
 
 TEST(ClsWebsite, RealizeTakesTheFirstFreeNumberAndItsOwnSerialNumber) {
@@ -134,8 +136,8 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     auto site = NewSite("Shop");
     ASSERT_TRUE(site->Realize());
     const std::string folder = WebsitesFolder() + site->Id() + "/";
-    ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
-                                            "<LogSets><LogSet Name=\"a\"/></LogSets>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        folder + "LogSets.xml", "<LogSets><LogSet Id=\"4\"><Path>/logs</Path></LogSet></LogSets>"));
     ASSERT_TRUE(platform::write_file_atomic(
         folder + "ReportSets.xml",
         "<RunLibrary><RunSettings RunId=\"17\"><FirstDate>2006-07-01</FirstDate>"
@@ -147,15 +149,19 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Title, "Shop");
     EXPECT_EQ(opened->Path_FolderWithSlash(), folder);
-    EXPECT_EQ(opened->LogSets().Path_XmlFile(), folder + "LogSets.xml");
-    EXPECT_NE(opened->LogSets().KeptXml().find("LogSet"), std::string::npos);
+    EXPECT_EQ(opened->LogSets().Path_SettingsFile(), folder + "LogSets.xml");
+    ASSERT_EQ(opened->LogSets().Count(), 1);
+    EXPECT_EQ(opened->LogSets().Item(1)->Id, 4);
+    EXPECT_EQ(opened->LogSets().Site().SiteId, site->Id());
+    EXPECT_EQ(opened->LogSets().Site().UnzippedLogsFolderWithSlash,
+              Globals::Settings()->Path_UnzippedLogsFolderWithSlash());
     ASSERT_EQ(opened->RunLibrary().Count(), 1);
     EXPECT_EQ(opened->RunLibrary().Item(1)->RootFolderBaseExt(), "17");
     EXPECT_EQ(opened->XslTemplates().Path_WithSlash(), folder + "Xsl/");
 
     ClsWebsite summary(Globals::Settings());
     ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));
-    EXPECT_EQ(summary.LogSets().KeptXml(), "");
+    EXPECT_EQ(summary.LogSets().Count(), 0);
 }
 
 TEST(ClsWebsite, OpenWithoutSettingsFileFailsAndChangesNothing) {
