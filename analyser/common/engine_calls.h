@@ -8,7 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+// The engine's string options (SetOption_String).
+enum class StringOptionId : std::int32_t {
+    SiteHostName = 1,        // the site's host: referrers from it or its sub-domains are internal
+    InternalPathPrefix = 2,  // what an internal referrer's path must begin with (none: any path)
+};
 
 struct EngineCalls {
     // Reverse-DNS cache: the address is no longer awaited; the address is cached with its host
@@ -26,6 +33,9 @@ struct EngineCalls {
                       const std::string& path)>
         Spam_AddToCache;
     std::function<int()> Spam_UnInitApp;
+
+    // A string option; nullopt hands the engine a null pointer (no text).
+    std::function<int(StringOptionId id, const std::optional<std::string>& text)> SetOption_String;
 
     // The file version text of the template library at this path (loaded and released around
     // the call, Lv2Res_Init / Lv2Res_GetFileVersionBstr / Lv2Res_UnInit); "" when it cannot be
