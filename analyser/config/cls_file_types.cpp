@@ -146,6 +146,14 @@ bool ClsFileTypes::RestoreDefaults(bool delete_existing, std::string_view defaul
     }
     if (delete_existing) Clear();
     ConfigReadProblems problems;
+    AddDefaults(defaults, default_indices, problems);
+    problems.ShowToUser(tech_defaults_path,
+                        "The file types of the other entries were added to the web site.");
+    return true;
+}
+
+void ClsFileTypes::AddDefaults(const TechDefaults& defaults, std::string_view default_indices,
+                               ConfigReadProblems& problems) {
     std::vector<xmlNode*> chosen;
     if (default_indices == "*") {
         chosen = defaults.Technologies(problems);
@@ -164,7 +172,4 @@ bool ClsFileTypes::RestoreDefaults(bool delete_existing, std::string_view defaul
     for (xmlNode* technology : chosen)
         for (auto& file_type : TechDefaults::FileTypesOf(technology, problems))
             Add(std::move(file_type));
-    problems.ShowToUser(tech_defaults_path,
-                        "The file types of the other entries were added to the web site.");
-    return true;
 }

@@ -77,6 +77,8 @@ private:
     std::string description_;
 };
 
+class TechDefaults;
+
 class ClsFileTypes : public SiteRuleList<ClsFileTypes, ClsFileType> {
 public:
     static constexpr const char* kRootName = "FileTypes";
@@ -97,4 +99,7 @@ public:
     // comes back; entries left out are shown to the user once.
     bool RestoreDefaults(bool delete_existing, std::string_view default_indices,
                          const std::string& tech_defaults_path);
+    // The adding step of RestoreDefaults on a loaded file; entries left out are noted.
+    void AddDefaults(const TechDefaults& defaults, std::string_view default_indices,
+                     ConfigReadProblems& problems);
 };

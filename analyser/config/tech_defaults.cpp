@@ -21,7 +21,11 @@ bool TechDefaults::Load(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "the file is missing or cannot be read";
         return false;
     }
-    doc_ = XMLUtils::ParseXml(*bytes, error);
+    return LoadBytes(*bytes, error);
+}
+
+bool TechDefaults::LoadBytes(std::string_view bytes, std::string* error) {
+    doc_ = XMLUtils::ParseXml(bytes, error);
     return doc_ != nullptr;
 }
 

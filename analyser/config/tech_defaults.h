@@ -26,6 +26,8 @@ public:
     // Reads and parses the file (any declared encoding). False, with the reason in error, when it
     // is missing, cannot be read or is not XML; nothing is kept then.
     [[nodiscard]] bool Load(const std::string& path, std::string* error);
+    // The same for the file's bytes.
+    [[nodiscard]] bool LoadBytes(std::string_view bytes, std::string* error);
 
     // Every "Technology" of every "Technologies" under the root "TechDefaults", in document
     // order; other elements there are left out and noted.

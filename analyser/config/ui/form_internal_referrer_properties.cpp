@@ -8,6 +8,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/config/cls_internal_referrer.h"
+#include "analyser/widgets/uc_3d_line.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ FormInternalReferrerProperties::FormInternalReferrerProperties(QWidget* parent)
     fields->setColumnStretch(1, 1);
     fields->addWidget(lab_host, 0, 0);
     fields->addWidget(edit_host_name_, 0, 1);
-    fields->addWidget(HintLabel(tr("Leave out the leading \"http://\" and any \"www.\" part.  "
-                                   "Example:  example.com"),
-                                this),
-                      1, 1);
+    fields->addWidget(
+        HintLabel(tr("Leave out \"http://\" and any \"www.\" part.\nExample:  example.com"), this),
+        1, 1);
     fields->addWidget(lab_uri, 2, 0);
     fields->addWidget(edit_uri_, 2, 1);
     fields->addWidget(HintLabel(tr("Example:  /          Example:  /~mysite/"), this), 3, 1);
@@ -65,27 +65,32 @@ FormInternalReferrerProperties::FormInternalReferrerProperties(QWidget* parent)
                   this),
         4, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(WrappedLabel(
+    auto* intro = new QVBoxLayout;
+    intro->setSpacing(8);
+    intro->addWidget(WrappedLabel(
         tr("When reporting on referring pages, Logvane needs to know if a request was referred "
            "to by an external site or by another page on your site (ie, an internal referrer)."),
         this));
-    layout->addWidget(WrappedLabel(
+    intro->addWidget(WrappedLabel(
         tr("Please specify the base server name for your web site, as well as any initial "
            "portion of the URL. Any referrer which matches these values will be considered to "
            "be an \"internal\" referrer."),
         this));
-    layout->addWidget(WrappedLabel(
+    intro->addWidget(WrappedLabel(
         tr("Note that for most web sites, these values will be the same as those in the web "
            "site's home page URL. You should only have to explicitly modify these values if your "
            "web site uses non-standard file naming conventions."),
         this));
-    layout->addSpacing(6);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(intro);
+    layout->addWidget(new Uc3dLine(this));
     layout->addWidget(check_auto_calc_);
     layout->addLayout(fields);
     layout->addStretch(1);
+    layout->addWidget(new Uc3dLine(this));
     layout->addLayout(ButtonRow());
-    setMinimumWidth(520);
+    setMinimumWidth(560);
 
     connect(check_auto_calc_, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
 }

@@ -97,6 +97,12 @@ TEST(ClsConfigVersion, ElementRoundTripsAndOddValuesFallBack) {
     EXPECT_EQ(LvDate::FormatIsoDate(read.VersionDate), "1978-02-14");
     EXPECT_EQ(read.Comments, "");
     EXPECT_FALSE(read.XmlToObject(nullptr));
+
+    // Line breaks of the comments read as LF, as the CDATA section they are written to would.
+    auto breaks =
+        XMLUtils::ParseXml("<Version><Comments>a&#13;&#10;b&#13;c\nd</Comments></Version>");
+    ASSERT_TRUE(read.XmlToObject(xmlDocGetRootElement(breaks.get())));
+    EXPECT_EQ(read.Comments, "a\nb\nc\nd");
 }
 
 }  // namespace
