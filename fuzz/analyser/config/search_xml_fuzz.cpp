@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     XMLUtils::XmlDocPtr written = XMLUtils::NewDocument();
     xmlDocSetRootElement(written.get(), search.ObjectToXml(written.get()));
-    XMLUtils::XmlDocPtr reparsed = XMLUtils::ParseXml(
-        XMLUtils::SerializeXml(written.get(), XMLUtils::Declaration::Omitted));
+    XMLUtils::XmlDocPtr reparsed =
+        XMLUtils::ParseXml(XMLUtils::SerializeXml(written.get(), XMLUtils::Declaration::Omitted));
     Require(reparsed != nullptr);
     ClsSearchObjects again;
     Require(again.XmlToObject(xmlDocGetRootElement(reparsed.get())));

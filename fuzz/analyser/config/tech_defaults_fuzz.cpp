@@ -45,8 +45,8 @@ void CheckList(const ClsFileTypes& list) {
     }
     XMLUtils::XmlDocPtr written = XMLUtils::NewDocument();
     xmlDocSetRootElement(written.get(), list.ObjectToXml(written.get()));
-    XMLUtils::XmlDocPtr reparsed = XMLUtils::ParseXml(
-        XMLUtils::SerializeXml(written.get(), XMLUtils::Declaration::Omitted));
+    XMLUtils::XmlDocPtr reparsed =
+        XMLUtils::ParseXml(XMLUtils::SerializeXml(written.get(), XMLUtils::Declaration::Omitted));
     Require(reparsed != nullptr);
     ClsFileTypes again;
     Require(again.XmlToObject(xmlDocGetRootElement(reparsed.get())));
