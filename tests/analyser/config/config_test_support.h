@@ -35,6 +35,16 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Attaches a new element to the document (as its root, or under the root), so the document frees
+// it; returns the element.
+inline xmlNode* Owned(xmlDoc* doc, xmlNode* element) {
+    if (xmlNode* root = xmlDocGetRootElement(doc))
+        xmlAddChild(root, element);
+    else
+        xmlDocSetRootElement(doc, element);
+    return element;
+}
+
 // The element as XML text, without formatting (for byte-for-byte comparisons of elements).
 inline std::string Dump(xmlNode* node) {
     xmlBufferPtr buffer = xmlBufferCreate();

@@ -72,7 +72,7 @@ TEST(ClsConfigVersion, ElementRoundTripsAndOddValuesFallBack) {
     v.VersionDate = MakeDate(2026, 12, 13);
     v.Comments = "<p>a ]]> b</p>";
     XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
-    xmlNode* element = v.ObjectToXml(doc.get());
+    xmlNode* element = config_test::Owned(doc.get(), v.ObjectToXml(doc.get()));
     EXPECT_EQ(config_test::Dump(element),
               "<Version Id=\"2026-12-13-2\" UserEdited=\"True\"><Date>2026-12-13</Date>"
               "<SubBuild>2</SubBuild><Comments><![CDATA[<p>a ]]]]><![CDATA[> b</p>]]></Comments>"

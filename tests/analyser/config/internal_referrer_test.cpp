@@ -91,7 +91,7 @@ TEST(ClsInternalReferrer, ElementRoundTripsAndReadsAsItStands) {
     referrer.SetHostName(" Example.com ");
     referrer.SetUri("/a]]>b/");
     XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
-    xmlNode* element = referrer.ObjectToXml(doc.get());
+    xmlNode* element = config_test::Owned(doc.get(), referrer.ObjectToXml(doc.get()));
     EXPECT_EQ(config_test::Dump(element),
               "<InternalReferrer AutoCalc=\"False\"><HostName> Example.com </HostName>"
               "<Uri><![CDATA[/a]]]]><![CDATA[>b/]]></Uri></InternalReferrer>");

@@ -57,11 +57,12 @@ TEST(ClsStringSet, ElementDropsEmptyAndRepeatedStrings) {
     EXPECT_EQ(set.XmlObjectName, "Hosts");
 
     XMLUtils::XmlDocPtr out = XMLUtils::NewDocument();
-    EXPECT_EQ(config_test::Dump(set.ObjectToXml(out.get())),
+    EXPECT_EQ(config_test::Dump(config_test::Owned(out.get(), set.ObjectToXml(out.get()))),
               "<StringSet Name=\"Hosts\" Count=\"2\"><String Index=\"1\"><![CDATA[a]]></String>"
               "<String Index=\"2\"><![CDATA[b]]></String></StringSet>");
     ClsStringSet empty;
-    EXPECT_EQ(config_test::Dump(empty.ObjectToXml(out.get())), "<StringSet Count=\"0\"/>");
+    EXPECT_EQ(config_test::Dump(config_test::Owned(out.get(), empty.ObjectToXml(out.get()))),
+              "<StringSet Count=\"0\"/>");
     EXPECT_FALSE(empty.XmlToObject(nullptr));
 }
 
