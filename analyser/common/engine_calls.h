@@ -8,14 +8,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-
-// The engine's string options (SetOption_String).
-enum class StringOptionId : std::int32_t {
-    SiteHostName = 1,        // the site's host: referrers from it or its sub-domains are internal
-    InternalPathPrefix = 2,  // what an internal referrer's path must begin with (none: any path)
-};
 
 struct EngineCalls {
     // Reverse-DNS cache: the address is no longer awaited; the address is cached with its host
@@ -34,9 +27,6 @@ struct EngineCalls {
         Spam_AddToCache;
     std::function<int()> Spam_UnInitApp;
 
-    // A string option; nullopt hands the engine a null pointer (no text).
-    std::function<int(StringOptionId id, const std::optional<std::string>& text)> SetOption_String;
-
     // The file version text of the template library at this path (loaded and released around
     // the call, Lv2Res_Init / Lv2Res_GetFileVersionBstr / Lv2Res_UnInit); "" when it cannot be
     // loaded. The path is always the copy installed with the program (TemplateLibraryPath).
@@ -52,5 +42,8 @@ namespace Engine {
 // program ($LV_LV2RES_PATH when set, else libLv2Res.so in the folder of the running program, else
 // ../lib/logvane/libLv2Res.so beside it). Never a file in a folder that downloads can write to.
 [[nodiscard]] std::string TemplateLibraryPath();
+// The analysis engine the program binds: the copy installed with the program, found as the
+// template library is ($LV_LV2DLL_PATH, libLv2Dll.so beside the program, ../lib/logvane/).
+[[nodiscard]] std::string EngineLibraryPath();
 
 }  // namespace Engine

@@ -226,16 +226,26 @@ xmlNode* NewCData(xmlDoc* doc, std::string_view text) {
 
 xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name) {
     // A text holding "]]>" is split over several CDATA sections ("...]]" and ">..."), which
-    // readers join again: the text survives unchanged.
+    // readers join again. A carriage return goes between sections as a text node (written as
+    // "&#13;"): inside a section a parser would read it back as a line feed.
     xmlNode* element = NewElement(doc, name);
     const std::string safe = TextCodec::XmlSafeText(text);
     std::size_t start = 0;
     while (true) {
         const auto hit = safe.find("]]>", start);
-        const std::size_t end = (hit == std::string::npos) ? safe.size() : hit + 2;
-        xmlAddChild(element, xmlNewCDataBlock(doc, X(safe) + start, static_cast<int>(end - start)));
-        if (hit == std::string::npos) break;
-        start = end;
+        const auto cr = safe.find('\r', start);
+        const std::size_t end = cr < hit ? cr : hit == std::string::npos ? safe.size() : hit + 2;
+        if (end > start || (start == 0 && safe.empty()))
+            xmlAddChild(element,
+                        xmlNewCDataBlock(doc, X(safe) + start, static_cast<int>(end - start)));
+        if (end == safe.size()) break;
+        if (end == cr) {
+            xmlAddChild(element, xmlNewDocTextLen(doc, X(safe) + cr, 1));
+            start = cr + 1;
+            if (start == safe.size()) break;
+        } else {
+            start = end;
+        }
     }
     return element;
 }
@@ -315,8 +325,9 @@ long ReportHasResults(std::string_view report_id, xmlDoc* analysis) {
 }
 
 bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
-                         const std::string& output_path,
-                         const std::vector<std::string>& parameters) {
+                         const std::string& output_path, const std::vector<std::string>& parameters,
+                         std::string* stylesheet_error) {
+    if (stylesheet_error != nullptr) stylesheet_error->clear();
     const auto xml_bytes = platform::read_file(xml_path);
     if (!xml_bytes) return false;
     XmlDocPtr input = ParseXml(*xml_bytes);
@@ -325,7 +336,8 @@ bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_pat
     for (std::size_t i = 0; i + 1 < parameters.size(); i += 2)
         pairs.emplace_back(parameters[i], parameters[i + 1]);
     std::string output;
-    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output)) return false;
+    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output, stylesheet_error))
+        return false;
     output += "\r\n";
     return platform::write_file_atomic(output_path, output);
 }

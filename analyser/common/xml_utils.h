@@ -88,8 +88,11 @@ extern bool UrlWrapOn;
 // parameters holds name and value alternately. False on any failure; nothing is shown. The
 // stylesheet runs in the sandbox of xslt_sandbox.h: it can read no other file, write nothing
 // itself and reach no network. The output is written to a temporary file and renamed.
+// stylesheet_error, when given, receives the sandbox's message when the stylesheet could not be
+// read, compiled or run (and stays empty for any other failure).
 [[nodiscard]] bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
                                        const std::string& output_path,
-                                       const std::vector<std::string>& parameters);
+                                       const std::vector<std::string>& parameters,
+                                       std::string* stylesheet_error = nullptr);
 
 }  // namespace XMLUtils

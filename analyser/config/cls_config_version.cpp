@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/config/config_xml.h"
 
 void ClsConfigVersion::Clear() {
     *this = ClsConfigVersion();
@@ -41,8 +40,6 @@ bool ClsConfigVersion::XmlToObject(xmlNode* element) {
     BuildPart = GetNodeLong(element, "SubBuild", 0);
     if (const auto day = LvDate::ParseDateText(GetNodeText(element, "Date")))
         VersionDate = LvDate::DateOf(*day);
-    // A carriage return (only a character reference can leave one) is a line break: the CDATA
-    // section the comments are written to would turn it into one on the next reading anyway.
-    Comments = ConfigXml::WithLineFeeds(GetNodeText(element, "Comments"));
+    Comments = GetNodeText(element, "Comments");
     return true;
 }

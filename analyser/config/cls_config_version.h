@@ -37,7 +37,7 @@ public:
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
     // Clear, then Id (trimmed), UserEdited (Boolean text, default False), SubBuild (whole
-    // number, default 0), Date (kept cleared when missing or not a date) and Comments (line
-    // breaks as LF). False only without an element.
+    // number, default 0), Date (kept cleared when missing or not a date) and Comments. False
+    // only without an element.
     bool XmlToObject(xmlNode* element) override;
 };

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "analyser/common/cls_url.h"
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
 
@@ -47,14 +47,12 @@ void ClsInternalReferrer::ExtractHostAndUri(std::string_view url_text) {
 }
 
 void ClsInternalReferrer::SetLv2Options() const {
-    const auto& set_option = Engine::Calls().SetOption_String;
-    if (!set_option) return;
-    (void)set_option(StringOptionId::SiteHostName,
-                     TextCodec::TextToEngineBytes(TextCodec::AsciiLower(host_)));
+    IEngine& engine = Engine::Current();
+    (void)engine.SetOption_String(static_cast<std::int32_t>(StringOptionId::SiteHostName),
+                                  TextCodec::AsciiLower(host_));
     const bool no_prefix = uri_.empty() || uri_ == "/";
-    (void)set_option(
-        StringOptionId::InternalPathPrefix,
-        no_prefix ? std::nullopt : std::optional<std::string>(TextCodec::TextToEngineBytes(uri_)));
+    (void)engine.SetOption_String(static_cast<std::int32_t>(StringOptionId::InternalPathPrefix),
+                                  no_prefix ? std::nullopt : std::optional<std::string_view>(uri_));
 }
 
 xmlNode* ClsInternalReferrer::ObjectToXml(xmlDoc* doc) const {

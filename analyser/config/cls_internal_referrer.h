@@ -35,9 +35,10 @@ public:
     // root or a URL without path). The query is not removed. Nothing changes while AutoCalc is
     // off.
     void ExtractHostAndUri(std::string_view url_text);
-    // Hands both values to the engine (StringOptionId::SiteHostName, ::InternalPathPrefix): the
-    // host name in lower case, since the engine compares it with lower-cased hosts; the path, or
-    // no text at all for "" and "/". The engine's answers are not examined.
+    // Hands both values to the current engine (Engine::Current, StringOptionId::SiteHostName and
+    // ::InternalPathPrefix): the host name in lower case, since the engine compares it with
+    // lower-cased hosts; the path, or no text at all for "" and "/". The engine's answers are not
+    // examined.
     void SetLv2Options() const;
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;

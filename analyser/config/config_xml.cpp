@@ -78,20 +78,6 @@ std::optional<bool> BooleanText(std::string_view text) {
     return read_as_true;
 }
 
-std::string WithLineFeeds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out.push_back(text[i]);
-            continue;
-        }
-        out.push_back('\n');
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    return out;
-}
-
 bool HoldsControlCharacter(std::string_view text) {
     for (char c : text)
         if (IsControl(c)) return true;

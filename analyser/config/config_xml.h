@@ -52,9 +52,6 @@ namespace ConfigXml {
 // "unexpected element "<name>" in <parent>": the note for a child a list does not know.
 [[nodiscard]] std::string UnexpectedElement(const xmlNode* child, std::string_view parent);
 
-// The text with every CR LF pair and every lone CR turned into LF.
-[[nodiscard]] std::string WithLineFeeds(std::string_view text);
-
 // True when the text holds a control character (U+0000-U+001F or U+007F).
 [[nodiscard]] bool HoldsControlCharacter(std::string_view text);
 

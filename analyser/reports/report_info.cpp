@@ -9,56 +9,13 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 
 namespace LvUtils {
 
 namespace {
-
-struct CategoryRow {
-    int number;
-    std::string_view name;
-    std::vector<std::string_view> ids;
-};
-
-const std::vector<CategoryRow>& Categories() {
-    static const std::vector<CategoryRow> rows = {
-        {.number = 1,
-         .name = "Summary reports",
-         .ids = {"SummaryData", "TotalsByDayOfWeek", "TotalsByDay", "TotalsByHour"}},
-        {.number = 2,
-         .name = "Content reports",
-         .ids = {"TopUrls", "TopPageViews", "TopImages", "TopDownloads", "TopScripts",
-                 "TopMediaFiles", "TopSupportFiles", "TopOtherFiles", "TopPrivateFiles",
-                 "TopWebServices", "TopAttacks", "TopDirectories", "PagesViewedLongest",
-                 "PagesViewedShortest", "EntryPages", "ExitPages"}},
-        {.number = 3,
-         .name = "Visit reports",
-         .ids = {"VisitsSummary", "VisitsPerDay", "VisitDurations", "PathAnalysis",
-                 "VisitorDnsNames", "TopLevelDomains", "PrimaryDomains", "SecondaryDomains"}},
-        {.number = 4,
-         .name = "Referrer reports",
-         .ids = {"Referrers", "OriginatingReferrers", "ParasitePages", "SearchPhrases",
-                 "SearchEnginesPerPhrase", "SearchProvidersPerPhrase", "SearchEngines",
-                 "SearchPhrasesPerEngine", "SearchProviders", "SearchPhrasesPerProvider"}},
-        {.number = 5,
-         .name = "Bandwidth reports",
-         .ids = {"BandwidthByContentType", "BandwidthByFile", "BandwidthByDay", "BandwidthByHour"}},
-        {.number = 6,
-         .name = "Platform reports",
-         .ids = {"UserAgentCategories", "UserAgentDetail", "UnrecognizedUserAgents",
-                 "BrowsersByBrand", "AllBrowserVersions", "InternetExplorerVersions",
-                 "FirefoxVersions", "MozillaVersions", "GeckoVersions", "KhtmlVersions",
-                 "OperaVersions", "NetClrSupport", "OperatingSystemFamilies",
-                 "OperatingSystemsDetail"}},
-        {.number = 7,
-         .name = "Error reports",
-         .ids = {"BadUrls", "BadReferrersFromSearchEngines", "Errors", "ScriptErrors",
-                 "ErrorCodes"}},
-    };
-    return rows;
-}
 
 std::unique_ptr<ClsStandaloneXmlDoc>& SavedTopPages() {
     static std::unique_ptr<ClsStandaloneXmlDoc> saved;
@@ -147,37 +104,6 @@ void AddSavedFromUrl(xmlDoc* document) {
         Append(domain, NewCDataElement(document, url, "SavedFromUrl"));
 }
 
-int ReportCategory(std::string_view report_id) {
-    for (const CategoryRow& row : Categories())
-        for (std::string_view id : row.ids)
-            if (id == report_id) return row.number;
-    return 0;
-}
-
-std::string ReportCategoryName(int category) {
-    for (const CategoryRow& row : Categories())
-        if (row.number == category) return std::string(row.name);
-    return "Unknown";
-}
-
-int ReportPassGroup(std::string_view report_id) {
-    return report_id == "SummaryData" ? 2 : 1;
-}
-
-bool IsHiddenReport(std::string_view report_id) {
-    return report_id == "ErrorCodes";
-}
-
-const std::vector<std::string_view>& AllReportIds() {
-    static const std::vector<std::string_view> ids = [] {
-        std::vector<std::string_view> all;
-        for (const CategoryRow& row : Categories())
-            all.insert(all.end(), row.ids.begin(), row.ids.end());
-        return all;
-    }();
-    return ids;
-}
-
 void KeepTopPagesForSummary(xmlNode* results, int count) {
     auto kept = std::make_unique<ClsStandaloneXmlDoc>();
     xmlNode* child = results != nullptr ? results->children : nullptr;
@@ -211,6 +137,7 @@ void BeginReportRun(const ClsWebsite* site) {
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
     ClearSavedTopPages();
+    StylesheetProblems::Forget();
     Globals::InitVersionStrings();
 }
 

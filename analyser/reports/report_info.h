@@ -42,26 +42,6 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
 // without a document, an open site or a home page.
 void AddSavedFromUrl(xmlDoc* document);
 
-// Category 1-7 of a report id (exact case), 0 for any other id.
-[[nodiscard]] int ReportCategory(std::string_view report_id);
-[[nodiscard]] inline int ReportCategory(const IReport& report) {
-    return ReportCategory(report.Id());
-}
-// "Summary reports" ... "Error reports"; "Unknown" outside 1-7.
-[[nodiscard]] std::string ReportCategoryName(int category);
-// 2 for SummaryData (saved and rendered after every other report), 1 otherwise.
-[[nodiscard]] int ReportPassGroup(std::string_view report_id);
-[[nodiscard]] inline int ReportPassGroup(const IReport& report) {
-    return ReportPassGroup(report.Id());
-}
-// True only for ErrorCodes (the status-code help page), which the report tree leaves out.
-[[nodiscard]] bool IsHiddenReport(std::string_view report_id);
-[[nodiscard]] inline bool IsHiddenReport(const IReport& report) {
-    return IsHiddenReport(report.Id());
-}
-// The 61 report ids, in category order.
-[[nodiscard]] const std::vector<std::string_view>& AllReportIds();
-
 // Keeps deep copies of the first count children of results for the summary report, replacing
 // whatever was kept before.
 void KeepTopPagesForSummary(xmlNode* results, int count);
@@ -76,7 +56,8 @@ void ClearSavedTopPages();
 
 // What the run controller does when a run begins, before any report is saved: the run's
 // mark-of-the-web text from the site's home page (empty without a site), no top pages of an
-// earlier run, and fresh version texts for the stylesheets (Globals::InitVersionStrings).
+// earlier run, broken stylesheets named again, and fresh version texts for the stylesheets
+// (Globals::InitVersionStrings).
 void BeginReportRun(const ClsWebsite* site);
 
 // min(rows, maximum) for limit -1, else min(limit, rows, maximum).

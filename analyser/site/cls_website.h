@@ -78,6 +78,7 @@ public:
     void SetRunLibrary(std::unique_ptr<ClsRunLibrary> library);
     [[nodiscard]] ClsLogSets& LogSets() { return *log_sets_; }
     [[nodiscard]] ClsXslTemplates& XslTemplates() { return xsl_templates_; }
+    [[nodiscard]] const ClsXslTemplates& XslTemplates() const { return xsl_templates_; }
     [[nodiscard]] bool HighlightRows() const { return true; }
     // The folder the site was opened from. Set it before loading Settings.xml: an Id in the file
     // that is empty or not of the form "Website<n>" is replaced by this folder's name.

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 class FormEditComments : public ModalForm {
     Q_OBJECT
@@ -17,9 +18,16 @@ public:
     void SetPrompt(const QString& prompt);
     [[nodiscard]] QString TheString() const;
     void SetTheString(const QString& text);
+
+    [[nodiscard]] QPushButton* ButOK() const { return but_ok_; }
+    [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
+    [[nodiscard]] QPushButton* ButHelp() const { return but_help_; }
     [[nodiscard]] QLineEdit* EditMain() const { return edit_main_; }
 
 private:
     QLabel* lab_main_;
     QLineEdit* edit_main_;
+    QPushButton* but_ok_;
+    QPushButton* but_cancel_;
+    QPushButton* but_help_;
 };

@@ -1,10 +1,17 @@
 // Micro-benchmarks of the engine's hot path: cleaning and parsing one line, classifying a URL,
-// matching a pattern, and filing hits into visits.
+// matching a pattern, and filing hits into visits; and reading many one-day log sets.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine.h"
 #include "line_parser.h"
 #include "site_lists.h"
 #include "visits.h"
@@ -97,3 +104,45 @@ void BM_FileHits(benchmark::State& state) {
 BENCHMARK(BM_FileHits);
 
 }  // namespace
+
+// Reads one small log per set, one set per day, as a folder of daily logs becomes: the time
+// and the most bytes the sets' read buffers held at once (every set reads its first line before
+// the merge can order them; an exhausted set gives its buffers back).
+void BM_OneSetPerDay(benchmark::State& state) {
+    const int days = static_cast<int>(state.range(0));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lv2bench-days-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> paths;
+    for (int d = 0; d < days; ++d) {
+        std::string content;
+        for (int i = 0; i < 200; ++i) {
+            const std::time_t when = 315532800 + static_cast<std::time_t>(d) * 86400 + i * 400;
+            std::tm tm{};
+            ::gmtime_r(&when, &tm);
+            char date[64];
+            std::strftime(date, sizeof date, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+            content += "10.0.0." + std::to_string(i % 50) + " - - [" + date + "] \"GET /page-" +
+                       std::to_string(i % 30) + ".html HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n";
+        }
+        paths.push_back((dir / (std::to_string(d) + ".log")).string());
+        std::ofstream(paths.back(), std::ios::binary) << content;
+    }
+    lv2::Engine& engine = lv2::Engine::instance();
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        engine.init_run();
+        (void)engine.set_option64(lv2::kOptWindowStart, lv2::kNoWindowStart);
+        (void)engine.set_option64(lv2::kOptWindowEnd, lv2::kNoWindowEnd);
+        (void)engine.run().reader.set_count(days);
+        for (int d = 0; d < days; ++d) (void)engine.run().reader.add_log(d, paths[d], 0, 0, 0);
+        while (engine.process_some_lines(10000) == 1) {
+        }
+        engine.expire_all();
+        peak = engine.run().stats.read_buffer_bytes_peak;
+        engine.uninit_run();
+    }
+    state.counters["read_buffers_peak_kib"] = static_cast<double>(peak / 1024);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OneSetPerDay)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,12 @@
  * Broken-down times (Lv2Tm) keep the runtime's nine 32-bit integers.
  *
  * Additions of this engine (not in the original export list): Lv2_FreeBstr, Lv2_SetReportHook,
- * Lv2_SetDebugOutput, Lv2Date_SetLocalZone, Lv2_GetRunStats, SuperLog2_GetLogSet.
+ * Lv2_SetDebugOutput, Lv2Date_SetLocalZone, Lv2_GetRunStats, SuperLog2_GetLogSet,
+ * SetOption_Int64 (the 64-bit form of SetOption_Long, for the analysis window).
+ *
+ * The analysis window (options 1 and 2) is open at both ends until a caller sets it. Through
+ * SetOption_Long, INT32_MIN for the start and INT32_MAX for the end keep that end open, so a
+ * 32-bit caller's "no end" does not stop every log set at 2038-01-19.
  */
 #ifndef LV2DLL_H
 #define LV2DLL_H
@@ -84,6 +89,8 @@ enum {
     LV2_SKIP_REASONS = 10
 };
 
+enum { LV2_STATUS_SLOTS = 600 };
+
 /* The engine's own figures of the current run (Lv2_GetRunStats). Layout kinds index
  * lines_by_layout: 1 WebSTAR, 2 W3C (other), 3 IIS comma, 4 W3C (IIS), 5 tab 13, 6 tab 6,
  * 7 Netscape, 9 WebSTAR 2.1, 10 NCSA. */
@@ -109,6 +116,9 @@ typedef struct Lv2RunStats {
     int64_t distinct_referrers;
     int64_t bytes_analyzed;
     int64_t hits_held_peak; /* the most hits that open visits held at once */
+    int64_t read_buffers_peak; /* the most bytes the log sets' read buffers held at once */
+    /* Hits per status code 100 to 599; slot 0 holds hits without a status or with another. */
+    int64_t hits_by_status[LV2_STATUS_SLOTS];
 } Lv2RunStats;
 
 /* Report hook: kind 0 = failure (caption = failing function), 1 = debug text. */
@@ -122,6 +132,9 @@ LV2_API int32_t Lv2_InitProgram(void);
 LV2_API int32_t Lv2_InitWebsite(void);
 LV2_API int32_t Lv2_UnInitWebsite(void);
 LV2_API int32_t SetOption_Long(int32_t id, int32_t value);
+/* Options 1 and 2 (window start and end, UTC seconds) take any 64-bit time; INT64_MIN and
+ * INT64_MAX leave that end open. Other ids: as SetOption_Long, 0 when the value needs 64 bits. */
+LV2_API int32_t SetOption_Int64(int32_t id, int64_t value);
 LV2_API int32_t SetOption_String(int32_t id, const char* text);
 LV2_API int32_t SetDebugFlag(int32_t value);
 LV2_API void* Lv2_Malloc(int32_t size);

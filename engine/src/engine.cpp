@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "hooks.h"
 
 namespace lv2 {
@@ -156,6 +159,12 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
         default:
             break;
     }
+    if (id == kOptWindowStart) {
+        // The 32-bit extremes are how a 32-bit caller says "open".
+        window_start_ = value == INT32_MIN ? kNoWindowStart : value;
+    } else if (id == kOptWindowEnd) {
+        window_end_ = value == INT32_MAX ? kNoWindowEnd : value;
+    }
     if (id == kOptDnsDays) {
         options_[id] = value;
         dns_lifetime_seconds_ = static_cast<std::int64_t>(value) * 86400;
@@ -166,6 +175,16 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
     } else {
         options_[id] = value;
     }
+    return true;
+}
+
+bool Engine::set_option64(std::int32_t id, std::int64_t value) {
+    if (id != kOptWindowStart && id != kOptWindowEnd) {
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        return set_option(id, static_cast<std::int32_t>(value));
+    }
+    options_[id] = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    (id == kOptWindowStart ? window_start_ : window_end_) = value;
     return true;
 }
 
@@ -221,8 +240,8 @@ int Engine::process_some_lines(int n) {
     ctx.observer = observer;
     ctx.visits = &r.visits;
     ctx.stats = &r.stats;
-    ctx.window_start = options_[kOptWindowStart];
-    ctx.window_end = options_[kOptWindowEnd];
+    ctx.window_start = window_start_;
+    ctx.window_end = window_end_;
     return r.reader.process_some_lines(n, ctx);
 }
 

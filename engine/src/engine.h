@@ -33,6 +33,8 @@ enum EngineOptionId : std::int32_t {
     kOptVisitTimeout = 15,
 };
 inline constexpr int kOptionCount = 16;  // ids 1 to 15
+inline constexpr std::int64_t kNoWindowStart = INT64_MIN;
+inline constexpr std::int64_t kNoWindowEnd = INT64_MAX;
 
 // The saved zone states between which conversions switch.
 struct ZoneContext {
@@ -110,10 +112,16 @@ public:
 
     // Options
     [[nodiscard]] bool set_option(std::int32_t id, std::int32_t value);
+    // The 64-bit form: options 1 and 2 (the analysis window) take any time; the other options
+    // take values that fit their 32-bit slot.
+    [[nodiscard]] bool set_option64(std::int32_t id, std::int64_t value);
     [[nodiscard]] bool set_string_option(std::int32_t id, const char* text);
     [[nodiscard]] std::int32_t option(std::int32_t id) const { return options_[id]; }
     [[nodiscard]] std::int64_t visit_timeout_seconds() const { return visit_timeout_seconds_; }
     [[nodiscard]] std::int64_t dns_lifetime_seconds() const { return dns_lifetime_seconds_; }
+    // The analysis window in UTC seconds; open at both ends until a caller closes it.
+    [[nodiscard]] std::int64_t window_start() const { return window_start_; }
+    [[nodiscard]] std::int64_t window_end() const { return window_end_; }
     [[nodiscard]] const std::string& site_domain() const { return site_domain_; }
     [[nodiscard]] const std::string& internal_prefix() const { return internal_prefix_; }
     [[nodiscard]] ClassifyOptions classify_options() const;
@@ -146,6 +154,10 @@ private:
     std::array<std::int32_t, kOptionCount> options_{};
     std::int64_t visit_timeout_seconds_ = 0;
     std::int64_t dns_lifetime_seconds_ = 0;
+    // Kept from run to run like their option slots. Hit times are 64-bit, so the window is too:
+    // a 32-bit end would end every log set at its first line after 2038-01-19.
+    std::int64_t window_start_ = kNoWindowStart;
+    std::int64_t window_end_ = kNoWindowEnd;
     std::string site_domain_;
     std::string internal_prefix_;
     std::string kept_text_;

@@ -122,6 +122,10 @@ LV2_API int32_t SetOption_Long(int32_t id, int32_t value) {
     return engine().set_option(id, value) ? 1 : 0;
 }
 
+LV2_API int32_t SetOption_Int64(int32_t id, int64_t value) {
+    return engine().set_option64(id, value) ? 1 : 0;
+}
+
 LV2_API int32_t SetOption_String(int32_t id, const char* text) {
     return engine().set_string_option(id, text) ? 1 : 0;
 }
@@ -241,6 +245,9 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) {
     out->distinct_referrers = static_cast<int64_t>(run.visits.referrer_count());
     out->bytes_analyzed = run.reader.bytes_analyzed();
     out->hits_held_peak = s.hits_held_peak;
+    out->read_buffers_peak = s.read_buffer_bytes_peak;
+    static_assert(LV2_STATUS_SLOTS == lv2::kStatusSlots);
+    for (int i = 0; i < LV2_STATUS_SLOTS; ++i) out->hits_by_status[i] = s.hits_by_status[i];
     return 1;
 }
 

@@ -207,7 +207,7 @@ bool read_w3c_date(std::string_view col, BrokenDownTime& tm) {
     read_three(col, p, n, digits);
     if (digits == 0) return false;
     std::int64_t y = n[0] > 1000000 ? 1000000 : n[0];
-    tm.year = static_cast<std::int32_t>(y >= 1900 ? y - 1900 : y);
+    tm.year = static_cast<std::int32_t>(years_since_1900(y));
     tm.mon = static_cast<std::int32_t>(n[1] > 10000 ? 10000 : n[1]) - 1;
     tm.mday = static_cast<std::int32_t>(n[2] > 100000 ? 100000 : n[2]);
     return true;

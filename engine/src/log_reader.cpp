@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,8 +11,6 @@
 
 namespace lv2 {
 namespace {
-constexpr std::size_t kReadBuffer = 256 * 1024;
-
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -51,6 +50,7 @@ bool LogSet::open_next(RunStats* stats) {
     ++current_;
     if (current_ >= static_cast<int>(files_.size())) {
         state_ = kSetExhausted;
+        release_buffers(stats);
         return false;
     }
     state_ = kSetReading;
@@ -60,17 +60,47 @@ bool LogSet::open_next(RunStats* stats) {
         return false;
     }
     if (stats != nullptr) ++stats->files_opened;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kReadBuffer);
     pos_ = end_ = 0;
     file_pos_ = 0;
     eof_ = false;
     return true;
 }
 
+void LogSet::finish(RunStats* stats, std::int64_t* run_bytes) {
+    close(run_bytes);
+    state_ = kSetExhausted;
+    release_buffers(stats);
+}
+
+void LogSet::size_buffer(RunStats* stats) {
+    const std::size_t wanted = buffer_size_ == 0 ? kFirstReadBuffer : kReadBuffer;
+    if (wanted == buffer_size_) return;
+    buffer_ = std::make_unique<char[]>(wanted);
+    if (stats != nullptr) {
+        stats->read_buffer_bytes += static_cast<std::int64_t>(wanted - buffer_size_);
+        stats->read_buffer_bytes_peak =
+            std::max(stats->read_buffer_bytes_peak, stats->read_buffer_bytes);
+    }
+    buffer_size_ = wanted;
+}
+
+void LogSet::release_buffers(RunStats* stats) {
+    if (stats != nullptr) stats->read_buffer_bytes -= static_cast<std::int64_t>(buffer_size_);
+    buffer_.reset();
+    buffer_size_ = 0;
+    pos_ = end_ = 0;
+    std::string().swap(line_);
+    line_data_ = nullptr;
+    line_size_ = 0;
+    parsed.clear();
+    scratch = LineScratch{};
+}
+
 bool LogSet::refill(RunStats* stats, std::int64_t* run_bytes) {
     if (fd_ < 0 || eof_) return false;
+    size_buffer(stats);
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.get(), kReadBuffer);
+        ssize_t n = ::read(fd_, buffer_.get(), buffer_size_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             // The file went away or broke under us: what was read stands, the rest is lost.
@@ -199,9 +229,8 @@ bool LogReader::select_earliest() {
     return true;
 }
 
-void LogReader::exhaust(LogSet& s) {
-    s.close(&bytes_analyzed_);
-    s.set_state(kSetExhausted);
+void LogReader::exhaust(LogSet& s, RunStats* stats) {
+    s.finish(stats, &bytes_analyzed_);
 }
 
 LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
@@ -265,7 +294,7 @@ bool LogReader::hand_on(ReaderContext& ctx) {
             // The rest of this set is later still. The set that takes the turn may hold a parsed
             // line that has not been handed on yet; it goes on now rather than being lost.
             ++ctx.stats->skipped[kSkipAfterWindow];
-            exhaust(*cur);
+            exhaust(*cur, ctx.stats);
             if (!select_earliest()) {
                 finished_ = true;
                 return false;
@@ -289,7 +318,7 @@ bool LogReader::step(ReaderContext& ctx) {
         cur = set(current_);
     }
     if (!cur->read_line(ctx.stats, &bytes_analyzed_)) {
-        exhaust(*cur);
+        exhaust(*cur, ctx.stats);
         if (!select_earliest()) {
             finished_ = true;
             return false;

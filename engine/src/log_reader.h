@@ -19,6 +19,11 @@ inline constexpr int kMaxLogSets = 1024;
 inline constexpr std::size_t kMaxPathLength = 260;
 // Lines are read whole up to this many bytes; longer ones are cut there and parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
+// A set reads its files through a buffer of this size. Its first read is smaller: every set
+// reads its first line before the merge can order the sets, and a set that then waits for its
+// turn (one set per day of logs, say) should hold little while it waits.
+inline constexpr std::size_t kReadBuffer = 256 * 1024;
+inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
 
 enum LogSetState : std::int32_t {
     kSetEmpty = 0,
@@ -65,17 +70,21 @@ public:
     bool open_next(RunStats* stats);
     // Closes the open file; the unread rest of it counts as analysed.
     void close(std::int64_t* run_bytes);
+    // Closes the open file and marks the set exhausted; its buffers are freed, since an
+    // exhausted set never reads again.
+    void finish(RunStats* stats, std::int64_t* run_bytes);
     // Reads the next physical line into line(); false when no file has one left.
     bool read_line(RunStats* stats, std::int64_t* run_bytes);
 
     [[nodiscard]] std::int32_t state() const { return state_; }
-    void set_state(std::int32_t s) { state_ = s; }
     [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
     [[nodiscard]] const LogFileRecord* current_file() const {
         return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_]
                                                                            : nullptr;
     }
     [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
+    // Bytes of the read buffer the set holds now (0 before its first read and once exhausted).
+    [[nodiscard]] std::size_t buffer_bytes() const { return buffer_size_; }
     // The line read last: inside the read buffer when it lay there whole, else assembled in a
     // buffer of its own. It stays valid until this set reads its next line, which only happens
     // after its pending line has been handed on.
@@ -92,12 +101,17 @@ public:
 
 private:
     bool refill(RunStats* stats, std::int64_t* run_bytes);
+    // Gives the read buffer the size of the next read (see kFirstReadBuffer); only called when
+    // nothing in the buffer is still needed.
+    void size_buffer(RunStats* stats);
+    void release_buffers(RunStats* stats);
 
     std::int32_t state_ = kSetEmpty;
     std::vector<LogFileRecord> files_;
     int current_ = -1;
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
+    std::size_t buffer_size_ = 0;
     std::size_t pos_ = 0, end_ = 0;
     std::int64_t file_pos_ = 0;
     bool eof_ = true;
@@ -128,7 +142,7 @@ public:
 private:
     bool step(ReaderContext& ctx);
     bool select_earliest();
-    void exhaust(LogSet& set);
+    void exhaust(LogSet& set, RunStats* stats);
     enum class LineKind { kDropped, kDirective, kData };
     LineKind classify(LogSet& set, ReaderContext& ctx);
     // Hands the current set's pending line on; false when the step must end with 0.

@@ -78,6 +78,15 @@ struct Hit {
     bool is_kept = true;
 };
 
+// Seconds from one hit of a visit to a hit logged after it; 0 when the later-logged hit carries
+// the earlier time. Servers write a line when its request ends but stamp it with the time the
+// request came in, so lines a few seconds out of order are common; a visit duration or a
+// page-viewing time measured across them is "no time", never a negative one. Visit durations
+// (first hit to last) and viewing times (page to next page) both follow this rule.
+[[nodiscard]] constexpr std::int64_t elapsed_seconds(std::int64_t from, std::int64_t to) {
+    return to > from ? to - from : 0;
+}
+
 // The hits of one visit in reading order, held in fixed-size chunks that go back to a pool when
 // the visit closes, so filing a hit allocates nothing once the pool has grown.
 class HitPool;

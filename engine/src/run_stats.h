@@ -23,6 +23,12 @@ enum SkipReason : int {
     kSkipReasonCount,
 };
 
+// Hits are counted per status code 100 to 599; slot 0 takes those without one or with another.
+inline constexpr int kStatusSlots = 600;
+[[nodiscard]] constexpr int status_slot(std::int32_t status) {
+    return status >= 100 && status < kStatusSlots ? status : 0;
+}
+
 struct RunStats {
     std::int64_t lines_read = 0;       // physical lines, cut ones included
     std::int64_t lines_truncated = 0;  // longer than the line limit, cut and parsed
@@ -33,6 +39,7 @@ struct RunStats {
     std::array<std::int64_t, kLayoutKindSlots> lines_by_layout{};  // parsed lines per kind
     std::int64_t hits = 0;
     std::int64_t hit_bytes = 0;
+    std::array<std::int64_t, kStatusSlots> hits_by_status{};
     std::int64_t visitors = 0;
     std::int64_t visits_closed = 0;
     std::int64_t visits_reported = 0;
@@ -41,8 +48,10 @@ struct RunStats {
     std::int64_t redirects_pruned = 0;
     std::int64_t hits_held = 0;       // hits of open visits now
     std::int64_t hits_held_peak = 0;  // the most hits open visits held at once
-    std::int64_t first_time = 0;  // earliest and latest hit time (0 when none)
+    std::int64_t first_time = 0;  // earliest and latest hit time (0 when there is no hit)
     std::int64_t last_time = 0;
+    std::int64_t read_buffer_bytes = 0;       // held by the log sets now
+    std::int64_t read_buffer_bytes_peak = 0;  // the most they held at once
 };
 
 }  // namespace lv2

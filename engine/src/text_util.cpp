@@ -69,8 +69,7 @@ int normalize_year(int value) {
     if (value < 0) return value;
     if (value >= 39 && value <= 138) return value;
     if (value <= 38) return value + 100;
-    if (value >= 1900 && value <= 2038) return value - 1900;
-    return value;
+    return static_cast<int>(years_since_1900(value));
 }
 
 std::string_view trim_view(std::string_view text) {

@@ -38,7 +38,15 @@ void upper_in_place(std::string& text);
 std::size_t url_decode_in_place(char* text, std::size_t length);
 void url_decode_in_place(std::string& text);
 
-// Two-digit year normalisation to years since 1900 (see the engine's date rules).
+// A year column as years since 1900: a number of four or more digits is a calendar year (1000
+// and on lose 1900, so 1899 gives -1 and 2040 gives 140, both checked by the date rules later);
+// a shorter one already counts from 1900.
+[[nodiscard]] constexpr std::int64_t years_since_1900(std::int64_t value) {
+    return value >= 1000 ? value - 1900 : value;
+}
+
+// Two-digit year normalisation to years since 1900 (see the engine's date rules): 0 to 38 are
+// 2000 to 2038, and calendar years count from 1900 as above.
 [[nodiscard]] int normalize_year(int value);
 
 // Removes leading and trailing blanks, tabs, CR, LF and backspaces.

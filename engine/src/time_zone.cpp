@@ -417,7 +417,7 @@ bool read_clf_date(std::string_view t, BrokenDownTime& tm) {
     if (!colon_num(hour) || !colon_num(minute) || !colon_num(second)) return false;
     tm.mday = static_cast<std::int32_t>(day);
     tm.mon = month;
-    tm.year = static_cast<std::int32_t>(year >= 1900 ? year - 1900 : year);
+    tm.year = static_cast<std::int32_t>(years_since_1900(year));
     tm.hour = static_cast<std::int32_t>(hour);
     tm.min = static_cast<std::int32_t>(minute);
     tm.sec = static_cast<std::int32_t>(second);

@@ -181,9 +181,11 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     Hit hit;
     if (!build_hit(line, options, url_key, referrer_key, hit)) return;
     ++stats_.hits;
+    ++stats_.hits_by_status[status_slot(line.status)];
     stats_.hit_bytes += static_cast<std::int64_t>(hit.bytes);
-    if (stats_.first_time == 0 || line.time < stats_.first_time) stats_.first_time = line.time;
-    if (line.time > stats_.last_time) stats_.last_time = line.time;
+    // The first hit sets both: 0 is a time like any other (and hits may come before 1970).
+    if (stats_.hits == 1 || line.time < stats_.first_time) stats_.first_time = line.time;
+    if (stats_.hits == 1 || line.time > stats_.last_time) stats_.last_time = line.time;
 
     std::string_view ip = line.ip_or_host;
     std::string_view agent = line.user_agent;

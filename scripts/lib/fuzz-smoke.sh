@@ -1,6 +1,7 @@
 # Shared by the fuzz smoke stages in scripts/test.d/ (sourced, not run).
-# fuzz_build TARGET: builds the libFuzzer target with clang in build-fuzz-engine.
-# fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it (found by name below fuzz/) from CORPUS (also its working folder) and prints
+# fuzz_build TARGET: builds the libFuzzer target (of any area under fuzz/) with clang in
+# build-fuzz-engine.
+# fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it from CORPUS (also its working folder) and prints
 # libFuzzer's final statistics; on a finding it prints libFuzzer's report and the input that
 # caused it (base64), so a failure in CI can be replayed, and fails.
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -17,8 +18,9 @@ fuzz_build() {
 
 fuzz_run() {
   local target=$1 corpus=$2 max_len=$3 seconds=$4
-  local log=$corpus.log binary
-  binary=$(find "$fuzz_dir/fuzz" -type f -name "$target" -perm -u+x | head -n 1)
+  local log=$corpus.log
+  local binary
+  binary=$(find "$fuzz_dir/fuzz" -type f -name "$target" | head -n 1)
   if (cd "$corpus" && "$binary" -max_total_time="$seconds" \
         -max_len="$max_len" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$corpus.finding-" "$corpus") >"$log" 2>&1; then

@@ -30,6 +30,13 @@ TEST(CInterface, OptionRangesAreEnforced) {
                  {16, 1, 0}, {0, 1, 0},  {12, -1, 0}, {15, -5, 0}, {13, 1, 1}, {5, 77, 1}};
     for (auto& c : cases)
         EXPECT_EQ(SetOption_Long(c.id, c.value), c.result) << c.id << "=" << c.value;
+    // The 64-bit form takes any time for the window and only 32-bit values elsewhere.
+    EXPECT_EQ(SetOption_Int64(2, INT64_C(253402300799)), 1);
+    EXPECT_EQ(SetOption_Int64(1, INT64_MIN), 1);
+    EXPECT_EQ(SetOption_Int64(13, INT64_C(1) << 33), 0);
+    EXPECT_EQ(SetOption_Int64(13, 0), 0);
+    EXPECT_EQ(SetOption_Int64(16, 1), 0);
+    EXPECT_EQ(SetOption_Int64(2, INT64_MAX), 1);
     EXPECT_EQ(SetOption_String(4, "x"), 0);
     EXPECT_EQ(SetOption_String(2, nullptr), 1);
     EXPECT_EQ(SetOption_String(1, "example.com"), 1);

@@ -141,6 +141,45 @@ TEST(LineParser, BrokenLinesAreRejectedWithAReason) {
     EXPECT_EQ(no_date.result, lv2::ParseResult::kNoDate);
 }
 
+// Four-digit years are calendar years in every date grammar: after 2038 they are read as they
+// stand, and before 1900 the date rules refuse them (they once became years after 3000).
+TEST(LineParser, FourDigitYearsAfter2038AndBefore1900) {
+    const lv2::Layout ncsa = layout_of("Shmw1qrcfaz");
+    const lv2::Layout w3c = layout_of("S39xh", lv2::LayoutKind::kW3cIis);
+    const lv2::Layout tab = layout_of("T29khxc", lv2::LayoutKind::kTab6);
+    struct Case {
+        const lv2::Layout* layout;
+        std::string text;
+        lv2::ParseResult result;
+        std::int64_t utc;
+    } cases[] = {
+        {&ncsa, "1.2.3.4 - - [19/Jan/2038:03:14:08 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kOk, 2147483648},
+        {&ncsa, "1.2.3.4 - - [01/Jan/2040:00:00:00 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kOk, 2208988800},
+        {&ncsa, "1.2.3.4 - - [31/Dec/9999:23:59:59 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kOk, 253402300799},
+        {&ncsa, "1.2.3.4 - - [01/Jan/1900:00:00:00 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kOk, -2208988800},
+        {&ncsa, "1.2.3.4 - - [31/Dec/1899:23:59:59 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kBadDate, 0},
+        {&ncsa, "1.2.3.4 - - [10/Oct/1000:13:55:36 +0000] \"GET / HTTP/1.0\" 200 1",
+         lv2::ParseResult::kBadDate, 0},
+        {&w3c, "2040-01-01 00:00:00 /a 1.2.3.4", lv2::ParseResult::kOk, 2208988800},
+        {&w3c, "1899-12-31 23:59:59 /a 1.2.3.4", lv2::ParseResult::kBadDate, 0},
+        {&tab, "01/01/2040\t00:00:00\tOK\th\t/p\t1", lv2::ParseResult::kOk, 2208988800},
+        {&tab, "12/31/1899\t00:00:00\tOK\th\t/p\t1", lv2::ParseResult::kBadDate, 0},
+    };
+    for (const Case& c : cases) {
+        Parsed p;
+        parse(p, c.text, *c.layout);
+        ASSERT_EQ(p.result, c.result) << c.text;
+        if (c.result == lv2::ParseResult::kOk) {
+            EXPECT_EQ(p.line.time, c.utc) << c.text;
+        }
+    }
+}
+
 TEST(LineParser, BytesAreSixtyFourBit) {
     Parsed p;
     parse(p, "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /big.iso HTTP/1.1\" 200 6000000000",

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ protected:
         for (int guard = 0; guard < 100000 && e.process_some_lines(7) == 1; ++guard) {
         }
         e.expire_all();
+    }
+    // Reads combined-log lines dated "dd/Mon/yyyy:hh:mm:ss" (UTC) as one log set.
+    struct DatedLine {
+        const char* ip;
+        const char* date;
+        const char* url;
+    };
+    void read_dated(std::initializer_list<DatedLine> lines) {
+        std::string content;
+        for (const DatedLine& l : lines)
+            content += std::string(l.ip) + " - - [" + l.date + " +0000] \"GET " + l.url +
+                       " HTTP/1.1\" 200 10 \"-\" \"UA\"\n";
+        ASSERT_TRUE(e.run().reader.set_count(1));
+        ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
+        run_all();
     }
     lv2::Engine& e = lv2::Engine::instance();
     Seen seen;
@@ -147,6 +163,79 @@ TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
     run_all();
     std::vector<std::pair<int, std::int64_t>> expected{{0, 20}, {1, 30}, {1, 40}};
     EXPECT_EQ(seen.lines, expected);
+}
+
+TEST_F(Reader, LinesAfter2038AreReadLikeAnyOtherAndEarlyYearsAreBadDates) {
+    // The fixture's window is (0, INT32_MAX): a 32-bit caller's "no end".
+    read_dated({{"1.1.1.1", "10/Oct/2020:13:55:36", "/a.htm"},
+                {"1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm"},
+                {"2.2.2.2", "10/Oct/1899:13:56:36", "/c.htm"},
+                {"2.2.2.2", "10/Oct/2041:13:57:36", "/d.htm"}});
+    EXPECT_EQ(seen.urls, (std::vector<std::string>{"/a.htm", "/b.htm", "/d.htm"}));
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBadDate], 1);
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 0);
+    EXPECT_EQ(e.run().stats.last_time, 2265026256);  // 2041-10-10 13:57:36
+}
+
+TEST_F(Reader, FirstAndLastHitTimesBefore1970AndAtItsStart) {
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));
+    read_dated({{"1.1.1.1", "01/Jan/1970:00:00:00", "/a.htm"},
+                {"1.1.1.1", "31/Dec/1969:23:59:00", "/b.htm"},
+                {"1.1.1.1", "31/Dec/1969:23:58:00", "/c.htm"}});
+    EXPECT_EQ(e.run().stats.hits, 3);
+    EXPECT_EQ(e.run().stats.first_time, -120);
+    EXPECT_EQ(e.run().stats.last_time, 0);
+}
+
+TEST_F(Reader, WindowIsSixtyFourBit) {
+    // 32-bit extremes open the window; through the 64-bit form every time is taken as it is.
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));
+    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, INT32_MAX));
+    EXPECT_EQ(e.window_start(), lv2::kNoWindowStart);
+    EXPECT_EQ(e.window_end(), lv2::kNoWindowEnd);
+    ASSERT_TRUE(e.set_option64(lv2::kOptWindowStart, 2208988800));  // 2040-01-01
+    ASSERT_TRUE(e.set_option64(lv2::kOptWindowEnd, 2240611200));    // 2041-01-01
+    EXPECT_FALSE(e.set_option64(lv2::kOptRedirectHits, std::int64_t{1} << 40));
+    EXPECT_TRUE(e.set_option64(lv2::kOptRedirectHits, 4));
+    read_dated({{"1.1.1.1", "10/Oct/2039:13:55:36", "/a.htm"},
+                {"1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm"},
+                {"1.1.1.1", "10/Oct/2041:13:55:36", "/c.htm"},
+                {"1.1.1.1", "10/Oct/2042:13:55:36", "/d.htm"}});
+    EXPECT_EQ(seen.urls, std::vector<std::string>{"/b.htm"});
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBeforeWindow], 1);
+    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 1);  // and the set ended there
+    ASSERT_TRUE(e.set_option64(lv2::kOptWindowStart, lv2::kNoWindowStart));
+    ASSERT_TRUE(e.set_option64(lv2::kOptWindowEnd, lv2::kNoWindowEnd));
+}
+
+TEST_F(Reader, ExhaustedSetsGiveTheirReadBuffersBack) {
+    // One set per day, as a folder of daily logs becomes: each set reads its first line before
+    // the merge can order them, then waits for its turn holding only a small first read, reads
+    // on and frees its buffer when it ends. One day is long enough to need the full buffer.
+    constexpr int kDays = 40;
+    ASSERT_TRUE(e.run().reader.set_count(kDays));
+    std::int64_t lines = 0;
+    for (int d = 0; d < kDays; ++d) {
+        std::string content;
+        const int count = d == 7 ? 3000 : 20;
+        for (int i = 0; i < count; ++i)
+            content +=
+                clf_line("1.1.1.1", d * 3600 + i % 3600, "/day" + std::to_string(d) + ".htm");
+        lines += count;
+        ASSERT_TRUE(e.run().reader.add_log(d, dir.write(std::to_string(d) + ".log", content),
+                                           static_cast<std::int64_t>(content.size()), 0, 0));
+    }
+    run_all();
+    const lv2::RunStats& s = e.run().stats;
+    EXPECT_EQ(s.hits, lines);  // the line that spans the growth from the small buffer included
+    for (int d = 0; d < kDays; ++d) {
+        EXPECT_EQ(e.run().reader.set(d)->state(), lv2::kSetExhausted) << d;
+        EXPECT_EQ(e.run().reader.set(d)->buffer_bytes(), 0u) << d;
+    }
+    EXPECT_EQ(s.read_buffer_bytes, 0);
+    EXPECT_GE(s.read_buffer_bytes_peak, static_cast<std::int64_t>(lv2::kReadBuffer));
+    EXPECT_LE(s.read_buffer_bytes_peak,
+              static_cast<std::int64_t>(kDays * lv2::kFirstReadBuffer + lv2::kReadBuffer));
 }
 
 TEST_F(Reader, FileThatShrinksWhileReadIsReadUpToItsNewEnd) {

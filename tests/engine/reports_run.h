@@ -1,12 +1,13 @@
-// A run through the C interface for the report tests: combined-log lines written to a file,
-// chosen slots enabled, the lines read and every visit closed; results are read before the
-// run ends.
+// A run through the C interface for the report tests: combined-log lines written to a file (or
+// fixture files), chosen slots enabled, the lines read and every visit closed; results are read
+// before the run ends.
 #pragma once
 
 #include <climits>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lv2dll.h"
@@ -31,8 +32,14 @@ inline std::string line(const std::string& ip, long second, const std::string& u
 class Run {
 public:
     Run(const std::string& log, std::initializer_list<int> slots,
-        const std::vector<std::pair<int, const char*>>& agent_tests = {}) {
-        path_ = dir_.write("a.log", log);
+        const std::vector<std::pair<int, const char*>>& agent_tests = {})
+        : Run(std::vector<std::string>{}, slots, agent_tests) {
+        paths_.push_back(dir_.write("a.log", log));
+    }
+    // Log files read as one log set, in the order given.
+    Run(std::vector<std::string> files, std::initializer_list<int> slots,
+        const std::vector<std::pair<int, const char*>>& agent_tests = {})
+        : paths_(std::move(files)) {
         Lv2Date_SetLocalZone("UTC");
         Lv2_InitRun();
         SetOption_Long(1, 0);
@@ -47,16 +54,23 @@ public:
     }
     void read() {
         SuperLog2_SetLogSetsCount(1);
-        SuperLog2_AddLog(0, path_.c_str(), 0, 0, 0);
+        for (const std::string& path : paths_) SuperLog2_AddLog(0, path.c_str(), 0, 0, 0);
         while (SuperLog2_ProcessSomeLines(100) == 1) {
         }
         Visitors_ExpireAll();
     }
+    [[nodiscard]] Lv2RunStats stats() const {
+        Lv2RunStats s{};
+        Lv2_GetRunStats(&s);
+        return s;
+    }
     ~Run() { Lv2_UnInitRun(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
 private:
     engine_test::TempDir dir_;
-    std::string path_;
+    std::vector<std::string> paths_;
 };
 
 inline std::string take(BSTR text) {

@@ -23,11 +23,11 @@ TEST(UrlDecode, DecodesPlusPercentAndKeepsBrokenEscapes) {
     }
 }
 
-TEST(YearNormalisation, FollowsTheTwoDigitRules) {
+TEST(YearNormalisation, TwoDigitYearsPivotAt2038AndCalendarYearsCountFrom1900) {
     struct Case {
         int in, out;
-    } cases[] = {{5, 105},   {99, 99},     {1999, 99}, {2005, 105},
-                 {138, 138}, {2040, 2040}, {-1, -1},   {39, 39}};
+    } cases[] = {{5, 105},     {99, 99},   {1999, 99},   {2005, 105}, {138, 138}, {2040, 140},
+                 {9999, 8099}, {1899, -1}, {1000, -900}, {-1, -1},    {39, 39}};
     for (auto& c : cases) EXPECT_EQ(lv2::normalize_year(c.in), c.out) << c.in;
 }
 

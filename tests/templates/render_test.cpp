@@ -182,10 +182,10 @@ TEST(Rendering, SpecialPagesRender) {
     EXPECT_EQ(reports.output.find("saved from url"), std::string::npos);
     const auto rows = table_rows(reports.output, "First Date");
     ASSERT_EQ(rows.size(), 4u);  // heading, first run, its comments, second run
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"7/1/2006", "7/31/2006", "8/1/2006 9:15:02 AM", "HTML", "Root folder", "", "CSV", "XML"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2006-07-01", "2006-07-31", "2006-08-01 09:15:02", "HTML", "Root folder", "", "CSV", "XML"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"\xE2\x80\x94 July figures, first pass"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"6/1/2006", "6/30/2006", "7/1/2006 8:00:00 AM", "", "Root folder", "Word", "", "XML"}));
-    EXPECT_NE(reports.output.find("Reports/2006-08-01-091502/Html/index.htm"), std::string::npos);
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"2006-06-01", "2006-06-30", "2006-07-01 08:00:00", "", "Root folder", "Word", "", "XML"}));
+    EXPECT_NE(reports.output.find("www.example.com/8137412/Html/index.htm"), std::string::npos);
 
     const Rendered codes = render_fixture("ErrorCodes", "htm", kHtml);
     ASSERT_TRUE(codes.ok);

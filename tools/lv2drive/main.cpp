@@ -1,24 +1,29 @@
 // lv2drive: runs the engine over log files and prints what it has counted so far: lines read
 // and skipped (with the reasons), hits, visitors, visits, bytes and lines per layout, as text or
-// as JSON for comparison with other tools.
+// as JSON for comparison with other tools. Every text it prints follows the suite's text rule
+// (UTF-8 when valid, else Latin-1), so a log's bytes can never stop the report.
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "lv2dll.h"
+#include "archive_input.h"
 #include "config_files.h"
+#include "log_inputs.h"
+#include "lv2dll.h"
+#include "platform/utf8.h"
 #include "reports_dump.h"
 #include "site_list_files.h"
 
@@ -26,7 +31,9 @@ namespace {
 
 struct Options {
     std::vector<std::string> files;
+    std::vector<std::vector<std::string>> sets;
     bool set_per_file = false;
+    bool keep_order = false;
     int timeout_minutes = 30;
     int redirect_mode = 1;
     int redirect_seconds = 10;
@@ -66,8 +73,8 @@ std::string default_sitelist(const char* name) {
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in the local zone, or a number of seconds since 1970.
 bool parse_when(const std::string& text, bool end_of_day, int64_t& out) {
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
-        out = std::stoll(text);
-        return true;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return error == std::errc() && end == text.data() + text.size();
     }
     std::string full = text;
     if (full.size() == 10) full += end_of_day ? " 23:59:59" : " 00:00:00";
@@ -76,8 +83,9 @@ bool parse_when(const std::string& text, bool end_of_day, int64_t& out) {
     return true;
 }
 
-std::string utc_text(int64_t t) {
-    if (t == 0) return "-";
+// A time as UTC text; "-" when there is none (dating gives 0 for a file without a dated line).
+std::string utc_text(int64_t t, bool known) {
+    if (!known) return "-";
     Lv2Tm tm{};
     if (Lv2Date_gmtime(t, &tm) != 0) return "-";
     char buf[40];
@@ -93,8 +101,52 @@ long peak_rss_kib() {
 }
 
 int fail(const std::string& message) {
-    std::cerr << "lv2drive: " << message << "\n";
+    std::cerr << "lv2drive: " << platform::bytes_to_text(message) << "\n";
     return 2;
+}
+
+// JSON as text; a text that is not UTF-8 (none should reach here) is printed with U+FFFD rather
+// than ending the program.
+std::string json_text(const nlohmann::json& j, int indent) {
+    return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The log sets the options describe, each file expanded to the logs it holds: the positional
+// files form one set (or one each with --set-per-file), and every --set adds one.
+lv2drive::LogSets plan_log_sets(const Options& o, std::vector<std::string>& warnings) {
+    std::vector<std::vector<std::string>> groups;
+    if (o.set_per_file) {
+        for (const std::string& f : o.files) groups.push_back({f});
+    } else if (!o.files.empty()) {
+        groups.push_back(o.files);
+    }
+    groups.insert(groups.end(), o.sets.begin(), o.sets.end());
+    lv2drive::LogSets sets;
+    for (const auto& group : groups) {
+        std::vector<lv2drive::LogInput> set;
+        for (const std::string& f : group) lv2drive::expand_file(f, set, warnings);
+        if (!set.empty()) sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+void print_warnings(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        std::cerr << "lv2drive: " << platform::bytes_to_text(w) << "\n";
+}
+
+// Hits per status, most first; "other" for hits without a status or with one outside 100-599.
+std::vector<std::pair<int, std::int64_t>> statuses_by_count(const Lv2RunStats& s) {
+    std::vector<std::pair<int, std::int64_t>> out;
+    for (int i = 0; i < LV2_STATUS_SLOTS; ++i)
+        if (s.hits_by_status[i] != 0) out.emplace_back(i, s.hits_by_status[i]);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return out;
+}
+
+std::string status_name(int slot) {
+    return slot == 0 ? "other" : std::to_string(slot);
 }
 
 bool hand_site_lists(const Options& o, std::string& error) {
@@ -140,6 +192,8 @@ void add_default_pages(const std::string& names) {
 }
 
 nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
+    nlohmann::json statuses = nlohmann::json::object();
+    for (const auto& [slot, hits] : statuses_by_count(s)) statuses[status_name(slot)] = hits;
     nlohmann::json skipped = nlohmann::json::object();
     for (int i = 0; i < LV2_SKIP_REASONS; ++i) skipped[kSkipNames[i]] = s.skipped[i];
     nlohmann::json layouts = nlohmann::json::object();
@@ -166,6 +220,8 @@ nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
         {"last_time", s.last_time},
         {"bytes_analyzed", s.bytes_analyzed},
         {"hits_held_peak", s.hits_held_peak},
+        {"hits_by_status", statuses},
+        {"read_buffers_peak", s.read_buffers_peak},
         {"seconds", seconds},
         {"lines_per_second", seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0},
         {"peak_rss_kib", peak_rss_kib()},
@@ -189,6 +245,10 @@ void print_text(const Lv2RunStats& s, double seconds) {
     std::printf("files read          %lld (%lld could not be opened)\n",
                 static_cast<long long>(s.files_opened), static_cast<long long>(s.files_failed));
     std::printf("hits                %lld\n", static_cast<long long>(s.hits));
+    std::printf("hits by status     ");
+    for (const auto& [slot, hits] : statuses_by_count(s))
+        std::printf(" %s %lld", status_name(slot).c_str(), static_cast<long long>(hits));
+    std::printf("\n");
     std::printf("bytes               %lld\n", static_cast<long long>(s.hit_bytes));
     std::printf("visitors            %lld\n", static_cast<long long>(s.visitors));
     std::printf("visits              %lld\n", static_cast<long long>(s.visits_reported));
@@ -196,49 +256,70 @@ void print_text(const Lv2RunStats& s, double seconds) {
     std::printf("distinct URLs       %lld\n", static_cast<long long>(s.distinct_urls));
     std::printf("distinct referrers  %lld\n", static_cast<long long>(s.distinct_referrers));
     std::printf("most hits held      %lld (in open visits at once)\n", static_cast<long long>(s.hits_held_peak));
-    std::printf("first hit           %s\n", utc_text(s.first_time).c_str());
-    std::printf("last hit            %s\n", utc_text(s.last_time).c_str());
+    std::printf("read buffers peak   %lld KiB\n",
+                static_cast<long long>(s.read_buffers_peak / 1024));
+    std::printf("first hit           %s\n", utc_text(s.first_time, s.hits > 0).c_str());
+    std::printf("last hit            %s\n", utc_text(s.last_time, s.hits > 0).c_str());
     std::printf("time                %.3f s (%.0f lines/s), peak memory %ld KiB\n", seconds,
                 seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0, peak_rss_kib());
 }
 
-// Dates each file from its head and tail without reading it whole.
-int print_dates(const Options& o) {
+// Dates each log from its head and tail (a compressed one is decompressed as a stream).
+int print_dates(const lv2drive::LogSets& sets, bool json) {
     nlohmann::json files = nlohmann::json::array();
-    for (const std::string& f : o.files) {
-        struct stat st {};
-        int64_t size = ::stat(f.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-        int64_t first = 0, last = 0;
-        int32_t opened = GetLogFileDateRange2(f.c_str(), size, &first, &last, "");
-        if (o.json) {
-            files.push_back(
-                {{"file", f}, {"opened", opened != 0}, {"first_time", first}, {"last_time", last}});
-        } else {
-            std::printf("%s\t%s\t%s\n", f.c_str(), opened ? utc_text(first).c_str() : "cannot open",
-                        opened ? utc_text(last).c_str() : "");
+    for (const auto& set : sets) {
+        for (const lv2drive::LogInput& log : set) {
+            const std::string name = platform::bytes_to_text(log.name);
+            if (json) {
+                files.push_back({{"file", name},
+                                 {"opened", log.readable},
+                                 {"first_time", log.first_time},
+                                 {"last_time", log.last_time}});
+            } else {
+                std::printf(
+                    "%s\t%s\t%s\n", name.c_str(),
+                    log.readable ? utc_text(log.first_time, log.first_time != 0).c_str()
+                                 : "cannot open",
+                    log.readable ? utc_text(log.last_time, log.last_time != 0).c_str() : "");
+            }
         }
     }
-    if (o.json) std::cout << files.dump(2) << "\n";
+    if (json) std::cout << json_text(files, 2) << "\n";
     return 0;
 }
 
 int run(const Options& o) {
     if (!o.tz.empty() && Lv2Date_SetLocalZone(o.tz.c_str()) != 0)
         return fail("unknown time zone '" + o.tz + "'");
-    int64_t from = 0, to = INT32_MAX;
+    // The window is open at both ends unless the options close it.
+    int64_t from = INT64_MIN, to = INT64_MAX;
     if (!o.from.empty() && !parse_when(o.from, false, from))
         return fail("cannot read --from '" + o.from + "'");
     if (!o.to.empty() && !parse_when(o.to, true, to))
         return fail("cannot read --to '" + o.to + "'");
-    if (from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to > INT32_MAX)
-        return fail("the analysis window must lie between 1901 and 2038");
-    if (o.dates) return print_dates(o);
-    std::size_t sets = o.set_per_file ? o.files.size() : 1;
-    if (sets > 1024) return fail("at most 1024 log sets");
+    std::vector<std::string> warnings;
+    lv2drive::LogSets sets = plan_log_sets(o, warnings);
+    if (sets.empty()) {
+        print_warnings(warnings);
+        return fail("no log file to read");
+    }
+    if (o.dates) {
+        for (auto& set : sets) lv2drive::date_logs(set, true, warnings);
+        print_warnings(warnings);
+        return print_dates(sets, o.json);
+    }
+    if (sets.size() > 1024) return fail("at most 1024 log sets");
+    if (!o.keep_order) {
+        for (auto& set : sets) {
+            if (set.size() < 2) continue;
+            lv2drive::date_logs(set, false, warnings);
+            lv2drive::order_by_first_request(set);
+        }
+    }
 
     Lv2_InitRun();
-    SetOption_Long(1, static_cast<int32_t>(from));
-    SetOption_Long(2, static_cast<int32_t>(to));
+    SetOption_Int64(1, from);
+    SetOption_Int64(2, to);
     if (SetOption_Long(15, o.timeout_minutes) == 0) return fail("--timeout must be 0 or more");
     if (SetOption_Long(11, o.redirect_mode) == 0) return fail("--redirect-mode must be 1, 2 or 3");
     if (SetOption_Long(12, o.redirect_seconds) == 0)
@@ -255,14 +336,18 @@ int run(const Options& o) {
     hand_user_agents(o);
     if (!o.no_reports) lv2drive::enable_all_reports();
 
-    SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets));
-    for (std::size_t i = 0; i < o.files.size(); ++i) {
-        struct stat st {};
-        int64_t size = ::stat(o.files[i].c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-        int32_t set = o.set_per_file ? static_cast<int32_t>(i) : 0;
-        if (SuperLog2_AddLog(set, o.files[i].c_str(), size, 0, 0) == 0)
-            return fail("cannot add log file '" + o.files[i] + "' (path too long?)");
+    SuperLog2_SetLogSetsCount(static_cast<int32_t>(sets.size()));
+    lv2drive::ArchiveFeeder feeder;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const auto set = static_cast<int32_t>(i);
+        for (const lv2drive::LogInput& log : sets[i]) {
+            std::string path = log.path;
+            if (log.member && !feeder.add(set, *log.member, path, error)) return fail(error);
+            if (SuperLog2_AddLog(set, path.c_str(), log.size, 0, 0) == 0)
+                return fail("cannot add log file '" + log.name + "' (path too long?)");
+        }
     }
+    feeder.start();
     auto start = std::chrono::steady_clock::now();
     while (SuperLog2_ProcessSomeLines(10000) == 1) {
     }
@@ -272,19 +357,28 @@ int run(const Options& o) {
     Lv2RunStats stats{};
     Lv2_GetRunStats(&stats);
     // Every report is read once, to its end, before the run ends (some can be read only once).
-    nlohmann::json reports = o.no_reports ? nlohmann::json()
-                                          : lv2drive::read_all_reports(o.json ? o.rows_limit : std::max<std::size_t>(o.top_rows, 1));
+    nlohmann::json reports =
+        o.no_reports ? nlohmann::json()
+                     : lv2drive::read_all_reports(o.json ? o.rows_limit
+                                                         : std::max<std::size_t>(o.top_rows, 1));
     double report_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - seconds;
     Lv2_UnInitRun();
     Lv2_UnInitProgram();
+    for (std::string& w : feeder.finish()) warnings.push_back(std::move(w));
+    print_warnings(warnings);
     if (o.json) {
         nlohmann::json out = to_json(stats, seconds);
+        if (!warnings.empty()) {
+            nlohmann::json texts = nlohmann::json::array();
+            for (const std::string& w : warnings) texts.push_back(platform::bytes_to_text(w));
+            out["warnings"] = std::move(texts);
+        }
         if (!o.no_reports) {
             out["report_seconds"] = report_seconds;
             out["reports"] = std::move(reports);
         }
-        std::cout << out.dump(2) << "\n";
+        std::cout << json_text(out, 2) << "\n";
     } else {
         print_text(stats, seconds);
         if (!o.no_reports) {
@@ -326,9 +420,16 @@ int main(int argc, char** argv) {
     o.operating_systems = std::string(LV2DRIVE_CONFIG_DIR) + "/OperatingSystems.XML";
     o.search = std::string(LV2DRIVE_CONFIG_DIR) + "/Search.xml";
     CLI::App app{"Runs the Logvane engine over web-server log files and prints its figures."};
-    app.add_option("files", o.files, "Log files, read in the order given")->required();
+    app.add_option("files", o.files,
+                   "Log files (plain, gzip, bzip2, xz, or zip and tar archives of logs): one log "
+                   "set, read oldest file first");
+    app.add_option("--set", o.sets,
+                   "Log files that form one more log set (repeatable; sets are merged by time)")
+        ->expected(1, -1);
     app.add_flag("--set-per-file", o.set_per_file,
-                 "Each file is a log set of its own (merged by time)");
+                 "Each positional file is a log set of its own (merged by time)");
+    app.add_flag("--keep-order", o.keep_order,
+                 "Read each set's files in the order given, not by their first request");
     app.add_option("--timeout", o.timeout_minutes, "Visit time-out in minutes")
         ->capture_default_str();
     app.add_option("--redirect-mode", o.redirect_mode,
@@ -372,5 +473,10 @@ int main(int argc, char** argv) {
     app.add_option("--rows-limit", o.rows_limit, "Rows kept per report in JSON (0: all)")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    return run(o);
+    if (o.files.empty() && o.sets.empty()) return fail("no log file given (see --help)");
+    try {
+        return run(o);
+    } catch (const std::exception& e) {
+        return fail(std::string("stopped by an internal error: ") + e.what());
+    }
 }

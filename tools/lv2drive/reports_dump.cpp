@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lv2dll.h"
+#include "platform/utf8.h"
 
 using nlohmann::json;
 
@@ -71,12 +72,14 @@ long long n(Lv2Currency c) {
     return static_cast<long long>(c / 10000);
 }
 
-// Takes a BSTR's text and frees it; null stays null.
+// Takes a BSTR's text and frees it; null stays null. The engine's texts are the log's bytes
+// (a URL with a Latin-1 byte, a referrer cut inside a UTF-8 letter): they become text by the
+// suite's rule, UTF-8 when valid, else Latin-1.
 json s(BSTR text) {
     if (text == nullptr) return nullptr;
     std::uint32_t length = 0;  // a BSTR's byte count sits just before its text
     std::memcpy(&length, text - sizeof length, sizeof length);
-    std::string out(text, length);
+    std::string out = platform::bytes_to_text(std::string_view(text, length));
     Lv2_FreeBstr(text);
     return out;
 }
@@ -689,19 +692,37 @@ void enable_all_reports() {
 json read_all_reports(std::size_t keep_rows) {
     g_keep = keep_rows == 0 ? SIZE_MAX : keep_rows;
     json reports = json::array();
-    for (int i = 0; i < 61; ++i) reports.push_back(read_report(i));
+    // A report that cannot be read whole (no memory) is named with the reason; the others are
+    // still read and printed.
+    for (int i = 0; i < 61; ++i) {
+        try {
+            reports.push_back(read_report(i));
+        } catch (const std::exception& e) {
+            reports.push_back({{"index", i},
+                               {"id", kLv2ReportIds[i]},
+                               {"row_count", 0},
+                               {"error", platform::bytes_to_text(e.what())},
+                               {"totals", json::object()},
+                               {"rows", json::array()}});
+        }
+    }
     return reports;
 }
 
 void print_reports_text(const json& reports, std::size_t top_rows) {
+    auto text = [](const json& j) {
+        return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
     for (const json& r : reports) {
         std::printf("\n[%d] %s: %zu rows\n", r["index"].get<int>(),
                     r["id"].get<std::string>().c_str(), r["row_count"].get<std::size_t>());
-        if (!r["totals"].empty()) std::printf("  totals: %s\n", r["totals"].dump().c_str());
+        if (r.contains("error"))
+            std::printf("  not read: %s\n", r["error"].get<std::string>().c_str());
+        if (!r["totals"].empty()) std::printf("  totals: %s\n", text(r["totals"]).c_str());
         std::size_t shown = 0;
         for (const json& row : r["rows"]) {
             if (shown++ >= top_rows) break;
-            std::printf("  %s\n", row.dump().c_str());
+            std::printf("  %s\n", text(row).c_str());
         }
     }
 }

@@ -4,8 +4,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/config/cls_internal_referrer.h"
 #include "analyser/widgets/uc_3d_line.h"
@@ -36,12 +38,18 @@ FormInternalReferrerProperties::FormInternalReferrerProperties(QWidget* parent)
       check_auto_calc_(
           new QCheckBox(tr("&Automatically calculate internal referrer values"), this)),
       edit_host_name_(new QLineEdit(this)),
-      edit_uri_(new QLineEdit(this)) {
+      edit_uri_(new QLineEdit(this)),
+      but_ok_(new QPushButton(tr("OK"), this)),
+      but_cancel_(new QPushButton(tr("Cancel"), this)),
+      but_help_(new QPushButton(tr("&Help"), this)) {
     setObjectName(QStringLiteral("FormInternalReferrerProperties"));
     setWindowTitle(tr("Internal Referrer Settings"));
     check_auto_calc_->setObjectName(QStringLiteral("CheckAutoCalc"));
     edit_host_name_->setObjectName(QStringLiteral("EditHostName"));
     edit_uri_->setObjectName(QStringLiteral("EditUri"));
+    but_ok_->setObjectName(QStringLiteral("ButOK"));
+    but_cancel_->setObjectName(QStringLiteral("ButCancel"));
+    but_help_->setObjectName(QStringLiteral("ButHelp"));
 
     auto* lab_host = new QLabel(tr("&Web server base name:"), this);
     lab_host->setBuddy(edit_host_name_);
@@ -89,10 +97,13 @@ FormInternalReferrerProperties::FormInternalReferrerProperties(QWidget* parent)
     layout->addLayout(fields);
     layout->addStretch(1);
     layout->addWidget(new Uc3dLine(this));
-    layout->addLayout(ButtonRow());
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     setMinimumWidth(560);
 
     connect(check_auto_calc_, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+    connect(but_ok_, &QPushButton::clicked, this, [this] { TakeValues(); });
+    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
+    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
 void FormInternalReferrerProperties::Init() {
@@ -110,11 +121,11 @@ void FormInternalReferrerProperties::UpdateEnabled() {
     edit_uri_->setEnabled(manual);
 }
 
-void FormInternalReferrerProperties::AcceptOK() {
+void FormInternalReferrerProperties::TakeValues() {
     if (InternalReferrer != nullptr) {
         InternalReferrer->AutoCalc = check_auto_calc_->isChecked();
         InternalReferrer->SetHostName(TextCodec::AsciiLower(Trimmed(edit_host_name_)));
         InternalReferrer->SetUri(Trimmed(edit_uri_));
     }
-    Finish(1);
+    Finish(kOk);
 }

@@ -13,6 +13,7 @@ class ClsInternalReferrer;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 class FormInternalReferrerProperties : public ModalForm {
     Q_OBJECT
@@ -29,15 +30,19 @@ public:
     [[nodiscard]] QCheckBox* CheckAutoCalc() const { return check_auto_calc_; }
     [[nodiscard]] QLineEdit* EditHostName() const { return edit_host_name_; }
     [[nodiscard]] QLineEdit* EditUri() const { return edit_uri_; }
-
-protected:
-    // Takes the values (host name trimmed and lower-cased, path trimmed), then Finish(1).
-    void AcceptOK() override;
+    [[nodiscard]] QPushButton* ButOK() const { return but_ok_; }
+    [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
+    [[nodiscard]] QPushButton* ButHelp() const { return but_help_; }
 
 private:
     void UpdateEnabled();
+    // Takes the values (host name trimmed and lower-cased, path trimmed), then finishes with OK.
+    void TakeValues();
 
     QCheckBox* check_auto_calc_;
     QLineEdit* edit_host_name_;
     QLineEdit* edit_uri_;
+    QPushButton* but_ok_;
+    QPushButton* but_cancel_;
+    QPushButton* but_help_;
 };

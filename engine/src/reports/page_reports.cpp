@@ -91,7 +91,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
                     },
                     waiting->url->viewing_slot);
                 viewing_stale_ = true;
-                const std::int64_t seconds = std::max<std::int64_t>(0, h.time - waiting->time);
+                const std::int64_t seconds = elapsed_seconds(waiting->time, h.time);
                 ++e.page_views;
                 e.seconds += seconds;
                 e.times.push_back(

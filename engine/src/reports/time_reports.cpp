@@ -153,7 +153,7 @@ void TimeFamily::count_visit(const Visitor& visitor) {
             ++dow_triple[w].visits;
             ++hour_triple[hour].visits;
             if (keep_per_day) {
-                const std::int64_t duration = last_time - hit.time;
+                const std::int64_t duration = elapsed_seconds(hit.time, last_time);
                 per_day = &visits_day_entry(d, t);
                 ++per_day->visits;
                 per_day->seconds += duration;
@@ -285,7 +285,7 @@ void DurationFamily::init_all() {
 void DurationFamily::count_visit(const Visitor& visitor) {
     const Hit* first = first_kept_hit(visitor);
     if (first == nullptr) return;
-    const std::int64_t duration = last_hit_time(visitor) - first->time;
+    const std::int64_t duration = elapsed_seconds(first->time, last_hit_time(visitor));
     duration_sum += duration;
     ++visit_count;
     ++histogram[duration];

@@ -1,5 +1,6 @@
 <?xml version="1.0"?>
-<!-- The report library page: one row per report set of the web site's run library. -->
+<!-- The report library page: one row per report set of the web site's run library. Dates are
+     ISO 8601 (older libraries hold regional text); a date-time shows with a blank for its "T". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" indent="yes" encoding="us-ascii"/>
 <xsl:variable name="XslVersion" select="'2006-06-16-1'"/>
@@ -49,7 +50,7 @@
 <tr>
 <td class="day"><xsl:value-of select="FirstDate"/></td>
 <td class="day"><xsl:value-of select="LastDate"/></td>
-<td class="day"><xsl:value-of select="CreateDate"/></td>
+<td class="day"><xsl:value-of select="translate(CreateDate, 'T', ' ')"/></td>
 <td class="url"><xsl:choose><xsl:when test="contains(ReportFormats, '1')"><a href="{concat($root, 'Html/index.htm')}">HTML</a></xsl:when><xsl:otherwise>&#160;</xsl:otherwise></xsl:choose></td>
 <td class="url"><a href="{$root}">Root folder</a></td>
 <td class="url"><xsl:choose><xsl:when test="contains(ReportFormats, '2')"><a href="{concat($root, 'Word/')}">Word</a></xsl:when><xsl:otherwise>&#160;</xsl:otherwise></xsl:choose></td>

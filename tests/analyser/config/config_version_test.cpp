@@ -98,11 +98,14 @@ TEST(ClsConfigVersion, ElementRoundTripsAndOddValuesFallBack) {
     EXPECT_EQ(read.Comments, "");
     EXPECT_FALSE(read.XmlToObject(nullptr));
 
-    // Line breaks of the comments read as LF, as the CDATA section they are written to would.
-    auto breaks =
-        XMLUtils::ParseXml("<Version><Comments>a&#13;&#10;b&#13;c\nd</Comments></Version>");
-    ASSERT_TRUE(read.XmlToObject(xmlDocGetRootElement(breaks.get())));
-    EXPECT_EQ(read.Comments, "a\nb\nc\nd");
+    // Comments keep every character, a carriage return included, through the file.
+    ClsConfigVersion breaks;
+    breaks.Comments = "a\r\nb\rc\nd";
+    XMLUtils::XmlDocPtr written = XMLUtils::NewDocument();
+    xmlDocSetRootElement(written.get(), breaks.ObjectToXml(written.get()));
+    auto reread = XMLUtils::ParseXml(XMLUtils::SerializeXml(written.get()));
+    ASSERT_TRUE(read.XmlToObject(xmlDocGetRootElement(reread.get())));
+    EXPECT_EQ(read.Comments, "a\r\nb\rc\nd");
 }
 
 }  // namespace

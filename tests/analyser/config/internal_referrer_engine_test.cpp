@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/config/cls_internal_referrer.h"
 #include "lv2dll.h"
 #include "lv2dll_reports.h"
@@ -58,13 +58,20 @@ std::set<std::string> CountedReferrers(const ClsInternalReferrer& referrer,
     return counted;
 }
 
+// The analyser's engine interface over the engine library linked into this test, for the one
+// call the internal referrer makes.
+class LinkedEngine : public IEngine {
+public:
+    std::int32_t SetOption_String(std::int32_t id, std::optional<std::string_view> text) override {
+        const std::string bytes(text.value_or(""));
+        return ::SetOption_String(id, text ? bytes.c_str() : nullptr);
+    }
+};
+
 class InternalReferrerEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Calls().SetOption_String = [](StringOptionId id,
-                                              const std::optional<std::string>& text) {
-            return ::SetOption_String(static_cast<int32_t>(id), text ? text->c_str() : nullptr);
-        };
+        Engine::SetCurrent(std::make_shared<LinkedEngine>());
         log_ = config_test::WriteFile(
             dir_, "access.log",
             CombinedLine(0, "/a.htm", "http://www.example.com/a.htm") +
@@ -72,7 +79,7 @@ protected:
                 CombinedLine(2, "/c.htm", "http://shop.example.com/x.htm") +
                 CombinedLine(3, "/d.htm", "http://www.example.com/~site/d.htm"));
     }
-    void TearDown() override { Engine::Calls() = EngineCalls{}; }
+    void TearDown() override { Engine::SetCurrent(nullptr); }
 
     common_test::TempDir dir_;
     std::string log_;

@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
 #include "tests/analyser/config/config_test_support.h"
+#include "tests/analyser/reports/recording_engine.h"
 
 namespace {
 
@@ -52,37 +50,28 @@ TEST(ClsInternalReferrer, EngineGetsALowerCaseHostAndNoPrefixForTheRoot) {
     struct Case {
         const char* host;
         const char* uri;
-        std::string sent_host;
-        std::optional<std::string> sent_prefix;
+        std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"WWW.Example.com", "", "www.example.com", std::nullopt},
-        {"example.com", "/", "example.com", std::nullopt},
-        {"example.com", "/~Site/", "example.com", "/~Site/"},
-        {"", "", "", std::nullopt},
-    };
-    std::vector<std::pair<StringOptionId, std::optional<std::string>>> sent;
-    Engine::Calls().SetOption_String = [&](StringOptionId id,
-                                           const std::optional<std::string>& text) {
-        sent.emplace_back(id, text);
-        return 1;
+        {"WWW.Example.com",
+         "",
+         {"SetOption_String(1, www.example.com)", "SetOption_String(2, (null))"}},
+        {"example.com", "/", {"SetOption_String(1, example.com)", "SetOption_String(2, (null))"}},
+        {"example.com",
+         "/~Site/",
+         {"SetOption_String(1, example.com)", "SetOption_String(2, /~Site/)"}},
+        {"", "", {"SetOption_String(1, )", "SetOption_String(2, (null))"}},
     };
     for (const Case& c : cases) {
-        sent.clear();
+        auto engine = std::make_shared<reports_test::RecordingEngine>();
+        reports_test::ScopedEngine scope(engine);
         ClsInternalReferrer referrer;
         referrer.SetHostName(c.host);
         referrer.SetUri(c.uri);
         referrer.SetLv2Options();
-        ASSERT_EQ(sent.size(), 2u) << c.host;
-        EXPECT_EQ(sent[0].first, StringOptionId::SiteHostName);
-        EXPECT_EQ(sent[0].second, c.sent_host);
-        EXPECT_EQ(sent[1].first, StringOptionId::InternalPathPrefix);
-        EXPECT_EQ(sent[1].second, c.sent_prefix) << c.uri;
+        EXPECT_EQ(engine->calls, c.calls) << c.host << " " << c.uri;
         EXPECT_EQ(referrer.HostName(), c.host);  // the object keeps what was typed
     }
-    Engine::Calls() = EngineCalls{};
-    ClsInternalReferrer unbound;
-    unbound.SetLv2Options();  // no engine bound: nothing happens
 }
 
 TEST(ClsInternalReferrer, ElementRoundTripsAndReadsAsItStands) {

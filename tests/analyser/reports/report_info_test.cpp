@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "analyser/common/xml_utils.h"
@@ -13,13 +14,13 @@ namespace {
 using site_test::FakeReport;
 using site_test::ProgramState;
 
-ClsRunSettings JulyRun(std::string comments) {
-    ClsRunSettings run;
-    run.FirstDate = LvDate::MakeDate(2006, 7, 1);
-    run.LastDate = LvDate::MakeDate(2006, 7, 31);
-    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
-                     std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
-    run.Comments = std::move(comments);
+std::unique_ptr<ClsRunSettings> JulyRun(std::string comments) {
+    auto run = std::make_unique<ClsRunSettings>();
+    run->FirstDate = LvDate::MakeDate(2006, 7, 1);
+    run->LastDate = LvDate::MakeDate(2006, 7, 31);
+    run->CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
+                      std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
+    run->Comments = std::move(comments);
     return run;
 }
 
@@ -40,7 +41,7 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
     xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
-                                                   JulyRun("  July figures, first pass "));
+                                                   *JulyRun("  July figures, first pass "));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
     EXPECT_EQ(XMLUtils::GetAttribute(info, "Version", false), "1");
@@ -69,7 +70,8 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
 
 TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     ProgramState state;
-    ClsRunSettings run = JulyRun("    ");
+    const auto july = JulyRun("    ");
+    ClsRunSettings& run = *july;
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
     auto doc = XMLUtils::NewDocument();
     ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
@@ -90,7 +92,7 @@ TEST(ReportInfo, LogTextStaysWellFormed) {
     OpenSite(std::string("Shop\x01\x1f name"), "http://www.example.com//");
     auto doc = XMLUtils::NewDocument();
     LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
-                                   JulyRun("a ]]> b\x02 <script>"));
+                                   *JulyRun("a ]]> b\x02 <script>"));
     const std::string xml = XMLUtils::SerializeXml(doc.get());
     auto reread = XMLUtils::ParseXml(xml);
     ASSERT_NE(reread, nullptr) << xml;
@@ -103,7 +105,8 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     ProgramState state;
     OpenSite("Shop", "http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"), JulyRun(""));
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"),
+                                   *JulyRun(""));
     LvUtils::AddSavedFromUrl(doc.get());
     xmlNode* first = doc->children;
     ASSERT_NE(first, nullptr);
@@ -117,7 +120,7 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     Globals::SetCurrentWebsite(nullptr);
     auto other = XMLUtils::NewDocument();
     LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
-                                   JulyRun(""));
+                                   *JulyRun(""));
     LvUtils::AddSavedFromUrl(other.get());
     EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
     LvUtils::AddSavedFromUrl(nullptr);

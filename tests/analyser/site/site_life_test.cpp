@@ -137,8 +137,12 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     const std::string folder = WebsitesFolder() + site->Id() + "/";
     ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
                                             "<LogSets><LogSet Name=\"a\"/></LogSets>"));
-    ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml",
-                                            "<RunLibrary><RunSettings/></RunLibrary>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        folder + "ReportSets.xml",
+        "<RunLibrary><RunSettings RunId=\"17\"><FirstDate>2006-07-01</FirstDate>"
+        "<LastDate>2006-07-31</LastDate><AfterDate>2006-08-01</AfterDate>"
+        "<CreateDate>2006-08-01T09:15:02</CreateDate><ResultsCount>25</ResultsCount>"
+        "</RunSettings></RunLibrary>"));
 
     auto opened = Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(site->Id());
     ASSERT_NE(opened, nullptr);
@@ -146,7 +150,9 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     EXPECT_EQ(opened->Path_FolderWithSlash(), folder);
     EXPECT_EQ(opened->LogSets().Path_XmlFile(), folder + "LogSets.xml");
     EXPECT_NE(opened->LogSets().KeptXml().find("LogSet"), std::string::npos);
-    EXPECT_NE(opened->RunLibrary().KeptXml().find("RunSettings"), std::string::npos);
+    ASSERT_EQ(opened->RunLibrary().Count(), 1);
+    EXPECT_EQ(opened->RunLibrary().Item(1)->RootFolderBaseExt(), "17");
+    EXPECT_EQ(opened->XslTemplates().Path_WithSlash(), folder + "Xsl/");
 
     ClsWebsite summary(Globals::Settings());
     ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));

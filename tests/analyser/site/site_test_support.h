@@ -6,29 +6,24 @@
 #include <utility>
 
 #include "analyser/common/engine_calls.h"
+#include "analyser/reports/cls_report_base.h"
 #include "analyser/reports/run_interfaces.h"
 #include "analyser/site/globals.h"
 #include "tests/analyser/common/test_env.h"
 
 namespace site_test {
 
-class FakeReport : public IReport {
+class FakeReport : public ClsReportBase {
 public:
     FakeReport(std::string id, std::string title, bool selected = true)
-        : id_(std::move(id)), title_(std::move(title)), selected_(selected) {}
-    [[nodiscard]] std::string Title() const override { return title_; }
-    [[nodiscard]] std::string Id() const override { return id_; }
-    [[nodiscard]] bool Selected() const override { return selected_; }
+        : ClsReportBase(ReportRow{.id = id, .title = title}) {
+        SetSelected(selected);
+    }
     void AddParameters(XslParameters& processor, const ClsReportFormat& /*format*/) const override {
         processor.AddParameter("RowsCount", rows_count);
         processor.AddParameter("IncludeChart", 0);
     }
     long rows_count = 25;
-
-private:
-    std::string id_;
-    std::string title_;
-    bool selected_;
 };
 
 // Isolated XDG folders; the program's singletons and settings exist; no web site open; the

@@ -1,0 +1,246 @@
+// window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window, report-framework window and
+// window of the site rules with sample data, lays it out off screen and saves it as
+// OUTPUT_FOLDER/<ObjectName>.png. PICKER_URL, when given, is the page the URL picker shows
+// (scripts/window-shots serves the picker's test site for it).
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser/app/ole_dnd_state.h"
+#include "analyser/config/cls_internal_referrer.h"
+#include "analyser/config/ui/form_internal_referrer_properties.h"
+#include "analyser/filters/cls_filters.h"
+#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/ui/filter_windows.h"
+#include "analyser/filters/ui/form_filter.h"
+#include "analyser/filters/ui/form_ip_addr.h"
+#include "analyser/filters/ui/form_return_codes.h"
+#include "analyser/filters/ui/form_select_test.h"
+#include "analyser/filters/ui/form_test.h"
+#include "analyser/filters/ui/pattern_forms.h"
+#include "analyser/filters/ui/set_test_forms.h"
+#include "analyser/filters/ui/uc_filter_library.h"
+#include "analyser/filters/ui/uc_filters.h"
+#include "analyser/reports/cls_run_options.h"
+#include "analyser/reports/ui/form_report_options.h"
+#include "analyser/reports/ui/uc_chart_templates.h"
+#include "analyser/reports/ui/uc_xsl_templates.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "analyser/widgets/form_url_browser.h"
+
+namespace {
+
+bool Save(QWidget& window, const QString& folder) {
+    window.show();
+    QApplication::processEvents();
+    const QString path = folder + QLatin1Char('/') + window.objectName() + QStringLiteral(".png");
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", path.toStdString().c_str());
+    window.hide();
+    return saved;
+}
+
+std::shared_ptr<ClsFilter> SampleFilter(const std::string& name, std::int32_t action, int test_id,
+                                        const std::string& line) {
+    auto filter = std::make_shared<ClsFilter>();
+    filter->SetAction(action);
+    filter->Tests().ItemById(test_id)->SetAsSingleLine(line);
+    if (name.empty())
+        filter->DoAutoName();
+    else {
+        filter->SetName(name);
+        filter->SetAutoName(false);
+    }
+    return filter;
+}
+
+void SampleLibrary(ClsFilters& filters) {
+    filters.Add(SampleFilter("", ClsFilter::kInclude, 9, "/shop/ /checkout/"), false);
+    filters.Add(SampleFilter("Search engine robots", ClsFilter::kExclude, 19, "6"), false);
+    filters.Add(SampleFilter("", ClsFilter::kExclude, 2, "10.* 192.168.*"), false);
+    filters.Add(SampleFilter("Broken links", ClsFilter::kInclude, 14, "404 410"), false);
+}
+
+// A view shown the way its host shows it: inside a plain window.
+template <typename View>
+bool SaveView(View& view, const QString& folder, int width, int height) {
+    QWidget frame;
+    frame.setObjectName(view.objectName());
+    auto* layout = new QVBoxLayout(&frame);
+    layout->addWidget(&view);
+    frame.resize(width, height);
+    const bool saved = Save(frame, folder);
+    view.setParent(nullptr);
+    return saved;
+}
+
+// A page shown the way its dialog shows it: one tab of a tab control.
+bool SavePage(QWidget* page, const QString& tab, const QString& folder, int width, int height) {
+    QTabWidget tabs;
+    tabs.setObjectName(page->objectName());
+    tabs.addTab(page, tab);
+    tabs.resize(width, height);
+    return Save(tabs, folder);
+}
+
+// The report framework's windows: the advanced run options and the two template pages (the
+// stylesheet page showing the folder of a sample web site).
+bool SaveReportWindows(const QString& folder) {
+    bool ok = true;
+    ClsRunOptions options;
+    options.CreateCharts = true;
+    FormReportOptions form;
+    form.RunOptions = &options;
+    form.Init();
+    ok = Save(form, folder) && ok;
+
+    Globals::ClearCurrentWebsite();
+    ClsWebsite site(Globals::Settings());
+    site.Title = "Example Shop";
+    site.SetId("Website1");
+    auto* xsl = new UcXslTemplates;
+    xsl->Website = &site;
+    xsl->Init();
+    ok = SavePage(xsl, QStringLiteral("XSL Templates"), folder, 560, 400) && ok;
+    auto* charts = new UcChartTemplates;
+    charts->Init();
+    ok = SavePage(charts, QStringLiteral("Chart Templates"), folder, 560, 350) && ok;
+    Globals::ReleaseSingletons();
+    return ok;
+}
+
+// The windows of the site rules: the internal referrer entered by hand.
+bool SaveConfigWindows(const QString& folder) {
+    ClsInternalReferrer referrer;
+    referrer.AutoCalc = false;
+    referrer.SetHostName("example.com");
+    referrer.SetUri("/~mysite/");
+    FormInternalReferrerProperties form;
+    form.InternalReferrer = &referrer;
+    form.Init();
+    form.adjustSize();
+    return Save(form, folder);
+}
+
+bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
+    auto test = LvUtils::NewTestById(test_id);
+    test->SetAsSingleLine(line);
+    std::unique_ptr<ITestForm> form = test->EditForm();
+    form->SetTest(test.get());
+    form->Init();
+    return Save(*dynamic_cast<QWidget*>(form.get()), folder);
+}
+
+bool SavePatternForm(int test_id, const std::string& pattern, const QString& folder,
+                     const std::function<void(QWidget*)>& prepare = {}) {
+    auto test = LvUtils::NewTestById(test_id);
+    std::unique_ptr<ITestPatternForm> form = test->PatternForm();
+    form->SetTest(test.get());
+    form->SetAsString(pattern);
+    form->Init();
+    auto* window = dynamic_cast<QWidget*>(form.get());
+    if (prepare) prepare(window);
+    return Save(*window, folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window-shots OUTPUT_FOLDER [PICKER_URL]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    FilterWindows::InstallProgramHost();
+    bool ok = true;
+
+    ClsFilter filter;
+    filter.SetName("Shop visitors from partners");
+    filter.SetAutoName(false);
+    filter.SetComments("Visits that reached the shop from the partner sites.");
+    filter.Tests().ItemById(9)->SetAsSingleLine("/shop/");
+    filter.Tests().ItemById(18)->SetAsSingleLine("http://partner.example.com/*");
+    filter.Tests().ItemById(13)->SetAsSingleLine("2 5");
+    filter.Tests().ItemById(14)->SetAsSingleLine("200 304");
+    filter.Tests().ItemById(20)->SetAsSingleLine("www.example.com");
+    FormFilter form_filter;
+    form_filter.SetFilter(&filter);
+    form_filter.UpdateUi(true);
+    ok = Save(form_filter, folder) && ok;
+
+    ok = SaveTestForm(8, "/shop/* /checkout/*.asp /index.htm", folder) && ok;
+    ok = SaveTestForm(14, "404 410 500", folder) && ok;
+    ok = SaveTestForm(13, "2 5", folder) && ok;
+    ok = SaveTestForm(21, "3 7", folder) && ok;
+    ok = SaveTestForm(19, "3 6 18", folder) && ok;
+
+    ok = SavePatternForm(2, "192.168.*", folder) && ok;
+    ok = SavePatternForm(20, "www.example.com", folder) && ok;
+    ok = SavePatternForm(8, "/shop/", folder) && ok;
+    ok = SavePatternForm(18, "http://partner.example.com/", folder) && ok;
+    ok = SavePatternForm(9, "/shop/", folder,
+                         [](QWidget* window) {
+                             static_cast<FormPatternDirectory*>(window)->FillDirectoryLevels(
+                                 "/shop/books/item.asp?id=5");
+                         }) &&
+         ok;
+    ok = SavePatternForm(11, "id=5", folder,
+                         [](QWidget* window) {
+                             static_cast<FormPatternQueryParam*>(window)->FillParameters(
+                                 "/shop/item.asp?id=5&lang=en");
+                         }) &&
+         ok;
+
+    OleDnd::RecordDrop(OleDnd::ReadDrop(
+        {.text = {}, .urls = {"http://www.example.com/shop/books/item.asp?id=5"}, .files = {}}));
+    FormSelectTest select;
+    select.SetInitValue(OleDnd::CurrentDroppedValue);
+    select.SetTestId(OleDnd::LinkedTestId);
+    select.Init();
+    ok = Save(select, folder) && ok;
+
+    ClsFilters current;
+    SampleLibrary(current);
+    UcFilters filters_view;
+    filters_view.SetFilters(&current);
+    ok = SaveView(filters_view, folder, 640, 400) && ok;
+    ClsFilters library;
+    SampleLibrary(library);
+    UcFilterLibrary library_view;
+    library_view.SetFilters(&library, "/nonexistent/FilterLibrary.xml");
+    library_view.ListFilters()->setCurrentItem(
+        library_view.ListFilters()->topLevelItem(0)->child(0));
+    ok = SaveView(library_view, folder, 640, 400) && ok;
+
+    ok = SaveReportWindows(folder) && ok;
+    ok = SaveConfigWindows(folder) && ok;
+
+    FormUrlBrowser picker;
+    if (argc > 2) {
+        QEventLoop wait;
+        QObject::connect(&picker, &FormUrlBrowser::fetchFinished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        picker.Init(argv[2]);
+        wait.exec();
+    } else {
+        picker.Init("");
+    }
+    ok = Save(picker, folder) && ok;
+    return ok ? 0 : 1;
+}
