@@ -30,6 +30,12 @@
 
 #include "analyser/common/engine_rows.h"
 
+// The engine's string options (SetOption_String).
+enum class StringOptionId : std::int32_t {
+    SiteHostName = 1,        // the site's host: referrers from it or its sub-domains are internal
+    InternalPathPrefix = 2,  // what an internal referrer's path must begin with (none: any path)
+};
+
 // A search engine made by SearchEngines_Add, valid until the run ends; None for null.
 enum class SearchEngineHandle : std::uintptr_t { None = 0 };
 
@@ -50,7 +56,7 @@ public:
     virtual std::int32_t Lv2_InitRun();
     virtual std::int32_t Lv2_UnInitRun();
     virtual std::int32_t SetOption_Long(std::int32_t id, std::int32_t value);
-    // nullopt hands the engine a null pointer (no text).
+    // id: a StringOptionId. nullopt hands the engine a null pointer (no text).
     virtual std::int32_t SetOption_String(std::int32_t id, std::optional<std::string_view> text);
     virtual std::int32_t SetDebugFlag(std::int32_t value);
     virtual MemoryFigures Lv2_GetMemoryAsCurrency();

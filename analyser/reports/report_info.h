@@ -1,8 +1,8 @@
 // The head of every report's analysis document (root "ReportInfo" with its "General" element) and
 // the small report-level helpers of LvUtils: the "saved from url" marker, report categories, the
 // order of the save and create passes, the hidden report, the top pages handed from the top page
-// views report to the summary report, chart point counts, chart time labels and the names of the
-// content types.
+// views report to the summary report, chart point counts and chart time labels. The names of the
+// content types are in analyser/common/lv_utils_content_types.h.
 //
 // Header layout (the stylesheets read it under these names):
 //   <ReportInfo Version="1">
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;
@@ -63,12 +64,6 @@ void BeginReportRun(const ClsWebsite* site);
 [[nodiscard]] long ChartPointCount(long limit, long rows, long maximum);
 // "HH:MM:SS" of a Currency number of seconds (hours at least two digits).
 [[nodiscard]] std::string FormatSecondsHms(std::int64_t seconds_currency);
-
-// Content types 1-11 (the engine's numbers).
-[[nodiscard]] std::string ContentTypeXmlName(int type);
-[[nodiscard]] int ContentTypeFromName(std::string_view text);
-[[nodiscard]] std::string ContentTypeDisplayName(int type, bool plural);
-[[nodiscard]] int ContentTypeFromText(std::string_view text);
 
 // The general date form of the header (see above).
 [[nodiscard]] std::string FormatGeneralDate(const LvDate::Date& date);

@@ -80,10 +80,13 @@ std::string ClsSettings::Path_UnzippedLogsFolderWithSlash() const {
 std::string ClsSettings::Path_SearchObjectsFile() const {
     return AppDataRoamingDirWithSlash() + "Search.xml";
 }
+std::string ClsSettings::Path_TechDefaultsXmlFile() const {
+    return AppDataRoamingDirWithSlash() + "TechDefaults.XML";
+}
 
 void ClsSettings::ReloadSearchObjects() {
     search_objects_ = std::make_unique<ClsSearchObjects>();
-    search_objects_->LoadFrom(Path_SearchObjectsFile());
+    (void)search_objects_->LoadFrom(Path_SearchObjectsFile());
     search_objects_->EnsureOtherProviderExists();
 }
 

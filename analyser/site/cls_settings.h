@@ -55,6 +55,7 @@ public:
     [[nodiscard]] std::string Path_DownloadedLogsFolderWithSlash() const;
     [[nodiscard]] std::string Path_UnzippedLogsFolderWithSlash() const;
     [[nodiscard]] std::string Path_SearchObjectsFile() const;
+    [[nodiscard]] std::string Path_TechDefaultsXmlFile() const;
 
     static constexpr std::int32_t ChartWidth = 700;
     static constexpr std::int32_t ChartHeight = 525;

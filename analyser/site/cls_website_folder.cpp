@@ -89,12 +89,32 @@ bool ClsWebsite::OpenViaSubfolder(std::string_view subfolder, bool load_all) {
     return loaded;
 }
 
+namespace {
+
+// Commits one of the site's rule lists; a failure is told to the user, who would otherwise lose
+// the changes without knowing.
+template <class List>
+bool CommitRuleList(List& list, const std::string& path, std::string_view what) {
+    if (list.Commit(path)) return true;
+    const std::string why =
+        list.Store().IsSaveRefused(path)
+            ? "The file could not be read when the web site was opened and was left as it was."
+            : "Please check that the folder exists and can be written to.";
+    UiHooks::MessageBox("The " + std::string(what) + " of the web site could not be saved to" +
+                            std::string(kBreak2) + path + std::string(kBreak2) + why,
+                        WinApi::vbOKOnly, WinApi::vbExclamation);
+    return false;
+}
+
+}  // namespace
+
 bool ClsWebsite::Save() {
     const std::string settings_file = Path_SettingsFile();
     if (settings_file.empty()) return false;
-    (void)FileTypes.Commit(Path_FileTypesXmlFile());
-    (void)PathTypes.Commit(Path_PathTypesXmlFile());
-    return SaveTo(settings_file);
+    const bool file_types = CommitRuleList(FileTypes, Path_FileTypesXmlFile(), "file types");
+    const bool path_types = CommitRuleList(PathTypes, Path_PathTypesXmlFile(), "special paths");
+    const bool settings = SaveTo(settings_file);
+    return settings && file_types && path_types;
 }
 
 bool ClsWebsite::WriteReportsHtmCommonFiles() {

@@ -1,7 +1,7 @@
-// window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window and report-framework window
-// with sample data, lays it out off screen and saves it as OUTPUT_FOLDER/<ObjectName>.png.
-// PICKER_URL, when given, is the page the URL picker shows (scripts/window-shots serves the
-// picker's test site for it).
+// window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window, report-framework window and
+// window of the site rules with sample data, lays it out off screen and saves it as
+// OUTPUT_FOLDER/<ObjectName>.png. PICKER_URL, when given, is the page the URL picker shows
+// (scripts/window-shots serves the picker's test site for it).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
+#include "analyser/config/cls_internal_referrer.h"
+#include "analyser/config/ui/form_internal_referrer_properties.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/lv_utils_tests.h"
 #include "analyser/filters/ui/filter_windows.h"
@@ -120,6 +122,19 @@ bool SaveReportWindows(const QString& folder) {
     return ok;
 }
 
+// The windows of the site rules: the internal referrer entered by hand.
+bool SaveConfigWindows(const QString& folder) {
+    ClsInternalReferrer referrer;
+    referrer.AutoCalc = false;
+    referrer.SetHostName("example.com");
+    referrer.SetUri("/~mysite/");
+    FormInternalReferrerProperties form;
+    form.InternalReferrer = &referrer;
+    form.Init();
+    form.adjustSize();
+    return Save(form, folder);
+}
+
 bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
     auto test = LvUtils::NewTestById(test_id);
     test->SetAsSingleLine(line);
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
     ok = SaveView(library_view, folder, 640, 400) && ok;
 
     ok = SaveReportWindows(folder) && ok;
+    ok = SaveConfigWindows(folder) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {

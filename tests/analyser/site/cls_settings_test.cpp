@@ -30,7 +30,10 @@ TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
     EXPECT_TRUE(settings.WiseUpdateEnabled());
     EXPECT_EQ(settings.WiseUpdateDays(), 7);
     EXPECT_EQ(settings.LastWebsiteId(), "");
-    EXPECT_EQ(settings.SearchObjects().KeptXml(), "");
+    // Without Search.xml the definitions hold only the provider "Other".
+    EXPECT_EQ(settings.SearchObjects().Engines().Count(), 0);
+    ASSERT_EQ(settings.SearchObjects().Providers().Count(), 1);
+    EXPECT_EQ(settings.SearchObjects().Providers().ItemById(1)->ProviderName, "Other");
     const std::string roaming = settings.AppDataRoamingDirWithSlash();
     EXPECT_EQ(settings.IniFileFullPath(), roaming + "Logvane 2006.INI");
     EXPECT_EQ(settings.Path_WebsitesFolderWithSlash(), roaming + "Websites/");
@@ -39,6 +42,7 @@ TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
     EXPECT_EQ(settings.Path_DomainsFile(), roaming + "Domains.XML");
     EXPECT_EQ(settings.Path_OperatingSystemsXmlFile(), roaming + "OperatingSystems.XML");
     EXPECT_EQ(settings.Path_UserAgentsXmlFile(), roaming + "UserAgents.XML");
+    EXPECT_EQ(settings.Path_TechDefaultsXmlFile(), roaming + "TechDefaults.XML");
     EXPECT_EQ(settings.Path_DownloadedLogsFolderWithSlash(),
               settings.AppDataLocalDirWithSlash() + "Downloaded Logs/");
     EXPECT_EQ(settings.Path_UnzippedLogsFolderWithSlash(),
@@ -140,10 +144,14 @@ TEST(ClsSettings, SearchObjectsComeFromSearchXml) {
     common_test::IsolatedHome home;
     ClsSettings settings;
     const std::string path = settings.Path_SearchObjectsFile();
-    ASSERT_TRUE(
-        platform::write_file_atomic(path, "<SearchObjects><Version>3</Version></SearchObjects>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        path,
+        "<SearchObjects><Version Id='3'/><SearchEngines><SearchEngine Name='E' "
+        "ProviderId='7'/></SearchEngines></SearchObjects>"));
     settings.ReloadSearchObjects();
-    EXPECT_NE(settings.SearchObjects().KeptXml().find("<Version>3</Version>"), std::string::npos);
+    EXPECT_EQ(settings.SearchObjects().Version.Id, "3");
+    EXPECT_EQ(settings.SearchObjects().Engines().ItemByIndex(1)->ProviderId, 7);
+    EXPECT_NE(settings.SearchObjects().Providers().OtherProvider(), nullptr);
 }
 
 }  // namespace

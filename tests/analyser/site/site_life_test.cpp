@@ -14,6 +14,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/site/website_folders.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
 
 namespace {
@@ -162,6 +163,29 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     ClsWebsite summary(Globals::Settings());
     ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));
     EXPECT_EQ(summary.LogSets().Count(), 0);
+}
+
+TEST(ClsWebsite, SaveTellsTheUserWhenARuleListCannotBeWritten) {
+    ProgramState state;
+    auto site = NewSite("Shop");
+    ASSERT_TRUE(site->Realize());
+    const std::string folder = WebsitesFolder() + site->Id() + "/";
+    // A folder where the file should be: the file types cannot be written.
+    fs::remove(folder + "FileTypes.xml");
+    fs::create_directories(folder + "FileTypes.xml");
+    ui_test::Boxes boxes(1);
+    EXPECT_FALSE(site->Save());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].prompt.find("The file types of the web site could not be saved"),
+              std::string::npos)
+        << boxes.shown[0].prompt;
+    EXPECT_NE(boxes.shown[0].prompt.find(folder + "FileTypes.xml"), std::string::npos);
+    // The other files are still written.
+    EXPECT_TRUE(fs::is_regular_file(folder + "PathTypes.xml"));
+    fs::remove(folder + "FileTypes.xml");
+    boxes.shown.clear();
+    EXPECT_TRUE(site->Save());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(ClsWebsite, OpenWithoutSettingsFileFailsAndChangesNothing) {
