@@ -103,3 +103,11 @@ void ClsSearchEngines::RenumberIndices() {
 void ClsSearchEngines::Remove(int position) {
     if (position >= 1 && position <= Count()) EraseAt(items_.begin() + (position - 1));
 }
+
+void ClsSearchEngines::MoveTo(int from, int to) {
+    if (from < 1 || from > Count() || to < 1 || to > Count()) return;
+    auto engine = items_[static_cast<std::size_t>(from - 1)];
+    items_.erase(items_.begin() + (from - 1));
+    items_.insert(items_.begin() + (to - 1), std::move(engine));
+    RenumberIndices();
+}

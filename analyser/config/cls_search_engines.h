@@ -87,4 +87,8 @@ public:
     // Removes the engine at the position (and its name); neither renumbers nor marks the list.
     // A position outside 1..Count is ignored.
     void Remove(int position);
+    // Moves the engine at position from to position to (both 1..Count, else nothing), keeping it
+    // under its name, and renumbers. Unlike Remove followed by InsertAt it never drops an engine
+    // whose name another engine carries too (two engines of one name stay after an edit).
+    void MoveTo(int from, int to);
 };

@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ public:
     // The first technology whose Index attribute is exactly index; nullptr when none.
     [[nodiscard]] xmlNode* TechnologyByIndex(std::string_view index) const;
 
+    // The numeric Index of a technology: the whole number its Index attribute begins with
+    // (Utils::LeadingNumber), 0 when it begins with none. The pickers hand this number back, so
+    // an Index written otherwise than as plain decimal digits (" 3", "03") selects nothing.
+    [[nodiscard]] static std::int32_t IndexOf(xmlNode* technology);
+    // The Name attribute, trimmed.
+    [[nodiscard]] static std::string NameOf(xmlNode* technology);
+
     // The file types of a technology, in document order: each FileType's four attributes
     // trimmed, the content type by its name or number, CanBeScript as "True"/"False" in any case
     // or a number. A CanBeScript that is neither, or missing, ends the technology at that entry;
@@ -42,6 +50,23 @@ public:
     // without an extension come back cleared (ClsFileTypes::Add drops them).
     [[nodiscard]] static std::vector<std::shared_ptr<ClsFileType>> FileTypesOf(
         xmlNode* technology, ConfigReadProblems& problems);
+
+    // A tracking cookie of a technology: its name and its kind, 1 a user tracker, 2 a session
+    // tracker.
+    struct Tracker {
+        std::string Name;
+        std::int32_t Type = 0;
+    };
+    // The trackers of a technology, in document order, Name trimmed and Type read as the number
+    // it begins with. An entry without a name or of a type other than 1 or 2 is skipped; an entry
+    // whose values hold a control character is left out and noted, as is an element of another
+    // kind.
+    [[nodiscard]] static std::vector<Tracker> TrackersOf(xmlNode* technology,
+                                                         ConfigReadProblems& problems);
+    // The default page names of a technology, in document order, each trimmed; empty ones are
+    // skipped, one holding a control character is left out and noted.
+    [[nodiscard]] static std::vector<std::string> DefaultPageNamesOf(xmlNode* technology,
+                                                                     ConfigReadProblems& problems);
 
 private:
     XMLUtils::XmlDocPtr doc_;
