@@ -20,6 +20,7 @@ void FillContentTypes(QListWidget* list) {
     list->clear();
     for (std::int32_t type = kFirstListedType; type <= kLastListedType; ++type)
         list->addItem(Q(LvUtils::ContentTypeDisplayName(type, false)));
+    FitListToRows(list, kLastListedType - kFirstListedType + 1);
 }
 
 void SelectContentType(QListWidget* list, std::int32_t type) {
@@ -40,6 +41,18 @@ std::int32_t SelectedContentType(const QListWidget* list) {
 std::string ProgramTechDefaultsPath() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? settings->Path_TechDefaultsXmlFile() : std::string();
+}
+
+void FitListToRows(QListWidget* list, int rows) {
+    const int row_height =
+        list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 2;
+    list->setFixedHeight(row_height * rows + 2 * list->frameWidth());
+}
+
+void FitHeightToContents(QWidget* window) {
+    const int wanted = window->hasHeightForWidth() ? window->heightForWidth(window->width())
+                                                   : window->sizeHint().height();
+    window->resize(window->width(), wanted > 0 ? wanted : window->sizeHint().height());
 }
 
 std::string Trimmed(const QLineEdit* edit) {

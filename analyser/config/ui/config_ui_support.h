@@ -40,6 +40,13 @@ void SelectContentType(QListWidget* list, std::int32_t type);
 // TechDefaults.XML in the program's roaming folder; "" before the program settings exist.
 [[nodiscard]] std::string ProgramTechDefaultsPath();
 
+// Makes the list exactly as high as its first `rows` rows (no scrolling, no empty space).
+void FitListToRows(QListWidget* list, int rows);
+
+// Gives the window, at its present width, the height its contents want. Called once a dialog is
+// filled: the minimum a layout computes for wrapped texts leaves them short.
+void FitHeightToContents(QWidget* window);
+
 // The trimmed text of a line edit.
 [[nodiscard]] std::string Trimmed(const QLineEdit* edit);
 

@@ -27,10 +27,9 @@ struct MethodRow {
     const char* example;
 };
 constexpr MethodRow kMethods[] = {
-    {.name = "Normal method (query string)",
-     .example = "https://www.example.com/search?q=photography"},
-    {.name = "Entire path", .example = "https://directory.example.org/Arts/Photography/"},
-    {.name = "Part of the path", .example = "https://search.example.net/web/photography/1/"},
+    {.name = "Normal method (query string)", .example = "http://search.example.com/?q=photo"},
+    {.name = "Entire path", .example = "http://dir.example.org/Arts/Photo/"},
+    {.name = "Part of the path", .example = "http://search.example.net/web/photo/1/"},
 };
 constexpr const char* kParts[] = {"1st", "2nd", "3rd", "4th", "5th"};
 
@@ -57,7 +56,6 @@ FormAlternateMethodSettings::FormAlternateMethodSettings(QWidget* parent)
     setObjectName(QStringLiteral("FormAlternateMethodSettings"));
     setWindowTitle(tr("Alternate Method Settings"));
     list_methods_->setObjectName(QStringLiteral("ListMethods"));
-    list_methods_->setMaximumHeight(72);
     list_path_part_index_->setObjectName(QStringLiteral("ListPathPartIndex"));
     edit_path_prefix_->setObjectName(QStringLiteral("EditPathPrefix"));
     list_path_parts_->setObjectName(QStringLiteral("ListPathParts"));
@@ -102,7 +100,7 @@ FormAlternateMethodSettings::FormAlternateMethodSettings(QWidget* parent)
     layout->addWidget(lab4_);
     layout->addStretch(1);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(600, 560);
+    resize(660, 0);
 
     connect(list_methods_, &QListWidget::currentRowChanged, this, [this] { UpdateEnabled(); });
     connect(list_path_parts_, &QListWidget::itemClicked, this, [this] { OnPathPartClicked(); });
@@ -117,12 +115,14 @@ void FormAlternateMethodSettings::Init() {
     for (const MethodRow& method : kMethods)
         list_methods_->addItem(QString::fromLatin1(method.name) + tr(" -- for example: ") +
                                QString::fromLatin1(method.example));
+    ConfigUi::FitListToRows(list_methods_, list_methods_->count());
     list_path_part_index_->clear();
     for (const char* part : kParts) list_path_part_index_->addItem(QString::fromLatin1(part));
     list_path_parts_->clear();
     if (Engine == nullptr) {
         list_path_part_index_->setCurrentIndex(-1);
         UpdateEnabled();
+        ConfigUi::FitHeightToContents(this);
         return;
     }
     list_methods_->setCurrentRow(Engine->ParsingMethod());
@@ -131,6 +131,7 @@ void FormAlternateMethodSettings::Init() {
         part >= 1 && part <= SearchEngineEdits::kPathParts ? part - 1 : -1);
     edit_path_prefix_->setText(ConfigUi::Q(TextCodec::TrimBlanks(Engine->PathPrefix)));
     UpdateEnabled();
+    ConfigUi::FitHeightToContents(this);
 }
 
 int FormAlternateMethodSettings::SelectedMethod() const {

@@ -53,14 +53,15 @@ FormFileType::FormFileType(QWidget* parent)
     layout->addWidget(lab_ext);
     layout->addWidget(edit_ext_);
     layout->addWidget(lab_types);
-    layout->addWidget(list_types_, 1);
+    layout->addWidget(list_types_);
     layout->addWidget(check_script_);
     layout->addSpacing(6);
     layout->addWidget(lab_desc);
     layout->addWidget(edit_desc_);
     layout->addSpacing(6);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(380, 440);
+    layout->addStretch(1);
+    resize(380, 0);
 
     connect(list_types_, &QListWidget::itemSelectionChanged, this, [this] { OnChoice(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -70,13 +71,14 @@ FormFileType::FormFileType(QWidget* parent)
 
 void FormFileType::Init() {
     ConfigUi::FillContentTypes(list_types_);
+    if (FileType != nullptr) {
+        edit_ext_->setText(ConfigUi::Q(FileType->Ext()));
+        ConfigUi::SelectContentType(list_types_, FileType->ContentType());
+        check_script_->setChecked(FileType->CanBeScript());
+        edit_desc_->setText(ConfigUi::Q(FileType->BestDescription()));
+    }
     chosen_with_ = ChosenWith::Nothing;
-    if (FileType == nullptr) return;
-    edit_ext_->setText(ConfigUi::Q(FileType->Ext()));
-    ConfigUi::SelectContentType(list_types_, FileType->ContentType());
-    check_script_->setChecked(FileType->CanBeScript());
-    edit_desc_->setText(ConfigUi::Q(FileType->BestDescription()));
-    chosen_with_ = ChosenWith::Nothing;
+    ConfigUi::FitHeightToContents(this);
 }
 
 bool FormFileType::eventFilter(QObject* watched, QEvent* event) {

@@ -114,7 +114,7 @@ FormOptions::FormOptions(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tab_main_, 1);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(620, 560);
+    resize(660, 580);
 
     connect(search_engines_main_, &UcSearchEngines::showingDialog, this,
             [this](QDialog* dialog) { Utils::OffsetFormFromOwner(this, dialog); });
@@ -143,6 +143,12 @@ QWidget* FormOptions::BuildDnsPage() {
     lab_days->setBuddy(edit_dns_days_);
     lab_lookups->setWordWrap(false);
     lab_days->setWordWrap(false);
+    QLabel* lab_question = ConfigUi::CaptionLabel(
+        frame, "Label2", tr("&Which server should be used to convert IP addresses to DNS names?"));
+    lab_question->setBuddy(opt_resolver_[0]);
+    QLabel* lab_days_hint =
+        ConfigUi::CaptionLabel(frame, "Label8", tr(" days (recommended minimum = 60)"));
+    lab_days_hint->setWordWrap(false);
 
     auto* server = new QGridLayout;
     server->addWidget(opt_resolver_[0], 0, 0);
@@ -158,8 +164,7 @@ QWidget* FormOptions::BuildDnsPage() {
                        0, 2);
     numbers->addWidget(lab_days, 1, 0);
     numbers->addWidget(edit_dns_days_, 1, 1);
-    numbers->addWidget(
-        ConfigUi::CaptionLabel(frame, "Label8", tr(" days (recommended minimum = 60)")), 1, 2);
+    numbers->addWidget(lab_days_hint, 1, 2);
     numbers->setColumnStretch(2, 1);
 
     auto* clear = new QGridLayout;
@@ -180,8 +185,7 @@ QWidget* FormOptions::BuildDnsPage() {
     clear->setColumnStretch(0, 1);
 
     auto* frame_layout = new QVBoxLayout(frame);
-    frame_layout->addWidget(ConfigUi::CaptionLabel(
-        frame, "Label2", tr("&Which server should be used to convert IP addresses to DNS names?")));
+    frame_layout->addWidget(lab_question);
     frame_layout->addLayout(server);
     frame_layout->addWidget(new Uc3dLine(frame));
     frame_layout->addLayout(numbers);
@@ -227,8 +231,10 @@ QWidget* FormOptions::BuildOtherPage() {
     auto* days_row = new QHBoxLayout;
     days_row->addWidget(lab_every);
     days_row->addWidget(edit_wise_update_days_);
-    days_row->addWidget(ConfigUi::CaptionLabel(update, "Label6", tr("days to check for updates.")),
-                        1);
+    QLabel* lab_check = ConfigUi::CaptionLabel(update, "Label6", tr("days to check for updates."));
+    lab_check->setWordWrap(false);
+    days_row->addWidget(lab_check);
+    days_row->addStretch(1);
     auto* update_layout = new QVBoxLayout(update);
     update_layout->addWidget(check_wise_update_enabled_);
     update_layout->addLayout(days_row);

@@ -34,8 +34,8 @@ FormPathType::FormPathType(QWidget* parent)
     auto* wildcards_layout = new QVBoxLayout(wildcards);
     wildcards_layout->addWidget(ConfigUi::CaptionLabel(
         wildcards, "Label6",
-        tr("Use * to match any characters.          Use ? to match exactly one character.  Use "
-           "\\? to match the question mark.")));
+        tr("Use * to match any characters.\nUse ? to match exactly one character.\nUse \\? to "
+           "match the question mark.")));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ConfigUi::CaptionLabel(
@@ -55,11 +55,12 @@ FormPathType::FormPathType(QWidget* parent)
     layout->addWidget(lab_path);
     layout->addWidget(edit_path_);
     layout->addWidget(lab_types);
-    layout->addWidget(list_types_, 1);
+    layout->addWidget(list_types_);
     layout->addWidget(wildcards);
     layout->addSpacing(6);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(460, 520);
+    layout->addStretch(1);
+    resize(460, 0);
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
@@ -73,6 +74,7 @@ void FormPathType::Init() {
         ConfigUi::SelectContentType(list_types_, PathType->ContentType);
     }
     if (ConfigUi::Trimmed(edit_path_).empty()) edit_path_->setText(QStringLiteral("/"));
+    ConfigUi::FitHeightToContents(this);
 }
 
 void FormPathType::OnOk() {

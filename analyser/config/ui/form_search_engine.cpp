@@ -67,7 +67,7 @@ FormSearchEngine::FormSearchEngine(QWidget* parent)
     edit_server_names_->setObjectName(QStringLiteral("EditServerNames"));
     edit_query_variables_->setObjectName(QStringLiteral("EditQueryVariables"));
     list_query_variables_->setObjectName(QStringLiteral("ListQueryVariables"));
-    list_query_variables_->setMaximumHeight(80);
+    ConfigUi::FitListToRows(list_query_variables_, 5);
     list_providers_->setObjectName(QStringLiteral("ListProviders"));
     bool_parsing_method_->setObjectName(QStringLiteral("BoolParsingMethod"));
     for (QPushButton* button : {but_browse_home_page_, but_browse_server_name_,
@@ -134,6 +134,7 @@ FormSearchEngine::FormSearchEngine(QWidget* parent)
         5, 0, 1, 2);
     frame2_layout->addLayout(method_row, 6, 0, 1, 2);
     frame2_layout->setColumnStretch(0, 1);
+    frame2_layout->setRowStretch(4, 1);
 
     auto* frame3 = new QGroupBox(tr("Search provider"), this);
     frame3->setObjectName(QStringLiteral("Frame3"));
@@ -151,7 +152,8 @@ FormSearchEngine::FormSearchEngine(QWidget* parent)
     layout->addWidget(frame3);
     layout->addWidget(new Uc3dLine(this));
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(560, 700);
+    resize(560, 0);
+    ConfigUi::FitHeightToContents(this);
 
     connect(but_browse_home_page_, &QPushButton::clicked, this, [this] { OnBrowseHomePage(); });
     connect(but_browse_query_string_, &QPushButton::clicked, this,
@@ -173,6 +175,9 @@ void FormSearchEngine::UpdateUi() {
     edit_home_page_url_->setText(ConfigUi::Q(Engine->HomePageUrl));
     edit_server_names_->setText(ConfigUi::Q(Engine->ServerNames.AsJoinedString()));
     edit_query_variables_->setText(ConfigUi::Q(Engine->QueryVariables.AsJoinedString()));
+    for (QLineEdit* edit :
+         {edit_name_, edit_home_page_url_, edit_server_names_, edit_query_variables_})
+        edit->setCursorPosition(0);  // long lists show from their start
     list_providers_->setCurrentIndex(
         SearchListControls::ComboIndexOfId(list_providers_, Engine->ProviderId));
     const bool alternate = Engine->ParsingMethod() != SearchEngineEdits::kQueryString;

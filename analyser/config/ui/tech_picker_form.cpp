@@ -54,7 +54,7 @@ TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)
     layout->addWidget(check_delete_existing_);
     layout->addSpacing(6);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(640, 420);
+    resize(800, 440);
 
     connect(list_technologies_, &QListWidget::itemChanged, this, [this] { RebuildView(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
