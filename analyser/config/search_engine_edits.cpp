@@ -4,6 +4,7 @@
 
 #include "analyser/common/lv_utils_text.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/common/utils.h"
 #include "analyser/config/cls_search_engines.h"
 #include "analyser/config/cls_string_set.h"
 
@@ -11,14 +12,8 @@ namespace SearchEngineEdits {
 namespace {
 
 std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, start);
-        pieces.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) return pieces;
-        start = end + 1;
-    }
+    const std::vector<std::string_view> pieces = Utils::Split(text, separator);
+    return {pieces.begin(), pieces.end()};
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "analyser/config/ui/config_ui_support.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QVBoxLayout>
 
 #include "analyser/common/lv_utils_content_types.h"
 #include "analyser/common/lv_utils_help.h"
@@ -41,6 +44,24 @@ std::int32_t SelectedContentType(const QListWidget* list) {
 std::string ProgramTechDefaultsPath() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? settings->Path_TechDefaultsXmlFile() : std::string();
+}
+
+void PlaceListWithButtons(QGridLayout* layout, int row, QLabel* label, QWidget* list,
+                          std::initializer_list<std::initializer_list<QWidget*>> groups) {
+    auto* buttons = new QVBoxLayout;
+    bool first = true;
+    for (const auto& group : groups) {
+        if (!first) buttons->addSpacing(12);
+        first = false;
+        for (QWidget* button : group) buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    label->setBuddy(list);
+    layout->addWidget(label, row, 0);
+    layout->addWidget(list, row + 1, 0);
+    layout->addLayout(buttons, row + 1, 1);
+    layout->setRowStretch(row + 1, 1);
+    layout->setColumnStretch(0, 1);
 }
 
 void FitListToRows(QListWidget* list, int rows) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "analyser/widgets/form_parts.h"
 
 class QAbstractButton;
+class QDialog;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QWidget;
@@ -36,6 +40,27 @@ void FillContentTypes(QListWidget* list);
 void SelectContentType(QListWidget* list, std::int32_t type);
 // The type of the selected entry; 0 when none is selected.
 [[nodiscard]] std::int32_t SelectedContentType(const QListWidget* list);
+
+// A tab's list with its column of buttons: the label at (row, 0), the list below it taking the
+// spare room, beside the list the buttons in groups set apart.
+void PlaceListWithButtons(QGridLayout* layout, int row, QLabel* label, QWidget* list,
+                          std::initializer_list<std::initializer_list<QWidget*>> groups);
+
+// How the tabs edit one item of their list: a Form dialog (owned by owner, announced to the
+// host by showing before it is filled) works on a Clone of the item, set as its public member
+// `field`; after OK the item absorbs the copy. True after OK; Cancel leaves the item untouched.
+template <class Form, class Item>
+bool EditInDialog(QWidget* owner, Item& item, Item* Form::*field,
+                  const std::function<void(QDialog*)>& showing) {
+    auto copy = item.Clone();
+    Form form(owner);
+    showing(&form);
+    form.*field = copy.get();
+    form.Init();
+    if (form.ShowModal() != Form::kOk) return false;
+    item.Absorb(*copy);
+    return true;
+}
 
 // TechDefaults.XML in the program's roaming folder; "" before the program settings exist.
 [[nodiscard]] std::string ProgramTechDefaultsPath();

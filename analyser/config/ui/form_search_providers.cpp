@@ -57,20 +57,11 @@ FormSearchProviders::FormSearchProviders(QWidget* parent)
     setObjectName(QStringLiteral("FormSearchProviders"));
     setWindowTitle(tr("Search Providers"));
     list_main_->setObjectName(QStringLiteral("ListMain"));
-    QLabel* label = ConfigUi::CaptionLabel(this, "Label1", tr("&List of search providers:"));
-    label->setBuddy(list_main_);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {but_add_, but_edit_, but_delete_}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
+    for (QPushButton* button : {but_add_, but_edit_, but_delete_}) button->setAutoDefault(false);
     auto* lists = new QGridLayout;
-    lists->addWidget(label, 0, 0);
-    lists->addWidget(list_main_, 1, 0);
-    lists->addLayout(buttons, 1, 1);
-    lists->setColumnStretch(0, 1);
+    ConfigUi::PlaceListWithButtons(
+        lists, 0, ConfigUi::CaptionLabel(this, "Label1", tr("&List of search providers:")),
+        list_main_, {{but_add_, but_edit_, but_delete_}});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ConfigUi::CaptionLabel(

@@ -44,20 +44,10 @@ UcFileTypes::UcFileTypes(QWidget* parent)
     list_main_->header()->setStretchLastSection(false);
     list_main_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_main_->setColumnWidth(0, 150);
-    QLabel* label = ConfigUi::CaptionLabel(this, "Label1", tr("&List of file types:"));
-    label->setBuddy(list_main_);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {but_add_, but_edit_, but_delete_}) buttons->addWidget(button);
-    buttons->addSpacing(12);
-    buttons->addWidget(but_defaults_);
-    buttons->addStretch(1);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(list_main_, 1, 0);
-    layout->addLayout(buttons, 1, 1);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(0, 1);
+    ConfigUi::PlaceListWithButtons(
+        new QGridLayout(this), 0,
+        ConfigUi::CaptionLabel(this, "Label1", tr("&List of file types:")), list_main_,
+        {{but_add_, but_edit_, but_delete_}, {but_defaults_}});
 
     connect(list_main_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_main_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
@@ -120,14 +110,9 @@ void UcFileTypes::UpdateButtons() {
 }
 
 bool UcFileTypes::EditFileType(ClsFileType& file_type) {
-    auto copy = file_type.Clone();
-    FormFileType form(this);
-    emit showingDialog(&form);
-    form.FileType = copy.get();
-    form.Init();
-    if (form.ShowModal() != FormFileType::kOk) return false;
-    file_type.Absorb(*copy);
-    return true;
+    return ConfigUi::EditInDialog<FormFileType>(
+        this, file_type, &FormFileType::FileType,
+        [this](QDialog* form) { emit showingDialog(form); });
 }
 
 void UcFileTypes::OnAdd() {

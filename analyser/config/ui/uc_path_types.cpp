@@ -35,15 +35,6 @@ UcPathTypes::UcPathTypes(QWidget* parent)
     list_main_->header()->setStretchLastSection(false);
     list_main_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_main_->setColumnWidth(1, 120);
-    QLabel* label = ConfigUi::CaptionLabel(this, "Label1", tr("&List of special paths:"));
-    label->setBuddy(list_main_);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {but_add_, but_edit_, but_delete_}) buttons->addWidget(button);
-    buttons->addSpacing(12);
-    buttons->addWidget(but_move_up_);
-    buttons->addWidget(but_move_down_);
-    buttons->addStretch(1);
     auto* layout = new QGridLayout(this);
     layout->addWidget(
         ConfigUi::CaptionLabel(
@@ -54,11 +45,9 @@ UcPathTypes::UcPathTypes(QWidget* parent)
                "values on the File Types tab). If you do not have any special files on your web "
                "site, you can leave this tab empty.")),
         0, 0, 1, 2);
-    layout->addWidget(label, 1, 0);
-    layout->addWidget(list_main_, 2, 0);
-    layout->addLayout(buttons, 2, 1);
-    layout->setRowStretch(2, 1);
-    layout->setColumnStretch(0, 1);
+    ConfigUi::PlaceListWithButtons(
+        layout, 1, ConfigUi::CaptionLabel(this, "Label1", tr("&List of special paths:")),
+        list_main_, {{but_add_, but_edit_, but_delete_}, {but_move_up_, but_move_down_}});
 
     connect(list_main_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_main_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
@@ -103,14 +92,9 @@ void UcPathTypes::UpdateButtons() {
 }
 
 bool UcPathTypes::EditPathType(ClsPathType& path_type) {
-    auto copy = path_type.Clone();
-    FormPathType form(this);
-    emit showingDialog(&form);
-    form.PathType = copy.get();
-    form.Init();
-    if (form.ShowModal() != FormPathType::kOk) return false;
-    path_type.Absorb(*copy);
-    return true;
+    return ConfigUi::EditInDialog<FormPathType>(
+        this, path_type, &FormPathType::PathType,
+        [this](QDialog* form) { emit showingDialog(form); });
 }
 
 void UcPathTypes::OnAdd() {

@@ -26,25 +26,13 @@ UcSearchEngines::UcSearchEngines(QWidget* parent)
       but_providers_(ConfigUi::Button(this, "ButProviders", tr("&Providers..."))) {
     setObjectName(QStringLiteral("UcSearchEngines"));
     list_main_->setObjectName(QStringLiteral("ListMain"));
-    QLabel* label = ConfigUi::CaptionLabel(this, "Label1", tr("&List of search engines:"));
-    label->setBuddy(list_main_);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {but_add_, but_edit_, but_delete_}) buttons->addWidget(button);
-    buttons->addSpacing(12);
-    buttons->addWidget(but_move_up_);
-    buttons->addWidget(but_move_down_);
-    buttons->addSpacing(12);
-    buttons->addWidget(new Uc3dLine(this));
-    buttons->addSpacing(12);
-    buttons->addWidget(but_providers_);
-    buttons->addStretch(1);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(list_main_, 1, 0);
-    layout->addLayout(buttons, 1, 1);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(0, 1);
+    ConfigUi::PlaceListWithButtons(
+        new QGridLayout(this), 0,
+        ConfigUi::CaptionLabel(this, "Label1", tr("&List of search engines:")), list_main_,
+        {{but_add_, but_edit_, but_delete_},
+         {but_move_up_, but_move_down_},
+         {new Uc3dLine(this)},
+         {but_providers_}});
 
     connect(list_main_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_main_, &QListWidget::itemDoubleClicked, this, [this] { OnEdit(); });

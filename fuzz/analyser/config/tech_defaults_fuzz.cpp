@@ -2,7 +2,9 @@
 // technology by its Index and of a few index lists to a site's list, then checks what the list
 // promises: rules sorted by content type and extension, one rule per extension, none without an
 // extension, no control character in a value, content types 0 to 11; and that the list written
-// as FileTypes.xml reads back the same with nothing left out.
+// as FileTypes.xml reads back the same with nothing left out. It also reads every technology's
+// trackers and default page names and what the technology pickers offer and list, which hold no
+// control character, no empty name, no tracker type but 1 and 2, and no name twice.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/config/cls_file_types.h"
+#include "analyser/config/tech_default_picks.h"
 #include "analyser/config/tech_defaults.h"
 
 namespace {
@@ -54,6 +58,50 @@ void CheckList(const ClsFileTypes& list) {
     Require(Rules(again) == rules);
 }
 
+// No name empty, none holding a control character, none twice (case ignored).
+void CheckNames(const std::vector<std::string>& names) {
+    std::vector<std::string> seen;
+    for (const std::string& name : names) {
+        Require(!name.empty() && !ConfigXml::HoldsControlCharacter(name));
+        const std::string key = TextCodec::AsciiLower(name);
+        for (const std::string& before : seen) Require(before != key);
+        seen.push_back(key);
+    }
+}
+
+void CheckPicks(const TechDefaults& defaults, ConfigReadProblems& problems) {
+    for (xmlNode* technology : defaults.Technologies(problems)) {
+        for (const auto& tracker : TechDefaults::TrackersOf(technology, problems)) {
+            Require(tracker.Type == 1 || tracker.Type == 2);
+            Require(!tracker.Name.empty() && !ConfigXml::HoldsControlCharacter(tracker.Name));
+        }
+        for (const std::string& name : TechDefaults::DefaultPageNamesOf(technology, problems))
+            Require(!name.empty() && !ConfigXml::HoldsControlCharacter(name) &&
+                    TextCodec::TrimSpace(name) == name);
+    }
+    using TechDefaultPicks::Kind;
+    for (const Kind kind : {Kind::FileTypes, Kind::Trackers}) {
+        std::vector<std::int32_t> ticked;
+        for (const auto& technology : TechDefaultPicks::Offered(defaults, kind, problems)) {
+            Require(!ConfigXml::HoldsControlCharacter(technology.Name));
+            ticked.push_back(technology.Index);
+        }
+        std::vector<std::string> names;
+        if (kind == Kind::FileTypes) {
+            for (const auto& row : TechDefaultPicks::Extensions(defaults, ticked, problems)) {
+                Require(!ConfigXml::HoldsControlCharacter(row.Description));
+                names.push_back(row.Ext);
+            }
+        } else {
+            for (const auto& row : TechDefaultPicks::Trackers(defaults, ticked, problems)) {
+                Require(row.Type == 1 || row.Type == 2);
+                names.push_back(row.Name);
+            }
+        }
+        CheckNames(names);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chosen.AddDefaults(defaults, indices, problems);
         CheckList(chosen);
     }
+    CheckPicks(defaults, problems);
     return 0;
 }
