@@ -120,7 +120,8 @@ bool ensure_account(const std::string& user, const std::string& password, std::s
         why = "making the test account " + user + " needs root";
         return false;
     }
-    if (run_program({"/usr/bin/id", "-u", user}) != 0 &&
+    std::string ignored;
+    if (run_program({"/usr/bin/id", "-u", user}, &ignored) != 0 &&
         run_program({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
                      "/usr/sbin/nologin", user}) != 0) {
         why = "useradd " + user + " failed";

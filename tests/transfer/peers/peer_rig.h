@@ -31,9 +31,9 @@ namespace peers {
 
 struct PeerSpec {
     std::string name;
-    std::vector<std::string> argv;  // argv[0] is the program's absolute path
-    std::vector<std::pair<std::string, std::string>> files;  // name in the folder, content
-    std::map<std::string, std::string> vars;
+    std::vector<std::string> argv{};  // argv[0] is the program's absolute path
+    std::vector<std::pair<std::string, std::string>> files{};  // name in the folder, content
+    std::map<std::string, std::string> vars{};
     bool needs_root = false;
     unsigned start_timeout_ms = 10000;
 };

@@ -367,6 +367,7 @@ bool KT_Session::pass(bool& active) {
     bool fin = false;
     if (rd && !read_all(fin)) return false;
     if (!paused_now && !handle_streams(rd, wr)) return false;
+    if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
     if (fin) on_fin();
     if (!close_step()) return false;
     active = rd || wr;
