@@ -400,6 +400,12 @@ void KT_Session::finish(bool ok) {
     if (!ok) owner_->set_err(true);
     bool result = ok;
     if (!precleanup(result)) result = false;
+    if (tls_active_ && !tls_closed_) {
+        // A TLS connection that ends without its close notification cannot be resumed.
+        bool pending = false;
+        (void)tls_->shutdown(pending);
+        tls_closed_ = true;
+    }
     (void)socket_.close();
     owner_->sess_ended();
     if (!postcleanup(result)) result = false;
