@@ -321,6 +321,13 @@ bool KT_RemoteCtrlServerSess::init() {
            send(frame.data(), frame.size());
 }
 
+bool KT_RemoteCtrlServerSess::hang_up(const char16_t* why) {
+    log_line(KT_LOG_WARN, KT_String::format_impl(u"Remote control: %s", why));
+    closing_ = true;
+    shutdown();
+    return true;
+}
+
 bool KT_RemoteCtrlServerSess::refuse(KT_Stream& out) {
     closing_ = true;
     if (!KT_RemoteCtrlMsgConfirm(false).format(out)) return false;
@@ -348,10 +355,10 @@ bool KT_RemoteCtrlServerSess::process_in(KT_Stream& in, KT_Stream& out) {
         KT_Stream payload(256);
         const auto got = KT_RemoteCtrlFrames::next(in, type, payload);
         if (got == KT_RemoteCtrlFrames::kIncomplete) return true;
-        if (got == KT_RemoteCtrlFrames::kMalformed) return fail(KT_String(u"Malformed frame."));
+        if (got == KT_RemoteCtrlFrames::kMalformed) return hang_up(u"Malformed frame.");
         if (!admitted_) {
             // Before the challenge is answered nothing else is taken.
-            if (type != KT_RCTRL_AUTH) return fail(KT_String(u"Frame before authentication."));
+            if (type != KT_RCTRL_AUTH) return hang_up(u"Frame before authentication.");
             if (!authenticate(payload, out)) return false;
             continue;
         }

@@ -190,6 +190,8 @@ protected:
 private:
     // Queues a refusing Confirm and closes in order (the peer sees the refusal, then the close).
     bool refuse(KT_Stream& out);
+    // Closes in order without an answer (what is queued still goes out).
+    bool hang_up(const char16_t* why);
     bool authenticate(const KT_Stream& payload, KT_Stream& out);
     bool admit_log();
 
