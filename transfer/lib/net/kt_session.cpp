@@ -172,10 +172,20 @@ bool KT_Session::postcleanup(bool) {
     return true;
 }
 
+// The peer closed its side: nothing more is read; the session ends once what it still has to
+// send has gone out (a peer that half-closes after its request still gets the whole answer).
 void KT_Session::on_fin() {
-    stop(KT_STOP_2);
+    if (fin_seen_) return;
+    fin_seen_ = true;
+    fin_ms_ = KT_Time::clock_ms();
     if (informer_ && owner_) post_log(KT_SESS_LOG_STATUS, KT_String(u"FIN received"));
     log_line(KT_LOG_DEBUG, KT_String(u"FIN received"));
+}
+
+bool KT_Session::drained() {
+    if (has_queued()) return false;
+    std::lock_guard guard(l_sess_);
+    return out_.empty();
 }
 
 void KT_Session::post_info() {
@@ -249,8 +259,9 @@ bool KT_Session::flush_out(KT_Stream& out) {
         bool fin = false;
         // A failed send is not reported here: the broken connection shows in the next pass.
         if (!write_block(out.data(), sent, fin)) return true;
-        if (fin) {
+        if (fin) {  // the peer closed the TLS connection: nothing more can be sent
             on_fin();
+            stop(KT_STOP_2);
             return true;
         }
         if (sent == 0) return true;
@@ -353,7 +364,7 @@ bool KT_Session::pass(bool& active) {
         std::lock_guard guard(l_sess_);
         pending_out = !out_.empty();
     }
-    bool rd = !paused_now && allow_in_ != 0;
+    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_;
     bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
     bool ex = rd || wr;
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
@@ -361,7 +372,7 @@ bool KT_Session::pass(bool& active) {
     if (tls_active_ && tls_->pending()) wait_ms = 0;
     if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd())) return fail(KT_String(u"Socket error."));
     wake_.drain();
-    if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now) rd = true;
+    if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
     if (!rd && !wr) post_totals(true);
     if (ex) return fail(KT_String(u"Socket error."));
     bool fin = false;
@@ -369,6 +380,7 @@ bool KT_Session::pass(bool& active) {
     if (!paused_now && !handle_streams(rd, wr)) return false;
     if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
     if (fin) on_fin();
+    if (fin_seen_ && (drained() || KT_Time::clock_ms() - fin_ms_ > owner_->tmout())) stop(KT_STOP_2);
     if (!close_step()) return false;
     active = rd || wr;
     activity_ = static_cast<std::uint16_t>(((activity_ << 1) | (active ? 1 : 0)) & 0x3FF);

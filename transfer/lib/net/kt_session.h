@@ -142,7 +142,7 @@ protected:
     // Sends what the output holds, within the pass's send allowance; false on a broken
     // connection (the error is recorded at the owner).
     bool flush_out(KT_Stream& out);
-    // The peer closed: the session ends without failure.
+    // The peer closed its side: the session ends without failure once its output is sent.
     void on_fin();
     void post_info();
     // Records an error text at the owner and fails.
@@ -160,6 +160,7 @@ private:
     bool close_step();
     void take_queued();
     bool has_queued();
+    bool drained();
     void update_speeds();
     void finish(bool ok);
     static void post_totals(bool idle);
@@ -182,6 +183,8 @@ private:
     bool tls_want_write_ = false;
     bool tls_closed_ = false;
     bool send_shut_ = false;
+    bool fin_seen_ = false;
+    std::int64_t fin_ms_ = 0;
     std::int64_t send_shut_ms_ = 0;
     std::uint32_t allow_in_ = 0xFFFFFFFFu;
     std::uint32_t allow_out_ = 0xFFFFFFFFu;

@@ -48,8 +48,23 @@ int connect_unix(const std::string& path) {
 const std::string kConfirmOk = std::string("\x05\x00\x00\x00\x01\x00\x00\x00\x01", 9);
 const std::string kConfirmNo = std::string("\x05\x00\x00\x00\x01\x00\x00\x00\x00", 9);
 
+// Each test gets a runtime folder of its own: test processes run side by side, and the system
+// server's socket lives there.
 class RemoteCtrlTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        saved_runtime_ = old ? old : "";
+        runtime_ = peers::temp_dir("runtime");
+        ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1), 0);
+    }
+    void TearDown() override {
+        ::setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
+        peers::remove_tree(runtime_);
+    }
+    std::string saved_runtime_;
+    std::string runtime_;
+
     nettest::RecordingInformer app;  // the facade's informer: commands arrive here
     KT_Tvx tvx{app};
 };
@@ -149,19 +164,8 @@ TEST_F(RemoteCtrlTest, ServerClosingWithoutConfirmEndsTheWait) {
 
 TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "running a child as nobody needs root";
-    // A runtime folder the other user can pass through.
-    const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old_runtime ? old_runtime : "";
-    const std::string runtime = peers::temp_dir("runtime");
-    ASSERT_EQ(::chmod(runtime.c_str(), 0711), 0);
-    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
-    struct Restore {
-        std::string value, dir;
-        ~Restore() {
-            ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
-            peers::remove_tree(dir);
-        }
-    } restore{saved, runtime};
+    // The runtime folder lets the other user pass through.
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
     KT_RemoteCtrlServer server(tvx);
     ASSERT_TRUE(server.start(nullptr));
     const std::string path = KT_File::native(KT_RemoteCtrlServer::sys_path());
@@ -182,7 +186,7 @@ TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
         (void)!::write(fd, cmd.data(), cmd.size());
         char b = 0;
         const ssize_t n = ::read(fd, &b, 1);
-        ::_exit(n == 0 ? 0 : 4);  // closed without a Confirm
+        ::_exit(n <= 0 ? 0 : 4);  // closed (or reset) without a Confirm
     }
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
