@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
@@ -189,10 +190,37 @@ bool KT_CommBase::case_sensitive() const {
     return file_man_ && file_man_->case_sensitive();
 }
 
+namespace {
+
+// The largest buffer the kernel's TCP tuning grows to by itself (the third field of
+// /proc/sys/net/ipv4/tcp_rmem or tcp_wmem); 0 when unknown.
+int tuned_max(const char* path) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    long low = 0, def = 0, high = 0;
+    const bool ok = std::fscanf(f, "%ld %ld %ld", &low, &def, &high) == 3;
+    std::fclose(f);
+    return ok && high > 0 && high < (1L << 30) ? static_cast<int>(high) : 0;
+}
+
+// A buffer size is set only when it asks for more than the kernel's tuning reaches: a fixed
+// buffer switches that tuning off, and the options' 24 KB default (from slower networks) would
+// cap a transfer at one small window per round trip.
+bool raise_buffer(KT_Socket& socket, int option, std::uint32_t kilobytes) {
+    static const int rcv_max = tuned_max("/proc/sys/net/ipv4/tcp_rmem");
+    static const int snd_max = tuned_max("/proc/sys/net/ipv4/tcp_wmem");
+    const int wanted = static_cast<int>(std::min<std::uint32_t>(kilobytes, 1u << 20) * 1024);
+    const int reach = option == SO_RCVBUF ? rcv_max : snd_max;
+    if (reach > 0 && wanted <= reach) return true;
+    return socket.set_opt(SOL_SOCKET, option, wanted);
+}
+
+}  // namespace
+
 void KT_CommBase::set_sock_opts(KT_Socket& socket) {
-    if (socket.set_opt(SOL_SOCKET, SO_RCVBUF, static_cast<int>(sess_opts().buff_recv() * 1024)) &&
-        socket.set_opt(SOL_SOCKET, SO_SNDBUF, static_cast<int>(sess_opts().buff_send() * 1024)) &&
-        no_delay_ && sess_opts().no_delay()) {
+    if (raise_buffer(socket, SO_RCVBUF, sess_opts().buff_recv()) &&
+        raise_buffer(socket, SO_SNDBUF, sess_opts().buff_send()) && no_delay_ &&
+        sess_opts().no_delay()) {
         (void)socket.set_opt(IPPROTO_TCP, TCP_NODELAY, 1);
     }
 }
