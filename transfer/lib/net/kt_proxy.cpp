@@ -65,6 +65,7 @@ bool refuse(KT_Session& s, const KT_String& text) {
 
 // The BIND's first reply: the address to announce (the proxy's own when the reply says 0.0.0.0).
 void bind_first_reply(KT_Session& s, const KT_InetAddr& reply) {
+    if (!s.owner()) return;
     KT_InetAddr announce = reply;
     if (reply.family() == AF_INET && reply.as_num() == 0) {
         announce = s.peer();
