@@ -177,7 +177,8 @@ void transfer(benchmark::State& state, bool tls) {
         const double cpu0 = cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();
         KT_InetAddr local;
-        if (!source.connect(local, KT_InetAddr(&source, KT_String(u"127.0.0.1"), listener.addr().port()),
+        if (!source.connect(local,
+                            KT_InetAddr(&source, KT_String(u"127.0.0.1"), listener.addr().port()),
                             nullptr)) {
             state.SkipWithError("no connection");
             return;
@@ -195,8 +196,10 @@ void transfer(benchmark::State& state, bool tls) {
         cpu += cpu_seconds() - cpu0;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    const double gib = static_cast<double>(kTotal) * static_cast<double>(state.iterations()) / (1 << 30);
-    state.counters["MB/s"] = static_cast<double>(kTotal) * static_cast<double>(state.iterations()) / 1e6 / wall;
+    const double gib =
+        static_cast<double>(kTotal) * static_cast<double>(state.iterations()) / (1 << 30);
+    state.counters["MB/s"] =
+        static_cast<double>(kTotal) * static_cast<double>(state.iterations()) / 1e6 / wall;
     state.counters["cpu_s_per_GiB"] = cpu / gib;
 }
 

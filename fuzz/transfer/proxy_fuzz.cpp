@@ -17,13 +17,20 @@ std::unique_ptr<KT_Proxy> make(unsigned pick) {
     const KT_LoginData user(KT_String(u"user"), KT_String(u"pass"));
     const KT_LoginData none;
     switch (pick % 7) {
-        case 0: return std::make_unique<KT_ProxyHttp>(dst, none);
-        case 1: return std::make_unique<KT_ProxyHttp>(dst, user);
-        case 2: return std::make_unique<KT_ProxySocks4>(false, dst, none);
-        case 3: return std::make_unique<KT_ProxySocks4>(true, dst, none);
-        case 4: return std::make_unique<KT_ProxySocks5>(false, dst, none);
-        case 5: return std::make_unique<KT_ProxySocks5>(false, dst, user);
-        default: return std::make_unique<KT_ProxySocks5>(true, dst, none);
+        case 0:
+            return std::make_unique<KT_ProxyHttp>(dst, none);
+        case 1:
+            return std::make_unique<KT_ProxyHttp>(dst, user);
+        case 2:
+            return std::make_unique<KT_ProxySocks4>(false, dst, none);
+        case 3:
+            return std::make_unique<KT_ProxySocks4>(true, dst, none);
+        case 4:
+            return std::make_unique<KT_ProxySocks5>(false, dst, none);
+        case 5:
+            return std::make_unique<KT_ProxySocks5>(false, dst, user);
+        default:
+            return std::make_unique<KT_ProxySocks5>(true, dst, none);
     }
 }
 

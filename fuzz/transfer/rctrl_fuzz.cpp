@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             KT_RemoteCtrlMsgConfirm confirm(static_cast<KT_RemoteCtrlClient*>(nullptr));
             KT_RemoteCtrlMsgCmd cmd(static_cast<KT_Informer*>(nullptr));
             KT_RemoteCtrlMsgLog log(static_cast<KT_Informer*>(nullptr));
-            KT_RemoteCtrlMsg* msg = type == KT_RCTRL_CONFIRM ? static_cast<KT_RemoteCtrlMsg*>(&confirm)
-                                    : type == KT_RCTRL_CMD   ? static_cast<KT_RemoteCtrlMsg*>(&cmd)
-                                                             : static_cast<KT_RemoteCtrlMsg*>(&log);
+            KT_RemoteCtrlMsg* msg = type == KT_RCTRL_CONFIRM
+                                        ? static_cast<KT_RemoteCtrlMsg*>(&confirm)
+                                    : type == KT_RCTRL_CMD ? static_cast<KT_RemoteCtrlMsg*>(&cmd)
+                                                           : static_cast<KT_RemoteCtrlMsg*>(&log);
             if (msg->read_bin(payload)) {
                 KT_Stream again(64);
                 if (!msg->format(again)) std::abort();

@@ -106,7 +106,8 @@ int run_program(const std::vector<std::string>& argv_in, std::string* output) {
     if (output && pipe_fds[0] >= 0) {
         char buf[4096];
         ssize_t n = 0;
-        while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) output->append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
+            output->append(buf, static_cast<std::size_t>(n));
         ::close(pipe_fds[0]);
     }
     if (rc != 0) return -1;

@@ -7,7 +7,8 @@
 // A peer that cannot start (not installed, no root where it needs root, a port that never
 // opens) fails the test under CI=true and skips it elsewhere, with the reason:
 //
-//   peers::PeerSpec spec{.name = "tinyproxy", .argv = {"/usr/bin/tinyproxy", "-d", "-c", "{dir}/t.conf"},
+//   peers::PeerSpec spec{.name = "tinyproxy", .argv = {"/usr/bin/tinyproxy", "-d", "-c",
+//   "{dir}/t.conf"},
 //                        .files = {{"t.conf", "Port {port}\nListen 127.0.0.1\n"}}};
 //   PEER_START(proxy, spec);
 //   connect to proxy->port() ...
@@ -84,13 +85,13 @@ bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid);
 }  // namespace peers
 
 // Starts a peer into `var` (a std::unique_ptr<peers::Peer>), or fails (CI) or skips the test.
-#define PEER_START(var, spec)                                  \
-    std::string var##_why;                                     \
-    auto var = ::peers::Peer::start((spec), var##_why);        \
-    if (!var) {                                                \
-        if (::peers::in_ci()) {                                \
-            FAIL() << "peer did not start: " << var##_why;     \
-        } else {                                               \
+#define PEER_START(var, spec)                                    \
+    std::string var##_why;                                       \
+    auto var = ::peers::Peer::start((spec), var##_why);          \
+    if (!var) {                                                  \
+        if (::peers::in_ci()) {                                  \
+            FAIL() << "peer did not start: " << var##_why;       \
+        } else {                                                 \
             GTEST_SKIP() << "peer did not start: " << var##_why; \
-        }                                                      \
+        }                                                        \
     }

@@ -46,12 +46,13 @@ bool make_cert(Made& out, const char* cn, const char* san, const Made* issuer, b
     X509_gmtime_adj(X509_getm_notAfter(out.cert), to_days * 86400);
     X509_set_pubkey(out.cert, out.key);
     X509_NAME* name = X509_get_subject_name(out.cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                               -1, -1, 0);
     X509* signer_cert = issuer ? issuer->cert : out.cert;
     EVP_PKEY* signer_key = issuer ? issuer->key : out.key;
     X509_set_issuer_name(out.cert, X509_get_subject_name(signer_cert));
-    bool ok = add_ext(out.cert, signer_cert, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    bool ok =
+        add_ext(out.cert, signer_cert, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
     if (ok && *san) ok = add_ext(out.cert, signer_cert, NID_subject_alt_name, san);
     return ok && X509_sign(out.cert, signer_key, EVP_sha256()) > 0;
 }

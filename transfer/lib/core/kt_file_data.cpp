@@ -54,7 +54,8 @@ KT_FileTreeNode::KT_FileTreeNode(bool case_sensitive, const KT_FileData& data,
 
 KT_FileTreeNode::~KT_FileTreeNode() = default;
 
-// ---- time formats of file lists ------------------------------------------------------------------
+// ---- time formats of file lists
+// ------------------------------------------------------------------
 
 namespace {
 

@@ -14,7 +14,7 @@ constexpr char16_t kAsciiExts[] = u"asp,bat,c,h,js,htm,html,php,pl,rtf,sh,shtml,
 std::int64_t size_of(const KT_String& value) {
     const unsigned long v = value.as_unsigned();
     return v > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                          : static_cast<std::int64_t>(v);
+                                                         : static_cast<std::int64_t>(v);
 }
 
 struct RulesKeys {
@@ -28,9 +28,11 @@ constexpr RulesKeys kOvrwrtKeys{u"RULES_OVRWRT_FILES", u"RULES_OVRWRT_SZ", u"RUL
 bool save_rules(KT_Storage& s, const RulesKeys& keys, const KT_DstFileRules& r,
                 const KT_DstFileRules& ref) {
     KT_Stat st(KT_STAT_INIT);
-    if (st && !(r.file_types() == ref.file_types())) st = KT_DsTreeNode::save_var(s, keys.files, r.file_types());
+    if (st && !(r.file_types() == ref.file_types()))
+        st = KT_DsTreeNode::save_var(s, keys.files, r.file_types());
     if (st && r.sz() != ref.sz()) st = KT_DsTreeNode::save_var(s, keys.size, r.sz());
-    if (st && r.sz_type() != ref.sz_type()) st = KT_DsTreeNode::save_var(s, keys.type, std::int64_t{r.sz_type()});
+    if (st && r.sz_type() != ref.sz_type())
+        st = KT_DsTreeNode::save_var(s, keys.type, std::int64_t{r.sz_type()});
     return st;
 }
 
@@ -215,8 +217,10 @@ KT_FileManStdOpts::KT_FileManStdOpts() : KT_FileManOpts(3, 2, 3) {
 bool KT_FileManStdOpts::save(KT_Storage& s, const KT_FileManStdOpts& ref) const {
     KT_Stat st(KT_FileManOpts::save(s, ref), KT_STAT_AT);
     if (st && recycle_ != ref.recycle_) st = KT_DsTreeNode::save_bool(s, u"RECYCLE", recycle_);
-    if (st && can_resume_put_ != ref.can_resume_put_) st = KT_DsTreeNode::save_bool(s, u"RESUME_PUT", can_resume_put_);
-    if (st && preserve_tm_ != ref.preserve_tm_) st = KT_DsTreeNode::save_bool(s, u"PRESERVE_TM", preserve_tm_);
+    if (st && can_resume_put_ != ref.can_resume_put_)
+        st = KT_DsTreeNode::save_bool(s, u"RESUME_PUT", can_resume_put_);
+    if (st && preserve_tm_ != ref.preserve_tm_)
+        st = KT_DsTreeNode::save_bool(s, u"PRESERVE_TM", preserve_tm_);
     if (st && !(amode_.amode_exts() == ref.amode_.amode_exts())) {
         st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", amode_.amode_exts());
     }
@@ -282,7 +286,8 @@ KT_String KT_FtpManOpts::port_ranges() const {
     KT_String out;
     for (const KT_PortInt& r : ports_) {
         if (!out.empty()) out += u",";
-        out += KT_String::format_impl(u"%u-%u", static_cast<unsigned>(r.first), static_cast<unsigned>(r.last));
+        out += KT_String::format_impl(u"%u-%u", static_cast<unsigned>(r.first),
+                                      static_cast<unsigned>(r.last));
     }
     return out;
 }
@@ -296,7 +301,8 @@ bool KT_FtpManOpts::set_port_ranges(const KT_String& text) {
         const KT_String& item = items.at(i);
         if (!item.contains(u'-', 0, &dash)) continue;
         const auto first = static_cast<std::uint16_t>(item.part(0, dash).as_unsigned());
-        const auto last = static_cast<std::uint16_t>(item.part(dash + 1, item.length()).as_unsigned());
+        const auto last =
+            static_cast<std::uint16_t>(item.part(dash + 1, item.length()).as_unsigned());
         if (first == 0 || last == 0) continue;
         ports_.push_back(KT_PortInt{.first = first, .last = last});
     }
@@ -337,10 +343,13 @@ void KT_FtpManOpts::set_params(const KT_FtpManOpts& s, std::uint16_t mask) {
 
 bool KT_FtpManOpts::save(KT_Storage& s, const KT_FtpManOpts& ref) const {
     KT_Stat st(KT_STAT_INIT);
-    if (conn_mode_ != ref.conn_mode_) st = KT_DsTreeNode::save_var(s, u"CONN_MODE", std::int64_t{conn_mode_});
+    if (conn_mode_ != ref.conn_mode_)
+        st = KT_DsTreeNode::save_var(s, u"CONN_MODE", std::int64_t{conn_mode_});
     if (st) st = kt_opt_save<KT_FtpManOpts>(s, *this, ref, KT_FtpManOptsRows::kRows);
-    if (st && !(port_ranges() == ref.port_ranges())) st = KT_DsTreeNode::save_var(s, u"PORT_RANGES", port_ranges());
-    if (st && !(amode_exts() == ref.amode_exts())) st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", amode_exts());
+    if (st && !(port_ranges() == ref.port_ranges()))
+        st = KT_DsTreeNode::save_var(s, u"PORT_RANGES", port_ranges());
+    if (st && !(amode_exts() == ref.amode_exts()))
+        st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", amode_exts());
     return st;
 }
 

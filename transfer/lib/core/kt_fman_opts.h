@@ -144,7 +144,11 @@ struct KT_API KT_PortInt {
 };
 
 enum KT_FTP_CONN_MODE : std::uint8_t { KT_FTP_ACTIVE = 1, KT_FTP_PASSIVE = 2, KT_FTP_AUTO = 3 };
-enum KT_FTP_DTRANS : std::uint8_t { KT_FTP_DTRANS_NO = 0, KT_FTP_DTRANS_YES = 1, KT_FTP_DTRANS_LOCAL = 2 };
+enum KT_FTP_DTRANS : std::uint8_t {
+    KT_FTP_DTRANS_NO = 0,
+    KT_FTP_DTRANS_YES = 1,
+    KT_FTP_DTRANS_LOCAL = 2
+};
 
 class KT_API KT_FtpManOpts : public KT_SessOpts {
 public:

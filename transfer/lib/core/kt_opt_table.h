@@ -16,7 +16,8 @@
 template <class R>
 struct KT_OptField {
     const char16_t* key;
-    std::variant<std::uint8_t R::*, std::uint16_t R::*, std::uint32_t R::*, bool R::*, KT_String R::*>
+    std::variant<std::uint8_t R::*, std::uint16_t R::*, std::uint32_t R::*, bool R::*,
+                 KT_String R::*>
         member;
 };
 
@@ -35,7 +36,8 @@ template <class R>
                 } else if constexpr (std::is_same_v<T, KT_String>) {
                     st = KT_DsTreeNode::save_var(storage, row.key, rec.*member);
                 } else {
-                    st = KT_DsTreeNode::save_var(storage, row.key, static_cast<std::int64_t>(rec.*member));
+                    st = KT_DsTreeNode::save_var(storage, row.key,
+                                                 static_cast<std::int64_t>(rec.*member));
                 }
             },
             row.member);

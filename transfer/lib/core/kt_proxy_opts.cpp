@@ -11,9 +11,18 @@ struct KindRow {
 };
 
 constexpr KindRow kKinds[] = {
-    {.general = KT_PROXY_STD_HTTP, .http = KT_PROXY_HTTP_HTTP, .ftp = KT_PROXY_FTP_CONNECT, .ssh = KT_PROXY_SSH_CONNECT},
-    {.general = KT_PROXY_STD_SOCKS4, .http = KT_PROXY_HTTP_SOCKS4, .ftp = KT_PROXY_FTP_SOCKS4, .ssh = KT_PROXY_SSH_SOCKS4},
-    {.general = KT_PROXY_STD_SOCKS5, .http = KT_PROXY_HTTP_SOCKS5, .ftp = KT_PROXY_FTP_SOCKS5, .ssh = KT_PROXY_SSH_SOCKS5},
+    {.general = KT_PROXY_STD_HTTP,
+     .http = KT_PROXY_HTTP_HTTP,
+     .ftp = KT_PROXY_FTP_CONNECT,
+     .ssh = KT_PROXY_SSH_CONNECT},
+    {.general = KT_PROXY_STD_SOCKS4,
+     .http = KT_PROXY_HTTP_SOCKS4,
+     .ftp = KT_PROXY_FTP_SOCKS4,
+     .ssh = KT_PROXY_SSH_SOCKS4},
+    {.general = KT_PROXY_STD_SOCKS5,
+     .http = KT_PROXY_HTTP_SOCKS5,
+     .ftp = KT_PROXY_FTP_SOCKS5,
+     .ssh = KT_PROXY_SSH_SOCKS5},
 };
 
 template <class K, K KindRow::*Field>

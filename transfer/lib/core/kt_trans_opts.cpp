@@ -96,16 +96,20 @@ bool KT_FileTransManOpts::save(KT_Storage& s) const {
     static const KT_FileTransManOpts reference;
     using Rows = KT_FileTransManOptsRows;
     KT_Stat st(KT_STAT_INIT);
-    if (ngrells_ != reference.ngrells_) st = KT_DsTreeNode::save_var(s, u"NTHREADS", std::int64_t{ngrells_});
+    if (ngrells_ != reference.ngrells_)
+        st = KT_DsTreeNode::save_var(s, u"NTHREADS", std::int64_t{ngrells_});
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kCounts);
-    if (st && bwt_speed_in() != 0) st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
-    if (st && bwt_speed_out() != 0) st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
+    if (st && bwt_speed_in() != 0)
+        st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
+    if (st && bwt_speed_out() != 0)
+        st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
     if (st && !bwt_tm().empty()) st = KT_DsTreeNode::save_var(s, u"BWT_TM", bwt_tm());
     if (st && !trexpl_ftps()) st = KT_DsTreeNode::save_bool(s, u"TREXPL_FTPS", false);
     if (st && trexpl_https()) st = KT_DsTreeNode::save_bool(s, u"TREXPL_HTTPS", true);
     const KT_String custom = KT_FileData::tm_form_custom();
     if (st && !custom.empty()) st = KT_DsTreeNode::save_var(s, u"TM_DISP_FORM", custom);
-    if (st && tm_form_sel() != 0) st = KT_DsTreeNode::save_var(s, u"TM_DISP_SEL", std::int64_t{tm_form_sel()});
+    if (st && tm_form_sel() != 0)
+        st = KT_DsTreeNode::save_var(s, u"TM_DISP_SEL", std::int64_t{tm_form_sel()});
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kAuto);
     if (st && add_init_cnt() != kAddInitCntDefault) {
         st = KT_DsTreeNode::save_var(s, u"AUTO_RM_REQ_BLNK", std::int64_t{add_init_cnt()});

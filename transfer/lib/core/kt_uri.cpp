@@ -142,9 +142,8 @@ KT_String KT_UriMan::url_decode(const KT_String& input, bool plus_is_blank) {
     return KT_String(std::u16string_view(out));
 }
 
-void KT_UriMan::split_uri(const KT_String& uri, KT_String& scheme, KT_String& host,
-                          KT_String& path, KT_String* port, KT_String* user, KT_String* pass,
-                          bool* has_user) {
+void KT_UriMan::split_uri(const KT_String& uri, KT_String& scheme, KT_String& host, KT_String& path,
+                          KT_String* port, KT_String* user, KT_String* pass, bool* has_user) {
     KT_String rest = uri.trim();
     host = KT_String();
     path = KT_String();
@@ -193,7 +192,8 @@ void KT_UriMan::split_uri(const KT_String& uri, KT_String& scheme, KT_String& ho
         const bool has_colon = info.contains(u':', 0, &colon);
         const KT_String u = has_colon ? info.part(0, colon) : info;
         if (user) *user = decode_part(u.trim(), plus);
-        if (pass && has_colon) *pass = decode_part(info.part(colon + 1, info.length()).trim(), plus);
+        if (pass && has_colon)
+            *pass = decode_part(info.part(colon + 1, info.length()).trim(), plus);
         rest = rest.part(at + 1, rest.length());
     }
     KT_String host_part;
@@ -214,8 +214,8 @@ void KT_UriMan::split_uri(const KT_String& uri, KT_String& scheme, KT_String& ho
 }
 
 KT_String KT_UriMan::build_uri(const KT_String& scheme, const KT_String& host,
-                               const KT_String& path, const KT_String* port,
-                               const KT_String* user, const KT_String* pass) {
+                               const KT_String& path, const KT_String* port, const KT_String* user,
+                               const KT_String* pass) {
     KT_String out;
     if (!scheme.empty()) out = scheme.lower() + u"://";
     if (user && !user->empty()) {

@@ -35,8 +35,8 @@ public:
 
     // Splits an address. Outputs that are null are not written; `scheme` is only written when
     // the text has one. `has_user` tells whether an "@" introduced user information.
-    static void split_uri(const KT_String& uri, KT_String& scheme, KT_String& host,
-                          KT_String& path, KT_String* port = nullptr, KT_String* user = nullptr,
+    static void split_uri(const KT_String& uri, KT_String& scheme, KT_String& host, KT_String& path,
+                          KT_String* port = nullptr, KT_String* user = nullptr,
                           KT_String* pass = nullptr, bool* has_user = nullptr);
     static KT_String build_uri(const KT_String& scheme, const KT_String& host,
                                const KT_String& path, const KT_String* port = nullptr,

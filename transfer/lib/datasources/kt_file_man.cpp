@@ -81,8 +81,8 @@ bool KT_FileMan::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
                          ((flags & KT_LDATA_ASK_PASS) && ldata.pass().empty());
     if (failures == 0 && !missing) return true;
     KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = ldata.pass()};
-    const KT_ANS answer = informer_ ? informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_LOGIN, &ask)
-                                    : KT_ANS_NO;
+    const KT_ANS answer =
+        informer_ ? informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_LOGIN, &ask) : KT_ANS_NO;
     if (answer != KT_ANS_YES) {
         {
             std::lock_guard guard(l_trust_);

@@ -27,8 +27,9 @@ bool KT_BookmarkMan::init(const KT_String& text) {
 }
 
 bool KT_BookmarkMan::add(const KT_String& name, const KT_String& path) {
-    const auto at = std::upper_bound(list_.begin(), list_.end(), name,
-                                     [](const KT_String& n, const KT_Bookmark& b) { return n < b.name; });
+    const auto at =
+        std::upper_bound(list_.begin(), list_.end(), name,
+                         [](const KT_String& n, const KT_Bookmark& b) { return n < b.name; });
     list_.insert(at, KT_Bookmark{.name = name, .path = path});
     return true;
 }

@@ -24,9 +24,8 @@ void KT_ThreadNet::post_log(KT_SESS_LOG kind, const KT_String& text, bool err) {
 }
 
 void KT_ThreadNet::log_line(KT_LOG_LEVEL level, const KT_String& text) const {
-    KT_LogMan::singleton().log_format(level, u"[%s] %s",
-                                      KT_String::format_impl(u"%lu", static_cast<unsigned long>(id())),
-                                      text);
+    KT_LogMan::singleton().log_format(
+        level, u"[%s] %s", KT_String::format_impl(u"%lu", static_cast<unsigned long>(id())), text);
 }
 
 // ---- KT_CommBase -----------------------------------------------------------------------------
@@ -51,9 +50,12 @@ KT_String KT_CommBase::tls_host() {
 
 KT_String KT_CommBase::state_text(KT_COMM_STATE state) {
     switch (state) {
-        case KT_COMM_CONNECTING: return KT_String(u"Connecting");
-        case KT_COMM_LISTENING: return KT_String(u"Listening");
-        case KT_COMM_CLOSED: return KT_String(u"Connection closed");
+        case KT_COMM_CONNECTING:
+            return KT_String(u"Connecting");
+        case KT_COMM_LISTENING:
+            return KT_String(u"Listening");
+        case KT_COMM_CLOSED:
+            return KT_String(u"Connection closed");
     }
     return KT_String();
 }
@@ -316,8 +318,8 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
     if (st) {
         st = socket.set_nonblocking();
         if (!st) {
-            message = err_text(u"couldn't setup non-blocking socket; err. code: %d",
-                               socket.last_err());
+            message =
+                err_text(u"couldn't setup non-blocking socket; err. code: %d", socket.last_err());
         }
     }
     if (st) {
@@ -435,7 +437,8 @@ bool KT_Listener::open_listener(KT_String& message) {
     KT_Stat st(can_listen(), KT_STAT_AT);
     if (st) {
         st = listen_sock_.create(address);
-        if (!st) message = err_text(u"couldn't create socket; err. code: %d", listen_sock_.last_err());
+        if (!st)
+            message = err_text(u"couldn't create socket; err. code: %d", listen_sock_.last_err());
     }
     if (st) {
         st = listen_sock_.set_nonblocking();
@@ -457,7 +460,8 @@ bool KT_Listener::open_listener(KT_String& message) {
     }
     if (st) {
         st = listen_sock_.listen();
-        if (!st) message = err_text(u"couldn't start listening; err. code: %d", listen_sock_.last_err());
+        if (!st)
+            message = err_text(u"couldn't start listening; err. code: %d", listen_sock_.last_err());
     }
     if (st && address.is_ip() && address.port() == 0) {
         KT_InetAddr real;

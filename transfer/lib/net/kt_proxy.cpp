@@ -143,7 +143,8 @@ bool KT_ProxyHttp::end_of_header(KT_Session& session, KT_Stream& out, bool& done
     const std::string status = kt_low_bytes(status_);
     unsigned major = 0, minor = 0, code = 0;
     if (std::sscanf(status.c_str(), "HTTP/%u.%u %u", &major, &minor, &code) != 3) {
-        return refuse(session, KT_String::format_impl(u"HTTP proxy - bad status line (%s)", status_));
+        return refuse(session,
+                      KT_String::format_impl(u"HTTP proxy - bad status line (%s)", status_));
     }
     if (code >= 200 && code <= 299) {
         done = true;
@@ -203,17 +204,18 @@ bool KT_ProxySocks4::process_out(KT_Session& session, KT_Stream& out, bool&) {
     const bool v4 = resolved.family() == AF_INET;
     // SOCKS 4a: the address 0.0.0.1 and the name after the user id let the proxy resolve it.
     const std::uint32_t ip = v4 ? resolved.as_num() : 1u;
-    KT_Stat st(push(out, {kSocks4, bind_ ? kCmdBind : kCmdConnect}) && push_be16(out, port) &&
-                   push(out, {static_cast<unsigned char>(ip >> 24),
-                              static_cast<unsigned char>(ip >> 16),
-                              static_cast<unsigned char>(ip >> 8), static_cast<unsigned char>(ip)}) &&
-                   push_text(out, ldata_.user()) && push(out, {0}),
-               KT_STAT_AT);
+    KT_Stat st(
+        push(out, {kSocks4, bind_ ? kCmdBind : kCmdConnect}) && push_be16(out, port) &&
+            push(out, {static_cast<unsigned char>(ip >> 24), static_cast<unsigned char>(ip >> 16),
+                       static_cast<unsigned char>(ip >> 8), static_cast<unsigned char>(ip)}) &&
+            push_text(out, ldata_.user()) && push(out, {0}),
+        KT_STAT_AT);
     if (st && !v4) st = push_text(out, host) && push(out, {0});
     const KT_String where = v4 ? resolved.as_str(KT_IADDR_LOG) : host;
-    log_both(session, KT_SESS_LOG_SENT,
-             KT_String::format_impl(bind_ ? u"SOCKS4 - BIND (%s)" : u"SOCKS4 - CONNECT (%s)", where),
-             false);
+    log_both(
+        session, KT_SESS_LOG_SENT,
+        KT_String::format_impl(bind_ ? u"SOCKS4 - BIND (%s)" : u"SOCKS4 - CONNECT (%s)", where),
+        false);
     return st;
 }
 
@@ -265,7 +267,8 @@ bool KT_ProxySocks5::process_out(KT_Session& session, KT_Stream& out, bool&) {
         const KT_StringStd user(user_.data());
         const KT_StringStd pass(pass_.data());
         if (user.length() > 255 || pass.length() > 255) {
-            return refuse(session, KT_String(u"SOCKS5 - user name or password longer than 255 bytes"));
+            return refuse(session,
+                          KT_String(u"SOCKS5 - user name or password longer than 255 bytes"));
         }
         auth_sent_ = true;
         return push(out, {1, static_cast<unsigned char>(user.length())}) &&
@@ -307,7 +310,8 @@ bool KT_ProxySocks5::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, 
         method_ = in.at(1);
         if (!in.remove(2)) return false;
         if (method_ == kMethodRefused) {
-            return refuse(session, KT_String(u"SOCKS5 - ERROR (no acceptable authentication method)"));
+            return refuse(session,
+                          KT_String(u"SOCKS5 - ERROR (no acceptable authentication method)"));
         }
         if (auth_done_ && method_ != kMethodNone) {
             return refuse(session, KT_String::format_impl(u"SOCKS5 - ERROR (method: %u)",
@@ -319,8 +323,8 @@ bool KT_ProxySocks5::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, 
         const unsigned status = in.at(1);
         if (!in.remove(2)) return false;
         if (status != 0) {
-            return refuse(session,
-                          KT_String::format_impl(u"SOCKS5 - AUTHENTICATION ERROR (code: %u)", status));
+            return refuse(session, KT_String::format_impl(
+                                       u"SOCKS5 - AUTHENTICATION ERROR (code: %u)", status));
         }
         auth_done_ = true;
     }
@@ -348,8 +352,7 @@ bool KT_ProxySocks5::read_reply(KT_Session& session, KT_Stream& in, bool& done) 
     if (in.length() < need) return true;
     unsigned char reply[262];
     if (in.read(reply, need, KT_TRANS_BINARY) != need) return false;
-    const std::uint16_t port =
-        static_cast<std::uint16_t>(reply[need - 2] << 8 | reply[need - 1]);
+    const std::uint16_t port = static_cast<std::uint16_t>(reply[need - 2] << 8 | reply[need - 1]);
     KT_InetAddr address;
     KT_String shown;
     if (atyp == kAtypIpv4) {

@@ -67,8 +67,8 @@ bool KT_RemoteCtrlFrames::mac(const KT_String& secret, const unsigned char* nonc
     std::string key;
     if (!kt_utf8_encode(secret.view(), key)) return false;
     unsigned length = 0;
-    const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), nonce,
-                         kNonceSize, out, &length) != nullptr &&
+    const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), nonce, kNonceSize,
+                         out, &length) != nullptr &&
                     length == 32;
     OPENSSL_cleanse(key.data(), key.size());
     return ok;
@@ -215,9 +215,10 @@ KT_String KT_RemoteCtrlServer::secret() {
 
 KT_String KT_RemoteCtrlServer::sys_path() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const KT_String base = runtime && *runtime
-                               ? KT_File::from_native(runtime)
-                               : KT_String::format_impl(u"/tmp/tarvex-%u", static_cast<unsigned>(::getuid()));
+    const KT_String base =
+        runtime && *runtime
+            ? KT_File::from_native(runtime)
+            : KT_String::format_impl(u"/tmp/tarvex-%u", static_cast<unsigned>(::getuid()));
     return base + u"/tarvex/remote-control";
 }
 
@@ -231,8 +232,8 @@ bool KT_RemoteCtrlServer::prepare_sys_socket(KT_InetAddr& address) {
     if (parent.rfind("/tmp/tarvex-", 0) == 0) (void)::mkdir(parent.c_str(), 0700);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0) {
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
         return false;
     }
     if (!address.set_unix(sock_path_)) return false;
@@ -249,7 +250,8 @@ bool KT_RemoteCtrlServer::start(const KT_String* address) {
     if (local_) {
         ok = prepare_sys_socket(where);
         if (!ok) {
-            postlisten(false, KT_String(u"another instance serves, or the runtime folder is not private"));
+            postlisten(false,
+                       KT_String(u"another instance serves, or the runtime folder is not private"));
             return false;
         }
     } else {
@@ -269,7 +271,8 @@ bool KT_RemoteCtrlServer::start(const KT_String* address) {
             if (KT_UriMan::cont_port(text, &port, &bare)) host = bare;
         }
         if (host.empty()) host = KT_String(u"127.0.0.1");
-        const auto number = static_cast<std::uint16_t>(port.empty() ? kDefaultPort : port.as_unsigned());
+        const auto number =
+            static_cast<std::uint16_t>(port.empty() ? kDefaultPort : port.as_unsigned());
         where = KT_InetAddr(this, host, KT_Port(number), true, SOCK_STREAM, IPPROTO_TCP);
         if (where.is_ip() && where.port() == 0) where.set_port(kDefaultPort);
         ok = where.valid();
@@ -363,8 +366,8 @@ bool KT_RemoteCtrlServerSess::process_in(KT_Stream& in, KT_Stream& out) {
             continue;
         }
         KT_RemoteCtrlMsgCmd cmd(&server_->tvx().informer());
-        const bool ok = type == KT_RCTRL_CMD && cmd.read_bin(payload) && payload.empty() &&
-                        cmd.process();
+        const bool ok =
+            type == KT_RCTRL_CMD && cmd.read_bin(payload) && payload.empty() && cmd.process();
         if (!ok) return refuse(out);
         if (!KT_RemoteCtrlMsgConfirm(true).format(out)) return false;
     }
@@ -497,12 +500,14 @@ bool KT_RemoteCtrlClientSess::process_in(KT_Stream& in, KT_Stream& out) {
         if (got == KT_RemoteCtrlFrames::kIncomplete) return true;
         if (got == KT_RemoteCtrlFrames::kMalformed) return fail(KT_String(u"Malformed frame."));
         if (type == KT_RCTRL_CHALLENGE && payload.length() == KT_RemoteCtrlFrames::kNonceSize) {
-            if (!client_->challenge(payload.data(), out)) return fail(KT_String(u"No shared secret."));
+            if (!client_->challenge(payload.data(), out))
+                return fail(KT_String(u"No shared secret."));
             continue;
         }
         std::unique_ptr<KT_RemoteCtrlMsg> msg;
         if (type == KT_RCTRL_CONFIRM) msg = std::make_unique<KT_RemoteCtrlMsgConfirm>(client_);
-        if (type == KT_RCTRL_LOG) msg = std::make_unique<KT_RemoteCtrlMsgLog>(client_->log_informer());
+        if (type == KT_RCTRL_LOG)
+            msg = std::make_unique<KT_RemoteCtrlMsgLog>(client_->log_informer());
         if (!msg || !msg->read_bin(payload) || !payload.empty() || !msg->process()) {
             return fail(KT_String(u"Malformed frame."));
         }

@@ -178,8 +178,8 @@ private:
 
 class KT_API KT_RemoteCtrlServerSess : public KT_Session {
 public:
-    KT_RemoteCtrlServerSess(KT_Socket& socket, KT_RemoteCtrlServer* server,
-                            const KT_InetAddr& peer, bool admitted);
+    KT_RemoteCtrlServerSess(KT_Socket& socket, KT_RemoteCtrlServer* server, const KT_InetAddr& peer,
+                            bool admitted);
 
 protected:
     bool init() override;

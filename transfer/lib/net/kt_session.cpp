@@ -28,10 +28,14 @@ void KT_SessOpts::set_params(const KT_SessOpts& source, std::uint16_t mask) {
 
 bool KT_SessOpts::save(KT_Storage& storage, const KT_SessOpts& ref) const {
     KT_Stat st(KT_STAT_INIT);
-    if (st && buff_send_ != ref.buff_send_) st = KT_DsTreeNode::save_var(storage, u"BUFF_SEND", buff_send_);
-    if (st && buff_recv_ != ref.buff_recv_) st = KT_DsTreeNode::save_var(storage, u"BUFF_RECV", buff_recv_);
-    if (st && use_ipv6_ != ref.use_ipv6_) st = KT_DsTreeNode::save_bool(storage, u"USE_IPV6", use_ipv6_);
-    if (st && no_delay_ != ref.no_delay_) st = KT_DsTreeNode::save_bool(storage, u"NO_DELAY", no_delay_);
+    if (st && buff_send_ != ref.buff_send_)
+        st = KT_DsTreeNode::save_var(storage, u"BUFF_SEND", buff_send_);
+    if (st && buff_recv_ != ref.buff_recv_)
+        st = KT_DsTreeNode::save_var(storage, u"BUFF_RECV", buff_recv_);
+    if (st && use_ipv6_ != ref.use_ipv6_)
+        st = KT_DsTreeNode::save_bool(storage, u"USE_IPV6", use_ipv6_);
+    if (st && no_delay_ != ref.no_delay_)
+        st = KT_DsTreeNode::save_bool(storage, u"NO_DELAY", no_delay_);
     return st;
 }
 
@@ -134,8 +138,8 @@ bool KT_Session::init_secured() {
     KT_String protocol;
     const std::uint8_t mode = owner_->tls_params(host, protocol);
     tls_ = std::make_unique<KT_SSLSessImpl>();
-    if (!tls_->init(owner_->file_man(), *ctx, socket_.handle(), informer_, id(),
-                    owner_->tls_host(), mode, host, protocol, owner_->tls_resume())) {
+    if (!tls_->init(owner_->file_man(), *ctx, socket_.handle(), informer_, id(), owner_->tls_host(),
+                    mode, host, protocol, owner_->tls_resume())) {
         return fail(KT_String(u"TLS could not be set up."));
     }
     post_log(KT_SESS_LOG_STATUS, KT_String(u"SSL negotiation"));
@@ -380,7 +384,8 @@ bool KT_Session::pass(bool& active) {
     if (!paused_now && !handle_streams(rd, wr)) return false;
     if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
     if (fin) on_fin();
-    if (fin_seen_ && (drained() || KT_Time::clock_ms() - fin_ms_ > owner_->tmout())) stop(KT_STOP_2);
+    if (fin_seen_ && (drained() || KT_Time::clock_ms() - fin_ms_ > owner_->tmout()))
+        stop(KT_STOP_2);
     if (!close_step()) return false;
     active = rd || wr;
     activity_ = static_cast<std::uint16_t>(((activity_ << 1) | (active ? 1 : 0)) & 0x3FF);

@@ -27,10 +27,10 @@
 #include "core/kt_storage.h"
 #include "net/kt_comm.h"
 #include "net/kt_proxy.h"
-#include "net/kt_tls.h"
 #include "net/kt_sess_records.h"
 #include "net/kt_socket.h"
 #include "net/kt_thread_net.h"
+#include "net/kt_tls.h"
 
 class KT_API KT_SessOpts : public KT_AModeOpts {
 public:

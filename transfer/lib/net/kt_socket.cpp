@@ -130,10 +130,14 @@ void KT_InetAddr::set_raw(const sockaddr* address, socklen_t length) {
 socklen_t KT_InetAddr::sa_size(bool exact) const {
     if (!exact) return sizeof addr_;
     switch (family()) {
-        case AF_INET: return sizeof(sockaddr_in);
-        case AF_INET6: return sizeof(sockaddr_in6);
-        case AF_UNIX: return unix_len_;
-        default: return 0;
+        case AF_INET:
+            return sizeof(sockaddr_in);
+        case AF_INET6:
+            return sizeof(sockaddr_in6);
+        case AF_UNIX:
+            return unix_len_;
+        default:
+            return 0;
     }
 }
 
@@ -180,7 +184,8 @@ KT_String KT_InetAddr::num_as_ip(std::uint32_t n) {
 
 bool KT_InetAddr::operator==(const KT_InetAddr& other) const {
     if (family() != other.family()) return false;
-    if (family() == AF_INET) return std::memcmp(&addr_.in4, &other.addr_.in4, sizeof addr_.in4) == 0;
+    if (family() == AF_INET)
+        return std::memcmp(&addr_.in4, &other.addr_.in4, sizeof addr_.in4) == 0;
     if (family() == AF_INET6) {
         return std::memcmp(&addr_.in6, &other.addr_.in6, sizeof addr_.in6) == 0;
     }
@@ -194,9 +199,9 @@ KT_String KT_InetAddr::as_str(KT_IADDR_FORM form) const {
             return numeric().replace(KT_String(u"."), KT_String(u","), true) + u"," +
                    port().as_ftp_def();
         case KT_IADDR_LOG:
-            if (!ok) return host_.empty() ? KT_String(u"unknown host")
-                                          : KT_String::format_impl(u"%s => %s", host_,
-                                                                   u"unknown host");
+            if (!ok)
+                return host_.empty() ? KT_String(u"unknown host")
+                                     : KT_String::format_impl(u"%s => %s", host_, u"unknown host");
             if (host_.empty()) {
                 return KT_String::format_impl(u"ip: %s, port: %s", numeric(), port().as_str());
             }

@@ -65,8 +65,8 @@ bool is_ip_literal(const std::string& host) {
 
 KT_String kt_cert_common_name(X509* cert) {
     char name[4096] = {};
-    if (!cert ||
-        X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, name, sizeof name) < 0) {
+    if (!cert || X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, name,
+                                           sizeof name) < 0) {
         return KT_String();
     }
     return text_of(name);
@@ -74,7 +74,8 @@ KT_String kt_cert_common_name(X509* cert) {
 
 KT_String kt_cert_issuer(X509* cert) {
     char name[4096] = {};
-    if (!cert || !X509_NAME_oneline(X509_get_issuer_name(cert), name, sizeof name)) return KT_String();
+    if (!cert || !X509_NAME_oneline(X509_get_issuer_name(cert), name, sizeof name))
+        return KT_String();
     return text_of(name);
 }
 
@@ -101,8 +102,8 @@ int KT_SSLCtxImpl::passwd_cb(char* buffer, int size, int, void* user) {
 }
 
 bool KT_SSLCtxImpl::init(const KT_String& cert_file, const KT_String& key_file,
-                         const KT_String& pass, const KT_String& ca_file,
-                         const KT_String& ciphers, KT_String* error) {
+                         const KT_String& pass, const KT_String& ca_file, const KT_String& ciphers,
+                         KT_String* error) {
     clear();
     ERR_clear_error();
     (void)pass_.init(pass.data());
@@ -110,9 +111,9 @@ bool KT_SSLCtxImpl::init(const KT_String& cert_file, const KT_String& key_file,
     KT_Stat st(ctx_ != nullptr, KT_STAT_AT);
     const char16_t* step = nullptr;
     if (st) {
-        const unsigned char sid[4] = {static_cast<unsigned char>(id_), static_cast<unsigned char>(id_ >> 8),
-                                      static_cast<unsigned char>(id_ >> 16),
-                                      static_cast<unsigned char>(id_ >> 24)};
+        const unsigned char sid[4] = {
+            static_cast<unsigned char>(id_), static_cast<unsigned char>(id_ >> 8),
+            static_cast<unsigned char>(id_ >> 16), static_cast<unsigned char>(id_ >> 24)};
         SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
         SSL_CTX_set_session_id_context(ctx_, sid, sizeof sid);
         SSL_CTX_set_default_passwd_cb(ctx_, &KT_SSLCtxImpl::passwd_cb);
@@ -193,9 +194,9 @@ bool KT_SSLSessImpl::save(X509* cert, const KT_String& file_name) {
 }
 
 bool KT_SSLSessImpl::init(KT_FileMan* man, KT_SSLCtxImpl& ctx, int socket, KT_Informer* informer,
-                          std::uint32_t id, const KT_String& server_name,
-                          std::uint8_t check_mode, const KT_String& expected_host,
-                          const KT_String& protocol, const std::shared_ptr<void>& resume) {
+                          std::uint32_t id, const KT_String& server_name, std::uint8_t check_mode,
+                          const KT_String& expected_host, const KT_String& protocol,
+                          const std::shared_ptr<void>& resume) {
     man_ = man;
     informer_ = informer;
     id_ = id;
@@ -228,7 +229,8 @@ bool KT_SSLSessImpl::accept(KT_Session& session) {
 // Repeats the handshake step while OpenSSL waits for the socket, waiting in poll (also on the
 // session's wake-up, so a stop ends it); bounded by the owner's time-out.
 bool KT_SSLSessImpl::handshake(KT_Session& session, bool client) {
-    const unsigned tmout = session.owner() ? session.owner()->tmout() : KT_CommBase::kDefaultTmoutMs;
+    const unsigned tmout =
+        session.owner() ? session.owner()->tmout() : KT_CommBase::kDefaultTmoutMs;
     const std::int64_t deadline = KT_Time::clock_ms() + tmout;
     for (;;) {
         if (session.stopped()) {
@@ -274,16 +276,22 @@ bool KT_SSLSessImpl::recv(void* buffer, std::size_t& count, bool& closed, bool& 
     }
     count = 0;
     switch (SSL_get_error(ssl_, 0)) {
-        case SSL_ERROR_WANT_READ: return true;
-        case SSL_ERROR_WANT_WRITE: want_write = true; return true;
-        case SSL_ERROR_ZERO_RETURN: closed = true; return true;
+        case SSL_ERROR_WANT_READ:
+            return true;
+        case SSL_ERROR_WANT_WRITE:
+            want_write = true;
+            return true;
+        case SSL_ERROR_ZERO_RETURN:
+            closed = true;
+            return true;
         case SSL_ERROR_SYSCALL:
             if (ERR_peek_error() == 0) {
                 closed = true;
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     last_err_ = err_msg();
     return false;
@@ -336,7 +344,8 @@ bool KT_SSLSessImpl::pending() const {
 std::shared_ptr<void> KT_SSLSessImpl::session() const {
     SSL_SESSION* s = ssl_ ? SSL_get1_session(ssl_) : nullptr;
     if (!s) return nullptr;
-    return std::shared_ptr<void>(s, [](void* p) { SSL_SESSION_free(static_cast<SSL_SESSION*>(p)); });
+    return std::shared_ptr<void>(s,
+                                 [](void* p) { SSL_SESSION_free(static_cast<SSL_SESSION*>(p)); });
 }
 
 bool KT_SSLSessImpl::reused() const {
@@ -346,12 +355,13 @@ bool KT_SSLSessImpl::reused() const {
 void KT_SSLSessImpl::line(const KT_String& text, bool err) {
     if (!informer_) return;
     informer_->send(
-        std::make_unique<KT_MsgSessLog>(id_, KT_SessLogInfo(KT_SESS_LOG_STATUS, text, err)).release());
+        std::make_unique<KT_MsgSessLog>(id_, KT_SessLogInfo(KT_SESS_LOG_STATUS, text, err))
+            .release());
 }
 
 int KT_SSLSessImpl::verify_cb(int preverified, X509_STORE_CTX* store) {
-    auto* ssl = static_cast<SSL*>(
-        X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     auto* self = ssl ? static_cast<KT_SSLSessImpl*>(SSL_get_ex_data(ssl, ex_index())) : nullptr;
     return self && self->verify(preverified == 1, store) ? 1 : 0;
 }

@@ -177,7 +177,10 @@ bool KT_CKMan::save_impl(KT_PATH_TYPE type) {
     KT_Stream bytes(4096);
     if (st) st = bytes.write_le(static_cast<std::uint32_t>(entries()));
     for (unsigned i = 0; st && i < entries(); ++i) st = at(i).write(bytes);
-    if (st) st = write_private(name, bytes.data() ? bytes.data() : reinterpret_cast<const unsigned char*>(""), bytes.length());
+    if (st)
+        st = write_private(name,
+                           bytes.data() ? bytes.data() : reinterpret_cast<const unsigned char*>(""),
+                           bytes.length());
     return st;
 }
 
@@ -248,8 +251,8 @@ bool add_name(X509_NAME* name, const char* field, const KT_String& value) {
     if (value.empty()) return true;
     const std::string bytes = utf8_of(value);
     return X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
-                                      reinterpret_cast<const unsigned char*>(bytes.c_str()), -1,
-                                      -1, 0) == 1;
+                                      reinterpret_cast<const unsigned char*>(bytes.c_str()), -1, -1,
+                                      0) == 1;
 }
 
 bool add_ext(X509* cert, int nid, const char* value) {
@@ -316,9 +319,8 @@ bool KT_SSLCertManImpl::create(const KT_CertInfo& info, const KT_String& folder)
     const std::string pass = utf8_of(info.pass);
     if (st) st = cert_bio && key_bio && PEM_write_bio_X509(cert_bio.get(), cert.get()) == 1;
     if (st) {
-        st = PEM_write_bio_PKCS8PrivateKey(key_bio.get(), key.get(), EVP_aes_256_cbc(),
-                                           pass.data(), static_cast<int>(pass.size()), nullptr,
-                                           nullptr) == 1;
+        st = PEM_write_bio_PKCS8PrivateKey(key_bio.get(), key.get(), EVP_aes_256_cbc(), pass.data(),
+                                           static_cast<int>(pass.size()), nullptr, nullptr) == 1;
     }
     std::string cert_pem;
     std::string key_pem;

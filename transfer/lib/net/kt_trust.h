@@ -86,7 +86,8 @@ public:
     bool get(KTTL::KT_ListVal<KT_CKEntry>& list);
     // Deletes every id it finds, saves, and answers true only when all were found and the store
     // was saved; `missing` (when given) receives the ids that were not found.
-    bool del_ids(const KTTL::KT_ListVal<unsigned>& ids, KTTL::KT_ListVal<unsigned>* missing = nullptr);
+    bool del_ids(const KTTL::KT_ListVal<unsigned>& ids,
+                 KTTL::KT_ListVal<unsigned>* missing = nullptr);
 
     void lock() { lock_.lock(); }
     void unlock() { lock_.unlock(); }

@@ -16,7 +16,9 @@ template <class R>
 std::string saved(const R& rec, const R& ref) {
     KT_Stream out(256);
     EXPECT_TRUE(rec.save(out, ref));
-    return std::string(reinterpret_cast<const char*>(out.data() ? out.data() : reinterpret_cast<const unsigned char*>("")), out.length());
+    return std::string(reinterpret_cast<const char*>(
+                           out.data() ? out.data() : reinterpret_cast<const unsigned char*>("")),
+                       out.length());
 }
 
 template <class R>
@@ -82,7 +84,8 @@ TEST(FileManOptsTest, ConnectionClampsAndSizes) {
 
 TEST(FileManOptsTest, SaveAgainstReference) {
     const KT_FileManStdOpts local_ref;
-    EXPECT_EQ(saved(KT_FileManStdOpts(), local_ref), "") << "the temporary folder is the reference's too";
+    EXPECT_EQ(saved(KT_FileManStdOpts(), local_ref), "")
+        << "the temporary folder is the reference's too";
     const KT_FileManFtpOpts ref;
     KT_FileManFtpOpts rec;
     EXPECT_EQ(saved(rec, ref), "");
@@ -151,7 +154,10 @@ protected:
     static std::string saved(const KT_FileTransManOpts& rec) {
         KT_Stream out(256);
         EXPECT_TRUE(rec.save(out));
-        return std::string(reinterpret_cast<const char*>(out.data() ? out.data() : reinterpret_cast<const unsigned char*>("")), out.length());
+        return std::string(
+            reinterpret_cast<const char*>(out.data() ? out.data()
+                                                     : reinterpret_cast<const unsigned char*>("")),
+            out.length());
     }
 };
 

@@ -20,7 +20,8 @@ TEST(UriTest, Split) {
     const SplitCase cases[] = {
         {u"ftp://bob:p%40ss@files.example.com:2121/logs/my%20file.log", "ftp", "files.example.com",
          "/logs/my file.log", "2121", "bob", "p@ss", true},
-        {u"TARVEX://Group|Site|/logs/x.log", "TARVEX", "Group|Site|", "/logs/x.log", "", "", "", false},
+        {u"TARVEX://Group|Site|/logs/x.log", "TARVEX", "Group|Site|", "/logs/x.log", "", "", "",
+         false},
         {u"tarvex://Group|", "tarvex", "Group|", "", "", "", "", false},
         {u"C:\\dir", "", "", "C:\\dir", "", "", "", false},
         {u"  http://host/a+b  ", "http", "host", "/a b", "", "", "", false},
@@ -54,8 +55,10 @@ TEST(UriTest, EncodeDecode) {
     EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%zz"), false)), "%zz");
     EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"a+b"), true)), "a b");
     EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"a+b"), false)), "a+b");
-    EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%C3x"), false)), "\u00c3x") << "a broken sequence keeps its first byte";
-    EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%E2%82"), false)), "\u0082") << "cut at the end: the value so far";
+    EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%C3x"), false)), "\u00c3x")
+        << "a broken sequence keeps its first byte";
+    EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%E2%82"), false)), "\u0082")
+        << "cut at the end: the value so far";
     EXPECT_EQ(u8(KT_UriMan::url_decode(KT_String(u"%"), false)), "%");
 }
 
@@ -70,11 +73,17 @@ TEST(UriTest, PortsAndComparison) {
     EXPECT_EQ(u8(h), "host:8080");
     KT_UriMan::set_def_port(h, 21);
     EXPECT_EQ(u8(h), "host:8080");
-    EXPECT_TRUE(KT_UriMan::cmp_uri(KT_String(u"https://Example.com/a"), KT_String(u"http://example.com:443/a"), KT_String(u"http")));
-    EXPECT_FALSE(KT_UriMan::cmp_uri(KT_String(u"https://example.com/a"), KT_String(u"http://example.com:80/a"), KT_String(u"http")));
-    EXPECT_TRUE(KT_UriMan::cmp_uri(KT_String(u"example.com/a"), KT_String(u"http://example.com/a"), KT_String(u"http")));
-    EXPECT_FALSE(KT_UriMan::cmp_uri(KT_String(u"ftp://a@h/"), KT_String(u"ftp://b@h/"), KT_String(u"ftp")));
-    EXPECT_EQ(u8(KT_UriMan::build_uri(KT_String(u"HTTP"), KT_String(u"h"), KT_String(u"/a b"), &port, nullptr, nullptr)), "http://h:21/a%20b");
+    EXPECT_TRUE(KT_UriMan::cmp_uri(KT_String(u"https://Example.com/a"),
+                                   KT_String(u"http://example.com:443/a"), KT_String(u"http")));
+    EXPECT_FALSE(KT_UriMan::cmp_uri(KT_String(u"https://example.com/a"),
+                                    KT_String(u"http://example.com:80/a"), KT_String(u"http")));
+    EXPECT_TRUE(KT_UriMan::cmp_uri(KT_String(u"example.com/a"), KT_String(u"http://example.com/a"),
+                                   KT_String(u"http")));
+    EXPECT_FALSE(
+        KT_UriMan::cmp_uri(KT_String(u"ftp://a@h/"), KT_String(u"ftp://b@h/"), KT_String(u"ftp")));
+    EXPECT_EQ(u8(KT_UriMan::build_uri(KT_String(u"HTTP"), KT_String(u"h"), KT_String(u"/a b"),
+                                      &port, nullptr, nullptr)),
+              "http://h:21/a%20b");
 }
 
 TEST(UriTest, Classifications) {

@@ -28,7 +28,10 @@ protected:
         KT_Time::set_clock(nullptr);
     }
     static void at(unsigned hour, unsigned minute) {
-        g_now = KT_Time(2, 3, 2026, static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0).impl() * 1000;
+        g_now = KT_Time(2, 3, 2026, static_cast<std::uint16_t>(hour),
+                        static_cast<std::uint16_t>(minute), 0)
+                    .impl() *
+                1000;
     }
 };
 

@@ -35,7 +35,8 @@ public:
         if (auto* log = dynamic_cast<KT_MsgSessLog*>(msg)) lines_.push_back(u8(log->log().msg()));
         if (auto* cmd = dynamic_cast<KT_MsgCmd*>(msg)) cmds_.push_back(u8(cmd->cmd()));
         if (auto* lg = dynamic_cast<KT_MsgLog*>(msg)) logs_.push_back({lg->init(), u8(lg->msg())});
-        if (auto* ntf = dynamic_cast<KT_MsgSessNtf*>(msg)) infos_.push_back({ntf->id(), ntf->info()});
+        if (auto* ntf = dynamic_cast<KT_MsgSessNtf*>(msg))
+            infos_.push_back({ntf->id(), ntf->info()});
         cv_.notify_all();
     }
     KT_ANS prompt(const KT_String& text, KT_ANS def, KT_ASK kind, void* params) override {

@@ -81,9 +81,10 @@ TEST(ProxyPeerTest, TinyproxyWrongPasswordFailsAtOnce) {
     nettest::TestConnector client;
     client.set_informer(&informer);
     LogCapture log;
-    EXPECT_FALSE(client.open(proxy->port(), std::make_unique<KT_ProxyHttp>(
-                                                 dst_of(echo.port()),
-                                                 KT_LoginData(KT_String(u"alice"), KT_String(u"wrong")))));
+    EXPECT_FALSE(client.open(
+        proxy->port(),
+        std::make_unique<KT_ProxyHttp>(dst_of(echo.port()),
+                                       KT_LoginData(KT_String(u"alice"), KT_String(u"wrong")))));
     // tinyproxy answers wrong credentials with 401 (a missing header with 407).
     EXPECT_EQ(client.last_err(), "HTTP proxy - ERROR (status: 401)");
     EXPECT_TRUE(informer.has_line("<<< Proxy-Authorization: ***"));
@@ -100,22 +101,25 @@ TEST(ProxyPeerTest, DanteSocks4AndSocks5WithUser) {
         GTEST_SKIP() << why;
     }
     PEER_START(proxy, dante_spec());
-    expect_echo(proxy->port(), std::make_unique<KT_ProxySocks4>(false, dst_of(echo.port()),
-                                                                KT_LoginData(KT_String(u"bob"), KT_String())));
+    expect_echo(proxy->port(),
+                std::make_unique<KT_ProxySocks4>(false, dst_of(echo.port()),
+                                                 KT_LoginData(KT_String(u"bob"), KT_String())));
     const KT_LoginData user(KT_String(u"tarvexpeer"),
                             utf8_to_str(pass.data(), static_cast<std::uint32_t>(pass.size())));
     expect_echo(proxy->port(), std::make_unique<KT_ProxySocks5>(false, dst_of(echo.port()), user));
     // A name the proxy resolves (SOCKS 4a, SOCKS5 domain address).
-    expect_echo(proxy->port(),
-                std::make_unique<KT_ProxySocks5>(
-                    false, KT_String::format_impl(u"localhost:%u", static_cast<unsigned>(echo.port())),
-                    KT_LoginData()));
+    expect_echo(
+        proxy->port(),
+        std::make_unique<KT_ProxySocks5>(
+            false, KT_String::format_impl(u"localhost:%u", static_cast<unsigned>(echo.port())),
+            KT_LoginData()));
 }
 
 TEST(ProxyPeerTest, MicrosocksSocks5) {
     peers::LocalServer echo(peers::echo);
-    PEER_START(proxy, (peers::PeerSpec{.name = "microsocks",
-                                       .argv = {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "{port}"}}));
+    PEER_START(proxy, (peers::PeerSpec{
+                          .name = "microsocks",
+                          .argv = {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "{port}"}}));
     expect_echo(proxy->port(),
                 std::make_unique<KT_ProxySocks5>(false, dst_of(echo.port()), KT_LoginData()));
 }
@@ -142,53 +146,82 @@ TEST(ProxyStubTest, Replies) {
     const std::string v4_ok("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10);
     const StubCase cases[] = {
         {.name = "SOCKS4 refusal 91",
-         .script = [](int fd) { (void)peers::read_n(fd, 9); peers::write_all(fd, std::string("\x00\x5b\x00\x00\x00\x00\x00\x00", 8)); },
+         .script =
+             [](int fd) {
+                 (void)peers::read_n(fd, 9);
+                 peers::write_all(fd, std::string("\x00\x5b\x00\x00\x00\x00\x00\x00", 8));
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxySocks4>(false, dst_of(21), none); },
          .error = "SOCKS4 - ERROR (code: 91)"},
         {.name = "SOCKS5 no acceptable method",
-         .script = [](int fd) { (void)peers::read_n(fd, 3); peers::write_all(fd, "\x05\xff"); },
+         .script =
+             [](int fd) {
+                 (void)peers::read_n(fd, 3);
+                 peers::write_all(fd, "\x05\xff");
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxySocks5>(false, dst_of(21), user); },
          .error = "SOCKS5 - ERROR (no acceptable authentication method)"},
         {.name = "SOCKS5 IPv6 reply",
-         .script = [](int fd) {
-             (void)peers::read_n(fd, 3);
-             peers::write_all(fd, std::string("\x05\x00", 2));
-             (void)peers::read_n(fd, 10);
-             peers::write_all(fd, std::string("\x05\x00\x00\x04", 4) + std::string(15, '\0') + "\x01" +
-                                      std::string("\x00\x15", 2) + "220 greeting\r\n");
-             peers::echo(fd);
-         },
+         .script =
+             [](int fd) {
+                 (void)peers::read_n(fd, 3);
+                 peers::write_all(fd, std::string("\x05\x00", 2));
+                 (void)peers::read_n(fd, 10);
+                 peers::write_all(fd, std::string("\x05\x00\x00\x04", 4) + std::string(15, '\0') +
+                                          "\x01" + std::string("\x00\x15", 2) + "220 greeting\r\n");
+                 peers::echo(fd);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxySocks5>(false, dst_of(21), none); },
          .error = ""},
         {.name = "SOCKS5 bytes after the reply",
-         .script = [&](int fd) {
-             (void)peers::read_n(fd, 3);
-             peers::write_all(fd, std::string("\x05\x00", 2));
-             reply_then_greeting(fd, 10, v4_ok);
-         },
+         .script =
+             [&](int fd) {
+                 (void)peers::read_n(fd, 3);
+                 peers::write_all(fd, std::string("\x05\x00", 2));
+                 reply_then_greeting(fd, 10, v4_ok);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxySocks5>(false, dst_of(21), none); },
          .error = ""},
         {.name = "HTTP 407 answered once with Basic",
-         .script = [](int fd) {
-             const std::string first = peers::read_until(fd, "\r\n\r\n");
-             peers::write_all(fd, "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n");
-             const std::string second = peers::read_until(fd, "\r\n\r\n");
-             if (second.find("Proxy-Authorization: Basic dTpw") == std::string::npos) return;
-             peers::write_all(fd, "HTTP/1.1 200 Connection established\r\nX-A: b\r\n\r\n220 greeting\r\n");
-             peers::echo(fd);
-         },
+         .script =
+             [](int fd) {
+                 const std::string first = peers::read_until(fd, "\r\n\r\n");
+                 peers::write_all(fd,
+                                  "HTTP/1.1 407 Proxy Authentication "
+                                  "Required\r\nProxy-Authenticate: Basic\r\n\r\n");
+                 const std::string second = peers::read_until(fd, "\r\n\r\n");
+                 if (second.find("Proxy-Authorization: Basic dTpw") == std::string::npos) return;
+                 peers::write_all(
+                     fd, "HTTP/1.1 200 Connection established\r\nX-A: b\r\n\r\n220 greeting\r\n");
+                 peers::echo(fd);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxyHttp>(dst_of(21), user); },
          .error = ""},
         {.name = "HTTP 403 fails at once",
-         .script = [](int fd) { (void)peers::read_until(fd, "\r\n\r\n"); peers::write_all(fd, "HTTP/1.0 403 Forbidden\r\n\r\n"); peers::read_n(fd, 1, 3000); },
+         .script =
+             [](int fd) {
+                 (void)peers::read_until(fd, "\r\n\r\n");
+                 peers::write_all(fd, "HTTP/1.0 403 Forbidden\r\n\r\n");
+                 peers::read_n(fd, 1, 3000);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxyHttp>(dst_of(21), none); },
          .error = "HTTP proxy - ERROR (status: 403)"},
         {.name = "HTTP endless header",
-         .script = [](int fd) { (void)peers::read_until(fd, "\r\n\r\n"); peers::write_all(fd, "HTTP/1.0 200 OK\r\n" + std::string(70000, 'h')); peers::read_n(fd, 1, 3000); },
+         .script =
+             [](int fd) {
+                 (void)peers::read_until(fd, "\r\n\r\n");
+                 peers::write_all(fd, "HTTP/1.0 200 OK\r\n" + std::string(70000, 'h'));
+                 peers::read_n(fd, 1, 3000);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxyHttp>(dst_of(21), none); },
          .error = "HTTP proxy - reply header too long"},
         {.name = "HTTP garbage status",
-         .script = [](int fd) { (void)peers::read_until(fd, "\r\n\r\n"); peers::write_all(fd, "SSH-2.0-x\r\n\r\n"); peers::read_n(fd, 1, 3000); },
+         .script =
+             [](int fd) {
+                 (void)peers::read_until(fd, "\r\n\r\n");
+                 peers::write_all(fd, "SSH-2.0-x\r\n\r\n");
+                 peers::read_n(fd, 1, 3000);
+             },
          .tunnel = [&] { return std::make_unique<KT_ProxyHttp>(dst_of(21), none); },
          .error = "HTTP proxy - bad status line (SSH-2.0-x)"},
     };
@@ -214,19 +247,23 @@ TEST(ProxyStubTest, SilentProxyTimesOut) {
     peers::LocalServer stub([](int fd) { (void)peers::read_n(fd, 100, 3000); });
     nettest::TestConnector client;
     client.set_tmout(300);
-    EXPECT_FALSE(client.open(stub.port(), std::make_unique<KT_ProxySocks5>(false, dst_of(21), KT_LoginData())));
+    EXPECT_FALSE(client.open(stub.port(),
+                             std::make_unique<KT_ProxySocks5>(false, dst_of(21), KT_LoginData())));
 }
 
 TEST(ProxyStubTest, Socks4BindAnnouncesProxyAddress) {
     peers::LocalServer stub([](int fd) {
         (void)peers::read_n(fd, 9);
-        peers::write_all(fd, std::string("\x00\x5a\x0f\xa0\x00\x00\x00\x00", 8));  // port 4000, 0.0.0.0
+        peers::write_all(fd,
+                         std::string("\x00\x5a\x0f\xa0\x00\x00\x00\x00", 8));  // port 4000, 0.0.0.0
         (void)peers::read_n(fd, 1, 500);
-        peers::write_all(fd, std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8) + "220 greeting\r\n");
+        peers::write_all(fd,
+                         std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8) + "220 greeting\r\n");
         peers::echo(fd);
     });
     nettest::TestConnector client;
-    ASSERT_TRUE(client.open(stub.port(), std::make_unique<KT_ProxySocks4>(true, dst_of(21), KT_LoginData())));
+    ASSERT_TRUE(client.open(stub.port(),
+                            std::make_unique<KT_ProxySocks4>(true, dst_of(21), KT_LoginData())));
     const KT_InetAddr announced = client.addr();
     EXPECT_EQ(u8(announced.as_str(KT_IADDR_NUMERIC)), "127.0.0.1:4000");
     ASSERT_TRUE(client.inbox.wait_size(14));

@@ -101,7 +101,8 @@ TEST_F(RemoteCtrlTest, SplitFramesAndTwoFramesInOneWrite) {
     ASSERT_TRUE(peers::write_all(fd, one.substr(4)));
     const std::string confirm = peers::read_n(fd, 9);
     EXPECT_EQ(confirm, kConfirmOk);
-    ASSERT_TRUE(peers::write_all(fd, frame(KT_RCTRL_CMD, cmd_payload(u"a")) + frame(KT_RCTRL_CMD, cmd_payload(u"b"))));
+    ASSERT_TRUE(peers::write_all(
+        fd, frame(KT_RCTRL_CMD, cmd_payload(u"a")) + frame(KT_RCTRL_CMD, cmd_payload(u"b"))));
     EXPECT_EQ(peers::read_n(fd, 18), kConfirmOk + kConfirmOk);
     EXPECT_EQ(app.cmds(), (std::vector<std::string>{"first", "a", "b"}));
     // A frame over 1 MiB closes the connection without taking anything.
@@ -181,7 +182,8 @@ TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
-        for (std::size_t i = 0; i < path.size() && i + 1 < sizeof a.sun_path; ++i) a.sun_path[i] = path[i];
+        for (std::size_t i = 0; i < path.size() && i + 1 < sizeof a.sun_path; ++i)
+            a.sun_path[i] = path[i];
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(3);
         (void)!::write(fd, cmd.data(), cmd.size());
         char b = 0;
@@ -225,7 +227,8 @@ TEST_F(RemoteCtrlTest, UserServerAdmitsOnlyAfterTheChallenge) {
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_TRUE(peers::write_all(fd, frame(KT_RCTRL_CMD, cmd_payload(u"early"))));
     const std::string got = peers::read_n(fd, 1000, 3000);
-    EXPECT_EQ(got.size(), 8u + KT_RemoteCtrlFrames::kNonceSize) << "only the challenge, then the close";
+    EXPECT_EQ(got.size(), 8u + KT_RemoteCtrlFrames::kNonceSize)
+        << "only the challenge, then the close";
     ::close(fd);
     EXPECT_EQ(app.cmds(), (std::vector<std::string>{"hello"}));
 }

@@ -48,7 +48,8 @@ TEST(ConnectorTest, RefusedConnectionFailsWithCode) {
         return l.start_local();
     }();
     EXPECT_FALSE(client.open(closed_port));
-    EXPECT_NE(client.last_err().find("couldn't connect to"), std::string::npos) << client.last_err();
+    EXPECT_NE(client.last_err().find("couldn't connect to"), std::string::npos)
+        << client.last_err();
 }
 
 TEST(ConnectorTest, LocalAddressFilledWhenNotBound) {
@@ -69,7 +70,8 @@ TEST(ListenerTest, SystemChosenPortKnownWhenListening) {
     listener.set_informer(&informer);
     const std::uint16_t port = listener.start_local();
     EXPECT_NE(port, 0);
-    EXPECT_TRUE(informer.has_line("Listening (127.0.0.1 => ip: 127.0.0.1, port: " + std::to_string(port) + ")"));
+    EXPECT_TRUE(informer.has_line(
+        "Listening (127.0.0.1 => ip: 127.0.0.1, port: " + std::to_string(port) + ")"));
 }
 
 // A listener without the multi-session flag ends on a second connection while one runs.
@@ -148,7 +150,8 @@ TEST(SessionTest, FailedInitEndsBeforeAnyInput) {
     FailingInitConnector client;
     client.set_informer(&informer);
     KT_InetAddr local;
-    ASSERT_TRUE(client.connect(local, KT_InetAddr(&client, KT_String(u"127.0.0.1"), KT_Port(port)), nullptr));
+    ASSERT_TRUE(client.connect(local, KT_InetAddr(&client, KT_String(u"127.0.0.1"), KT_Port(port)),
+                               nullptr));
     EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
     EXPECT_TRUE(client.err());
     EXPECT_EQ(FailingInitSession::processed.load(), 0);

@@ -22,7 +22,10 @@ TEST(InetAddrTest, ResolvesAndFormats) {
     nettest::TestConnector thread;
     const Forms rows[] = {
         {.host = u"10.0.0.1", .port = 20, .ftp = "10,0,0,1,0,20", .numeric = "10.0.0.1:20"},
-        {.host = u"192.168.0.5", .port = 5001, .ftp = "192,168,0,5,19,137", .numeric = "192.168.0.5:5001"},
+        {.host = u"192.168.0.5",
+         .port = 5001,
+         .ftp = "192,168,0,5,19,137",
+         .numeric = "192.168.0.5:5001"},
     };
     for (const Forms& row : rows) {
         const KT_InetAddr a(&thread, KT_String(row.host), KT_Port(row.port));

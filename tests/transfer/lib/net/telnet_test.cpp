@@ -51,9 +51,21 @@ TEST(TelnetTest, SplitsLinesAndRefusesOptions) {
         {"CR alone delivers at once", {"230 in\r"}, "230 in|", ""},
         {"DO 1 refused", {iac + "\xfd\x01" + "ok\r\n"}, "ok|", iac + "\xfc\x01"},
         {"WILL 3 refused", {iac + "\xfb\x03" + "ok\r\n"}, "ok|", iac + "\xfe\x03"},
-        {"split option answered once", {iac + "\xfd", "\x18" "ok\r\n"}, "ok|", iac + "\xfc\x18"},
-        {"IAC IAC is 255", {"a" + iac + iac + "b\r\n"}, "a\xff" "b|", ""},
-        {"other commands consumed", {"a" + iac + "\xf1" + "b" + iac + "\xfa\x18\x01" + iac + "\xf0" + "c\r\n"}, "abc|", ""},
+        {"split option answered once",
+         {iac + "\xfd",
+          "\x18"
+          "ok\r\n"},
+         "ok|",
+         iac + "\xfc\x18"},
+        {"IAC IAC is 255",
+         {"a" + iac + iac + "b\r\n"},
+         "a\xff"
+         "b|",
+         ""},
+        {"other commands consumed",
+         {"a" + iac + "\xf1" + "b" + iac + "\xfa\x18\x01" + iac + "\xf0" + "c\r\n"},
+         "abc|",
+         ""},
     };
     for (const TelnetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,12 +76,14 @@ TEST(TelnetTest, SplitsLinesAndRefusesOptions) {
                 peers::write_all(fd, chunk);
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }
-            const std::string got = peers::read_n(fd, c.answer.size(), c.answer.empty() ? 100 : 3000);
+            const std::string got =
+                peers::read_n(fd, c.answer.size(), c.answer.empty() ? 100 : 3000);
             answers.add(reinterpret_cast<const unsigned char*>(got.data()), got.size());
         });
         LineMan man;
         KT_InetAddr local;
-        ASSERT_TRUE(man.open(local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())), nullptr));
+        ASSERT_TRUE(man.open(
+            local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())), nullptr));
         ASSERT_TRUE(man.wait_session());
         const std::string want = c.lines;
         ASSERT_TRUE(man.lines.wait_size(want.size())) << man.lines.data();
@@ -89,9 +103,11 @@ TEST(TelnetTest, OverlongLineEndsSession) {
     });
     LineMan man;
     KT_InetAddr local;
-    ASSERT_TRUE(man.open(local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())), nullptr));
+    ASSERT_TRUE(man.open(local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())),
+                         nullptr));
     (void)man.wait_session();
-    for (int i = 0; i < 200 && !man.err(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !man.err(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(man.err());
 }
 
@@ -105,7 +121,8 @@ TEST(TelnetTest, CmdLogsTheLogTextAndSendsTheCommand) {
     LineMan man;
     man.set_informer(&informer);
     KT_InetAddr local;
-    ASSERT_TRUE(man.open(local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())), nullptr));
+    ASSERT_TRUE(man.open(local, KT_InetAddr(&man, KT_String(u"127.0.0.1"), KT_Port(server.port())),
+                         nullptr));
     ASSERT_TRUE(man.wait_session());
     LogCapture log;
     const KT_String shown(u"PASS ***");

@@ -47,7 +47,8 @@ protected:
         pki_ = peers::TestPki::make(why);
         ASSERT_TRUE(pki_) << why;
         store_dir_ = peers::temp_dir("store");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS, KT_File::from_native(store_dir_ + "/trusted-certs.bin")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS,
+                                      KT_File::from_native(store_dir_ + "/trusted-certs.bin")));
         KT_SSLSessImpl::man_cert().clear();
         KT_Informer::set_interactive(true);
     }
@@ -59,14 +60,14 @@ protected:
     }
     peers::PeerSpec server(const std::string& cert, const std::string& key) const {
         return {.name = "s_server",
-                .argv = {"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:{port}", "-cert", cert,
-                         "-key", key, "-rev", "-tlsextdebug"}};
+                .argv = {"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:{port}", "-cert",
+                         cert, "-key", key, "-rev", "-tlsextdebug"}};
     }
     // A context that trusts the test CA.
     void init_ctx(KT_SSLCtxImpl& ctx) {
         KT_String error;
-        ASSERT_TRUE(ctx.init(KT_String(), KT_String(), KT_String(), KT_File::from_native(pki_->ca_cert),
-                             KT_String(), &error))
+        ASSERT_TRUE(ctx.init(KT_String(), KT_String(), KT_String(),
+                             KT_File::from_native(pki_->ca_cert), KT_String(), &error))
             << u8(error);
     }
 
@@ -134,7 +135,8 @@ TEST_F(TlsTest, SelfSignedAskedOncePerManagerAndStoredOnAnswerTwo) {
             ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
         }
         EXPECT_EQ(informer.questions(), 1) << "once per file manager";
-        EXPECT_NE(informer.last_question().find("The SSL verification failed ("), std::string::npos);
+        EXPECT_NE(informer.last_question().find("The SSL verification failed ("),
+                  std::string::npos);
         EXPECT_NE(informer.last_question().find("Name: localhost"), std::string::npos);
     }
     EXPECT_EQ(KT_SSLSessImpl::man_cert().entries(), 1u);

@@ -69,8 +69,10 @@ TEST_F(TrustTest, EmptyStoreIsFourZeroBytesAndPrivate) {
 
 TEST_F(TrustTest, AddValidIdsAndDeletion) {
     KT_SSLCertManImpl store;
-    ASSERT_TRUE(store.add(a_, KT_String(u"ftp.example.com"), KT_String(u"cn"), KT_String(u"issuer")));
-    EXPECT_FALSE(store.add(a_, KT_String(u"FTP.example.com"), KT_String(), KT_String())) << "already stored";
+    ASSERT_TRUE(
+        store.add(a_, KT_String(u"ftp.example.com"), KT_String(u"cn"), KT_String(u"issuer")));
+    EXPECT_FALSE(store.add(a_, KT_String(u"FTP.example.com"), KT_String(), KT_String()))
+        << "already stored";
     ASSERT_TRUE(store.add(b_, KT_String(u"ftp.example.com"), KT_String(), KT_String()));
     ASSERT_TRUE(store.add(a_, KT_String(u"other"), KT_String(), KT_String()));
     EXPECT_TRUE(store.valid(a_, KT_String(u"FTP.EXAMPLE.COM")));
@@ -112,7 +114,8 @@ TEST_F(TrustTest, FileLayoutAndDamagedTail) {
                          static_cast<unsigned char>(bytes[len_at + 3]);
     EXPECT_EQ(der, bytes.size() - len_at - 4);
     // A second entry cut short: the first stays, the load succeeds.
-    std::ofstream(file_, std::ios::binary) << std::string("\x02\x00\x00\x00", 4) << bytes.substr(4) << "\x07";
+    std::ofstream(file_, std::ios::binary)
+        << std::string("\x02\x00\x00\x00", 4) << bytes.substr(4) << "\x07";
     KT_SSLCertManImpl reloaded;
     EXPECT_TRUE(reloaded.load());
     EXPECT_EQ(reloaded.entries(), 1u);
@@ -137,13 +140,13 @@ TEST_F(TrustTest, CreatedCertificatePassesOpenssl) {
     EXPECT_NE(text.find("Version: 3"), std::string::npos);
     EXPECT_NE(text.find("ecdsa-with-SHA256"), std::string::npos);
     std::string key;
-    EXPECT_EQ(peers::run_program({"/usr/bin/openssl", "pkey", "-in", dir_ + "/own.privkey", "-passin",
-                                  "pass:pass phrase", "-noout"},
+    EXPECT_EQ(peers::run_program({"/usr/bin/openssl", "pkey", "-in", dir_ + "/own.privkey",
+                                  "-passin", "pass:pass phrase", "-noout"},
                                  &key),
               0)
         << key;
-    EXPECT_NE(peers::run_program({"/usr/bin/openssl", "pkey", "-in", dir_ + "/own.privkey", "-passin",
-                                  "pass:wrong", "-noout"},
+    EXPECT_NE(peers::run_program({"/usr/bin/openssl", "pkey", "-in", dir_ + "/own.privkey",
+                                  "-passin", "pass:wrong", "-noout"},
                                  &key),
               0);
     EXPECT_NE(read_file(dir_ + "/own.privkey").find("ENCRYPTED PRIVATE KEY"), std::string::npos);
