@@ -485,7 +485,10 @@ bool KT_RemoteCtrlClient::send(const KT_RemoteCtrlMsg& msg) {
     KT_Stream frame(256);
     if (!msg.format(frame) || !send_raw_all(frame.data(), frame.length())) return false;
     if (!wait_) return true;
-    return wait_confirm() == kOk;
+    const Confirm answer = wait_confirm();
+    // A server that refused a frame closes the connection: the next send connects anew.
+    if (answer == kRefused || answer == kClosed) close_all();
+    return answer == kOk;
 }
 
 KT_RemoteCtrlClientSess::KT_RemoteCtrlClientSess(KT_Socket& socket, KT_RemoteCtrlClient* client,
