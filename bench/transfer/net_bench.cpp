@@ -65,11 +65,7 @@ private:
 class SinkListener : public KT_Listener {
 public:
     explicit SinkListener(std::promise<void>& done) : done_(done) {}
-    ~SinkListener() override {
-        stop(KT_STOP_2);
-        wait_term();
-        close_all();
-    }
+    ~SinkListener() override { end(); }
     std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
         return std::make_unique<SinkSession>(s, this, peer, done_);
     }

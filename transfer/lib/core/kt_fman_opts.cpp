@@ -27,12 +27,11 @@ constexpr RulesKeys kOvrwrtKeys{u"RULES_OVRWRT_FILES", u"RULES_OVRWRT_SZ", u"RUL
 
 bool save_rules(KT_Storage& s, const RulesKeys& keys, const KT_DstFileRules& r,
                 const KT_DstFileRules& ref) {
-    KT_Stat st(KT_STAT_INIT);
-    if (st && !(r.file_types() == ref.file_types()))
-        st = KT_DsTreeNode::save_var(s, keys.files, r.file_types());
-    if (st && r.sz() != ref.sz()) st = KT_DsTreeNode::save_var(s, keys.size, r.sz());
-    if (st && r.sz_type() != ref.sz_type())
-        st = KT_DsTreeNode::save_var(s, keys.type, std::int64_t{r.sz_type()});
+    KT_OptWriter w(s);
+    w.text(keys.files, r.file_types(), ref.file_types());
+    w.num(keys.size, r.sz(), ref.sz());
+    w.num(keys.type, r.sz_type(), ref.sz_type());
+    KT_Stat st(w.ok(), KT_STAT_AT);
     return st;
 }
 
@@ -84,25 +83,19 @@ void KT_FileManOpts::set_params(const KT_FileManOpts& source, std::uint16_t mask
 
 bool KT_FileManOpts::save(KT_Storage& s, const KT_FileManOpts& ref) const {
     KT_Stat st(layout_.save(s, ref.layout_), KT_STAT_AT);
-    auto var = [&](const char16_t* key, std::int64_t v, std::int64_t r) {
-        if (st && v != r) st = KT_DsTreeNode::save_var(s, key, v);
-    };
-    auto text = [&](const char16_t* key, const KT_String& v, const KT_String& r) {
-        if (st && !(v == r)) st = KT_DsTreeNode::save_var(s, key, v);
-    };
-    auto flag = [&](const char16_t* key, bool v, bool r) {
-        if (st && v != r) st = KT_DsTreeNode::save_bool(s, key, v);
-    };
-    var(u"NTHREADS", ngrells_, ref.ngrells_);
-    var(u"REST_WAIT", rest_wait_, ref.rest_wait_);
-    text(u"PATH_DOWN", path_down_, ref.path_down_);
-    flag(u"TEMPORARY", temporary_, ref.temporary_);
-    flag(u"RDONLY", rdonly_, ref.rdonly_);
-    var(u"SCAN_CACHE", scan_cache_, ref.scan_cache_);
-    text(u"BOOKMARKS", bookmarks_.as_str(), ref.bookmarks_.as_str());
-    var(u"CONV_NAME_CMD", dfnm_.cmd(), ref.dfnm_.cmd());
-    text(u"CONV_NAME_SRCH", dfnm_.ren_srch(), ref.dfnm_.ren_srch());
-    text(u"CONV_NAME_REPL", dfnm_.ren_repl(), ref.dfnm_.ren_repl());
+    if (!st) return false;
+    KT_OptWriter w(s);
+    w.num(u"NTHREADS", ngrells_, ref.ngrells_);
+    w.num(u"REST_WAIT", rest_wait_, ref.rest_wait_);
+    w.text(u"PATH_DOWN", path_down_, ref.path_down_);
+    w.flag(u"TEMPORARY", temporary_, ref.temporary_);
+    w.flag(u"RDONLY", rdonly_, ref.rdonly_);
+    w.num(u"SCAN_CACHE", scan_cache_, ref.scan_cache_);
+    w.text(u"BOOKMARKS", bookmarks_.as_str(), ref.bookmarks_.as_str());
+    w.num(u"CONV_NAME_CMD", dfnm_.cmd(), ref.dfnm_.cmd());
+    w.text(u"CONV_NAME_SRCH", dfnm_.ren_srch(), ref.dfnm_.ren_srch());
+    w.text(u"CONV_NAME_REPL", dfnm_.ren_repl(), ref.dfnm_.ren_repl());
+    st = w.ok();
     if (st) st = save_rules(s, kSkipKeys, dfnm_.rules_skip(), ref.dfnm_.rules_skip());
     if (st) st = save_rules(s, kOvrwrtKeys, dfnm_.rules_ovrwrt(), ref.dfnm_.rules_ovrwrt());
     return st;
@@ -170,17 +163,14 @@ void KT_FileManNetOpts::set_params(const KT_FileManNetOpts& source, std::uint16_
 
 bool KT_FileManNetOpts::save(KT_Storage& s, const KT_FileManNetOpts& ref) const {
     KT_Stat st(KT_FileManOpts::save(s, ref), KT_STAT_AT);
-    auto var = [&](const char16_t* key, std::int64_t v, std::int64_t r) {
-        if (st && v != r) st = KT_DsTreeNode::save_var(s, key, v);
-    };
-    auto flag = [&](const char16_t* key, bool v, bool r) {
-        if (st && v != r) st = KT_DsTreeNode::save_bool(s, key, v);
-    };
-    var(u"MIN_FRAG_SIZE", min_frag_size_, ref.min_frag_size_);
-    var(u"NTHREADS_CONN", ngrells_conn_, ref.ngrells_conn_);
-    var(u"NTHREADS_RSRV", ngrells_rsrv_, ref.ngrells_rsrv_);
-    flag(u"RESUME_GET", can_resume_get_, ref.can_resume_get_);
-    flag(u"RESUME_PUT", can_resume_put_, ref.can_resume_put_);
+    if (!st) return false;
+    KT_OptWriter w(s);
+    w.num(u"MIN_FRAG_SIZE", min_frag_size_, ref.min_frag_size_);
+    w.num(u"NTHREADS_CONN", ngrells_conn_, ref.ngrells_conn_);
+    w.num(u"NTHREADS_RSRV", ngrells_rsrv_, ref.ngrells_rsrv_);
+    w.flag(u"RESUME_GET", can_resume_get_, ref.can_resume_get_);
+    w.flag(u"RESUME_PUT", can_resume_put_, ref.can_resume_put_);
+    st = w.ok();
     if (st) st = sess_opts().save(s, ref.sess_opts());
     return st;
 }
@@ -216,14 +206,13 @@ KT_FileManStdOpts::KT_FileManStdOpts() : KT_FileManOpts(3, 2, 3) {
 
 bool KT_FileManStdOpts::save(KT_Storage& s, const KT_FileManStdOpts& ref) const {
     KT_Stat st(KT_FileManOpts::save(s, ref), KT_STAT_AT);
-    if (st && recycle_ != ref.recycle_) st = KT_DsTreeNode::save_bool(s, u"RECYCLE", recycle_);
-    if (st && can_resume_put_ != ref.can_resume_put_)
-        st = KT_DsTreeNode::save_bool(s, u"RESUME_PUT", can_resume_put_);
-    if (st && preserve_tm_ != ref.preserve_tm_)
-        st = KT_DsTreeNode::save_bool(s, u"PRESERVE_TM", preserve_tm_);
-    if (st && !(amode_.amode_exts() == ref.amode_.amode_exts())) {
-        st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", amode_.amode_exts());
-    }
+    if (!st) return false;
+    KT_OptWriter w(s);
+    w.flag(u"RECYCLE", recycle_, ref.recycle_);
+    w.flag(u"RESUME_PUT", can_resume_put_, ref.can_resume_put_);
+    w.flag(u"PRESERVE_TM", preserve_tm_, ref.preserve_tm_);
+    w.text(u"ASCII_EXTS", amode_.amode_exts(), ref.amode_.amode_exts());
+    st = w.ok();
     return st;
 }
 

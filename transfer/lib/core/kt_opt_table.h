@@ -13,6 +13,27 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 
+// Writes a value under its key when it differs from the reference's; after the first failed
+// write it writes nothing more (`ok` tells).
+class KT_OptWriter {
+public:
+    explicit KT_OptWriter(KT_Storage& storage) : storage_(storage) {}
+    void num(const char16_t* key, std::int64_t value, std::int64_t ref) {
+        if (ok_ && value != ref) ok_ = KT_DsTreeNode::save_var(storage_, key, value);
+    }
+    void text(const char16_t* key, const KT_String& value, const KT_String& ref) {
+        if (ok_ && !(value == ref)) ok_ = KT_DsTreeNode::save_var(storage_, key, value);
+    }
+    void flag(const char16_t* key, bool value, bool ref) {
+        if (ok_ && value != ref) ok_ = KT_DsTreeNode::save_bool(storage_, key, value);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    KT_Storage& storage_;
+    bool ok_ = true;
+};
+
 template <class R>
 struct KT_OptField {
     const char16_t* key;

@@ -397,10 +397,14 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
 KT_Listener::KT_Listener() = default;
 
 KT_Listener::~KT_Listener() {
+    end();
+    (void)listen_sock_.close();
+}
+
+void KT_Listener::end() {
     stop(KT_STOP_2);
     wait_term();
     close_all();
-    (void)listen_sock_.close();
 }
 
 bool KT_Listener::listen(const KT_InetAddr& local) {

@@ -190,6 +190,9 @@ public:
     bool listen(const KT_InetAddr& local);
     // Waits for the listening to begin (or fail); true when it listens.
     bool wait_listen(unsigned milliseconds = KT_INFINITE);
+    // Stops accepting, waits for the accept thread and closes every session; concrete listeners
+    // call it in their destructors.
+    void end();
     bool is_listener() const override { return true; }
 
 protected:

@@ -75,23 +75,23 @@ void bind_first_reply(KT_Session& s, const KT_InetAddr& reply) {
     s.owner()->tunnel_up();
 }
 
-KT_InetAddr ipv4_of(const unsigned char* addr, std::uint16_t port) {
-    sockaddr_in raw{};
-    raw.sin_family = AF_INET;
-    std::memcpy(&raw.sin_addr, addr, 4);
-    raw.sin_port = htons(port);
+// An address from the bytes of a reply (4 for IPv4, 16 for IPv6) and its port.
+KT_InetAddr addr_of(int family, const unsigned char* bytes, std::uint16_t port) {
+    KT_InetAddr::KT_INET_ADDR raw{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        raw.in4.sin_family = AF_INET;
+        std::memcpy(&raw.in4.sin_addr, bytes, 4);
+        raw.in4.sin_port = htons(port);
+        length = sizeof raw.in4;
+    } else {
+        raw.in6.sin6_family = AF_INET6;
+        std::memcpy(&raw.in6.sin6_addr, bytes, 16);
+        raw.in6.sin6_port = htons(port);
+        length = sizeof raw.in6;
+    }
     KT_InetAddr out;
-    out.set_raw(reinterpret_cast<const sockaddr*>(&raw), sizeof raw);
-    return out;
-}
-
-KT_InetAddr ipv6_of(const unsigned char* addr, std::uint16_t port) {
-    sockaddr_in6 raw{};
-    raw.sin6_family = AF_INET6;
-    std::memcpy(&raw.sin6_addr, addr, 16);
-    raw.sin6_port = htons(port);
-    KT_InetAddr out;
-    out.set_raw(reinterpret_cast<const sockaddr*>(&raw), sizeof raw);
+    out.set_raw(&raw.sa, length);
     return out;
 }
 
@@ -226,7 +226,7 @@ bool KT_ProxySocks4::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, 
     const bool final_reply = !bind_ || first_reply_;
     const unsigned code = reply[1];
     const std::uint16_t port = static_cast<std::uint16_t>(reply[2] << 8 | reply[3]);
-    const KT_InetAddr address = ipv4_of(reply + 4, port);
+    const KT_InetAddr address = addr_of(AF_INET, reply + 4, port);
     const bool good = code == kSocks4Granted || (bind_ && first_reply_);
     if (!good) return refuse(session, KT_String::format_impl(u"SOCKS4 - ERROR (code: %u)", code));
     log_both(session, KT_SESS_LOG_RECV,
@@ -356,9 +356,9 @@ bool KT_ProxySocks5::read_reply(KT_Session& session, KT_Stream& in, bool& done) 
     KT_InetAddr address;
     KT_String shown;
     if (atyp == kAtypIpv4) {
-        address = ipv4_of(reply + 4, port);
+        address = addr_of(AF_INET, reply + 4, port);
     } else if (atyp == kAtypIpv6) {
-        address = ipv6_of(reply + 4, port);
+        address = addr_of(AF_INET6, reply + 4, port);
     } else {
         KT_String name;
         if (!name.append(reinterpret_cast<const char*>(reply + 5), reply[4], false)) return false;

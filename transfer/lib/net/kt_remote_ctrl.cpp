@@ -197,9 +197,7 @@ KT_RemoteCtrlServer::KT_RemoteCtrlServer(KT_Tvx& tvx) : tvx_(tvx) {
 }
 
 KT_RemoteCtrlServer::~KT_RemoteCtrlServer() {
-    stop(KT_STOP_2);
-    wait_term();
-    close_all();
+    end();
     if (local_ && !sock_path_.empty()) ::unlink(KT_File::native(sock_path_).c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/kt_informer.h"
@@ -21,6 +22,16 @@
 #include "net/kt_session.h"
 
 namespace nettest {
+
+// Polls the condition until it holds or the time is up.
+inline bool eventually(const std::function<bool()>& ready, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Keeps session-log lines, commands and log messages; answers prompts with `answer` and counts
 // them.
@@ -189,11 +200,7 @@ protected:
 class EchoListener : public KT_Listener {
 public:
     EchoListener() { set_multi_session(true); }
-    ~EchoListener() override {
-        stop(KT_STOP_2);
-        wait_term();
-        close_all();
-    }
+    ~EchoListener() override { end(); }
     std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
         return std::make_unique<EchoSession>(s, this, peer);
     }

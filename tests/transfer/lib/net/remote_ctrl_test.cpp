@@ -185,7 +185,7 @@ TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
         for (std::size_t i = 0; i < path.size() && i + 1 < sizeof a.sun_path; ++i)
             a.sun_path[i] = path[i];
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(3);
-        (void)!::write(fd, cmd.data(), cmd.size());
+        (void)!::send(fd, cmd.data(), cmd.size(), MSG_NOSIGNAL);
         char b = 0;
         const ssize_t n = ::read(fd, &b, 1);
         ::_exit(n <= 0 ? 0 : 4);  // closed (or reset) without a Confirm

@@ -100,10 +100,12 @@ TEST(SessionTest, PeerCloseEndsWithoutError) {
     client.set_informer(&informer);
     ASSERT_TRUE(client.open(port));
     EXPECT_EQ(client.running_sessions(), 1u);
+    // Closed before the listener took the connection, the peer would see a reset instead.
+    ASSERT_TRUE(nettest::eventually([&] { return listener.running_sessions() == 1; }));
     listener.close_all();
     EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
     EXPECT_TRUE(informer.has_line("FIN received"));
-    EXPECT_TRUE(informer.wait([&] { return client.running_sessions() == 0; }));
+    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
     EXPECT_FALSE(client.err());
 }
 

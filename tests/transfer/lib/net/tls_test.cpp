@@ -25,6 +25,12 @@ public:
         protocol = KT_String(u"FTPS");
         return mode_;
     }
+    // The informer of the connection's log lines, the file manager that asks, the context.
+    void wire(KT_Informer* informer, KT_FileMan* man, KT_SSLCtxImpl* ctx) {
+        set_informer(informer);
+        set_file_man(man);
+        set_tls_ctx(ctx);
+    }
     // Connects, starts TLS and exchanges one reversed line with s_server -rev.
     bool handshake(std::uint16_t port) {
         if (!open(port)) return false;
@@ -82,9 +88,7 @@ TEST_F(TlsTest, GoodChainAndNamePassWithSni) {
     KT_SSLCtxImpl ctx;
     init_ctx(ctx);
     TlsClient client(u"localhost");
-    client.set_informer(&informer);
-    client.set_file_man(&man);
-    client.set_tls_ctx(&ctx);
+    client.wire(&informer, &man, &ctx);
     ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
     EXPECT_TRUE(informer.has_line("SSL negotiation"));
     EXPECT_TRUE(informer.has_line("Certificate check"));
@@ -112,9 +116,7 @@ TEST_F(TlsTest, WrongNameFailsWhenNotInteractive) {
     init_ctx(ctx);
     KT_Informer::set_interactive(false);
     TlsClient client(u"localhost", 0);
-    client.set_informer(&informer);
-    client.set_file_man(&man);
-    client.set_tls_ctx(&ctx);
+    client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
     EXPECT_EQ(client.last_err(), "host name check failed; expected host name: localhost");
 }
@@ -129,9 +131,7 @@ TEST_F(TlsTest, SelfSignedAskedOncePerManagerAndStoredOnAnswerTwo) {
         KT_FileMan man(&informer, KT_FileManId{});
         for (int i = 0; i < 2; ++i) {
             TlsClient client(u"localhost");
-            client.set_informer(&informer);
-            client.set_file_man(&man);
-            client.set_tls_ctx(&ctx);
+            client.wire(&informer, &man, &ctx);
             ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
         }
         EXPECT_EQ(informer.questions(), 1) << "once per file manager";
@@ -142,9 +142,7 @@ TEST_F(TlsTest, SelfSignedAskedOncePerManagerAndStoredOnAnswerTwo) {
     EXPECT_EQ(KT_SSLSessImpl::man_cert().entries(), 1u);
     KT_FileMan next(&informer, KT_FileManId{});
     TlsClient client(u"LOCALHOST");
-    client.set_informer(&informer);
-    client.set_file_man(&next);
-    client.set_tls_ctx(&ctx);
+    client.wire(&informer, &next, &ctx);
     ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
     EXPECT_EQ(informer.questions(), 1) << "the store answers for the next manager";
     EXPECT_TRUE(informer.has_line("Server certificate found in the local database."));
@@ -158,9 +156,7 @@ TEST_F(TlsTest, SelfSignedRefusedWhenNotInteractive) {
     init_ctx(ctx);
     KT_Informer::set_interactive(false);
     TlsClient client(u"localhost");
-    client.set_informer(&informer);
-    client.set_file_man(&man);
-    client.set_tls_ctx(&ctx);
+    client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
     EXPECT_EQ(client.last_err(), "self-signed certificate");
     EXPECT_TRUE(informer.has_line("Failed ( self-signed certificate )"));
@@ -175,9 +171,7 @@ TEST_F(TlsTest, ExplicitTrustAsksEvenForAGoodChain) {
     KT_SSLCtxImpl ctx;
     init_ctx(ctx);
     TlsClient client(u"localhost", KT_TLS_CHECK_EXPLICIT);
-    client.set_informer(&informer);
-    client.set_file_man(&man);
-    client.set_tls_ctx(&ctx);
+    client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
     EXPECT_EQ(client.last_err(), "Unregistered server certificate");
     EXPECT_TRUE(man.refused());
