@@ -191,3 +191,62 @@ TEST(SessOptsTest, SaveLoadAndParams) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReportingSession : public nettest::CollectSession {
+public:
+    ReportingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer,
+                     nettest::Inbox& inbox)
+        : CollectSession(s, owner, peer, inbox) {
+        set_report(kReportRun | kReportSpeed);
+    }
+
+protected:
+    bool process_in(KT_Stream& in, KT_Stream& out) override {
+        (void)CollectSession::process_in(in, out);
+        return false;  // the first input fails the session
+    }
+};
+
+class ReportingConnector : public nettest::TestConnector {
+public:
+    ~ReportingConnector() override { close_all(); }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<ReportingSession>(s, this, peer, inbox);
+    }
+};
+
+// Statistics: running at the start, flags 2 and zero counts after a failure; the totals of the
+// process (identifier 0) come back to the empty record when the last session ended.
+TEST(SessionTest, InformationAndTotals) {
+    nettest::RecordingInformer informer;
+    KT_Session::set_main_inf(&informer);
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    {
+        ReportingConnector client;
+        client.set_informer(&informer);
+        client.set_id(42);
+        ASSERT_TRUE(client.open(port));
+        ASSERT_TRUE(client.send_raw_all("x", 1));
+        ASSERT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+        EXPECT_TRUE(client.err());
+        listener.close_all();
+    }
+    EXPECT_TRUE(nettest::eventually([] { return KT_Session::sess_count() == 0; }));
+    KT_Session::set_main_inf(nullptr);
+    std::vector<KT_SessInfo> own;
+    bool zero_totals = false;
+    for (const auto& [id, info] : informer.infos()) {
+        if (id == 42) own.push_back(info);
+        if (id == 0 && info == KT_SessInfo()) zero_totals = true;
+    }
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_TRUE(own.front().running());
+    EXPECT_EQ(own.back().flags(), KT_SessInfo::kError);
+    EXPECT_EQ(own.back().trans_in(), 0);
+    EXPECT_TRUE(zero_totals);
+}
+
+}  // namespace
