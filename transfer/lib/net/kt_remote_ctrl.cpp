@@ -220,20 +220,30 @@ KT_String KT_RemoteCtrlServer::sys_path() {
     return base + u"/tarvex/remote-control";
 }
 
+namespace {
+
+// A real folder (not a link) of this user without any of the `denied` permission bits.
+bool private_folder(const std::string& path, mode_t denied) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & denied) == 0;
+}
+
+}  // namespace
+
 // The folder is made 0700 (or must already be ours, a real folder, 0700); a socket file left by
 // an instance that is gone is removed, a live one means another instance serves already.
 bool KT_RemoteCtrlServer::prepare_sys_socket(KT_InetAddr& address) {
     sock_path_ = sys_path();
     const std::string path = KT_File::native(sock_path_);
-    std::string folder = path.substr(0, path.rfind('/'));
+    const std::string folder = path.substr(0, path.rfind('/'));
     const std::string parent = folder.substr(0, folder.rfind('/'));
-    if (parent.rfind("/tmp/tarvex-", 0) == 0) (void)::mkdir(parent.c_str(), 0700);
+    // Without a runtime folder the fallback in /tmp must be ours too: whoever owns the folder
+    // above could swap the socket's folder.
+    const bool fallback = parent.rfind("/tmp/tarvex-", 0) == 0;
+    if (fallback) (void)::mkdir(parent.c_str(), 0700);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        return false;
-    }
+    if (!private_folder(folder, 077) || (fallback && !private_folder(parent, 022))) return false;
     if (!address.set_unix(sock_path_)) return false;
     KT_Socket probe;
     if (probe.create(AF_UNIX, SOCK_STREAM, 0) && probe.connect(address)) return false;

@@ -92,6 +92,7 @@ bool KT_Session::send(const void* bytes, std::size_t count) {
     if (!bytes) return false;
     {
         std::lock_guard guard(l_queue_);
+        if (queue_.size() + count > kMaxQueued) return false;
         try {
             queue_.append(static_cast<const char*>(bytes), count);
         } catch (const std::bad_alloc&) {

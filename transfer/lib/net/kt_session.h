@@ -87,8 +87,11 @@ public:
     std::uint32_t id() const override;
     bool use_ipv6() override;
 
-    // Any thread: queues bytes for sending; false when memory ran out.
+    // Any thread: queues bytes for sending; false when memory ran out or more than kMaxQueued
+    // bytes wait already (a peer that does not read loses what comes then, not the process's
+    // memory).
     bool send(const void* bytes, std::size_t count);
+    static constexpr std::size_t kMaxQueued = 64u << 20;
     // Any thread: an orderly close: pending output is sent, then the sending side is shut down
     // and the session ends when the peer closes.
     void shutdown();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -80,6 +81,27 @@ KT_String kt_cert_issuer(X509* cert) {
 }
 
 // ---- KT_SSLCtxImpl ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_key_lock;
+
+KT_String& key_setting() {
+    static KT_String key(u"tarvex:tls:key:phrase");  // 21 characters
+    return key;
+}
+
+}  // namespace
+
+KT_String KT_SSLCtxImpl::bf_key() {
+    std::lock_guard guard(g_key_lock);
+    return key_setting();
+}
+
+void KT_SSLCtxImpl::set_bf_key(const KT_String& key) {
+    std::lock_guard guard(g_key_lock);
+    key_setting() = key;
+}
 
 KT_SSLCtxImpl::KT_SSLCtxImpl() : id_(++g_ctx_ids) {}
 

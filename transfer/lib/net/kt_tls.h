@@ -31,6 +31,12 @@ class KT_SSLCertManImpl;
 
 class KT_API KT_SSLCtxImpl {
 public:
+    // The pass phrase under which the client program keeps the private key's pass phrase in its
+    // settings (Blowfish, KT_String::encrypt_bf). A setting with the library's value as default;
+    // the library itself gets the pass phrase in clear.
+    static KT_String bf_key();
+    static void set_bf_key(const KT_String& key);
+
     // The system bundle used when the program-folder entry 4 is empty.
     static constexpr const char16_t* kDefaultCaFile = u"/etc/ssl/certs/ca-certificates.crt";
 
