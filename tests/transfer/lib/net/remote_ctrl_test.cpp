@@ -86,7 +86,9 @@ TEST_F(RemoteCtrlTest, SystemServerPostsCommandsAndConfirms) {
     EXPECT_FALSE(client.send(KT_RemoteCtrlMsgLog(false, KT_LOG_INFO, KT_String(u"x"))));
     EXPECT_EQ(app.cmds().size(), 1u);
     // The next send connects again.
-    EXPECT_TRUE(client.send(KT_RemoteCtrlMsgCmd(KT_String(u"second"))));
+    EXPECT_TRUE(client.send(KT_RemoteCtrlMsgCmd(KT_String(u"second"))))
+        << "connection failed: " << client.err() << ", server sessions: " << server.running_sessions()
+        << ", server lines: " << ::testing::PrintToString(app.lines());
     EXPECT_EQ(app.cmds().size(), 2u);
 }
 
