@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
@@ -50,8 +50,7 @@ bool ClsDnsMgr::AutoConfigNameServer(bool manual, std::string_view manual_host) 
     settings_.ManualHost = std::string(manual_host);
     name_server_.clear();
     std::string server(manual ? TextCodec::TrimBlanks(manual_host) : std::string_view());
-    const EngineCalls& engine = Engine::Calls();
-    if (server.empty() && engine.Dns2_GetDnsServerAddr) server = engine.Dns2_GetDnsServerAddr(1);
+    if (server.empty()) server = Engine::Current().Dns2_GetDnsServerAddr(1);
     if (!server.empty() && EnsureQueries() && !queries_->SetServer(server)) {
         UiHooks::MessageBox("The DNS lookup server \"" + server +
                                 "\" is not an IP address, so reverse DNS lookups will not work.",
@@ -86,19 +85,18 @@ void ClsDnsMgr::LoadCache() {
     if (cache_loaded_) return;
     cache_loaded_ = true;
     SetStatusText(std::string(kLoadingText));
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Dns2_InitApp) (void)engine.Dns2_InitApp();
+    IEngine& engine = Engine::Current();
+    (void)engine.Dns2_InitApp();
     const std::string path = TextCodec::TextToEngineBytes(settings_.CacheFile);
-    if (engine.Dns2_SetCacheFullPath && !path.empty() && engine.Dns2_SetCacheFullPath(path) == 0)
+    if (!path.empty() && engine.Dns2_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The DNS cache cannot be saved to this file:\n" + settings_.CacheFile,
                             WinApi::vbOKOnly, WinApi::vbExclamation);
     const bool read = CacheFileLines::Read(
         path,
         [&](std::string_view line) {
             const auto entry = DnsCacheFile::ParseLine(line);
-            if (!entry || !engine.Dns2_AddToCache ||
-                engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
-                                       kDnsEntrySaved) != 0)
+            if (!entry || engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
+                                                 kDnsEntrySaved) != 0)
                 return;
             UiHooks::MessageBox("Could not add the following entry to the DNScache:\r\n" +
                                     entry->address + "\t" + entry->host,
@@ -264,8 +262,7 @@ void ClsDnsMgr::CancelPendingLookups() {
 }
 
 bool ClsDnsMgr::SaveCache() {
-    const EngineCalls& engine = Engine::Calls();
-    return engine.Dns2_SaveCache && engine.Dns2_SaveCache() != 0;
+    return Engine::Current().Dns2_SaveCache() != 0;
 }
 
 bool ClsDnsMgr::ShouldScan(const LvDate::DateTime& last_scan, std::int32_t days) const {
@@ -274,16 +271,14 @@ bool ClsDnsMgr::ShouldScan(const LvDate::DateTime& last_scan, std::int32_t days)
 }
 
 void ClsDnsMgr::ClearCache() {
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Dns2_ClearCache) (void)engine.Dns2_ClearCache();
+    (void)Engine::Current().Dns2_ClearCache();
     cache_loaded_ = false;
     SetLastResetDateTime(LvDate::Now());
 }
 
 void ClsDnsMgr::PurgeDashes() {
     LoadCache();
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Dns2_PurgeDashes) (void)engine.Dns2_PurgeDashes();
+    (void)Engine::Current().Dns2_PurgeDashes();
     (void)SaveCache();
     SetLastResetDateTime(LvDate::Now());
 }

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/file_utils.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/logs/zip_utils.h"
 
@@ -142,9 +142,12 @@ void ClsLogSet::DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& noti
         first = directory.FirstDateTime_t;
         last = directory.LastDateTime_t;
         dated = true;
-    } else if (const EngineCalls& engine = Engine::Calls(); engine.GetLogFileDateRange2) {
-        dated = engine.GetLogFileDateRange2(TextCodec::TextToEngineBytes(file.FullPath()),
-                                            file.Size, first, last, TzStr) != 0;
+    } else {
+        const LogFileDateRange range = Engine::Current().GetLogFileDateRange2(
+            TextCodec::TextToEngineBytes(file.FullPath()), file.Size, TzStr);
+        dated = range.result != 0;
+        first = range.first;
+        last = range.last;
     }
     file.FirstDateTime_t = first;
     file.LastDateTime_t = last;

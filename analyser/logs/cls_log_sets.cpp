@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/xml_utils.h"
 
 ClsLogSets::ClsLogSets() : site_(std::make_shared<LogSourceSite>()) {}
@@ -55,11 +55,9 @@ int ClsLogSets::LocalFsosCount() const {
 }
 
 bool ClsLogSets::HasDate(const LvDate::Date& day) const {
-    const EngineCalls& engine = Engine::Calls();
-    if (!engine.Lv2Date_LocalStringToUtc) return false;
+    IEngine& engine = Engine::Current();
     const auto start_of = [&](const LvDate::Date& d) {
-        const std::string text = LvDate::FormatIsoDate(d) + " 00:00:00";
-        return engine.Lv2Date_LocalStringToUtc(text.c_str());
+        return engine.Lv2Date_LocalStringToUtc(LvDate::FormatIsoDate(d) + " 00:00:00");
     };
     const std::int64_t from = start_of(day);
     const std::int64_t to = start_of(LvDate::AddDays(day, 1));

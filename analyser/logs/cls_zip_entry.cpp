@@ -1,7 +1,7 @@
 #include "analyser/logs/cls_zip_entry.h"
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/file_utils.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/logs/cls_zip_entries.h"
 #include "analyser/logs/local_cache.h"
@@ -48,11 +48,10 @@ void ClsZipEntry::DateCachedCopy() {
     if (parent_ == nullptr) return;
     const std::string& folder = parent_->Site().UnzippedLogsFolderWithSlash;
     if (LocalCache::CachedFileSize(folder, CacheKey()) != SizeExpanded) return;
-    const EngineCalls& engine = Engine::Calls();
-    if (!engine.GetLogFileDateRange2) return;
-    (void)engine.GetLogFileDateRange2(TextCodec::TextToEngineBytes(UnzippedFullPath()),
-                                      SizeExpanded, FirstDateTime_t, LastDateTime_t,
-                                      parent_->ZoneName());
+    const LogFileDateRange range = Engine::Current().GetLogFileDateRange2(
+        TextCodec::TextToEngineBytes(UnzippedFullPath()), SizeExpanded, parent_->ZoneName());
+    FirstDateTime_t = range.first;
+    LastDateTime_t = range.last;
 }
 
 xmlNode* ClsZipEntry::ObjectToXml(xmlDoc* doc) const {

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <functional>
 #include <optional>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 
 namespace {
@@ -47,16 +46,20 @@ std::optional<std::string_view> FieldAt(std::string_view line, std::string_view 
     return found;
 }
 
-// The conversion of "first second" (a blank between), built in place; 0 without a conversion
-// or for a text too long to be a date.
-std::int64_t ConvertJoined(const std::function<std::int64_t(const char*)>& conversion,
-                           std::string_view first, std::string_view second) {
+// One of the engine's date conversions.
+using DateConversion = EngineTime (IEngine::*)(std::string_view text);
+
+// The engine's conversion of "first second" (a blank between), built in place; 0 for a text too
+// long to be a date.
+std::int64_t ConvertJoined(DateConversion conversion, std::string_view first,
+                           std::string_view second) {
     std::array<char, 64> bytes{};
-    if (!conversion || first.size() + second.size() + 2 > bytes.size()) return 0;
+    if (first.size() + second.size() + 2 > bytes.size()) return 0;
     char* end = std::copy(first.begin(), first.end(), bytes.begin());
     *end++ = ' ';
-    std::copy(second.begin(), second.end(), end);
-    return conversion(bytes.data());
+    end = std::copy(second.begin(), second.end(), end);
+    return (Engine::Current().*conversion)(
+        std::string_view(bytes.data(), static_cast<std::size_t>(end - bytes.data())));
 }
 
 // The column names of a header line, from `offset` on, split at `separator`; each name, lower
@@ -272,7 +275,6 @@ void LogParser::GuessFormat(std::string_view line) {
 }
 
 bool LogParser::ExtractFields(std::string_view line) {
-    const EngineCalls& engine = Engine::Calls();
     const auto date = FieldAt(line, separator_, date_column_);
     const auto time = FieldAt(line, separator_, time_column_);
     switch (layout_) {
@@ -283,8 +285,8 @@ bool LogParser::ExtractFields(std::string_view line) {
                 const bool utc = times_are_utc_ && !local_time_override_;
                 line_time_utc_ = date->size() + 1 + time->size() != kDateTimeLength
                                      ? 0
-                                     : ConvertJoined(utc ? engine.Lv2Date_UtcStringToUtc
-                                                         : engine.Lv2Date_LocalStringToUtc,
+                                     : ConvertJoined(utc ? &IEngine::Lv2Date_UtcStringToUtc
+                                                         : &IEngine::Lv2Date_LocalStringToUtc,
                                                      *date, *time);
             }
             break;
@@ -294,7 +296,7 @@ bool LogParser::ExtractFields(std::string_view line) {
             if (date && time && date->size() == kDateLength && date->front() == '[' &&
                 (*date)[18] == ':' && (time->size() == 5 || time->size() == 6) &&
                 time->back() == ']') {
-                line_time_utc_ = ConvertJoined(engine.ClfStringToUtc, date->substr(1),
+                line_time_utc_ = ConvertJoined(&IEngine::ClfStringToUtc, date->substr(1),
                                                time->substr(0, time->size() - 1));
             }
             break;

@@ -9,7 +9,7 @@
 // when the first 512 bytes of the file hold a CR LF; the rest of a longer line is read as the
 // next line. The file is read through a buffer.
 //
-// Dates go through the engine's conversions (Engine::Calls): W3C "date time" as UTC (local time
+// Dates go through the engine's conversions (Engine::Current): W3C "date time" as UTC (local time
 // for H-Sphere logs) and the common-log date with its zone.
 #pragma once
 

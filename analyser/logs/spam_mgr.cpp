@@ -1,7 +1,7 @@
 #include "analyser/logs/spam_mgr.h"
 
 #include "analyser/common/cls_url.h"
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
@@ -23,9 +23,9 @@ std::function<void()> g_pump;
 
 void LoadSpamFile(const std::string& cache_path) {
     if (g_file_loaded || cache_path.empty()) return;
-    const EngineCalls& engine = Engine::Calls();
+    IEngine& engine = Engine::Current();
     const std::string path = TextCodec::TextToEngineBytes(cache_path);
-    if (engine.Spam_SetCacheFullPath && engine.Spam_SetCacheFullPath(path) == 0)
+    if (engine.Spam_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The spam referrers cannot be saved to this file:\n" + cache_path,
                             WinApi::vbOKOnly, WinApi::vbExclamation);
     int refused = 0;
@@ -33,9 +33,8 @@ void LoadSpamFile(const std::string& cache_path) {
         path,
         [&](std::string_view line) {
             if (const auto entry = ParseSpamLine(line);
-                entry && engine.Spam_AddToCache &&
-                engine.Spam_AddToCache(entry->mode, entry->black, entry->white, entry->host,
-                                       entry->path) == 0)
+                entry && engine.Spam_AddToCache(entry->mode, entry->black, entry->white,
+                                                entry->host, entry->path) == 0)
                 ++refused;
         },
         [](int) {
@@ -57,15 +56,14 @@ void LoadSpamFile(const std::string& cache_path) {
 void InitSpam(const std::string& cache_path) {
     if (g_started) return;
     g_started = true;
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Spam_InitApp) (void)engine.Spam_InitApp();
-    if (engine.Spam_SetBlackMinRatio) (void)engine.Spam_SetBlackMinRatio(kBlackMinRatio);
+    IEngine& engine = Engine::Current();
+    (void)engine.Spam_InitApp();
+    (void)engine.Spam_SetBlackMinRatio(kBlackMinRatio);
     LoadSpamFile(cache_path);
 }
 
 void UninitSpam() {
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Spam_UnInitApp) (void)engine.Spam_UnInitApp();
+    (void)Engine::Current().Spam_UnInitApp();
     g_started = false;
     g_file_loaded = false;
 }
@@ -73,11 +71,8 @@ void UninitSpam() {
 bool AddSpamHostPath(std::string_view host, std::string_view path) {
     const std::string lower_host = LvUtils::StripWww(TextCodec::AsciiLower(host));
     if (lower_host.empty() || lower_host.find(',') != std::string::npos) return false;
-    const EngineCalls& engine = Engine::Calls();
-    if (!engine.Spam_AddToCache) return false;
-    return engine.Spam_AddToCache(kModeAlwaysSpam, kKeepCount, kKeepCount,
-                                  TextCodec::TextToEngineBytes(lower_host),
-                                  TextCodec::TextToEngineBytes(TextCodec::AsciiLower(path))) != 0;
+    return Engine::Current().Spam_AddToCache(kModeAlwaysSpam, kKeepCount, kKeepCount, lower_host,
+                                             TextCodec::AsciiLower(path)) != 0;
 }
 
 bool AddSpamUrl(std::string_view url) {
@@ -112,10 +107,10 @@ void FillSpamList(ISpamList& list) {
     const bool sorted = list.Sorted();
     list.SetSorted(false);
     list.Clear();
-    const EngineCalls& engine = Engine::Calls();
-    if (engine.Spam_EnumInit && engine.Spam_EnumNext && engine.Spam_EnumInit() == 1)
-        while (const std::optional<SpamCacheRow> row = engine.Spam_EnumNext())
-            list.AddRow(row->host, row->path);
+    IEngine& engine = Engine::Current();
+    if (engine.Spam_EnumInit() == 1)
+        while (const std::optional<SpamCacheEntry> row = engine.Spam_EnumNext())
+            list.AddRow(row->host_pattern, row->path_pattern);
     list.SetSorted(sorted);
 }
 

@@ -7,13 +7,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/logs/log_parser.h"
 
 namespace {
+
+// The engine's conversions are fuzzed with the engine; here any text starting with a digit is a
+// time inside the window, so both answers of a data line are reached.
+class DigitDates : public IEngine {
+public:
+    EngineTime Lv2Date_UtcStringToUtc(std::string_view text) override { return Convert(text); }
+    EngineTime Lv2Date_LocalStringToUtc(std::string_view text) override { return Convert(text); }
+    EngineTime ClfStringToUtc(std::string_view text) override { return Convert(text); }
+
+private:
+    static EngineTime Convert(std::string_view text) {
+        return !text.empty() && text[0] >= '0' && text[0] <= '9' ? text[0] - '0' + 1 : 0;
+    }
+};
 
 // The file the inputs are written to, removed when the fuzzer ends.
 struct InputFile {
@@ -22,15 +37,7 @@ struct InputFile {
         const int fd = ::mkstemp(pattern.data());
         if (fd >= 0) ::close(fd);
         path = pattern;
-        // The engine's conversions are fuzzed with the engine; here any text starting with a
-        // digit is a time inside the window, so both answers of a data line are reached.
-        const auto convert = [](const char* text) -> std::int64_t {
-            return text[0] >= '0' && text[0] <= '9' ? text[0] - '0' + 1 : 0;
-        };
-        EngineCalls& engine = Engine::Calls();
-        engine.Lv2Date_UtcStringToUtc = convert;
-        engine.Lv2Date_LocalStringToUtc = convert;
-        engine.ClfStringToUtc = convert;
+        Engine::SetCurrent(std::make_shared<DigitDates>());
     }
     ~InputFile() { ::unlink(path.c_str()); }
     std::string path;

@@ -65,13 +65,13 @@ struct Manager {
         mgr.SetEventLoop(std::make_shared<QtEventLoop>());
         mgr.OnReverseLookupFound([this](const std::string& address, const std::string& host) {
             found[address].push_back(host);
-            (void)Engine::Calls().Dns2_RemovePendingLookup(address);
-            (void)Engine::Calls().Dns2_AddToCache(address, host, 1, kDnsEntrySaved);
+            (void)Engine::Current().Dns2_RemovePendingLookup(address);
+            (void)Engine::Current().Dns2_AddToCache(address, host, 1, kDnsEntrySaved);
         });
         mgr.OnReverseLookupAbandoned([this](const std::string& address) {
             abandoned.push_back(address);
-            (void)Engine::Calls().Dns2_RemovePendingLookup(address);
-            (void)Engine::Calls().Dns2_AddToCache(address, "-", 1, kDnsEntryThisRunOnly);
+            (void)Engine::Current().Dns2_RemovePendingLookup(address);
+            (void)Engine::Current().Dns2_AddToCache(address, "-", 1, kDnsEntryThisRunOnly);
         });
         mgr.Init(DnsSettings{.CacheFile = cache_file.string(),
                              .MaxLookups = max_lookups,
@@ -82,6 +82,28 @@ struct Manager {
     ClsDnsMgr mgr;
     std::map<std::string, std::vector<std::string>> found;
     std::vector<std::string> abandoned;
+};
+
+// An engine whose system has one name server (none for "").
+struct SystemNameServer : IEngine {
+    std::string Dns2_GetDnsServerAddr(std::int32_t n) override { return n == 1 ? address : ""; }
+    std::string address;
+};
+
+// An engine that writes down the cache path and the entries it is given.
+struct CacheLoading : IEngine {
+    std::int32_t Dns2_SetCacheFullPath(std::string_view path) override {
+        path_given = path;
+        return 1;
+    }
+    std::int32_t Dns2_AddToCache(std::string_view address, std::string_view host_name,
+                                 EngineTime expiry, std::int32_t flag) override {
+        added.push_back(std::string(address) + " " + std::string(host_name) + " " +
+                        std::to_string(expiry) + " " + std::to_string(flag));
+        return 1;
+    }
+    std::string path_given;
+    std::vector<std::string> added;
 };
 
 #define REQUIRE_DNSMASQ(servers)                                                 \
@@ -161,7 +183,7 @@ TEST(ClsDnsMgr, AServerThatNeverAnswersGivesDashForThisRunOnly) {
     const fs::path cache_file = home.root() / "DnsCache.CSV";
     Manager m("127.0.0.1:" + std::to_string(silent.port()), 128, cache_file);
     m.mgr.SetLookupTimeout(std::chrono::milliseconds(1500));
-    (void)Engine::Calls().Dns2_AddToCache("198.51.100.1", "kept.example.test", 1, kDnsEntrySaved);
+    (void)Engine::Current().Dns2_AddToCache("198.51.100.1", "kept.example.test", 1, kDnsEntrySaved);
     const std::vector<std::string> addresses = {"192.0.2.200", "192.0.2.201", "192.0.2.202"};
     for (const std::string& address : addresses) EXPECT_TRUE(m.mgr.QueueReverseLookup(address, ""));
     EXPECT_EQ(m.mgr.PendingLookups(), 3);
@@ -219,8 +241,10 @@ TEST(ClsDnsMgr, QueueingNeedsAnAddressAServerAndALoop) {
     EXPECT_TRUE(boxes.shown.empty());
 
     // The system's first server when the manual one is off or empty; none: the user is told.
-    std::string system_server = "127.0.0.53";
-    Engine::Calls().Dns2_GetDnsServerAddr = [&](int n) { return n == 1 ? system_server : ""; };
+    auto system = std::make_shared<SystemNameServer>();
+    Engine::SetCurrent(system);
+    std::string& system_server = system->address;
+    system_server = "127.0.0.53";
     EXPECT_TRUE(mgr.AutoConfigNameServer(true, "  "));
     EXPECT_EQ(mgr.NameServer(), "127.0.0.53");
     EXPECT_TRUE(mgr.AutoConfigNameServer(false, "10.9.9.9"));
@@ -250,18 +274,10 @@ TEST(ClsDnsMgr, CacheFileLinesThatDoNotFitAreSkipped) {
         << "10.0.0.6,2000000000,evil\"<name>\r\n"
         << "not-an-address,2000000000,x.example.com\r\n"
         << "  10.0.0.7,4102444800,seven.example.com  \n";
-    std::vector<std::string> added;
-    Engine::Calls() = EngineCalls{};
-    std::string path_given;
-    Engine::Calls().Dns2_SetCacheFullPath = [&](const std::string& p) {
-        path_given = p;
-        return 1;
-    };
-    Engine::Calls().Dns2_AddToCache = [&](const std::string& a, const std::string& h,
-                                          std::int64_t expiry, int flag) {
-        added.push_back(a + " " + h + " " + std::to_string(expiry) + " " + std::to_string(flag));
-        return 1;
-    };
+    auto cache = std::make_shared<CacheLoading>();
+    Engine::SetCurrent(cache);
+    std::vector<std::string>& added = cache->added;
+    const std::string& path_given = cache->path_given;
     std::vector<std::string> status;
     ClsDnsMgr mgr;
     mgr.OnStatusText([&](const std::string& text) { status.push_back(text); });

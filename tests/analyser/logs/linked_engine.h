@@ -1,70 +1,99 @@
-// Fills the analyser's engine table with the engine library linked into the test (or the
-// benchmark), as the program does with the library it loads.
+// The analyser's engine interface over the engine library linked into the test (or the
+// benchmark), for the calls the log sources make; BindLinkedEngine makes it the program's engine,
+// as the program does with the library it loads. Texts cross as the interface says: the
+// analyser's text goes in as the engine's bytes, the engine's bytes come back as text.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
+#include "analyser/common/text_codec.h"
 #include "lv2dll.h"
+#include "platform/bstr.h"
 
 namespace logs_test {
 
-inline std::string TakeBstr(BSTR text) {
-    if (text == nullptr) return {};
-    std::string copy(text);
-    Lv2_FreeBstr(text);
-    return copy;
-}
+class LinkedEngine : public IEngine {
+public:
+    LogFileDateRange GetLogFileDateRange2(std::string_view path, std::int64_t file_size,
+                                          std::string_view zone) override {
+        LogFileDateRange range;
+        range.result = ::GetLogFileDateRange2(std::string(path).c_str(), file_size, &range.first,
+                                              &range.last, Text(zone).c_str());
+        return range;
+    }
+    EngineTime Lv2Date_UtcStringToUtc(std::string_view text) override {
+        return ::Lv2Date_UtcStringToUtc(Text(text).c_str());
+    }
+    EngineTime Lv2Date_LocalStringToUtc(std::string_view text) override {
+        return ::Lv2Date_LocalStringToUtc(Text(text).c_str());
+    }
+    EngineTime ClfStringToUtc(std::string_view text) override {
+        return ::ClfStringToUtc(Text(text).c_str());
+    }
 
-inline void BindLinkedEngine() {
-    EngineCalls& c = Engine::Calls();
-    c.GetLogFileDateRange2 = [](const std::string& path, std::int64_t size, std::int64_t& first,
-                                std::int64_t& last, const std::string& zone) {
-        return ::GetLogFileDateRange2(path.c_str(), size, &first, &last, zone.c_str());
-    };
-    c.Lv2Date_UtcStringToUtc = &::Lv2Date_UtcStringToUtc;
-    c.Lv2Date_LocalStringToUtc = &::Lv2Date_LocalStringToUtc;
-    c.ClfStringToUtc = &::ClfStringToUtc;
-    c.Dns2_InitApp = [] { return ::Dns2_InitApp(); };
-    c.Dns2_SetCacheFullPath = [](const std::string& p) {
-        return ::Dns2_SetCacheFullPath(p.c_str());
-    };
-    c.Dns2_ClearCache = &::Dns2_ClearCache;
-    c.Dns2_PurgeDashes = &::Dns2_PurgeDashes;
-    c.Dns2_SaveCache = &::Dns2_SaveCache;
-    c.Dns2_GetDnsServerAddr = [](int n) { return TakeBstr(::Dns2_GetDnsServerAddr(n)); };
-    c.Dns2_RemovePendingLookup = [](const std::string& a) {
-        return ::Dns2_RemovePendingLookup(a.c_str());
-    };
-    c.Dns2_AddToCache = [](const std::string& a, const std::string& h, std::int64_t expiry,
-                           int flag) {
-        return ::Dns2_AddToCache(a.c_str(), h.c_str(), expiry, flag);
-    };
-    c.Spam_InitApp = &::Spam_InitApp;
-    c.Spam_SetCacheFullPath = [](const std::string& p) {
-        return ::Spam_SetCacheFullPath(p.c_str());
-    };
-    c.Spam_SetBlackMinRatio = &::Spam_SetBlackMinRatio;
-    c.Spam_AddToCache = [](int mode, int black, int white, const std::string& host,
-                           const std::string& path) {
-        return ::Spam_AddToCache(mode, black, white, host.c_str(), path.c_str());
-    };
-    c.Spam_UnInitApp = &::Spam_UnInitApp;
-    c.Spam_EnumInit = &::Spam_EnumInit;
-    c.Spam_EnumNext = []() -> std::optional<SpamCacheRow> {
+    EngineTime Dns2_InitApp() override { return ::Dns2_InitApp(); }
+    std::int32_t Dns2_SetCacheFullPath(std::string_view path) override {
+        return ::Dns2_SetCacheFullPath(std::string(path).c_str());
+    }
+    std::int32_t Dns2_AddToCache(std::string_view address, std::string_view host_name,
+                                 EngineTime expiry, std::int32_t flag) override {
+        return ::Dns2_AddToCache(Text(address).c_str(), Text(host_name).c_str(), expiry, flag);
+    }
+    std::int32_t Dns2_RemovePendingLookup(std::string_view address) override {
+        return ::Dns2_RemovePendingLookup(Text(address).c_str());
+    }
+    std::int32_t Dns2_ClearCache() override { return ::Dns2_ClearCache(); }
+    std::int32_t Dns2_PurgeDashes() override { return ::Dns2_PurgeDashes(); }
+    std::int32_t Dns2_SaveCache() override { return ::Dns2_SaveCache(); }
+    std::string Dns2_GetDnsServerAddr(std::int32_t n) override {
+        return TakeText(::Dns2_GetDnsServerAddr(n));
+    }
+
+    std::int32_t Spam_InitApp() override { return ::Spam_InitApp(); }
+    std::int32_t Spam_SetCacheFullPath(std::string_view path) override {
+        return ::Spam_SetCacheFullPath(std::string(path).c_str());
+    }
+    std::int32_t Spam_SetBlackMinRatio(float ratio) override {
+        return ::Spam_SetBlackMinRatio(ratio);
+    }
+    std::int32_t Spam_AddToCache(std::int32_t mode, std::int32_t black, std::int32_t white,
+                                 std::string_view host_pattern,
+                                 std::string_view path_pattern) override {
+        return ::Spam_AddToCache(mode, black, white, Text(host_pattern).c_str(),
+                                 Text(path_pattern).c_str());
+    }
+    std::int32_t Spam_UnInitApp() override { return ::Spam_UnInitApp(); }
+    std::int32_t Spam_EnumInit() override { return ::Spam_EnumInit(); }
+    std::optional<SpamCacheEntry> Spam_EnumNext() override {
         SpamCacheEntryRecord record{};
         int32_t more = 0;
         ::Spam_EnumNext(&record, &more);
         if (more == 0) return std::nullopt;
-        SpamCacheRow row{.host = TakeBstr(record.host_pattern),
-                         .path = TakeBstr(record.path_pattern),
-                         .black = record.black_count,
-                         .white = record.white_count,
-                         .verdict = record.verdict,
-                         .mode = record.mode,
-                         .conclusion = record.conclusion};
-        return row;
-    };
+        return SpamCacheEntry{.host_pattern = TakeText(record.host_pattern),
+                              .path_pattern = TakeText(record.path_pattern),
+                              .black_count = record.black_count,
+                              .white_count = record.white_count,
+                              .verdict = record.verdict,
+                              .mode = record.mode,
+                              .conclusion = record.conclusion};
+    }
+
+private:
+    static std::string Text(std::string_view text) { return TextCodec::TextToEngineBytes(text); }
+    // The engine's bytes as text; the BSTR is freed.
+    static std::string TakeText(BSTR text) {
+        std::string out = TextCodec::BytesToText(platform::bstr_view(text));
+        if (text != nullptr) Lv2_FreeBstr(text);
+        return out;
+    }
+};
+
+inline void BindLinkedEngine() {
+    Engine::SetCurrent(std::make_shared<LinkedEngine>());
 }
 
 }  // namespace logs_test

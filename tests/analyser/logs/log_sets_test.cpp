@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,19 +38,23 @@ std::string Text(xmlNode* root, const std::string& xpath) {
     return XMLUtils::GetNodeText(root, xpath);
 }
 
-// Counts the engine's dating calls while passing them on.
-struct DatingCounter {
-    DatingCounter() {
-        real = Engine::Calls().GetLogFileDateRange2;
-        Engine::Calls().GetLogFileDateRange2 = [this](const std::string& path, std::int64_t size,
-                                                      std::int64_t& first, std::int64_t& last,
-                                                      const std::string& zone) {
-            dated.push_back(fs::path(path).filename().string());
-            return real(path, size, first, last, zone);
-        };
+// The linked engine, counting its dating calls; before runs ahead of each one.
+struct DatingEngine : logs_test::LinkedEngine {
+    LogFileDateRange GetLogFileDateRange2(std::string_view path, std::int64_t file_size,
+                                          std::string_view zone) override {
+        if (before) before(path);
+        dated.push_back(fs::path(path).filename().string());
+        return LinkedEngine::GetLogFileDateRange2(path, file_size, zone);
     }
-    decltype(EngineCalls::GetLogFileDateRange2) real;
     std::vector<std::string> dated;
+    std::function<void(std::string_view path)> before;
+};
+
+// Makes a DatingEngine the program's engine (LogsHome unbinds it).
+struct DatingCounter {
+    DatingCounter() { Engine::SetCurrent(engine); }
+    std::shared_ptr<DatingEngine> engine = std::make_shared<DatingEngine>();
+    std::vector<std::string>& dated = engine->dated;
 };
 
 // The fixture folder as log set 1 of Website1, scanned once; message boxes recorded.
@@ -227,15 +233,11 @@ TEST(ClsLogSets, AFileThatVanishesDuringTheScanIsPassedOver) {
     // While access.log is dated, ex061102.log (listed later) and access.log.1 (a new file about
     // to be dated next) disappear.
     DatingCounter counter;
-    const auto real = counter.real;
-    Engine::Calls().GetLogFileDateRange2 = [&](const std::string& path, std::int64_t size,
-                                               std::int64_t& first, std::int64_t& last,
-                                               const std::string& zone) {
+    counter.engine->before = [&](std::string_view path) {
         if (path.ends_with("/access.log")) {
             fs::remove(home.logs() / "ex061102.log");
             fs::remove(home.logs() / "access.log.1");
         }
-        return real(path, size, first, last, zone);
     };
     ClsLogSets sets;
     sets.SetSite(home.Site());

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/logs/log_source_site.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/logs/linked_engine.h"
@@ -36,14 +36,13 @@ inline std::int64_t Utc(int year, int month, int day, int hour, int minute, int 
 class LogsHome {
 public:
     LogsHome() {
-        Engine::Calls() = EngineCalls{};
         BindLinkedEngine();
         fs::create_directories(logs());
         fs::create_directories(cache());
         for (const auto& entry : fs::directory_iterator(FixturePath("folder")))
             fs::copy_file(entry.path(), logs() / entry.path().filename());
     }
-    ~LogsHome() { Engine::Calls() = EngineCalls{}; }
+    ~LogsHome() { Engine::SetCurrent(nullptr); }
     LogsHome(const LogsHome&) = delete;
     LogsHome& operator=(const LogsHome&) = delete;
 

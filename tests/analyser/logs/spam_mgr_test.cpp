@@ -23,10 +23,11 @@ struct Row {
 
 std::vector<Row> CacheRows() {
     std::vector<Row> rows;
-    const EngineCalls& engine = Engine::Calls();
+    IEngine& engine = Engine::Current();
     if (engine.Spam_EnumInit() != 1) return rows;
     while (auto r = engine.Spam_EnumNext())
-        rows.push_back({r->host, r->path, r->mode, r->black, r->white, r->verdict, r->conclusion});
+        rows.push_back({r->host_pattern, r->path_pattern, r->mode, r->black_count, r->white_count,
+                        r->verdict, r->conclusion});
     return rows;
 }
 

@@ -193,7 +193,7 @@ TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
-    Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
+    Engine::SetCurrent(std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
     auto source = XMLUtils::NewDocument();
     LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 3), 10);
     ClsWebsite site;

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
@@ -50,13 +52,15 @@ TEST(Globals, ClearCurrentWebsiteCreatesTheSingletonsOnce) {
 
 TEST(Globals, ReleaseEndsTheSpamCacheAndVersionsComeFromTheInstalledLibrary) {
     ProgramState state;
-    int uninit = 0;
-    std::string asked_path;
-    Engine::Calls().Spam_UnInitApp = [&] { return ++uninit; };
-    Engine::Calls().ResDllVersion = [&](const std::string& path) {
-        asked_path = path;
-        return std::string("2.0.0.16");
+    struct CountingUninit : site_test::VersionedTemplateLibrary {
+        CountingUninit() : VersionedTemplateLibrary("2.0.0.16") {}
+        std::int32_t Spam_UnInitApp() override { return ++uninit; }
+        int uninit = 0;
     };
+    auto engine = std::make_shared<CountingUninit>();
+    Engine::SetCurrent(engine);
+    const int& uninit = engine->uninit;
+    const std::string& asked_path = engine->asked_path;
     {
         common_test::ScopedEnv lib("LV_LV2RES_PATH", "/usr/lib/logvane/libLv2Res.so");
         Globals::InitVersionStrings();
@@ -80,17 +84,22 @@ TEST(Globals, TemplateLibraryIsNeverTakenFromTheRoamingFolder) {
 
 TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
     ProgramState state;
-    std::vector<std::string> calls;
-    Engine::Calls().Dns2_RemovePendingLookup = [&](const std::string& a) {
-        calls.push_back("remove " + a);
-        return 1;
+    struct DnsCache : IEngine {
+        std::int32_t Dns2_RemovePendingLookup(std::string_view address) override {
+            calls.push_back("remove " + std::string(address));
+            return 1;
+        }
+        std::int32_t Dns2_AddToCache(std::string_view address, std::string_view host_name,
+                                     EngineTime expiry, std::int32_t flag) override {
+            calls.push_back("add " + std::string(address) + " " + std::string(host_name) + " " +
+                            std::to_string(expiry) + " " + std::to_string(flag));
+            return 1;
+        }
+        std::vector<std::string> calls;
     };
-    Engine::Calls().Dns2_AddToCache = [&](const std::string& a, const std::string& h,
-                                          std::int64_t expiry, int flag) {
-        calls.push_back("add " + a + " " + h + " " + std::to_string(expiry) + " " +
-                        std::to_string(flag));
-        return 1;
-    };
+    auto engine = std::make_shared<DnsCache>();
+    Engine::SetCurrent(engine);
+    const std::vector<std::string>& calls = engine->calls;
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupAbandoned("10.1.2.5");
