@@ -1,7 +1,12 @@
 #include "analyser/common/i_engine.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
+
+#include "platform/app_dirs.h"
 
 namespace {
 
@@ -34,6 +39,19 @@ std::shared_ptr<IEngine>& CurrentSlot() {
     return engine;
 }
 
+// A library installed with the program: the path in the environment variable when set, else the
+// file in the folder of the running program, else ../lib/logvane/ beside that folder.
+std::string InstalledLibrary(const char* environment_variable, const char* file_name) {
+    if (const char* env = std::getenv(environment_variable); env != nullptr && *env != '\0')
+        return env;
+    const std::filesystem::path folder = platform::program_dir();
+    if (folder.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path beside = folder / file_name;
+    if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    return (folder.parent_path() / "lib" / "logvane" / file_name).string();
+}
+
 }  // namespace
 
 namespace Engine {
@@ -44,6 +62,14 @@ IEngine& Current() {
 
 void SetCurrent(std::shared_ptr<IEngine> engine) {
     CurrentSlot() = engine ? std::move(engine) : std::make_shared<IEngine>();
+}
+
+std::string TemplateLibraryPath() {
+    return InstalledLibrary("LV_LV2RES_PATH", "libLv2Res.so");
+}
+
+std::string EngineLibraryPath() {
+    return InstalledLibrary("LV_LV2DLL_PATH", "libLv2Dll.so");
 }
 
 }  // namespace Engine

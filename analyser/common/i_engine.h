@@ -30,6 +30,16 @@
 
 #include "analyser/common/engine_rows.h"
 
+// The engine's string options (SetOption_String).
+enum class StringOptionId : std::int32_t {
+    SiteHostName = 1,        // the site's host: referrers from it or its sub-domains are internal
+    InternalPathPrefix = 2,  // what an internal referrer's path must begin with (none: any path)
+};
+
+// The flag of Dns2_AddToCache: an entry saved with the cache file, or one kept for this run only.
+inline constexpr std::int32_t kDnsEntrySaved = 0;
+inline constexpr std::int32_t kDnsEntryThisRunOnly = 1;
+
 // A search engine made by SearchEngines_Add, valid until the run ends; None for null.
 enum class SearchEngineHandle : std::uintptr_t { None = 0 };
 
@@ -50,7 +60,7 @@ public:
     virtual std::int32_t Lv2_InitRun();
     virtual std::int32_t Lv2_UnInitRun();
     virtual std::int32_t SetOption_Long(std::int32_t id, std::int32_t value);
-    // nullopt hands the engine a null pointer (no text).
+    // id: a StringOptionId. nullopt hands the engine a null pointer (no text).
     virtual std::int32_t SetOption_String(std::int32_t id, std::optional<std::string_view> text);
     virtual std::int32_t SetDebugFlag(std::int32_t value);
     virtual MemoryFigures Lv2_GetMemoryAsCurrency();
@@ -78,7 +88,8 @@ public:
     virtual std::int32_t SuperLog2_ProcessSomeLines(std::int32_t count);
     virtual Currency SuperLog2_GetBytesAnalyzed();
     virtual std::int32_t Visitors_ExpireAll();
-    // zone: accepted and not used by the engine.
+    // result 1 when the file could be opened, with the first and last time of its dated lines
+    // (0 when none). zone: accepted and not used by the engine.
     virtual LogFileDateRange GetLogFileDateRange2(std::string_view path, std::int64_t file_size,
                                                   std::string_view zone);
     virtual SeparatorCounts CountCommasSpacesAndTabs(std::string_view line);
@@ -107,6 +118,8 @@ public:
     // ---- Dates and zones ---------------------------------------------------------------------
     virtual std::int32_t Lv2Date_SetLocalZone(std::string_view zone);
     virtual std::int32_t Lv2Date_SetTz(std::string_view zone);
+    // Log-line dates as engine times: "yyyy-mm-dd hh:mm:ss" read in the engine's local zone or as
+    // UTC, and the common-log form "dd/Mon/yyyy:hh:mm:ss +hhmm"; 0 for a text of another form.
     virtual EngineTime Lv2Date_LocalStringToUtc(std::string_view text);
     virtual EngineTime Lv2Date_UtcStringToUtc(std::string_view text);
     // 0 with out filled; 1 when the time cannot be converted (out untouched).
@@ -122,15 +135,22 @@ public:
     virtual std::int32_t Lv2Res_UnInit();
 
     // ---- Reverse-DNS cache -------------------------------------------------------------------
+    // Creates the cache at the first call and answers the engine's "now".
     virtual EngineTime Dns2_InitApp();
+    // The file the cache is saved to; 0 when refused.
     virtual std::int32_t Dns2_SetCacheFullPath(std::string_view path);
+    // host_name "-" for an address without one; expiry 1 = now + the cache's lifetime; flag
+    // kDnsEntrySaved or kDnsEntryThisRunOnly.
     virtual std::int32_t Dns2_AddToCache(std::string_view address, std::string_view host_name,
                                          EngineTime expiry, std::int32_t flag);
     virtual std::int32_t Dns2_CheckCache(std::string_view address);
     virtual std::int32_t Dns2_RemovePendingLookup(std::string_view address);
     virtual std::int32_t Dns2_ClearCache();
+    // Drops the failed names ("-").
     virtual std::int32_t Dns2_PurgeDashes();
+    // 2 + the lines written; 0 when the file cannot be written.
     virtual std::int32_t Dns2_SaveCache();
+    // The n-th (from 1) name server of the system; "" when there is none.
     virtual std::string Dns2_GetDnsServerAddr(std::int32_t n);
 
     // ---- Referrer-spam cache -----------------------------------------------------------------
@@ -142,6 +162,8 @@ public:
                                          std::string_view path_pattern);
     virtual std::int32_t Spam_DeleteFromCache(std::string_view host_pattern,
                                               std::string_view path_pattern);
+    // The cache's entries in its order (host, then path); Spam_EnumInit answers 0 when it holds
+    // none.
     virtual std::int32_t Spam_EnumInit();
     virtual std::optional<SpamCacheEntry> Spam_EnumNext();
     virtual std::int32_t Spam_SaveCache();
@@ -293,5 +315,13 @@ namespace Engine {
 [[nodiscard]] IEngine& Current();
 // nullptr returns to the unbound engine.
 void SetCurrent(std::shared_ptr<IEngine> engine);
+
+// The template library the analyser hands to the engine's loader: the copy installed with the
+// program ($LV_LV2RES_PATH when set, else libLv2Res.so in the folder of the running program, else
+// ../lib/logvane/libLv2Res.so beside it). Never a file in a folder that downloads can write to.
+[[nodiscard]] std::string TemplateLibraryPath();
+// The analysis engine the program binds: the copy installed with the program, found as the
+// template library is ($LV_LV2DLL_PATH, libLv2Dll.so beside the program, ../lib/logvane/).
+[[nodiscard]] std::string EngineLibraryPath();
 
 }  // namespace Engine

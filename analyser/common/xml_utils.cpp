@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
@@ -123,7 +124,19 @@ XmlDocPtr ParseXml(std::string_view bytes, std::string* error) {
     return nullptr;
 }
 
-std::string SerializeXml(xmlDoc* doc) {
+std::string SerializeXml(xmlDoc* doc, Declaration declaration) {
+    if (declaration == Declaration::Omitted) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+        if (save != nullptr) {
+            (void)xmlSaveDoc(save, doc);
+            (void)xmlSaveClose(save);
+        }
+        std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                        static_cast<std::size_t>(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+        return out;
+    }
     xmlChar* mem = nullptr;
     int size = 0;
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "UTF-8", 1);

@@ -31,8 +31,11 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 // Parses bytes with the safe options; nullptr when they are not well-formed XML. error, when
 // given, receives the parser's message with its line.
 [[nodiscard]] XmlDocPtr ParseXml(std::string_view bytes, std::string* error = nullptr);
-// The document as UTF-8 bytes with an XML declaration, indented.
-[[nodiscard]] std::string SerializeXml(xmlDoc* doc);
+// Whether the written document begins with an XML declaration. A UTF-8 document needs none; the
+// files of the site rules and of the search definitions have always been written without one.
+enum class Declaration { Written, Omitted };
+// The document as UTF-8 bytes, indented.
+[[nodiscard]] std::string SerializeXml(xmlDoc* doc, Declaration declaration = Declaration::Written);
 // Installs the program-wide external-entity loader that refuses everything. Idempotent; ParseXml
 // calls it.
 void LockDownXmlLibrary();

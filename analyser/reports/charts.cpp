@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/report_table.h"

@@ -1,6 +1,5 @@
 #include "analyser/reports/cls_xsl_templates.h"
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/report_table.h"

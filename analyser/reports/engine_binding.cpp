@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
@@ -72,9 +71,7 @@ bool BindEngine(const std::string& path, std::string_view local_zone, std::strin
     if (!library) return false;
     // An unknown zone leaves the engine on the process's own zone; the dates stay usable.
     if (!local_zone.empty()) (void)library->Lv2Date_SetLocalZone(local_zone);
-    std::shared_ptr<IEngine> engine(std::move(library));
-    Engine::SetCurrent(engine);
-    FillEngineCalls(std::move(engine));
+    Engine::SetCurrent(std::move(library));
     return true;
 }
 
@@ -83,32 +80,6 @@ bool BindAtStartUp(std::string_view local_zone) {
     if (BindEngine(Engine::EngineLibraryPath(), local_zone, error)) return true;
     (void)UiHooks::MessageBox(error, WinApi::vbOKOnly, WinApi::vbCritical);
     return false;
-}
-
-void FillEngineCalls(std::shared_ptr<IEngine> engine) {
-    EngineCalls& calls = Engine::Calls();
-    calls.Dns2_RemovePendingLookup = [engine](const std::string& address) {
-        return engine->Dns2_RemovePendingLookup(address);
-    };
-    calls.Dns2_AddToCache = [engine](const std::string& address, const std::string& host,
-                                     std::int64_t expiry, int flag) {
-        return engine->Dns2_AddToCache(address, host, expiry, flag);
-    };
-    calls.Spam_InitApp = [engine] { return engine->Spam_InitApp(); };
-    calls.Spam_SetCacheFullPath = [engine](const std::string& path) {
-        return engine->Spam_SetCacheFullPath(path);
-    };
-    calls.Spam_SetBlackMinRatio = [engine](float ratio) {
-        return engine->Spam_SetBlackMinRatio(ratio);
-    };
-    calls.Spam_AddToCache = [engine](int mode, int black, int white, const std::string& host,
-                                     const std::string& path) {
-        return engine->Spam_AddToCache(mode, black, white, host, path);
-    };
-    calls.Spam_UnInitApp = [engine] { return engine->Spam_UnInitApp(); };
-    calls.ResDllVersion = [engine](const std::string& library_path) {
-        return VersionOf(*engine, library_path);
-    };
 }
 
 std::unique_ptr<IReport> NewReport(std::string_view id) {

@@ -1,9 +1,9 @@
 // EngineBinding: the analyser's module between it and the analysis engine. It binds the engine
-// library at start-up (EngineLibrary) and makes it the program's engine (Engine::Current, and the
-// foundation's EngineCalls table), makes report objects from the report table (NewReport), and
-// holds the few procedures that sit between the analyser and the engine: the template library's
-// version, the reset of the summary totals, the conversions between local dates and engine times
-// and the loading of the user-agent, browser and operating-system tables.
+// library at start-up (EngineLibrary) and makes it the program's engine (Engine::Current), makes
+// report objects from the report table (NewReport), and holds the few procedures that sit between
+// the analyser and the engine: the template library's version, the reset of the summary totals,
+// the conversions between local dates and engine times and the loading of the user-agent, browser
+// and operating-system tables.
 //
 // Dates and engine times convert in the engine's local zone, which the program sets when it binds
 // the engine: the machine's zone as the system zone database names it
@@ -17,7 +17,6 @@
 #include "analyser/common/engine_rows.h"
 #include "analyser/common/lv_date.h"
 
-class IEngine;
 class IReport;
 
 namespace EngineBinding {
@@ -31,9 +30,6 @@ namespace EngineBinding {
 // when that fails, shows the reason with the critical icon and answers false, and the program
 // stops.
 [[nodiscard]] bool BindAtStartUp(std::string_view local_zone);
-// Points the foundation's EngineCalls table at engine (the calls the DNS manager, the spam set-up
-// and the version texts make through it).
-void FillEngineCalls(std::shared_ptr<IEngine> engine);
 
 // A new object of the report with exactly this id (letter case counts), selected; nullptr for any
 // other text.

@@ -1,8 +1,8 @@
 // The head of every report's analysis document (root "ReportInfo" with its "General" element) and
 // the small report-level helpers of LvUtils that need the open web site: the "saved from url"
-// marker, the start of a run for the report writers and the names of the content types. The
-// helpers without the site (dates, chart points, time labels, the top pages handed to the summary
-// report) are in lv_utils_reports.h.
+// marker and the start of a run for the report writers. The helpers without the site (dates,
+// chart points, time labels, the top pages handed to the summary report) are in
+// lv_utils_reports.h; the names of the content types in analyser/common/lv_utils_content_types.h.
 //
 // Header layout (the stylesheets read it under these names):
 //   <ReportInfo Version="1">
@@ -26,6 +26,7 @@
 
 #include "analyser/common/lv_date.h"
 #include "analyser/reports/lv_utils_reports.h"
+#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;
@@ -48,10 +49,5 @@ void AddSavedFromUrl(xmlDoc* document);
 // host the web-site side installs (SiteReports::InstallReportHost).
 void BeginReportRun(const ClsWebsite* site);
 
-// Content types 1-11 (the engine's numbers).
-[[nodiscard]] std::string ContentTypeXmlName(int type);
-[[nodiscard]] int ContentTypeFromName(std::string_view text);
-[[nodiscard]] std::string ContentTypeDisplayName(int type, bool plural);
-[[nodiscard]] int ContentTypeFromText(std::string_view text);
 
 }  // namespace LvUtils

@@ -3,6 +3,7 @@
 // sets, inside the analysis window, to visit processing.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@
 namespace lv2 {
 
 inline constexpr int kMaxLogSets = 1024;
-inline constexpr std::size_t kMaxPathLength = 260;
+// The longest path the kernel opens (PATH_MAX counts the terminating NUL).
+inline constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 // Lines are read whole up to this many bytes; longer ones are cut there and parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 // A set reads its files through a buffer of this size. Its first read is smaller: every set

@@ -1,14 +1,17 @@
 // window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window, report-framework window and
-// the progress window with sample data, lays it out off screen and saves it as
-// OUTPUT_FOLDER/<ObjectName>.png; and draws one report chart of each kind (bar, two stacked
-// series, horizontal bar, pie, and the picture of a missing template) from the fixture documents
-// through the report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when given, is the
-// page the URL picker shows (scripts/window-shots serves the picker's test site for it).
+// the progress window, and every window of the site rules with sample data, lays it out off
+// screen and saves it as OUTPUT_FOLDER/<ObjectName>.png; and draws one report chart of each kind
+// (bar, two stacked series, horizontal bar, pie, and the picture of a missing template) from the
+// fixture documents through the report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when
+// given, is the page the URL picker shows (scripts/window-shots serves the picker's test site for
+// it).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -23,6 +26,23 @@
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
+#include "analyser/config/cls_file_types.h"
+#include "analyser/config/cls_internal_referrer.h"
+#include "analyser/config/cls_path_types.h"
+#include "analyser/config/cls_search_objects.h"
+#include "analyser/config/ui/form_alternate_method_settings.h"
+#include "analyser/config/ui/form_file_type.h"
+#include "analyser/config/ui/form_internal_referrer_properties.h"
+#include "analyser/config/ui/form_options.h"
+#include "analyser/config/ui/form_path_type.h"
+#include "analyser/config/ui/form_search_engine.h"
+#include "analyser/config/ui/form_search_provider.h"
+#include "analyser/config/ui/form_search_providers.h"
+#include "analyser/config/ui/form_tech_file_types.h"
+#include "analyser/config/ui/form_tech_trackers.h"
+#include "analyser/config/ui/uc_file_types.h"
+#include "analyser/config/ui/uc_path_types.h"
+#include "analyser/config/ui/uc_search_engines.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/lv_utils_tests.h"
 #include "analyser/filters/ui/filter_windows.h"
@@ -50,10 +70,12 @@
 
 namespace {
 
-bool Save(QWidget& window, const QString& folder) {
+// Saves the window as <folder>/<its object name><suffix>.png.
+bool Save(QWidget& window, const QString& folder, const QString& suffix = {}) {
     window.show();
     QApplication::processEvents();
-    const QString path = folder + QLatin1Char('/') + window.objectName() + QStringLiteral(".png");
+    const QString path =
+        folder + QLatin1Char('/') + window.objectName() + suffix + QStringLiteral(".png");
     const bool saved = window.grab().save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", path.toStdString().c_str());
     window.hide();
@@ -174,6 +196,137 @@ bool SaveCharts(const QString& folder) {
     return ok;
 }
 
+// The technology table and the search definitions the program ships.
+std::string ShippedConfig(const char* name) {
+    return std::string(LV_CONFIG_DATA_DIR) + "/" + name;
+}
+
+std::shared_ptr<ClsPathType> SamplePath(const std::string& path, std::int32_t type) {
+    auto rule = std::make_shared<ClsPathType>();
+    rule->Path = path;
+    rule->ContentType = type;
+    return rule;
+}
+
+// The site rules' windows: the File Types and Special Paths tabs shown as the properties dialog
+// shows them, their dialogs, the technology pickers with two technologies ticked, and the
+// internal referrer entered by hand.
+bool SaveSiteRuleWindows(const QString& folder) {
+    bool ok = true;
+    ClsFileTypes file_types;
+    (void)file_types.RestoreDefaults(true, "1 4", ShippedConfig("TechDefaults.XML"));
+    auto* file_types_tab = new UcFileTypes;
+    file_types_tab->FileTypes = &file_types;
+    file_types_tab->Init();
+    file_types_tab->ListMain()->topLevelItem(1)->setExpanded(false);
+    file_types_tab->ListMain()->setCurrentItem(
+        file_types_tab->ListMain()->topLevelItem(0)->child(1));
+    ok = SavePage(file_types_tab, QStringLiteral("File Types"), folder, 600, 440) && ok;
+
+    FormFileType file_type;
+    file_type.FileType = file_types.Item(1).get();
+    file_type.Init();
+    ok = Save(file_type, folder) && ok;
+
+    ClsPathTypes paths;
+    paths.Add(SamplePath("/cgi-bin/download.exe", 5));
+    paths.Add(SamplePath("/shop/item*", 2));
+    paths.Add(SamplePath("/status\\?check=*", 11));
+    auto* paths_tab = new UcPathTypes;
+    paths_tab->PathTypes = &paths;
+    paths_tab->Init();
+    paths_tab->ListMain()->setCurrentItem(paths_tab->ListMain()->topLevelItem(1));
+    ok = SavePage(paths_tab, QStringLiteral("Special Paths"), folder, 600, 400) && ok;
+
+    FormPathType path_type;
+    path_type.PathType = paths.Item(1).get();
+    path_type.Init();
+    ok = Save(path_type, folder) && ok;
+
+    FormTechFileTypes tech_file_types;
+    tech_file_types.TechDefaultsPath = ShippedConfig("TechDefaults.XML");
+    tech_file_types.Init();
+    tech_file_types.SetTicked(1, true);
+    tech_file_types.SetTicked(4, true);
+    ok = Save(tech_file_types, folder) && ok;
+    FormTechTrackers tech_trackers;
+    tech_trackers.TechDefaultsPath = ShippedConfig("TechDefaults.XML");
+    tech_trackers.Init();
+    tech_trackers.SetTicked(4, true);
+    tech_trackers.SetTicked(13, true);
+    ok = Save(tech_trackers, folder) && ok;
+
+    ClsInternalReferrer referrer;
+    referrer.AutoCalc = false;
+    referrer.SetHostName("example.com");
+    referrer.SetUri("/~mysite/");
+    FormInternalReferrerProperties form;
+    form.InternalReferrer = &referrer;
+    form.Init();
+    form.adjustSize();
+    return Save(form, folder) && ok;
+}
+
+// The search windows and the Options dialog on the definitions the program ships. The settings
+// live in the script's private folders.
+bool SaveSearchWindows(const QString& folder) {
+    bool ok = true;
+    Globals::ClearCurrentWebsite();
+    ClsSearchObjects& search = Globals::Settings()->SearchObjects();
+    (void)search.LoadFrom(ShippedConfig("Search.xml"));
+    search.EnsureOtherProviderExists();
+
+    FormOptions options;
+    options.Init();
+    options.SearchEnginesMain()->ListMain()->setCurrentRow(1);
+    ok = Save(options, folder) && ok;
+    options.TabMain()->setCurrentIndex(FormOptions::kTabDnsLookup);
+    ok = Save(options, folder, QStringLiteral("-DnsLookup")) && ok;
+    options.TabMain()->setCurrentIndex(FormOptions::kTabOtherOptions);
+    ok = Save(options, folder, QStringLiteral("-OtherOptions")) && ok;
+
+    auto* engines = new UcSearchEngines;
+    engines->SearchObjects = &search;
+    engines->Init();
+    engines->ListMain()->setCurrentRow(0);
+    ok = SavePage(engines, QStringLiteral("Search Engines"), folder, 560, 420) && ok;
+
+    auto google = search.Engines().ItemByIndex(1)->Clone();
+    google->QueryVariables.SetAsJoinedString("q");
+    FormSearchEngine engine;
+    engine.Engine = google.get();
+    engine.Providers = &search.Providers();
+    engine.Init();
+    engine.ListQueryVariables()->addItems({QStringLiteral("q=logvane"), QStringLiteral("hl=en")});
+    ok = Save(engine, folder) && ok;
+
+    auto directory = std::make_shared<ClsSearchEngine>();
+    directory->SetParsingMethod(2);
+    directory->PathPartIndex = 2;
+    directory->PathPrefix = "/web/";
+    FormAlternateMethodSettings alternate;
+    alternate.Engine = directory.get();
+    alternate.Init();
+    alternate.ListPathParts()->addItems(
+        {QStringLiteral("web"), QStringLiteral("photography"), QStringLiteral("1")});
+    ok = Save(alternate, folder) && ok;
+
+    auto providers = search.Providers().Clone();
+    FormSearchProviders providers_form;
+    providers_form.Providers = providers.get();
+    providers_form.Engines = &search.Engines();
+    providers_form.Init();
+    providers_form.ListMain()->setCurrentRow(1);
+    ok = Save(providers_form, folder) && ok;
+
+    FormSearchProvider provider;
+    provider.Provider = providers->ItemByIndex(2).get();
+    provider.Init();
+    ok = Save(provider, folder) && ok;
+    Globals::ReleaseSingletons();
+    return ok;
+}
+
 bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
     auto test = LvUtils::NewTestById(test_id);
     test->SetAsSingleLine(line);
@@ -270,6 +423,8 @@ int main(int argc, char** argv) {
     ok = SaveReportWindows(folder) && ok;
     ok = SaveProgressWindow(folder) && ok;
     ok = SaveCharts(folder) && ok;
+    ok = SaveSiteRuleWindows(folder) && ok;
+    ok = SaveSearchWindows(folder) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {

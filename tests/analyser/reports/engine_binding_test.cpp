@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -50,13 +49,12 @@ class EngineBindingTest : public ::testing::Test {
 protected:
     void TearDown() override {
         Engine::SetCurrent(nullptr);
-        Engine::Calls() = EngineCalls{};
         UiHooks::SetMessageBox(nullptr);
     }
     common_test::TempDir dir_;
 };
 
-TEST_F(EngineBindingTest, BindsTheRealLibraryAndFillsTheCallTable) {
+TEST_F(EngineBindingTest, BindsTheRealLibraryAsTheProgramsEngine) {
     std::string error;
     ASSERT_TRUE(EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "Europe/Berlin", error)) << error;
     EXPECT_FALSE(Engine::Current().Lv2Dll_GetFileVersionBstr().empty());
@@ -65,9 +63,13 @@ TEST_F(EngineBindingTest, BindsTheRealLibraryAndFillsTheCallTable) {
     EXPECT_EQ(Engine::Current().SetOption_Long(11, 7), 0) << "outside the option's range";
     EXPECT_EQ(Engine::Current().Dns2_CheckCache(""), 0);
     EXPECT_EQ(Engine::Current().Dns2_CheckCache("not an address"), 1);
-    ASSERT_TRUE(Engine::Calls().Spam_InitApp);
-    ASSERT_TRUE(Engine::Calls().Dns2_AddToCache);
-    EXPECT_EQ(Engine::Calls().ResDllVersion(dir_.str("missing.so")), "");
+    const auto* library = dynamic_cast<const EngineLibrary*>(&Engine::Current());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Path(), LV2DLL_LIBRARY_PATH);
+    {
+        common_test::ScopedEnv missing("LV_LV2RES_PATH", dir_.str("missing.so"));
+        EXPECT_EQ(EngineBinding::ResDllVersion(), "");
+    }
     EXPECT_EQ(Engine::Current().Lv2_UnInitRun(), 1);
 }
 
@@ -78,7 +80,7 @@ TEST_F(EngineBindingTest, ALibraryLackingAnExportIsRefusedByName) {
     EXPECT_NE(error.find("'SetDebugFlag'"), std::string::npos) << error;
     EXPECT_NE(error.find(copy), std::string::npos) << error;
     EXPECT_EQ(Engine::Current().Lv2_InitRun(), 0) << "nothing was bound";
-    EXPECT_FALSE(Engine::Calls().Spam_InitApp);
+    EXPECT_EQ(dynamic_cast<const EngineLibrary*>(&Engine::Current()), nullptr);
 
     std::vector<std::pair<std::string, int>> shown;
     UiHooks::SetMessageBox(
@@ -161,8 +163,7 @@ TEST_F(EngineBindingTest, ARecordingFakeSeesEveryCallInOrder) {
                                                      "SuperLog2_ProcessSomeLines(10)",
                                                      "SuperLog2_ProcessSomeLines(10)",
                                                      "SuperLog2_ProcessSomeLines(10)"}));
-    EngineBinding::FillEngineCalls(fake);
-    (void)Engine::Calls().Dns2_AddToCache("10.0.0.1", "host", 1, 0);
+    (void)engine.Dns2_AddToCache("10.0.0.1", "host", 1, kDnsEntrySaved);
     EXPECT_EQ(fake->calls.back(), "Dns2_AddToCache(10.0.0.1, host, 1, 0)");
 }
 

@@ -173,7 +173,7 @@ TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
-    Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
+    Engine::SetCurrent(std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
     LvUtils::KeepTopPagesForSummary(Pages(3));
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/");

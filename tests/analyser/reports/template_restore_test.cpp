@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/reports/charts.h"
 #include "analyser/reports/cls_xsl_templates.h"
@@ -61,16 +60,12 @@ protected:
         engine_ = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
         ASSERT_NE(engine_, nullptr) << error;
         Engine::SetCurrent(engine_);
-        EngineBinding::FillEngineCalls(engine_);
         site_ = std::make_unique<ClsWebsite>(Globals::Settings());
         site_->SetId("Website1");
         xsl_ = site_->XslTemplates().Path_WithSlash();
         ASSERT_FALSE(xsl_.empty());
     }
-    void TearDown() override {
-        Engine::SetCurrent(nullptr);
-        Engine::Calls() = EngineCalls{};
-    }
+    void TearDown() override { Engine::SetCurrent(nullptr); }
     [[nodiscard]] static std::set<std::string> Files(const std::string& folder,
                                                      const std::string& ending) {
         std::set<std::string> names;
@@ -166,7 +161,10 @@ TEST_F(TemplateRestore, ChartTemplatesKeepEditsUnlessOverwritten) {
 TEST_F(TemplateRestore, ResDllVersionIsTheInstalledLibrarysVersion) {
     const std::string version = EngineBinding::ResDllVersion();
     EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
-    EXPECT_EQ(Engine::Calls().ResDllVersion(LV2RES_LIBRARY_PATH), version);
+    IEngine& engine = Engine::Current();
+    ASSERT_TRUE(engine.Lv2Res_Init(LV2RES_LIBRARY_PATH));
+    EXPECT_EQ(engine.Lv2Res_GetFileVersionBstr(), version);
+    (void)engine.Lv2Res_UnInit();
     Globals::InitVersionStrings();
     EXPECT_EQ(Globals::DllVersion, version);
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/reports/cls_report_base.h"
 #include "analyser/reports/run_interfaces.h"
 #include "analyser/site/globals.h"
@@ -26,18 +27,34 @@ public:
     long rows_count = 25;
 };
 
-// Isolated XDG folders; the program's singletons and settings exist; no web site open; the
-// engine table is empty. Everything is released again at the end.
+// An engine whose template library, wherever it is asked for, has this version; the path asked
+// for is kept.
+class VersionedTemplateLibrary : public IEngine {
+public:
+    explicit VersionedTemplateLibrary(std::string version) : version_(std::move(version)) {}
+    bool Lv2Res_Init(std::string_view library_path) override {
+        asked_path = library_path;
+        return true;
+    }
+    std::string Lv2Res_GetFileVersionBstr() override { return version_; }
+    std::string asked_path;
+
+private:
+    std::string version_;
+};
+
+// Isolated XDG folders; the program's singletons and settings exist; no web site open; no engine
+// bound. Everything is released again at the end.
 class ProgramState {
 public:
     ProgramState() {
-        Engine::Calls() = EngineCalls{};
+        Engine::SetCurrent(nullptr);
         Globals::ReleaseSingletons();
         Globals::ClearCurrentWebsite();
     }
     ~ProgramState() {
         Globals::ReleaseSingletons();
-        Engine::Calls() = EngineCalls{};
+        Engine::SetCurrent(nullptr);
     }
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;

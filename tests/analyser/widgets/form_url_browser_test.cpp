@@ -14,74 +14,16 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
+#include "tests/analyser/widgets/python_http_server.h"
 #include "tests/analyser/widgets/qt_app.h"
 
-extern char** environ;
-
 namespace {
-
-// python3 -m http.server on 127.0.0.1 at a free port, serving a folder; stopped at the end.
-class PythonHttpServer {
-public:
-    explicit PythonHttpServer(const std::string& folder, const std::string& log) {
-        std::vector<std::string> args = {"python3", "-u",        "-m",          "http.server", "0",
-                                         "--bind",  "127.0.0.1", "--directory", folder};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        // It prints "Serving HTTP on 127.0.0.1 port N (...)" once it listens.
-        const std::regex serving("port ([0-9]+)");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (pid_ != 0 && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::smatch match;
-            const std::string text = platform::read_file(log).value_or("");
-            if (std::regex_search(text, match, serving))
-                port_ = std::stoi(match[1].str());
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~PythonHttpServer() {
-        if (pid_ == 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    PythonHttpServer(const PythonHttpServer&) = delete;
-    PythonHttpServer& operator=(const PythonHttpServer&) = delete;
-
-    [[nodiscard]] int port() const { return port_; }
-    [[nodiscard]] std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int port_ = 0;
-};
 
 class UrlBrowserTest : public ::testing::Test {
 protected:
@@ -96,7 +38,7 @@ protected:
         std::string big = "<html><head><title>Big</title></head><body>";
         big.append(static_cast<std::size_t>(FormUrlBrowser::kMaxPageBytes), 'x');
         ASSERT_TRUE(platform::write_file_atomic(site_ + "/big.html", big));
-        server_ = std::make_unique<PythonHttpServer>(site_, home_.dir().str("server.log"));
+        server_ = std::make_unique<qt_test::PythonHttpServer>(site_, home_.dir().str("server.log"));
         ASSERT_NE(server_->port(), 0) << "python3 -m http.server did not start";
     }
 
@@ -110,7 +52,7 @@ protected:
 
     common_test::IsolatedHome home_;
     std::string site_;
-    std::unique_ptr<PythonHttpServer> server_;
+    std::unique_ptr<qt_test::PythonHttpServer> server_;
 };
 
 TEST_F(UrlBrowserTest, FollowingALinkReturnsItsAddressAndTitle) {

@@ -1,5 +1,8 @@
 #include "core/kt_file_data.h"
 
+#include <iterator>
+#include <mutex>
+
 #include "core/kt_stat.h"
 #include "core/kt_storage.h"
 
@@ -50,3 +53,63 @@ KT_FileTreeNode::KT_FileTreeNode(bool case_sensitive, const KT_FileData& data,
     : case_sensitive_(case_sensitive), data_(data.clone()), status_(status) {}
 
 KT_FileTreeNode::~KT_FileTreeNode() = default;
+
+// ---- time formats of file lists
+// ------------------------------------------------------------------
+
+namespace {
+
+struct TmForms {
+    std::mutex lock;
+    unsigned sel = 0;
+    KT_String custom;
+};
+
+TmForms& tm_forms() {
+    static TmForms forms;
+    return forms;
+}
+
+struct TmFormRow {
+    const char16_t* format;
+    const char16_t* example;
+};
+
+constexpr TmFormRow kTmFormRows[] = {
+    {u"%c", u"Short representation (OS specific)"},
+    {u"%#c", u"Long representation (OS specific)"},
+    {u"%H:%M:%S %d.%m.%y", u"23:59:59 31.12.06"},
+    {u"%H:%M:%S %d.%m.%Y", u"23:59:59 31.12.2006"},
+    {u"%H:%M:%S %m/%d/%y", u"23:59:59 12/31/06"},
+    {u"%m/%d/%y %I:%M:%S %p", u"12/31/06 11:59:59 PM"},
+};
+
+}  // namespace
+
+unsigned KT_FileData::tm_form_sel() {
+    std::lock_guard guard(tm_forms().lock);
+    return tm_forms().sel;
+}
+
+void KT_FileData::set_tm_form_sel(unsigned index) {
+    std::lock_guard guard(tm_forms().lock);
+    tm_forms().sel = index < kTmForms ? index : 0;
+}
+
+KT_String KT_FileData::tm_form(unsigned index) {
+    return index < std::size(kTmFormRows) ? KT_String(kTmFormRows[index].format) : KT_String();
+}
+
+KT_String KT_FileData::tm_form_descr(unsigned index) {
+    return index < std::size(kTmFormRows) ? KT_String(kTmFormRows[index].example) : KT_String();
+}
+
+KT_String KT_FileData::tm_form_custom() {
+    std::lock_guard guard(tm_forms().lock);
+    return tm_forms().custom;
+}
+
+void KT_FileData::set_tm_form_custom(const KT_String& format) {
+    std::lock_guard guard(tm_forms().lock);
+    tm_forms().custom = format;
+}

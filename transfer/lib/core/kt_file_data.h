@@ -90,6 +90,17 @@ public:
     // False for "." and "..".
     bool valid_name() const { return !(name_ == u"." || name_ == u".."); }
 
+    // The date and time formats of file lists: 32 entries (strftime-style format and an example),
+    // the first six preset; which one is in use, and a custom format. Read and written under a
+    // lock of their own.
+    static constexpr unsigned kTmForms = 32;
+    static unsigned tm_form_sel();
+    static void set_tm_form_sel(unsigned index);
+    static KT_String tm_form(unsigned index);
+    static KT_String tm_form_descr(unsigned index);
+    static KT_String tm_form_custom();
+    static void set_tm_form_custom(const KT_String& format);
+
 protected:
     KT_String name_;
     KT_String tm_text_;

@@ -1,15 +1,15 @@
 // The messages that carry the records of the request layer (request information, request log
-// entries, transfer parameters and file sets) and of the network sessions (statistics and log
-// lines). The records and the enumerations are defined by their layers in
-// "requests/kt_req_records.h" and "net/kt_sess_records.h"; every operation here is inline, so
-// only the code that includes this header needs them.
+// entries, transfer parameters and file sets), and through "net/kt_sess_msg.h" those of the
+// network sessions. The request records and enumerations are defined by their layer in
+// "requests/kt_req_records.h"; every operation here is inline, so only the code that includes
+// this header needs them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/kt_msg.h"
-#include "net/kt_sess_records.h"
+#include "net/kt_sess_msg.h"
 #include "requests/kt_req_records.h"
 
 class KT_MsgReqNtf : public KT_MsgOf<KT_MSG_REQ_NTF> {
@@ -86,27 +86,4 @@ private:
     KT_TransFileSet set_src_;
     KT_TransFileSet set_dst_;
     std::unique_ptr<KT_FileReqTransParams> params_;
-};
-
-class KT_MsgSessNtf : public KT_MsgOf<KT_MSG_SESS_NTF> {
-public:
-    // Session 0: the totals of the process.
-    KT_MsgSessNtf(std::uint32_t id, const KT_SessInfo& info) : id_(id), info_(info) {}
-    std::uint32_t id() const { return id_; }
-    const KT_SessInfo& info() const { return info_; }
-
-private:
-    std::uint32_t id_;
-    KT_SessInfo info_;
-};
-
-class KT_MsgSessLog : public KT_MsgOf<KT_MSG_SESS_LOG> {
-public:
-    KT_MsgSessLog(std::uint32_t id, const KT_SessLogInfo& log) : id_(id), log_(log) {}
-    std::uint32_t id() const { return id_; }
-    const KT_SessLogInfo& log() const { return log_; }
-
-private:
-    std::uint32_t id_;
-    KT_SessLogInfo log_;
 };

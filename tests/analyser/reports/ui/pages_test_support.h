@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
-#include "analyser/reports/engine_binding.h"
 #include "analyser/reports/engine_library.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -30,7 +28,6 @@ protected:
         std::shared_ptr<IEngine> engine = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
         ASSERT_NE(engine, nullptr) << error;
         Engine::SetCurrent(engine);
-        EngineBinding::FillEngineCalls(engine);
         site_ = std::make_unique<ClsWebsite>(Globals::Settings());
         site_->Title = "Example Shop";
         site_->SetId("Website1");
@@ -45,7 +42,6 @@ protected:
         UiHooks::SetMessageBox(nullptr);
         UiHooks::SetOpenUrl(nullptr);
         Engine::SetCurrent(nullptr);
-        Engine::Calls() = EngineCalls{};
     }
 
     site_test::ProgramState state_;

@@ -71,7 +71,8 @@ TEST(KttlList, BadIndexesReportAndChangeNothing) {
     EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 2u);
     EXPECT_FALSE(list.remove(9));
     EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 3u);
-    EXPECT_EQ(std::set<std::string>(log.lines().begin(), log.lines().end()).size(), 3u)
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 3u)
         << "each check names its own line";
     EXPECT_EQ(values(list), std::vector<int>{1});
     ASSERT_TRUE(list.insert_at(0, 0));
