@@ -8,6 +8,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "analyser/common/xml_utils.h"
 #include "platform/atomic_file.h"
@@ -44,6 +46,7 @@ bool NamesOtherFiles(xmlNode* root) {
 
 struct TransformParts {
     xsltStylesheetPtr style = nullptr;
+    bool owns_style = true;  // false for a stylesheet the open cache keeps
     xsltTransformContextPtr context = nullptr;
     xsltSecurityPrefsPtr prefs = nullptr;
     xmlDocPtr result = nullptr;
@@ -51,7 +54,7 @@ struct TransformParts {
         if (result != nullptr) xmlFreeDoc(result);
         if (context != nullptr) xsltFreeTransformContext(context);
         if (prefs != nullptr) xsltFreeSecurityPrefs(prefs);
-        if (style != nullptr) xsltFreeStylesheet(style);
+        if (style != nullptr && owns_style) xsltFreeStylesheet(style);
     }
 };
 
@@ -60,30 +63,74 @@ bool Fail(std::string* error, std::string text) {
     return false;
 }
 
+// The compiled stylesheets of the open cache by path; nullptr while no cache is open.
+std::unique_ptr<std::map<std::string, xsltStylesheetPtr>> g_cache;
+long g_compilations = 0;
+
+// Reads, checks and compiles the stylesheet file; nullptr with the reason in error.
+xsltStylesheetPtr Compile(const std::string& stylesheet_path, std::string* error) {
+    const auto fail = [error](std::string text) -> xsltStylesheetPtr {
+        (void)Fail(error, std::move(text));
+        return nullptr;
+    };
+    const auto bytes = platform::read_file(stylesheet_path);
+    if (!bytes) return fail("cannot read the stylesheet " + stylesheet_path);
+    std::string parse_error;
+    XMLUtils::XmlDocPtr xsl = XMLUtils::ParseXml(*bytes, &parse_error);
+    if (!xsl) return fail(stylesheet_path + ": " + parse_error);
+    if (NamesOtherFiles(xmlDocGetRootElement(xsl.get())))
+        return fail(stylesheet_path + ": xsl:include and xsl:import are not allowed");
+    std::string messages;
+    xsltSetGenericErrorFunc(&messages, CollectError);
+    ++g_compilations;
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(xsl.get());
+    xsltSetGenericErrorFunc(nullptr, nullptr);
+    if (style == nullptr) return fail(stylesheet_path + ": not a valid stylesheet. " + messages);
+    (void)xsl.release();  // owned by the stylesheet now
+    return style;
+}
+
 }  // namespace
+
+StylesheetCache::StylesheetCache() {
+    if (g_cache != nullptr) return;
+    g_cache = std::make_unique<std::map<std::string, xsltStylesheetPtr>>();
+    owner_ = true;
+}
+
+StylesheetCache::~StylesheetCache() {
+    if (!owner_) return;
+    const auto cache = std::move(g_cache);
+    for (auto& [path, style] : *cache) xsltFreeStylesheet(style);
+}
+
+int StylesheetCache::Size() const {
+    return g_cache != nullptr ? static_cast<int>(g_cache->size()) : 0;
+}
+
+long Compilations() {
+    return g_compilations;
+}
 
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                        const Parameters& parameters, std::string& output, std::string* error) {
     output.clear();
     if (error != nullptr) error->clear();
     if (document == nullptr) return Fail(error, "no document to transform");
-    const auto bytes = platform::read_file(stylesheet_path);
-    if (!bytes) return Fail(error, "cannot read the stylesheet " + stylesheet_path);
-    std::string parse_error;
-    XMLUtils::XmlDocPtr xsl = XMLUtils::ParseXml(*bytes, &parse_error);
-    if (!xsl) return Fail(error, stylesheet_path + ": " + parse_error);
-    if (NamesOtherFiles(xmlDocGetRootElement(xsl.get())))
-        return Fail(error, stylesheet_path + ": xsl:include and xsl:import are not allowed");
+    TransformParts parts;
+    if (g_cache != nullptr) {
+        const auto cached = g_cache->find(stylesheet_path);
+        if (cached != g_cache->end()) parts.style = cached->second;
+    }
+    if (parts.style == nullptr) {
+        parts.style = Compile(stylesheet_path, error);
+        if (parts.style == nullptr) return false;
+        if (g_cache != nullptr) g_cache->emplace(stylesheet_path, parts.style);
+    }
+    parts.owns_style = g_cache == nullptr;
 
     std::string messages;
     xsltSetGenericErrorFunc(&messages, CollectError);
-    TransformParts parts;
-    parts.style = xsltParseStylesheetDoc(xsl.get());
-    if (parts.style == nullptr) {
-        xsltSetGenericErrorFunc(nullptr, nullptr);
-        return Fail(error, stylesheet_path + ": not a valid stylesheet. " + messages);
-    }
-    (void)xsl.release();  // owned by the stylesheet now
 
     std::vector<const char*> params;
     for (const auto& [name, value] : parameters) {

@@ -2,7 +2,9 @@
 // edit, so a transform may neither read nor write any other file nor reach the network:
 // xsl:include and xsl:import are refused before compiling (compiling would read the file), and
 // document(), writing extensions and directory creation are forbidden while it runs. Parameters
-// are passed as strings, never evaluated as XPath. Nothing is cached.
+// are passed as strings, never evaluated as XPath. A compiled stylesheet is kept only while a
+// StylesheetCache is open (the run controller opens one per run); otherwise every transform
+// compiles its stylesheet again, so an edited stylesheet takes effect at once.
 #pragma once
 
 #include <libxml/tree.h>
@@ -21,5 +23,27 @@ using Parameters = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                                      const Parameters& parameters, std::string& output,
                                      std::string* error = nullptr);
+
+// While one lives, each stylesheet file is compiled at its first transform and the compiled form
+// serves every later transform through the same path (a run renders each report in up to three
+// formats, and every report without rows through the same no-data page). A stylesheet that
+// cannot be compiled is not kept. A second cache opened while one lives shares the first. On the
+// user-interface thread only, like every transform.
+class StylesheetCache {
+public:
+    StylesheetCache();
+    ~StylesheetCache();
+    StylesheetCache(const StylesheetCache&) = delete;
+    StylesheetCache& operator=(const StylesheetCache&) = delete;
+
+    // The stylesheets compiled and kept so far.
+    [[nodiscard]] int Size() const;
+
+private:
+    bool owner_ = false;
+};
+
+// Stylesheets compiled since the program started, with or without a cache.
+[[nodiscard]] long Compilations();
 
 }  // namespace XsltSandbox

@@ -18,8 +18,11 @@ void ClsReports::Init() {
 
 IReport* ClsReports::AddByReportId(std::string_view id) {
     if (Item(id) != nullptr) return nullptr;
-    std::unique_ptr<IReport> report = EngineBinding::NewReport(id);
-    if (!report) return nullptr;
+    return Add(EngineBinding::NewReport(id));
+}
+
+IReport* ClsReports::Add(std::unique_ptr<IReport> report) {
+    if (!report || Item(report->Id()) != nullptr) return nullptr;
     items_.push_back(std::move(report));
     return items_.back().get();
 }

@@ -32,6 +32,9 @@ public:
     // Appends the factory's object for id (exact case) and returns it; nullptr and no change for
     // an id the factory does not know or one the list holds already.
     IReport* AddByReportId(std::string_view id);
+    // Appends a report object made elsewhere (a test's own report) and returns it; nullptr and no
+    // change for nullptr or an Id the list holds already.
+    IReport* Add(std::unique_ptr<IReport> report);
     // By Id, letter case ignored, or by position from 1; nullptr when there is none.
     [[nodiscard]] IReport* Item(std::string_view id) const;
     [[nodiscard]] IReport* Item(std::int32_t position) const;

@@ -8,7 +8,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/stylesheet_problems.h"
 
-void ClsRunLibrary::Insert(std::unique_ptr<ClsRunSettings> run, bool after_equal_runs) {
+void ClsRunLibrary::Insert(std::shared_ptr<ClsRunSettings> run, bool after_equal_runs) {
     if (!run) return;
     auto place = runs_.begin();
     while (place != runs_.end()) {
@@ -19,7 +19,7 @@ void ClsRunLibrary::Insert(std::unique_ptr<ClsRunSettings> run, bool after_equal
     runs_.insert(place, std::move(run));
 }
 
-void ClsRunLibrary::AddSorted(std::unique_ptr<ClsRunSettings> run) {
+void ClsRunLibrary::AddSorted(std::shared_ptr<ClsRunSettings> run) {
     Insert(std::move(run), false);
 }
 

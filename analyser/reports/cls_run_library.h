@@ -35,8 +35,9 @@ struct LibraryPage {
 class ClsRunLibrary : public IXmlObject, public IXmlPersist {
 public:
     // Inserts the run at its place in the order, before the runs it equals (the newest addition
-    // comes first); nullptr is ignored.
-    void AddSorted(std::unique_ptr<ClsRunSettings> run);
+    // comes first); nullptr is ignored. The run controller shares the run it recorded (its report
+    // objects keep pointing at it).
+    void AddSorted(std::shared_ptr<ClsRunSettings> run);
     // By position from 1; nullptr out of range.
     [[nodiscard]] ClsRunSettings* Item(std::int32_t position) const;
     [[nodiscard]] std::int32_t Count() const { return static_cast<std::int32_t>(runs_.size()); }
@@ -72,9 +73,9 @@ public:
     [[nodiscard]] auto end() const { return runs_.end(); }
 
 private:
-    void Insert(std::unique_ptr<ClsRunSettings> run, bool after_equal_runs);
+    void Insert(std::shared_ptr<ClsRunSettings> run, bool after_equal_runs);
 
-    std::vector<std::unique_ptr<ClsRunSettings>> runs_;
+    std::vector<std::shared_ptr<ClsRunSettings>> runs_;
     LibraryDomain domain_;
     XmlFileStore store_;
 };

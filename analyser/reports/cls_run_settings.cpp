@@ -175,6 +175,7 @@ xmlNode* ClsRunSettings::ObjectToXml(xmlDoc* doc) const {
     if (element == nullptr) return nullptr;
     SetAttribute(element, "RunId", root_folder_base_ext_);
     SetAttribute(element, "MarkedSpam", MarkedSpam ? "True" : "False");
+    if (Incomplete) SetAttribute(element, "Incomplete", "True");
     const auto text = [&](std::string_view name, std::string_view value) {
         AppendChild(element, NewTextElement(doc, name, value));
     };
@@ -201,6 +202,7 @@ bool ClsRunSettings::XmlToObject(xmlNode* element) {
     if (xmlHasProp(element, reinterpret_cast<const xmlChar*>("RunId")) != nullptr)
         root_folder_base_ext_ = GetAttribute(element, "RunId", false);
     MarkedSpam = GetAttributeBool(element, "MarkedSpam", MarkedSpam);
+    Incomplete = GetAttributeBool(element, "Incomplete", Incomplete);
     ReadDay(element, "FirstDate", FirstDate);
     ReadDay(element, "LastDate", LastDate);
     ReadDay(element, "AfterDate", AfterDate);

@@ -54,6 +54,10 @@ public:
     std::string FirstHtmlReportBaseExt = "index.htm";
     std::string FirstReportId = "SummaryData";
     bool MarkedSpam = false;  // stored and restored; nothing sets it
+    // Set by the run controller when a recorded run lacks some of its files: a report failed or
+    // the user cancelled while the reports were being created. Stored as the attribute
+    // Incomplete="True" only when set, so complete runs are written as before.
+    bool Incomplete = false;
     std::string Comments;
     std::int32_t ResultsCount = 0;  // the reports' row limit
     // The run's filters (set by the New Report Set view, handed to the engine by the run

@@ -83,6 +83,7 @@ void BeginReportRun(const ClsWebsite* site) {
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
     ClearSavedTopPages();
+    RunState::UnwrittenFiles().clear();
     StylesheetProblems::Forget();
     Globals::InitVersionStrings();
 }

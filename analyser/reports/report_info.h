@@ -43,8 +43,8 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
 void AddSavedFromUrl(xmlDoc* document);
 
 // What the run controller does when a run begins, before any report is saved: the run's
-// mark-of-the-web text from the site's home page (empty without a site), no top pages of an
-// earlier run, broken stylesheets named again, and fresh version texts for the stylesheets
+// mark-of-the-web text from the site's home page (empty without a site), no top pages and no
+// unwritten files of an earlier run, broken stylesheets named again, and fresh version texts for the stylesheets
 // (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it through the report
 // host the web-site side installs (SiteReports::InstallReportHost).
 void BeginReportRun(const ClsWebsite* site);

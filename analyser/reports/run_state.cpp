@@ -10,12 +10,17 @@ std::string RunMarkOfTheWeb;
 
 std::string MarkOfTheWebFor(std::string_view full_url) {
     const std::size_t length = TextCodec::ToCodePoints(full_url).size();
-    return fmt::format("({:04}){} ", (length + 10000) % 10000, full_url);
+    return fmt::format("({:04}){} ", length, full_url);
 }
 
 SummaryTotals& Summary() {
     static SummaryTotals totals;
     return totals;
+}
+
+std::vector<std::string>& UnwrittenFiles() {
+    static std::vector<std::string> files;
+    return files;
 }
 
 }  // namespace RunState

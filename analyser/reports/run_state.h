@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyser/common/engine_rows.h"
 
@@ -23,11 +24,16 @@ struct SummaryTotals {
 };
 
 namespace RunState {
-// "(" + the home-page URL's length as four digits + ")" + the URL + " "; set by the run controller
-// when a run begins (MarkOfTheWebFor), empty before the first run.
+// "(" + the home-page URL's length with at least four digits + ")" + the URL + " "; set by the
+// run controller when a run begins (MarkOfTheWebFor), empty before the first run.
 extern std::string RunMarkOfTheWeb;
 [[nodiscard]] std::string MarkOfTheWebFor(std::string_view full_url);
 
 // The program's one record; EngineBinding::ResetSummaryTotals clears it when a run begins.
 [[nodiscard]] SummaryTotals& Summary();
+
+// The pages and files of the report passes that could not be written (a full disk, a folder that
+// went away), in the order they failed. The transforms add to it; the run controller reads it
+// after each report to name the files to the user; cleared when a run begins.
+[[nodiscard]] std::vector<std::string>& UnwrittenFiles();
 }  // namespace RunState

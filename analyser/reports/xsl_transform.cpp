@@ -89,7 +89,9 @@ bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& 
     if (!XslLib::TransformToString(document, stylesheet_path, parameters, output, stylesheet_error))
         return false;
     output += "\r\n";
-    return platform::write_file_atomic(output_path, output);
+    if (platform::write_file_atomic(output_path, output)) return true;
+    RunState::UnwrittenFiles().push_back(output_path);
+    return false;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace Globals {
 
 std::string ExeVersion;
 std::string DllVersion;
+std::int64_t TotalLogBytes = 0;
+std::int64_t AnalyzedLogBytes = 0;
 
 namespace {
 

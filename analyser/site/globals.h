@@ -3,6 +3,7 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ extern std::string ExeVersion;
 // The file version text of the template library, set by InitVersionStrings ("" when the
 // library could not be loaded).
 extern std::string DllVersion;
+// The run's log bytes: those handed to the engine and those it has read so far. Both become 0
+// when a run begins; only the run controller writes them.
+extern std::int64_t TotalLogBytes;
+extern std::int64_t AnalyzedLogBytes;
 
 // Creates the singletons (and with them the settings and the DNS manager) when they do not exist
 // yet, then closes the open web site.

@@ -102,7 +102,40 @@ FormRunning::FormRunning(ElapsedTime& stopwatch, QWidget* parent)
 void FormRunning::Init() {
     for (UcProgress* stage : stages_) stage->SetValue(-1);
     CancelFlag = false;
-    SetStatusText({});
+    SetStatusText(QString());
+}
+
+void FormRunning::ShowForRun(int left, int top) {
+    move(left, top);
+    Init();
+    show();
+}
+
+void FormRunning::HideAfterRun() {
+    hide();
+}
+
+void FormRunning::SetStageMax(int stage, std::int32_t max) {
+    if (stage >= 0 && stage < static_cast<int>(kStages))
+        stages_[static_cast<std::size_t>(stage)]->SetMax(max);
+}
+
+void FormRunning::SetStageValue(int stage, std::int32_t value) {
+    if (stage >= 0 && stage < static_cast<int>(kStages))
+        stages_[static_cast<std::size_t>(stage)]->SetValue(value);
+}
+
+void FormRunning::SetStageDone(int stage) {
+    if (stage >= 0 && stage < static_cast<int>(kStages))
+        stages_[static_cast<std::size_t>(stage)]->Done();
+}
+
+void FormRunning::SetStatusText(std::string_view text) {
+    SetStatusText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void FormRunning::ProcessEvents() {
+    QCoreApplication::processEvents();
 }
 
 void FormRunning::SetStatusText(const QString& text) {

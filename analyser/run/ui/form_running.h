@@ -8,7 +8,9 @@
 // window handling events inside its click until Resume or a confirmed Cancel, so the run does not
 // advance meanwhile; the run's stopwatch stands still during a pause. Cancel asks first; once
 // confirmed, CancelFlag stays set for the rest of the run and a paused run is released to see it.
-// Closing the window from its title bar is refused; the run controller hides and deletes it.
+// Closing the window from its title bar is refused; the run controller hides it.
+//
+// It is the run controller's progress window (IRunProgress, run_windows.h).
 #pragma once
 
 #include <QWidget>
@@ -16,6 +18,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "analyser/run/run_windows.h"
 
 class ElapsedTime;
 class QLabel;
@@ -23,7 +28,7 @@ class QPushButton;
 class QTimer;
 class UcProgress;
 
-class FormRunning : public QWidget {
+class FormRunning : public QWidget, public IRunProgress {
     Q_OBJECT
 
 public:
@@ -44,6 +49,16 @@ public:
     void SetStatusText(const QString& text);
     // "45.3 MB, max = 60.1MB": the working set and its peak.
     void UpdateMemoryInfo();
+
+    // IRunProgress.
+    void ShowForRun(int left, int top) override;
+    void HideAfterRun() override;
+    void SetStageMax(int stage, std::int32_t max) override;
+    void SetStageValue(int stage, std::int32_t value) override;
+    void SetStageDone(int stage) override;
+    void SetStatusText(std::string_view text) override;
+    [[nodiscard]] bool Cancelled() const override { return CancelFlag; }
+    void ProcessEvents() override;
 
     [[nodiscard]] UcProgress* ProgressCtrl(std::size_t stage) const { return stages_[stage]; }
     [[nodiscard]] QLabel* LabCurItem() const { return lab_cur_item_; }

@@ -1,0 +1,157 @@
+// ClsRunner: the run as a whole (DoRun), the progress window, recording and clean-up. The log
+// preparation is in cls_runner_logs.cpp, the analysis pass in cls_runner_analysis.cpp, the save
+// and create passes in cls_runner_passes.cpp.
+#include "analyser/run/cls_runner.h"
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/common/xml_utils.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/run_state.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/run/elapsed_time.h"
+#include "analyser/run/run_messages.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+
+ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
+    : progress_(progress), main_window_(main_window), clock_([] { return Clock::now(); }) {}
+
+ClsRunner::~ClsRunner() = default;
+
+void ClsRunner::DoRun() {
+    run_succeeded_ = false;
+    create_cancelled_ = false;
+    failures_.clear();
+    times_ = {};
+    site_ = Globals::CurrentWebsite();
+    if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
+        ending_ = Ending::Refused;
+        return;
+    }
+    ClsRunSettings& run = *RunSettings;
+    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor(site_->HomePageUrl.FullUrl());
+
+    SelectLogFiles();
+    if (!CheckMemory()) {
+        ending_ = Ending::Refused;
+        return;
+    }
+    ShowProgressWindow();
+    Globals::InitVersionStrings();
+    XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
+    Globals::TotalLogBytes = 0;
+    Globals::AnalyzedLogBytes = 0;
+    RunState::UnwrittenFiles().clear();
+
+    IEngine& engine = Engine::Current();
+    (void)engine.Lv2_InitRun();
+    SendRunOptions();
+    site_->InternalReferrer().SetLv2Options();
+    SetStage(IRunProgress::kSetUp, 33);
+    EngineBinding::ResetSummaryTotals();
+    SetStage(IRunProgress::kSetUp, 66);
+    if (run.DebugFlag) (void)engine.SetDebugFlag(1);
+    if (!SiteReports::CommitRun(run)) {
+        UiHooks::MessageBox(RunMessages::CommitFailed(site_->ReportsFolder), WinApi::vbOKOnly,
+                            WinApi::vbCritical);
+        HideProgressWindow();
+        (void)engine.Lv2_UnInitRun();
+        ending_ = Ending::CommitFailed;
+        return;
+    }
+    progress_.SetStageDone(IRunProgress::kSetUp);
+
+    DoUnzipLogs();
+    RescanLogs();
+    ElapsedTime::Instance().Reset();
+    ElapsedTime::Instance().Start();
+    DoDns();
+
+    ending_ = Ending::Stopped;
+    if (!Cancelled()) {
+        run_succeeded_ = AnalyzeLogs();
+        if (run_succeeded_) run_succeeded_ = CreateReportsPass();
+        TellFailures();
+        if (run_succeeded_) RecordRun();
+    }
+    CleanUp();
+}
+
+void ClsRunner::SendRunOptions() {
+    IEngine& engine = Engine::Current();
+    const ClsRunSettings& run = *RunSettings;
+    const auto flag = [](bool on, std::int32_t true_value) { return on ? true_value : 0; };
+    (void)engine.SetOption_Long(3, flag(run.RunOptions().DoDnsLookups, -1));
+    (void)engine.SetOption_Long(5, 1);
+    (void)engine.SetOption_Long(6, flag(site_->IgnoreExtended, 1));
+    (void)engine.SetOption_Long(7, flag(site_->IgnoreHead, 1));
+    (void)engine.SetOption_Long(8, flag(site_->PostForcesScript, 1));
+    (void)engine.SetOption_Long(9, flag(site_->IgnoreSpamReferrers, 1));
+    (void)engine.SetOption_Long(
+        10, Globals::Settings() != nullptr ? Globals::Settings()->DnsDays() : 60);
+}
+
+void ClsRunner::RecordRun() {
+    ClsRunSettings& run = *RunSettings;
+    run.Incomplete = create_cancelled_ || !failures_.empty();
+    ClsRunLibrary& library = site_->RunLibrary();
+    library.AddSorted(RunSettings);
+    if (!SiteReports::CommitLibrary(*site_)) {
+        // The library in memory stays as the file is, so nothing shows a run the file lacks.
+        for (std::int32_t position = 1; position <= library.Count(); ++position)
+            if (library.Item(position) == &run) library.Remove(position);
+        UiHooks::MessageBox(RunMessages::LibraryNotSaved(run.Path_RunRootFolderWithSlash(),
+                                                         site_->Path_ExistingReportsXmlFile()),
+                            WinApi::vbOKOnly, WinApi::vbCritical);
+        return;
+    }
+    if (run.Filters) {
+        site_->FilterLibrary.AddFilters(*run.Filters);
+        if (!site_->FilterLibrary.Commit(site_->Path_FilterLibraryXmlFile()))
+            UiHooks::MessageBox(
+                RunMessages::FilterLibraryNotSaved(site_->Path_FilterLibraryXmlFile()),
+                WinApi::vbOKOnly, WinApi::vbExclamation);
+    }
+    ending_ = Ending::Recorded;
+}
+
+void ClsRunner::CleanUp() {
+    if (ending_ == Ending::Recorded) main_window_.RunCompleted();
+    SetStage(IRunProgress::kCleanUp, 50);
+    (void)Engine::Current().Lv2_UnInitRun();
+    progress_.SetStageDone(IRunProgress::kCleanUp);
+    ElapsedTime::Instance().Stop();
+    HideProgressWindow();
+    main_window_.HandleListLogsRefill();
+}
+
+void ClsRunner::ShowProgressWindow() {
+    progress_.ShowForRun(main_window_.Left(), main_window_.Top());
+    main_window_.SetVisible(false);
+    progress_.ProcessEvents();
+}
+
+void ClsRunner::HideProgressWindow() {
+    main_window_.SetVisible(true);
+    progress_.HideAfterRun();
+    progress_.ProcessEvents();
+}
+
+void ClsRunner::SetStage(int stage, std::int32_t value) {
+    // Every bar write lets the program handle its events, so it counts as the pump's turn.
+    progress_.SetStageValue(stage, value);
+    last_pump_ = clock_();
+}
+
+void ClsRunner::Pump() {
+    progress_.ProcessEvents();
+    last_pump_ = clock_();
+}
+
+bool ClsRunner::Cancelled() const {
+    return progress_.Cancelled();
+}

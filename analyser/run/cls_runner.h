@@ -1,0 +1,175 @@
+// ClsRunner: one analysis run, from the dates the user chose to the report set recorded in the
+// web site's report library. The main window (or the run harness) makes one per run, sets
+// RunSettings and LogSets and calls DoRun, which moves through the eight stages of the progress
+// window:
+//
+//   0 set up         engine options, the run folder (ClsRunSettings::Commit)
+//   1 unzip logs     the selected entries of compressed logs into the unzipped-log cache
+//   2 re-scan logs   every log folder brought up to date (ClsLogSets::Update)
+//   3 DNS lookup     optional: client addresses of the selected logs resolved ahead of the analysis
+//   4 analyze logs   the site, filters, logs and reports handed to the engine in a fixed order,
+//                    then every log line read
+//   5 save results   every selected report writes its XML document ("SummaryData" last)
+//   6 create reports every selected report is rendered into the chosen formats with its chart
+//                    ("SummaryData" last; then Html/index.htm is opened in the browser)
+//   7 clean up       the engine's run state freed (its DNS and spam caches saved)
+//
+// A run that gets past the run folder's commit always reaches stage 7. It is recorded
+// (ReportSets.xml, and its filters in FilterLibrary.xml) when the analysis and the save pass got
+// through: marked Incomplete when a report failed or the user cancelled during the create pass,
+// since some of its files are then missing. A cancel before the create pass, an engine error or
+// logs that cannot be read record nothing.
+//
+// Reports are isolated from each other: a report that fails (or throws) in either pass is noted,
+// the others go on, and one message lists the failures at the end. Stylesheets are compiled once
+// per run and reused for every report and format.
+//
+// The controller holds no window: it reports progress, and lets the program handle its events,
+// through IRunProgress and IRunMainWindow (run_windows.h). It works on the program's open web
+// site, settings, DNS manager and engine (Globals, Engine::Current). Single-threaded.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser/common/lv_date.h"
+#include "analyser/run/run_windows.h"
+
+class ClsLocalFso;
+class ClsLogSets;
+class ClsRunSettings;
+class ClsWebsite;
+class IReport;
+
+class ClsRunner {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How a run ended.
+    enum class Ending {
+        NotRun,        // DoRun was not called
+        Refused,       // no log data for the dates, or the user declined the memory warning
+        CommitFailed,  // the run folder could not be made
+        Stopped,       // cancelled before the create pass, or the analysis could not be done
+        Recorded,      // in the report library (see ClsRunSettings::Incomplete)
+    };
+
+    // Wall-clock time of the stages, for the benchmark.
+    struct StageTimes {
+        Clock::duration rescan{};
+        Clock::duration dns{};
+        Clock::duration analysis{};  // the hand-over to the engine and the reading of the lines
+        Clock::duration save{};
+        Clock::duration create{};
+    };
+
+    // Lines the engine reads per call.
+    static constexpr std::int32_t kLinesPerCall = 10;
+    // How often the analysis lets the program handle its events: about 30 ms, however many
+    // lines that takes, so the engine is not interrupted every few lines of a fast log.
+    static constexpr std::chrono::milliseconds kPumpInterval{30};
+
+    ClsRunner(IRunProgress& progress, IRunMainWindow& main_window);
+    ClsRunner(const ClsRunner&) = delete;
+    ClsRunner& operator=(const ClsRunner&) = delete;
+    ~ClsRunner();
+
+    // The run: dates, reports, formats, options, filters and comments. Shared with the report
+    // library once it is recorded.
+    std::shared_ptr<ClsRunSettings> RunSettings;
+    // The open web site's log sets.
+    ClsLogSets* LogSets = nullptr;
+
+    // The whole run. Needs RunSettings, LogSets and an open web site.
+    void DoRun();
+    // Stage 1: extracts the selected entries of the compressed logs in range. An entry that
+    // cannot be extracted is left out of the analysis; the entries left out are named in one
+    // message.
+    void DoUnzipLogs();
+    // Stage 3: loads the DNS cache; with DNS lookups on, reads every selected log whose scan is
+    // out of date with the pre-scan reader, queues a reverse lookup for each address the engine's
+    // cache does not know, waits at most the lookup time-out for the answers and saves the cache.
+    void DoDns();
+    // Kept for the calling order of the older product; does nothing.
+    void ArchiveRun() {}
+    // The log sets' re-scan progress: stage 2's percentage and the folder being scanned. A count
+    // of 0 leaves the bar as it is.
+    void LogSets_LogSetsUpdateProgress(const std::string& folder, std::int32_t index,
+                                       std::int32_t count);
+
+    [[nodiscard]] Ending Result() const { return ending_; }
+    [[nodiscard]] const StageTimes& Times() const { return times_; }
+    // The reports that failed in this run, one line each ("" when none).
+    [[nodiscard]] const std::vector<std::string>& ReportFailures() const { return failures_; }
+    // The clock of the analysis loop's event pump (tests give one of their own).
+    void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+
+private:
+    // Set-up and the log files (stages 0-3).
+    void SelectLogFiles();
+    [[nodiscard]] bool CheckMemory();
+    void SendRunOptions();
+    void RescanLogs();
+    void DnsScanLogSets();
+    void DnsScanLogSet(ClsLocalFso& file, std::int64_t& scanned, std::int64_t total);
+    [[nodiscard]] bool DnsScanFile(const std::string& path, std::int64_t size,
+                                   std::int64_t first_time, std::int64_t last_time,
+                                   std::int64_t& scanned, std::int64_t total);
+    void WaitForDnsAnswers();
+    void SetDnsBar(std::int64_t scanned, std::int64_t total);
+
+    // The analysis pass (stage 4).
+    [[nodiscard]] bool AnalyzeLogs();
+    void SendFilters();
+    void SendContentTypes();
+    void SendTrackers();
+    void SendDefaultPageNames();
+    [[nodiscard]] bool RegisterLogFiles();
+    void InitReports();
+    void SendSearchEngines();
+    [[nodiscard]] bool ReadAllLines();
+    void Pump();
+
+    // The save and create passes (stages 5 and 6).
+    [[nodiscard]] bool SaveAnalysesPass();
+    [[nodiscard]] bool CreateReportsPass();
+    void OpenReportWhenDone(const IReport& report);
+    void NoteFailure(const IReport& report, const std::string& why);
+    void TellFailures();
+
+    // Recording and clean-up.
+    void RecordRun();
+    void CleanUp();
+    void ShowProgressWindow();
+    void HideProgressWindow();
+    void SetStage(int stage, std::int32_t value);
+    [[nodiscard]] bool Cancelled() const;
+
+    IRunProgress& progress_;
+    IRunMainWindow& main_window_;
+    ClsWebsite* site_ = nullptr;
+    Ending ending_ = Ending::NotRun;
+    StageTimes times_;
+    std::function<Clock::time_point()> clock_;
+    Clock::time_point last_pump_{};
+
+    bool run_succeeded_ = false;
+    bool create_cancelled_ = false;
+    LvDate::DateTime dns_scan_start_time_{};
+    bool log_sets_changed_ = false;
+    std::int64_t selected_bytes_ = 0;
+    std::int32_t selected_file_count_ = 0;
+    // The plain log files selected, with their sizes then, to name the ones that vanish or shrink
+    // before the analysis reads them.
+    struct SelectedFile {
+        std::string path;
+        std::int64_t size = 0;
+    };
+    std::vector<SelectedFile> selected_files_;
+    std::int32_t dns_percent_ = -1;
+    std::vector<std::string> failures_;
+};

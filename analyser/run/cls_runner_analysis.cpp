@@ -1,0 +1,277 @@
+// ClsRunner: the analysis pass (stage 4). Everything the engine must know is handed over in this
+// order: the filters, the special paths and then the file types, the operating systems, the
+// trackers, the default page names, the run's dates and remaining options, the report options,
+// the log sets and their files, the selected reports, the search providers and then the search
+// engines, the user-agent and browser tables (after the reports: the engine keeps them only for a
+// run that counts user agents) and the referrer-spam cache. Then the engine reads every line.
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/reg_util.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/config/cls_search_objects.h"
+#include "analyser/config/cls_string_set.h"
+#include "analyser/filters/cls_filters.h"
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/spam_mgr.h"
+#include "analyser/logs/zip_utils.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/run/cls_runner.h"
+#include "analyser/run/elapsed_time.h"
+#include "analyser/run/run_messages.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+
+namespace {
+
+constexpr std::int64_t kCurrencyScale = 10000;
+
+// Shows a message without counting the time it stays open as the run's.
+void TellPaused(const std::string& text, int icon) {
+    ElapsedTime::Instance().Stop();
+    UiHooks::MessageBox(text, WinApi::vbOKOnly, icon);
+    ElapsedTime::Instance().Start();
+}
+
+std::int32_t EngineTime32(std::int64_t time) {
+    return static_cast<std::int32_t>(time);
+}
+
+}  // namespace
+
+bool ClsRunner::AnalyzeLogs() {
+    const auto started = Clock::now();
+    IEngine& engine = Engine::Current();
+    const ClsRunSettings& run = *RunSettings;
+    SendFilters();
+    SendContentTypes();
+    (void)SiteReports::LoadOperatingSystems();
+    SendTrackers();
+    SendDefaultPageNames();
+
+    using RegUtil::HKEY_CURRENT_USER;
+    const std::int32_t redirect_seconds =
+        RegUtil::GetDword(HKEY_CURRENT_USER, RegUtil::kProductKey, "RedirectSecondsDelta", -1);
+    const std::int32_t redirect_hits = RegUtil::GetDword(HKEY_CURRENT_USER, RegUtil::kProductKey,
+                                                         "RedirectVisitHitIndexDelta", -1);
+    const LvDate::DateTime first = LvDate::AtMidnight(run.FirstDate);
+    const LvDate::DateTime after = LvDate::AtMidnight(LvDate::AddDays(run.LastDate, 1));
+    (void)engine.SetOption_Long(1, EngineTime32(EngineBinding::LocalDateToUtc(first)));
+    (void)engine.SetOption_Long(2, EngineTime32(EngineBinding::LocalDateToUtc(after) - 1));
+    (void)engine.SetOption_Long(4, run.RunOptions().ShowQueryStrings ? -1 : 0);
+    (void)engine.SetOption_Long(11, site_->RedirectLogic());
+    if (redirect_seconds >= 0) (void)engine.SetOption_Long(12, redirect_seconds);
+    if (redirect_hits >= 1) (void)engine.SetOption_Long(13, redirect_hits);
+    (void)engine.SetOption_Long(15, site_->SessionMinutes());
+    (void)engine.Report_SetOption_Long(15, run.RunOptions().TopDirectoriesDepth);
+    (void)engine.Report_SetOption_Long(23, run.RunOptions().PathAnalysisDepth);
+    (void)engine.Report_SetOption_Long(53, run.RunOptions().NetClrAllBrands ? 1 : 0);
+
+    if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
+        UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
+        return false;
+    }
+    if (!RegisterLogFiles()) return false;
+    InitReports();
+    SendSearchEngines();
+    (void)SiteReports::LoadUserAgents();
+    if (const ClsSettings* settings = Globals::Settings())
+        SpamMgr::InitSpam(settings->Path_SpamCacheFile());
+
+    const bool read = ReadAllLines();
+    times_.analysis = Clock::now() - started;
+    return read && SaveAnalysesPass();
+}
+
+void ClsRunner::SendFilters() {
+    if (!RunSettings->Filters) return;
+    for (const auto& filter : *RunSettings->Filters) {
+        const std::string text = filter->GetFilter3String();
+        if (text.empty()) continue;
+        if (Engine::Current().Filters_AddFilter3(text) != 1)
+            UiHooks::MessageBox("Error adding filter: " + text, WinApi::vbOKOnly,
+                                WinApi::vbCritical);
+    }
+}
+
+void ClsRunner::SendContentTypes() {
+    IEngine& engine = Engine::Current();
+    (void)engine.FileTypes_Init();
+    (void)engine.SpecialPaths_Init();
+    // The engine tries special paths before file types, first match winning: the order of the
+    // site's lists is the order of precedence.
+    for (const auto& path : site_->PathTypes)
+        (void)engine.SpecialPaths_Add(path->Path, path->ContentType);
+    for (const auto& type : site_->FileTypes)
+        (void)engine.FileTypes_Add(TextCodec::AsciiLower(type->DotExt()), type->ContentType(),
+                                   type->CanBeScript() ? -1 : 0);
+}
+
+void ClsRunner::SendTrackers() {
+    if (!site_->UseTrackers) return;
+    const auto send = [](const std::string& names, std::int32_t kind) {
+        ClsStringSet set;
+        set.SetAsJoinedString(names);
+        for (int item = 1; item <= set.Count(); ++item)
+            (void)Engine::Current().TrackerDefs_Add(set.ItemByIndex(item), kind);
+    };
+    send(site_->UserTrackers, 1);
+    send(site_->SessionTrackers, 2);
+}
+
+void ClsRunner::SendDefaultPageNames() {
+    IEngine& engine = Engine::Current();
+    const std::string& names = site_->DefaultPageNames();
+    (void)engine.SetOption_Long(14, names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t blank = names.find(' ', start);
+        const std::string_view piece = std::string_view(names).substr(
+            start, blank == std::string::npos ? std::string::npos : blank - start);
+        const std::string page = "/" + std::string(TextCodec::TrimSpace(piece));
+        if (page != "/") (void)engine.DefaultPageNames_Add(page);
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+}
+
+bool ClsRunner::RegisterLogFiles() {
+    IEngine& engine = Engine::Current();
+    const ClsRunSettings& run = *RunSettings;
+    // Files that vanished or shrank since the run chose them are named; a vanished file is left
+    // out, a shorter one read as it is now (the re-scan has usually dated it again already).
+    std::vector<std::string> changed;
+    for (const SelectedFile& file : selected_files_) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file.path, error);
+        if (error)
+            changed.push_back(file.path + " no longer exists.");
+        else if (static_cast<std::int64_t>(size) < file.size)
+            changed.push_back(file.path + " is shorter than when the report set was started.");
+    }
+    std::int32_t counted = 0;
+    const auto add = [&](std::int32_t set_index, const std::string& path, std::int64_t size,
+                         std::int64_t first_time, std::int64_t last_time) {
+        if (engine.SuperLog2_AddLog(set_index, path, size, EngineTime32(first_time),
+                                    EngineTime32(last_time)) == 0)
+            return;
+        ++counted;
+        Globals::TotalLogBytes += size;
+    };
+    std::int32_t set_index = 0;
+    for (const auto& set : *LogSets) {
+        for (const auto& file : *set) {
+            if (!file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t)) continue;
+            if (file->FileType() == ZipUtils::kFileArchive && file->ZipEntries() != nullptr) {
+                for (const auto& entry : *file->ZipEntries())
+                    if (entry->Selected)
+                        add(set_index, entry->UnzippedFullPath(), entry->SizeExpanded,
+                            entry->FirstDateTime_t, entry->LastDateTime_t);
+                continue;
+            }
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file->FullPath(), error);
+            if (error) continue;
+            add(set_index, file->FullPath(), static_cast<std::int64_t>(size), file->FirstDateTime_t,
+                file->LastDateTime_t);
+        }
+        ++set_index;
+    }
+    if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), WinApi::vbExclamation);
+    if (Globals::TotalLogBytes == 0 || counted == 0) {
+        TellPaused("No log files for given date range.", WinApi::vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void ClsRunner::InitReports() {
+    ClsRunSettings& run = *RunSettings;
+    for (const auto& report : run.Reports()) {
+        if (!report->Selected()) continue;
+        report->InitRun(run);
+        if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
+            UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
+                                WinApi::vbOKOnly, WinApi::vbCritical);
+    }
+}
+
+void ClsRunner::SendSearchEngines() {
+    ClsSettings* settings = Globals::Settings();
+    if (settings == nullptr) return;
+    ClsSearchObjects& search = settings->SearchObjects();
+    IEngine& engine = Engine::Current();
+    std::vector<std::string> errors;
+    search.Providers().RenumberIndices();
+    for (const auto& provider : search.Providers())
+        if (engine.SearchProviders_Add(provider->ProviderName, provider->HomePageUrl) !=
+            provider->Index)
+            errors.push_back("Incorrect ProviderIndex returned for " + provider->ProviderName);
+    for (const auto& definition : search.Engines()) {
+        const auto provider = search.Providers().ItemById(definition->ProviderId);
+        if (!provider) {
+            errors.push_back(definition->EngineName + " Provider should not be Nothing");
+            continue;
+        }
+        const std::string prefix = definition->PathPrefix + "*";
+        const SearchEngineHandle handle = engine.SearchEngines_Add(
+            provider->Index, definition->EngineName, definition->HomePageUrl,
+            definition->ParsingMethod(), definition->PathPartIndex, prefix);
+        // Host names and variables of a refused engine would be handed over with a null handle.
+        if (handle == SearchEngineHandle::None) {
+            errors.push_back("Error adding engine " + definition->EngineName);
+            continue;
+        }
+        for (int item = 1; item <= definition->ServerNames.Count(); ++item) {
+            const std::string name = definition->ServerNames.ItemByIndex(item);
+            if (engine.SearchEngine_AddHostName(handle, name) < 1)
+                errors.push_back("Error adding host name " + name);
+        }
+        for (int item = 1; item <= definition->QueryVariables.Count(); ++item) {
+            const std::string name = definition->QueryVariables.ItemByIndex(item);
+            if (engine.SearchEngine_AddVariableName(handle, name) < 1)
+                errors.push_back("Error adding variable name " + name);
+        }
+    }
+    if (!errors.empty())
+        UiHooks::MessageBox(RunMessages::SearchDefinitionsRefused(errors), WinApi::vbOKOnly,
+                            WinApi::vbCritical);
+}
+
+bool ClsRunner::ReadAllLines() {
+    IEngine& engine = Engine::Current();
+    progress_.SetStageMax(IRunProgress::kAnalyze, 100);
+    std::int32_t shown = -1;
+    std::int32_t status = 0;
+    last_pump_ = clock_();
+    do {
+        status = engine.SuperLog2_ProcessSomeLines(kLinesPerCall);
+        if (status != 0 && status != 1) {
+            TellPaused(RunMessages::EngineStatus(status), WinApi::vbCritical);
+            return false;
+        }
+        Globals::AnalyzedLogBytes = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;
+        if (Globals::TotalLogBytes > 0) {
+            const auto percent = static_cast<std::int32_t>(
+                std::nearbyint(static_cast<double>(Globals::AnalyzedLogBytes) /
+                               static_cast<double>(Globals::TotalLogBytes) * 100.0));
+            if (percent != shown) {
+                SetStage(IRunProgress::kAnalyze, percent);
+                shown = percent;
+            }
+        }
+        // Pause and Cancel are served here; a cancel ends the loop before the next batch.
+        if (clock_() - last_pump_ >= kPumpInterval) Pump();
+        if (Cancelled()) break;
+    } while (status != 0);
+    (void)engine.Visitors_ExpireAll();
+    progress_.SetStageDone(IRunProgress::kAnalyze);
+    return !Cancelled();
+}

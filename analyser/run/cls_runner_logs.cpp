@@ -1,0 +1,321 @@
+// ClsRunner: choosing the log files of the run, the memory check, extraction of compressed logs
+// (stage 1), the re-scan (stage 2) and the reverse-DNS pre-pass (stage 3).
+#include <cmath>
+#include <optional>
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/reg_util.h"
+#include "analyser/common/text_codec.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/logs/cls_dns_mgr.h"
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/log_parser.h"
+#include "analyser/logs/zip_utils.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/run/cls_runner.h"
+#include "analyser/run/elapsed_time.h"
+#include "analyser/run/run_messages.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
+#include "analyser/site/globals.h"
+
+namespace {
+
+constexpr std::int64_t kCurrencyScale = 10000;
+// Bytes of a pre-scanned file between two looks at its position.
+constexpr std::int64_t kDnsMarkStep = 512;
+
+bool IsArchive(const ClsLocalFso& file) {
+    return file.FileType() == ZipUtils::kFileArchive && file.ZipEntries() != nullptr;
+}
+
+// part / whole as a whole percentage, halves to the even neighbour; nullopt for a whole of 0.
+std::optional<std::int32_t> Percent(std::int64_t part, std::int64_t whole) {
+    if (whole <= 0) return std::nullopt;
+    return static_cast<std::int32_t>(
+        std::nearbyint(static_cast<double>(part) / static_cast<double>(whole) * 100.0));
+}
+
+// The memory an analysis needs per log byte: "LogBytesToMemoryRatio" as a whole percentage from 1
+// to 100 (its leading number, rounded half to even), else 0.7.
+double MemoryRatio() {
+    const std::string text = std::string(TextCodec::TrimSpace(RegUtil::GetString(
+        RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LogBytesToMemoryRatio")));
+    constexpr double kDefault = 0.7;
+    if (text.empty()) return kDefault;
+    std::size_t end = 0;
+    if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+    while (end < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '.'))
+        ++end;
+    double number = 0;
+    try {
+        number = end > 0 ? std::stod(text.substr(0, end)) : 0;
+    } catch (const std::exception&) {
+        return kDefault;
+    }
+    const double rounded = std::nearbyint(number);
+    return rounded >= 1 && rounded <= 100 ? rounded / 100 : kDefault;
+}
+
+DnsSettings DnsSettingsOf(const ClsSettings& settings) {
+    return {.CacheFile = settings.Path_DnsCacheFile(),
+            .MaxLookups = settings.DnsMaxLookups(),
+            .Manual = settings.DnsManual(),
+            .ManualHost = settings.DnsManualHost()};
+}
+
+}  // namespace
+
+void ClsRunner::SelectLogFiles() {
+    selected_bytes_ = 0;
+    selected_file_count_ = 0;
+    selected_files_.clear();
+    const ClsRunSettings& run = *RunSettings;
+    for (const auto& set : *LogSets) {
+        set->ClearSelectedFlags();
+        for (const auto& file : *set) {
+            if (!file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t)) continue;
+            file->Selected = true;
+            if (!IsArchive(*file)) {
+                selected_files_.push_back({file->FullPath(), file->Size});
+                ++selected_file_count_;
+                selected_bytes_ += file->Size;
+                continue;
+            }
+            for (const auto& entry : *file->ZipEntries()) {
+                entry->Selected = entry->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t);
+                if (!entry->Selected) continue;
+                ++selected_file_count_;
+                selected_bytes_ += entry->SizeExpanded;
+            }
+        }
+    }
+}
+
+bool ClsRunner::CheckMemory() {
+    if (LogSets->Count() < 1) {
+        UiHooks::MessageBox(RunMessages::NoLogFolder(), WinApi::vbOKOnly, WinApi::vbExclamation);
+        return false;
+    }
+    if (selected_file_count_ == 0) {
+        UiHooks::MessageBox(RunMessages::NoLogData(), WinApi::vbOKOnly, WinApi::vbExclamation);
+        return false;
+    }
+    const MemoryFigures memory = Engine::Current().Lv2_GetMemoryAsCurrency();
+    const RunMessages::MemoryFigures figures{
+        .selected = selected_bytes_ * kCurrencyScale,
+        .needed = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(selected_bytes_) * MemoryRatio() * kCurrencyScale)),
+        .available_physical = memory.available_physical,
+        .available_virtual = memory.available_virtual};
+    if (figures.needed > figures.available_physical &&
+        figures.needed <= figures.available_virtual &&
+        UiHooks::MessageBox(RunMessages::NeedsVirtualMemory(figures), WinApi::vbOKCancel,
+                            WinApi::vbExclamation, "BnLv2006-VirtMem") == WinApi::vbCancel)
+        return false;
+    if (figures.needed > figures.available_virtual &&
+        UiHooks::MessageBox(RunMessages::NeedsMoreThanVirtualMemory(figures), WinApi::vbOKCancel,
+                            WinApi::vbExclamation) == WinApi::vbCancel)
+        return false;
+    return true;
+}
+
+void ClsRunner::DoUnzipLogs() {
+    const ClsRunSettings& run = *RunSettings;
+    std::int64_t to_extract = 0;
+    for (const auto& set : *LogSets) {
+        for (const auto& file : *set)
+            if (IsArchive(*file) && file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t))
+                for (const auto& entry : *file->ZipEntries())
+                    if (entry->Selected) to_extract += entry->SizeExpanded;
+        Pump();
+    }
+    if (to_extract == 0) {
+        progress_.SetStageDone(IRunProgress::kUnzip);
+        return;
+    }
+    progress_.SetStageMax(IRunProgress::kUnzip, 100);
+    std::int64_t extracted = 0;
+    std::vector<std::string> failed;
+    for (const auto& set : *LogSets) {
+        for (const auto& file : *set) {
+            if (!IsArchive(*file) || !file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t))
+                continue;
+            file->ZipEntries()->InitZipFile();
+            for (const auto& entry : *file->ZipEntries()) {
+                if (!entry->Selected) continue;
+                // The engine would be handed a copy that is not there: the entry is left out.
+                if (!entry->Expand()) {
+                    entry->Selected = false;
+                    failed.push_back(file->FullPath() + ": " + entry->PathBaseExt());
+                }
+                extracted += entry->SizeExpanded;
+                SetStage(IRunProgress::kUnzip, Percent(extracted, to_extract).value_or(0));
+            }
+        }
+        Pump();
+    }
+    Pump();
+    progress_.SetStageDone(IRunProgress::kUnzip);
+    if (!failed.empty())
+        UiHooks::MessageBox(RunMessages::EntriesNotExtracted(failed), WinApi::vbOKOnly,
+                            WinApi::vbExclamation);
+}
+
+void ClsRunner::RescanLogs() {
+    const auto started = Clock::now();
+    const int listener = LogSets->LogSetsUpdateProgress.Subscribe(
+        [this](const std::string& folder, std::int32_t index, std::int32_t count, std::int32_t) {
+            LogSets_LogSetsUpdateProgress(folder, index, count);
+        });
+    // LogSets.xml follows the folders, as every caller of a scan keeps it.
+    if (LogSets->Update(0) && !LogSets->Path_SettingsFile().empty())
+        (void)LogSets->SaveTo(LogSets->Path_SettingsFile());
+    LogSets->LogSetsUpdateProgress.Unsubscribe(listener);
+    main_window_.SetRefillListLogs(true);
+    times_.rescan = Clock::now() - started;
+}
+
+void ClsRunner::LogSets_LogSetsUpdateProgress(const std::string& folder, std::int32_t index,
+                                              std::int32_t count) {
+    if (count > 0)
+        SetStage(IRunProgress::kRescan,
+                 static_cast<std::int32_t>(
+                     std::floor(static_cast<double>(index) / static_cast<double>(count) * 100.0)));
+    progress_.SetStatusText(folder);
+    Pump();
+}
+
+void ClsRunner::DoDns() {
+    const auto started = Clock::now();
+    ClsDnsMgr* dns = Globals::Singletons() != nullptr ? Globals::Singletons()->DnsMgr() : nullptr;
+    const ClsSettings* settings = Globals::Settings();
+    if (dns != nullptr && settings != nullptr) dns->Init(DnsSettingsOf(*settings));
+    if (dns == nullptr || settings == nullptr || !RunSettings->RunOptions().DoDnsLookups) {
+        progress_.SetStageDone(IRunProgress::kDnsLookup);
+        progress_.SetStatusText({});
+        return;
+    }
+    progress_.SetStatusText("Performing DNS lookups");
+    dns->Init_Lookups();
+    dns_scan_start_time_ = LvDate::Now();
+    DnsScanLogSets();
+    WaitForDnsAnswers();
+    dns->CancelPendingLookups();
+    (void)dns->SaveCache();
+    progress_.SetStageDone(IRunProgress::kDnsLookup);
+    progress_.SetStatusText({});
+    times_.dns = Clock::now() - started;
+}
+
+void ClsRunner::WaitForDnsAnswers() {
+    ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
+    const auto timeout = std::chrono::ceil<std::chrono::seconds>(dns.LookupTimeout()).count();
+    // Shown once even when nothing is pending.
+    progress_.SetStatusText(
+        RunMessages::WaitingForLookups(static_cast<int>(timeout), dns.PendingLookups()));
+    int shown_seconds = static_cast<int>(timeout);
+    int shown_pending = dns.PendingLookups();
+    (void)dns.WaitForPendingLookups([&](int seconds_left, int pending) {
+        if (seconds_left != shown_seconds || pending != shown_pending) {
+            progress_.SetStatusText(RunMessages::WaitingForLookups(seconds_left, pending));
+            shown_seconds = seconds_left;
+            shown_pending = pending;
+        }
+        return !Cancelled();
+    });
+}
+
+void ClsRunner::DnsScanLogSets() {
+    log_sets_changed_ = false;
+    dns_percent_ = -1;
+    std::int64_t total = 0;
+    for (const auto& set : *LogSets) {
+        total += set->SelectedBytes();
+        Pump();
+    }
+    Pump();
+    progress_.SetStageMax(IRunProgress::kDnsLookup, 101);
+    std::int64_t scanned = 0;
+    const ClsRunSettings& run = *RunSettings;
+    for (const auto& set : *LogSets) {
+        for (const auto& file : *set)
+            if (file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t) && !Cancelled())
+                DnsScanLogSet(*file, scanned, total);
+        Pump();
+    }
+    Pump();
+    if (log_sets_changed_ && !LogSets->Path_SettingsFile().empty())
+        (void)LogSets->SaveTo(LogSets->Path_SettingsFile());
+}
+
+void ClsRunner::DnsScanLogSet(ClsLocalFso& file, std::int64_t& scanned, std::int64_t total) {
+    const ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
+    const std::int32_t days = Globals::Settings()->DnsDays();
+    // A file that could not be read keeps its old scan date, so the next run reads it again.
+    const auto scan = [&](const std::string& path, std::int64_t size, std::int64_t first,
+                          std::int64_t last, LvDate::DateTime& last_scan, std::int32_t& valid) {
+        if (!dns.ShouldScan(last_scan, valid)) return;
+        const bool read = DnsScanFile(path, size, first, last, scanned, total);
+        if (!read || Cancelled()) return;
+        last_scan = dns_scan_start_time_;
+        valid = days;
+        log_sets_changed_ = true;
+    };
+    if (!IsArchive(file)) {
+        scan(file.FullPath(), file.Size, file.FirstDateTime_t, file.LastDateTime_t,
+             file.DnsLastScanDateTime, file.DnsDays);
+        return;
+    }
+    for (const auto& entry : *file.ZipEntries())
+        if (entry->Selected)
+            scan(entry->UnzippedFullPath(), entry->SizeExpanded, entry->FirstDateTime_t,
+                 entry->LastDateTime_t, entry->DnsLastScanDateTime, entry->DnsDays);
+}
+
+bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int64_t first_time,
+                            std::int64_t last_time, std::int64_t& scanned, std::int64_t total) {
+    LogParser parser;
+    if (!parser.OpenLog(path, first_time, last_time)) {
+        scanned += size;
+        SetDnsBar(scanned, total);
+        return false;
+    }
+    ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
+    IEngine& engine = Engine::Current();
+    const std::int64_t base = scanned;
+    std::int64_t next_mark = kDnsMarkStep;
+    while (!Cancelled() && parser.NextLine() > LogParser::kEndOfFile) {
+        const std::string& address = parser.ClientAddress();
+        if (engine.Dns2_CheckCache(address) == 4) {
+            if (!dns.QueueReverseLookup(address, {})) {
+                ElapsedTime::Instance().Stop();
+                UiHooks::MessageBox("Couldn't queue lookup for " + address, WinApi::vbOKOnly,
+                                    WinApi::vbCritical);
+                ElapsedTime::Instance().Start();
+            }
+            progress_.SetStatusText(RunMessages::LookupsPending(dns.PendingLookups()));
+        }
+        const std::int64_t position = parser.LogPosition();
+        if (position >= next_mark) {
+            SetDnsBar(base + position, total);
+            next_mark += kDnsMarkStep;
+        }
+        // The answers arrive as events: the program handles them at least every 30 ms.
+        if (clock_() - last_pump_ >= kPumpInterval) Pump();
+    }
+    const std::int64_t position = parser.LogPosition();
+    parser.CloseLog();
+    scanned += position;
+    SetDnsBar(scanned, total);
+    return true;
+}
+
+void ClsRunner::SetDnsBar(std::int64_t scanned, std::int64_t total) {
+    const std::optional<std::int32_t> percent = Percent(scanned, total);
+    if (!percent || *percent == dns_percent_) return;
+    dns_percent_ = *percent;
+    SetStage(IRunProgress::kDnsLookup, *percent);
+}

@@ -1,0 +1,140 @@
+#include "analyser/run/run_messages.h"
+
+#include "analyser/common/utils.h"
+
+namespace RunMessages {
+
+namespace {
+
+constexpr std::string_view kLine = "\r\n";
+
+std::string Lines(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) text += kLine;
+        text += item;
+    }
+    return text;
+}
+
+std::string Figures(const MemoryFigures& figures) {
+    const auto line = [](std::string_view label, std::int64_t currency) {
+        return std::string(label) + "\t" + Utils::FormatBytes(currency, 1) + std::string(kLine);
+    };
+    return line("Size of selected log file data: ", figures.selected) +
+           line("Estimated memory required: ", figures.needed) +
+           line("Available physical memory: ", figures.available_physical) +
+           line("Available virtual memory:    ", figures.available_virtual);
+}
+
+}  // namespace
+
+std::string NoLogFolder() {
+    return std::string("You must define a log folder so that Logvane has log files to analyze.") +
+           std::string(kParagraph) +
+           "To do this, click on the Log Files view at the left hand side of the window," +
+           " then click on the Select Log Folder button at the bottom of the window.";
+}
+
+std::string NoLogData() {
+    return std::string(
+               "Logvane cannot find any log files which contain data for the selected date "
+               "range.") +
+           " Please select a valid date range." + std::string(kParagraph) +
+           "If you believe that the log files do exist, click on the Log Files view at the left "
+           "hand" +
+           " side of the window, then click on the Re-scan Folder button at the bottom of the "
+           "window." +
+           std::string(kParagraph) +
+           "You may also need to download the log files, using either Tarvex or your preferred" +
+           " FTP client." + std::string(kParagraph);
+}
+
+std::string NeedsVirtualMemory(const MemoryFigures& figures) {
+    return std::string(
+               "Please note that you have selected a date range that contains more log file data "
+               "than can") +
+           " fit in your computer's physical memory. Your computer will use virtual memory "
+           "(disk" +
+           " swapping) after all physical memory has been filled.  If you continue, Logvane" +
+           " should be able to successfully analyze the selected date range, but the "
+           "performance" +
+           " may seem slow because virtual memory will probably be used." +
+           std::string(kParagraph) + Figures(figures) + std::string(kLine) +
+           "Choose OK to continue, or Cancel to stop.";
+}
+
+std::string NeedsMoreThanVirtualMemory(const MemoryFigures& figures) {
+    return std::string(
+               "Please note the log file data for the date range you have selected probably "
+               "requires more memory") +
+           " than your system can access. Logvane most likely will not be able to "
+           "successfully" +
+           " analyze the selected date range. You should select a smaller date range." +
+           std::string(kParagraph) + Figures(figures) + std::string(kLine) +
+           "Choose OK to continue, or Cancel to stop (recommended).";
+}
+
+std::string CommitFailed(std::string_view reports_folder) {
+    return std::string("Error occurred during RunSettings.Commit. Cannot continue.") +
+           std::string(kParagraph) +
+           "The folder of the report set could not be made in the reports folder:" +
+           std::string(kLine) + "\t" + std::string(reports_folder);
+}
+
+std::string EntriesNotExtracted(const std::vector<std::string>& entries) {
+    return "These entries of compressed log files could not be extracted, so the report set "
+           "leaves them out:" +
+           std::string(kParagraph) + Lines(entries);
+}
+
+std::string LogFilesChanged(const std::vector<std::string>& files) {
+    return "These log files changed after the report set was started:" + std::string(kParagraph) +
+           Lines(files) + std::string(kParagraph) +
+           "The report set is made from the log files as they are now.";
+}
+
+std::string LookupsPending(int pending) {
+    return "Performing DNS lookups (" + std::to_string(pending) + " lookups pending)";
+}
+
+std::string WaitingForLookups(int seconds_left, int pending) {
+    const std::string seconds =
+        seconds_left == 1 ? "1 second / " : std::to_string(seconds_left) + " seconds / ";
+    const std::string lookups = pending == 1 ? "1 lookup" : std::to_string(pending) + " lookups";
+    return "Waiting for DNS lookups to finish (" + seconds + lookups + " pending)";
+}
+
+std::string EngineStatus(std::int32_t status) {
+    return "The analysis engine stopped with the error status " + std::to_string(status) +
+           " while it was reading the log files." + std::string(kParagraph) +
+           "The report set has not been created.";
+}
+
+std::string SearchDefinitionsRefused(const std::vector<std::string>& errors) {
+    return "The analysis engine refused some search definitions; the analysis runs without "
+           "them:" +
+           std::string(kParagraph) + Lines(errors);
+}
+
+std::string ReportsFailed(const std::vector<std::string>& failures) {
+    const std::string count = failures.size() == 1 ? std::string("One report")
+                                                   : std::to_string(failures.size()) + " reports";
+    return count + " of this report set could not be completed; the others were created:" +
+           std::string(kParagraph) + Lines(failures) + std::string(kParagraph) +
+           "The report set is recorded as incomplete.";
+}
+
+std::string LibraryNotSaved(std::string_view run_folder, std::string_view library) {
+    return "The report set was created in" + std::string(kLine) + "\t" + std::string(run_folder) +
+           std::string(kLine) +
+           "but it could not be recorded in the report library:" + std::string(kLine) + "\t" +
+           std::string(library);
+}
+
+std::string FilterLibraryNotSaved(std::string_view library) {
+    return "The filters of this report set could not be saved in the filter library:" +
+           std::string(kLine) + "\t" + std::string(library);
+}
+
+}  // namespace RunMessages

@@ -1,0 +1,54 @@
+// The texts the run controller shows, built from their parts. Paragraphs are separated by two
+// line breaks (CR LF twice), lists have one item per line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace RunMessages {
+
+inline constexpr std::string_view kParagraph = "\r\n\r\n";
+
+// The site has no log folder.
+[[nodiscard]] std::string NoLogFolder();
+// No log data for the chosen dates.
+[[nodiscard]] std::string NoLogData();
+
+// The figures of the memory warnings, as Currency (bytes x 10000).
+struct MemoryFigures {
+    std::int64_t selected = 0;
+    std::int64_t needed = 0;
+    std::int64_t available_physical = 0;
+    std::int64_t available_virtual = 0;
+};
+// The selected data needs more than the physical memory but fits the virtual memory.
+[[nodiscard]] std::string NeedsVirtualMemory(const MemoryFigures& figures);
+// The selected data needs more than the virtual memory.
+[[nodiscard]] std::string NeedsMoreThanVirtualMemory(const MemoryFigures& figures);
+
+// The run folder could not be made in the reports folder.
+[[nodiscard]] std::string CommitFailed(std::string_view reports_folder);
+// Archive entries that could not be extracted ("archive: entry" each).
+[[nodiscard]] std::string EntriesNotExtracted(const std::vector<std::string>& entries);
+// Log files that vanished or shrank after the run chose them.
+[[nodiscard]] std::string LogFilesChanged(const std::vector<std::string>& files);
+
+// "Performing DNS lookups (n lookups pending)".
+[[nodiscard]] std::string LookupsPending(int pending);
+// "Waiting for DNS lookups to finish (35 seconds / 3 lookups pending)", singular for 1.
+[[nodiscard]] std::string WaitingForLookups(int seconds_left, int pending);
+
+// The engine stopped reading the logs with an error status.
+[[nodiscard]] std::string EngineStatus(std::int32_t status);
+// The search providers, engines, host names and query variables the engine refused.
+[[nodiscard]] std::string SearchDefinitionsRefused(const std::vector<std::string>& errors);
+// The reports that failed in the save or create pass, one line each.
+[[nodiscard]] std::string ReportsFailed(const std::vector<std::string>& failures);
+
+// The report set was made but could not be recorded in the report library.
+[[nodiscard]] std::string LibraryNotSaved(std::string_view run_folder, std::string_view library);
+[[nodiscard]] std::string FilterLibraryNotSaved(std::string_view library);
+
+}  // namespace RunMessages

@@ -1,0 +1,55 @@
+// RunHarness: starts analysis runs of the open web site without the main window, for tests, the
+// benchmark and the window pictures; the main window starts its runs the same way. It stands in
+// for the main window (IRunMainWindow: it only counts what the main window would do) and owns the
+// progress window, FormRunning, which the runs share.
+//
+// A run needs the program's engine bound (EngineBinding), singletons and settings made, a web
+// site open and a QApplication; InstallRunServices adds what the program installs at start-up
+// for runs besides the engine.
+#pragma once
+
+#include <memory>
+
+#include "analyser/run/cls_runner.h"
+#include "analyser/run/run_windows.h"
+
+class ClsRunSettings;
+class FormRunning;
+
+class RunHarness final : public IRunMainWindow {
+public:
+    RunHarness();
+    ~RunHarness() override;
+    RunHarness(const RunHarness&) = delete;
+    RunHarness& operator=(const RunHarness&) = delete;
+
+    // The report host of the open web site, the chart renderer and, for the program's DNS
+    // manager, the Qt event loop its lookups run on.
+    static void InstallRunServices();
+
+    // Runs the report set on the open web site's log sets and answers the finished runner (its
+    // Result, Times and RunSettings).
+    std::unique_ptr<ClsRunner> Run(std::shared_ptr<ClsRunSettings> run);
+
+    [[nodiscard]] FormRunning& Form() const { return *form_; }
+    // The progress the runs report to: the form unless a test gives another (nullptr: the form).
+    void SetProgress(IRunProgress* progress) { progress_ = progress; }
+
+    // What the main window was told.
+    int RunsCompleted = 0;
+    int ListLogsRefills = 0;
+    bool RefillListLogs = false;
+    bool MainVisible = true;
+
+    // IRunMainWindow.
+    [[nodiscard]] int Left() const override { return 0; }
+    [[nodiscard]] int Top() const override { return 0; }
+    void SetVisible(bool visible) override { MainVisible = visible; }
+    void SetRefillListLogs(bool refill) override { RefillListLogs = refill; }
+    void HandleListLogsRefill() override;
+    void RunCompleted() override { ++RunsCompleted; }
+
+private:
+    std::unique_ptr<FormRunning> form_;
+    IRunProgress* progress_ = nullptr;
+};
