@@ -1,5 +1,6 @@
 // window-shots OUTPUT_FOLDER [PICKER_URL]: fills every filter window, report-framework window and
-// the progress window, and every window of the site rules with sample data, lays it out off
+// the progress window, every window of the site rules and the New Report Set view with sample
+// data (and takes the progress window once more during a real run, run_shots.h), lays it out off
 // screen and saves it as OUTPUT_FOLDER/<ObjectName>.png; and draws one report chart of each kind
 // (bar, two stacked series, horizontal bar, pie, and the picture of a missing template) from the
 // fixture documents through the report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when
@@ -67,6 +68,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/widgets/form_url_browser.h"
 #include "tools/report-pages/report_pages.h"
+#include "tools/window-shots/run_shots.h"
 
 namespace {
 
@@ -425,6 +427,7 @@ int main(int argc, char** argv) {
     ok = SaveCharts(folder) && ok;
     ok = SaveSiteRuleWindows(folder) && ok;
     ok = SaveSearchWindows(folder) && ok;
+    ok = SaveRunWindows(folder) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {

@@ -135,7 +135,7 @@ UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
           static_cast<QWidget*>(generate_text), static_cast<QWidget*>(this)})
         ForwardDrops(control, true);
     ForwardDrops(list_number_of_results_->parentWidget(), false);
-    ForwardDrops(findChild<QLabel*>(QStringLiteral("LabNumberScale")), false);
+    for (QLabel* mark : scale_labels_) ForwardDrops(mark, false);
     ForwardDrops(list_number_of_results_, true);
     ForwardDrops(list_reports_, true);
     ForwardDrops(tab_main_, true);
@@ -184,21 +184,27 @@ QWidget* UcNewReport::BuildOptionsTab() {
 
     auto* results =
         Group(QStringLiteral("FrameNumberOfResults"), tr("Number of results to &show"), page);
-    auto* results_layout = new QVBoxLayout(results);
+    // The slider runs from the middle of the first mark to the middle of the last, so each
+    // position stands over its number: fourteen equal half-columns, two per mark.
+    auto* results_layout = new QGridLayout(results);
     list_number_of_results_ = new QSlider(Qt::Horizontal, results);
     list_number_of_results_->setObjectName(QStringLiteral("ListNumberOfResults"));
     list_number_of_results_->setRange(1, static_cast<int>(kResultsAtPosition.size()));
     list_number_of_results_->setPageStep(1);
     list_number_of_results_->setTickPosition(QSlider::TicksBelow);
     list_number_of_results_->setTickInterval(1);
-    auto* scale = Label(QStringLiteral("LabNumberScale"),
-                        QStringLiteral(" 1      5      10     25     50    100   All"), results);
-    // The scale's marks stand under the slider's ticks only in a font of even widths.
-    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
-    fixed.setStyleHint(QFont::Monospace);
-    scale->setFont(fixed);
-    results_layout->addWidget(list_number_of_results_);
-    results_layout->addWidget(scale);
+    const int marks = static_cast<int>(kResultsAtPosition.size());
+    results_layout->addWidget(list_number_of_results_, 0, 1, 1, 2 * marks - 2);
+    for (int mark = 0; mark < marks; ++mark) {
+        const std::int32_t results_count = kResultsAtPosition[static_cast<std::size_t>(mark)];
+        auto* label =
+            Label(QStringLiteral("LabNumberScale%1").arg(mark + 1),
+                  results_count < 0 ? tr("All") : QString::number(results_count), results);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        results_layout->addWidget(label, 1, 2 * mark, 1, 2);
+        scale_labels_.push_back(label);
+    }
+    for (int column = 0; column < 2 * marks; ++column) results_layout->setColumnStretch(column, 1);
     grid->addWidget(results, 1, 1);
 
     auto* advanced = Group(QStringLiteral("FrameAdvanced"), tr("Advanced options"), page);

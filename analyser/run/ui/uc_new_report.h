@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analyser/common/lv_date.h"
 #include "analyser/filters/cls_filters.h"
@@ -150,6 +151,8 @@ private:
     QPushButton* but_select_standard_ = nullptr;
     QPushButton* but_select_none_ = nullptr;
     QPushButton* but_create_reports_ = nullptr;
+    // The slider's scale: one number under each position.
+    std::vector<QLabel*> scale_labels_;
     // Controls whose drags go to the main window's drop handlers, and which of them also pass on
     // their drag-over events.
     std::vector<QObject*> drop_controls_;

@@ -1,0 +1,87 @@
+// A web site for whole runs against the real engine: the run test site (run_test_support.h) with
+// the engine library bound in the zone UTC, the program's run services installed, the chart
+// templates and CommonFiles in the roaming folder, and the fixture logs of tests/data/run (NCSA on
+// 1 March 2024, W3C on 2 March, gzipped NCSA on 3 March) scanned into its log set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_host.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/run/ui/run_harness.h"
+#include "tests/analyser/run/run_test_support.h"
+#include "tests/analyser/widgets/qt_app.h"
+
+namespace run_test {
+
+class RunWorld {
+public:
+    explicit RunWorld(bool with_fixture_logs = true) {
+        qt_test::App();
+        std::string error;
+        bound_ = EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "UTC", error);
+        EXPECT_TRUE(bound_) << error;
+        if (!bound_) return;
+        (void)Engine::Current().Lv2_InitProgram();
+        RunHarness::InstallRunServices();
+        const std::string charts = SiteReports::ChartsFolderWithSlash();
+        std::filesystem::create_directories(charts);
+        for (const auto& entry : std::filesystem::directory_iterator(LV_CHART_TEMPLATES_DIR))
+            std::filesystem::copy_file(entry.path(), charts + entry.path().filename().string());
+        const std::string common =
+            Globals::Settings()->AppDataRoamingDirWithSlash() + "CommonFiles";
+        std::filesystem::copy(LV_COMMON_FILES_DIR, common,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        if (!with_fixture_logs) return;
+        for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder()))
+            std::filesystem::copy_file(entry.path(),
+                                       site_.LogFolder() + "/" + entry.path().filename().string());
+        EXPECT_TRUE(site_.Site()->LogSets().Update(0));
+        site_.SaveLogSets();
+    }
+    ~RunWorld() {
+        if (bound_) (void)Engine::Current().Lv2_UnInitProgram();
+        ReportHost::Install(nullptr);
+    }
+    RunWorld(const RunWorld&) = delete;
+    RunWorld& operator=(const RunWorld&) = delete;
+
+    [[nodiscard]] bool Bound() const { return bound_; }
+    [[nodiscard]] RunSite& Site() { return site_; }
+
+    [[nodiscard]] static std::string FixtureFolder() {
+        const char* env = std::getenv("LV_TEST_DATA_DIR");
+        return std::string(env != nullptr && *env != '\0' ? env : "tests/data") + "/run/site-logs";
+    }
+
+    // A run of the three fixture days with every report, HTML, Word and CSV, and charts.
+    [[nodiscard]] static std::shared_ptr<ClsRunSettings> FixtureRun() {
+        auto run = std::make_shared<ClsRunSettings>();
+        run->FirstDate = LvDate::MakeDate(2024, 3, 1);
+        run->LastDate = LvDate::MakeDate(2024, 3, 3);
+        run->AfterDate = LvDate::MakeDate(2024, 3, 4);
+        run->FirstDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->FirstDate));
+        run->LastDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->LastDate));
+        run->AfterDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->AfterDate));
+        run->CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2024, 3, 5));
+        run->ResultsCount = 25;
+        run->RunOptions().CreateCharts = true;
+        run->ReportFormats().ApplySelectionsText(" 1  2  3 ");
+        run->Filters = std::make_shared<ClsFilters>();
+        return run;
+    }
+
+private:
+    RunSite site_;
+    // The template library installed with the program, for the stylesheets' version texts.
+    common_test::ScopedEnv template_library_{"LV_LV2RES_PATH", LV2RES_LIBRARY_PATH};
+    bool bound_ = false;
+};
+
+}  // namespace run_test

@@ -1,0 +1,170 @@
+#include "run_shots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/filters/cls_filter.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_host.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/run/ui/form_running.h"
+#include "analyser/run/ui/run_harness.h"
+#include "analyser/run/ui/uc_new_report.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Saved(QWidget& window, const QString& path) {
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", path.toStdString().c_str());
+    return saved;
+}
+
+// Forwards the run's progress to the form and takes its picture once the create pass is under
+// way.
+class PictureOfTheRun final : public IRunProgress {
+public:
+    PictureOfTheRun(FormRunning& form, QString path) : form_(form), path_(std::move(path)) {}
+    bool saved = false;
+
+    void ShowForRun(int left, int top) override {
+        form_.ShowForRun(left, top);
+        form_.resize(460, form_.sizeHint().height());
+    }
+    void HideAfterRun() override { form_.HideAfterRun(); }
+    void SetStageMax(int stage, std::int32_t max) override { form_.SetStageMax(stage, max); }
+    void SetStageValue(int stage, std::int32_t value) override {
+        form_.SetStageValue(stage, value);
+        if (stage == kCreate && value == 12 && !saved) saved = Saved(form_, path_);
+    }
+    void SetStageDone(int stage) override { form_.SetStageDone(stage); }
+    void SetStatusText(std::string_view text) override { form_.SetStatusText(text); }
+    [[nodiscard]] bool Cancelled() const override { return form_.Cancelled(); }
+    void ProcessEvents() override { form_.ProcessEvents(); }
+
+private:
+    FormRunning& form_;
+    QString path_;
+};
+
+// A web site whose log folder holds the fixture logs, scanned; its stylesheets, the chart
+// templates and CommonFiles where the program keeps them.
+bool MakeSampleSite(const std::string& folder) {
+    ClsSettings* settings = Globals::Settings();
+    auto made = std::make_unique<ClsWebsite>(settings);
+    made->Title = "Example Shop";
+    made->SetHomePageUrl("http://www.example.com/");
+    made->ReportsFolder = folder + "/Reports";
+    fs::create_directories(made->ReportsFolder);
+    if (!made->Realize()) return false;
+    Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(made->Id()));
+    ClsWebsite* site = Globals::CurrentWebsite();
+    if (site == nullptr) return false;
+    const std::string logs = folder + "/logs";
+    fs::copy(LV_RUN_FIXTURE_LOGS_DIR, logs, fs::copy_options::recursive);
+    site->LogSets().AddFolder(logs);
+    (void)site->LogSets().Update(0);
+    (void)site->LogSets().SaveTo(site->LogSets().Path_SettingsFile());
+    const std::string xsl = site->XslTemplates().Path_WithSlash();
+    fs::create_directories(xsl);
+    for (const auto& entry : fs::directory_iterator(LV_GENERATED_XSL_DIR))
+        fs::copy_file(entry.path(), xsl + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    const std::string charts = SiteReports::ChartsFolderWithSlash();
+    fs::create_directories(charts);
+    for (const auto& entry : fs::directory_iterator(LV_CHART_TEMPLATES_DIR))
+        fs::copy_file(entry.path(), charts + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    fs::copy(LV_COMMON_FILES_DIR, settings->AppDataRoamingDirWithSlash() + "CommonFiles",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return true;
+}
+
+std::shared_ptr<ClsFilter> Filter(const std::string& name, std::int32_t action, int test_id,
+                                  const std::string& line) {
+    auto filter = std::make_shared<ClsFilter>();
+    filter->SetAction(action);
+    filter->Tests().ItemById(test_id)->SetAsSingleLine(line);
+    filter->SetName(name);
+    filter->SetAutoName(false);
+    return filter;
+}
+
+}  // namespace
+
+bool SaveRunWindows(const QString& folder) {
+    QTemporaryDir work;
+    Globals::ClearCurrentWebsite();
+    std::string error;
+    if (!EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "UTC", error)) {
+        std::printf("FAILED the engine library: %s\n", error.c_str());
+        return false;
+    }
+    (void)Engine::Current().Lv2_InitProgram();
+    UiHooks::SetMessageBox(
+        [](std::string_view prompt, int, int, std::string_view, std::string_view) {
+            std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
+            return WinApi::vbOK;
+        });
+    UiHooks::SetOpenUrl([](std::string_view) {});
+    bool ok = MakeSampleSite(work.path().toStdString());
+    RunHarness::InstallRunServices();
+
+    UcNewReport view;
+    view.resize(900, 640);
+    view.InitListDateRanges();
+    view.SelectDateRange(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 3));
+    view.AddFilter(Filter("Office addresses", ClsFilter::kExclude, 2, "192.0.2.*"));
+    view.AddFilter(Filter("Shop pages", ClsFilter::kInclude, 9, "/shop/"));
+    view.EditComments()->setPlainText(QStringLiteral("First three days of March"));
+    view.show();
+    QApplication::processEvents();
+    ok = Saved(view, folder + QStringLiteral("/UcNewReport.png")) && ok;
+    view.TabMain()->setCurrentIndex(1);
+    QApplication::processEvents();
+    ok = Saved(view, folder + QStringLiteral("/UcNewReport-Filters.png")) && ok;
+    view.TabMain()->setCurrentIndex(0);
+
+    std::shared_ptr<ClsRunSettings> run;
+    QObject::connect(&view, &UcNewReport::createButtonClicked,
+                     [&run](std::shared_ptr<ClsRunSettings> made) { run = std::move(made); });
+    view.CheckCreateCharts()->setChecked(true);
+    for (int row = 0; row < view.ListFormats()->count(); ++row)
+        view.ListFormats()->item(row)->setCheckState(Qt::Checked);
+    view.CreateReports();
+    view.hide();
+    if (!run) return false;
+    run->Filters->Clear();
+    RunHarness harness;
+    PictureOfTheRun picture(harness.Form(), folder + QStringLiteral("/FormRunning-Run.png"));
+    harness.SetProgress(&picture);
+    const auto runner = harness.Run(run);
+    ok = picture.saved && runner->Result() == ClsRunner::Ending::Recorded && ok;
+
+    (void)Engine::Current().Lv2_UnInitProgram();
+    ReportHost::Install(nullptr);
+    UiHooks::SetMessageBox(nullptr);
+    UiHooks::SetOpenUrl(nullptr);
+    Globals::ReleaseSingletons();
+    Engine::SetCurrent(nullptr);
+    return ok;
+}
