@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace platform {
 namespace {
 
 std::atomic<void (*)(const std::filesystem::path&)> g_before_rename{nullptr};
+
+// The folders written on this thread since its open batch last synced; nullptr without a batch.
+thread_local std::unique_ptr<std::set<std::filesystem::path>> t_deferred;
 
 bool fail(std::string* error, std::string what, const std::filesystem::path& path, int err) {
     if (error != nullptr) *error = what + " '" + path.string() + "': " + std::strerror(err);
@@ -66,7 +71,8 @@ bool AtomicWriter::commit(std::string* error) {
     if (fd_ < 0) return fail(error, "nothing to commit for", path_, EBADF);
     const int fd = fd_;
     fd_ = -1;
-    if (::fsync(fd) != 0) {
+    const bool deferred = t_deferred != nullptr;
+    if (!deferred && ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp_.c_str());
@@ -83,9 +89,13 @@ bool AtomicWriter::commit(std::string* error) {
         ::unlink(temp_.c_str());
         return fail(error, "cannot replace", path_, err);
     }
-    // Make the rename itself durable.
+    // Make the rename itself durable (a batch does it for all its files when it syncs).
     const std::filesystem::path folder =
         path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    if (deferred) {
+        t_deferred->insert(folder);
+        return true;
+    }
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);
@@ -108,6 +118,42 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     if (!write_all(writer.fd(), bytes))
         return fail(error, "cannot write", writer.temp_path(), errno);
     return writer.commit(error);
+}
+
+DeferredSync::DeferredSync() {
+    if (t_deferred) return;
+    t_deferred = std::make_unique<std::set<std::filesystem::path>>();
+    owner_ = true;
+}
+
+DeferredSync::~DeferredSync() {
+    if (!owner_) return;
+    (void)Sync();
+    t_deferred.reset();
+}
+
+bool DeferredSync::Sync(std::string* error) {
+    if (!t_deferred) return true;
+    std::set<std::filesystem::path> folders;
+    folders.swap(*t_deferred);
+    std::set<dev_t> synced;
+    bool ok = true;
+    for (const std::filesystem::path& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            ok = fail(error, "cannot open", folder, errno) && ok;
+            continue;
+        }
+        struct stat status {};
+        // One flush per file system, which also makes the renames in the folder durable.
+        if (::fstat(fd, &status) == 0 && !synced.insert(status.st_dev).second) {
+            ::close(fd);
+            continue;
+        }
+        if (::syncfs(fd) != 0) ok = fail(error, "cannot flush the files in", folder, errno) && ok;
+        ::close(fd);
+    }
+    return ok;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

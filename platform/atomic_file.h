@@ -41,6 +41,28 @@ private:
     int fd_ = -1;
 };
 
+// A batch of atomic writes made durable together. While one is open on a thread, the files that
+// thread writes atomically still appear whole or not at all (written to a temporary file and
+// renamed), but are not flushed one by one: Sync flushes every file system they were written to
+// at once (syncfs). A report set writes hundreds of pages, and two flushes per page cost far more
+// than making them: the run controller opens one for its passes and syncs before it records the
+// run. A second batch opened on the same thread while one is open joins it.
+class DeferredSync {
+public:
+    DeferredSync();
+    // Syncs what is left unsynced.
+    ~DeferredSync();
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+
+    // Flushes the file systems of the folders written since the last Sync; false (with error,
+    // when given, naming the folder) when one of them could not be flushed.
+    [[nodiscard]] bool Sync(std::string* error = nullptr);
+
+private:
+    bool owner_ = false;
+};
+
 // Reads a whole file. nullopt when it does not exist or cannot be read.
 [[nodiscard]] std::optional<std::string> read_file(const std::filesystem::path& path);
 

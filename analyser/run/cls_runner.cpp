@@ -16,6 +16,7 @@
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "platform/atomic_file.h"
 
 ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
     : progress_(progress), main_window_(main_window), clock_([] { return Clock::now(); }) {}
@@ -73,12 +74,25 @@ void ClsRunner::DoRun() {
 
     ending_ = Ending::Stopped;
     if (!Cancelled()) {
-        run_succeeded_ = AnalyzeLogs();
-        if (run_succeeded_) run_succeeded_ = CreateReportsPass();
+        WriteReportSet();
         TellFailures();
         if (run_succeeded_) RecordRun();
     }
     CleanUp();
+}
+
+void ClsRunner::WriteReportSet() {
+    // The documents, pages and pictures are flushed to disk together, once, before the run is
+    // recorded, rather than two flushes for each of several hundred files.
+    platform::DeferredSync files;
+    run_succeeded_ = AnalyzeLogs();
+    if (run_succeeded_) run_succeeded_ = CreateReportsPass();
+    std::string error;
+    const auto flushing = Clock::now();
+    const bool flushed = files.Sync(&error);
+    times_.flush = Clock::now() - flushing;
+    if (!flushed)
+        failures_.push_back("The files of the report set could not be written to disk: " + error);
 }
 
 void ClsRunner::SendRunOptions() {

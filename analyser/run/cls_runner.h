@@ -58,13 +58,16 @@ public:
         Recorded,      // in the report library (see ClsRunSettings::Incomplete)
     };
 
-    // Wall-clock time of the stages, for the benchmark.
+    // Wall-clock time of the stages and the stylesheets of the create pass, for the benchmark.
     struct StageTimes {
         Clock::duration rescan{};
         Clock::duration dns{};
         Clock::duration analysis{};  // the hand-over to the engine and the reading of the lines
         Clock::duration save{};
         Clock::duration create{};
+        Clock::duration flush{};           // the files of both passes flushed to disk at the end
+        long stylesheet_compilations = 0;  // during the create pass
+        int stylesheets_used = 0;          // different stylesheets the create pass used
     };
 
     // Lines the engine reads per call.
@@ -121,6 +124,10 @@ private:
                                    std::int64_t& scanned, std::int64_t total);
     void WaitForDnsAnswers();
     void SetDnsBar(std::int64_t scanned, std::int64_t total);
+
+    // Stages 4 to 6: the analysis with the save pass, then the create pass; the files written are
+    // flushed to disk together at the end.
+    void WriteReportSet();
 
     // The analysis pass (stage 4).
     [[nodiscard]] bool AnalyzeLogs();

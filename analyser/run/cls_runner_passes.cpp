@@ -62,6 +62,7 @@ bool ClsRunner::CreateReportsPass() {
     const auto started = Clock::now();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
     const XsltSandbox::StylesheetCache stylesheets;
+    const long compilations_before = XsltSandbox::Compilations();
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
     std::int32_t started_reports = 0;
@@ -92,6 +93,8 @@ bool ClsRunner::CreateReportsPass() {
     }
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
+    times_.stylesheet_compilations = XsltSandbox::Compilations() - compilations_before;
+    times_.stylesheets_used = stylesheets.Size();
     return true;
 }
 

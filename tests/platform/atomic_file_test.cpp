@@ -21,7 +21,8 @@ TEST(AtomicFile, WritesCreatesFoldersAndReplaces) {
     ASSERT_TRUE(platform::write_file_atomic(file, std::string("sec\0ond", 7)));
     EXPECT_EQ(platform::read_file(file), std::string("sec\0ond", 7));
     // No temporary files are left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}),
+              1);
 }
 
 TEST(AtomicFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
@@ -69,6 +70,39 @@ TEST(AtomicFile, AnImpossibleFolderFailsWithAReason) {
 TEST(AtomicFile, ReadingAMissingFileGivesNothing) {
     TempDir dir;
     EXPECT_FALSE(platform::read_file(dir.path() / "missing").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeferredSync, FilesAppearWholeAndTheBatchFlushesTheirFoldersOnce) {
+    TempDir dir;
+    platform::DeferredSync batch;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(platform::write_file_atomic(dir.path() / "pages" / std::to_string(i), "page"));
+    ASSERT_TRUE(platform::write_file_atomic(dir.path() / "other" / "file", "x"));
+    EXPECT_EQ(platform::read_file(dir.path() / "pages" / "2"), "page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "pages"), fs::directory_iterator{}),
+              3);
+    std::string error;
+    EXPECT_TRUE(batch.Sync(&error)) << error;
+    // Nothing is left to sync: a folder removed now does not matter.
+    fs::remove_all(dir.path() / "other");
+    EXPECT_TRUE(batch.Sync(&error)) << error;
+}
+
+TEST(DeferredSync, AFolderThatCannotBeFlushedIsNamedAndAnInnerBatchJoinsTheOuter) {
+    TempDir dir;
+    platform::DeferredSync outer;
+    {
+        platform::DeferredSync inner;
+        ASSERT_TRUE(platform::write_file_atomic(dir.path() / "gone" / "file", "x"));
+    }
+    fs::remove_all(dir.path() / "gone");
+    std::string error;
+    EXPECT_FALSE(outer.Sync(&error));
+    EXPECT_NE(error.find((dir.path() / "gone").string()), std::string::npos) << error;
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ bool MakeSampleSite(const std::string& folder) {
     Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(made->Id()));
     ClsWebsite* site = Globals::CurrentWebsite();
     if (site == nullptr) return false;
+    // The file types of every technology, as the New Web Site wizard gives them.
+    (void)site->FileTypes.RestoreDefaults(true, "*",
+                                          std::string(LV_CONFIG_DATA_DIR) + "/TechDefaults.XML");
     const std::string logs = folder + "/logs";
     fs::copy(LV_RUN_FIXTURE_LOGS_DIR, logs, fs::copy_options::recursive);
     site->LogSets().AddFolder(logs);
@@ -96,6 +99,13 @@ bool MakeSampleSite(const std::string& folder) {
                       fs::copy_options::overwrite_existing);
     fs::copy(LV_COMMON_FILES_DIR, settings->AppDataRoamingDirWithSlash() + "CommonFiles",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const auto& [name, target] :
+         {std::pair{"UserAgents.XML", settings->Path_UserAgentsXmlFile()},
+          std::pair{"OperatingSystems.XML", settings->Path_OperatingSystemsXmlFile()},
+          std::pair{"Search.xml", settings->Path_SearchObjectsFile()}})
+        fs::copy_file(std::string(LV_CONFIG_DATA_DIR) + "/" + name, target,
+                      fs::copy_options::overwrite_existing);
+    settings->ReloadSearchObjects();
     return true;
 }
 

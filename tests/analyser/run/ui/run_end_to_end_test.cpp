@@ -132,11 +132,11 @@ TEST(RunEndToEnd, ThreeDaysOfLogsGiveTheWholeReportSet) {
         platform::read_file(site.Path_FilterLibraryXmlFile()).value_or("").find("Not the office"),
         std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(site.Path_LibraryToC()));
-    // Each stylesheet used was compiled once for the whole run.
-    const long compiled = XsltSandbox::Compilations() - compiled_before;
-    EXPECT_GT(compiled, 0);
-    EXPECT_LE(compiled, 2 * static_cast<long>(documents) + 2);
+    // Each stylesheet used was compiled once for the whole run (and the library page's once).
     const auto times = runner->Times();
+    EXPECT_GT(times.stylesheets_used, documents / 2);
+    EXPECT_EQ(times.stylesheet_compilations, times.stylesheets_used);
+    EXPECT_EQ(XsltSandbox::Compilations() - compiled_before, times.stylesheets_used + 1);
     EXPECT_GT(times.analysis.count(), 0);
     EXPECT_GT(times.create.count(), 0);
 }

@@ -1,6 +1,7 @@
 // A web site for whole runs against the real engine: the run test site (run_test_support.h) with
 // the engine library bound in the zone UTC, the program's run services installed, the chart
-// templates and CommonFiles in the roaming folder, and the fixture logs of tests/data/run (NCSA on
+// templates, CommonFiles and the shipped user-agent, operating-system and search tables in the
+// roaming folder, and the fixture logs of tests/data/run (NCSA on
 // 1 March 2024, W3C on 2 March, gzipped NCSA on 3 March) scanned into its log set.
 #pragma once
 
@@ -38,6 +39,18 @@ public:
         std::filesystem::copy(LV_COMMON_FILES_DIR, common,
                               std::filesystem::copy_options::overwrite_existing |
                                   std::filesystem::copy_options::recursive);
+        // The user-agent, operating-system and search tables the program ships.
+        ClsSettings& settings = *Globals::Settings();
+        for (const auto& [name, target] :
+             {std::pair{"UserAgents.XML", settings.Path_UserAgentsXmlFile()},
+              std::pair{"OperatingSystems.XML", settings.Path_OperatingSystemsXmlFile()},
+              std::pair{"Search.xml", settings.Path_SearchObjectsFile()}})
+            std::filesystem::copy_file(std::string(LV_CONFIG_DIR) + "/" + name, target,
+                                       std::filesystem::copy_options::overwrite_existing);
+        settings.ReloadSearchObjects();
+        // The file types of every technology, as the New Web Site wizard gives them.
+        (void)site_.Site()->FileTypes.RestoreDefaults(
+            true, "*", std::string(LV_CONFIG_DIR) + "/TechDefaults.XML");
         if (!with_fixture_logs) return;
         for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder()))
             std::filesystem::copy_file(entry.path(),

@@ -1,0 +1,247 @@
+// A whole run through the run harness, as the user starts it: a web site whose log folder holds
+// one generated log of 1,000,000 lines (tools/loggen, seven days), scanned; the shipped
+// user-agent, operating-system and search tables; every report in HTML, Word and CSV with charts
+// and 25 rows; the progress window off screen.
+//
+// Printed: the time of each stage (rescan, analysis, save, create), the peak resident memory of
+// the run (VmHWM, reset before it), the stylesheet compilations of the create pass against the
+// different stylesheets it used, and the gate: the create pass takes less time than the analysis.
+//
+// Reports whose class is not registered yet write nothing; the figures grow as classes arrive.
+//
+// Run: build/release/bench/analyser/run/run_bench (about a minute; the log is made first).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_host.h"
+#include "analyser/reports/report_table.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/run/ui/run_harness.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kLines = 1'000'000;
+constexpr int kDays = 7;
+constexpr std::int64_t kFirstDay = 1709251200;  // 2024-03-01 00:00:00 UTC, loggen's default
+
+bool Spawn(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from))
+        fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+}
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Isolated program folders, the engine bound, and the web site with its generated log.
+class World {
+public:
+    World() : home_(fs::temp_directory_path() / ("lv-run-bench-" + std::to_string(::getpid()))) {
+        fs::create_directories(home_ / "runtime");
+        fs::permissions(home_ / "runtime", fs::perms::owner_all);
+        for (const auto& [name, folder] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+              std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_RUNTIME_DIR", "runtime"},
+              std::pair{"LV_MACHINE_CONFIG_DIR", "machine"}})
+            ::setenv(name, (home_ / folder).c_str(), 1);
+        ::setenv("LV_LV2RES_PATH", LV2RES_LIBRARY_PATH, 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "run_bench";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+
+        Globals::ClearCurrentWebsite();
+        std::string error;
+        ok_ = EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "UTC", error);
+        if (!ok_) {
+            error_ = "the engine library: " + error;
+            return;
+        }
+        (void)Engine::Current().Lv2_InitProgram();
+        UiHooks::SetMessageBox(
+            [](std::string_view prompt, int, int, std::string_view, std::string_view) {
+                std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
+                return WinApi::vbOK;
+            });
+        UiHooks::SetOpenUrl([](std::string_view) {});
+
+        ClsSettings& settings = *Globals::Settings();
+        for (const auto& [file, target] :
+             {std::pair{"UserAgents.XML", settings.Path_UserAgentsXmlFile()},
+              std::pair{"OperatingSystems.XML", settings.Path_OperatingSystemsXmlFile()},
+              std::pair{"Search.xml", settings.Path_SearchObjectsFile()}})
+            fs::copy_file(std::string(LV_CONFIG_DIR) + "/" + file, target,
+                          fs::copy_options::overwrite_existing);
+        settings.ReloadSearchObjects();
+        CopyFolder(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
+        CopyFolder(LV_COMMON_FILES_DIR, settings.AppDataRoamingDirWithSlash() + "CommonFiles");
+
+        auto made = std::make_unique<ClsWebsite>(&settings);
+        made->Title = "Example Shop";
+        made->SetHomePageUrl("http://www.example.com/");
+        made->ReportsFolder = (home_ / "Reports").string();
+        fs::create_directories(made->ReportsFolder);
+        ok_ = made->Realize();
+        Globals::SetCurrentWebsite(
+            Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(made->Id()));
+        ClsWebsite* site = Globals::CurrentWebsite();
+        ok_ = ok_ && site != nullptr;
+        if (!ok_) {
+            error_ = "the web site could not be made";
+            return;
+        }
+        // The file types of every technology, as the New Web Site wizard gives them.
+        (void)site->FileTypes.RestoreDefaults(true, "*",
+                                              std::string(LV_CONFIG_DIR) + "/TechDefaults.XML");
+        CopyFolder(LV_GENERATED_XSL_DIR, site->XslTemplates().Path_WithSlash());
+        const fs::path logs = home_ / "logs";
+        fs::create_directories(logs);
+        ok_ = Spawn({LOGGEN_PATH, "-n", std::to_string(kLines), "--days", std::to_string(kDays),
+                     "-o", (logs / "access.log").string()});
+        if (!ok_) {
+            error_ = "loggen failed";
+            return;
+        }
+        site->LogSets().AddFolder(logs.string());
+        (void)site->LogSets().Update(0);
+        (void)site->LogSets().SaveTo(site->LogSets().Path_SettingsFile());
+        // The new log goes to disk now, so the run's flush is not charged with it.
+        ::sync();
+        RunHarness::InstallRunServices();
+    }
+    ~World() {
+        if (ok_) (void)Engine::Current().Lv2_UnInitProgram();
+        ReportHost::Install(nullptr);
+        Globals::ReleaseSingletons();
+        Engine::SetCurrent(nullptr);
+        std::error_code error;
+        fs::remove_all(home_, error);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    [[nodiscard]] bool Ok() const { return ok_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
+
+    // Every report, HTML, Word and CSV, charts, 25 rows, the log's seven days.
+    static std::shared_ptr<ClsRunSettings> NewRun() {
+        auto run = std::make_shared<ClsRunSettings>();
+        const LvDate::Date first = LvDate::MakeDate(2024, 3, 1);
+        run->FirstDate = first;
+        run->LastDate = LvDate::AddDays(first, kDays - 1);
+        run->AfterDate = LvDate::AddDays(first, kDays);
+        run->FirstDateTime_t = kFirstDay;
+        run->LastDateTime_t = kFirstDay + (kDays - 1) * 86400;
+        run->AfterDateTime_t = kFirstDay + kDays * 86400;
+        run->CreateDate = LvDate::Now();
+        run->ResultsCount = 25;
+        run->RunOptions().CreateCharts = true;
+        run->ReportFormats().ApplySelectionsText(" 1  2  3 ");
+        run->Filters = std::make_shared<ClsFilters>();
+        return run;
+    }
+
+private:
+    fs::path home_;
+    std::unique_ptr<QApplication> app_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+void WholeRun(benchmark::State& state) {
+    World world;
+    if (!world.Ok()) {
+        state.SkipWithError(world.Error().c_str());
+        return;
+    }
+    int classes = 0;
+    for (const ReportRow& row : ReportTable::Rows()) classes += row.make != nullptr ? 1 : 0;
+    RunHarness harness;
+    for (auto _ : state) {
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const auto runner = harness.Run(World::NewRun());
+        if (runner->Result() != ClsRunner::Ending::Recorded) {
+            state.SkipWithError("the run was not recorded");
+            return;
+        }
+        const ClsRunner::StageTimes& times = runner->Times();
+        const double peak_mib = static_cast<double>(WinApi::GetWorkingSet().peak) / 1048576.0;
+        // The create pass with its share of the final flush: all of it, to be safe.
+        const auto create = times.create + times.flush;
+        const bool gate = create < times.analysis;
+        state.counters["rescan_s"] = Seconds(times.rescan);
+        state.counters["analysis_s"] = Seconds(times.analysis);
+        state.counters["save_s"] = Seconds(times.save);
+        state.counters["create_s"] = Seconds(times.create);
+        state.counters["flush_s"] = Seconds(times.flush);
+        state.counters["peak_MiB"] = peak_mib;
+        state.counters["compilations"] = static_cast<double>(times.stylesheet_compilations);
+        state.counters["stylesheets"] = times.stylesheets_used;
+        state.counters["report_classes"] = classes;
+        std::printf(
+            "\nWhole run of %lld lines (%.1f MiB read), %d of 61 report classes registered, HTML, "
+            "Word and CSV with charts:\n"
+            "  rescan   %8.3f s\n  analysis %8.3f s\n  save     %8.3f s\n  create   %8.3f s\n"
+            "  flush    %8.3f s (the files of both passes to disk, once)\n"
+            "  peak memory %.1f MiB\n"
+            "  stylesheet compilations %ld for %d stylesheets (%s)\n"
+            "  gate: the create pass (with the flush) takes less time than the analysis: %s\n\n",
+            static_cast<long long>(kLines),
+            static_cast<double>(Globals::AnalyzedLogBytes) / 1048576.0, classes,
+            Seconds(times.rescan), Seconds(times.analysis), Seconds(times.save),
+            Seconds(times.create), Seconds(times.flush), peak_mib, times.stylesheet_compilations,
+            times.stylesheets_used,
+            times.stylesheet_compilations == times.stylesheets_used ? "one each" : "NOT one each",
+            gate ? "PASS" : "FAIL");
+        std::fflush(stdout);
+    }
+}
+
+BENCHMARK(WholeRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
