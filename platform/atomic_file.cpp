@@ -10,8 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -19,8 +22,12 @@ namespace {
 
 std::atomic<void (*)(const std::filesystem::path&)> g_before_rename{nullptr};
 
-// The folders written on this thread since its open batch last synced; nullptr without a batch.
-thread_local std::unique_ptr<std::set<std::filesystem::path>> t_deferred;
+// What this thread wrote since its open batch last synced; nullptr without a batch.
+struct Deferred {
+    std::vector<std::filesystem::path> files;
+    std::set<std::filesystem::path> folders;
+};
+thread_local std::unique_ptr<Deferred> t_deferred;
 
 bool fail(std::string* error, std::string what, const std::filesystem::path& path, int err) {
     if (error != nullptr) *error = what + " '" + path.string() + "': " + std::strerror(err);
@@ -37,6 +44,32 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Flushes every path (files, or folders) with a few threads at once: the file system gathers
+// flushes that wait together into one commit, so hundreds of small files take about as long as a
+// few. False when one fails, named in error.
+bool FlushTogether(const std::vector<std::filesystem::path>& paths, bool folders,
+                   std::string* error) {
+    constexpr std::size_t kThreads = 8;
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_lock;
+    bool ok = true;
+    const auto flush = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i].c_str(), folders ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+            const int err = fd < 0 ? errno : (::fsync(fd) != 0 ? errno : 0);
+            if (fd >= 0) ::close(fd);
+            if (err == 0) continue;
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            if (ok) ok = fail(error, "cannot flush", paths[i], err);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < kThreads && t < paths.size(); ++t) workers.emplace_back(flush);
+    flush();
+    for (std::thread& worker : workers) worker.join();
+    return ok;
 }
 
 }  // namespace
@@ -93,7 +126,8 @@ bool AtomicWriter::commit(std::string* error) {
     const std::filesystem::path folder =
         path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
     if (deferred) {
-        t_deferred->insert(folder);
+        t_deferred->files.push_back(path_);
+        t_deferred->folders.insert(folder);
         return true;
     }
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -122,7 +156,7 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 
 DeferredSync::DeferredSync() {
     if (t_deferred) return;
-    t_deferred = std::make_unique<std::set<std::filesystem::path>>();
+    t_deferred = std::make_unique<Deferred>();
     owner_ = true;
 }
 
@@ -134,26 +168,13 @@ DeferredSync::~DeferredSync() {
 
 bool DeferredSync::Sync(std::string* error) {
     if (!t_deferred) return true;
-    std::set<std::filesystem::path> folders;
-    folders.swap(*t_deferred);
-    std::set<dev_t> synced;
-    bool ok = true;
-    for (const std::filesystem::path& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) {
-            ok = fail(error, "cannot open", folder, errno) && ok;
-            continue;
-        }
-        struct stat status {};
-        // One flush per file system, which also makes the renames in the folder durable.
-        if (::fstat(fd, &status) == 0 && !synced.insert(status.st_dev).second) {
-            ::close(fd);
-            continue;
-        }
-        if (::syncfs(fd) != 0) ok = fail(error, "cannot flush the files in", folder, errno) && ok;
-        ::close(fd);
-    }
-    return ok;
+    Deferred written;
+    std::swap(written, *t_deferred);
+    // The files first, then their folders, which makes the renames durable.
+    const bool files = FlushTogether(written.files, false, error);
+    const std::vector<std::filesystem::path> folders(written.folders.begin(),
+                                                     written.folders.end());
+    return FlushTogether(folders, true, error) && files;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -43,10 +43,11 @@ private:
 
 // A batch of atomic writes made durable together. While one is open on a thread, the files that
 // thread writes atomically still appear whole or not at all (written to a temporary file and
-// renamed), but are not flushed one by one: Sync flushes every file system they were written to
-// at once (syncfs). A report set writes hundreds of pages, and two flushes per page cost far more
-// than making them: the run controller opens one for its passes and syncs before it records the
-// run. A second batch opened on the same thread while one is open joins it.
+// renamed), but are not flushed one at a time as they are written: Sync flushes them all, and
+// then their folders, with a few threads at once, which the file system gathers into a few
+// commits. A report set writes hundreds of pages, and two flushes per page, one after another,
+// cost far more than making them: the run controller opens one for its passes and syncs before it
+// records the run. A second batch opened on the same thread while one is open joins it.
 class DeferredSync {
 public:
     DeferredSync();
@@ -55,8 +56,8 @@ public:
     DeferredSync(const DeferredSync&) = delete;
     DeferredSync& operator=(const DeferredSync&) = delete;
 
-    // Flushes the file systems of the folders written since the last Sync; false (with error,
-    // when given, naming the folder) when one of them could not be flushed.
+    // Flushes the files written since the last Sync and their folders; false (with error, when
+    // given, naming the file or folder) when one could not be flushed.
     [[nodiscard]] bool Sync(std::string* error = nullptr);
 
 private:

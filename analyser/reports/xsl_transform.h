@@ -6,8 +6,9 @@
 // Security: the stylesheets in a site's Xsl folder can be edited by the user and are copied from
 // the template library, so a transform may neither read nor write any other file nor reach the
 // network: document(), xsl:include and xsl:import are refused, and so are writing extensions.
-// Nothing is cached: every transform loads and compiles its stylesheet again, so an edited
-// stylesheet takes effect at once.
+// Outside a run every transform loads and compiles its stylesheet again, so an edited stylesheet
+// takes effect at once; a run's create pass compiles each stylesheet once
+// (XsltSandbox::StylesheetCache).
 #pragma once
 
 #include <libxml/tree.h>

@@ -21,8 +21,7 @@ TEST(AtomicFile, WritesCreatesFoldersAndReplaces) {
     ASSERT_TRUE(platform::write_file_atomic(file, std::string("sec\0ond", 7)));
     EXPECT_EQ(platform::read_file(file), std::string("sec\0ond", 7));
     // No temporary files are left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}),
-              1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
 }
 
 TEST(AtomicFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
@@ -71,10 +70,6 @@ TEST(AtomicFile, ReadingAMissingFileGivesNothing) {
     TempDir dir;
     EXPECT_FALSE(platform::read_file(dir.path() / "missing").has_value());
 }
-
-}  // namespace
-
-namespace {
 
 TEST(DeferredSync, FilesAppearWholeAndTheBatchFlushesTheirFoldersOnce) {
     TempDir dir;

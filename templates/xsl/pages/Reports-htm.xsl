@@ -57,6 +57,9 @@
 <xsl:if test="string-length(normalize-space(Comments)) &gt; 0">
 <tr class="comments"><td colspan="8">&#8212; <xsl:value-of select="Comments"/></td></tr>
 </xsl:if>
+<xsl:if test="@Incomplete = 'True'">
+<tr class="comments"><td colspan="8">&#8212; Incomplete: some reports of this set could not be created, or the set was cancelled while they were.</td></tr>
+</xsl:if>
 </xsl:for-each>
 </tbody>
 </table>

@@ -335,6 +335,9 @@ TEST_F(RunnerTest, AFailingReportLeavesTheOthersAndMarksTheRunIncomplete) {
     const auto library = platform::read_file(site_.Site()->Path_ExistingReportsXmlFile());
     ASSERT_TRUE(library.has_value());
     EXPECT_NE(library->find("Incomplete=\"True\""), std::string::npos);
+    // The library page says so.
+    EXPECT_NE(platform::read_file(site_.Site()->Path_LibraryToC()).value_or("").find("Incomplete:"),
+              std::string::npos);
 }
 
 TEST_F(RunnerTest, TheLoopLetsEventsRunEvery30MsAndACancelStopsItAtTheNextCall) {
