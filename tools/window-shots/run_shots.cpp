@@ -28,6 +28,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "tools/window-shots/sample_filters.h"
 
 namespace {
 
@@ -109,16 +110,6 @@ bool MakeSampleSite(const std::string& folder) {
     return true;
 }
 
-std::shared_ptr<ClsFilter> Filter(const std::string& name, std::int32_t action, int test_id,
-                                  const std::string& line) {
-    auto filter = std::make_shared<ClsFilter>();
-    filter->SetAction(action);
-    filter->Tests().ItemById(test_id)->SetAsSingleLine(line);
-    filter->SetName(name);
-    filter->SetAutoName(false);
-    return filter;
-}
-
 }  // namespace
 
 bool SaveRunWindows(const QString& folder) {
@@ -130,12 +121,7 @@ bool SaveRunWindows(const QString& folder) {
         return false;
     }
     (void)Engine::Current().Lv2_InitProgram();
-    UiHooks::SetMessageBox(
-        [](std::string_view prompt, int, int, std::string_view, std::string_view) {
-            std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
-            return WinApi::vbOK;
-        });
-    UiHooks::SetOpenUrl([](std::string_view) {});
+    RunHarness::AnswerOnConsole();
     bool ok = MakeSampleSite(work.path().toStdString());
     RunHarness::InstallRunServices();
 
@@ -143,8 +129,8 @@ bool SaveRunWindows(const QString& folder) {
     view.resize(900, 640);
     view.InitListDateRanges();
     view.SelectDateRange(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 3));
-    view.AddFilter(Filter("Office addresses", ClsFilter::kExclude, 2, "192.0.2.*"));
-    view.AddFilter(Filter("Shop pages", ClsFilter::kInclude, 9, "/shop/"));
+    view.AddFilter(SampleFilter("Office addresses", ClsFilter::kExclude, 2, "192.0.2.*"));
+    view.AddFilter(SampleFilter("Shop pages", ClsFilter::kInclude, 9, "/shop/"));
     view.EditComments()->setPlainText(QStringLiteral("First three days of March"));
     view.show();
     QApplication::processEvents();

@@ -69,6 +69,7 @@
 #include "analyser/widgets/form_url_browser.h"
 #include "tools/report-pages/report_pages.h"
 #include "tools/window-shots/run_shots.h"
+#include "tools/window-shots/sample_filters.h"
 
 namespace {
 
@@ -82,20 +83,6 @@ bool Save(QWidget& window, const QString& folder, const QString& suffix = {}) {
     std::printf("%s %s\n", saved ? "saved" : "FAILED", path.toStdString().c_str());
     window.hide();
     return saved;
-}
-
-std::shared_ptr<ClsFilter> SampleFilter(const std::string& name, std::int32_t action, int test_id,
-                                        const std::string& line) {
-    auto filter = std::make_shared<ClsFilter>();
-    filter->SetAction(action);
-    filter->Tests().ItemById(test_id)->SetAsSingleLine(line);
-    if (name.empty())
-        filter->DoAutoName();
-    else {
-        filter->SetName(name);
-        filter->SetAutoName(false);
-    }
-    return filter;
 }
 
 void SampleLibrary(ClsFilters& filters) {

@@ -26,6 +26,14 @@ public:
     // The report host of the open web site, the chart renderer and, for the program's DNS
     // manager, the Qt event loop its lookups run on.
     static void InstallRunServices();
+    // For runs nobody watches (the benchmark, the window pictures): every message box is printed
+    // on standard output and answered OK, addresses to open are ignored.
+    static void AnswerOnConsole();
+
+    // A run of every report over the days, in HTML, Word and CSV with charts and 25 rows per
+    // report, without filters; made now.
+    [[nodiscard]] static std::shared_ptr<ClsRunSettings> EveryReport(const LvDate::Date& first,
+                                                                     const LvDate::Date& last);
 
     // Runs the report set on the open web site's log sets and answers the finished runner (its
     // Result, Times and RunSettings).

@@ -31,13 +31,18 @@
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/ui/form_report_options.h"
 #include "analyser/reports/ui/report_lists.h"
+#include "analyser/run/run_days.h"
 #include "analyser/run/ui/calendar_range.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/date_ranges.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
+#include "analyser/widgets/form_parts.h"
 #include "filter_text_format.h"
+
+using FormParts::Button;
+using FormParts::CaptionLabel;
 
 namespace {
 
@@ -55,18 +60,6 @@ LvDate::Date ToDate(const QDate& date) {
 
 QString ShortDate(const QDate& date) {
     return QLocale::system().toString(date, QLocale::ShortFormat);
-}
-
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
-}
-
-QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
 }
 
 QGroupBox* Group(const QString& name, const QString& caption, QWidget* parent) {
@@ -107,13 +100,11 @@ UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
 
     auto* generate = Group(QStringLiteral("FrameGenerate"), tr("Generate"), this);
     auto* generate_row = new QHBoxLayout(generate);
-    auto* generate_text = Label(QStringLiteral("LabGenerate"),
-                                tr("Fill out the Report Set Options and the Current Filters tabs, "
-                                   "then click here to generate the report set:"),
-                                generate);
-    generate_text->setWordWrap(true);
-    but_create_reports_ =
-        Button(QStringLiteral("ButCreateReports"), tr("Create &Report Set"), generate);
+    auto* generate_text =
+        CaptionLabel(generate, "LabGenerate",
+                     tr("Fill out the Report Set Options and the Current Filters tabs, then click "
+                        "here to generate the report set:"));
+    but_create_reports_ = Button(generate, "ButCreateReports", tr("Create &Report Set"));
     but_create_reports_->setDefault(true);
     generate_row->addWidget(generate_text, 1);
     generate_row->addWidget(but_create_reports_);
@@ -153,18 +144,18 @@ QWidget* UcNewReport::BuildOptionsTab() {
     auto* days_layout = new QGridLayout(days);
     cal_main_ = new CalendarRange(days);
     days_layout->addWidget(cal_main_, 0, 0, 1, 4);
-    auto* range_label = Label({}, tr("Date ra&nge:"), days);
+    auto* range_label = CaptionLabel(days, "", tr("Date ra&nge:"));
     list_date_ranges_ = new QComboBox(days);
     list_date_ranges_->setObjectName(QStringLiteral("ListDateRanges"));
     list_date_ranges_->setMaxVisibleItems(20);
     range_label->setBuddy(list_date_ranges_);
     days_layout->addWidget(range_label, 1, 0);
     days_layout->addWidget(list_date_ranges_, 1, 1, 1, 3);
-    lab_date_from_ = Label(QStringLiteral("LabDateFrom"), {}, days);
-    lab_date_to_ = Label(QStringLiteral("LabDateTo"), {}, days);
-    days_layout->addWidget(Label({}, tr("From:"), days), 2, 0);
+    lab_date_from_ = FormParts::ValueLabel(days, "LabDateFrom");
+    lab_date_to_ = FormParts::ValueLabel(days, "LabDateTo");
+    days_layout->addWidget(CaptionLabel(days, "", tr("From:")), 2, 0);
     days_layout->addWidget(lab_date_from_, 2, 1);
-    days_layout->addWidget(Label({}, tr("To:"), days), 2, 2);
+    days_layout->addWidget(CaptionLabel(days, "", tr("To:")), 2, 2);
     days_layout->addWidget(lab_date_to_, 2, 3);
     days_layout->setColumnStretch(1, 1);
     days_layout->setColumnStretch(3, 1);
@@ -173,7 +164,7 @@ QWidget* UcNewReport::BuildOptionsTab() {
     auto* formats = Group(QStringLiteral("FrameFormats"), tr("Report formats"), page);
     auto* formats_layout = new QVBoxLayout(formats);
     auto* formats_label =
-        Label({}, tr("In which &formats should the reports be generated?"), formats);
+        CaptionLabel(formats, "", tr("In which &formats should the reports be generated?"));
     list_formats_ = new QListWidget(formats);
     list_formats_->setObjectName(QStringLiteral("ListFormats"));
     list_formats_->setMaximumHeight(list_formats_->fontMetrics().height() * 4 + 8);
@@ -197,9 +188,9 @@ QWidget* UcNewReport::BuildOptionsTab() {
     results_layout->addWidget(list_number_of_results_, 0, 1, 1, 2 * marks - 2);
     for (int mark = 0; mark < marks; ++mark) {
         const std::int32_t results_count = kResultsAtPosition[static_cast<std::size_t>(mark)];
-        auto* label =
-            Label(QStringLiteral("LabNumberScale%1").arg(mark + 1),
-                  results_count < 0 ? tr("All") : QString::number(results_count), results);
+        auto* label = CaptionLabel(results, "",
+                                   results_count < 0 ? tr("All") : QString::number(results_count));
+        label->setObjectName(QStringLiteral("LabNumberScale%1").arg(mark + 1));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         results_layout->addWidget(label, 1, 2 * mark, 1, 2);
         scale_labels_.push_back(label);
@@ -211,8 +202,7 @@ QWidget* UcNewReport::BuildOptionsTab() {
     auto* advanced_layout = new QHBoxLayout(advanced);
     check_create_charts_ = new QCheckBox(tr("&Create charts"), advanced);
     check_create_charts_->setObjectName(QStringLiteral("CheckCreateCharts"));
-    but_report_options_ =
-        Button(QStringLiteral("ButReportOptions"), tr("All Advanced &Options..."), advanced);
+    but_report_options_ = Button(advanced, "ButReportOptions", tr("All Advanced &Options..."));
     advanced_layout->addWidget(check_create_charts_);
     advanced_layout->addStretch(1);
     advanced_layout->addWidget(but_report_options_);
@@ -221,7 +211,7 @@ QWidget* UcNewReport::BuildOptionsTab() {
     auto* comments = Group(QStringLiteral("FrameComments"), tr("Comments"), page);
     auto* comments_layout = new QVBoxLayout(comments);
     auto* comments_label =
-        Label({}, tr("Enter any co&mments to save with the report set:"), comments);
+        CaptionLabel(comments, "", tr("Enter any co&mments to save with the report set:"));
     edit_comments_ = new QPlainTextEdit(comments);
     edit_comments_->setObjectName(QStringLiteral("EditComments"));
     edit_comments_->setTabChangesFocus(true);
@@ -249,14 +239,14 @@ QWidget* UcNewReport::BuildFiltersTab() {
     layout->addWidget(filters_main_, 3);
 
     auto* reports = new QVBoxLayout;
-    reports->addWidget(Label({}, tr("List of available reports:"), page));
+    reports->addWidget(CaptionLabel(page, "", tr("List of available reports:")));
     list_reports_ = new QTreeWidget(page);
     list_reports_->setObjectName(QStringLiteral("ListReports"));
     list_reports_->setHeaderHidden(true);
     reports->addWidget(list_reports_, 1);
     auto* buttons = new QHBoxLayout;
-    but_select_standard_ = Button(QStringLiteral("ButSelectStandard"), tr("Select All"), page);
-    but_select_none_ = Button(QStringLiteral("ButSelectNone"), tr("Select None"), page);
+    but_select_standard_ = Button(page, "ButSelectStandard", tr("Select All"));
+    but_select_none_ = Button(page, "ButSelectNone", tr("Select None"));
     buttons->addWidget(but_select_standard_);
     buttons->addWidget(but_select_none_);
     buttons->addStretch(1);
@@ -503,12 +493,7 @@ std::shared_ptr<ClsRunSettings> UcNewReport::BuildRunSettings() {
     LvDate::Date first = LvDate::Today();
     LvDate::Date last = first;
     (void)SelectedDays(first, last);
-    run->FirstDate = first;
-    run->LastDate = last;
-    run->AfterDate = LvDate::AddDays(last, 1);
-    run->FirstDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->FirstDate));
-    run->LastDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->LastDate));
-    run->AfterDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->AfterDate));
+    RunDays::Set(*run, first, last);
     run->CreateDate = LvDate::Now();
     run->RunOptions().Absorb(run_options_);
     run->ResultsCount = ResultsAtPosition(list_number_of_results_->value());

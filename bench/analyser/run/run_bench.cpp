@@ -50,7 +50,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kLines = 1'000'000;
 constexpr int kDays = 7;
-constexpr std::int64_t kFirstDay = 1709251200;  // 2024-03-01 00:00:00 UTC, loggen's default
 
 bool Spawn(std::vector<std::string> arguments) {
     std::vector<char*> argv;
@@ -100,12 +99,7 @@ public:
             return;
         }
         (void)Engine::Current().Lv2_InitProgram();
-        UiHooks::SetMessageBox(
-            [](std::string_view prompt, int, int, std::string_view, std::string_view) {
-                std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
-                return WinApi::vbOK;
-            });
-        UiHooks::SetOpenUrl([](std::string_view) {});
+        RunHarness::AnswerOnConsole();
 
         ClsSettings& settings = *Globals::Settings();
         for (const auto& [file, target] :
@@ -165,24 +159,6 @@ public:
     [[nodiscard]] bool Ok() const { return ok_; }
     [[nodiscard]] const std::string& Error() const { return error_; }
 
-    // Every report, HTML, Word and CSV, charts, 25 rows, the log's seven days.
-    static std::shared_ptr<ClsRunSettings> NewRun() {
-        auto run = std::make_shared<ClsRunSettings>();
-        const LvDate::Date first = LvDate::MakeDate(2024, 3, 1);
-        run->FirstDate = first;
-        run->LastDate = LvDate::AddDays(first, kDays - 1);
-        run->AfterDate = LvDate::AddDays(first, kDays);
-        run->FirstDateTime_t = kFirstDay;
-        run->LastDateTime_t = kFirstDay + (kDays - 1) * 86400;
-        run->AfterDateTime_t = kFirstDay + kDays * 86400;
-        run->CreateDate = LvDate::Now();
-        run->ResultsCount = 25;
-        run->RunOptions().CreateCharts = true;
-        run->ReportFormats().ApplySelectionsText(" 1  2  3 ");
-        run->Filters = std::make_shared<ClsFilters>();
-        return run;
-    }
-
 private:
     fs::path home_;
     std::unique_ptr<QApplication> app_;
@@ -202,7 +178,9 @@ void WholeRun(benchmark::State& state) {
     for (auto _ : state) {
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const auto runner = harness.Run(World::NewRun());
+        const LvDate::Date first = LvDate::MakeDate(2024, 3, 1);
+        const auto runner =
+            harness.Run(RunHarness::EveryReport(first, LvDate::AddDays(first, kDays - 1)));
         if (runner->Result() != ClsRunner::Ending::Recorded) {
             state.SkipWithError("the run was not recorded");
             return;

@@ -60,24 +60,10 @@ public:
     DnsmasqServer(const std::filesystem::path& folder, const std::string& name,
                   const std::vector<std::string>& lines)
         : log_(folder / (name + ".log")) {
-        port_ = LoopbackUdpPort().port();
-        const std::filesystem::path conf = folder / (name + ".conf");
-        {
-            std::ofstream out(conf);
-            out << "no-resolv\nno-hosts\nbind-interfaces\nlisten-address=127.0.0.1\n"
-                << "port=" << port_ << "\nlog-queries\nlog-facility=" << log_.string() << "\n";
-            for (const std::string& line : lines) out << line << "\n";
+        // The free UDP port may be taken for TCP, which dnsmasq also listens on; then it ends at
+        // once and another port is tried.
+        for (int attempt = 0; attempt < 5 && !Start(folder, name, lines); ++attempt) {
         }
-        std::vector<std::string> args = {kDnsmasq, "--keep-in-foreground",
-                                         "--pid-file=", "--conf-file=" + conf.string()};
-        if (::geteuid() == 0) args.push_back("--user=root");
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, kDnsmasq, nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        // Ready once it has logged its start.
-        for (int i = 0; i < 100 && pid_ > 0 && QueryLog().find("started") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~DnsmasqServer() {
         if (pid_ <= 0) return;
@@ -101,6 +87,46 @@ public:
     }
 
 private:
+    // One try on a new port; true once dnsmasq has logged its start.
+    bool Start(const std::filesystem::path& folder, const std::string& name,
+               const std::vector<std::string>& lines) {
+        port_ = LoopbackUdpPort().port();
+        std::error_code ignored;
+        std::filesystem::remove(log_, ignored);
+        const std::filesystem::path conf = folder / (name + ".conf");
+        {
+            std::ofstream out(conf);
+            out << "no-resolv\nno-hosts\nbind-interfaces\nlisten-address=127.0.0.1\n"
+                << "port=" << port_ << "\nlog-queries\nlog-facility=" << log_.string() << "\n";
+            for (const std::string& line : lines) out << line << "\n";
+        }
+        std::vector<std::string> args = {kDnsmasq, "--keep-in-foreground",
+                                         "--pid-file=", "--conf-file=" + conf.string()};
+        if (::geteuid() == 0) args.push_back("--user=root");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, kDnsmasq, nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+            return false;
+        }
+        // Ready once it has logged its start; ended when it could not take the port.
+        for (int i = 0; i < 100 && !Running(); ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (Running()) return true;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return false;
+    }
+
     std::filesystem::path log_;
     int port_ = 0;
     pid_t pid_ = 0;

@@ -3,10 +3,6 @@
 // the document the class writes holds the driver's totals and one row per URL with hits.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -16,32 +12,14 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/engine_binding.h"
+#include "tests/analyser/common/run_program.h"
 #include "tests/analyser/reports/report_world.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with its arguments, its output into a file; true when it ended with status 0.
-bool RunProgram(std::vector<std::string> arguments, const std::string& output) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using common_test::RunProgram;
 
 class RealEngineReport : public ::testing::Test {
 protected:

@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <libxml/xpath.h>
 
@@ -31,9 +28,8 @@
 #include "analyser/run/ui/form_running.h"
 #include "analyser/run/ui/uc_progress.h"
 #include "tests/analyser/common/message_boxes.h"
+#include "tests/analyser/common/run_program.h"
 #include "tests/analyser/run/ui/run_world.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,20 +39,7 @@ using run_test::RunWorld;
 
 // xmllint --noout on the file; true when it accepts it.
 bool XmllintAccepts(const std::string& path) {
-    std::vector<std::string> arguments = {"/usr/bin/xmllint", "--noout", path};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return common_test::RunProgram({"/usr/bin/xmllint", "--noout", path}, "/dev/null");
 }
 
 int CountElements(const std::string& path, const char* xpath) {

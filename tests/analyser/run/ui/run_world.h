@@ -75,18 +75,9 @@ public:
 
     // A run of the three fixture days with every report, HTML, Word and CSV, and charts.
     [[nodiscard]] static std::shared_ptr<ClsRunSettings> FixtureRun() {
-        auto run = std::make_shared<ClsRunSettings>();
-        run->FirstDate = LvDate::MakeDate(2024, 3, 1);
-        run->LastDate = LvDate::MakeDate(2024, 3, 3);
-        run->AfterDate = LvDate::MakeDate(2024, 3, 4);
-        run->FirstDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->FirstDate));
-        run->LastDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->LastDate));
-        run->AfterDateTime_t = EngineBinding::LocalDateToUtc(LvDate::AtMidnight(run->AfterDate));
+        auto run =
+            RunHarness::EveryReport(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 3));
         run->CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2024, 3, 5));
-        run->ResultsCount = 25;
-        run->RunOptions().CreateCharts = true;
-        run->ReportFormats().ApplySelectionsText(" 1  2  3 ");
-        run->Filters = std::make_shared<ClsFilters>();
         return run;
     }
 
