@@ -415,18 +415,25 @@ TEST_F(RunnerTest, ARefusedSearchEngineSkipsItsNamesAndAllErrorsMakeOneMessage) 
                                                      "Error adding host name Taken.test"}));
 }
 
-TEST_F(RunnerTest, ALogThatVanishesIsNamedAndTheOthersAreRead) {
+TEST_F(RunnerTest, LogsThatVanishOrShrinkAreNamedAndTheOthersAreRead) {
+    // After the re-scan, before the analysis.
     progress_.on_event = [&](const std::string& event) {
-        if (event == "done 3") fs::remove(site_.LogFolder() + "/day1.log");
+        if (event != "done 3") return;
+        fs::remove(site_.LogFolder() + "/day1.log");
+        ASSERT_TRUE(platform::write_file_atomic(site_.LogFolder() + "/day2.log", "short\n"));
     };
     const auto runner = Run(ThreeReports());
     EXPECT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_NE(boxes_.shown[0].prompt.find(site_.LogFolder() + "/day1.log no longer exists."),
-              std::string::npos);
-    const auto added = engine_->CallsTo("SuperLog2_AddLog");
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_NE(added[0].find("day2.log"), std::string::npos);
+    EXPECT_EQ(boxes_.shown[0].prompt,
+              RunMessages::LogFilesChanged(
+                  {site_.LogFolder() + "/day1.log no longer exists.",
+                   site_.LogFolder() + "/day2.log is shorter than when the report set was "
+                                       "started."}));
+    // The shorter log is read as it is now.
+    EXPECT_EQ(engine_->CallsTo("SuperLog2_AddLog"),
+              (std::vector<std::string>{"SuperLog2_AddLog(0, " + site_.LogFolder() +
+                                        "/day2.log, 6, 1500, 1900)"}));
 }
 
 TEST_F(RunnerTest, NoLogLeftToReadEndsTheRunUnrecorded) {
