@@ -219,11 +219,14 @@ void ClsReportFrame::CreateChart(const ClsReportFormat& format) {
 }
 
 std::vector<xmlNode*> ClsReportFrame::ChartRows() const {
-    std::vector<xmlNode*> rows;
     const ClsRunSettings* run = RunSettings();
     const long limit = run != nullptr ? run->ResultsCount : -1;
-    const long most =
-        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints());
+    return ResultRows(
+        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
+}
+
+std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {
+    std::vector<xmlNode*> rows;
     xmlNode* results = ResultsElement(analysis_doc_.get());
     for (xmlNode* row = results != nullptr ? results->children : nullptr;
          row != nullptr && static_cast<long>(rows.size()) < most; row = row->next)

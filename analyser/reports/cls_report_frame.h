@@ -116,6 +116,8 @@ protected:
     // The Result rows a list chart shows: the first LvUtils::ChartPointCount(row limit, rows,
     // MostChartPoints()).
     [[nodiscard]] std::vector<xmlNode*> ChartRows() const;
+    // The first `most` Result rows of AnalysisDoc() in document order, whatever the row limit.
+    [[nodiscard]] std::vector<xmlNode*> ResultRows(long most) const;
 
     // ---- Helpers for the classes ---------------------------------------------------------------
     // The row loop of a list report: when has_rows, takes next() until it answers nullopt, skips

@@ -25,6 +25,16 @@ std::string SystemError(std::string_view step, const std::string& what) {
     return fmt::format("{} failed for {}: {}", step, what, std::strerror(errno));
 }
 
+void WriteTotalsItem(XmlStreamWriter& out, const TotalsItem& item) {
+    if (item.attributes.empty()) {
+        out.TextElement(item.name, item.text);
+        return;
+    }
+    out.StartElement(item.name);
+    for (const auto& [name, value] : item.attributes) out.Attribute(name, value);
+    out.EndElement();
+}
+
 }  // namespace
 
 std::string CurrencyText(std::int64_t currency) {
@@ -176,7 +186,7 @@ void ReportDocumentWriter::Finish(const ReportHead& head, const std::vector<Tota
         out.Raw(head.general_xml);
         out.Raw("\n");
         out.StartElement("Totals");
-        for (const TotalsItem& item : totals) out.TextElement(item.name, item.text);
+        for (const TotalsItem& item : totals) WriteTotalsItem(out, item);
         out.EndElement();
         out.Raw("\n");
         out.StartElement("Results");

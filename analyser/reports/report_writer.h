@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analyser/reports/report_host.h"
@@ -67,10 +68,11 @@ private:
     std::string what_;
 };
 
-// One child of Totals: its name and its text.
+// One child of Totals: its name and its text, or (Visits Summary) an element of attributes only.
 struct TotalsItem {
     std::string name;
-    std::string text;
+    std::string text = {};
+    std::vector<std::pair<std::string, std::string>> attributes = {};  // in order, when any
 };
 
 class ReportDocumentWriter {

@@ -1,8 +1,11 @@
 #include "tests/analyser/reports/fixture_engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
+#include "analyser/common/lv_date.h"
 #include "analyser/common/xml_utils.h"
 
 namespace reports_test {
@@ -38,6 +41,31 @@ std::string Content(xmlNode* node) {
     return out;
 }
 
+// Every attribute of an element that reads as a number, by name.
+FixtureEngine::Counts NumericAttributes(xmlNode* element) {
+    FixtureEngine::Counts counts;
+    for (xmlAttr* a = element != nullptr ? element->properties : nullptr; a; a = a->next)
+        if (auto value = AsCurrency(Content(reinterpret_cast<xmlNode*>(a))))
+            counts[reinterpret_cast<const char*>(a->name)] = *value;
+    return counts;
+}
+
+// The pages of a Path Analysis row: VisitPagesCount of them, "" for a number no VisitPage has.
+std::vector<std::string> PathPages(xmlNode* result) {
+    xmlNode* path = XMLUtils::SelectSingleNode(result, "VisitPath");
+    if (path == nullptr) return {};
+    const Currency count =
+        AsCurrency(XMLUtils::GetAttribute(path, "VisitPagesCount", false)).value_or(0) / 10000;
+    std::vector<std::string> pages(static_cast<std::size_t>(std::max<Currency>(count, 0)));
+    for (xmlNode* page = xmlFirstElementChild(path); page; page = xmlNextElementSibling(page)) {
+        const Currency index =
+            AsCurrency(XMLUtils::GetAttribute(page, "Index", false)).value_or(0) / 10000;
+        if (index >= 1 && index <= count)
+            pages[static_cast<std::size_t>(index - 1)] = XMLUtils::GetNodeText(page, "Uri2/Raw");
+    }
+    return pages;
+}
+
 }  // namespace
 
 FixtureEngine::FixtureEngine(xmlDoc* fixture) {
@@ -53,13 +81,15 @@ FixtureEngine::FixtureEngine(xmlDoc* fixture) {
         for (xmlNode* result = part->children; result; result = result->next) {
             if (!Named(result, "Result")) continue;
             Row row;
-            for (xmlAttr* a = result->properties; a; a = a->next)
-                if (auto value = AsCurrency(Content(reinterpret_cast<xmlNode*>(a))))
-                    row.counts[reinterpret_cast<const char*>(a->name)] = *value;
+            row.counts = NumericAttributes(result);
             row.url = XMLUtils::GetNodeText(result, "Uri2/Raw");
+            row.day = DayTime(XMLUtils::GetAttribute(result, "Date", false));
+            row.pages = PathPages(result);
             rows.push_back(std::move(row));
         }
     }
+    ReadVisitsSummary(XMLUtils::SelectSingleNode(root, "/ReportInfo/Results"),
+                      XMLUtils::SelectSingleNode(root, "/ReportInfo/Totals"));
     const auto text = [&](const char* xpath) {
         return AsCurrency(XMLUtils::GetNodeText(root, xpath)).value_or(0);
     };
@@ -68,6 +98,61 @@ FixtureEngine::FixtureEngine(xmlDoc* fixture) {
                {3, text("/ReportInfo/Results/VisitorsMultiple")},
                {4, text("/ReportInfo/Results/AverageVisitDuration")},
                {5, text("/ReportInfo/Results/MedianVisitDuration")}};
+}
+
+void FixtureEngine::ReadVisitsSummary(xmlNode* results, xmlNode* totals_element) {
+    xmlNode* days = XMLUtils::SelectSingleNode(results, "DayResults");
+    if (days == nullptr) return;
+    for (xmlNode* day = xmlFirstElementChild(days); day; day = xmlNextElementSibling(day))
+        rows.push_back({.url = {}, .counts = NumericAttributes(day)});
+    totals = NumericAttributes(XMLUtils::SelectSingleNode(totals_element, "Total"));
+    const auto attribute = [&](xmlNode* under, const char* path, const char* name) {
+        return AsCurrency(
+                   XMLUtils::GetAttribute(XMLUtils::SelectSingleNode(under, path), name, false))
+            .value_or(0);
+    };
+    const auto day = [&](const char* path) {
+        return Count(DayTime(
+            XMLUtils::GetAttribute(XMLUtils::SelectSingleNode(results, path), "Date", false)));
+    };
+    visits_summary = {{1, attribute(totals_element, "WeekDays", "Hits")},
+                      {2, attribute(totals_element, "WeekDays", "Visits")},
+                      {3, attribute(totals_element, "WeekDays", "Visitors")},
+                      {4, attribute(totals_element, "WeekEndDays", "Hits")},
+                      {5, attribute(totals_element, "WeekEndDays", "Visits")},
+                      {6, attribute(totals_element, "WeekEndDays", "Visitors")},
+                      {7, attribute(results, "ByDay", "BusiestDayIndex")},
+                      {8, attribute(results, "ByDay", "SlowestDayIndex")},
+                      {9, attribute(results, "ByHour", "BusiestHourIndex")},
+                      {10, attribute(results, "ByHour", "SlowestHourIndex")},
+                      {11, day("BusiestDate")},
+                      {12, attribute(results, "BusiestDate", "Visits")},
+                      {13, day("SlowestDate")},
+                      {14, attribute(results, "SlowestDate", "Visits")}};
+}
+
+EngineTime FixtureEngine::DayTime(std::string_view date_text) {
+    const std::optional<LvDate::DateTime> when = LvDate::ParseDateText(date_text);
+    return when ? when->time_since_epoch().count() : 0;
+}
+
+std::int32_t FixtureEngine::Lv2Date_localtime(EngineTime time, BrokenDownTime& out) {
+    Record({"Lv2Date_localtime", {std::to_string(time)}});
+    const std::chrono::sys_seconds when{std::chrono::seconds(time)};
+    const auto day = std::chrono::floor<std::chrono::days>(when);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss clock{when - day};
+    out = {.tm_sec = static_cast<std::int32_t>(clock.seconds().count()),
+           .tm_min = static_cast<std::int32_t>(clock.minutes().count()),
+           .tm_hour = static_cast<std::int32_t>(clock.hours().count()),
+           .tm_mday = static_cast<std::int32_t>(static_cast<unsigned>(date.day())),
+           .tm_mon = static_cast<std::int32_t>(static_cast<unsigned>(date.month())) - 1,
+           .tm_year = static_cast<std::int32_t>(date.year()) - 1900,
+           .tm_wday = static_cast<std::int32_t>(std::chrono::weekday(day).c_encoding()),
+           .tm_yday = static_cast<std::int32_t>(
+               (day - std::chrono::sys_days(date.year() / std::chrono::January / 1)).count()),
+           .tm_isdst = 0};
+    return 1;
 }
 
 std::int32_t FixtureEngine::Init(std::string_view name, std::vector<std::string> arguments) {
@@ -148,6 +233,185 @@ TopScriptsRow FixtureEngine::ReportTopScripts_Totals() {
                          .bytes = Total("Bytes")};
 }
 
+std::int32_t FixtureEngine::ReportBandwidthByFile_InitResults() {
+    return Init("ReportBandwidthByFile_InitResults");
+}
+
+std::optional<TopContentRow> FixtureEngine::ReportBandwidthByFile_NextResult() {
+    const Row* row = Next("ReportBandwidthByFile_NextResult");
+    if (row == nullptr) return std::nullopt;
+    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
+    return TopContentRow{.url = row->url,
+                         .content_type = 0,
+                         .hits = at("Hits"),
+                         .visits = at("Visits"),
+                         .bytes = at("Bytes")};
+}
+
+TopContentRow FixtureEngine::ReportBandwidthByFile_Totals() {
+    Totals("ReportBandwidthByFile_Totals");
+    return TopContentRow{.url = {},
+                         .content_type = 0,
+                         .hits = Total("Hits"),
+                         .visits = Total("Visits"),
+                         .bytes = Total("Bytes")};
+}
+
+std::int32_t FixtureEngine::ReportTotalsByDay_InitResults() {
+    return Init("ReportTotalsByDay_InitResults");
+}
+
+std::optional<TotalsByDayRow> FixtureEngine::ReportTotalsByDay_NextResult() {
+    const Row* row = Next("ReportTotalsByDay_NextResult");
+    if (row == nullptr) return std::nullopt;
+    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
+    return TotalsByDayRow{.date = row->day,
+                          .hits = at("Hits"),
+                          .visits = at("Visits"),
+                          .page_views = at("PageViews")};
+}
+
+TotalsByDayRow FixtureEngine::ReportTotalsByDay_Totals() {
+    Totals("ReportTotalsByDay_Totals");
+    return TotalsByDayRow{.date = 0,
+                          .hits = Total("Hits"),
+                          .visits = Total("Visits"),
+                          .page_views = Total("PageViews")};
+}
+
+const FixtureEngine::Counts& FixtureEngine::TableRow(std::string_view name, std::int32_t index) {
+    Record({name, {std::to_string(index)}});
+    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return totals;
+    return rows[static_cast<std::size_t>(index)].counts;
+}
+
+namespace {
+
+TimeTripleRow Triple(const FixtureEngine::Counts& counts) {
+    return TimeTripleRow{.hits = CountOf(counts, "Hits"),
+                         .visits = CountOf(counts, "Visits"),
+                         .page_views = CountOf(counts, "PageViews")};
+}
+
+BandwidthPair Pair(const FixtureEngine::Counts& counts) {
+    return BandwidthPair{.received = CountOf(counts, "BytesReceived"),
+                         .sent = CountOf(counts, "BytesSent")};
+}
+
+}  // namespace
+
+TimeTripleRow FixtureEngine::ReportTotalsByDayOfWeek_GetResult(std::int32_t day) {
+    return Triple(TableRow("ReportTotalsByDayOfWeek_GetResult", day));
+}
+
+TimeTripleRow FixtureEngine::ReportTotalsByDayOfWeek_Totals() {
+    Totals("ReportTotalsByDayOfWeek_Totals");
+    return Triple(totals);
+}
+
+TimeTripleRow FixtureEngine::ReportTotalsByHour_GetResult(std::int32_t hour) {
+    return Triple(TableRow("ReportTotalsByHour_GetResult", hour));
+}
+
+TimeTripleRow FixtureEngine::ReportTotalsByHour_Totals() {
+    Totals("ReportTotalsByHour_Totals");
+    return Triple(totals);
+}
+
+std::int32_t FixtureEngine::ReportVisitsPerDay_InitResults() {
+    return Init("ReportVisitsPerDay_InitResults");
+}
+
+std::optional<VisitsPerDayRow> FixtureEngine::ReportVisitsPerDay_NextResult() {
+    const Row* row = Next("ReportVisitsPerDay_NextResult");
+    if (row == nullptr) return std::nullopt;
+    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
+    return VisitsPerDayRow{.date = row->day,
+                           .visits = at("Visits"),
+                           .visitors = at("Visitors"),
+                           .total_seconds = at("TotalSeconds")};
+}
+
+VisitsPerDayRow FixtureEngine::ReportVisitsPerDay_Totals() {
+    Totals("ReportVisitsPerDay_Totals");
+    return VisitsPerDayRow{
+        .date = 0, .visits = Total("Visits"), .visitors = Total("Visitors"), .total_seconds = 0};
+}
+
+std::int32_t FixtureEngine::ReportBandwidthByDay_InitResults() {
+    return Init("ReportBandwidthByDay_InitResults");
+}
+
+std::optional<BandwidthByDayRow> FixtureEngine::ReportBandwidthByDay_NextResult() {
+    const Row* row = Next("ReportBandwidthByDay_NextResult");
+    if (row == nullptr) return std::nullopt;
+    const BandwidthPair bytes = Pair(row->counts);
+    return BandwidthByDayRow{
+        .date = row->day, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+}
+
+BandwidthByDayRow FixtureEngine::ReportBandwidthByDay_Totals() {
+    Totals("ReportBandwidthByDay_Totals");
+    const BandwidthPair bytes = Pair(totals);
+    return BandwidthByDayRow{.date = 0, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+}
+
+BandwidthPair FixtureEngine::ReportBandwidthByHour_GetResult(std::int32_t hour) {
+    return Pair(TableRow("ReportBandwidthByHour_GetResult", hour));
+}
+
+BandwidthPair FixtureEngine::ReportBandwidthByHour_Totals() {
+    Totals("ReportBandwidthByHour_Totals");
+    return Pair(totals);
+}
+
+std::int32_t FixtureEngine::ReportBandwidthByContentType_InitResults() {
+    (void)Init("ReportBandwidthByContentType_InitResults");
+    return 1;  // also without rows
+}
+
+std::optional<BandwidthByContentTypeRow> FixtureEngine::ReportBandwidthByContentType_NextResult() {
+    const Row* row = Next("ReportBandwidthByContentType_NextResult");
+    if (row == nullptr) return std::nullopt;
+    const BandwidthPair bytes = Pair(row->counts);
+    return BandwidthByContentTypeRow{
+        .content_type = static_cast<std::int32_t>(CountOf(row->counts, "ContentType") / 10000),
+        .bytes_received = bytes.received,
+        .bytes_sent = bytes.sent};
+}
+
+BandwidthByContentTypeRow FixtureEngine::ReportBandwidthByContentType_Totals() {
+    Totals("ReportBandwidthByContentType_Totals");
+    const BandwidthPair bytes = Pair(totals);
+    return BandwidthByContentTypeRow{
+        .content_type = 0, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+}
+
+VisitDurationResult FixtureEngine::ReportVisitDurations_GetResult(std::int32_t bucket) {
+    const Counts& counts = TableRow("ReportVisitDurations_GetResult", bucket);
+    return VisitDurationResult{.visits = CountOf(counts, "Visits"),
+                               .page_views = CountOf(counts, "PageViews")};
+}
+
+std::int32_t FixtureEngine::ReportVisitsSummary_InitResults() {
+    Record({"ReportVisitsSummary_InitResults", {}});
+    return 256;
+}
+
+std::optional<Currency> FixtureEngine::ReportVisitsSummary_GetResult(std::int32_t item) {
+    Record({"ReportVisitsSummary_GetResult", {std::to_string(item)}});
+    const auto found = visits_summary.find(item);
+    if (found == visits_summary.end()) return std::nullopt;
+    return found->second;
+}
+
+DayVisitsResult FixtureEngine::ReportVisitsSummary_GetResultForDayIndex(std::int32_t day) {
+    const Counts& counts = TableRow("ReportVisitsSummary_GetResultForDayIndex", day);
+    return DayVisitsResult{.hits = CountOf(counts, "Hits"),
+                           .visits = CountOf(counts, "Visits"),
+                           .visitors = CountOf(counts, "Visitors")};
+}
+
 std::int32_t FixtureEngine::ReportEntryPages_InitResults() {
     return Init("ReportEntryPages_InitResults");
 }
@@ -179,9 +443,29 @@ std::int32_t FixtureEngine::ReportPagesViewedLongest_InitResults() {
 }
 
 std::optional<ViewingTimeRow> FixtureEngine::ReportPagesViewedLongest_NextResult() {
-    const Row* row = Next("ReportPagesViewedLongest_NextResult");
+    return NextViewingTime("ReportPagesViewedLongest_NextResult");
+}
+
+ViewingTimeRow FixtureEngine::ReportPagesViewedLongest_Totals() {
+    return ViewingTimeTotals("ReportPagesViewedLongest_Totals");
+}
+
+std::int32_t FixtureEngine::ReportPagesViewedShortest_InitResults() {
+    return Init("ReportPagesViewedShortest_InitResults");
+}
+
+std::optional<ViewingTimeRow> FixtureEngine::ReportPagesViewedShortest_NextResult() {
+    return NextViewingTime("ReportPagesViewedShortest_NextResult");
+}
+
+ViewingTimeRow FixtureEngine::ReportPagesViewedShortest_Totals() {
+    return ViewingTimeTotals("ReportPagesViewedShortest_Totals");
+}
+
+std::optional<ViewingTimeRow> FixtureEngine::NextViewingTime(std::string_view name) {
+    const Row* row = Next(name);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
+    const auto at = [row](const char* count) { return CountOf(row->counts, count); };
     return ViewingTimeRow{.url = row->url,
                           .page_views = at("PageViews"),
                           .total_seconds = at("TotalSeconds"),
@@ -189,13 +473,43 @@ std::optional<ViewingTimeRow> FixtureEngine::ReportPagesViewedLongest_NextResult
                           .median_seconds = at("MedianSeconds")};
 }
 
-ViewingTimeRow FixtureEngine::ReportPagesViewedLongest_Totals() {
-    Totals("ReportPagesViewedLongest_Totals");
+ViewingTimeRow FixtureEngine::ViewingTimeTotals(std::string_view name) {
+    Totals(name);
     return ViewingTimeRow{.url = {},
                           .page_views = Total("PageViews"),
                           .total_seconds = Total("TotalSeconds"),
                           .average_seconds = 0,
                           .median_seconds = 0};
+}
+
+std::int32_t FixtureEngine::ReportPathAnalysis_InitResults() {
+    return Init("ReportPathAnalysis_InitResults");
+}
+
+std::optional<PathRow> FixtureEngine::ReportPathAnalysis_NextResult() {
+    const Row* row = Next("ReportPathAnalysis_NextResult");
+    page_cursor_ = 0;
+    if (row == nullptr) return std::nullopt;
+    return PathRow{.visits = CountOf(row->counts, "Visits"),
+                   .page_count = static_cast<std::int32_t>(row->pages.size())};
+}
+
+std::optional<std::string> FixtureEngine::ReportPathAnalysis_NextVisitPage() {
+    Record({"ReportPathAnalysis_NextVisitPage", {}});
+    if (cursor_ == 0 || cursor_ > rows.size()) return std::nullopt;
+    const std::vector<std::string>& pages = rows[cursor_ - 1].pages;
+    if (page_cursor_ >= pages.size()) {
+        page_cursor_ = 0;  // after the last page the reader goes back before the first
+        return std::nullopt;
+    }
+    const std::string& page = pages[page_cursor_++];
+    if (page.empty()) return std::nullopt;
+    return page;
+}
+
+PathRow FixtureEngine::ReportPathAnalysis_Totals() {
+    Totals("ReportPathAnalysis_Totals");
+    return PathRow{.visits = Total("Visits"), .page_count = 0};
 }
 
 std::int32_t FixtureEngine::ReportSummaryData_Init() {

@@ -155,6 +155,27 @@ INSTANTIATE_TEST_SUITE_P(ElevenReports, ReportContract,
                                            Contract{"SummaryData", ""}),
                          [](const auto& info) { return std::string(info.param.id); });
 
+INSTANTIATE_TEST_SUITE_P(
+    PagesFilesTrafficAndTime, ReportContract,
+    ::testing::Values(Contract{"TopOtherFiles", "Report_TopContent_Totals"},
+                      Contract{"TopPrivateFiles", "Report_TopContent_Totals"},
+                      Contract{"TopWebServices", "Report_TopContent_Totals"},
+                      Contract{"TopAttacks", "Report_TopContent_Totals"},
+                      Contract{"TopDirectories", "Report_TopContent_Totals"},
+                      Contract{"PathAnalysis", "ReportPathAnalysis_Totals"},
+                      Contract{"TotalsByDay", "ReportTotalsByDay_Totals"},
+                      Contract{"TotalsByHour", "ReportTotalsByHour_Totals"},
+                      Contract{"TotalsByDayOfWeek", "ReportTotalsByDayOfWeek_Totals"},
+                      Contract{"PagesViewedShortest", "ReportPagesViewedShortest_Totals"},
+                      Contract{"BandwidthByFile", "ReportBandwidthByFile_Totals"},
+                      Contract{"BandwidthByDay", "ReportBandwidthByDay_Totals"},
+                      Contract{"BandwidthByHour", "ReportBandwidthByHour_Totals"},
+                      Contract{"BandwidthByContentType", "ReportBandwidthByContentType_Totals"},
+                      Contract{"VisitsSummary", "ReportVisitsSummary_InitResults"},
+                      Contract{"VisitsPerDay", "ReportVisitsPerDay_Totals"},
+                      Contract{"VisitDurations", ""}),
+    [](const auto& info) { return std::string(info.param.id); });
+
 TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
     int classes = 0;
     for (const ReportRow& row : ReportTable::Rows()) {
