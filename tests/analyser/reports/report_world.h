@@ -124,12 +124,17 @@ private:
     return out;
 }
 
+// A file of tests/data.
+[[nodiscard]] inline std::string TestData(std::string_view relative) {
+    const char* env = std::getenv("LV_TEST_DATA_DIR");
+    return std::string(env != nullptr && *env != '\0' ? env : "tests/data") + "/" +
+           std::string(relative);
+}
+
 // A fixture document of tests/data/reports.
 [[nodiscard]] inline XMLUtils::XmlDocPtr LoadFixture(std::string_view id) {
-    const char* env = std::getenv("LV_TEST_DATA_DIR");
-    const std::string path = std::string(env != nullptr && *env != '\0' ? env : "tests/data") +
-                             "/reports/" + std::string(id) + ".xml";
-    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
+    return XMLUtils::ParseXml(
+        platform::read_file(TestData("reports/" + std::string(id) + ".xml")).value_or(""));
 }
 
 }  // namespace reports_test
