@@ -28,11 +28,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using reports_test::CapturedCharts;
 using reports_test::Count;
 using reports_test::FixtureEngine;
+using reports_test::LoadFile;
 using reports_test::LoadFixture;
 using reports_test::ReportWorld;
 using reports_test::ScopedEngine;
+using reports_test::Text;
 
 // The document in canonical form with its comments: blanks between elements and the CDATA
 // sections' boundaries no longer count.
@@ -43,33 +46,6 @@ std::string Canonical(xmlDoc* doc) {
     xmlFree(out);
     return text;
 }
-
-XMLUtils::XmlDocPtr LoadFile(const std::string& path) {
-    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
-}
-
-std::string Text(xmlDoc* doc, const char* xpath) {
-    return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
-}
-
-// Charts are captured instead of drawn; the picture file gets a few bytes.
-class CapturedCharts {
-public:
-    CapturedCharts() {
-        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
-            charts.push_back(chart);
-            paths.push_back(path);
-            return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
-        });
-    }
-    ~CapturedCharts() { ChartExport::SetRenderer(nullptr); }
-    CapturedCharts(const CapturedCharts&) = delete;
-    CapturedCharts& operator=(const CapturedCharts&) = delete;
-
-    std::vector<ChartModel> charts;
-    std::vector<std::string> paths;
-    bool fail_next = false;
-};
 
 class ReportClasses : public ::testing::Test {
 protected:
