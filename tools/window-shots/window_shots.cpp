@@ -180,7 +180,15 @@ bool SaveCharts(const QString& folder) {
     for (const auto& [id, name] :
          {std::pair{"TopUrls", "ChartBar"}, std::pair{"TopScripts", "ChartTwoSeries"},
           std::pair{"TopMediaFiles", "ChartHorizontalBar"}, std::pair{"TopDownloads", "ChartPie"},
-          std::pair{"TopImages", "ChartError"}}) {
+          std::pair{"TopImages", "ChartError"},
+          // The charts of the referrer, search, visitor and browser reports.
+          std::pair{"Referrers", "ChartReferrers"},
+          std::pair{"SearchEngines", "ChartSearchEngines"},
+          std::pair{"AllBrowserVersions", "ChartBrowserVersions"},
+          std::pair{"OperatingSystemFamilies", "ChartOperatingSystemFamilies"},
+          std::pair{"TopLevelDomains", "ChartTopLevelDomains"},
+          std::pair{"UserAgentCategories", "ChartUserAgentCategories"},
+          std::pair{"BrowsersByBrand", "ChartBrowsersByBrand"}}) {
         std::string error;
         (void)pages.Render(id, std::string(LV_REPORT_FIXTURES_DIR) + "/" + id + ".xml", error);
         const QString path =
