@@ -4,6 +4,7 @@
 // log says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/config/cls_search_objects.h"
+#include "analyser/logs/dns_cache_file.h"
+#include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "tests/analyser/reports/report_world.h"
 
@@ -40,6 +43,12 @@ constexpr const char* kLog =
     "2006-07-13 10:01:20 192.0.2.2 GET /c.htm - 200 100 Mozilla/5.0 "
     "http://other.example/p.htm\n";
 
+// One hit of a visitor in the combined log format.
+std::string CombinedLine(const std::string& address, const std::string& agent) {
+    return address + " - - [13/Jul/2006:10:00:00 +0000] \"GET /a.htm HTTP/1.1\" 200 100 \"-\" \"" +
+           agent + "\"\n";
+}
+
 class RealEngineVisitorReports : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,8 +66,14 @@ protected:
         for (std::int32_t index = 0; index <= 60; ++index)
             (void)engine.Reports_InitReport(index, index, 1);
         HandOverShippedSearchDefinitions(engine);
-        const std::string log = world.dir().str("ex060713.log");
-        ASSERT_TRUE(platform::write_file_atomic(log, kLog));
+        run = world.NewRun();
+    }
+
+    // Reads a log through the engine and closes every visit.
+    void Analyse(const std::string& name, const std::string& text) {
+        IEngine& engine = Engine::Current();
+        const std::string log = world.dir().str(name);
+        ASSERT_TRUE(platform::write_file_atomic(log, text));
         ASSERT_EQ(engine.SuperLog2_SetLogSetsCount(1), 1);
         ASSERT_EQ(
             engine.SuperLog2_AddLog(0, log, static_cast<std::int64_t>(fs::file_size(log)), 0, 0),
@@ -66,8 +81,8 @@ protected:
         while (engine.SuperLog2_ProcessSomeLines(10000) == 1) {
         }
         (void)engine.Visitors_ExpireAll();
-        run = world.NewRun();
     }
+
     void TearDown() override {
         IEngine& engine = Engine::Current();
         (void)engine.Lv2_UnInitRun();
@@ -110,6 +125,7 @@ protected:
 };
 
 TEST_F(RealEngineVisitorReports, SearchPhraseAndTheSameTotalInAllSevenSearchReports) {
+    Analyse("ex060713.log", kLog);
     const auto phrases = Saved("SearchPhrases");
     ASSERT_NE(phrases, nullptr);
     EXPECT_EQ(Text(phrases.get(), "/ReportInfo/Results/Result[1]"), "foo bar");
@@ -133,6 +149,7 @@ TEST_F(RealEngineVisitorReports, SearchPhraseAndTheSameTotalInAllSevenSearchRepo
 }
 
 TEST_F(RealEngineVisitorReports, BadUrlsAndScriptErrorsOfTheFailedHits) {
+    Analyse("ex060713.log", kLog);
     const auto bad_urls = Saved("BadUrls");
     ASSERT_NE(bad_urls, nullptr);
     EXPECT_EQ(Text(bad_urls.get(), "/ReportInfo/Results/Result[1]/Uri2/Raw"), "/missing.htm");
@@ -151,6 +168,7 @@ TEST_F(RealEngineVisitorReports, BadUrlsAndScriptErrorsOfTheFailedHits) {
 }
 
 TEST_F(RealEngineVisitorReports, AnExternalReferrerWithoutVisitIsNoRowButItsHitCounts) {
+    Analyse("ex060713.log", kLog);
     const auto referrers = Saved("Referrers");
     ASSERT_NE(referrers, nullptr);
     EXPECT_EQ(Text(referrers.get(), "/ReportInfo/Totals/ResultsCount"), "2");
@@ -161,5 +179,88 @@ TEST_F(RealEngineVisitorReports, AnExternalReferrerWithoutVisitIsNoRowButItsHitC
     // The search referrer, "-" and P; the site's own page is no referrer.
     EXPECT_EQ(Text(referrers.get(), "/ReportInfo/Totals/Hits"), "4");
 }
+
+TEST_F(RealEngineVisitorReports, VisitorNamesComeFromTheReverseDnsCache) {
+    IEngine& engine = Engine::Current();
+    (void)engine.Dns2_InitApp();
+    const std::string cache =
+        platform::read_file(reports_test::TestData("reports/config/DnsCache.CSV")).value_or("");
+    std::size_t start = 0;
+    while (start < cache.size()) {
+        const std::size_t end = std::min(cache.find('\n', start), cache.size());
+        if (const auto entry = DnsCacheFile::ParseLine(cache.substr(start, end - start)))
+            (void)engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
+                                         kDnsEntrySaved);
+        start = end + 1;
+    }
+    Analyse("access.log", CombinedLine("192.0.2.10", "Agent/1.0") +
+                              CombinedLine("198.51.100.7", "Agent/1.0") +
+                              CombinedLine("203.0.113.5", "Agent/1.0"));
+    const auto doc = Saved("VisitorDnsNames");
+    ASSERT_NE(doc, nullptr);
+    // A cached name names its visitors; an address cached without a name, and one that the run
+    // did not resolve (lookups off: the engine caches it as "-" for the run), share the row "-".
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/ResultsCount"), "2");
+    const struct {
+        const char* name;
+        const char* visits;
+    } rows[] = {{"crawl-1.search.example.net", "1"}, {"-", "2"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(Text(doc.get(), ("/ReportInfo/Results/Result[@DnsName='" + std::string(row.name) +
+                                   "']/@Visits")
+                                      .c_str()),
+                  row.visits)
+            << row.name;
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Visits"), "3");
+}
+
+struct ClrCase {
+    bool all_brands;
+    std::map<std::string, std::string> rows;  // version -> BrowsersCount
+    std::string browsers, all, msie;
+};
+
+class RealEngineNetClr : public RealEngineVisitorReports,
+                         public ::testing::WithParamInterface<ClrCase> {};
+
+TEST_P(RealEngineNetClr, ExaminedBrowsersAndVersions) {
+    const ClrCase& c = GetParam();
+    IEngine& engine = Engine::Current();
+    ASSERT_TRUE(
+        EngineBinding::LoadUserAgents(std::string(LV_REPORTS_CONFIG_DIR) + "/UserAgents.XML")
+            .loaded);
+    (void)engine.Report_SetOption_Long(53, c.all_brands ? 1 : 0);
+    run->RunOptions().NetClrAllBrands = c.all_brands;
+    Analyse(
+        "access.log",
+        CombinedLine("192.0.2.1",
+                     "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.8.1) "
+                     "Gecko/20061010 Firefox/2.0 (.NET CLR 2.0.50727)") +
+            CombinedLine("192.0.2.2",
+                         "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR "
+                         "1.1.4322)") +
+            CombinedLine("192.0.2.3", "Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR x; rv 3.5)"));
+    const auto doc = Saved("NetClrSupport");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Settings/AllBrands"), c.all_brands ? "True" : "False");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/ResultsCount"), std::to_string(c.rows.size()));
+    for (const auto& [version, count] : c.rows)
+        EXPECT_EQ(
+            Text(doc.get(),
+                 ("/ReportInfo/Results/Result[@Brand='" + version + "']/@BrowsersCount").c_str()),
+            count)
+            << version;
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/BrowsersCount"), c.browsers);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/AllBrandsCount"), c.all);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/MsieCount"), c.msie);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllBrands, RealEngineNetClr,
+    ::testing::Values(
+        // Firefox's version adds only to the browsers of all brands.
+        ClrCase{false, {{"1.1.4322", "1"}, {"None", "1"}}, "2", "3", "2"},
+        ClrCase{true, {{"1.1.4322", "1"}, {"None", "1"}, {"2.0.50727", "1"}}, "3", "3", "2"}),
+    [](const auto& info) { return std::string(info.param.all_brands ? "On" : "Off"); });
 
 }  // namespace
