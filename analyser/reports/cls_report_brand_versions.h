@@ -25,6 +25,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
 
 private:
@@ -50,6 +51,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
     [[nodiscard]] bool ChartDropsBlankPoint() const override { return kind_.drops_blank_point; }
 
@@ -69,5 +71,6 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] DocumentShape Shape() const override;
 };

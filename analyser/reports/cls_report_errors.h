@@ -18,6 +18,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 class ClsReportErrors : public ClsReportFrame {
@@ -26,6 +27,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 class ClsReportScriptErrors : public ClsReportFrame {
@@ -34,6 +36,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 class ClsReportBadReferrersFromSearchEngines : public ClsReportFrame {
@@ -42,6 +45,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 // Error Codes: the document holds the header alone (under a comment of its own) and its page,

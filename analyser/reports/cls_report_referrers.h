@@ -29,6 +29,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
 
 private:
@@ -47,4 +48,5 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };

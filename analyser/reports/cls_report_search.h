@@ -22,6 +22,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 // Search Engines and Search Providers: one row per engine or provider with hits, its Name and
@@ -40,6 +41,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
     [[nodiscard]] bool ChartDropsBlankPoint() const override { return true; }
 
@@ -68,6 +70,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 
 private:
     ClsReportSitesPerPhrase(const ReportRow& row, const Kind& kind);
@@ -93,6 +96,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 
 private:
     ClsReportPhrasesPerSite(const ReportRow& row, const Kind& kind);

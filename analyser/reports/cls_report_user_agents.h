@@ -25,6 +25,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 
 private:
     ClsReportUserAgentTexts(const ReportRow& row, const Kind& kind);
@@ -40,6 +41,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
     [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
     [[nodiscard]] bool ChartDropsBlankPoint() const override { return true; }
@@ -53,6 +55,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
     [[nodiscard]] bool ChartDropsBlankPoint() const override { return true; }
 };

@@ -19,6 +19,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
 };
 
 // Top Level Domains, Primary Domains and Secondary Domains: one row per domain at the report's
@@ -37,6 +38,7 @@ public:
 
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
+    [[nodiscard]] bool PagesListOnlyLimitedRows() const override { return true; }
     [[nodiscard]] std::string_view ChartValueAttribute() const override { return "Visits"; }
     [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
 
