@@ -75,7 +75,7 @@ ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
         ReportDocumentWriter document(XmlFilePath());
         const std::vector<TotalsItem> totals = WriteResults(document.Results());
         document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
-                        totals);
+                        totals, Shape());
         return {};
     } catch (const std::exception& error) {
         return ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what()));
@@ -128,7 +128,7 @@ ReportOutcome ClsReportFrame::CreateReports() {
 }
 
 void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
-    if (XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
+    if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
         (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
         return;
     }
@@ -241,10 +241,12 @@ ClsReportFrame::ChartPointValue ClsReportFrame::ChartPoint(xmlNode* result) cons
 }
 
 void ClsReportFrame::FillChart(ChartModel& chart) {
+    const bool blank_point = !chart.Points(0).empty();
     long position = 0;
     for (xmlNode* row : ChartRows()) {
         ChartPointValue point = ChartPoint(row);
         chart.AddPoint(0, point.value, std::move(point.label),
                        ClsSeriesColors::DataPointRgb(++position));
     }
+    if (ChartDropsBlankPoint() && blank_point) chart.DeleteRow0();
 }

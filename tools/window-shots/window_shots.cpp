@@ -188,7 +188,15 @@ bool SaveCharts(const QString& folder) {
           std::pair{"TotalsByDayOfWeek", "ChartWeekdays"},
           std::pair{"VisitsSummary", "ChartWeekdayBars"},
           std::pair{"VisitDurations", "ChartVisitDurations"},
-          std::pair{"BandwidthByContentType", "ChartContentTypes"}}) {
+          std::pair{"BandwidthByContentType", "ChartContentTypes"},
+          // The charts of the referrer, search, visitor and browser reports.
+          std::pair{"Referrers", "ChartReferrers"},
+          std::pair{"SearchEngines", "ChartSearchEngines"},
+          std::pair{"AllBrowserVersions", "ChartBrowserVersions"},
+          std::pair{"OperatingSystemFamilies", "ChartOperatingSystemFamilies"},
+          std::pair{"TopLevelDomains", "ChartTopLevelDomains"},
+          std::pair{"UserAgentCategories", "ChartUserAgentCategories"},
+          std::pair{"BrowsersByBrand", "ChartBrowsersByBrand"}}) {
         std::string error;
         (void)pages.Render(id, std::string(LV_REPORT_FIXTURES_DIR) + "/" + id + ".xml", error);
         const QString path =

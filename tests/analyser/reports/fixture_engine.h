@@ -2,9 +2,10 @@
 // its Result elements hold, the totals its Totals hold) or set by a test. Every list of the
 // report classes is answered from the same rows: InitResults (1 when there are rows), NextResult
 // until they run out, Totals; every table (hours, weekdays, visit lengths) answers row i for the
-// index i and the totals for any other; each call is recorded, so a test can count them. The
-// Summary Data figures come from the summary map, the Visits Summary items from visits_summary.
-// Days are engine times of their midnight in UTC, which Lv2Date_localtime answers.
+// index i and the totals for any other; each call is recorded, so a test can count them. The inner
+// list of a two-level report is the inner rows of the outer row served last. The Summary Data
+// figures come from the summary map, the Visits Summary items from visits_summary. Days are engine
+// times of their midnight in UTC, which Lv2Date_localtime answers.
 #pragma once
 
 #include <libxml/tree.h>
@@ -30,9 +31,18 @@ public:
     // Counts by the names the documents use: Hits or PageViews, Visits, Bytes, GoodHits,
     // BadHits, TotalSeconds, AverageSeconds, MedianSeconds (Currency).
     using Counts = std::map<std::string, Currency, std::less<>>;
+    using Texts = std::map<std::string, std::string, std::less<>>;
     struct Row {
-        std::string url;
+        std::string url;  // Uri2/Raw, or Query/Raw
         Counts counts;
+        // The row's own text (its phrase, version, brand name or description).
+        std::string text{};
+        // Every attribute as text, those of a child such as UserAgent included.
+        Texts attributes{};
+        // The text of each child element that is no row (Singular, Plural, UserAgent).
+        Texts children{};
+        // The rows nested in it, directly or in a container (Referrers, Details).
+        std::vector<Row> inner{};
         EngineTime day = 0;  // the Date attribute's day, as its midnight (UTC)
         // Path Analysis: the page URLs of the path, in order; "" for a page the engine has no
         // URL for. NextResult's page count is the number of pages.
@@ -46,10 +56,12 @@ public:
     std::map<std::int32_t, Currency> visits_summary;
 
     FixtureEngine() = default;
-    // The rows and totals of a fixture document (Uri2/Raw as the URL, every numeric attribute
-    // and Totals child as a count, Date as the day, VisitPath's pages); the summary items from
-    // its Results and Totals. A Visits Summary document gives its Day rows, Total as the totals
-    // and the other elements as the items.
+    // The rows and totals of a fixture document (every element of Results with an Index, Uri2/Raw
+    // as the URL, every numeric attribute and Totals child as a count, Date as the day,
+    // VisitPath's pages); the summary items from its Results and Totals. The hits Parasite Pages
+    // gives apart (Totals/WithNoReferrer) come back as the engine serves them: a row "-" among the
+    // others, counted in the totals. A Visits Summary document gives its Day rows, Total as the
+    // totals and the other elements as the items.
     explicit FixtureEngine(xmlDoc* fixture);
 
     // The midnight (UTC) of a date text as FormatGeneralDate writes it; 0 when it is no date.
@@ -106,6 +118,79 @@ public:
     std::int32_t ReportSummaryData_Init() override;
     std::optional<Currency> ReportSummaryData_GetResult(std::int32_t item) override;
 
+    // The reports on referrers, search, visitors, browsers and errors.
+    std::int32_t ReportReferrers_InitResults() override;
+    std::optional<ReferrerRow> ReportReferrers_NextResult() override;
+    ReferrerRow ReportReferrers_Totals() override;
+    std::int32_t ReportOriginatingReferrers_InitResults() override;
+    std::optional<ReferrerRow> ReportOriginatingReferrers_NextResult() override;
+    ReferrerRow ReportOriginatingReferrers_Totals() override;
+    std::int32_t ReportParasitePages_InitResults() override;
+    std::optional<ParasiteRow> ReportParasitePages_NextResult() override;
+    ParasiteRow ReportParasitePages_Totals() override;
+    std::int32_t ReportVisitorDnsNames_InitResults() override;
+    std::optional<HostRow> ReportVisitorDnsNames_NextResult() override;
+    HostRow ReportVisitorDnsNames_Totals() override;
+    std::int32_t ReportsDomains_InitResults(std::int32_t index) override;
+    std::optional<HostRow> ReportsDomains_NextResult() override;
+    HostRow ReportsDomains_Totals() override;
+    std::int32_t ReportBadUrls_InitResults() override;
+    std::optional<TextCountRow> ReportBadUrls_NextUrl() override;
+    std::optional<TextCountRow> ReportBadUrls_NextReferrer() override;
+    TextCountRow ReportBadUrls_Totals() override;
+    std::int32_t ReportBadReferrers_InitResults() override;
+    std::optional<BadReferrerEngineRow> ReportBadReferrers_NextSearchEngine() override;
+    std::optional<TextCountRow> ReportBadReferrers_NextReferrer() override;
+    Currency ReportBadReferrers_Totals() override;
+    std::int32_t ReportErrors_InitResults() override;
+    std::optional<ErrorCodeRow> ReportErrors_NextCode() override;
+    std::optional<TextCountRow> ReportErrors_NextUrl() override;
+    Currency ReportErrors_Totals() override;
+    std::int32_t ReportScriptErrors_InitResults() override;
+    std::optional<TextCountRow> ReportScriptErrors_NextUrl() override;
+    std::optional<ScriptErrorDetailRow> ReportScriptErrors_NextQueryCodeHits() override;
+    Currency ReportScriptErrors_Totals() override;
+    std::int32_t ReportUserAgentCategories_InitResults() override;
+    std::optional<UserAgentCategoryRow> ReportUserAgentCategories_NextResult() override;
+    std::int32_t ReportUserAgentDetail_InitResults() override;
+    std::optional<UserAgentRow> ReportUserAgentDetail_NextResult() override;
+    std::int32_t ReportUnrecognizedUserAgents_InitResults() override;
+    std::optional<UserAgentRow> ReportUnrecognizedUserAgents_NextResult() override;
+    Currency ReportsUserAgents_TotalVisits() override;
+    std::int32_t ReportBrowsersByBrand_InitResults() override;
+    std::optional<BrowserBrandRow> ReportBrowsersByBrand_NextResult() override;
+    Currency ReportBrowsersByBrand_Totals() override;
+    std::int32_t ReportBrandVersions_InitResults(std::int32_t kind) override;
+    std::optional<BrandVersionRow> ReportBrandVersions_NextResult() override;
+    Currency ReportBrandVersions_Totals() override;
+    Currency ReportNetClrSupport_AllBrandsTotals() override;
+    Currency ReportNetClrSupport_MsieTotals() override;
+    std::int32_t ReportSearchPhrases_InitResults() override;
+    std::optional<SearchPhraseRow> ReportSearchPhrases_NextResult() override;
+    SearchPhraseRow ReportSearchPhrases_Totals() override;
+    std::int32_t ReportSearchEngines_InitResults() override;
+    std::optional<SearchEngineRow> ReportSearchEngines_NextResult() override;
+    SearchEngineRow ReportSearchEngines_Totals() override;
+    std::int32_t ReportSearchProviders_InitResults() override;
+    std::optional<SearchNamedRow> ReportSearchProviders_NextResult() override;
+    SearchNamedRow ReportSearchProviders_Totals() override;
+    std::int32_t ReportSearchEnginesPerPhrase_InitResults() override;
+    std::optional<SearchPhraseOuterRow> ReportSearchEnginesPerPhrase_NextPhrase() override;
+    std::optional<SearchNamedRow> ReportSearchEnginesPerPhrase_NextEngine() override;
+    SearchPhraseOuterRow ReportSearchEnginesPerPhrase_Totals() override;
+    std::int32_t ReportSearchProvidersPerPhrase_InitResults() override;
+    std::optional<SearchPhraseOuterRow> ReportSearchProvidersPerPhrase_NextPhrase() override;
+    std::optional<SearchNamedRow> ReportSearchProvidersPerPhrase_NextProvider() override;
+    SearchPhraseOuterRow ReportSearchProvidersPerPhrase_Totals() override;
+    std::int32_t ReportSearchPhrasesPerEngine_InitResults() override;
+    std::optional<SearchNamedOuterRow> ReportSearchPhrasesPerEngine_NextEngine() override;
+    std::optional<SearchPhraseRow> ReportSearchPhrasesPerEngine_NextPhrase() override;
+    SearchNamedOuterRow ReportSearchPhrasesPerEngine_Totals() override;
+    std::int32_t ReportSearchPhrasesPerProvider_InitResults() override;
+    std::optional<SearchNamedOuterRow> ReportSearchPhrasesPerProvider_NextProvider() override;
+    std::optional<SearchPhraseRow> ReportSearchPhrasesPerProvider_NextPhrase() override;
+    SearchNamedOuterRow ReportSearchPhrasesPerProvider_Totals() override;
+
 private:
     std::int32_t Init(std::string_view name, std::vector<std::string> arguments = {});
     const Row* Next(std::string_view name, std::vector<std::string> arguments = {});
@@ -120,8 +205,13 @@ private:
     [[nodiscard]] ViewingTimeRow ViewingTimeTotals(std::string_view name);
     void ReadVisitsSummary(xmlNode* results, xmlNode* totals);
 
+    // The next inner row of the outer row served last; nullptr after the last.
+    const Row* NextInner(std::string_view name);
+
     std::size_t cursor_ = 0;
     std::size_t page_cursor_ = 0;
+    const Row* outer_ = nullptr;
+    std::size_t inner_cursor_ = 0;
 };
 
 }  // namespace reports_test

@@ -1,20 +1,19 @@
-// What the tests of the report classes share: a report world with its charts captured instead of
-// drawn, saving a report by id, the paths of its files, and the documents' canonical form.
+// What the tests of the report classes share beyond the report world: the fixture of a test (its
+// world, its charts captured instead of drawn, the summary totals cleared), saving a report by id,
+// the paths of its files, and the documents' canonical form.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <libxml/c14n.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "analyser/common/xml_utils.h"
-#include "analyser/reports/chart_model.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/i_report.h"
-#include "platform/atomic_file.h"
+#include "analyser/reports/report_host.h"
 #include "tests/analyser/reports/report_world.h"
 
 namespace reports_test {
@@ -29,36 +28,18 @@ inline std::string Canonical(xmlDoc* doc) {
     return text;
 }
 
-inline XMLUtils::XmlDocPtr LoadFile(const std::string& path) {
-    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
-}
-
-inline std::string Text(xmlDoc* doc, const char* xpath) {
-    return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
-}
-
-// Charts are captured instead of drawn; the picture file gets a few bytes.
-class CapturedCharts {
-public:
-    CapturedCharts() {
-        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
-            charts.push_back(chart);
-            paths.push_back(path);
-            return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
-        });
-    }
-    ~CapturedCharts() { ChartExport::SetRenderer(nullptr); }
-    CapturedCharts(const CapturedCharts&) = delete;
-    CapturedCharts& operator=(const CapturedCharts&) = delete;
-
-    std::vector<ChartModel> charts;
-    std::vector<std::string> paths;
-    bool fail_next = false;
-};
-
 class ReportClasses : public ::testing::Test {
 protected:
     void SetUp() override { EngineBinding::ResetSummaryTotals(); }
+
+    // The domain names file of the fixtures into the program's roaming folder.
+    void InstallDomainNames() const {
+        std::filesystem::copy_file(TestData("reports/config/Domains.XML"), DomainNamesPath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    static std::string DomainNamesPath() {
+        return ReportHost::Current().RoamingFolderWithSlash() + "Domains.XML";
+    }
 
     std::unique_ptr<IReport> Saved(const std::string& id, ClsRunSettings& run) {
         auto report = EngineBinding::NewReport(id);

@@ -4,8 +4,6 @@
 // the failures the frame absorbs and reports.
 #include <gtest/gtest.h>
 
-#include <libxml/c14n.h>
-
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -29,16 +27,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using reports_test::Count;
-using reports_test::FixtureEngine;
-using reports_test::LoadFixture;
-using reports_test::ReportWorld;
-using reports_test::ScopedEngine;
-
 using reports_test::Canonical;
 using reports_test::CapturedCharts;
+using reports_test::Count;
+using reports_test::FixtureEngine;
 using reports_test::LoadFile;
+using reports_test::LoadFixture;
 using reports_test::ReportClasses;
+using reports_test::ReportWorld;
+using reports_test::ScopedEngine;
 using reports_test::Text;
 
 // ---- The contract --------------------------------------------------------------------------
@@ -76,6 +73,7 @@ TEST_P(ReportContract, WritesItsFixtureDocument) {
                  .split = XMLUtils::GetNodeText(result, "Uri2/Split")});
         LvUtils::KeepTopPagesForSummary(std::move(pages));
     }
+    if (std::string_view(row.id) == "TopLevelDomains") InstallDomainNames();
     auto run = world.NewRun();
     Saved(row.id, *run);
     const auto written = LoadFile(XmlOf(*run, row.id));
@@ -122,6 +120,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Contract{"VisitDurations", ""}),
     [](const auto& info) { return std::string(info.param.id); });
 
+INSTANTIATE_TEST_SUITE_P(
+    ReferrersSearchVisitorsBrowsersErrors, ReportContract,
+    ::testing::Values(Contract{"Referrers", "ReportReferrers_Totals"},
+                      Contract{"OriginatingReferrers", "ReportOriginatingReferrers_Totals"},
+                      Contract{"ParasitePages", "ReportParasitePages_Totals"},
+                      Contract{"SearchPhrases", "ReportSearchPhrases_Totals"},
+                      Contract{"SearchEngines", "ReportSearchEngines_Totals"},
+                      Contract{"SearchProviders", "ReportSearchProviders_Totals"},
+                      Contract{"SearchEnginesPerPhrase", "ReportSearchEnginesPerPhrase_Totals"},
+                      Contract{"SearchProvidersPerPhrase", "ReportSearchProvidersPerPhrase_Totals"},
+                      Contract{"SearchPhrasesPerEngine", "ReportSearchPhrasesPerEngine_Totals"},
+                      Contract{"SearchPhrasesPerProvider", "ReportSearchPhrasesPerProvider_Totals"},
+                      Contract{"AllBrowserVersions", "ReportBrandVersions_Totals"},
+                      Contract{"InternetExplorerVersions", "ReportBrandVersions_Totals"},
+                      Contract{"FirefoxVersions", "ReportBrandVersions_Totals"},
+                      Contract{"MozillaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"GeckoVersions", "ReportBrandVersions_Totals"},
+                      Contract{"KhtmlVersions", "ReportBrandVersions_Totals"},
+                      Contract{"OperaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"NetClrSupport", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemFamilies", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemsDetail", "ReportBrandVersions_Totals"},
+                      Contract{"VisitorDnsNames", "ReportVisitorDnsNames_Totals"},
+                      Contract{"TopLevelDomains", "ReportsDomains_Totals"},
+                      Contract{"PrimaryDomains", "ReportsDomains_Totals"},
+                      Contract{"SecondaryDomains", "ReportsDomains_Totals"},
+                      Contract{"UserAgentCategories", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UserAgentDetail", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UnrecognizedUserAgents", "ReportsUserAgents_TotalVisits"},
+                      Contract{"BrowsersByBrand", "ReportBrowsersByBrand_Totals"},
+                      Contract{"BadUrls", "ReportBadUrls_Totals"},
+                      Contract{"Errors", "ReportErrors_Totals"},
+                      Contract{"ScriptErrors", "ReportScriptErrors_Totals"},
+                      Contract{"ErrorCodes", ""},
+                      Contract{"BadReferrersFromSearchEngines", "ReportBadReferrers_Totals"}),
+    [](const auto& info) { return std::string(info.param.id); });
+
 TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
     int classes = 0;
     for (const ReportRow& row : ReportTable::Rows()) {
@@ -132,9 +167,9 @@ TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
         EXPECT_EQ(report->Id(), row.id);
         EXPECT_EQ(report->Index(), row.index) << row.id;
         EXPECT_TRUE(report->Selected()) << row.id;
-        EXPECT_EQ(report->Description().rfind("This report shows ", 0), 0U) << row.id;
+        EXPECT_EQ(report->Description().rfind("This report ", 0), 0U) << row.id;
     }
-    EXPECT_GE(classes, 11);
+    EXPECT_GE(classes, 44);
 }
 
 // ---- Top URLs ------------------------------------------------------------------------------
