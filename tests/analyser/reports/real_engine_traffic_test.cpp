@@ -311,8 +311,8 @@ TEST_F(RealEngineTraffic, DaysKeepTheirDatesAcrossDaylightSavingChanges) {
     EXPECT_EQ(Text(hours.get(), "/ReportInfo/Results/Result[@HourIndex='3']/@Hits"), "1");
 }
 
-// The day reports of a generated log of `days` days: every day a row, oldest first; the charts
-// show the first 31 days, one point per series each, labelled with their days.
+// The day reports of a generated log of `days` days (45, 10, one): every day a row, oldest first;
+// the charts show the first 31 days, one point per series each, labelled with their days.
 class GeneratedDays : public RealEngineTraffic, public ::testing::WithParamInterface<int> {};
 
 TEST_P(GeneratedDays, DayChartsShowTheFirst31DaysLabelledMonthAndDay) {
@@ -358,7 +358,7 @@ TEST_P(GeneratedDays, DayChartsShowTheFirst31DaysLabelledMonthAndDay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FortyFiveAndTenDays, GeneratedDays, ::testing::Values(45, 10));
+INSTANTIATE_TEST_SUITE_P(FortyFiveTenAndOneDays, GeneratedDays, ::testing::Values(45, 10, 1));
 
 // ---- All seventeen against the engine driver -------------------------------------------------
 
