@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Contract{"BadReferrersFromSearchEngines", "ReportBadReferrers_Totals"}),
     [](const auto& info) { return std::string(info.param.id); });
 
-TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
+TEST(ReportFactory, EveryReportHasAClassMadeWithItsRowAndDescription) {
     int classes = 0;
     for (const ReportRow& row : ReportTable::Rows()) {
         if (row.make == nullptr) continue;
@@ -169,7 +169,7 @@ TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
         EXPECT_TRUE(report->Selected()) << row.id;
         EXPECT_EQ(report->Description().rfind("This report ", 0), 0U) << row.id;
     }
-    EXPECT_GE(classes, 44);
+    EXPECT_EQ(classes, 61);  // every report has its class
 }
 
 // ---- Top URLs ------------------------------------------------------------------------------
