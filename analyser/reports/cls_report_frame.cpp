@@ -75,7 +75,7 @@ ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
         ReportDocumentWriter document(XmlFilePath());
         const std::vector<TotalsItem> totals = WriteResults(document.Results());
         document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
-                        totals);
+                        totals, Shape());
         return {};
     } catch (const std::exception& error) {
         return ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what()));
@@ -128,7 +128,7 @@ ReportOutcome ClsReportFrame::CreateReports() {
 }
 
 void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
-    if (XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
+    if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
         (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
         return;
     }
@@ -219,11 +219,14 @@ void ClsReportFrame::CreateChart(const ClsReportFormat& format) {
 }
 
 std::vector<xmlNode*> ClsReportFrame::ChartRows() const {
-    std::vector<xmlNode*> rows;
     const ClsRunSettings* run = RunSettings();
     const long limit = run != nullptr ? run->ResultsCount : -1;
-    const long most =
-        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints());
+    return ResultRows(
+        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
+}
+
+std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {
+    std::vector<xmlNode*> rows;
     xmlNode* results = ResultsElement(analysis_doc_.get());
     for (xmlNode* row = results != nullptr ? results->children : nullptr;
          row != nullptr && static_cast<long>(rows.size()) < most; row = row->next)
@@ -238,10 +241,12 @@ ClsReportFrame::ChartPointValue ClsReportFrame::ChartPoint(xmlNode* result) cons
 }
 
 void ClsReportFrame::FillChart(ChartModel& chart) {
+    const bool blank_point = !chart.Points(0).empty();
     long position = 0;
     for (xmlNode* row : ChartRows()) {
         ChartPointValue point = ChartPoint(row);
         chart.AddPoint(0, point.value, std::move(point.label),
                        ClsSeriesColors::DataPointRgb(++position));
     }
+    if (ChartDropsBlankPoint() && blank_point) chart.DeleteRow0();
 }

@@ -39,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,12 +81,17 @@ protected:
     virtual std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) = 0;
     // True for the report whose file begins with the site's "saved from url" comment.
     [[nodiscard]] virtual bool MarksSavedFromUrl() const { return false; }
+    // Where the document departs from the usual one (an element before Totals, the header
+    // alone); asked after WriteResults.
+    [[nodiscard]] virtual DocumentShape Shape() const { return {}; }
 
     // ---- Create --------------------------------------------------------------------------------
     // False for a format the report writes nothing for, even with rows.
     [[nodiscard]] virtual bool RendersFormat(const ClsReportFormat& /*format*/) const {
         return true;
     }
+    // True for a page that is rendered whether or not the document has rows (no no-data page).
+    [[nodiscard]] virtual bool RendersWithoutRows() const { return false; }
     [[nodiscard]] virtual RowsParameter RowsCountParameter() const {
         return RowsParameter::RowLimit;
     }
@@ -110,12 +116,17 @@ protected:
     // One row's point: ChartValueAttribute()'s number (0 when it does not read) and the row's
     // whole text (its Raw URL followed by its Split URL).
     [[nodiscard]] virtual ChartPointValue ChartPoint(xmlNode* result) const;
+    // True when the chart shows the report's points alone: the blank point the cleared template
+    // leaves ahead of them is deleted (none is, when the template's series had no point at all).
+    [[nodiscard]] virtual bool ChartDropsBlankPoint() const { return false; }
     // Fills the titled chart: one point per ChartRows() row in the first series, coloured by its
     // position (ClsSeriesColors).
     virtual void FillChart(ChartModel& chart);
     // The Result rows a list chart shows: the first LvUtils::ChartPointCount(row limit, rows,
     // MostChartPoints()).
     [[nodiscard]] std::vector<xmlNode*> ChartRows() const;
+    // The first `most` Result rows of AnalysisDoc() in document order, whatever the row limit.
+    [[nodiscard]] std::vector<xmlNode*> ResultRows(long most) const;
 
     // ---- Helpers for the classes ---------------------------------------------------------------
     // The row loop of a list report: when has_rows, takes next() until it answers nullopt, skips
@@ -125,18 +136,47 @@ protected:
     template <typename Next, typename Count, typename Write>
     static std::int64_t WriteListRows(XmlStreamWriter& results, bool has_rows, Next&& next,
                                       Count&& count, Write&& write) {
+        if (!has_rows) return 0;
+        return WriteRows(results, "Result", next, count, write, true);
+    }
+    // The same loop for the rows of any element name (the outer and inner rows of a two-level
+    // report); each row on a line of its own when one_per_line, else all within the line of the
+    // row they belong to (an outer row's text is its phrase: no blank may enter it).
+    template <typename Next, typename Count, typename Write>
+    static std::int64_t WriteRows(XmlStreamWriter& out, std::string_view element, Next&& next,
+                                  Count&& count, Write&& write, bool one_per_line) {
         std::int64_t written = 0;
-        if (!has_rows) return written;
         while (auto row = next()) {
             if (count(*row) <= 0) continue;
             ++written;
-            results.StartElement("Result");
-            results.Attribute("Index", written);
-            write(results, *row, written);
-            results.EndElement();
-            results.Raw("\n");
+            out.StartElement(element);
+            out.Attribute("Index", written);
+            write(out, *row, written);
+            out.EndElement();
+            if (one_per_line) out.Raw("\n");
         }
         return written;
+    }
+    // The rows of an inner list that are written (count above 0), for an element whose count
+    // attribute must be written before them.
+    template <typename Next, typename Count>
+    static auto ReadRows(Next&& next, Count&& count) {
+        std::vector<std::decay_t<decltype(*next())>> rows;
+        while (auto row = next())
+            if (count(*row) > 0) rows.push_back(std::move(*row));
+        return rows;
+    }
+    // Rows that ReadRows kept, as <element Index="n" ...> numbered from 1, within one line.
+    template <typename Row, typename Write>
+    static void WriteEach(XmlStreamWriter& out, std::string_view element,
+                          const std::vector<Row>& rows, Write&& write) {
+        std::int64_t index = 0;
+        for (const Row& row : rows) {
+            out.StartElement(element);
+            out.Attribute("Index", ++index);
+            write(out, row);
+            out.EndElement();
+        }
     }
     // The row of a class's table of kinds (one per report the class serves) for a report id; an
     // id without a row is a programming error (std::logic_error), which the factory's test finds.

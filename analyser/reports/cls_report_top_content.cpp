@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<ClsReportTopContent::Kind, 6> kTopContentKinds = {{
+constexpr std::array<ClsReportTopContent::Kind, 11> kTopContentKinds = {{
     {.id = "TopUrls",
      .description = "This report shows the most-requested pages for the days analyzed.",
      .split_width = 40},
@@ -25,6 +25,22 @@ constexpr std::array<ClsReportTopContent::Kind, 6> kTopContentKinds = {{
      .description = "This report shows the most-requested media files for the days analyzed."},
     {.id = "TopSupportFiles",
      .description = "This report shows the most-requested support files for the days analyzed."},
+    {.id = "TopPrivateFiles",
+     .description = "This report shows the most-requested private files for the days analyzed."},
+    {.id = "TopWebServices",
+     .description = "This report shows the most-requested web services for the days analyzed."},
+    {.id = "TopOtherFiles",
+     .description = "This report shows the most-requested other files for the days analyzed."},
+    {.id = "TopAttacks",
+     .description = "This report shows the most common attacks for the days analyzed.",
+     .split_width = 25},
+    // Its rows are the directory prefixes at the run's TopDirectoriesDepth, which the engine
+    // applies.
+    {.id = "TopDirectories",
+     .description =
+         "This report shows the most-requested top-level directories for the days analyzed.",
+     .split_width = 25,
+     .options_text = "1"},
 }};
 
 }  // namespace
@@ -33,7 +49,14 @@ ClsReportTopContent::ClsReportTopContent(const ReportRow& row)
     : ClsReportTopContent(row, KindFor(kTopContentKinds, row.id)) {}
 
 ClsReportTopContent::ClsReportTopContent(const ReportRow& row, const Kind& kind)
-    : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
+    : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {
+    Init();
+}
+
+void ClsReportTopContent::Init() {
+    ClsReportFrame::Init();
+    if (!kind_.options_text.empty()) SetOptionsStr(kind_.options_text);
+}
 
 void ClsReportTopContent::WriteRow(XmlStreamWriter& out, std::string_view first_count,
                                    Currency first, Currency visits, Currency bytes,

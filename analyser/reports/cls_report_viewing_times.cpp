@@ -10,13 +10,19 @@ namespace {
 
 constexpr int kSplitWidth = 50;
 
-const std::array<ClsReportViewingTimes::Kind, 1> kViewingTimeKinds = {{
+const std::array<ClsReportViewingTimes::Kind, 2> kViewingTimeKinds = {{
     {.id = "PagesViewedLongest",
      .description = "This report shows the pages which were viewed for the longest for the days "
                     "analyzed.",
      .init = &IEngine::ReportPagesViewedLongest_InitResults,
      .next = &IEngine::ReportPagesViewedLongest_NextResult,
      .totals = &IEngine::ReportPagesViewedLongest_Totals},
+    {.id = "PagesViewedShortest",
+     .description = "This report shows the pages which were viewed for the shortest for the days "
+                    "analyzed.",
+     .init = &IEngine::ReportPagesViewedShortest_InitResults,
+     .next = &IEngine::ReportPagesViewedShortest_NextResult,
+     .totals = &IEngine::ReportPagesViewedShortest_Totals},
 }};
 
 }  // namespace

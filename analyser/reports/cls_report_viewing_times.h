@@ -1,8 +1,8 @@
-// ClsReportViewingTimes: the pages with the time visitors stayed on them (Pages Viewed Longest):
-// per page its measured views and their total, average and median seconds, from the engine's
-// accumulator of viewing times. Its chart shows each page's average in minutes, labelled
-// HH:MM:SS. Reports on the same accumulator in another order differ only in a row of
-// kViewingTimeKinds (cls_report_viewing_times.cpp).
+// ClsReportViewingTimes: the pages with the time visitors stayed on them (Pages Viewed Longest and
+// Shortest): per page its measured views and their total, average and median seconds, from the
+// engine's accumulator of viewing times, in the engine's order (the longest or the shortest
+// average first). Its chart shows each page's average in minutes, labelled HH:MM:SS. The two
+// reports differ only in a row of kViewingTimeKinds (cls_report_viewing_times.cpp).
 #pragma once
 
 #include <optional>

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "analyser/reports/engine_binding.h"
+
 namespace LvUtils {
 
 namespace {
@@ -43,6 +45,12 @@ std::string ChartDayLabel(std::string_view date_text) {
     const std::optional<LvDate::Date> day = ParseGeneralDate(date_text);
     if (!day) return {};
     return fmt::format("{}/{}", LvDate::MonthOf(*day), LvDate::DayOf(*day));
+}
+
+std::string FormatEngineDay(EngineTime day_start) {
+    using namespace std::chrono_literals;
+    const LvDate::DateTime local = EngineBinding::TimeToLocalDate(day_start);
+    return FormatGeneralDate(LvDate::DateOf(local + 12h));
 }
 
 long ChartPointCount(long limit, long rows, long maximum) {

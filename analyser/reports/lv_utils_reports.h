@@ -26,6 +26,10 @@ namespace LvUtils {
 [[nodiscard]] std::optional<LvDate::Date> ParseGeneralDate(std::string_view text);
 // The label of a day point: "m/d" of a written date ("7/31"); "" when the text is not a date.
 [[nodiscard]] std::string ChartDayLabel(std::string_view date_text);
+// The date text (FormatGeneralDate) of a day the engine hands over as the engine time of its
+// local midnight: the local time taken to the nearest whole day, so that a midnight that a
+// daylight-saving change moved still names its own day.
+[[nodiscard]] std::string FormatEngineDay(EngineTime day_start);
 
 // min(rows, maximum) for limit -1, else min(limit, rows, maximum).
 [[nodiscard]] long ChartPointCount(long limit, long rows, long maximum);

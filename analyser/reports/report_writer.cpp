@@ -25,6 +25,18 @@ std::string SystemError(std::string_view step, const std::string& what) {
     return fmt::format("{} failed for {}: {}", step, what, std::strerror(errno));
 }
 
+// An element with its text, or with the attributes and elements it holds.
+void WriteItem(XmlStreamWriter& out, const TotalsItem& item) {
+    if (item.children.empty() && item.attributes.empty()) {
+        out.TextElement(item.name, item.text);
+        return;
+    }
+    out.StartElement(item.name);
+    for (const auto& [name, value] : item.attributes) out.Attribute(name, value);
+    for (const TotalsItem& child : item.children) WriteItem(out, child);
+    out.EndElement();
+}
+
 }  // namespace
 
 std::string CurrencyText(std::int64_t currency) {
@@ -92,25 +104,28 @@ void XmlStreamWriter::CurrencyAttribute(std::string_view name, std::int64_t curr
 
 void XmlStreamWriter::TextElement(std::string_view name, std::string_view text) {
     StartElement(name);
-    if (!text.empty())
-        Check(xmlTextWriterWriteString(writer_, X(TextCodec::XmlSafeText(text))), name);
+    Text(text);
     EndElement();
 }
 
 void XmlStreamWriter::CDataElement(std::string_view name, std::string_view text) {
     StartElement(name);
+    CData(text);
+    EndElement();
+}
+
+void XmlStreamWriter::CData(std::string_view text) {
     const std::string safe = TextCodec::XmlSafeText(text);
     for (const XMLUtils::CDataPiece& piece : XMLUtils::CDataPieces(safe)) {
         const std::string part(piece.text);
         if (!piece.cdata) {
-            Check(xmlTextWriterWriteString(writer_, X(part)), name);
+            Check(xmlTextWriterWriteString(writer_, X(part)), "a text");
             continue;
         }
-        Check(xmlTextWriterStartCDATA(writer_), name);
-        if (!part.empty()) Check(xmlTextWriterWriteRaw(writer_, X(part)), name);
-        Check(xmlTextWriterEndCDATA(writer_), name);
+        Check(xmlTextWriterStartCDATA(writer_), "a CDATA section");
+        if (!part.empty()) Check(xmlTextWriterWriteRaw(writer_, X(part)), "a CDATA section");
+        Check(xmlTextWriterEndCDATA(writer_), "a CDATA section");
     }
-    EndElement();
 }
 
 void XmlStreamWriter::UrlElement(std::string_view name, std::string_view raw,
@@ -119,6 +134,15 @@ void XmlStreamWriter::UrlElement(std::string_view name, std::string_view raw,
     CDataElement("Raw", raw);
     CDataElement("Split", split);
     EndElement();
+}
+
+void XmlStreamWriter::WrappedUrlElement(std::string_view name, std::string_view url, int width) {
+    UrlElement(name, url, XMLUtils::WrapUrl(url, width));
+}
+
+void XmlStreamWriter::Text(std::string_view text) {
+    if (text.empty()) return;
+    Check(xmlTextWriterWriteString(writer_, X(TextCodec::XmlSafeText(text))), "a text");
 }
 
 void XmlStreamWriter::Raw(std::string_view bytes) {
@@ -161,7 +185,8 @@ void ReportDocumentWriter::CopyRowsInto(XmlStreamWriter& out) {
     }
 }
 
-void ReportDocumentWriter::Finish(const ReportHead& head, const std::vector<TotalsItem>& totals) {
+void ReportDocumentWriter::Finish(const ReportHead& head, const std::vector<TotalsItem>& totals,
+                                  const DocumentShape& shape) {
     platform::AtomicWriter file;
     std::string error;
     if (!file.open(xml_path_, &error)) throw ReportWriteError(error);
@@ -169,21 +194,28 @@ void ReportDocumentWriter::Finish(const ReportHead& head, const std::vector<Tota
         XmlStreamWriter out(file.fd(), xml_path_);
         out.StartDocument();
         if (!head.saved_from_comment.empty()) out.Comment(head.saved_from_comment);
-        out.Comment(XmlPersist::kFileComment);
+        out.Comment(shape.comment.empty() ? std::string_view(XmlPersist::kFileComment)
+                                          : std::string_view(shape.comment));
         out.StartElement("ReportInfo");
         out.Attribute("Version", "1");
         out.Raw("\n");
         out.Raw(head.general_xml);
         out.Raw("\n");
-        out.StartElement("Totals");
-        for (const TotalsItem& item : totals) out.TextElement(item.name, item.text);
-        out.EndElement();
-        out.Raw("\n");
-        out.StartElement("Results");
-        out.Raw("\n");
-        CopyRowsInto(out);
-        out.EndElement();
-        out.Raw("\n");
+        for (const TotalsItem& item : shape.before_totals) {
+            WriteItem(out, item);
+            out.Raw("\n");
+        }
+        if (!shape.header_only) {
+            out.StartElement("Totals");
+            for (const TotalsItem& item : totals) WriteItem(out, item);
+            out.EndElement();
+            out.Raw("\n");
+            out.StartElement("Results");
+            out.Raw("\n");
+            CopyRowsInto(out);
+            out.EndElement();
+            out.Raw("\n");
+        }
         out.EndElement();
         out.EndDocument();
     }

@@ -138,7 +138,9 @@ def received_pct(header, attr="BytesReceived"):
     return Col(header, "headtitles2", td(call("PrettyBytes", BytesReceived="@" + attr)),
                sub=td(call("PrettyPercent", Top=f"sum($Rows/@{attr})", Bottom=TOTALS + attr,
                            FmtStr="'#,##0.0'", DivZeroStr="'0.0'"), "numstotl"),
-               grand=td("100.0%", "numstotl"),
+               # The logs record no bytes received: then the total is no share of anything.
+               grand=td(call("PrettyPercent", Top=TOTALS + attr, Bottom=TOTALS + attr,
+                             FmtStr="'#,##0.0'", DivZeroStr="'0.0'"), "numstotl"),
                tip="The row's share of all bytes received, in percent.")
 
 

@@ -169,8 +169,8 @@ add("TotalsByDayOfWeek", document("Totals By Day Of Week", [el("ResultsCount", 7
 day_rows = "\n      ".join(f"<Day{attrs(Index=d, Hits=500 + d * 40, Visits=30 + d, Visitors=20 + d)}/>" for d in range(7))
 FILES["VisitsSummary.xml"] = document(
     "Visits Summary",
-    ['<Total Hits="4340" Visits="231" Visitors="161"/>', '<WeekDays Hits="3000" Visits="165" Visitors="115"/>',
-     '<WeekEndDays Hits="1340" Visits="66" Visitors="46"/>'],
+    ['<Total Hits="4340" Visits="231" Visitors="161"/>', '<WeekDays Hits="3100" Visits="165" Visitors="115"/>',
+     '<WeekEndDays Hits="1240" Visits="66" Visitors="46"/>'],
     ["<DayResults>\n      " + day_rows + "\n    </DayResults>", '<ByDay BusiestDayIndex="6" SlowestDayIndex="0"/>',
      '<BusiestDate Date="7/14/2006" Visits="19"/>', '<SlowestDate Date="7/2/2006" Visits="2"/>',
      '<ByHour BusiestHourIndex="14" SlowestHourIndex="4"/>'])
@@ -242,9 +242,10 @@ for rid, title, outer, places in (("SearchPhrasesPerEngine", "Search Phrases Per
         rows.append(f"<{outer}{attrs(Index=i, Name=n, HomePageUrl=u, Hits=24, PhrasesCount=3)}>{inners}</{outer}>")
     add(rid, document(title, [el("ResultsCount", len(places)), el("Hits", 24 * len(places))], rows))
 
-ctypes = [(2, 5000000, 0), (3, 2000000, 0), (9, 1000, 0), (11, 0, 0), (42, 10, 0)]
+# A content type without bytes is no row; 42 stands for a number outside the content types.
+ctypes = [(2, 5000000, 0), (3, 2000000, 0), (9, 1000, 0), (42, 10, 0)]
 rows = [f"<Result{attrs(Index=i, ContentType=c, BytesReceived=r, BytesSent=s)}/>" for i, (c, s, r) in enumerate(ctypes, start=1)]
-add("BandwidthByContentType", document("Bandwidth By Content Type", [el("ResultsCount", 5), el("BytesReceived", 0), el("BytesSent", 7001010)], rows))
+add("BandwidthByContentType", document("Bandwidth By Content Type", [el("ResultsCount", 4), el("BytesReceived", 0), el("BytesSent", 7001010)], rows))
 rows = [f"<Result{attrs(Index=i, Hits=300 - i * 40, Visits=80 - i * 9, Bytes=9000000 - i * 1000000)}>{uri(u, width=35)}</Result>"
         for i, u in enumerate(["/downloads/big.zip", "/video/intro.mp4", "/index.htm"], start=1)]
 add("BandwidthByFile", document("Bandwidth By File", [el("ResultsCount", 3), el("Hits", 660), el("Visits", 213), el("Bytes", 21000000)], rows))

@@ -458,6 +458,18 @@ TEST(Rendering, TimesErrorNamesAndContentTypeLinks) {
     EXPECT_NE(bw.output.find("The logs analyzed record no bytes received"), std::string::npos);
 }
 
+TEST(Rendering, NoBytesReceivedMakeNoHundredPercent) {
+    for (const char* id : {"BandwidthByContentType", "BandwidthByDay", "BandwidthByHour"}) {
+        const Rendered html = render_fixture(id, "htm", kHtml);
+        ASSERT_TRUE(html.ok) << id;
+        const std::size_t totals = html.output.rfind("<tr class=\"totals\">");
+        ASSERT_NE(totals, std::string::npos) << id;
+        const auto cells = cell_texts(html.output.substr(totals, html.output.find("</tr>", totals) - totals));
+        ASSERT_FALSE(cells.empty()) << id;
+        EXPECT_EQ(cells.back(), "0.0%") << id << ": the share of no bytes received";
+    }
+}
+
 TEST(Rendering, HourAndDayNames) {
     const auto hours = cell_texts(render_fixture("TotalsByHour", "htm", kHtml).output);
     for (const char* h : {"12am", "1am", "11am", "12pm", "1pm", "11pm"})

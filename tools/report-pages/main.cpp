@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analyser/site/globals.h"
 #include "tools/report-pages/report_pages.h"
 
 int main(int argc, char** argv) {
@@ -18,21 +19,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string output = argv[1];
-    ReportPages pages({.output = output,
-                       .stylesheets = LV_GENERATED_XSL_DIR,
-                       .chart_templates = LV_CHART_TEMPLATES_DIR,
-                       .common_files = LV_COMMON_FILES_DIR},
-                      argv[2]);
     int failed = 0;
-    for (int i = 3; i < argc; ++i) {
-        std::string error;
-        if (pages.Render(argv[i], std::string(LV_REPORT_FIXTURES_DIR) + "/" + argv[i] + ".xml",
-                         error)) {
-            std::printf("%s\n", pages.HtmlPage(argv[i]).c_str());
-        } else {
-            std::fprintf(stderr, "report-pages: %s\n", error.c_str());
-            ++failed;
+    {
+        ReportPages pages({.output = output,
+                           .stylesheets = LV_GENERATED_XSL_DIR,
+                           .chart_templates = LV_CHART_TEMPLATES_DIR,
+                           .common_files = LV_COMMON_FILES_DIR},
+                          argv[2]);
+        for (int i = 3; i < argc; ++i) {
+            std::string error;
+            if (pages.Render(argv[i], std::string(LV_REPORT_FIXTURES_DIR) + "/" + argv[i] + ".xml",
+                             error)) {
+                std::printf("%s\n", pages.HtmlPage(argv[i]).c_str());
+            } else {
+                std::fprintf(stderr, "report-pages: %s\n", error.c_str());
+                ++failed;
+            }
         }
     }
+    // The program's singletons end here, while the engine they call on the way out still exists
+    // (left to the exit handlers, they outlive it).
+    Globals::ReleaseSingletons();
     return failed == 0 ? 0 : 1;
 }

@@ -67,8 +67,8 @@ private:
     QString path_;
 };
 
-// A web site whose log folder holds the fixture logs, scanned; its stylesheets, the chart
-// templates and CommonFiles where the program keeps them.
+// A web site whose log folder holds the fixture logs, scanned; its stylesheets, and the program's
+// tables, chart templates and CommonFiles where the program keeps them.
 bool MakeSampleSite(const std::string& folder) {
     ClsSettings* settings = Globals::Settings();
     auto made = std::make_unique<ClsWebsite>(settings);
@@ -93,21 +93,8 @@ bool MakeSampleSite(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(LV_GENERATED_XSL_DIR))
         fs::copy_file(entry.path(), xsl + entry.path().filename().string(),
                       fs::copy_options::overwrite_existing);
-    const std::string charts = SiteReports::ChartsFolderWithSlash();
-    fs::create_directories(charts);
-    for (const auto& entry : fs::directory_iterator(LV_CHART_TEMPLATES_DIR))
-        fs::copy_file(entry.path(), charts + entry.path().filename().string(),
-                      fs::copy_options::overwrite_existing);
-    fs::copy(LV_COMMON_FILES_DIR, settings->AppDataRoamingDirWithSlash() + "CommonFiles",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const auto& [name, target] :
-         {std::pair{"UserAgents.XML", settings->Path_UserAgentsXmlFile()},
-          std::pair{"OperatingSystems.XML", settings->Path_OperatingSystemsXmlFile()},
-          std::pair{"Search.xml", settings->Path_SearchObjectsFile()}})
-        fs::copy_file(std::string(LV_CONFIG_DATA_DIR) + "/" + name, target,
-                      fs::copy_options::overwrite_existing);
-    settings->ReloadSearchObjects();
-    return true;
+    return RunHarness::InstallProgramFiles(LV_CONFIG_DATA_DIR, LV_CHART_TEMPLATES_DIR,
+                                           LV_COMMON_FILES_DIR);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // the progress window, every window of the site rules and the New Report Set view with sample
 // data (and takes the progress window once more during a real run, run_shots.h), lays it out off
 // screen and saves it as OUTPUT_FOLDER/<ObjectName>.png; and draws one report chart of each kind
-// (bar, two stacked series, horizontal bar, pie, and the picture of a missing template) from the
-// fixture documents through the report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when
+// (bar, two stacked series, horizontal bar, pie, the picture of a missing template, and the charts
+// set by position: days, hours, weekdays, visit lengths) from the fixture documents through the
+// report classes, as OUTPUT_FOLDER/Chart<Kind>.png. PICKER_URL, when
 // given, is the page the URL picker shows (scripts/window-shots serves the picker's test site for
 // it).
 #include <QApplication>
@@ -169,7 +170,22 @@ bool SaveCharts(const QString& folder) {
     for (const auto& [id, name] :
          {std::pair{"TopUrls", "ChartBar"}, std::pair{"TopScripts", "ChartTwoSeries"},
           std::pair{"TopMediaFiles", "ChartHorizontalBar"}, std::pair{"TopDownloads", "ChartPie"},
-          std::pair{"TopImages", "ChartError"}}) {
+          std::pair{"TopImages", "ChartError"},
+          // The charts whose templates hold a point per row (days, hours, weekdays, lengths).
+          std::pair{"TotalsByDay", "ChartDays"}, std::pair{"TotalsByHour", "ChartHours"},
+          std::pair{"BandwidthByHour", "ChartHoursHorizontal"},
+          std::pair{"TotalsByDayOfWeek", "ChartWeekdays"},
+          std::pair{"VisitsSummary", "ChartWeekdayBars"},
+          std::pair{"VisitDurations", "ChartVisitDurations"},
+          std::pair{"BandwidthByContentType", "ChartContentTypes"},
+          // The charts of the referrer, search, visitor and browser reports.
+          std::pair{"Referrers", "ChartReferrers"},
+          std::pair{"SearchEngines", "ChartSearchEngines"},
+          std::pair{"AllBrowserVersions", "ChartBrowserVersions"},
+          std::pair{"OperatingSystemFamilies", "ChartOperatingSystemFamilies"},
+          std::pair{"TopLevelDomains", "ChartTopLevelDomains"},
+          std::pair{"UserAgentCategories", "ChartUserAgentCategories"},
+          std::pair{"BrowsersByBrand", "ChartBrowsersByBrand"}}) {
         std::string error;
         (void)pages.Render(id, std::string(LV_REPORT_FIXTURES_DIR) + "/" + id + ".xml", error);
         const QString path =

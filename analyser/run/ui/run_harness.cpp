@@ -1,6 +1,9 @@
 #include "analyser/run/ui/run_harness.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -11,6 +14,7 @@
 #include "analyser/reports/site_reports.h"
 #include "analyser/run/run_days.h"
 #include "analyser/run/ui/form_running.h"
+#include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -24,6 +28,35 @@ void RunHarness::InstallRunServices() {
     ChartRenderer::Install();
     if (ClsSingletons* singletons = Globals::Singletons())
         singletons->DnsMgr()->SetEventLoop(std::make_shared<QtEventLoop>());
+}
+
+bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
+                                     const std::string& chart_templates_folder,
+                                     const std::string& common_files_folder) {
+    namespace fs = std::filesystem;
+    ClsSettings* settings = Globals::Settings();
+    if (settings == nullptr) return false;
+    std::error_code error;
+    const auto copy_folder = [&error](const std::string& from, const std::string& to) {
+        fs::create_directories(to, error);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 error);
+        return !error;
+    };
+    bool ok = true;
+    for (const auto& [name, target] :
+         {std::pair{"UserAgents.XML", settings->Path_UserAgentsXmlFile()},
+          std::pair{"OperatingSystems.XML", settings->Path_OperatingSystemsXmlFile()},
+          std::pair{"Search.xml", settings->Path_SearchObjectsFile()},
+          std::pair{"Domains.XML", settings->Path_DomainsFile()}})
+        ok = fs::copy_file(tables_folder + "/" + name, target, fs::copy_options::overwrite_existing,
+                           error) &&
+             ok;
+    settings->ReloadSearchObjects();
+    ok = copy_folder(chart_templates_folder, SiteReports::ChartsFolderWithSlash()) && ok;
+    return copy_folder(common_files_folder,
+                       settings->AppDataRoamingDirWithSlash() + "CommonFiles") &&
+           ok;
 }
 
 void RunHarness::AnswerOnConsole() {

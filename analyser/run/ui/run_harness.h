@@ -9,7 +9,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "analyser/common/lv_date.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/run_windows.h"
 
@@ -26,6 +28,13 @@ public:
     // The report host of the open web site, the chart renderer and, for the program's DNS
     // manager, the Qt event loop its lookups run on.
     static void InstallRunServices();
+    // What the program's set-up puts in the roaming folder, from the folders it is installed from:
+    // the shipped tables (user agents, operating systems, search definitions, domain names; the
+    // search definitions are loaded again), the chart templates and CommonFiles. False when one
+    // cannot be copied.
+    static bool InstallProgramFiles(const std::string& tables_folder,
+                                    const std::string& chart_templates_folder,
+                                    const std::string& common_files_folder);
     // For runs nobody watches (the benchmark, the window pictures): every message box is printed
     // on standard output and answered OK, addresses to open are ignored.
     static void AnswerOnConsole();

@@ -102,15 +102,12 @@ public:
         RunHarness::AnswerOnConsole();
 
         ClsSettings& settings = *Globals::Settings();
-        for (const auto& [file, target] :
-             {std::pair{"UserAgents.XML", settings.Path_UserAgentsXmlFile()},
-              std::pair{"OperatingSystems.XML", settings.Path_OperatingSystemsXmlFile()},
-              std::pair{"Search.xml", settings.Path_SearchObjectsFile()}})
-            fs::copy_file(std::string(LV_CONFIG_DIR) + "/" + file, target,
-                          fs::copy_options::overwrite_existing);
-        settings.ReloadSearchObjects();
-        CopyFolder(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
-        CopyFolder(LV_COMMON_FILES_DIR, settings.AppDataRoamingDirWithSlash() + "CommonFiles");
+        if (!RunHarness::InstallProgramFiles(LV_CONFIG_DIR, LV_CHART_TEMPLATES_DIR,
+                                             LV_COMMON_FILES_DIR)) {
+            ok_ = false;
+            error_ = "the program's files could not be installed";
+            return;
+        }
 
         auto made = std::make_unique<ClsWebsite>(&settings);
         made->Title = "Example Shop";

@@ -112,7 +112,9 @@ void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::
     bool any = false;
     for (std::size_t pos = text.find(kClrMarker); pos != std::string_view::npos;
          pos = text.find(kClrMarker, pos + 1)) {
-        std::string_view version = version_after(text.substr(pos), kClrMarker);
+        // Only a version right after the marker is named by it: a digit further on belongs to
+        // some other part of the user agent ("(.NET CLR x; rv 3.5)" names none).
+        std::string_view version = version_at(text.substr(pos + kClrMarker.size()));
         if (version.empty()) continue;
         add_text(clr, version, kCategoryBrowser, brand);
         any = true;
@@ -154,10 +156,10 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     if (slot_enabled(reports::kOperatingSystemFamilies) ||
         slot_enabled(reports::kOperatingSystemsDetail)) {
         const OsRules::Rule* rule = os_rule_of(entry);
-        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other",
-                 c, b);
-        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other",
-                 c, b);
+        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other", c,
+                 b);
+        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other", c,
+                 b);
         ++t.os_visits;
     }
 }

@@ -5,26 +5,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/engine_binding.h"
-#include "tests/analyser/common/run_program.h"
+#include "tests/analyser/reports/real_engine_run.h"
 #include "tests/analyser/reports/report_world.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using common_test::RunProgram;
+using reports_test::DriverReports;
+using reports_test::RealEngineRun;
+using reports_test::RunProgram;
 
 class RealEngineReport : public ::testing::Test {
 protected:
-    void TearDown() override { Engine::SetCurrent(nullptr); }
-
     reports_test::ReportWorld world;
 };
 
@@ -32,48 +29,20 @@ TEST_F(RealEngineReport, TopUrlsTotalsEqualTheDriversOnAGeneratedLog) {
     const std::string log = world.dir().str("access.log");
     ASSERT_TRUE(RunProgram({LOGGEN_PATH, "-n", "20000", "--days", "3", "-o", log},
                            world.dir().str("gen.out")));
-    // No site lists, user agents, operating systems or search engines on either side.
-    const std::string file_types = world.dir().str("FileTypes.xml");
-    const std::string path_types = world.dir().str("PathTypes.xml");
-    ASSERT_TRUE(platform::write_file_atomic(file_types, "<FileTypes/>"));
-    ASSERT_TRUE(platform::write_file_atomic(path_types, "<PathTypes/>"));
-    const std::string json_path = world.dir().str("driver.json");
-    ASSERT_TRUE(RunProgram({LV2DRIVE_PATH, "--json", "--rows-limit", "0", "--tz", "UTC",
-                            "--user-agents", "none", "--operating-systems", "none", "--search",
-                            "none", "--file-types", file_types, "--path-types", path_types, log},
-                           json_path));
-    const nlohmann::json driver =
-        nlohmann::json::parse(platform::read_file(json_path).value_or("{}"));
-    nlohmann::json top_urls;
-    for (const nlohmann::json& report : driver.at("reports"))
-        if (report.value("id", "") == "TopUrls") top_urls = report;
+    std::map<std::string, nlohmann::json> driver =
+        DriverReports(log, world.dir().str(""), /*user_agents=*/false);
+    const nlohmann::json& top_urls = driver["TopUrls"];
     ASSERT_FALSE(top_urls.is_null()) << "the driver printed no Top URLs";
-
-    std::string error;
-    ASSERT_TRUE(EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "UTC", error)) << error;
-    IEngine& engine = Engine::Current();
-    ASSERT_EQ(engine.Lv2_InitProgram(), 1);
-    ASSERT_EQ(engine.Lv2_InitRun(), 1);
-    (void)engine.FileTypes_Init();
-    (void)engine.SpecialPaths_Init();
-    for (const char* page : {"/index.htm", "/index.html", "/default.htm", "/default.asp"})
-        (void)engine.DefaultPageNames_Add(page);
-    for (std::int32_t index = 0; index <= 60; ++index)
-        (void)engine.Reports_InitReport(index, index, 1);
-    ASSERT_EQ(engine.SuperLog2_SetLogSetsCount(1), 1);
-    ASSERT_EQ(engine.SuperLog2_AddLog(0, log, static_cast<std::int64_t>(fs::file_size(log)), 0, 0),
-              1);
-    while (engine.SuperLog2_ProcessSomeLines(10000) == 1) {
-    }
-    (void)engine.Visitors_ExpireAll();
 
     auto run = world.NewRun();
     auto report = EngineBinding::NewReport("TopUrls");
     report->InitRun(*run);
-    const ReportOutcome outcome = report->SaveAnalysisToDisk();
-    (void)engine.Lv2_UnInitRun();
-    (void)engine.Lv2_UnInitProgram();
-    ASSERT_TRUE(outcome.ok) << outcome.error;
+    {
+        RealEngineRun engine({.user_agents = false});
+        ASSERT_TRUE(engine.Analyse({log}));
+        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        ASSERT_TRUE(outcome.ok) << outcome.error;
+    }
 
     const auto doc = XMLUtils::ParseXml(
         platform::read_file(run->Path_XmlSubFolderWithSlash() + "TopUrls.xml").value_or(""));

@@ -4,8 +4,6 @@
 // the failures the frame absorbs and reports.
 #include <gtest/gtest.h>
 
-#include <libxml/c14n.h>
-
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -23,77 +21,22 @@
 #include "analyser/reports/run_state.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/reports/fixture_engine.h"
+#include "tests/analyser/reports/report_classes_support.h"
 #include "tests/analyser/reports/report_world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using reports_test::Canonical;
+using reports_test::CapturedCharts;
 using reports_test::Count;
 using reports_test::FixtureEngine;
+using reports_test::LoadFile;
 using reports_test::LoadFixture;
+using reports_test::ReportClasses;
 using reports_test::ReportWorld;
 using reports_test::ScopedEngine;
-
-// The document in canonical form with its comments: blanks between elements and the CDATA
-// sections' boundaries no longer count.
-std::string Canonical(xmlDoc* doc) {
-    xmlChar* out = nullptr;
-    const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 1, &out);
-    std::string text = size > 0 ? std::string(reinterpret_cast<char*>(out), size) : "";
-    xmlFree(out);
-    return text;
-}
-
-XMLUtils::XmlDocPtr LoadFile(const std::string& path) {
-    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
-}
-
-std::string Text(xmlDoc* doc, const char* xpath) {
-    return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
-}
-
-// Charts are captured instead of drawn; the picture file gets a few bytes.
-class CapturedCharts {
-public:
-    CapturedCharts() {
-        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
-            charts.push_back(chart);
-            paths.push_back(path);
-            return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
-        });
-    }
-    ~CapturedCharts() { ChartExport::SetRenderer(nullptr); }
-    CapturedCharts(const CapturedCharts&) = delete;
-    CapturedCharts& operator=(const CapturedCharts&) = delete;
-
-    std::vector<ChartModel> charts;
-    std::vector<std::string> paths;
-    bool fail_next = false;
-};
-
-class ReportClasses : public ::testing::Test {
-protected:
-    void SetUp() override { EngineBinding::ResetSummaryTotals(); }
-
-    std::unique_ptr<IReport> Saved(const std::string& id, ClsRunSettings& run) {
-        auto report = EngineBinding::NewReport(id);
-        EXPECT_NE(report, nullptr) << id;
-        report->InitRun(run);
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        return report;
-    }
-    static std::string XmlOf(const ClsRunSettings& run, const std::string& id) {
-        return run.Path_XmlSubFolderWithSlash() + id + ".xml";
-    }
-    static std::string FileOf(const ClsRunSettings& run, std::int32_t format,
-                              const std::string& name) {
-        return run.Path_RunSubFolderWithSlash(format) + name;
-    }
-
-    ReportWorld world;
-    CapturedCharts captured;
-};
+using reports_test::Text;
 
 // ---- The contract --------------------------------------------------------------------------
 
@@ -130,6 +73,7 @@ TEST_P(ReportContract, WritesItsFixtureDocument) {
                  .split = XMLUtils::GetNodeText(result, "Uri2/Split")});
         LvUtils::KeepTopPagesForSummary(std::move(pages));
     }
+    if (std::string_view(row.id) == "TopLevelDomains") InstallDomainNames();
     auto run = world.NewRun();
     Saved(row.id, *run);
     const auto written = LoadFile(XmlOf(*run, row.id));
@@ -155,7 +99,65 @@ INSTANTIATE_TEST_SUITE_P(ElevenReports, ReportContract,
                                            Contract{"SummaryData", ""}),
                          [](const auto& info) { return std::string(info.param.id); });
 
-TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
+INSTANTIATE_TEST_SUITE_P(
+    PagesFilesTrafficAndTime, ReportContract,
+    ::testing::Values(Contract{"TopOtherFiles", "Report_TopContent_Totals"},
+                      Contract{"TopPrivateFiles", "Report_TopContent_Totals"},
+                      Contract{"TopWebServices", "Report_TopContent_Totals"},
+                      Contract{"TopAttacks", "Report_TopContent_Totals"},
+                      Contract{"TopDirectories", "Report_TopContent_Totals"},
+                      Contract{"PathAnalysis", "ReportPathAnalysis_Totals"},
+                      Contract{"TotalsByDay", "ReportTotalsByDay_Totals"},
+                      Contract{"TotalsByHour", "ReportTotalsByHour_Totals"},
+                      Contract{"TotalsByDayOfWeek", "ReportTotalsByDayOfWeek_Totals"},
+                      Contract{"PagesViewedShortest", "ReportPagesViewedShortest_Totals"},
+                      Contract{"BandwidthByFile", "ReportBandwidthByFile_Totals"},
+                      Contract{"BandwidthByDay", "ReportBandwidthByDay_Totals"},
+                      Contract{"BandwidthByHour", "ReportBandwidthByHour_Totals"},
+                      Contract{"BandwidthByContentType", "ReportBandwidthByContentType_Totals"},
+                      Contract{"VisitsSummary", "ReportVisitsSummary_InitResults"},
+                      Contract{"VisitsPerDay", "ReportVisitsPerDay_Totals"},
+                      Contract{"VisitDurations", ""}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ReferrersSearchVisitorsBrowsersErrors, ReportContract,
+    ::testing::Values(Contract{"Referrers", "ReportReferrers_Totals"},
+                      Contract{"OriginatingReferrers", "ReportOriginatingReferrers_Totals"},
+                      Contract{"ParasitePages", "ReportParasitePages_Totals"},
+                      Contract{"SearchPhrases", "ReportSearchPhrases_Totals"},
+                      Contract{"SearchEngines", "ReportSearchEngines_Totals"},
+                      Contract{"SearchProviders", "ReportSearchProviders_Totals"},
+                      Contract{"SearchEnginesPerPhrase", "ReportSearchEnginesPerPhrase_Totals"},
+                      Contract{"SearchProvidersPerPhrase", "ReportSearchProvidersPerPhrase_Totals"},
+                      Contract{"SearchPhrasesPerEngine", "ReportSearchPhrasesPerEngine_Totals"},
+                      Contract{"SearchPhrasesPerProvider", "ReportSearchPhrasesPerProvider_Totals"},
+                      Contract{"AllBrowserVersions", "ReportBrandVersions_Totals"},
+                      Contract{"InternetExplorerVersions", "ReportBrandVersions_Totals"},
+                      Contract{"FirefoxVersions", "ReportBrandVersions_Totals"},
+                      Contract{"MozillaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"GeckoVersions", "ReportBrandVersions_Totals"},
+                      Contract{"KhtmlVersions", "ReportBrandVersions_Totals"},
+                      Contract{"OperaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"NetClrSupport", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemFamilies", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemsDetail", "ReportBrandVersions_Totals"},
+                      Contract{"VisitorDnsNames", "ReportVisitorDnsNames_Totals"},
+                      Contract{"TopLevelDomains", "ReportsDomains_Totals"},
+                      Contract{"PrimaryDomains", "ReportsDomains_Totals"},
+                      Contract{"SecondaryDomains", "ReportsDomains_Totals"},
+                      Contract{"UserAgentCategories", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UserAgentDetail", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UnrecognizedUserAgents", "ReportsUserAgents_TotalVisits"},
+                      Contract{"BrowsersByBrand", "ReportBrowsersByBrand_Totals"},
+                      Contract{"BadUrls", "ReportBadUrls_Totals"},
+                      Contract{"Errors", "ReportErrors_Totals"},
+                      Contract{"ScriptErrors", "ReportScriptErrors_Totals"},
+                      Contract{"ErrorCodes", ""},
+                      Contract{"BadReferrersFromSearchEngines", "ReportBadReferrers_Totals"}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+TEST(ReportFactory, EveryReportHasAClassMadeWithItsRowAndDescription) {
     int classes = 0;
     for (const ReportRow& row : ReportTable::Rows()) {
         if (row.make == nullptr) continue;
@@ -165,9 +167,9 @@ TEST(ReportFactory, EveryRegisteredClassIsMadeWithItsRowAndDescription) {
         EXPECT_EQ(report->Id(), row.id);
         EXPECT_EQ(report->Index(), row.index) << row.id;
         EXPECT_TRUE(report->Selected()) << row.id;
-        EXPECT_EQ(report->Description().rfind("This report shows ", 0), 0U) << row.id;
+        EXPECT_EQ(report->Description().rfind("This report ", 0), 0U) << row.id;
     }
-    EXPECT_GE(classes, 11);
+    EXPECT_EQ(classes, 61);  // every report has its class
 }
 
 // ---- Top URLs ------------------------------------------------------------------------------

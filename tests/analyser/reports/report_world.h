@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
@@ -124,12 +125,46 @@ private:
     return out;
 }
 
+// A document file as the reports wrote it; nullptr when it is not well formed.
+[[nodiscard]] inline XMLUtils::XmlDocPtr LoadFile(const std::string& path) {
+    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
+}
+
+// The text an XPath selects in a document.
+[[nodiscard]] inline std::string Text(xmlDoc* doc, const char* xpath) {
+    return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
+}
+
+// Charts are captured instead of drawn; the picture file gets a few bytes.
+class CapturedCharts {
+public:
+    CapturedCharts() {
+        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
+            charts.push_back(chart);
+            paths.push_back(path);
+            return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
+        });
+    }
+    ~CapturedCharts() { ChartExport::SetRenderer(nullptr); }
+    CapturedCharts(const CapturedCharts&) = delete;
+    CapturedCharts& operator=(const CapturedCharts&) = delete;
+
+    std::vector<ChartModel> charts;
+    std::vector<std::string> paths;
+    bool fail_next = false;
+};
+
+// A file of tests/data.
+[[nodiscard]] inline std::string TestData(std::string_view relative) {
+    const char* env = std::getenv("LV_TEST_DATA_DIR");
+    return std::string(env != nullptr && *env != '\0' ? env : "tests/data") + "/" +
+           std::string(relative);
+}
+
 // A fixture document of tests/data/reports.
 [[nodiscard]] inline XMLUtils::XmlDocPtr LoadFixture(std::string_view id) {
-    const char* env = std::getenv("LV_TEST_DATA_DIR");
-    const std::string path = std::string(env != nullptr && *env != '\0' ? env : "tests/data") +
-                             "/reports/" + std::string(id) + ".xml";
-    return XMLUtils::ParseXml(platform::read_file(path).value_or(""));
+    return XMLUtils::ParseXml(
+        platform::read_file(TestData("reports/" + std::string(id) + ".xml")).value_or(""));
 }
 
 }  // namespace reports_test

@@ -30,24 +30,8 @@ public:
         if (!bound_) return;
         (void)Engine::Current().Lv2_InitProgram();
         RunHarness::InstallRunServices();
-        const std::string charts = SiteReports::ChartsFolderWithSlash();
-        std::filesystem::create_directories(charts);
-        for (const auto& entry : std::filesystem::directory_iterator(LV_CHART_TEMPLATES_DIR))
-            std::filesystem::copy_file(entry.path(), charts + entry.path().filename().string());
-        const std::string common =
-            Globals::Settings()->AppDataRoamingDirWithSlash() + "CommonFiles";
-        std::filesystem::copy(LV_COMMON_FILES_DIR, common,
-                              std::filesystem::copy_options::overwrite_existing |
-                                  std::filesystem::copy_options::recursive);
-        // The user-agent, operating-system and search tables the program ships.
-        ClsSettings& settings = *Globals::Settings();
-        for (const auto& [name, target] :
-             {std::pair{"UserAgents.XML", settings.Path_UserAgentsXmlFile()},
-              std::pair{"OperatingSystems.XML", settings.Path_OperatingSystemsXmlFile()},
-              std::pair{"Search.xml", settings.Path_SearchObjectsFile()}})
-            std::filesystem::copy_file(std::string(LV_CONFIG_DIR) + "/" + name, target,
-                                       std::filesystem::copy_options::overwrite_existing);
-        settings.ReloadSearchObjects();
+        EXPECT_TRUE(RunHarness::InstallProgramFiles(LV_CONFIG_DIR, LV_CHART_TEMPLATES_DIR,
+                                                    LV_COMMON_FILES_DIR));
         // The file types of every technology, as the New Web Site wizard gives them.
         (void)site_.Site()->FileTypes.RestoreDefaults(
             true, "*", std::string(LV_CONFIG_DIR) + "/TechDefaults.XML");
