@@ -128,7 +128,7 @@ TEST_F(UcNewReportTest, ErrorCodesFollowsTheTwoErrorReports) {
     auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_FALSE(run->Reports().Item("ErrorCodes")->Selected());
-    for (const QString id : {QStringLiteral("ScriptErrors"), QStringLiteral("Errors")}) {
+    for (const QString& id : {QStringLiteral("ScriptErrors"), QStringLiteral("Errors")}) {
         View().CheckAllReports(false);
         ReportNode(id)->setCheckState(0, Qt::Checked);
         run = Create();
