@@ -16,8 +16,6 @@
 #include <QGuiApplication>
 
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,8 +44,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
-
-extern char** environ;
+#include "tests/analyser/common/run_program.h"
 
 namespace {
 
@@ -268,13 +265,7 @@ BENCHMARK_CAPTURE(CreateUrlList, BandwidthByFileHtmlWordCsv, "BandwidthByFile", 
 
 // Runs a program with its arguments (no shell); true when it ended with status 0.
 bool RunProgram(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return common_test::RunProgram(std::move(arguments), "/dev/null");
 }
 
 // A log of `lines` lines made by loggen, analysed once per process by the real engine (browser

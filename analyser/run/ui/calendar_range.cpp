@@ -63,6 +63,8 @@ bool CalendarRange::eventFilter(QObject* watched, QEvent* event) {
             if (!day || !isEnabled()) break;
             const bool extend = (mouse->modifiers() & Qt::ShiftModifier) != 0 && range_;
             if (!extend) anchor_ = *day;
+            // The press is taken here, so the calendar does not take the focus by itself.
+            view_->setFocus(Qt::MouseFocusReason);
             dragging_ = true;
             SetRange(Range{std::min(anchor_, *day), std::max(anchor_, *day)}, *day);
             return true;

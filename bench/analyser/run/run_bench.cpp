@@ -14,10 +14,7 @@
 
 #include <QApplication>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,8 +38,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
-
-extern char** environ;
+#include "tests/analyser/common/run_program.h"
 
 namespace {
 
@@ -50,17 +46,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kLines = 1'000'000;
 constexpr int kDays = 7;
-
-bool Spawn(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void CopyFolder(const std::string& from, const std::string& to) {
     fs::create_directories(to);
@@ -129,8 +114,9 @@ public:
         CopyFolder(LV_GENERATED_XSL_DIR, site->XslTemplates().Path_WithSlash());
         const fs::path logs = home_ / "logs";
         fs::create_directories(logs);
-        ok_ = Spawn({LOGGEN_PATH, "-n", std::to_string(kLines), "--days", std::to_string(kDays),
-                     "-o", (logs / "access.log").string()});
+        ok_ = common_test::RunProgram({LOGGEN_PATH, "-n", std::to_string(kLines), "--days",
+                                       std::to_string(kDays), "-o", (logs / "access.log").string()},
+                                      "/dev/null");
         if (!ok_) {
             error_ = "loggen failed";
             return;
