@@ -21,6 +21,7 @@
 #include "analyser/logs/zip_utils.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_depth_options.h"
 #include "analyser/reports/site_reports.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
@@ -70,8 +71,7 @@ bool ClsRunner::AnalyzeLogs() {
     if (redirect_seconds >= 0) (void)engine.SetOption_Long(12, redirect_seconds);
     if (redirect_hits >= 1) (void)engine.SetOption_Long(13, redirect_hits);
     (void)engine.SetOption_Long(15, site_->SessionMinutes());
-    (void)engine.Report_SetOption_Long(15, run.RunOptions().TopDirectoriesDepth);
-    (void)engine.Report_SetOption_Long(23, run.RunOptions().PathAnalysisDepth);
+    ReportDepthOptions::Send(run.RunOptions());
     (void)engine.Report_SetOption_Long(53, run.RunOptions().NetClrAllBrands ? 1 : 0);
 
     if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
