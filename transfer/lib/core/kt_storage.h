@@ -104,6 +104,11 @@ public:
     // capacity.
     [[nodiscard]] bool append(const void* bytes, std::size_t n);
     [[nodiscard]] bool append(const KT_Stream& other);
+    // Appends n bytes for the caller to fill and returns where they start; null (stream
+    // unchanged) when memory ran out. Protocol layers build records in place with it.
+    [[nodiscard]] unsigned char* extend(std::size_t n);
+    // Drops the last n bytes (all of them when fewer are held); memory is kept.
+    void shrink_tail(std::size_t n);
     std::size_t write(const void* bytes, std::size_t n) override;
     std::size_t read(void* buffer, std::size_t n, KT_TRANS_MODE mode) override;
     // Removes n bytes from the front; false (nothing changes) when fewer are held. Removing every
