@@ -46,14 +46,19 @@ std::uint32_t KT_SshDirParams::trailer() const {
 
 // ---- writing -----------------------------------------------------------------------------------
 
-bool KT_SshPacket::write(KT_SshDirParams& dir, const unsigned char* payload, std::size_t n,
-                         KT_Stream& out, KT_String& error) {
+bool KT_SshPacket::write(KT_SshDirParams& dir, const unsigned char* head, std::size_t head_n,
+                         const unsigned char* body, std::size_t body_n, KT_Stream& out,
+                         KT_String& error) {
     KT_Stream compressed(4096);
     if (dir.comp && dir.comp->active()) {
-        if (!dir.comp->process(payload, n, compressed)) return false;
-        payload = compressed.data();
-        n = compressed.length();
+        KT_Stream joined(4096);
+        if (!joined.append(head, head_n) || (body_n && !joined.append(body, body_n))) return false;
+        if (!dir.comp->process(joined.data(), joined.length(), compressed)) return false;
+        head = compressed.data();
+        head_n = compressed.length();
+        body_n = 0;
     }
+    const std::size_t n = head_n + body_n;
     if (n + 64 > KT_SshDirParams::kMaxPacket) return false;
     // The padding makes the encrypted part a multiple of the block (the length field is left
     // out of it when it travels in clear), at least 4 bytes (RFC 4253, section 6).
@@ -68,22 +73,23 @@ bool KT_SshPacket::write(KT_SshDirParams& dir, const unsigned char* payload, std
     if (!p) return false;
     put32(p, packet_len);
     p[4] = static_cast<unsigned char>(pad);
-    if (n > 0) std::memcpy(p + 5, payload, n);
+    if (head_n > 0) std::memcpy(p + 5, head, head_n);
+    if (body_n > 0) std::memcpy(p + 5 + head_n, body, body_n);
     if (RAND_bytes(p + 5 + n, static_cast<int>(pad)) != 1) {
         out.shrink_tail(wire);
         return false;
     }
     const std::uint32_t seq = dir.seq++;
     dir.bytes += wire;
-    unsigned char* body = p + 4;
+    unsigned char* enc = p + 4;
     unsigned char* tail = p + 4 + packet_len;
     bool ok = true;
     const char16_t* why = nullptr;
     if (dir.aead()) {
-        ok = dir.cipher->seal(p, body, packet_len, body, tail);
+        ok = dir.cipher->seal(p, enc, packet_len, enc, tail);
         why = kEncryptFailed;
     } else if (dir.etm()) {
-        ok = !dir.cipher || dir.cipher->update(packet_len, body, body);
+        ok = !dir.cipher || dir.cipher->update(packet_len, enc, enc);
         why = kEncryptFailed;
         if (ok) {
             ok = dir.mac->compute(seq, p, 4 + packet_len, tail);

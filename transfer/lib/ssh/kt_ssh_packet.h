@@ -56,7 +56,14 @@ public:
 
     // Encrypts and authenticates one payload into `out`; the error text when it fails.
     [[nodiscard]] static bool write(KT_SshDirParams& dir, const unsigned char* payload,
-                                    std::size_t n, KT_Stream& out, KT_String& error);
+                                    std::size_t n, KT_Stream& out, KT_String& error) {
+        return write(dir, payload, n, nullptr, 0, out, error);
+    }
+    // The payload given in two parts (a message header and its data), joined in the packet
+    // without an intermediate copy.
+    [[nodiscard]] static bool write(KT_SshDirParams& dir, const unsigned char* head,
+                                    std::size_t head_n, const unsigned char* body,
+                                    std::size_t body_n, KT_Stream& out, KT_String& error);
 
     // Decodes the next packet of `in` as far as it is there. kReady: payload() and
     // payload_len() hold the message until consume(); kError: the text says why (empty for a
