@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -94,7 +97,8 @@ std::string SshdSetup::user_key(const std::string& type, bool pem, const std::st
     return file;
 }
 
-PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra) {
+PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra,
+                   bool sftp) {
     std::string conf = extra;
     if (!conf.empty() && conf.back() != '\n') conf += '\n';
     if (config == SshdConfig::kLegacy) {
@@ -119,13 +123,39 @@ PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string&
         "AuthorizedKeysFile {work}/authorized_keys\n"
         "StrictModes no\n"
         "AllowUsers {user}\n"
-        "Subsystem sftp internal-sftp\n"
         "LogLevel DEBUG1\n";
+    if (sftp) conf += "Subsystem sftp internal-sftp\n";
     return PeerSpec{.name = "sshd",
                     .argv = {kSshd, "-D", "-f", "{dir}/sshd_config", "-E", "{dir}/sshd.log"},
                     .files = {{"sshd_config", conf}},
                     .vars = {{"keys", setup.keys}, {"work", setup.work}, {"user", setup.user}},
                     .needs_root = true};
+}
+
+// Every descendant of the listener: the connection's monitor and its unprivileged child.
+void sshd_kill_connections(const Peer& peer) {
+    std::vector<std::pair<long, long>> procs;  // pid, parent
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = read_file(entry.path().string() + "/stat");
+        // pid (comm) state ppid ...: the parent follows the closing parenthesis.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        procs.emplace_back(std::stol(name), ppid);
+    }
+    std::vector<long> doomed = {peer.pid()};
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        for (const auto& [pid, ppid] : procs) {
+            if (ppid == doomed[i]) doomed.push_back(pid);
+        }
+    }
+    for (std::size_t i = 1; i < doomed.size(); ++i) ::kill(static_cast<pid_t>(doomed[i]), SIGKILL);
 }
 
 std::string sshd_log(const Peer& peer) { return read_file(peer.dir() + "/sshd.log"); }

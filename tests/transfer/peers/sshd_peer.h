@@ -34,7 +34,12 @@ struct SshdSetup {
 enum class SshdConfig { kDefaults, kLegacy };
 
 // The peer spec; `extra` lines come first (the first value of a keyword wins in sshd_config).
-PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra = "");
+// Without `sftp` the server has no SFTP subsystem.
+PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra = "",
+                   bool sftp = true);
+// Kills the server's connection processes (each runs in a session of its own, so stopping the
+// listener leaves them); the listener goes on.
+void sshd_kill_connections(const Peer& peer);
 // The server's own log so far.
 std::string sshd_log(const Peer& peer);
 

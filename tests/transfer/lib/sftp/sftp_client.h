@@ -32,7 +32,7 @@ protected:
 };
 
 inline KT_String k(const std::string& s) { return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size())); }
-inline std::string u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+inline std::string to_u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
 
 // The known-host-key store in a file of its own, emptied before and after.
 class KeyStoreScope {

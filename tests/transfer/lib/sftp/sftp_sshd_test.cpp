@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -19,7 +20,7 @@ namespace {
 using sftptest::Client;
 using sftptest::k;
 using sftptest::KeyStoreScope;
-using sftptest::u8;
+using sftptest::to_u8;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -298,6 +299,214 @@ TEST_F(SftpSshdTest, ChangedHostKeyFails) {
     EXPECT_FALSE(c.run(pwd));
     EXPECT_NE(c.error().find("has changed"), std::string::npos) << c.error();
     EXPECT_EQ(c.informer.questions(), 0) << "a changed key is not asked about";
+}
+
+// RekeyLimit 1M: the server starts new key exchanges during the transfers, which go on.
+TEST_F(SftpSshdTest, ServerReexchangesKeysDuringTransfers) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, "RekeyLimit 1M"));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    EXPECT_TRUE(round_trip(c, 5 * 1000 * 1000, 7)) << c.error() << "\n" << peers::sshd_log(*sshd);
+    int exchanges = 0;
+    for (const std::string& line : c.informer.lines()) exchanges += line == "Key (re)exchange started";
+    EXPECT_GE(exchanges, 3) << "the first exchange and at least two of the server's";
+}
+
+// The server's keep-alive requests (want-reply) are answered; the connection stays up.
+TEST_F(SftpSshdTest, KeepAliveRequestsAreAnswered) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                      "ClientAliveInterval 2\nClientAliveCountMax 2"));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    EXPECT_TRUE(c.man.live()) << peers::sshd_log(*sshd);
+    KT_SftpActPwd second;
+    ASSERT_TRUE(c.run(second)) << c.error();
+    int sessions = 0;
+    for (const std::string& line : c.informer.lines())
+        sessions += line == "Initializing the SSH session ...";
+    EXPECT_EQ(sessions, 1) << "no reconnection";
+}
+
+TEST_F(SftpSshdTest, MissingSubsystemFailsAtOnce) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, "", false));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const auto start = std::chrono::steady_clock::now();
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(c.run(pwd));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(c.error(), "SFTP: The server refused the subsystem sftp.");
+}
+
+TEST_F(SftpSshdTest, ListsADirectory) {
+    const std::string dir = setup_.work + "/list";
+    ::mkdir(dir.c_str(), 0755);
+    setup_.give(dir);
+    std::set<std::string> names;
+    for (int i = 0; i < 250; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".log";
+        std::ofstream(dir + "/" + name) << std::string(static_cast<std::size_t>(i), 'x');
+        names.insert(name);
+    }
+    std::ofstream(dir + "/a.txt") << "hello";
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    for (const bool aggressive : {true, false}) {
+        SCOPED_TRACE(aggressive ? "aggressive" : "one at a time");
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_read(aggressive);
+        c.man.set_raw_list(true);
+        KT_PathMan syntax(u'/');
+        KT_SftpListTarget target;
+        target.path_man = &syntax;
+        KT_FileListStore store;
+        store.add_mask(KT_String(u"*.log"));
+        target.store = &store;
+        ASSERT_TRUE(syntax.split_path(k(dir), target.dir));
+        KT_SftpActList list(&target, false);
+        ASSERT_TRUE(c.run(list)) << c.error();
+        std::set<std::string> got;
+        for (const auto& node : store.nodes()) got.insert(to_u8(node->data().name()));
+        EXPECT_EQ(got, names) << "the mask keeps the log files only";
+        bool raw = false;
+        for (const std::string& line : c.informer.lines()) raw = raw || line.rfind("a.txt\t\t5\t", 0) == 0;
+        EXPECT_TRUE(raw) << "the raw listing shows every entry";
+        for (const auto& node : store.nodes()) {
+            if (to_u8(node->data().name()) != "f7.log") continue;
+            EXPECT_EQ(node->data().size(), 7);
+            EXPECT_TRUE(node->data().flags() & KT_FD_SZ_EXACT);
+            EXPECT_EQ(to_u8(node->data().accf()), "-rw-r--r--");
+        }
+    }
+}
+
+TEST_F(SftpSshdTest, DownloadsAreExactAndResume) {
+    const std::string content = random_bytes(10 * 1000 * 1000, 99);
+    const std::string remote = remote_file("big.bin", content);
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    for (const bool aggressive : {true, false}) {
+        SCOPED_TRACE(aggressive ? "aggressive" : "one at a time");
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_read(aggressive);
+        const std::string local = local_ + (aggressive ? "/a" : "/b");
+        ASSERT_TRUE(download(c, remote, local)) << c.error();
+        EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    }
+    // Resumed at 5000 over a journal that already holds the first 5000 bytes (and junk after).
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string journal = local_ + "/journal";
+    {
+        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+        ASSERT_TRUE(log->store_data(0, content.data(), 6000));
+        ASSERT_TRUE(log->set_size(6000));
+    }
+    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    EXPECT_EQ(log->size(), 6000);
+    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 5000, log.get(), nullptr);
+    ASSERT_TRUE(c.run(get)) << c.error();
+    EXPECT_EQ(log->size(), static_cast<std::int64_t>(content.size()));
+    const std::string held = read_file(journal).substr(KT_TransLogCp::kHeader);
+    EXPECT_TRUE(held == content) << "resumed data byte-exact";
+}
+
+TEST_F(SftpSshdTest, UploadsAndResumedUploads) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::string content = random_bytes(300 * 1000, 5);
+    const std::string local = local_ + "/up.bin";
+    std::ofstream(local, std::ios::binary) << content;
+    for (const bool aggressive : {true, false}) {
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_write(aggressive);
+        const std::string remote = setup_.work + (aggressive ? "/up-a.bin" : "/up-b.bin");
+        ASSERT_TRUE(upload(c, local, remote)) << c.error();
+        EXPECT_TRUE(read_file(remote) == content);
+    }
+    // A remote file holding the first 5000 bytes gets the rest appended.
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string remote = remote_file("part.bin", content.substr(0, 5000));
+    ASSERT_TRUE(upload(c, local, remote, 5000)) << c.error();
+    EXPECT_TRUE(read_file(remote) == content);
+    // An empty source: OPEN, HANDLE, CLOSE.
+    const std::string empty = local_ + "/empty";
+    std::ofstream(empty).close();
+    ASSERT_TRUE(upload(c, empty, setup_.work + "/empty")) << c.error();
+    struct stat st {};
+    ASSERT_EQ(::stat((setup_.work + "/empty").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(SftpSshdTest, SimpleActions) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string w = setup_.work;
+    KT_SftpActMkDir mkdir(k(w + "/d"));
+    ASSERT_TRUE(c.run(mkdir)) << c.error();
+    struct stat st {};
+    EXPECT_EQ(::stat((w + "/d").c_str(), &st), 0);
+    remote_file("x.txt", "x");
+    KT_SftpActRen ren(k(w + "/x.txt"), k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(ren)) << c.error();
+    KT_SftpFileAttr attr;
+    attr.flags = KT_SftpFileAttr::kPerm;
+    attr.perm = 0640;
+    KT_SftpActSetstat setstat(attr, k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(setstat)) << c.error();
+    ASSERT_EQ(::stat((w + "/d/y.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::symlink("d/y.txt", (w + "/link").c_str()), 0);
+    KT_SftpActRdLnk rdlnk(k(w + "/link"));
+    ASSERT_TRUE(c.run(rdlnk)) << c.error();
+    EXPECT_EQ(to_u8(rdlnk.target()), "d/y.txt");
+    KT_SftpActDel del(k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(del)) << c.error();
+    KT_SftpActRmDir rmdir(k(w + "/d"));
+    ASSERT_TRUE(c.run(rmdir)) << c.error();
+    EXPECT_NE(::stat((w + "/d").c_str(), &st), 0);
+    KT_SftpActPwd pwd;
+    ASSERT_TRUE(c.run(pwd)) << c.error();
+    EXPECT_EQ(to_u8(pwd.path()).front(), '/');
+    // A file the account may not remove: the server's text behind the prefix.
+    const std::string guarded = setup_.keys + "/ssh_host_rsa_key.pub";
+    KT_SftpActDel refused(k(guarded));
+    EXPECT_FALSE(c.run(refused));
+    EXPECT_EQ(c.error().rfind("SFTP: Permission denied", 0), 0u) << c.error();
+    // A missing file.
+    KT_SftpActDel missing(k(w + "/nothing"));
+    EXPECT_FALSE(c.run(missing));
+    EXPECT_EQ(c.error().rfind("SFTP: No such file", 0), 0u) << c.error();
+    // All actions ran on one connection.
+    EXPECT_TRUE(c.man.live());
+}
+
+// The connection breaks in the middle of a download; the journal's recorded size ends where the
+// data are whole, and the transfer resumes there byte-exactly.
+TEST_F(SftpSshdTest, BrokenDownloadResumes) {
+    const std::string content = random_bytes(40 * 1000 * 1000, 3);
+    const std::string remote = remote_file("long.bin", content);
+    const std::string journal = local_ + "/journal";
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::uint16_t port = sshd->port();
+    {
+        // Slow enough that the server is stopped half-way.
+        KT_Session::set_bwt_speed_in(8.0 * 1000 * 1000);
+        Client c(port, setup_.user, setup_.password);
+        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        std::thread killer([&] {
+            (void)nettest::eventually([&] { return log->progress_pos() > 2 * 1000 * 1000; }, 20000);
+            peers::sshd_kill_connections(*sshd);
+        });
+        EXPECT_FALSE(c.run(get));
+        killer.join();
+        KT_Session::set_bwt_speed_in(0);
+        EXPECT_GT(log->size(), 0);
+        EXPECT_LT(log->size(), static_cast<std::int64_t>(content.size()));
+    }
+    Client c(port, setup_.user, setup_.password);
+    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    const std::int64_t resume = log->size();
+    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), resume, log.get(), nullptr);
+    ASSERT_TRUE(c.run(get)) << c.error();
+    EXPECT_TRUE(read_file(journal).substr(KT_TransLogCp::kHeader) == content);
 }
 
 }  // namespace
