@@ -89,10 +89,11 @@ double ours(const Ctx& c, bool download) {
     KT_Stoppable parent;
     const std::string local = c.local_dir + "/ours.bin";
     const std::string remote_dst = c.setup.work + "/up-ours.bin";
+    ::unlink(local.c_str());
+    ::unlink(remote_dst.c_str());
     const double t0 = now_s();
     bool ok = false;
     if (download) {
-        ::unlink(local.c_str());
         auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
         KT_SftpActGet get(KT_TRANS_BINARY, k(c.remote_src), 0, log.get(), nullptr);
         (void)man.exec(&eh, get, &parent);
@@ -118,6 +119,9 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
             out << "put " << c.local_dir << "/src.bin " << c.setup.work << "/up-theirs.bin\n";
         }
     }
+    // Both clients write new files, outside the timing.
+    ::unlink((c.local_dir + "/theirs.bin").c_str());
+    ::unlink((c.setup.work + "/up-theirs.bin").c_str());
     std::vector<std::string> argv = {"/usr/bin/sftp", "-q", "-b", batch, "-i", c.key,
                                      "-P", std::to_string(c.port), "-o", "Ciphers=" + cipher,
                                      "-o", "Compression=no", "-o",

@@ -1,5 +1,7 @@
 #include "sftp/kt_sftp_man.h"
 
+#include <algorithm>
+
 #include "core/kt_log.h"
 #include "core/kt_time.h"
 #include "net/kt_sess_msg.h"
@@ -102,10 +104,35 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActInit::first_msg() {
     return std::make_unique<KT_SftpMsgInit>();
 }
 
-bool KT_SftpActInit::process_other(const KT_SftpReply& reply, KT_SftpMsgList&) {
-    if (reply.type != KT_SFTP_VERSION) return false;
-    finish();
-    return true;
+bool KT_SftpActInit::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
+    KT_SftpMan* m = sftp();
+    if (!out.empty() || !m) return false;
+    if (reply.type == KT_SFTP_VERSION) {
+        for (const auto& [name, value] : reply.exts) {
+            if (name != "limits@openssh.com") continue;
+            out.push_back(std::make_unique<KT_SftpMsgExtended>("limits@openssh.com"));
+            return true;
+        }
+        finish();
+        return true;
+    }
+    if (reply.type == KT_SFTP_EXTENDED_REPLY) {
+        // max-packet-length, max-read-length, max-write-length, max-open-handles.
+        KT_SshReader r(reply.data);
+        std::uint64_t packet = 0;
+        std::uint64_t read = 0;
+        std::uint64_t write = 0;
+        if (r.u64(packet) && r.u64(read) && r.u64(write)) m->set_limits(read, write);
+        finish();
+        return true;
+    }
+    // A refused extension leaves the defaults.
+    if (reply.type == KT_SFTP_STATUS) {
+        finish();
+        return true;
+    }
+    set_executed(false);
+    return false;
 }
 
 bool KT_SftpActConnMan::produce(KT_SftpMsgList&) {
@@ -146,7 +173,9 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActRen::first_msg() {
 
 // ---- KT_SshChannelSftp -------------------------------------------------------------------------
 
-KT_SshChannelSftp::KT_SshChannelSftp(KT_SftpMan& man) : KT_SshChannel("sftp"), man_(man) {}
+KT_SshChannelSftp::KT_SshChannelSftp(KT_SftpMan& man) : KT_SshChannel("sftp"), man_(man) {
+    pending_.reserve(KT_SftpReply::kMaxPacket + 4);
+}
 
 void KT_SshChannelSftp::closed() {
     if (closed_) return;
@@ -162,27 +191,43 @@ std::uint32_t be32(const unsigned char* b) {
 
 }  // namespace
 
-// Whole packets are handled straight from the channel data; only an incomplete tail is kept.
+// Whole packets are handled straight from the channel data; only a packet that is cut between
+// two channel messages is collected (the bytes it needs, no more).
 bool KT_SshChannelSftp::process_in(const unsigned char* data, std::size_t n) {
-    if (!in_.empty()) {
-        if (!in_.append(data, n)) return false;
-        data = in_.data();
-        n = in_.length();
+    const auto bad_length = [&](std::uint32_t len) {
+        man_.set_last_err(KT_String::format_impl(u"Invalid SFTP packet length (%u).", len));
+        return false;
+    };
+    if (!pending_.empty()) {
+        if (pending_.size() < 4) {
+            const std::size_t take = std::min(n, 4 - pending_.size());
+            pending_.append(reinterpret_cast<const char*>(data), take);
+            data += take;
+            n -= take;
+            if (pending_.size() < 4) return true;
+        }
+        const std::uint32_t len = be32(reinterpret_cast<const unsigned char*>(pending_.data()));
+        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket) return bad_length(len);
+        const std::size_t take = std::min(n, 4 + std::size_t{len} - pending_.size());
+        pending_.append(reinterpret_cast<const char*>(data), take);
+        data += take;
+        n -= take;
+        if (pending_.size() < 4 + std::size_t{len}) return true;
+        const bool ok = packet(std::string_view(pending_).substr(4));
+        pending_.clear();
+        if (!ok) return false;
     }
     std::size_t used = 0;
-    while (n - used > 4) {
+    while (n - used >= 4) {
         const std::uint32_t len = be32(data + used);
-        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket) {
-            man_.set_last_err(KT_String::format_impl(u"Invalid SFTP packet length (%u).", len));
-            return false;
-        }
+        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket) return bad_length(len);
         if (n - used - 4 < len) break;
         const std::string_view body(reinterpret_cast<const char*>(data) + used + 4, len);
         used += 4 + std::size_t{len};
         if (!packet(body)) return false;
     }
-    if (!in_.empty()) return in_.remove(used);
-    return used == n || in_.append(data + used, n - used);
+    pending_.append(reinterpret_cast<const char*>(data) + used, n - used);
+    return true;
 }
 
 bool KT_SshChannelSftp::packet(std::string_view body) {
@@ -258,8 +303,23 @@ std::unique_ptr<KT_SshAct> KT_SftpMan::new_init_act() {
     return std::make_unique<KT_SftpActInit>();
 }
 
+void KT_SftpMan::set_limits(std::uint64_t max_read, std::uint64_t max_write) {
+    const auto clamp = [](std::uint64_t v) {
+        if (v == 0) return kDefaultBlock;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, kMaxBlock));
+    };
+    read_size_ = clamp(max_read);
+    write_size_ = clamp(max_write);
+}
+
+unsigned KT_SftpMan::in_flight_for(std::uint32_t block) {
+    const unsigned n = (4u << 20) / (block ? block : 1);
+    return std::clamp(n, 16u, 128u);
+}
+
 void KT_SftpMan::sess_started() {
     std::lock_guard guard(lock_);
+    read_size_ = write_size_ = kDefaultBlock;
     outstanding_.clear();
     last_activity_ = KT_Time::clock_ms();
 }

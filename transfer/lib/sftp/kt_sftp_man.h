@@ -75,7 +75,7 @@ private:
     void log_out(const KT_SftpMsg& msg);
 
     KT_SftpMan& man_;
-    KT_Stream in_{256 * 1024};
+    std::string pending_;  // a packet cut between channel messages
     KT_String last_in_;
     KT_String last_out_;
     bool closed_ = false;
@@ -118,6 +118,16 @@ public:
     // Requests ids handed out so far (for tests).
     std::uint32_t last_id() const { return next_id_; }
 
+    // The sizes of READ and WRITE requests: 32 KiB, or what the server's limits allow (at most
+    // 255 KiB, OpenSSH's own maximum); set by the INIT exchange of each connection.
+    static constexpr std::uint32_t kDefaultBlock = 32 * 1024;
+    static constexpr std::uint32_t kMaxBlock = 255 * 1024;
+    std::uint32_t read_size() const { return read_size_; }
+    std::uint32_t write_size() const { return write_size_; }
+    void set_limits(std::uint64_t max_read, std::uint64_t max_write);
+    // Requests in flight for a block size: about 4 MiB, from 16 to 128 requests.
+    static unsigned in_flight_for(std::uint32_t block);
+
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
@@ -131,15 +141,18 @@ private:
     KT_SftpManOpts opts_;
     std::int64_t last_activity_ = 0;
     std::uint32_t next_id_ = 0;
+    std::uint32_t read_size_ = kDefaultBlock;
+    std::uint32_t write_size_ = kDefaultBlock;
     bool raw_list_ = false;
 };
 
 // ---- the simple actions ------------------------------------------------------------------------
 
+// INIT; when the server announces "limits@openssh.com", its limits are asked for too.
 class KT_API KT_SftpActInit : public KT_SftpAct {
 public:
     std::unique_ptr<KT_SftpMsg> first_msg() override;
-    bool process_other(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+    bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
 };
 
 // Connects, logs in and runs INIT; nothing more.

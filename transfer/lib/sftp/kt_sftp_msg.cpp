@@ -127,6 +127,10 @@ void KT_SftpMsgAttrPath::write_fields(KT_SshWriter& w) const {
     (void)attr_.write(w);
 }
 
+KT_String KT_SftpMsgExtended::text() const {
+    return KT_String::format_impl(u"EXTENDED %s", kt_sftp_decode(name_, true));
+}
+
 KT_String KT_SftpMsgRename::text() const {
     return KT_String::format_impl(u"RENAME %s => %s", old_path_, new_path_);
 }
@@ -141,9 +145,19 @@ bool KT_SftpReply::parse(std::string_view packet) {
     names.clear();
     message = {};
     switch (t) {
-        case KT_SFTP_VERSION:
-            // Extension pairs after the version are skipped.
-            return r.u32(version);
+        case KT_SFTP_VERSION: {
+            exts.clear();
+            if (!r.u32(version)) return false;
+            // Extension pairs; a damaged tail is ignored (the version alone is what counts).
+            std::string_view name;
+            std::string_view value;
+            while (r.str(name) && r.str(value)) exts.emplace_back(name, value);
+            return true;
+        }
+        case KT_SFTP_EXTENDED_REPLY:
+            if (!r.u32(id)) return false;
+            data = r.rest();
+            return true;
         case KT_SFTP_STATUS:
             if (!r.u32(id) || !r.u32(code)) return false;
             // The message is optional; the language tag is never read.
@@ -181,6 +195,8 @@ KT_String KT_SftpReply::text() const {
             return KT_String(u"DATA");
         case KT_SFTP_NAME:
             return KT_String(u"NAME");
+        case KT_SFTP_EXTENDED_REPLY:
+            return KT_String(u"EXTENDED_REPLY");
         default:
             return KT_String();
     }

@@ -36,6 +36,8 @@ enum KT_SFTP_TYPE : std::uint8_t {
     KT_SFTP_HANDLE = 102,
     KT_SFTP_DATA = 103,
     KT_SFTP_NAME = 104,
+    KT_SFTP_EXTENDED = 200,
+    KT_SFTP_EXTENDED_REPLY = 201,
 };
 
 enum KT_SFTP_OPEN_FLAGS : std::uint32_t {
@@ -227,6 +229,20 @@ private:
     std::string data_;
 };
 
+// An extended request that names itself only (OpenSSH's "limits@openssh.com").
+class KT_API KT_SftpMsgExtended : public KT_SftpMsg {
+public:
+    explicit KT_SftpMsgExtended(std::string name)
+        : KT_SftpMsg(KT_SFTP_EXTENDED), name_(std::move(name)) {}
+    KT_String text() const override;
+
+protected:
+    void write_fields(KT_SshWriter& w) const override { w.str(name_); }
+
+private:
+    std::string name_;
+};
+
 struct KT_API KT_SftpNameEntry {
     std::string_view name;
     std::string_view long_name;
@@ -249,8 +265,10 @@ public:
     std::uint32_t code = 0;
     std::string_view message;
     std::string_view handle;
-    std::string_view data;
+    std::string_view data;  // DATA; the body of an EXTENDED_REPLY
     std::vector<KT_SftpNameEntry> names;
+    // VERSION: the extensions the server announces (name, data).
+    std::vector<std::pair<std::string_view, std::string_view>> exts;
 
     bool has_id() const { return type != KT_SFTP_VERSION; }
     bool log_always() const { return type == KT_SFTP_HANDLE; }

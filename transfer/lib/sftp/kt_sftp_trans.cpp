@@ -134,7 +134,7 @@ bool KT_SftpActList::pump(KT_SftpMsgList& out, const KT_SftpReply* names) {
         if (!take(*names)) return false;
         if (!done_) out.push_back(std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_READDIR, handle_));
     }
-    const std::size_t limit = aggressive_read(*this) ? KT_SftpPipeline::kDirInFlight : 1;
+    const std::size_t limit = aggressive_read(*this) ? kSftpDirInFlight : 1;
     while (!done_ && in_flight(out) < limit) {
         out.push_back(std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_READDIR, handle_));
     }
@@ -194,7 +194,9 @@ void KT_SftpActGet::sent(const KT_SftpMsg& msg) {
 }
 
 std::size_t KT_SftpActGet::limit() const {
-    return aggressive_read(*this) ? KT_SftpPipeline::kInFlight : 1;
+    const KT_SftpMan* m = sftp();
+    if (!m || !aggressive_read(*this)) return 1;
+    return KT_SftpMan::in_flight_for(m->read_size());
 }
 
 void KT_SftpActGet::add_read(KT_SftpMsgList& out, std::uint64_t offset, std::uint32_t len) {
@@ -309,9 +311,10 @@ bool KT_SftpActGet::store(const unsigned char* p, std::size_t n) {
 bool KT_SftpActGet::pump(KT_SftpMsgList& out) {
     if (!sftp() || !sublog_) return false;
     const std::uint64_t stop = std::min(eof_, end_);
+    const std::uint32_t block = sftp()->read_size();
     while (!done_ && offset_ < stop && in_flight(out) < limit()) {
         const auto len = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(KT_SftpPipeline::kReadSize, stop - offset_));
+            std::min<std::uint64_t>(block, stop - offset_));
         add_read(out, offset_, len);
         offset_ += len;
     }
@@ -390,8 +393,10 @@ bool KT_SftpActPut::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
 bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
     if (!sftp() || !sublog_) return false;
     if (handle_.empty()) return true;
-    const std::size_t limit = aggressive_write(*this) ? KT_SftpPipeline::kInFlight : 1;
-    std::vector<unsigned char> buf(KT_SftpPipeline::kWriteSize);
+    const std::uint32_t block = sftp()->write_size();
+    const std::size_t limit = aggressive_write(*this) ? KT_SftpMan::in_flight_for(block) : 1;
+    buf_.resize(block);
+    std::vector<unsigned char>& buf = buf_;
     const KT_FileData& src = sublog_->src();
     const bool size_known = src.flags() & KT_FD_SZ_EXACT;
     while (!done_ && in_flight(out) < limit) {

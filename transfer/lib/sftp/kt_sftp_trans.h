@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/kt_export.h"
 #include "core/kt_file.h"
@@ -24,14 +25,10 @@
 #include "requests/kt_trans_log_cp.h"
 #include "sftp/kt_sftp_man.h"
 
-// Requests in flight and their size; the classic client kept 16 READs of 12,288 bytes, too
-// little for the bandwidth-delay product of a fast link.
-struct KT_API KT_SftpPipeline {
-    static constexpr std::uint32_t kReadSize = 64 * 1024;
-    static constexpr std::uint32_t kWriteSize = 64 * 1024;
-    static constexpr unsigned kInFlight = 64;
-    static constexpr unsigned kDirInFlight = 16;
-};
+// READDIRs in flight of an aggressive listing. Transfers size their requests by the server's
+// limits and keep about 4 MiB in flight (KT_SftpMan::in_flight_for): the classic 16 READs of
+// 12,288 bytes are too little for the bandwidth-delay product of a fast link.
+inline constexpr unsigned kSftpDirInFlight = 16;
 
 struct KT_API KT_SftpListTarget {
     KT_PathMan* path_man = nullptr;
@@ -130,4 +127,5 @@ private:
     std::int64_t start_;
     KT_ErrHandler* eh_ = nullptr;
     bool opened_ = false;
+    std::vector<unsigned char> buf_;
 };
