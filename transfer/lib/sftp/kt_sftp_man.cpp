@@ -363,8 +363,11 @@ void KT_SftpMan::attach(KT_SftpAct* act) {
     if (KT_SshSess* s = session()) s->wake_up();
 }
 
+// The connection's end sets `done` too; a connection that ended just before the action was
+// attached is seen by the check of the session between the waits.
 void KT_SftpMan::wait_done() {
-    while (!stopped() && done_.wait(1000)) {
+    while (!stopped() && done_.wait(200)) {
+        if (!live()) break;
     }
 }
 
