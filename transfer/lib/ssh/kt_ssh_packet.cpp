@@ -167,12 +167,14 @@ KT_SshPacket::Result KT_SshPacket::read(KT_SshDirParams& dir, KT_Stream& in, KT_
         if (dir.cipher && !dir.cipher->update(packet_len_, body, body)) {
             return fail(error, kDecryptFailed);
         }
-    } else if (dir.cipher) {
-        const std::size_t rest = 4 + std::size_t{packet_len_} - first_len_;
-        if (!dir.cipher->update(rest, p + first_len_, p + first_len_)) {
-            return fail(error, kDecryptFailed);
+    } else {
+        if (dir.cipher) {
+            const std::size_t rest = 4 + std::size_t{packet_len_} - first_len_;
+            if (!dir.cipher->update(rest, p + first_len_, p + first_len_)) {
+                return fail(error, kDecryptFailed);
+            }
+            std::memcpy(p, first_, first_len_);
         }
-        std::memcpy(p, first_, first_len_);
         if (dir.mac) {
             unsigned char mac[64];
             if (!dir.mac->compute(seq_, p, 4 + packet_len_, mac)) return fail(error, kMacFailed);
