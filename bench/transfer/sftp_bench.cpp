@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/kt_init.h"
 #include "core/kt_informer.h"
+#include "core/kt_init.h"
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_file_man.h"
@@ -122,11 +122,24 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
     // Both clients write new files, outside the timing.
     ::unlink((c.local_dir + "/theirs.bin").c_str());
     ::unlink((c.setup.work + "/up-theirs.bin").c_str());
-    std::vector<std::string> argv = {"/usr/bin/sftp", "-q", "-b", batch, "-i", c.key,
-                                     "-P", std::to_string(c.port), "-o", "Ciphers=" + cipher,
-                                     "-o", "Compression=no", "-o",
-                                     "UserKnownHostsFile=" + c.known_hosts, "-o",
-                                     "StrictHostKeyChecking=no", "-o", "BatchMode=yes"};
+    std::vector<std::string> argv = {"/usr/bin/sftp",
+                                     "-q",
+                                     "-b",
+                                     batch,
+                                     "-i",
+                                     c.key,
+                                     "-P",
+                                     std::to_string(c.port),
+                                     "-o",
+                                     "Ciphers=" + cipher,
+                                     "-o",
+                                     "Compression=no",
+                                     "-o",
+                                     "UserKnownHostsFile=" + c.known_hosts,
+                                     "-o",
+                                     "StrictHostKeyChecking=no",
+                                     "-o",
+                                     "BatchMode=yes"};
     if (!mac.empty()) argv.insert(argv.end(), {"-o", "MACs=" + mac});
     argv.push_back(c.setup.user + "@127.0.0.1");
     const double t0 = now_s();

@@ -26,8 +26,8 @@ TEST(ClassifyUserAgents, ShippedTablesAgreeWithTheTableOfRealAgents) {
     sink.tests = &tests;
     sink.os = &os;
     ASSERT_TRUE(lv2drive::load_user_agents(testing::config_file("UserAgents.XML"), sink).loaded);
-    ASSERT_TRUE(
-        lv2drive::load_operating_systems(testing::config_file("OperatingSystems.XML"), sink).loaded);
+    ASSERT_TRUE(lv2drive::load_operating_systems(testing::config_file("OperatingSystems.XML"), sink)
+                    .loaded);
     ASSERT_GT(tests.category_test_count(), 50u);
     ASSERT_GT(tests.browser_test_count(), 10u);
 
@@ -101,7 +101,8 @@ TEST(ClassifyUserAgents, StarPatternsAgreeWithTheGeneralMatcher) {
     for (const std::string& p : patterns) {
         AgentPattern fast(p);
         for (const std::string& t : texts) {
-            ASSERT_EQ(fast.matches(t), wildcard_match(p, t)) << "pattern '" << p << "' text '" << t << "'";
+            ASSERT_EQ(fast.matches(t), wildcard_match(p, t))
+                << "pattern '" << p << "' text '" << t << "'";
             ++checked;
         }
     }

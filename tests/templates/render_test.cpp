@@ -21,9 +21,12 @@ using namespace lv2res_test;
 
 namespace {
 
-const Params kHtml{{"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeDynamic", "1"}};
-const Params kWord{{"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeDynamic", "0"}};
-const Params kCsv{{"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeHeader", "1"}};
+const Params kHtml{
+    {"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeDynamic", "1"}};
+const Params kWord{
+    {"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeDynamic", "0"}};
+const Params kCsv{
+    {"ExeVersion", "'1.0.0.1'"}, {"DllVersion", "'2.0.0.16'"}, {"IncludeHeader", "1"}};
 
 std::string stylesheet(const std::string& name) {
     const auto text = library().text(name.c_str());
@@ -35,7 +38,8 @@ Params with(Params p, const std::string& name, const std::string& value) {
     return p;
 }
 
-Rendered render(const std::string& id, const std::string& format, const Params& params, const std::string& doc) {
+Rendered render(const std::string& id, const std::string& format, const Params& params,
+                const std::string& doc) {
     return render_libxslt(stylesheet(id + "-" + format + ".xsl"), doc, params);
 }
 
@@ -99,29 +103,40 @@ std::vector<std::string> without_blanks(std::vector<std::string> cells) {
 }
 
 // A Top URLs document with the given rows (hits, bytes) and totals.
-std::string top_urls_doc(const std::vector<std::pair<long, double>>& rows, long total_hits, const std::string& comments = "") {
+std::string top_urls_doc(const std::vector<std::pair<long, double>>& rows, long total_hits,
+                         const std::string& comments = "") {
     std::string results;
     int i = 0;
     for (const auto& [hits, bytes] : rows) {
         ++i;
         std::ostringstream b;
         b << bytes;
-        results += "<Result Index=\"" + std::to_string(i) + "\" Hits=\"" + std::to_string(hits) + "\" Visits=\"1\" Bytes=\"" +
-                   b.str() + "\"><Uri2><Raw>/p" + std::to_string(i) + "</Raw><Split>/p" + std::to_string(i) + "</Split></Uri2></Result>";
+        results += "<Result Index=\"" + std::to_string(i) + "\" Hits=\"" + std::to_string(hits) +
+                   "\" Visits=\"1\" Bytes=\"" + b.str() + "\"><Uri2><Raw>/p" + std::to_string(i) +
+                   "</Raw><Split>/p" + std::to_string(i) + "</Split></Uri2></Result>";
     }
-    const std::string com = comments.empty() ? "" : "<Comments><![CDATA[" + comments + "]]></Comments>";
-    return "<ReportInfo Version=\"1\"><General><Name>Top URLs</Name><DatesAnalyzed FirstDate=\"7/1/2006\" LastDate=\"7/31/2006\"/>"
-           "<CreateDate Date=\"8/1/2006\" DateTime=\"8/1/2006 9:00:00 AM\"/>" + com +
-           "<Domain><Name>Site</Name><UrlPrefix>http://www.example.com</UrlPrefix><UrlPrefixSlash>http://www.example.com/</UrlPrefixSlash>"
+    const std::string com =
+        comments.empty() ? "" : "<Comments><![CDATA[" + comments + "]]></Comments>";
+    return "<ReportInfo Version=\"1\"><General><Name>Top URLs</Name><DatesAnalyzed "
+           "FirstDate=\"7/1/2006\" LastDate=\"7/31/2006\"/>"
+           "<CreateDate Date=\"8/1/2006\" DateTime=\"8/1/2006 9:00:00 AM\"/>" +
+           com +
+           "<Domain><Name>Site</Name><UrlPrefix>http://www.example.com</"
+           "UrlPrefix><UrlPrefixSlash>http://www.example.com/</UrlPrefixSlash>"
            "<MarkOfTheWeb>(0023)http://www.example.com/ </MarkOfTheWeb></Domain></General>"
-           "<Totals><ResultsCount>" + std::to_string(rows.size()) + "</ResultsCount><Hits>" + std::to_string(total_hits) +
-           "</Hits><Visits>10</Visits><Bytes>1000</Bytes></Totals><Results>" + results + "</Results></ReportInfo>";
+           "<Totals><ResultsCount>" +
+           std::to_string(rows.size()) + "</ResultsCount><Hits>" + std::to_string(total_hits) +
+           "</Hits><Visits>10</Visits><Bytes>1000</Bytes></Totals><Results>" + results +
+           "</Results></ReportInfo>";
 }
 
 // Cells of the data rows (rank cell first) of the Top URLs table.
 std::vector<std::vector<std::string>> data_rows(const std::string& html) {
     auto rows = table_rows(html, "Rank");
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() < 3 || r[0].empty() || r[0] == "Rank"; }), rows.end());
+    rows.erase(std::remove_if(
+                   rows.begin(), rows.end(),
+                   [](const auto& r) { return r.size() < 3 || r[0].empty() || r[0] == "Rank"; }),
+               rows.end());
     return rows;
 }
 
@@ -147,7 +162,8 @@ TEST(Rendering, EveryReportFixtureRendersToHtmlWordAndCsv) {
         EXPECT_EQ(word.output.find("Lv2006-Filter.htm"), std::string::npos);
         EXPECT_EQ(word.output.find("help.gif"), std::string::npos);
         EXPECT_EQ(word.output.find("highlight"), std::string::npos);
-        EXPECT_NE(word.output.find("id=\"hide101\" style=\"text-align: left;\""), std::string::npos);
+        EXPECT_NE(word.output.find("id=\"hide101\" style=\"text-align: left;\""),
+                  std::string::npos);
 
         if (!r.csv) continue;
         const Rendered csv = render_fixture(id, "csv", kCsv);
@@ -163,28 +179,39 @@ TEST(Rendering, EveryReportFixtureRendersToHtmlWordAndCsv) {
             const auto fields = csv_fields(record);
             ASSERT_TRUE(fields) << record;
             // The content-type file ends each record with an empty field.
-            EXPECT_EQ(fields->size(), header->size() + (id == "BandwidthByContentType" && &record != &records[0] ? 1 : 0)) << record;
+            EXPECT_EQ(
+                fields->size(),
+                header->size() + (id == "BandwidthByContentType" && &record != &records[0] ? 1 : 0))
+                << record;
         }
     }
 }
 
 TEST(Rendering, SpecialPagesRender) {
-    const Rendered nodata = render_libxslt(stylesheet("NoData-htm.xsl"), read_text(fixture("TopImages")), kHtml);
+    const Rendered nodata =
+        render_libxslt(stylesheet("NoData-htm.xsl"), read_text(fixture("TopImages")), kHtml);
     ASSERT_TRUE(nodata.ok) << nodata.errors;
-    EXPECT_NE(nodata.output.find("<title>Logvane 2006 Top Images Report</title>"), std::string::npos);
-    EXPECT_NE(nodata.output.find("There was no data returned for this report during the date range analyzed."), std::string::npos);
+    EXPECT_NE(nodata.output.find("<title>Logvane 2006 Top Images Report</title>"),
+              std::string::npos);
+    EXPECT_NE(nodata.output.find(
+                  "There was no data returned for this report during the date range analyzed."),
+              std::string::npos);
     EXPECT_NE(nodata.output.find("Report created at: 8/1/2006 9:15:02 AM"), std::string::npos);
 
-    const Rendered reports = render_libxslt(stylesheet("Reports-htm.xsl"), read_text(fixture("RunLibrary")),
-                                            {{"WebsiteName", "'Example Shop'"}});
+    const Rendered reports =
+        render_libxslt(stylesheet("Reports-htm.xsl"), read_text(fixture("RunLibrary")),
+                       {{"WebsiteName", "'Example Shop'"}});
     ASSERT_TRUE(reports.ok) << reports.errors;
-    EXPECT_NE(reports.output.find("<title>Logvane 2006 - List of Report Sets</title>"), std::string::npos);
+    EXPECT_NE(reports.output.find("<title>Logvane 2006 - List of Report Sets</title>"),
+              std::string::npos);
     EXPECT_EQ(reports.output.find("saved from url"), std::string::npos);
     const auto rows = table_rows(reports.output, "First Date");
     ASSERT_EQ(rows.size(), 4u);  // heading, first run, its comments, second run
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"2006-07-01", "2006-07-31", "2006-08-01 09:15:02", "HTML", "Root folder", "", "CSV", "XML"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2006-07-01", "2006-07-31", "2006-08-01 09:15:02",
+                                                 "HTML", "Root folder", "", "CSV", "XML"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"\xE2\x80\x94 July figures, first pass"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"2006-06-01", "2006-06-30", "2006-07-01 08:00:00", "", "Root folder", "Word", "", "XML"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"2006-06-01", "2006-06-30", "2006-07-01 08:00:00",
+                                                 "", "Root folder", "Word", "", "XML"}));
     EXPECT_NE(reports.output.find("www.example.com/8137412/Html/index.htm"), std::string::npos);
 
     const Rendered codes = render_fixture("ErrorCodes", "htm", kHtml);
@@ -243,8 +270,8 @@ TEST(Rendering, RowLimitShowsTheFirstRowsWithSubTotalsAndGrandTotals) {
     EXPECT_EQ(data.back()[0], "25");
     ASSERT_EQ(totals.size(), 2u);
     // Rows i = 1..25 have 1000 - 20 i hits; the document's total is 23603.
-    EXPECT_EQ(totals[0], (std::vector<std::string>{"", "Sub-totals for results above :", "18,500", "78.4%", "9,250",
-                                                    "78.4%", totals[0][6]}));
+    EXPECT_EQ(totals[0], (std::vector<std::string>{"", "Sub-totals for results above :", "18,500",
+                                                   "78.4%", "9,250", "78.4%", totals[0][6]}));
     EXPECT_EQ(totals[1][1], "Grand totals for all results :");
     EXPECT_EQ(totals[1][2], "23,603");
     EXPECT_EQ(totals[1][3], "100.0%");
@@ -264,24 +291,29 @@ TEST(Rendering, SubTotalPercentagesHaveTheirSign) {
 }
 
 TEST(Rendering, HostileLogValuesComeOutInert) {
-    for (const char* id : {"Referrers", "OriginatingReferrers", "ParasitePages", "BadUrls", "BadReferrersFromSearchEngines",
-                           "SearchEngines", "UserAgentDetail", "VisitorDnsNames", "SearchPhrases"}) {
+    for (const char* id : {"Referrers", "OriginatingReferrers", "ParasitePages", "BadUrls",
+                           "BadReferrersFromSearchEngines", "SearchEngines", "UserAgentDetail",
+                           "VisitorDnsNames", "SearchPhrases"}) {
         SCOPED_TRACE(id);
         const Rendered html = render_fixture(id, "htm", kHtml);
         ASSERT_TRUE(html.ok);
         // Only the page's own scripts, no element made from data.
         const std::regex script("<script[^>]*>");
-        for (auto it = std::sregex_iterator(html.output.begin(), html.output.end(), script); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(html.output.begin(), html.output.end(), script);
+             it != std::sregex_iterator(); ++it)
             EXPECT_NE(it->str().find("src=\"CommonFiles/"), std::string::npos) << it->str();
         EXPECT_EQ(html.output.find("<i>"), std::string::npos);
         // Every link is http(s), a page of the report set or an anchor; new windows get rel.
         const std::regex link("<a ([^>]*)>");
-        for (auto it = std::sregex_iterator(html.output.begin(), html.output.end(), link); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(html.output.begin(), html.output.end(), link);
+             it != std::sregex_iterator(); ++it) {
             const std::string a = (*it)[1];
             std::smatch href;
-            if (!std::regex_search(a, href, std::regex("href=\"([^\"]*)\""))) continue;  // an anchor
+            if (!std::regex_search(a, href, std::regex("href=\"([^\"]*)\"")))
+                continue;  // an anchor
             const std::string h = href[1];
-            const bool ok = h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0 || h.rfind("#", 0) == 0 ||
+            const bool ok = h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0 ||
+                            h.rfind("#", 0) == 0 ||
                             std::regex_match(h, std::regex("[A-Za-z]+\\.htm"));
             EXPECT_TRUE(ok) << h;
             if (a.find("target=\"_blank\"") != std::string::npos) {
@@ -305,16 +337,23 @@ TEST(Rendering, HostileLogValuesComeOutInert) {
     // The referrers keep their text: shown, escaped, never linked unless http(s).
     const Rendered html = render_fixture("Referrers", "htm", kHtml);
     const auto cells = cell_texts(html.output);
-    for (const char* text : {"javascript:alert(1)", "\"><script>alert(1)</script>", "http://evil.example/a]]>b<i>x</i>",
-                             "No referrer"})
-        EXPECT_NE(std::find_if(cells.begin(), cells.end(), [&](const std::string& c) { return c.find(text) != std::string::npos; }),
-                  cells.end()) << text;
+    for (const char* text : {"javascript:alert(1)", "\"><script>alert(1)</script>",
+                             "http://evil.example/a]]>b<i>x</i>", "No referrer"})
+        EXPECT_NE(
+            std::find_if(cells.begin(), cells.end(),
+                         [&](const std::string& c) { return c.find(text) != std::string::npos; }),
+            cells.end())
+            << text;
     EXPECT_EQ(html.output.find("href=\"javascript:"), std::string::npos);
     const Rendered csv = render_fixture("Referrers", "csv", kCsv);
     const auto records = lines(csv.output);
-    EXPECT_EQ(*csv_fields(records[5]), (std::vector<std::string>{"5", "50", "10.0%", "\"><script>alert(1)</script>"}));
-    EXPECT_EQ(*csv_fields(records[6]), (std::vector<std::string>{"6", "40", "8.0%", "http://evil.example/a]]>b<i>x</i>"}));
-    EXPECT_EQ(*csv_fields(records[7]), (std::vector<std::string>{"7", "30", "6.0%", "'=HYPERLINK(\"http://evil.example\",\"click\")"}));
+    EXPECT_EQ(*csv_fields(records[5]),
+              (std::vector<std::string>{"5", "50", "10.0%", "\"><script>alert(1)</script>"}));
+    EXPECT_EQ(*csv_fields(records[6]),
+              (std::vector<std::string>{"6", "40", "8.0%", "http://evil.example/a]]>b<i>x</i>"}));
+    EXPECT_EQ(*csv_fields(records[7]),
+              (std::vector<std::string>{"7", "30", "6.0%",
+                                        "'=HYPERLINK(\"http://evil.example\",\"click\")"}));
     EXPECT_EQ(*csv_fields(records[8]), (std::vector<std::string>{"8", "20", "4.0%", "'@SUM(1+1)"}));
     EXPECT_EQ(*csv_fields(records[1]), (std::vector<std::string>{"1", "90", "18.0%", "-"}));
 }
@@ -328,7 +367,8 @@ TEST(Rendering, CsvFieldsFollowTheFileLayout) {
     const Case cases[] = {
         {"TopPageViews", 0, "Rank,Hits,HitsPct,Visits,VisitsPct,Bytes,BytesDisplay,URL"},
         {"TopPageViews", 1, "1,980,9.4%,490,9.4%,1506260,\"1.4 MB\",\"/products/item1.htm\""},
-        {"TopUrls", 2, "2,960,4.1%,480,4.1%,1475520,\"1.4 MB\",\"/search.php?q=a,b&c=\"\"quoted\"\"\""},
+        {"TopUrls", 2,
+         "2,960,4.1%,480,4.1%,1475520,\"1.4 MB\",\"/search.php?q=a,b&c=\"\"quoted\"\"\""},
         {"BandwidthByContentType", 3, "3,Web Service,\"1.0 KB\",0.0%,\"0 B\",0.0%,"},
         {"BandwidthByContentType", 1, "1,\"Page\",\"4.8 MB\",71.4%,\"0 B\",0.0%,"},
         {"BandwidthByHour", 1, "0,12 AM,100000,\"97.7 KB\",2.6%,0,\"0 B\",0.0%"},
@@ -338,7 +378,8 @@ TEST(Rendering, CsvFieldsFollowTheFileLayout) {
         {"PathAnalysis", 2, "\"Page\",1,0,0%,\"/\""},
         {"Errors", 1, "\"ErrorCode\",1,404,30,76.9%,\"Not Found\""},
         {"Errors", 7, "\"ErrorCode\",3,418,1,2.6%,\"Unknown Error\""},
-        {"BadReferrersFromSearchEngines", 2, "\"Referrer\",1,\"Google\",\"-\",3,30.0%,\"http://www.search.example/?q=shoes\""},
+        {"BadReferrersFromSearchEngines", 2,
+         "\"Referrer\",1,\"Google\",\"-\",3,30.0%,\"http://www.search.example/?q=shoes\""},
         {"PagesViewedLongest", 1, "1,3661,1:01:01,3600,1:00:00,3,\"/docs/page1.htm\""},
     };
     for (const auto& c : cases) {
@@ -351,8 +392,17 @@ TEST(Rendering, CsvFieldsFollowTheFileLayout) {
 }
 
 TEST(Rendering, NamedTemplatesFormatBytesRanksAndPercentages) {
-    const std::string doc = top_urls_doc({{11, 512}, {10, 513}, {9, 524288}, {8, 524289}, {7, 600}, {6, 1}, {5, 1}, {4, 1},
-                                          {3, 1}, {2, 1}, {1, 1}},
+    const std::string doc = top_urls_doc({{11, 512},
+                                          {10, 513},
+                                          {9, 524288},
+                                          {8, 524289},
+                                          {7, 600},
+                                          {6, 1},
+                                          {5, 1},
+                                          {4, 1},
+                                          {3, 1},
+                                          {2, 1},
+                                          {1, 1}},
                                          0);
     const Rendered html = render("TopUrls", "htm", kHtml, doc);
     ASSERT_TRUE(html.ok) << html.errors;
@@ -373,7 +423,8 @@ TEST(Rendering, NamedTemplatesFormatBytesRanksAndPercentages) {
     EXPECT_NE(few_colours.output.find("<td class=\"rank3\">3</td>"), std::string::npos);
     EXPECT_NE(few_colours.output.find("<td class=\"rankother\">4</td>"), std::string::npos);
 
-    const std::string big = top_urls_doc({{1, 562949953421313.0}, {1, 549755813889.0}, {1, 536870913}}, 3);
+    const std::string big =
+        top_urls_doc({{1, 562949953421313.0}, {1, 549755813889.0}, {1, 536870913}}, 3);
     const auto big_rows = data_rows(render("TopUrls", "htm", kHtml, big).output);
     ASSERT_EQ(big_rows.size(), 3u);
     EXPECT_EQ(big_rows[0][6], "0.5 PB");
@@ -384,7 +435,8 @@ TEST(Rendering, NamedTemplatesFormatBytesRanksAndPercentages) {
 TEST(Rendering, CommentsLineOnlyWhenTheRunHasComments) {
     const auto without = render("TopUrls", "htm", kHtml, top_urls_doc({{1, 1}}, 1));
     EXPECT_EQ(without.output.find("Comments: "), std::string::npos);
-    const auto with_comments = render("TopUrls", "htm", kHtml, top_urls_doc({{1, 1}}, 1, "Spring sale"));
+    const auto with_comments =
+        render("TopUrls", "htm", kHtml, top_urls_doc({{1, 1}}, 1, "Spring sale"));
     const auto cells = cell_texts(with_comments.output);
     EXPECT_NE(std::find(cells.begin(), cells.end(), "Spring sale"), cells.end());
 }
@@ -414,7 +466,8 @@ TEST(Rendering, TimesErrorNamesAndContentTypeLinks) {
     EXPECT_NE(std::find(cells.begin(), cells.end(), "418 Unknown Error"), cells.end());
 
     const Rendered bw = render_fixture("BandwidthByContentType", "htm", kHtml);
-    EXPECT_NE(bw.output.find("<a href=\"TopWebServices.htm\" title=\"Click to view the Top Web Services report\">Web Services</a>"),
+    EXPECT_NE(bw.output.find("<a href=\"TopWebServices.htm\" title=\"Click to view the Top Web "
+                             "Services report\">Web Services</a>"),
               std::string::npos);
     EXPECT_NE(bw.output.find("The logs analyzed record no bytes received"), std::string::npos);
 }
@@ -431,42 +484,64 @@ TEST(Rendering, HourAndDayNames) {
 TEST(Rendering, RowHighlightingFollowsTheParameters) {
     const std::string highlighted = "class=\"data highlight\"";
     EXPECT_NE(render_fixture("TopUrls", "htm", kHtml).output.find(highlighted), std::string::npos);
-    EXPECT_EQ(render_fixture("TopUrls", "htm", with(kHtml, "HighlightRows", "0")).output.find(highlighted), std::string::npos);
+    EXPECT_EQ(render_fixture("TopUrls", "htm", with(kHtml, "HighlightRows", "0"))
+                  .output.find(highlighted),
+              std::string::npos);
     EXPECT_EQ(render_fixture("TopUrls", "htm", kWord).output.find(highlighted), std::string::npos);
 }
 
 TEST(Rendering, UserAgentCategoriesCsvHonoursTheRowLimitAndOthersDoNot) {
-    EXPECT_EQ(lines(render_fixture("UserAgentCategories", "csv", with(kCsv, "RowsCount", "2")).output).size(), 3u);
-    EXPECT_EQ(lines(render_fixture("UserAgentDetail", "csv", with(kCsv, "RowsCount", "2")).output).size(), 5u);
+    EXPECT_EQ(
+        lines(render_fixture("UserAgentCategories", "csv", with(kCsv, "RowsCount", "2")).output)
+            .size(),
+        3u);
+    EXPECT_EQ(
+        lines(render_fixture("UserAgentDetail", "csv", with(kCsv, "RowsCount", "2")).output).size(),
+        5u);
 }
 
 TEST(Rendering, TwoLevelReportsShowAllInnerRowsOfTheShownOuterRows) {
-    const Rendered html = render_fixture("SearchEnginesPerPhrase", "htm", with(kHtml, "RowsCount", "2"));
+    const Rendered html =
+        render_fixture("SearchEnginesPerPhrase", "htm", with(kHtml, "RowsCount", "2"));
     ASSERT_TRUE(html.ok);
     const auto rows = table_rows(html.output, "Rank");
-    const auto outer = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 4 && r[2] == "17"; });
+    const auto outer = std::count_if(rows.begin(), rows.end(),
+                                     [](const auto& r) { return r.size() == 4 && r[2] == "17"; });
     EXPECT_EQ(outer, 2);
-    const auto inner = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 4 && r[1] == "Google"; });
+    const auto inner = std::count_if(
+        rows.begin(), rows.end(), [](const auto& r) { return r.size() == 4 && r[1] == "Google"; });
     EXPECT_EQ(inner, 2);
     // A provider without a home page is shown without a link; a javascript: home page is text.
     EXPECT_EQ(html.output.find("href=\"javascript:"), std::string::npos);
 }
 
 TEST(Stylesheets, HeadsCarryTheParametersAndVersionsOfTheirReport) {
-    const std::map<std::string, std::string> rows_default{
-        {"VisitsSummary", "-1"}, {"ErrorCodes", "-1"}, {"UnrecognizedUserAgents", "20"}, {"VisitDurations", "32"}};
-    const std::set<std::string> newer{"BandwidthByDay", "BandwidthByHour", "EntryPages", "ExitPages", "OriginatingReferrers",
-                                      "Referrers", "TopDirectories", "TopUrls", "TotalsByDay", "TotalsByHour", "VisitsPerDay"};
+    const std::map<std::string, std::string> rows_default{{"VisitsSummary", "-1"},
+                                                          {"ErrorCodes", "-1"},
+                                                          {"UnrecognizedUserAgents", "20"},
+                                                          {"VisitDurations", "32"}};
+    const std::set<std::string> newer{
+        "BandwidthByDay",       "BandwidthByHour", "EntryPages",     "ExitPages",
+        "OriginatingReferrers", "Referrers",       "TopDirectories", "TopUrls",
+        "TotalsByDay",          "TotalsByHour",    "VisitsPerDay"};
     for (const auto& r : kReports) {
         const std::string id(r.id);
         const std::string html = stylesheet(id + "-htm.xsl");
         const auto it = rows_default.find(id);
-        EXPECT_NE(html.find("<xsl:param name=\"RowsCount\" select=\"" + (it == rows_default.end() ? "25" : it->second) + "\"/>"),
-                  std::string::npos) << id;
-        for (const char* p : {"ExeVersion", "DllVersion", "IncludeChart", "IncludeDynamic", "HighlightRows", "ColorsMax"})
-            EXPECT_NE(html.find(std::string("<xsl:param name=\"") + p + "\""), std::string::npos) << id << " " << p;
-        EXPECT_NE(html.find(std::string("'") + (newer.count(id) ? "2006-06-30-1" : "2006-06-16-1") + "'"), std::string::npos) << id;
-        for (const std::string& sheet : {html, r.csv ? stylesheet(id + "-csv.xsl") : std::string()}) {
+        EXPECT_NE(html.find("<xsl:param name=\"RowsCount\" select=\"" +
+                            (it == rows_default.end() ? "25" : it->second) + "\"/>"),
+                  std::string::npos)
+            << id;
+        for (const char* p : {"ExeVersion", "DllVersion", "IncludeChart", "IncludeDynamic",
+                              "HighlightRows", "ColorsMax"})
+            EXPECT_NE(html.find(std::string("<xsl:param name=\"") + p + "\""), std::string::npos)
+                << id << " " << p;
+        EXPECT_NE(
+            html.find(std::string("'") + (newer.count(id) ? "2006-06-30-1" : "2006-06-16-1") + "'"),
+            std::string::npos)
+            << id;
+        for (const std::string& sheet :
+             {html, r.csv ? stylesheet(id + "-csv.xsl") : std::string()}) {
             // Nothing may bypass escaping or reach for other files.
             EXPECT_EQ(sheet.find("disable-output-escaping"), std::string::npos) << id;
             EXPECT_EQ(sheet.find("document("), std::string::npos) << id;
@@ -474,15 +549,18 @@ TEST(Stylesheets, HeadsCarryTheParametersAndVersionsOfTheirReport) {
             EXPECT_EQ(sheet.find("xsl:import"), std::string::npos) << id;
         }
         const bool group_hidden = id == "SummaryData" || id == "TotalsByDayOfWeek";
-        EXPECT_EQ(html.find("<b>Summary Reports</b>") == std::string::npos && html.find("Reports</b><br/>") == std::string::npos,
-                  group_hidden) << id;
+        EXPECT_EQ(html.find("<b>Summary Reports</b>") == std::string::npos &&
+                      html.find("Reports</b><br/>") == std::string::npos,
+                  group_hidden)
+            << id;
     }
     const std::string nodata = stylesheet("NoData-htm.xsl");
     EXPECT_EQ(nodata.find("name=\"RowsCount\""), std::string::npos);
     EXPECT_NE(nodata.find("<xsl:param name=\"IncludeDynamic\" select=\"1\"/>"), std::string::npos);
     const std::string reports = stylesheet("Reports-htm.xsl");
     EXPECT_NE(reports.find("<xsl:param name=\"IncludeDynamic\" select=\"0\"/>"), std::string::npos);
-    EXPECT_NE(reports.find("<xsl:param name=\"WebsiteName\" select=\"'Your Web Site'\"/>"), std::string::npos);
+    EXPECT_NE(reports.find("<xsl:param name=\"WebsiteName\" select=\"'Your Web Site'\"/>"),
+              std::string::npos);
 }
 
 TEST(Rendering, NonAsciiLogTextSurvivesInHtmlAndCsv) {
@@ -491,7 +569,8 @@ TEST(Rendering, NonAsciiLogTextSurvivesInHtmlAndCsv) {
     // The page is declared us-ascii: other characters are written as character references.
     for (const unsigned char c : html.output) ASSERT_LT(c, 0x80);
     const auto cells = cell_texts(html.output);
-    EXPECT_NE(std::find(cells.begin(), cells.end(), "gr\xC3\xBCne schuhe \xE2\x82\xAC"), cells.end());
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "gr\xC3\xBCne schuhe \xE2\x82\xAC"),
+              cells.end());
     const Rendered csv = render_fixture("SearchPhrases", "csv", kCsv);
     EXPECT_EQ(lines(csv.output)[5], "5,10,6.7%,\"gr\xC3\xBCne schuhe \xE2\x82\xAC\"");
 }

@@ -154,10 +154,10 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     if (slot_enabled(reports::kOperatingSystemFamilies) ||
         slot_enabled(reports::kOperatingSystemsDetail)) {
         const OsRules::Rule* rule = os_rule_of(entry);
-        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other",
-                 c, b);
-        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other",
-                 c, b);
+        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other", c,
+                 b);
+        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other", c,
+                 b);
         ++t.os_visits;
     }
 }

@@ -88,8 +88,7 @@ std::string_view category_singular(std::int32_t category) {
 }
 
 std::string_view category_plural(std::int32_t category) {
-    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].plural
-                                                      : "Unknown";
+    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].plural : "Unknown";
 }
 
 std::string_view brand_short_name(std::int32_t brand) {
@@ -191,7 +190,8 @@ void OsRules::init() {
 std::int32_t OsRules::add(std::string_view substring, std::string_view family,
                           std::string_view detail) {
     exists_ = true;
-    rules_.push_back({std::string(substring), cut(family, kOsNameChars), cut(detail, kOsNameChars)});
+    rules_.push_back(
+        {std::string(substring), cut(family, kOsNameChars), cut(detail, kOsNameChars)});
     ++generation_;
     return static_cast<std::int32_t>(rules_.size());
 }

@@ -27,10 +27,9 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-bool keygen(const std::string& type, const std::string& file, const std::string& pass,
-            bool pem) {
-    std::vector<std::string> argv = {kKeygen, "-q", "-t", type, "-N", pass, "-C", "tvx-test",
-                                     "-f", file};
+bool keygen(const std::string& type, const std::string& file, const std::string& pass, bool pem) {
+    std::vector<std::string> argv = {kKeygen, "-q", "-t",       type, "-N",
+                                     pass,    "-C", "tvx-test", "-f", file};
     if (type == "rsa") argv.insert(argv.end(), {"-b", "2048"});
     if (pem) argv.insert(argv.end(), {"-m", "PEM"});
     std::string out;
@@ -54,8 +53,7 @@ bool SshdSetup::prepare(std::string& why) {
     std::mt19937 rng(static_cast<unsigned>(::getpid()));
     for (int tries = 0; tries < 8 && !account; ++tries) {
         account = ensure_account(user, password, why);
-        if (!account)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
+        if (!account) std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
     }
     if (!account) return false;
     const passwd* pw = ::getpwnam(user.c_str());
@@ -91,14 +89,14 @@ void SshdSetup::give(const std::string& path) const {
 }
 
 std::string SshdSetup::user_key(const std::string& type, bool pem, const std::string& pass) {
-    const std::string file = work + "/id_" + type + (pem ? "_pem" : "") + (pass.empty() ? "" : "_pw");
+    const std::string file =
+        work + "/id_" + type + (pem ? "_pem" : "") + (pass.empty() ? "" : "_pw");
     if (!keygen(type, file, pass, pem)) return {};
     std::ofstream(work + "/authorized_keys", std::ios::app) << read_file(file + ".pub");
     return file;
 }
 
-PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra,
-                   bool sftp) {
+PeerSpec sshd_spec(const SshdSetup& setup, SshdConfig config, const std::string& extra, bool sftp) {
     std::string conf = extra;
     if (!conf.empty() && conf.back() != '\n') conf += '\n';
     if (config == SshdConfig::kLegacy) {
@@ -158,6 +156,8 @@ void sshd_kill_connections(const Peer& peer) {
     for (std::size_t i = 1; i < doomed.size(); ++i) ::kill(static_cast<pid_t>(doomed[i]), SIGKILL);
 }
 
-std::string sshd_log(const Peer& peer) { return read_file(peer.dir() + "/sshd.log"); }
+std::string sshd_log(const Peer& peer) {
+    return read_file(peer.dir() + "/sshd.log");
+}
 
 }  // namespace peers

@@ -25,7 +25,9 @@ void KT_SshManOpts::set_params(const KT_SshManOpts& source, std::uint16_t mask) 
     ciphers_ = source.ciphers_;
 }
 
-KT_SftpManOpts::KT_SftpManOpts() { set_amode_exts(KT_String(kSftpAsciiExts)); }
+KT_SftpManOpts::KT_SftpManOpts() {
+    set_amode_exts(KT_String(kSftpAsciiExts));
+}
 
 KT_SftpManOpts::~KT_SftpManOpts() = default;
 

@@ -1,5 +1,5 @@
-// KT_FileListStore: where a listing puts its nodes, filtered by name masks ("*.log"; wildcards
-// * and ?, case as the store says). Without masks every non-empty name passes.
+// KT_FileListStore: where a listing puts its nodes, filtered by name masks ("*.log", the local
+// listing's mask rules, case as the store says). Without masks every non-empty name passes.
 #pragma once
 
 #include <memory>

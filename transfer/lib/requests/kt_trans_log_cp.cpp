@@ -45,7 +45,9 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
     return log;
 }
 
-KT_TransLogCp::~KT_TransLogCp() { close_data(); }
+KT_TransLogCp::~KT_TransLogCp() {
+    close_data();
+}
 
 void KT_TransLogCp::close_data() {
     if (fd_ >= 0) ::close(fd_);

@@ -64,8 +64,8 @@ public:
                                       std::size_t& n);
     // Feeds the comparator with the received bytes and the bytes held at the same position
     // (blocks of 4,096 bytes); null bytes end the comparison.
-    [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos,
-                                       const void* bytes, std::size_t n);
+    [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
+                                       std::size_t n);
     // Closes the data file (the transfers do so in their clean-up, under lock()).
     void close_data();
 

@@ -207,7 +207,8 @@ bool KT_SshChannelSftp::process_in(const unsigned char* data, std::size_t n) {
             if (pending_.size() < 4) return true;
         }
         const std::uint32_t len = be32(reinterpret_cast<const unsigned char*>(pending_.data()));
-        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket) return bad_length(len);
+        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket)
+            return bad_length(len);
         const std::size_t take = std::min(n, 4 + std::size_t{len} - pending_.size());
         pending_.append(reinterpret_cast<const char*>(data), take);
         data += take;
@@ -220,7 +221,8 @@ bool KT_SshChannelSftp::process_in(const unsigned char* data, std::size_t n) {
     std::size_t used = 0;
     while (n - used >= 4) {
         const std::uint32_t len = be32(data + used);
-        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket) return bad_length(len);
+        if (len < KT_SftpReply::kMinPacket || len > KT_SftpReply::kMaxPacket)
+            return bad_length(len);
         if (n - used - 4 < len) break;
         const std::string_view body(reinterpret_cast<const char*>(data) + used + 4, len);
         used += 4 + std::size_t{len};
@@ -233,9 +235,9 @@ bool KT_SshChannelSftp::process_in(const unsigned char* data, std::size_t n) {
 bool KT_SshChannelSftp::packet(std::string_view body) {
     KT_SftpReply reply;
     if (!reply.parse(body)) {
-        man_.set_last_err(KT_String::format_impl(
-            u"Invalid SFTP reply received (type %u).", static_cast<unsigned>(
-                                                            static_cast<unsigned char>(body[0]))));
+        man_.set_last_err(
+            KT_String::format_impl(u"Invalid SFTP reply received (type %u).",
+                                   static_cast<unsigned>(static_cast<unsigned char>(body[0]))));
         return false;
     }
     log_in(reply);
@@ -288,7 +290,9 @@ void KT_SshChannelSftp::log_out(const KT_SftpMsg& msg) {
 
 // ---- KT_SftpMan --------------------------------------------------------------------------------
 
-KT_SftpMan::KT_SftpMan() { last_activity_ = KT_Time::clock_ms(); }
+KT_SftpMan::KT_SftpMan() {
+    last_activity_ = KT_Time::clock_ms();
+}
 
 KT_SftpMan::~KT_SftpMan() {
     stop(KT_STOP_2);
@@ -324,7 +328,9 @@ void KT_SftpMan::sess_started() {
     last_activity_ = KT_Time::clock_ms();
 }
 
-void KT_SftpMan::sess_closed() { channel_closed(); }
+void KT_SftpMan::sess_closed() {
+    channel_closed();
+}
 
 // The connection ended: the running action fails and its caller wakes up.
 void KT_SftpMan::channel_closed() {

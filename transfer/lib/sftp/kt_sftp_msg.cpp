@@ -45,14 +45,14 @@ KT_FileDataExt KT_SftpFileAttr::to_file_data(const KT_String& name) const {
         static const char16_t kLetters[] = u"rwxrwxrwx";
         accf += dir ? u'd' : u'-';
         for (int i = 0; i < 9; ++i) accf += (perm & (0x100u >> i)) ? kLetters[i] : u'-';
-        fd_flags = static_cast<std::uint16_t>(KT_FD_ACCF | (dir ? KT_FD_DIR : 0) |
-                                              (link ? KT_FD_LNK : 0));
+        fd_flags =
+            static_cast<std::uint16_t>(KT_FD_ACCF | (dir ? KT_FD_DIR : 0) | (link ? KT_FD_LNK : 0));
     }
     std::int64_t sz = 0;
     if ((flags & kSize) && !dir) {
         sz = static_cast<std::int64_t>(size);
-        fd_flags = static_cast<std::uint16_t>(fd_flags | KT_FD_SZ_ESTIMATED |
-                                              (link ? 0 : KT_FD_SZ_EXACT));
+        fd_flags =
+            static_cast<std::uint16_t>(fd_flags | KT_FD_SZ_ESTIMATED | (link ? 0 : KT_FD_SZ_EXACT));
     }
     KT_Time time;
     KT_String tm_text;

@@ -164,8 +164,11 @@ class KT_API KT_SftpMsgRename : public KT_SftpMsg {
 public:
     KT_SftpMsgRename(std::string old_bytes, std::string new_bytes, const KT_String& old_path,
                      const KT_String& new_path)
-        : KT_SftpMsg(KT_SFTP_RENAME), old_(std::move(old_bytes)), new_(std::move(new_bytes)),
-          old_path_(old_path), new_path_(new_path) {}
+        : KT_SftpMsg(KT_SFTP_RENAME),
+          old_(std::move(old_bytes)),
+          new_(std::move(new_bytes)),
+          old_path_(old_path),
+          new_path_(new_path) {}
     KT_String text() const override;
 
 protected:

@@ -115,8 +115,8 @@ bool KT_SftpActList::take(const KT_SftpReply& names) {
             if (!line.empty()) m->post_log(KT_SESS_LOG_LIST, line);
         }
         if (target_->store && !target_->store->matches(name)) continue;
-        auto node = std::make_unique<KT_FileTreeNode>(cs, e.attr.to_file_data(name),
-                                                      KT_TREE_NODE_NEW);
+        auto node =
+            std::make_unique<KT_FileTreeNode>(cs, e.attr.to_file_data(name), KT_TREE_NODE_NEW);
         if (target_->store) {
             if (!target_->store->append(std::move(node))) return false;
         } else {
@@ -145,14 +145,25 @@ bool KT_SftpActList::pump(KT_SftpMsgList& out, const KT_SftpReply* names) {
 
 KT_SftpActGet::KT_SftpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path,
                              KT_TransLogCp* sublog)
-    : path_(path), frag_(frag), sublog_(sublog), mode_(mode),
-      start_(frag ? frag->pos : 0), pos_(start_), offset_(static_cast<std::uint64_t>(start_)),
+    : path_(path),
+      frag_(frag),
+      sublog_(sublog),
+      mode_(mode),
+      start_(frag ? frag->pos : 0),
+      pos_(start_),
+      offset_(static_cast<std::uint64_t>(start_)),
       stored_(offset_) {}
 
 KT_SftpActGet::KT_SftpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64_t offset,
                              KT_TransLogCp* sublog, KT_FileComparator* cmp)
-    : path_(path), sublog_(sublog), mode_(mode), start_(offset), pos_(offset),
-      offset_(static_cast<std::uint64_t>(offset)), stored_(offset_), cmp_(cmp) {}
+    : path_(path),
+      sublog_(sublog),
+      mode_(mode),
+      start_(offset),
+      pos_(offset),
+      offset_(static_cast<std::uint64_t>(offset)),
+      stored_(offset_),
+      cmp_(cmp) {}
 
 bool KT_SftpActGet::init() {
     KT_SftpAct::init();
@@ -203,7 +214,9 @@ void KT_SftpActGet::add_read(KT_SftpMsgList& out, std::uint64_t offset, std::uin
     out.push_back(std::make_unique<KT_SftpMsgRead>(handle_, offset, len));
 }
 
-bool KT_SftpActGet::produce(KT_SftpMsgList& out) { return KT_SftpAct::produce(out); }
+bool KT_SftpActGet::produce(KT_SftpMsgList& out) {
+    return KT_SftpAct::produce(out);
+}
 
 bool KT_SftpActGet::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
     if (!out.empty()) return false;
@@ -313,8 +326,7 @@ bool KT_SftpActGet::pump(KT_SftpMsgList& out) {
     const std::uint64_t stop = std::min(eof_, end_);
     const std::uint32_t block = sftp()->read_size();
     while (!done_ && offset_ < stop && in_flight(out) < limit()) {
-        const auto len = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(block, stop - offset_));
+        const auto len = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, stop - offset_));
         add_read(out, offset_, len);
         offset_ += len;
     }
@@ -361,7 +373,9 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActPut::first_msg() {
     return std::make_unique<KT_SftpMsgOpen>(encode(path_), path_, flags);
 }
 
-bool KT_SftpActPut::produce(KT_SftpMsgList& out) { return KT_SftpAct::produce(out); }
+bool KT_SftpActPut::produce(KT_SftpMsgList& out) {
+    return KT_SftpAct::produce(out);
+}
 
 bool KT_SftpActPut::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
     if (!out.empty()) return false;
@@ -411,8 +425,8 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
                 return false;
             }
             if (!frag->complete()) return false;
-            n = static_cast<std::size_t>(std::min<std::int64_t>(frag->end - offset_,
-                                                                static_cast<std::int64_t>(buf.size())));
+            n = static_cast<std::size_t>(
+                std::min<std::int64_t>(frag->end - offset_, static_cast<std::int64_t>(buf.size())));
             std::lock_guard<KT_Lock> guard(sublog_->lock());
             if (!sublog_->read_frag_data(*frag, buf.data(), offset_ - frag->start, n) || n == 0)
                 return false;

@@ -88,9 +88,9 @@ private:
     KT_TransLogCp* sublog_;
     KT_TRANS_MODE mode_;
     std::int64_t start_;
-    std::int64_t pos_;        // local bytes stored
-    std::uint64_t offset_;    // remote offset of the next new READ
-    std::uint64_t stored_;    // remote offset up to which the data are stored without a gap
+    std::int64_t pos_;                // local bytes stored
+    std::uint64_t offset_;            // remote offset of the next new READ
+    std::uint64_t stored_;            // remote offset up to which the data are stored without a gap
     std::uint64_t eof_ = UINT64_MAX;  // the first end of file seen
     std::uint64_t end_ = UINT64_MAX;  // a fragment's end
     KT_FileComparator* cmp_ = nullptr;

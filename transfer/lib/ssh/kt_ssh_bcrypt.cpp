@@ -65,8 +65,7 @@ void expand(BfState& c, const unsigned char* data, std::size_t data_len, const u
 
 constexpr std::size_t kHash = 32;
 
-void bcrypt_hash(const unsigned char* sha_pass, const unsigned char* sha_salt,
-                 unsigned char* out) {
+void bcrypt_hash(const unsigned char* sha_pass, const unsigned char* sha_salt, unsigned char* out) {
     static const char kText[] = "OxychromaticBlowfishSwatDynamite";
     BfState c;
     std::memcpy(c.p, kBfInitP, sizeof c.p);
@@ -97,7 +96,8 @@ bool sha512(const unsigned char* a, std::size_t na, const unsigned char* b, std:
             unsigned char* out) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, a, na) == 1 && (nb == 0 || EVP_DigestUpdate(ctx, b, nb) == 1) &&
+                    EVP_DigestUpdate(ctx, a, na) == 1 &&
+                    (nb == 0 || EVP_DigestUpdate(ctx, b, nb) == 1) &&
                     EVP_DigestFinal_ex(ctx, out, nullptr) == 1;
     EVP_MD_CTX_free(ctx);
     return ok;

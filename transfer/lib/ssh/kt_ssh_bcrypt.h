@@ -11,5 +11,4 @@
 // key, zero rounds, or a key longer than 1024 bytes.
 [[nodiscard]] KT_API bool kt_bcrypt_pbkdf(const unsigned char* pass, std::size_t pass_len,
                                           const unsigned char* salt, std::size_t salt_len,
-                                          unsigned char* key, std::size_t key_len,
-                                          unsigned rounds);
+                                          unsigned char* key, std::size_t key_len, unsigned rounds);

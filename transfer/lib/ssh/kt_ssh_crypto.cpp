@@ -17,33 +17,80 @@ namespace {
 using M = KT_SshCipherMode;
 
 constexpr std::array<KT_SshCipherDef, 13> kCiphers{{
-    {.name = "aes128-ctr", .evp = "AES-128-CTR", .block_size = 16, .key_len = 16, .iv_len = 16,
+    {.name = "aes128-ctr",
+     .evp = "AES-128-CTR",
+     .block_size = 16,
+     .key_len = 16,
+     .iv_len = 16,
      .mode = M::kStream},
-    {.name = "aes256-ctr", .evp = "AES-256-CTR", .block_size = 16, .key_len = 32, .iv_len = 16,
+    {.name = "aes256-ctr",
+     .evp = "AES-256-CTR",
+     .block_size = 16,
+     .key_len = 32,
+     .iv_len = 16,
      .mode = M::kStream},
-    {.name = "aes128-gcm@openssh.com", .evp = "AES-128-GCM", .block_size = 16, .key_len = 16,
-     .iv_len = 12, .mode = M::kGcm},
-    {.name = "aes256-gcm@openssh.com", .evp = "AES-256-GCM", .block_size = 16, .key_len = 32,
-     .iv_len = 12, .mode = M::kGcm},
-    {.name = "3des-cbc", .evp = "DES-EDE3-CBC", .block_size = 8, .key_len = 24, .iv_len = 8,
+    {.name = "aes128-gcm@openssh.com",
+     .evp = "AES-128-GCM",
+     .block_size = 16,
+     .key_len = 16,
+     .iv_len = 12,
+     .mode = M::kGcm},
+    {.name = "aes256-gcm@openssh.com",
+     .evp = "AES-256-GCM",
+     .block_size = 16,
+     .key_len = 32,
+     .iv_len = 12,
+     .mode = M::kGcm},
+    {.name = "3des-cbc",
+     .evp = "DES-EDE3-CBC",
+     .block_size = 8,
+     .key_len = 24,
+     .iv_len = 8,
      .mode = M::kBlock},
-    {.name = "blowfish-cbc", .evp = "BF-CBC", .block_size = 8, .key_len = 16, .iv_len = 8,
+    {.name = "blowfish-cbc",
+     .evp = "BF-CBC",
+     .block_size = 8,
+     .key_len = 16,
+     .iv_len = 8,
      .mode = M::kBlock},
-    {.name = "cast128-cbc", .evp = "CAST5-CBC", .block_size = 8, .key_len = 16, .iv_len = 8,
+    {.name = "cast128-cbc",
+     .evp = "CAST5-CBC",
+     .block_size = 8,
+     .key_len = 16,
+     .iv_len = 8,
      .mode = M::kBlock},
     // RC4 is a stream cipher; the packet layer still pads to 8 bytes.
-    {.name = "arcfour", .evp = "RC4", .block_size = 8, .key_len = 16, .iv_len = 0,
+    {.name = "arcfour",
+     .evp = "RC4",
+     .block_size = 8,
+     .key_len = 16,
+     .iv_len = 0,
      .mode = M::kStream},
-    {.name = "aes128-cbc", .evp = "AES-128-CBC", .block_size = 16, .key_len = 16, .iv_len = 16,
+    {.name = "aes128-cbc",
+     .evp = "AES-128-CBC",
+     .block_size = 16,
+     .key_len = 16,
+     .iv_len = 16,
      .mode = M::kBlock},
-    {.name = "aes192-cbc", .evp = "AES-192-CBC", .block_size = 16, .key_len = 24, .iv_len = 16,
+    {.name = "aes192-cbc",
+     .evp = "AES-192-CBC",
+     .block_size = 16,
+     .key_len = 24,
+     .iv_len = 16,
      .mode = M::kBlock},
-    {.name = "aes256-cbc", .evp = "AES-256-CBC", .block_size = 16, .key_len = 32, .iv_len = 16,
+    {.name = "aes256-cbc",
+     .evp = "AES-256-CBC",
+     .block_size = 16,
+     .key_len = 32,
+     .iv_len = 16,
      .mode = M::kBlock},
-    {.name = "des", .evp = "DES-CBC", .block_size = 8, .key_len = 8, .iv_len = 8,
+    {.name = "des",
+     .evp = "DES-CBC",
+     .block_size = 8,
+     .key_len = 8,
+     .iv_len = 8,
      .mode = M::kBlock},
-    {.name = "none", .evp = nullptr, .block_size = 8, .key_len = 0, .iv_len = 0,
-     .mode = M::kNull},
+    {.name = "none", .evp = nullptr, .block_size = 8, .key_len = 0, .iv_len = 0, .mode = M::kNull},
 }};
 
 constexpr std::array<KT_SshMacDef, 10> kMacs{{
@@ -73,7 +120,9 @@ std::string join_if(auto&& rows, auto&& keep) {
 
 // ---- ciphers -----------------------------------------------------------------------------------
 
-std::span<const KT_SshCipherDef> KT_SshCipherDef::table() { return kCiphers; }
+std::span<const KT_SshCipherDef> KT_SshCipherDef::table() {
+    return kCiphers;
+}
 
 const KT_SshCipherDef* KT_SshCipherDef::find(std::string_view name) {
     for (const KT_SshCipherDef& row : kCiphers) {
@@ -179,7 +228,9 @@ bool KT_SshCipherImpl::open(const unsigned char* aad, const unsigned char* in, s
 
 // ---- MACs --------------------------------------------------------------------------------------
 
-std::span<const KT_SshMacDef> KT_SshMacDef::table() { return kMacs; }
+std::span<const KT_SshMacDef> KT_SshMacDef::table() {
+    return kMacs;
+}
 
 const KT_SshMacDef* KT_SshMacDef::find(std::string_view name) {
     for (const KT_SshMacDef& row : kMacs) {
@@ -241,10 +292,9 @@ bool KT_SshMac::compute(std::uint32_t seq, const unsigned char* data, std::size_
     }
     // The key is set once; HMAC keeps it for every later init with a null key.
     if (!keyed_) {
-        OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST,
-                                             const_cast<char*>(def_.digest), 0),
-            OSSL_PARAM_construct_end()};
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST,
+                                                                const_cast<char*>(def_.digest), 0),
+                               OSSL_PARAM_construct_end()};
         if (EVP_MAC_init(ctx_, key_.data(), key_len_, params) != 1) return false;
         keyed_ = true;
     } else if (EVP_MAC_init(ctx_, nullptr, 0, nullptr) != 1) {
@@ -276,11 +326,15 @@ std::unique_ptr<KT_SshComp> KT_SshComp::create(std::string_view name) {
     return nullptr;
 }
 
-std::string KT_SshComp::names(bool prefer_zlib) { return prefer_zlib ? "zlib,none" : "none,zlib"; }
+std::string KT_SshComp::names(bool prefer_zlib) {
+    return prefer_zlib ? "zlib,none" : "none,zlib";
+}
 
 KT_SshCompZlib::KT_SshCompZlib() : z_(std::make_unique<z_stream>()) {}
 
-KT_SshCompZlib::~KT_SshCompZlib() { end(); }
+KT_SshCompZlib::~KT_SshCompZlib() {
+    end();
+}
 
 void KT_SshCompZlib::end() {
     if (!in_use_) return;
@@ -313,8 +367,8 @@ bool KT_SshCompZlib::process(const unsigned char* in, std::size_t n, KT_Stream& 
     for (;;) {
         z_->next_out = chunk;
         z_->avail_out = sizeof chunk;
-        const int rc = compress_ ? deflate(z_.get(), Z_PARTIAL_FLUSH)
-                                 : inflate(z_.get(), Z_PARTIAL_FLUSH);
+        const int rc =
+            compress_ ? deflate(z_.get(), Z_PARTIAL_FLUSH) : inflate(z_.get(), Z_PARTIAL_FLUSH);
         const std::size_t got = sizeof chunk - z_->avail_out;
         if (rc == Z_OK) {
             produced += got;

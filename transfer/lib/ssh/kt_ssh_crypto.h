@@ -33,8 +33,8 @@ enum class KT_SshCipherMode : std::uint8_t {
 };
 
 struct KT_API KT_SshCipherDef {
-    const char* name;  // the SSH name
-    const char* evp;   // the OpenSSL algorithm name (null for "none")
+    const char* name;          // the SSH name
+    const char* evp;           // the OpenSSL algorithm name (null for "none")
     std::uint32_t block_size;  // the packet layer pads to this (at least 8)
     std::uint32_t key_len;
     std::uint32_t iv_len;
@@ -90,7 +90,7 @@ private:
 
 struct KT_API KT_SshMacDef {
     const char* name;
-    const char* digest;  // null for "none"
+    const char* digest;      // null for "none"
     std::uint32_t out_bits;  // 0: the digest's full length
     bool etm;  // encrypt-then-MAC: the MAC covers the encrypted packet, its length in clear
 

@@ -29,15 +29,25 @@ const char kGroup14[] =
     "1898FA051015728E5A8AACAA68FFFFFFFFFFFFFFFF";
 
 constexpr std::array<KT_SshKexDef, 5> kKex{{
-    {.name = "curve25519-sha256", .kind = KT_SshKexKind::kX25519, .hash = "SHA256",
+    {.name = "curve25519-sha256",
+     .kind = KT_SshKexKind::kX25519,
+     .hash = "SHA256",
      .prime_hex = nullptr},
-    {.name = "curve25519-sha256@libssh.org", .kind = KT_SshKexKind::kX25519, .hash = "SHA256",
+    {.name = "curve25519-sha256@libssh.org",
+     .kind = KT_SshKexKind::kX25519,
+     .hash = "SHA256",
      .prime_hex = nullptr},
-    {.name = "ecdh-sha2-nistp256", .kind = KT_SshKexKind::kEcdhP256, .hash = "SHA256",
+    {.name = "ecdh-sha2-nistp256",
+     .kind = KT_SshKexKind::kEcdhP256,
+     .hash = "SHA256",
      .prime_hex = nullptr},
-    {.name = "diffie-hellman-group14-sha256", .kind = KT_SshKexKind::kDh, .hash = "SHA256",
+    {.name = "diffie-hellman-group14-sha256",
+     .kind = KT_SshKexKind::kDh,
+     .hash = "SHA256",
      .prime_hex = kGroup14},
-    {.name = "diffie-hellman-group1-sha1", .kind = KT_SshKexKind::kDh, .hash = "SHA1",
+    {.name = "diffie-hellman-group1-sha1",
+     .kind = KT_SshKexKind::kDh,
+     .hash = "SHA1",
      .prime_hex = kGroup1},
 }};
 
@@ -92,7 +102,9 @@ bool derive_secret(EVP_PKEY* own, EVP_PKEY* peer, std::string& secret) {
 
 }  // namespace
 
-std::span<const KT_SshKexDef> KT_SshKexDef::table() { return kKex; }
+std::span<const KT_SshKexDef> KT_SshKexDef::table() {
+    return kKex;
+}
 
 const KT_SshKexDef* KT_SshKexDef::find(std::string_view name) {
     for (const KT_SshKexDef& row : kKex) {
@@ -129,9 +141,10 @@ bool KT_SshKex::start(std::size_t need) {
             unsigned char buf[80];
             std::size_t n = 0;
             const bool got =
-                x25519 ? (n = sizeof buf, EVP_PKEY_get_raw_public_key(ephemeral_, buf, &n) == 1)
-                       : EVP_PKEY_get_octet_string_param(
-                             ephemeral_, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, buf, sizeof buf, &n) == 1;
+                x25519
+                    ? (n = sizeof buf, EVP_PKEY_get_raw_public_key(ephemeral_, buf, &n) == 1)
+                    : EVP_PKEY_get_octet_string_param(
+                          ephemeral_, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, buf, sizeof buf, &n) == 1;
             if (!got) return false;
             client_value_.assign(reinterpret_cast<char*>(buf), n);
             return true;
@@ -169,7 +182,8 @@ bool KT_SshKex::start(std::size_t need) {
 }
 
 bool KT_SshKex::write_client(KT_Stream& out) const {
-    if (def_.kind == KT_SshKexKind::kDh) return out.append(client_value_.data(), client_value_.size());
+    if (def_.kind == KT_SshKexKind::kDh)
+        return out.append(client_value_.data(), client_value_.size());
     KT_SshWriter w(out);
     w.str(client_value_);
     return w.ok();

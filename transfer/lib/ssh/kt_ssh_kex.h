@@ -21,7 +21,7 @@ enum class KT_SshKexKind : std::uint8_t { kX25519, kEcdhP256, kDh };
 struct KT_API KT_SshKexDef {
     const char* name;
     KT_SshKexKind kind;
-    const char* hash;  // the digest of the exchange hash and the key derivation
+    const char* hash;       // the digest of the exchange hash and the key derivation
     const char* prime_hex;  // finite-field groups: the prime (generator 2)
 
     static std::span<const KT_SshKexDef> table();

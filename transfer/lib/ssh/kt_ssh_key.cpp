@@ -52,7 +52,7 @@ constexpr std::array<KT_SshSigAlg, 8> kSigAlgs{{
 
 struct CurveRow {
     KT_SSH_KEY_TYPE type;
-    const char* ssh;  // the curve's name in the blob
+    const char* ssh;    // the curve's name in the blob
     const char* group;  // OpenSSL's
     std::size_t field;  // bytes of a coordinate
 };
@@ -98,7 +98,9 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-Bn bn_new() { return Bn(BN_new()); }
+Bn bn_new() {
+    return Bn(BN_new());
+}
 
 // An EVP_PKEY of `alg` from the parameters the builder holds.
 EVP_PKEY* from_params(const char* alg, OSSL_PARAM_BLD* bld, bool with_private) {
@@ -191,9 +193,9 @@ bool digest_verify(EVP_PKEY* key, const char* md, std::string_view data, std::st
     if (!ctx ||
         EVP_DigestVerifyInit_ex(ctx.get(), nullptr, md, nullptr, nullptr, key, nullptr) != 1)
         return false;
-    const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
-                                    sig.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                                    data.size());
+    const int rc =
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                         reinterpret_cast<const unsigned char*>(data.data()), data.size());
     ERR_clear_error();
     return rc == 1;
 }
@@ -217,7 +219,9 @@ const KT_SshSigAlg* KT_SshSigAlg::find(std::string_view name) {
 
 // ---- KT_SshKeyImpl -----------------------------------------------------------------------------
 
-KT_SshKeyImpl::KT_SshKeyImpl(const KT_SshKeyImpl& other) { *this = other; }
+KT_SshKeyImpl::KT_SshKeyImpl(const KT_SshKeyImpl& other) {
+    *this = other;
+}
 
 KT_SshKeyImpl& KT_SshKeyImpl::operator=(const KT_SshKeyImpl& other) {
     if (this == &other) return *this;
@@ -229,7 +233,9 @@ KT_SshKeyImpl& KT_SshKeyImpl::operator=(const KT_SshKeyImpl& other) {
     return *this;
 }
 
-KT_SshKeyImpl::~KT_SshKeyImpl() { clear(); }
+KT_SshKeyImpl::~KT_SshKeyImpl() {
+    clear();
+}
 
 void KT_SshKeyImpl::clear() {
     EVP_PKEY_free(pkey_);
@@ -457,7 +463,8 @@ bool KT_SshKeyImpl::verify(std::string_view alg, std::string_view data,
         }
         case KT_SSH_KEY_DSA:
             if (sig.size() != 40) return false;
-            return digest_verify(pkey_, a->digest, data, der_sig(sig.substr(0, 20), sig.substr(20)));
+            return digest_verify(pkey_, a->digest, data,
+                                 der_sig(sig.substr(0, 20), sig.substr(20)));
         case KT_SSH_KEY_ECDSA_P256:
         case KT_SSH_KEY_ECDSA_P384:
         case KT_SSH_KEY_ECDSA_P521: {
@@ -575,13 +582,13 @@ bool openssh_decrypt(std::string_view cipher, std::string_view kdf, std::string_
     const bool derived =
         need <= sizeof km &&
         kt_bcrypt_pbkdf(reinterpret_cast<const unsigned char*>(pass8.data()), pass8.size(),
-                        reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), km,
-                        need, rounds);
+                        reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), km, need,
+                        rounds);
     OPENSSL_cleanse(pass8.data(), pass8.size());
     if (!derived) return false;
     KT_SshCipherImpl c(*def);
-    const bool ok = c.key().append(km, def->key_len) && c.iv().append(km + def->key_len, def->iv_len) &&
-                    c.init(false);
+    const bool ok = c.key().append(km, def->key_len) &&
+                    c.iv().append(km + def->key_len, def->iv_len) && c.init(false);
     OPENSSL_cleanse(km, sizeof km);
     out.assign(priv);
     return ok && c.update(out.size(), reinterpret_cast<const unsigned char*>(out.data()),
@@ -616,11 +623,10 @@ bool KT_SshKeyImpl::load_priv(const KT_String& file, const KT_String& pass, KT_S
         if (reason.empty()) {
             error = u"Unable to read the private key.";
         } else {
-            error = KT_String::format_impl(u"%s: %s.", u"Unable to read the private key",
-                                           KT_String(std::u16string_view(
-                                               utf8_to_str(reason.data(),
-                                                           static_cast<std::uint32_t>(reason.size()))
-                                                   .view())));
+            error = KT_String::format_impl(
+                u"%s: %s.", u"Unable to read the private key",
+                KT_String(std::u16string_view(
+                    utf8_to_str(reason.data(), static_cast<std::uint32_t>(reason.size())).view())));
         }
         return false;
     }
@@ -721,7 +727,8 @@ bool KT_SshKeyImpl::load_openssh(std::string_view text, const KT_String& pass, K
         Bn p1 = bn_new();
         Bn q1 = bn_new();
         BN_CTX* ctx = BN_CTX_new();
-        const bool crt = ctx && dp && dq && p1 && q1 && BN_sub(p1.get(), v[4].get(), BN_value_one()) &&
+        const bool crt = ctx && dp && dq && p1 && q1 &&
+                         BN_sub(p1.get(), v[4].get(), BN_value_one()) &&
                          BN_sub(q1.get(), v[5].get(), BN_value_one()) &&
                          BN_mod(dp.get(), v[2].get(), p1.get(), ctx) &&
                          BN_mod(dq.get(), v[2].get(), q1.get(), ctx);

@@ -83,7 +83,9 @@ void KT_SshMan::clear_last_err() {
     err_ = KT_String();
 }
 
-bool KT_SshMan::add_channels(KT_SshChannelMan&) { return true; }
+bool KT_SshMan::add_channels(KT_SshChannelMan&) {
+    return true;
+}
 
 std::unique_ptr<KT_Session> KT_SshMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
     return std::make_unique<KT_SshSess>(socket, peer, this);
@@ -93,7 +95,9 @@ KT_SshSess* KT_SshMan::session() {
     return dynamic_cast<KT_SshSess*>(first_session());
 }
 
-bool KT_SshMan::live() { return running_sessions() > 0; }
+bool KT_SshMan::live() {
+    return running_sessions() > 0;
+}
 
 bool KT_SshMan::run_act(KT_SshAct& act) {
     connect_failed_ = false;

@@ -99,6 +99,10 @@ public:
     KT_SshSess* session();
     bool live();
 
+protected:
+    // Binds an action to this manager without running it (the SFTP manager's own tools).
+    static void bind(KT_SshAct& act, KT_SshMan& man) { act.man_ = &man; }
+
 private:
     void connect();
     bool connect_to(KT_InetAddr& local, KT_InetAddr& remote, std::unique_ptr<KT_Proxy> proxy);

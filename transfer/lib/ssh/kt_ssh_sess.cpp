@@ -17,8 +17,8 @@ namespace {
 
 const char kClientVersion[] = "SSH-2.0-Tarvex";
 // Host-key algorithms in order of preference (RFC 8332 names for RSA with SHA-2).
-const char* const kHostKeyAlgs[] = {"ssh-ed25519", "ecdsa-sha2-nistp256", "rsa-sha2-512",
-                                    "rsa-sha2-256", "ssh-rsa", "ssh-dss"};
+const char* const kHostKeyAlgs[] = {
+    "ssh-ed25519", "ecdsa-sha2-nistp256", "rsa-sha2-512", "rsa-sha2-256", "ssh-rsa", "ssh-dss"};
 const char kStrictServer[] = "kex-strict-s-v00@openssh.com";
 
 std::string_view as_view(const KT_Stream& s) {
@@ -69,7 +69,9 @@ KT_SshChannel* KT_SshChannelMan::find(std::uint32_t id) const {
     return it == channels_.end() ? nullptr : it->second.get();
 }
 
-void KT_SshChannelMan::remove(std::uint32_t id) { channels_.erase(id); }
+void KT_SshChannelMan::remove(std::uint32_t id) {
+    channels_.erase(id);
+}
 
 // ---- KT_SshSess: life --------------------------------------------------------------------------
 
@@ -78,7 +80,9 @@ KT_SshSess::KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_SshMan* ow
     set_report(kReportRun | kReportSpeed);
 }
 
-KT_SshSess::~KT_SshSess() { OPENSSL_cleanse(session_id_.data(), session_id_.size()); }
+KT_SshSess::~KT_SshSess() {
+    OPENSSL_cleanse(session_id_.data(), session_id_.size());
+}
 
 KT_SshKeyMan& KT_SshSess::man_key() {
     static KT_SshKeyMan store;
@@ -111,8 +115,8 @@ bool KT_SshSess::fail_with(const KT_String& text) {
 
 void KT_SshSess::enter(State next) {
     if (state_ == next) return;
-    log_line(KT_LOG_DEBUG, KT_String::format_impl(u"SSH state: %s -> %s", state_name(state_),
-                                                  state_name(next)));
+    log_line(KT_LOG_DEBUG,
+             KT_String::format_impl(u"SSH state: %s -> %s", state_name(state_), state_name(next)));
     state_ = next;
 }
 
@@ -149,9 +153,13 @@ bool KT_SshSess::process_in(KT_Stream& in, KT_Stream& out) {
     return fill(out);
 }
 
-bool KT_SshSess::process_out(KT_Stream& out) { return fill(out) && flush_out(out); }
+bool KT_SshSess::process_out(KT_Stream& out) {
+    return fill(out) && flush_out(out);
+}
 
-bool KT_SshSess::process_idle(KT_Stream& out) { return man_ && fill(out); }
+bool KT_SshSess::process_idle(KT_Stream& out) {
+    return man_ && fill(out);
+}
 
 // The server's identification (RFC 4253, section 4.2): lines before it are skipped.
 bool KT_SshSess::read_ident(KT_Stream& in, KT_Stream&) {
@@ -204,8 +212,7 @@ bool KT_SshSess::read_ident(KT_Stream& in, KT_Stream&) {
     }
 }
 
-bool KT_SshSess::dispatch(std::uint8_t n, const unsigned char* p, std::size_t len,
-                          KT_Stream& out) {
+bool KT_SshSess::dispatch(std::uint8_t n, const unsigned char* p, std::size_t len, KT_Stream& out) {
     const std::string_view body(reinterpret_cast<const char*>(p) + 1, len - 1);
     // Strict key exchange: the initial exchange admits nothing but its own messages.
     if (algs_.strict && !first_kex_done_ &&
@@ -321,7 +328,8 @@ bool KT_SshSess::send_kexinit(KT_Stream& out) {
         if (!list.empty()) list += ',';
         list += alg;
     }
-    offer.lists[KT_SshKeyEx::kHostKey] = known.empty() ? rest : known + (rest.empty() ? "" : "," + rest);
+    offer.lists[KT_SshKeyEx::kHostKey] =
+        known.empty() ? rest : known + (rest.empty() ? "" : "," + rest);
     const std::string disabled = kt_low_bytes(opts.ciphers());
     offer.lists[KT_SshKeyEx::kEncCtoS] = KT_SshCipherDef::ciphers(disabled);
     offer.lists[KT_SshKeyEx::kEncStoC] = offer.lists[KT_SshKeyEx::kEncCtoS];
@@ -330,7 +338,8 @@ bool KT_SshSess::send_kexinit(KT_Stream& out) {
     offer.lists[KT_SshKeyEx::kCompCtoS] = KT_SshComp::names(opts.compress());
     offer.lists[KT_SshKeyEx::kCompStoC] = offer.lists[KT_SshKeyEx::kCompCtoS];
     KT_Stream payload(1024);
-    if (!offer.write(payload)) return fail_with(KT_String(u"Couldn't build the key exchange offer."));
+    if (!offer.write(payload))
+        return fail_with(KT_String(u"Couldn't build the key exchange offer."));
     i_c_.assign(as_view(payload));
     if (!send(payload, out)) return false;
     kexinit_sent_ = true;
@@ -363,10 +372,14 @@ bool KT_SshSess::on_kexinit(std::string_view payload, KT_Stream& out) {
     algs_.kex = ssh_choose(client.lists[KT_SshKeyEx::kKex], server.lists[KT_SshKeyEx::kKex]);
     algs_.host_key =
         ssh_choose(client.lists[KT_SshKeyEx::kHostKey], server.lists[KT_SshKeyEx::kHostKey]);
-    algs_.enc_cs = ssh_choose(client.lists[KT_SshKeyEx::kEncCtoS], server.lists[KT_SshKeyEx::kEncCtoS]);
-    algs_.enc_sc = ssh_choose(client.lists[KT_SshKeyEx::kEncStoC], server.lists[KT_SshKeyEx::kEncStoC]);
-    algs_.mac_cs = ssh_choose(client.lists[KT_SshKeyEx::kMacCtoS], server.lists[KT_SshKeyEx::kMacCtoS]);
-    algs_.mac_sc = ssh_choose(client.lists[KT_SshKeyEx::kMacStoC], server.lists[KT_SshKeyEx::kMacStoC]);
+    algs_.enc_cs =
+        ssh_choose(client.lists[KT_SshKeyEx::kEncCtoS], server.lists[KT_SshKeyEx::kEncCtoS]);
+    algs_.enc_sc =
+        ssh_choose(client.lists[KT_SshKeyEx::kEncStoC], server.lists[KT_SshKeyEx::kEncStoC]);
+    algs_.mac_cs =
+        ssh_choose(client.lists[KT_SshKeyEx::kMacCtoS], server.lists[KT_SshKeyEx::kMacCtoS]);
+    algs_.mac_sc =
+        ssh_choose(client.lists[KT_SshKeyEx::kMacStoC], server.lists[KT_SshKeyEx::kMacStoC]);
     algs_.comp_cs =
         ssh_choose(client.lists[KT_SshKeyEx::kCompCtoS], server.lists[KT_SshKeyEx::kCompCtoS]);
     algs_.comp_sc =
@@ -420,12 +433,12 @@ bool KT_SshSess::negotiate() {
             return fail_with(KT_String(u"No suitable compression algorithm found."));
         need_ = std::max<std::size_t>({need_, cipher->key_len, cipher->iv_len, cipher->block_size});
     }
-    note(KT_String::format_impl(u"kex: %s, host key: %s, client->server: %s %s %s, "
-                                u"server->client: %s %s %s",
-                                text_of(algs_.kex), text_of(algs_.host_key),
-                                text_of(algs_.enc_cs), text_of(algs_.mac_cs),
-                                text_of(algs_.comp_cs), text_of(algs_.enc_sc),
-                                text_of(algs_.mac_sc), text_of(algs_.comp_sc)));
+    note(
+        KT_String::format_impl(u"kex: %s, host key: %s, client->server: %s %s %s, "
+                               u"server->client: %s %s %s",
+                               text_of(algs_.kex), text_of(algs_.host_key), text_of(algs_.enc_cs),
+                               text_of(algs_.mac_cs), text_of(algs_.comp_cs), text_of(algs_.enc_sc),
+                               text_of(algs_.mac_sc), text_of(algs_.comp_sc)));
     return true;
 }
 
@@ -447,8 +460,7 @@ bool KT_SshSess::on_kex_reply(std::string_view body, KT_Stream& out) {
         return fail_with(KT_String(u"Invalid server host key received."));
     }
     std::string h;
-    if (!kex_->finish(server_value) ||
-        !kex_->exchange_hash(v_c_, v_s_, i_c_, i_s_, k_s, h)) {
+    if (!kex_->finish(server_value) || !kex_->exchange_hash(v_c_, v_s_, i_c_, i_s_, k_s, h)) {
         note(KT_String(u"Key (re)exchange failed"), true);
         return fail_with(KT_String(u"Key (re)exchange failed"));
     }
@@ -469,8 +481,10 @@ bool KT_SshSess::on_kex_reply(std::string_view body, KT_Stream& out) {
                                {'B', &c_in.iv(), c_in.def().iv_len},
                                {'C', &c_out.key(), c_out.def().key_len},
                                {'D', &c_in.key(), c_in.def().key_len}};
-    if (out_pending_.mac) takes.push_back({'E', &out_pending_.mac->key(), out_pending_.mac->key_len()});
-    if (in_pending_.mac) takes.push_back({'F', &in_pending_.mac->key(), in_pending_.mac->key_len()});
+    if (out_pending_.mac)
+        takes.push_back({'E', &out_pending_.mac->key(), out_pending_.mac->key_len()});
+    if (in_pending_.mac)
+        takes.push_back({'F', &in_pending_.mac->key(), in_pending_.mac->key_len()});
     for (const Take& t : takes) {
         KT_Stream full(128);
         if (!kex_->derive(t.letter, h, session_id_, need_, full)) {
@@ -606,8 +620,8 @@ bool KT_SshSess::on_auth_success(KT_Stream& out) {
     if (state_ != State::kAuth) return fail_with(KT_String(u"Unexpected authentication success."));
     note(KT_String(u"Opening channel"));
     if (KT_Informer* inf = informer()) {
-        inf->send(std::make_unique<KT_MsgLoginStatNtf>(id(), static_cast<KT_LOGIN_STATUS>(2))
-                      .release());
+        inf->send(
+            std::make_unique<KT_MsgLoginStatNtf>(id(), static_cast<KT_LOGIN_STATUS>(2)).release());
     }
     if (!man_->add_channels(channels_)) return fail_with(KT_String(u"Couldn't open a channel."));
     for (auto& [local, ch] : channels_.all()) {
@@ -646,14 +660,16 @@ bool KT_SshSess::on_channel(std::uint8_t n, std::string_view body, KT_Stream& ou
         return fail_with(KT_String::format_impl(u"Invalid channel message received (type %u).", n));
     }
     KT_SshChannel* ch = channels_.find(local);
-    if (!ch) return fail_with(KT_String::format_impl(u"Invalid channel number received (%u).", local));
+    if (!ch)
+        return fail_with(KT_String::format_impl(u"Invalid channel number received (%u).", local));
     const auto bad = [&] {
         return fail_with(KT_String::format_impl(u"Invalid channel message received (type %u).", n));
     };
     switch (n) {
         case KT_SSH_MSG_CHANNEL_OPEN_CONFIRMATION: {
             if (ch->state_ != KT_SshChannel::kOpening) return bad();
-            if (!r.u32(ch->remote_id_) || !r.u32(ch->remote_window_) || !r.u32(ch->remote_max_packet_))
+            if (!r.u32(ch->remote_id_) || !r.u32(ch->remote_window_) ||
+                !r.u32(ch->remote_max_packet_))
                 return bad();
             if (ch->subsystem_.empty()) {
                 ch->state_ = KT_SshChannel::kOpen;
@@ -769,7 +785,8 @@ bool KT_SshSess::send_channel_data(KT_SshChannel& ch, KT_Stream& out) {
         head[0] = KT_SSH_MSG_CHANNEL_DATA;
         const std::uint32_t fields[2] = {ch.remote_id_, static_cast<std::uint32_t>(n)};
         for (int i = 0; i < 2; ++i) {
-            for (int b = 0; b < 4; ++b) head[1 + 4 * i + b] = static_cast<unsigned char>(fields[i] >> (24 - 8 * b));
+            for (int b = 0; b < 4; ++b)
+                head[1 + 4 * i + b] = static_cast<unsigned char>(fields[i] >> (24 - 8 * b));
         }
         KT_String error;
         if (!KT_SshPacket::write(out_active_, head, sizeof head, data.data(), n, out, error)) {

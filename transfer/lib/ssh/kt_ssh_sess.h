@@ -30,10 +30,10 @@ class KT_SshMan;
 class KT_API KT_SshChannel {
 public:
     enum State : std::uint8_t {
-        kOpening,     // CHANNEL_OPEN sent
-        kSubsystem,   // confirmed, the subsystem asked for
-        kOpen,        // data flows
-        kClosed,      // the server closed it
+        kOpening,    // CHANNEL_OPEN sent
+        kSubsystem,  // confirmed, the subsystem asked for
+        kOpen,       // data flows
+        kClosed,     // the server closed it
     };
     // Our window and largest packet: large enough for the bandwidth-delay product of a fast
     // link, so the server never waits for a window adjustment.
@@ -183,7 +183,7 @@ private:
     std::unique_ptr<KT_SshKex> kex_;
     std::size_t need_ = 0;
     std::string session_id_;
-    bool kex_running_ = false;     // our KEXINIT is out, our NEWKEYS not yet
+    bool kex_running_ = false;  // our KEXINIT is out, our NEWKEYS not yet
     bool kexinit_sent_ = false;
     bool kexinit_received_ = false;
     bool newkeys_sent_ = false;

@@ -46,9 +46,13 @@ bool KT_SshString::write_str(KT_Storage& storage) const {
 }
 
 KT_String KT_SshString::text(bool utf8) const {
-    if (utf8) return utf8_to_str(reinterpret_cast<const char*>(data()), static_cast<std::uint32_t>(length()));
+    if (utf8)
+        return utf8_to_str(reinterpret_cast<const char*>(data()),
+                           static_cast<std::uint32_t>(length()));
     KT_String out;
-    if (length() > 0) (void)out.append(reinterpret_cast<const char*>(data()), static_cast<std::uint32_t>(length()), true);
+    if (length() > 0)
+        (void)out.append(reinterpret_cast<const char*>(data()),
+                         static_cast<std::uint32_t>(length()), true);
     return out;
 }
 
@@ -59,7 +63,9 @@ KT_SshWriter& KT_SshWriter::raw(const void* bytes, std::size_t n) {
     return *this;
 }
 
-KT_SshWriter& KT_SshWriter::u8(std::uint8_t v) { return raw(&v, 1); }
+KT_SshWriter& KT_SshWriter::u8(std::uint8_t v) {
+    return raw(&v, 1);
+}
 
 KT_SshWriter& KT_SshWriter::u32(std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24),

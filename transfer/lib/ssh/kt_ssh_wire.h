@@ -89,9 +89,7 @@ public:
 
     std::size_t left() const { return n_ - pos_; }
     bool at_end() const { return pos_ == n_; }
-    std::string_view rest() const {
-        return {reinterpret_cast<const char*>(p_) + pos_, n_ - pos_};
-    }
+    std::string_view rest() const { return {reinterpret_cast<const char*>(p_) + pos_, n_ - pos_}; }
 
 private:
     const unsigned char* p_ = nullptr;

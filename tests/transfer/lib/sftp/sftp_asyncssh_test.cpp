@@ -3,11 +3,11 @@
 // that stops answering, STATUS 3 without a message, and hostile replies and packets.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
@@ -17,37 +17,25 @@ namespace {
 
 using sftptest::Client;
 using sftptest::k;
+using sftptest::random_bytes;
+using sftptest::read_file;
 using sftptest::KeyStoreScope;
 using sftptest::to_u8;
 
 const char kPython[] = "/usr/bin/python3";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng());
-    return s;
-}
 
 peers::PeerSpec sftp_peer(const std::string& root, const std::string& mode,
                           const std::string& cipher = "-", const std::string& comp = "") {
     peers::PeerSpec spec{.name = "asyncssh",
-                         .argv = {kPython, "-W", "ignore", TVX_SSH_PEERS "/sftp_peer.py",
-                                  "{port}", root, mode, cipher}};
+                         .argv = {kPython, "-W", "ignore", TVX_SSH_PEERS "/sftp_peer.py", "{port}",
+                                  root, mode, cipher}};
     if (!comp.empty()) spec.argv.push_back(comp);
     return spec;
 }
 
 peers::PeerSpec fault_peer(const std::string& fault) {
-    return {.name = "fault",
-            .argv = {kPython, TVX_SSH_PEERS "/fault_peer.py", "{port}", fault}};
+    return {.name = "fault", .argv = {kPython, TVX_SSH_PEERS "/fault_peer.py", "{port}", fault}};
 }
 
 // Keeps the names of the listing messages in arrival order.
@@ -103,8 +91,8 @@ TEST_F(SftpAsyncsshTest, OldCiphersAndZlib) {
         const char* cipher;
         const char* comp;
     };
-    const Case cases[] = {{"blowfish-cbc", ""}, {"cast128-cbc", ""}, {"arcfour", ""},
-                          {"-", "zlib"}};
+    const Case cases[] = {
+        {"blowfish-cbc", ""}, {"cast128-cbc", ""}, {"arcfour", ""}, {"-", "zlib"}};
     const std::string content = random_bytes(300000, 1) + std::string(300000, 'z');
     const std::string remote = put_remote("f.bin", content);
     for (const Case& c : cases) {

@@ -3,7 +3,10 @@
 // known-host-key store in a temporary file.
 #pragma once
 
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,26 @@ protected:
     }
 };
 
-inline KT_String k(const std::string& s) { return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size())); }
-inline std::string to_u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+inline KT_String k(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+inline std::string to_u8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
 
 // The known-host-key store in a file of its own, emptied before and after.
 class KeyStoreScope {

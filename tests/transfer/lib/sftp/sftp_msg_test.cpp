@@ -21,7 +21,9 @@ std::string hex(const KT_Stream& s) {
     }
     return out;
 }
-std::string u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+std::string u8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
 
 TEST(SftpMsgTest, RequestBodies) {
     KT_Stream init(16);
@@ -33,7 +35,12 @@ TEST(SftpMsgTest, RequestBodies) {
     KT_Stream r(64);
     KT_SshWriter w2(r);
     ASSERT_TRUE(read.write(w2));
-    EXPECT_EQ(hex(r), "05" "00000007" "0000000168" "0000000000003000" "00003000");
+    EXPECT_EQ(hex(r),
+              "05"
+              "00000007"
+              "0000000168"
+              "0000000000003000"
+              "00003000");
     KT_SftpMsgRename ren("a", "b", KT_String(u"a"), KT_String(u"b"));
     EXPECT_EQ(u8(ren.text()), "RENAME a => b");
     KT_SftpFileAttr attr;
@@ -55,9 +62,9 @@ TEST(SftpMsgTest, Replies) {
         {status2 + std::string("\0\0\0\3bad", 7), true, "bad"},
         {std::string("\x65\0\0\0\1\0\0\0\x2a", 9), true, "Unknown error (code: 42)."},
         {std::string("\x65\0\0\0\1\0\0", 7), false, ""},
-        {std::string("\x68\0\0\0\1\0\0\0\0", 9), true, ""},   // NAME of 0 entries
-        {std::string("\x68\0\0\0\1\0\0\0\2", 9), false, ""},  // promises 2, holds none
-        {std::string("\x69\0\0\0\1\0\0\0\0", 9), false, ""},  // ATTRS is not accepted
+        {std::string("\x68\0\0\0\1\0\0\0\0", 9), true, ""},             // NAME of 0 entries
+        {std::string("\x68\0\0\0\1\0\0\0\2", 9), false, ""},            // promises 2, holds none
+        {std::string("\x69\0\0\0\1\0\0\0\0", 9), false, ""},            // ATTRS is not accepted
         {std::string("\x02\0\0\0\3\0\0\0\1x\0\0\0\1y", 15), true, ""},  // VERSION, extensions
     };
     for (const Case& c : cases) {
@@ -71,16 +78,24 @@ TEST(SftpMsgTest, Replies) {
     KT_Stream name(256);
     KT_SshWriter w(name);
     w.u8(KT_SFTP_NAME).u32(1).u32(3);
-    for (const char* n : {"b", "a", "c"}) w.str(std::string_view(n)).str(std::string_view(n)).u32(0);
+    for (const char* n : {"b", "a", "c"})
+        w.str(std::string_view(n)).str(std::string_view(n)).u32(0);
     KT_SftpReply reply;
-    ASSERT_TRUE(reply.parse(std::string_view(reinterpret_cast<const char*>(name.data()), name.length())));
+    ASSERT_TRUE(
+        reply.parse(std::string_view(reinterpret_cast<const char*>(name.data()), name.length())));
     ASSERT_EQ(reply.names.size(), 3u);
     EXPECT_EQ(reply.names[0].name, "b");
     EXPECT_EQ(reply.names[2].name, "c");
     KT_Stream huge(64);
-    KT_SshWriter(huge).u8(KT_SFTP_NAME).u32(1).u32(0x80000000u).str(std::string_view("x")).str(
-        std::string_view("x")).u32(0);
-    EXPECT_FALSE(reply.parse(std::string_view(reinterpret_cast<const char*>(huge.data()), huge.length())));
+    KT_SshWriter(huge)
+        .u8(KT_SFTP_NAME)
+        .u32(1)
+        .u32(0x80000000u)
+        .str(std::string_view("x"))
+        .str(std::string_view("x"))
+        .u32(0);
+    EXPECT_FALSE(
+        reply.parse(std::string_view(reinterpret_cast<const char*>(huge.data()), huge.length())));
 }
 
 TEST(SftpMsgTest, Attributes) {
@@ -90,8 +105,13 @@ TEST(SftpMsgTest, Attributes) {
     EXPECT_EQ(hex(empty), "00000000");
     // Extended pairs are read and dropped; writing one writes a count of 0.
     KT_Stream ext(64);
-    KT_SshWriter(ext).u32(KT_SftpFileAttr::kExtended).u32(2).str(std::string_view("a")).str(
-        std::string_view("1")).str(std::string_view("b")).str(std::string_view("2"));
+    KT_SshWriter(ext)
+        .u32(KT_SftpFileAttr::kExtended)
+        .u32(2)
+        .str(std::string_view("a"))
+        .str(std::string_view("1"))
+        .str(std::string_view("b"))
+        .str(std::string_view("2"));
     KT_SshReader r(ext);
     KT_SftpFileAttr attr;
     ASSERT_TRUE(attr.read(r));
@@ -154,7 +174,8 @@ TEST(SftpOptsTest, RecordsSaveLoadAndInherit) {
 
 TEST(TransLogCpTest, KeptDataResumeAndFragments) {
     const std::string dir = peers::temp_dir("sublog");
-    const KT_String file = utf8_to_str((dir + "/j").data(), static_cast<std::uint32_t>(dir.size() + 2));
+    const KT_String file =
+        utf8_to_str((dir + "/j").data(), static_cast<std::uint32_t>(dir.size() + 2));
     {
         auto log = KT_TransLogCp::kept(file, KT_FileDataExt());
         ASSERT_TRUE(log->store_data(0, "hello world", 11));

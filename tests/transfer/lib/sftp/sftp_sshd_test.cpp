@@ -19,22 +19,11 @@ namespace {
 
 using sftptest::Client;
 using sftptest::k;
+using sftptest::random_bytes;
+using sftptest::read_file;
 using sftptest::KeyStoreScope;
 using sftptest::to_u8;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng());
-    return s;
-}
 
 std::string sha256(const std::string& bytes) {
     unsigned char md[32];
@@ -134,8 +123,8 @@ TEST_F(SftpSshdTest, ModernAlgorithmsRoundTrip) {
         SCOPED_TRACE(c.line);
         PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, c.line));
         Client client(sshd->port(), setup_.user, setup_.password);
-        EXPECT_TRUE(round_trip(client, 100000 + seed * 777, seed))
-            << client.error() << "\n" << peers::sshd_log(*sshd);
+        EXPECT_TRUE(round_trip(client, 100000 + seed * 777, seed)) << client.error() << "\n"
+                                                                   << peers::sshd_log(*sshd);
         const KT_SshAlgs a = client.algs();
         if (*c.kex) {
             EXPECT_EQ(a.kex, c.kex);
@@ -173,8 +162,8 @@ TEST_F(SftpSshdTest, LegacyAlgorithmsRoundTrip) {
         SCOPED_TRACE(c.line);
         PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kLegacy, c.line));
         Client client(sshd->port(), setup_.user, setup_.password);
-        EXPECT_TRUE(round_trip(client, 50000 + seed, seed))
-            << client.error() << "\n" << peers::sshd_log(*sshd);
+        EXPECT_TRUE(round_trip(client, 50000 + seed, seed)) << client.error() << "\n"
+                                                            << peers::sshd_log(*sshd);
         EXPECT_NE(peers::sshd_log(*sshd).find(c.in_log), std::string::npos) << c.in_log;
         ++seed;
     }
@@ -288,8 +277,8 @@ TEST_F(SftpSshdTest, ChangedHostKeyFails) {
     peers::SshdSetup second;
     std::string why;
     ASSERT_TRUE(second.prepare(why)) << why;
-    peers::PeerSpec spec = peers::sshd_spec(second, peers::SshdConfig::kDefaults,
-                                            "HostKeyAlgorithms ssh-ed25519");
+    peers::PeerSpec spec =
+        peers::sshd_spec(second, peers::SshdConfig::kDefaults, "HostKeyAlgorithms ssh-ed25519");
     const std::uint16_t port = sshd->port();
     spec.argv.insert(spec.argv.end(), {"-o", "Port=" + std::to_string(port)});
     PEER_START(changed, spec);
@@ -307,7 +296,8 @@ TEST_F(SftpSshdTest, ServerReexchangesKeysDuringTransfers) {
     Client c(sshd->port(), setup_.user, setup_.password);
     EXPECT_TRUE(round_trip(c, 5 * 1000 * 1000, 7)) << c.error() << "\n" << peers::sshd_log(*sshd);
     int exchanges = 0;
-    for (const std::string& line : c.informer.lines()) exchanges += line == "Key (re)exchange started";
+    for (const std::string& line : c.informer.lines())
+        exchanges += line == "Key (re)exchange started";
     EXPECT_GE(exchanges, 3) << "the first exchange and at least two of the server's";
 }
 
@@ -368,7 +358,8 @@ TEST_F(SftpSshdTest, ListsADirectory) {
         for (const auto& node : store.nodes()) got.insert(to_u8(node->data().name()));
         EXPECT_EQ(got, names) << "the mask keeps the log files only";
         bool raw = false;
-        for (const std::string& line : c.informer.lines()) raw = raw || line.rfind("a.txt\t\t5\t", 0) == 0;
+        for (const std::string& line : c.informer.lines())
+            raw = raw || line.rfind("a.txt\t\t5\t", 0) == 0;
         EXPECT_TRUE(raw) << "the raw listing shows every entry";
         for (const auto& node : store.nodes()) {
             if (to_u8(node->data().name()) != "f7.log") continue;

@@ -16,8 +16,12 @@
 
 namespace {
 
-KT_String k(const std::string& s) { return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size())); }
-std::string u8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+KT_String k(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+std::string u8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
 
 class SshKeysTest : public ::testing::Test {
 protected:
@@ -45,7 +49,8 @@ struct KeyCase {
 };
 
 EVP_PKEY* make(const KeyCase& c) {
-    if (std::string(c.alg) == "RSA") return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048});
+    if (std::string(c.alg) == "RSA")
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048});
     if (std::string(c.alg) == "EC") return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.param);
     if (std::string(c.alg) == "DSA") {
         EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr);
@@ -122,11 +127,13 @@ TEST_F(SshKeysTest, TypeNames) {
     KT_Stream renamed(512);
     KT_SshWriter(renamed).str(std::string_view("rsa")).raw(r.rest().data(), r.rest().size());
     KT_SshKeyImpl back;
-    ASSERT_TRUE(back.from_blob(std::string_view(reinterpret_cast<const char*>(renamed.data()), renamed.length())));
+    ASSERT_TRUE(back.from_blob(
+        std::string_view(reinterpret_cast<const char*>(renamed.data()), renamed.length())));
     EXPECT_EQ(back.blob(), key.blob());
     KT_Stream rsa1(512);
     KT_SshWriter(rsa1).str(std::string_view("rsa1")).raw(r.rest().data(), r.rest().size());
-    EXPECT_FALSE(back.from_blob(std::string_view(reinterpret_cast<const char*>(rsa1.data()), rsa1.length())));
+    EXPECT_FALSE(back.from_blob(
+        std::string_view(reinterpret_cast<const char*>(rsa1.data()), rsa1.length())));
     EXPECT_TRUE(back.empty());
 }
 
@@ -151,12 +158,13 @@ TEST_F(SshKeysTest, MatchesSshKeygen) {
     for (const std::string type : {"ed25519", "ecdsa", "rsa"}) {
         SCOPED_TRACE(type);
         const std::string file = dir_ + "/id_" + type;
-        std::vector<std::string> argv = {"/usr/bin/ssh-keygen", "-q", "-t", type, "-N", "pw w",
-                                         "-f", file};
+        std::vector<std::string> argv = {
+            "/usr/bin/ssh-keygen", "-q", "-t", type, "-N", "pw w", "-f", file};
         if (type == "rsa") argv.insert(argv.end(), {"-b", "2048"});
         ASSERT_EQ(peers::run_program(argv), 0);
         std::string listed;
-        ASSERT_EQ(peers::run_program({"/usr/bin/ssh-keygen", "-l", "-f", file + ".pub"}, &listed), 0);
+        ASSERT_EQ(peers::run_program({"/usr/bin/ssh-keygen", "-l", "-f", file + ".pub"}, &listed),
+                  0);
         KT_SshKeyImpl key;
         KT_String err;
         ASSERT_TRUE(key.load_priv(k(file), KT_String(u"pw w"), err)) << u8(err);

@@ -34,7 +34,11 @@ TEST(SshWireTest, Mpints) {
         unsigned long value;
         const char* wire;
     };
-    const Case cases[] = {{0x80, "0000000200" "80"}, {0x7F, "000000017f"}, {0, "00000000"},
+    const Case cases[] = {{0x80,
+                           "0000000200"
+                           "80"},
+                          {0x7F, "000000017f"},
+                          {0, "00000000"},
                           {0x1234, "000000021234"}};
     for (const Case& c : cases) {
         BIGNUM* bn = BN_new();
@@ -65,7 +69,10 @@ TEST(SshWireTest, Mpints) {
 }
 
 TEST(SshWireTest, ReaderNeverReadsPastTheEnd) {
-    const std::string data("\0\0\0\x05" "abc", 7);  // promises 5 bytes, holds 3
+    const std::string data(
+        "\0\0\0\x05"
+        "abc",
+        7);  // promises 5 bytes, holds 3
     KT_SshReader r(data);
     std::string_view v;
     EXPECT_FALSE(r.str(v));
@@ -131,10 +138,9 @@ TEST(SshCryptoTest, KnownAnswers) {
         std::string data;
         const char* expected;
     };
-    const Mac macs[] = {{std::string(20, '\x0b'), "Hi There",
-                         "24cb4bd67d20fc1a5d2ed7732dcc39377f0a5668"},
-                        {"Jefe", "what do ya want for nothing?",
-                         "dda6c0213a485a9e24f4742064a7f033b43c4069"}};
+    const Mac macs[] = {
+        {std::string(20, '\x0b'), "Hi There", "24cb4bd67d20fc1a5d2ed7732dcc39377f0a5668"},
+        {"Jefe", "what do ya want for nothing?", "dda6c0213a485a9e24f4742064a7f033b43c4069"}};
     for (const Mac& m : macs) {
         // The MAC covers the sequence number first: the data's first 4 bytes stand in for it.
         auto mac = KT_SshMac::create("hmac-ripemd160");
@@ -143,8 +149,8 @@ TEST(SshCryptoTest, KnownAnswers) {
         key.resize(mac->key_len(), '\0');  // HMAC pads short keys with zeros
         ASSERT_TRUE(mac->key().append(key.data(), key.size()));
         const auto* d = reinterpret_cast<const unsigned char*>(m.data.data());
-        const std::uint32_t seq = std::uint32_t{d[0]} << 24 | std::uint32_t{d[1]} << 16 |
-                                  std::uint32_t{d[2]} << 8 | d[3];
+        const std::uint32_t seq =
+            std::uint32_t{d[0]} << 24 | std::uint32_t{d[1]} << 16 | std::uint32_t{d[2]} << 8 | d[3];
         unsigned char out[64];
         ASSERT_TRUE(mac->compute(seq, d + 4, m.data.size() - 4, out));
         EXPECT_EQ(hex(std::string_view(reinterpret_cast<char*>(out), mac->mac_len())), m.expected);
@@ -212,14 +218,14 @@ TEST(SshPacketTest, LengthLimits) {
         std::uint32_t length;
         bool refused;
     };
-    const Case cases[] = {{4, true}, {262145, true}, {0x7FFFFFFF, true}, {262144, false}, {12, false}};
+    const Case cases[] = {
+        {4, true}, {262145, true}, {0x7FFFFFFF, true}, {262144, false}, {12, false}};
     for (const Case& c : cases) {
         KT_SshDirParams clear;
         KT_Stream in(64);
-        const unsigned char head[5] = {static_cast<unsigned char>(c.length >> 24),
-                                       static_cast<unsigned char>(c.length >> 16),
-                                       static_cast<unsigned char>(c.length >> 8),
-                                       static_cast<unsigned char>(c.length), 4};
+        const unsigned char head[5] = {
+            static_cast<unsigned char>(c.length >> 24), static_cast<unsigned char>(c.length >> 16),
+            static_cast<unsigned char>(c.length >> 8), static_cast<unsigned char>(c.length), 4};
         ASSERT_TRUE(in.append(head, 5));
         KT_SshPacket p;
         KT_String err;
@@ -247,20 +253,23 @@ TEST(SshPacketTest, EveryAlgorithmRoundTrips) {
             std::string payloads[3] = {std::string(1, '\x5e'), std::string(100, 'x'),
                                        std::string(5000, 'y')};
             for (const std::string& pl : payloads) {
-                ASSERT_TRUE(KT_SshPacket::write(link.out, reinterpret_cast<const unsigned char*>(pl.data()),
+                ASSERT_TRUE(KT_SshPacket::write(link.out,
+                                                reinterpret_cast<const unsigned char*>(pl.data()),
                                                 pl.size(), wire, err));
             }
             KT_Stream in(4096);
             KT_SshPacket p;
             std::size_t got = 0;
             for (std::size_t pos = 0; pos < wire.length(); pos += 3) {
-                ASSERT_TRUE(in.append(wire.data() + pos, std::min<std::size_t>(3, wire.length() - pos)));
+                ASSERT_TRUE(
+                    in.append(wire.data() + pos, std::min<std::size_t>(3, wire.length() - pos)));
                 for (;;) {
                     const auto r = p.read(link.in, in, err);
                     ASSERT_NE(r, KT_SshPacket::Result::kError) << kt_low_bytes(err);
                     if (r == KT_SshPacket::Result::kNeedMore) break;
-                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.payload()), p.payload_len()),
-                              payloads[got]);
+                    EXPECT_EQ(
+                        std::string(reinterpret_cast<const char*>(p.payload()), p.payload_len()),
+                        payloads[got]);
                     ++got;
                     ASSERT_TRUE(p.consume(in));
                 }
@@ -268,7 +277,8 @@ TEST(SshPacketTest, EveryAlgorithmRoundTrips) {
             EXPECT_EQ(got, 3u);
             if (link.out.trailer() == 0) continue;
             KT_Stream bad(256);
-            ASSERT_TRUE(KT_SshPacket::write(link.out, reinterpret_cast<const unsigned char*>("z"), 1, bad, err));
+            ASSERT_TRUE(KT_SshPacket::write(link.out, reinterpret_cast<const unsigned char*>("z"),
+                                            1, bad, err));
             bad.data()[bad.length() - 1] ^= 1;
             EXPECT_EQ(p.read(link.in, bad, err), KT_SshPacket::Result::kError);
             EXPECT_EQ(err, KT_String(u"Invalid MAC received."));
