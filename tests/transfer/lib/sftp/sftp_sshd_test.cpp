@@ -85,8 +85,8 @@ TEST_F(SftpSshdTest, PasswordLoginAndCurrentDirectory) {
     KT_SftpActPwd pwd;
     ASSERT_TRUE(c.run(pwd)) << c.error() << "\n" << peers::sshd_log(*sshd);
     EXPECT_FALSE(pwd.path().empty());
-    // The first request after construction has id 1 (INIT has none), REALPATH is it.
-    EXPECT_EQ(c.man.last_id(), 1u);
+    // Ids start at 1 (INIT has none): the limits request of sshd's extension, then REALPATH.
+    EXPECT_EQ(c.man.last_id(), 2u);
 }
 
 // Each modern algorithm alone on the server's side logs in and moves a file both ways.
