@@ -8,6 +8,7 @@
 // byte-exactly after a broken connection or a restart of the program.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,8 +71,9 @@ public:
     void close_data();
 
     // KT_ProgressMan: the position reached, for the request's progress.
-    void progress(std::int64_t position) override { progress_ = position; }
-    std::int64_t progress_pos() const { return progress_; }
+    // Written by the transfer's thread, read by the user interface's.
+    void progress(std::int64_t position) override { progress_.store(position); }
+    std::int64_t progress_pos() const { return progress_.load(); }
 
 private:
     KT_TransLogCp() = default;
@@ -85,6 +87,6 @@ private:
     KT_String file_;
     int fd_ = -1;
     std::int64_t size_ = 0;
-    std::int64_t progress_ = 0;
+    std::atomic<std::int64_t> progress_{0};
     KT_FileFragMan frags_;
 };

@@ -53,9 +53,10 @@ bool KT_SftpAct::run() {
     m->attach(this);
     const bool connected = m->live();
     if (connected) m->wait_done();
-    set_executed(connected && finished_);
     {
+        // The session thread writes the action's state under this lock.
         std::lock_guard guard(m->lock());
+        set_executed(connected && finished_);
         if (m->current() == this) {
             (void)cleanup();
             m->detach();
