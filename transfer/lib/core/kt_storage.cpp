@@ -179,11 +179,17 @@ bool KT_Stream::remove(std::size_t n) {
     start_ += n;
     length_ -= n;
     if (length_ == 0) {
+        // A stream that keeps its memory starts over in the same buffer.
+        if (keep_ && capacity_ <= keep_) {
+            start_ = 0;
+            return true;
+        }
         clear();
         return true;
     }
     // Give memory back once at most a quarter is used; a failed shrink keeps the larger buffer.
-    if (capacity_ > grow_step_ && length_ <= capacity_ / 4) (void)realloc(length_);
+    if (capacity_ > grow_step_ && capacity_ > keep_ && length_ <= capacity_ / 4)
+        (void)realloc(std::max(length_, keep_));
     return true;
 }
 
