@@ -500,4 +500,46 @@ TEST_F(SftpSshdTest, BrokenDownloadResumes) {
     EXPECT_TRUE(read_file(journal).substr(KT_TransLogCp::kHeader) == content);
 }
 
+// A fragment of a file into a sub-journal that keeps fragments, back up from the fragments; a
+// download compared with the data held instead of stored.
+TEST_F(SftpSshdTest, FragmentsAndComparisons) {
+    const std::string content = random_bytes(300000, 11);
+    const std::string remote = remote_file("frag.bin", content);
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_FileDataExt src(k("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+                       KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(k(local_ + "/frags"), src, true);
+    log->frags().add({.start = 0, .end = 100000, .pos = 0});
+    log->frags().add({.start = 100000, .end = 110000, .pos = 100000});
+    log->frags().add({.start = 110000, .end = 300000, .pos = 110000});
+    for (KT_FileFrag& frag : log->frags().frags()) {
+        KT_SftpActGet get(&frag, KT_TRANS_BINARY, k(remote), log.get());
+        ASSERT_TRUE(c.run(get)) << c.error();
+        EXPECT_TRUE(frag.complete());
+    }
+    const std::string held = read_file(local_ + "/frags").substr(KT_TransLogCp::kHeader);
+    EXPECT_TRUE(held == content);
+    KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(setup_.work + "/joined.bin"), 0);
+    ASSERT_TRUE(c.run(put)) << c.error();
+    EXPECT_TRUE(read_file(setup_.work + "/joined.bin") == content);
+
+    // The same bytes compare equal; a changed byte is found and the download stops early.
+    auto same = KT_TransLogCp::local(k(local_ + "/copy"), KT_FileDataExt());
+    std::ofstream(local_ + "/copy", std::ios::binary) << content;
+    KT_FileComparator equal(KT_CMP_EXACT);
+    KT_SftpActGet cmp1(KT_TRANS_BINARY, k(remote), 0, same.get(), &equal);
+    ASSERT_TRUE(c.run(cmp1)) << c.error();
+    EXPECT_TRUE(equal.equal());
+    std::string changed = content;
+    changed[150000] ^= 1;
+    std::ofstream(local_ + "/copy", std::ios::binary) << changed;
+    KT_FileComparator differ(KT_CMP_EXACT);
+    KT_SftpActGet cmp2(KT_TRANS_BINARY, k(remote), 0, same.get(), &differ);
+    ASSERT_TRUE(c.run(cmp2)) << c.error();
+    EXPECT_FALSE(differ.equal());
+    EXPECT_EQ(read_file(local_ + "/copy"), changed) << "a comparison writes nothing";
+}
+
 }  // namespace

@@ -3,10 +3,13 @@
 // HMAC-RIPEMD160, none), the offer record and the key exchange's derivation.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <cstring>
 #include <string>
 
+#include "core/kt_init.h"
 #include "ssh/kt_ssh_crypto.h"
 #include "ssh/kt_ssh_kex.h"
 #include "ssh/kt_ssh_msg.h"
@@ -347,6 +350,22 @@ TEST(SshKexTest, DerivationLengthsAndGroupOneExponent) {
     EXPECT_FALSE(bad.finish(bytes(one)));
     EXPECT_EQ(KT_SshKexDef::offer().rfind("curve25519-sha256,", 0), 0u);
     EXPECT_NE(KT_SshKexDef::offer().find("ext-info-c"), std::string::npos);
+}
+
+// The legacy ciphers come from a library context of their own; the default context (TLS's)
+// is left as it was.
+TEST(SshCryptoTest, LegacyProviderInItsOwnContext) {
+    ASSERT_NE(kt_ssl_legacy_ctx(), nullptr);
+    EVP_CIPHER* bf = EVP_CIPHER_fetch(kt_ssl_legacy_ctx(), "BF-CBC", nullptr);
+    EXPECT_NE(bf, nullptr) << "python3-asyncssh and old servers need it";
+    EVP_CIPHER_free(bf);
+    EVP_CIPHER* aes = EVP_CIPHER_fetch(kt_ssl_legacy_ctx(), "AES-128-CTR", nullptr);
+    EXPECT_NE(aes, nullptr);
+    EVP_CIPHER_free(aes);
+    EVP_CIPHER* none = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
+    EXPECT_EQ(none, nullptr) << "the default context has no legacy provider";
+    EVP_CIPHER_free(none);
+    ERR_clear_error();
 }
 
 }  // namespace
