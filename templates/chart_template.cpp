@@ -22,14 +22,20 @@ std::optional<std::vector<std::string>> split_words(std::string_view line, std::
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') { ++i; continue; }
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
         std::string word;
         if (line[i] == '"') {
             ++i;
             bool closed = false;
             while (i < line.size()) {
                 const char c = line[i++];
-                if (c == '"') { closed = true; break; }
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
                 if (c == '\\') {
                     if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
                         error = "bad escape in quoted text";
@@ -40,7 +46,10 @@ std::optional<std::vector<std::string>> split_words(std::string_view line, std::
                 }
                 word += c;
             }
-            if (!closed) { error = "quoted text is not closed"; return std::nullopt; }
+            if (!closed) {
+                error = "quoted text is not closed";
+                return std::nullopt;
+            }
             if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
                 error = "no blank after quoted text";
                 return std::nullopt;
@@ -72,7 +81,8 @@ std::optional<Rgb> parse_rgb(const std::string& s) {
     unsigned value = 0;
     const auto [p, ec] = std::from_chars(s.data() + 1, s.data() + 7, value, 16);
     if (ec != std::errc() || p != s.data() + 7) return std::nullopt;
-    return Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    return Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+               static_cast<std::uint8_t>(value)};
 }
 
 std::optional<bool> parse_yes_no(const std::string& s) {
@@ -86,8 +96,10 @@ public:
     std::optional<LineError> directive(const std::vector<std::string>& w) {
         const std::string& key = w[0];
         if (!seen_header_) {
-            if (key != "lvchart") return LineError{"the first directive must be 'lvchart 1', not '" + key + "'"};
-            if (w.size() != 2 || w[1] != "1") return LineError{"unsupported format version; expected 'lvchart 1'"};
+            if (key != "lvchart")
+                return LineError{"the first directive must be 'lvchart 1', not '" + key + "'"};
+            if (w.size() != 2 || w[1] != "1")
+                return LineError{"unsupported format version; expected 'lvchart 1'"};
             seen_header_ = true;
             return std::nullopt;
         }
@@ -116,18 +128,22 @@ public:
     }
 
 private:
-    static std::optional<LineError> arity(const std::vector<std::string>& w, std::size_t lo, std::size_t hi) {
+    static std::optional<LineError> arity(const std::vector<std::string>& w, std::size_t lo,
+                                          std::size_t hi) {
         if (w.size() - 1 < lo || w.size() - 1 > hi)
-            return LineError{"'" + w[0] + "' takes " + std::to_string(lo) + (lo == hi ? "" : " to " + std::to_string(hi)) + " values"};
+            return LineError{"'" + w[0] + "' takes " + std::to_string(lo) +
+                             (lo == hi ? "" : " to " + std::to_string(hi)) + " values"};
         return std::nullopt;
     }
 
     std::optional<LineError> kind(const std::vector<std::string>& w) {
         if (auto e = arity(w, 1, 1)) return e;
         if (seen_kind_) return LineError{"'kind' given twice"};
-        static const std::map<std::string, ChartKind> kinds{{"bar", ChartKind::Bar}, {"hbar", ChartKind::HorizontalBar}, {"pie", ChartKind::Pie}};
+        static const std::map<std::string, ChartKind> kinds{
+            {"bar", ChartKind::Bar}, {"hbar", ChartKind::HorizontalBar}, {"pie", ChartKind::Pie}};
         const auto it = kinds.find(w[1]);
-        if (it == kinds.end()) return LineError{"unknown chart kind '" + w[1] + "' (bar, hbar or pie)"};
+        if (it == kinds.end())
+            return LineError{"unknown chart kind '" + w[1] + "' (bar, hbar or pie)"};
         chart_.kind = it->second;
         seen_kind_ = true;
         return std::nullopt;
@@ -137,7 +153,8 @@ private:
         if (auto e = arity(w, 2, 2)) return e;
         const auto width = parse_int(w[1]);
         const auto height = parse_int(w[2]);
-        if (!width || !height || *width < 1 || *height < 1 || *width > kMaxSize || *height > kMaxSize)
+        if (!width || !height || *width < 1 || *height < 1 || *width > kMaxSize ||
+            *height > kMaxSize)
             return LineError{"bad size '" + w[1] + " " + w[2] + "' (1 to 4096 pixels each)"};
         chart_.width = *width;
         chart_.height = *height;
@@ -154,7 +171,8 @@ private:
     std::optional<LineError> title_font(const std::vector<std::string>& w) {
         if (auto e = arity(w, 2, 3)) return e;
         const auto points = parse_int(w[2]);
-        if (!points || *points < 1 || *points > 200) return LineError{"bad font size '" + w[2] + "'"};
+        if (!points || *points < 1 || *points > 200)
+            return LineError{"bad font size '" + w[2] + "'"};
         if (w.size() == 4 && w[3] != "bold") return LineError{"unknown font style '" + w[3] + "'"};
         chart_.title_font_family = w[1];
         chart_.title_font_points = *points;
@@ -178,10 +196,14 @@ private:
 
     std::optional<LineError> legend(const std::vector<std::string>& w) {
         if (auto e = arity(w, 1, 1)) return e;
-        if (w[1] == "none") chart_.legend = LegendPlace::None;
-        else if (w[1] == "right") chart_.legend = LegendPlace::Right;
-        else if (w[1] == "bottom") chart_.legend = LegendPlace::Bottom;
-        else return LineError{"unknown legend place '" + w[1] + "' (none, right or bottom)"};
+        if (w[1] == "none")
+            chart_.legend = LegendPlace::None;
+        else if (w[1] == "right")
+            chart_.legend = LegendPlace::Right;
+        else if (w[1] == "bottom")
+            chart_.legend = LegendPlace::Bottom;
+        else
+            return LineError{"unknown legend place '" + w[1] + "' (none, right or bottom)"};
         return std::nullopt;
     }
 
@@ -195,9 +217,12 @@ private:
 
     std::optional<LineError> axis(const std::vector<std::string>& w) {
         if (auto e = arity(w, 2, 2)) return e;
-        if (w[1] == "bottom") chart_.bottom_axis = ChartAxis{w[2]};
-        else if (w[1] == "left") chart_.left_axis = ChartAxis{w[2]};
-        else return LineError{"unknown axis '" + w[1] + "' (bottom or left)"};
+        if (w[1] == "bottom")
+            chart_.bottom_axis = ChartAxis{w[2]};
+        else if (w[1] == "left")
+            chart_.left_axis = ChartAxis{w[2]};
+        else
+            return LineError{"unknown axis '" + w[1] + "' (bottom or left)"};
         return std::nullopt;
     }
 
@@ -208,7 +233,8 @@ private:
             return LineError{"series name '" + name + "' is not Series0, Series1 or Series2"};
         if (names_.count(name)) return LineError{"series '" + name + "' declared twice"};
         if (chart_.series.size() >= kMaxSeries) return LineError{"more than three series"};
-        if (w[2] != "color") return LineError{"expected 'color' after the series name, not '" + w[2] + "'"};
+        if (w[2] != "color")
+            return LineError{"expected 'color' after the series name, not '" + w[2] + "'"};
         const auto color = parse_rgb(w[3]);
         if (!color) return LineError{"colour '" + w[3] + "' is not #RRGGBB"};
         names_.insert(name);
@@ -222,7 +248,8 @@ private:
         for (auto& s : chart_.series)
             if (s.name == w[1]) target = &s;
         if (!target) return LineError{"point of undeclared series '" + w[1] + "'"};
-        if (target->points.size() >= kMaxPoints) return LineError{"too many points in series '" + w[1] + "'"};
+        if (target->points.size() >= kMaxPoints)
+            return LineError{"too many points in series '" + w[1] + "'"};
         const auto value = parse_double(w[2]);
         if (!value) return LineError{"point value '" + w[2] + "' is not a number"};
         ChartPoint p{*value, w[3], std::nullopt};
@@ -275,12 +302,14 @@ ChartTemplateParse parse_chart_template(std::string_view text) {
         pos = end + 1;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) return {std::nullopt, "NUL byte at line " + std::to_string(line_no)};
+        if (line.find('\0') != std::string_view::npos)
+            return {std::nullopt, "NUL byte at line " + std::to_string(line_no)};
         std::string error;
         const auto words = split_words(line, error);
         if (!words) return {std::nullopt, error + " at line " + std::to_string(line_no)};
         if (words->empty() || (*words)[0].starts_with('#')) continue;
-        if (auto e = parser.directive(*words)) return {std::nullopt, e->text + " at line " + std::to_string(line_no)};
+        if (auto e = parser.directive(*words))
+            return {std::nullopt, e->text + " at line " + std::to_string(line_no)};
         if (end == text.size()) break;
     }
     return parser.finish();
@@ -293,8 +322,10 @@ std::string format_chart_template(const ChartTemplate& c) {
     out += std::string("kind ") + kinds[static_cast<int>(c.kind)] + "\n";
     out += "size " + std::to_string(c.width) + " " + std::to_string(c.height) + "\n";
     out += "title " + quoted(c.title) + "\n";
-    out += "title-font " + quoted(c.title_font_family) + " " + std::to_string(c.title_font_points) + (c.title_font_bold ? " bold" : "") + "\n";
-    out += "background " + hex(c.background) + (c.background_gradient_end ? " " + hex(*c.background_gradient_end) : "") + "\n";
+    out += "title-font " + quoted(c.title_font_family) + " " + std::to_string(c.title_font_points) +
+           (c.title_font_bold ? " bold" : "") + "\n";
+    out += "background " + hex(c.background) +
+           (c.background_gradient_end ? " " + hex(*c.background_gradient_end) : "") + "\n";
     out += std::string("legend ") + legends[static_cast<int>(c.legend)] + "\n";
     out += std::string("stacked ") + (c.stacked ? "yes" : "no") + "\n";
     if (c.bottom_axis) out += "axis bottom " + quoted(c.bottom_axis->title) + "\n";
@@ -302,7 +333,8 @@ std::string format_chart_template(const ChartTemplate& c) {
     for (const auto& s : c.series) out += "series " + s.name + " color " + hex(s.color) + "\n";
     for (const auto& s : c.series)
         for (const auto& p : s.points)
-            out += "point " + s.name + " " + number(p.value) + " " + quoted(p.label) + (p.color ? " " + hex(*p.color) : "") + "\n";
+            out += "point " + s.name + " " + number(p.value) + " " + quoted(p.label) +
+                   (p.color ? " " + hex(*p.color) : "") + "\n";
     return out;
 }
 

@@ -48,11 +48,13 @@ TEST(ChartTemplates, TemplatesWhoseLabelsTheChartsKeepHoldThem) {
         std::vector<std::string> labels;
     };
     std::vector<std::string> durations{"0"};
-    for (int k = 1; k <= 30; ++k) durations.push_back(std::to_string(k - 1) + "-" + std::to_string(k));
+    for (int k = 1; k <= 30; ++k)
+        durations.push_back(std::to_string(k - 1) + "-" + std::to_string(k));
     durations.push_back("30+");
     const Case cases[] = {
         {"SummaryData.tee", {"Hits", "Page views", "Visits", "Visitors"}},
-        {"VisitsSummary.tee", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+        {"VisitsSummary.tee",
+         {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
         {"VisitDurations.tee", durations},
     };
     for (const auto& c : cases) {
@@ -142,14 +144,16 @@ TEST(ChartTemplateParser, RefusesBadInputNamingTheLine) {
         {base + "legend left\n", "unknown legend place"},
         {base + "stacked maybe\n", "yes or no"},
         {base + "axis top \"x\"\n", "unknown axis 'top'"},
-        {"lvchart 1\nkind pie\nsize 700 525\nseries Series0 color #000000\naxis left \"x\"\n", "a pie chart has no axes"},
+        {"lvchart 1\nkind pie\nsize 700 525\nseries Series0 color #000000\naxis left \"x\"\n",
+         "a pie chart has no axes"},
         {base + std::string("title \"a\0b\"\n", 12), "NUL byte at line 5"},
         {base + "lvchart 1\n", "given twice"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_chart_template(c.text);
         EXPECT_FALSE(parsed.chart) << c.text;
-        EXPECT_NE(parsed.error.find(c.error_part), std::string::npos) << "got: " << parsed.error << "\nfor: " << c.text;
+        EXPECT_NE(parsed.error.find(c.error_part), std::string::npos)
+            << "got: " << parsed.error << "\nfor: " << c.text;
     }
 }
 

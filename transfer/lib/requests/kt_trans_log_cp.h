@@ -6,6 +6,11 @@
 // go to. The recorded size is the length of the data stored without gaps from the start (or the
 // sum of the fragments' stored bytes for multi-fragment transfers), so a download resumes at it
 // byte-exactly after a broken connection or a restart of the program.
+//
+// Stored data are written behind on a pooled thread of their own (at most kWriteBehind bytes
+// wait), so the connection's thread decrypts while the disk writes; `flush` waits for them and
+// reports a failed write, and every other operation flushes first. Without a pooled thread the
+// writes happen at once.
 #pragma once
 
 #include <atomic>
@@ -67,8 +72,13 @@ public:
     // (blocks of 4,096 bytes); null bytes end the comparison.
     [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
                                        std::size_t n);
-    // Closes the data file (the transfers do so in their clean-up, under lock()).
+    // Waits until every stored byte is written; false when a write failed (then every later store
+    // fails too).
+    [[nodiscard]] bool flush();
+    // Flushes and closes the data file (the transfers do so in their clean-up, under lock()).
     void close_data();
+
+    static constexpr std::size_t kWriteBehind = 8u << 20;
 
     // KT_ProgressMan: the position reached, for the request's progress.
     // Written by the transfer's thread, read by the user interface's.
@@ -76,10 +86,14 @@ public:
     std::int64_t progress_pos() const { return progress_.load(); }
 
 private:
-    KT_TransLogCp() = default;
+    class Writer;
+
+    KT_TransLogCp();
     bool open_data();
-    bool write_header();
+    bool write_header(std::int64_t size);
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
+    // Queues a write (or writes at once without a writer thread).
+    bool write_at(std::int64_t at, const void* bytes, std::size_t n);
 
     KT_Lock lock_;
     std::uint8_t mode_ = 0;
@@ -89,4 +103,5 @@ private:
     std::int64_t size_ = 0;
     std::atomic<std::int64_t> progress_{0};
     KT_FileFragMan frags_;
+    std::unique_ptr<Writer> writer_;
 };

@@ -251,6 +251,14 @@ bool KT_SftpActGet::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
     if (ok && !done_ && reads_.empty() && out.empty() && (eof_ != UINT64_MAX || offset_ >= end_)) {
         done_ = true;
     }
+    // Before the CLOSE, everything stored must have reached the disk.
+    if (ok && done_ && reads_.empty() && out.empty() && !handle_.empty()) {
+        std::lock_guard<KT_Lock> guard(sublog_->lock());
+        if (!sublog_->flush()) {
+            record(KT_String(u"Couldn't write the temporary file."));
+            set_executed(false);
+        }
+    }
     ok = ok && try_close(out, handle_);
     set_executed(ok);
     return ok;
@@ -409,11 +417,12 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
     if (handle_.empty()) return true;
     const std::uint32_t block = sftp()->write_size();
     const std::size_t limit = aggressive_write(*this) ? KT_SftpMan::in_flight_for(block) : 1;
-    buf_.resize(block);
-    std::vector<unsigned char>& buf = buf_;
     const KT_FileData& src = sublog_->src();
     const bool size_known = src.flags() & KT_FD_SZ_EXACT;
     while (!done_ && in_flight(out) < limit) {
+        // Read straight into the request's data; ASCII mode converts it afterwards.
+        std::string data(block, '\0');
+        auto* buf = reinterpret_cast<unsigned char*>(data.data());
         std::size_t n = 0;
         if (sublog_->multi_frag()) {
             KT_FileFrag* frag = nullptr;
@@ -426,23 +435,27 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
             }
             if (!frag->complete()) return false;
             n = static_cast<std::size_t>(
-                std::min<std::int64_t>(frag->end - offset_, static_cast<std::int64_t>(buf.size())));
+                std::min<std::int64_t>(frag->end - offset_, static_cast<std::int64_t>(block)));
             std::lock_guard<KT_Lock> guard(sublog_->lock());
-            if (!sublog_->read_frag_data(*frag, buf.data(), offset_ - frag->start, n) || n == 0)
+            if (!sublog_->read_frag_data(*frag, buf, offset_ - frag->start, n) || n == 0)
                 return false;
         } else {
-            n = file_.read(buf.data(), buf.size(), mode_);
+            n = file_.read(buf, block, mode_);
             if (n == 0) {
                 done_ = true;
                 break;
             }
         }
         std::size_t conv_n = 0;
-        const unsigned char* conv = conv_.read(buf.data(), n, conv_n, mode_);
+        const unsigned char* conv = conv_.read(buf, n, conv_n, mode_);
         if (!conv) return false;
+        if (conv == buf) {
+            data.resize(conv_n);
+        } else {
+            data.assign(reinterpret_cast<const char*>(conv), conv_n);
+        }
         out.push_back(std::make_unique<KT_SftpMsgWrite>(
-            handle_, static_cast<std::uint64_t>(offset_),
-            std::string(reinterpret_cast<const char*>(conv), conv_n)));
+            handle_, static_cast<std::uint64_t>(offset_), std::move(data)));
         offset_ += static_cast<std::int64_t>(conv_n);
         sublog_->progress(offset_);
         if (sublog_->multi_frag() && size_known && offset_ >= src.size()) done_ = true;

@@ -127,5 +127,4 @@ private:
     std::int64_t start_;
     KT_ErrHandler* eh_ = nullptr;
     bool opened_ = false;
-    std::vector<unsigned char> buf_;
 };

@@ -17,13 +17,12 @@ namespace {
 
 using sftptest::Client;
 using sftptest::k;
+using sftptest::KeyStoreScope;
 using sftptest::random_bytes;
 using sftptest::read_file;
-using sftptest::KeyStoreScope;
 using sftptest::to_u8;
 
 const char kPython[] = "/usr/bin/python3";
-
 
 peers::PeerSpec sftp_peer(const std::string& root, const std::string& mode,
                           const std::string& cipher = "-", const std::string& comp = "") {

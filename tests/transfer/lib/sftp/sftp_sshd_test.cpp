@@ -19,11 +19,10 @@ namespace {
 
 using sftptest::Client;
 using sftptest::k;
+using sftptest::KeyStoreScope;
 using sftptest::random_bytes;
 using sftptest::read_file;
-using sftptest::KeyStoreScope;
 using sftptest::to_u8;
-
 
 std::string sha256(const std::string& bytes) {
     unsigned char md[32];
