@@ -84,6 +84,18 @@ KT_SshSess::~KT_SshSess() {
     OPENSSL_cleanse(session_id_.data(), session_id_.size());
 }
 
+namespace {
+std::atomic<std::uint64_t> g_rekey_limit{KT_SshSess::kRekeyBytes};
+}  // namespace
+
+void KT_SshSess::set_rekey_limit(std::uint64_t bytes) {
+    g_rekey_limit.store(bytes ? bytes : kRekeyBytes);
+}
+
+std::uint64_t KT_SshSess::rekey_limit() {
+    return g_rekey_limit.load();
+}
+
 KT_SshKeyMan& KT_SshSess::man_key() {
     static KT_SshKeyMan store;
     return store;
@@ -814,7 +826,7 @@ bool KT_SshSess::fill(KT_Stream& out) {
     }
     if (!first_kex_done_ || kex_running_) return true;
     if (!kexinit_sent_ && !kexinit_received_ &&
-        (out_active_.bytes > kRekeyBytes || in_active_.bytes > kRekeyBytes)) {
+        (out_active_.bytes > rekey_limit() || in_active_.bytes > rekey_limit())) {
         return send_kexinit(out);
     }
     if (state_ != State::kChannels) return true;

@@ -12,6 +12,7 @@
 // SSH_MSG_UNIMPLEMENTED, requests that want a reply with a failure.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,8 +103,10 @@ struct KT_API KT_SshAlgs {
 class KT_API KT_SshSess : public KT_Session {
 public:
     // Our own key exchange starts after this many bytes in either direction (RFC 4253,
-    // section 9: after a gigabyte).
+    // section 9: after a gigabyte). A process-wide setting; 0 restores the default.
     static constexpr std::uint64_t kRekeyBytes = 1ull << 30;
+    static void set_rekey_limit(std::uint64_t bytes);
+    static std::uint64_t rekey_limit();
     // The identification line and what may come before it (RFC 4253, section 4.2).
     static constexpr std::size_t kMaxIdentLine = 255;
     static constexpr unsigned kMaxPreIdentLines = 1024;

@@ -300,6 +300,18 @@ TEST_F(SftpSshdTest, ServerReexchangesKeysDuringTransfers) {
     EXPECT_GE(exchanges, 3) << "the first exchange and at least two of the server's";
 }
 
+// Our own re-exchanges (here after each megabyte) while data flow both ways.
+TEST_F(SftpSshdTest, ClientReexchangesKeysDuringTransfers) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    KT_SshSess::set_rekey_limit(1000 * 1000);
+    Client c(sshd->port(), setup_.user, setup_.password);
+    EXPECT_TRUE(round_trip(c, 5 * 1000 * 1000, 8)) << c.error() << "\n" << peers::sshd_log(*sshd);
+    KT_SshSess::set_rekey_limit(0);
+    int exchanges = 0;
+    for (const std::string& line : c.informer.lines()) exchanges += line == "New keys in use";
+    EXPECT_GE(exchanges, 5) << "the first exchange and ours";
+}
+
 // The server's keep-alive requests (want-reply) are answered; the connection stays up.
 TEST_F(SftpSshdTest, KeepAliveRequestsAreAnswered) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
