@@ -321,7 +321,13 @@ bool KT_SshSess::on_ext_info(std::string_view body) {
 bool KT_SshSess::send_ident(KT_Stream& out) {
     v_c_ = kClientVersion;
     const std::string line = v_c_ + "\r\n";
-    return out.append(line.data(), line.size());
+    if (!out.append(line.data(), line.size())) return false;
+    // Login status 1: connected, the protocol started.
+    if (KT_Informer* inf = informer()) {
+        inf->send(std::make_unique<KT_MsgLoginStatNtf>(id(), static_cast<KT_LOGIN_STATUS>(1))
+                      .release());
+    }
+    return true;
 }
 
 bool KT_SshSess::send_kexinit(KT_Stream& out) {
