@@ -25,3 +25,11 @@ KT_API bool kt_ignore_sigpipe();
 KT_API void kt_ssl_thr_init();
 // Frees the calling thread's OpenSSL state.
 KT_API void kt_ssl_thr_cleanup();
+
+typedef struct ossl_lib_ctx_st OSSL_LIB_CTX;
+// The OpenSSL library context of the SSH transport's symmetric algorithms: the default and the
+// legacy provider (Blowfish, CAST5, RC4, single DES; MD4 for NTLM), loaded by kt_init into a
+// context of its own so that TLS keeps the default context untouched (made on first use when
+// kt_init has not run). Without the legacy provider the context serves the default algorithms
+// and the legacy ones are simply not offered; null only when no context could be made.
+KT_API OSSL_LIB_CTX* kt_ssl_legacy_ctx();

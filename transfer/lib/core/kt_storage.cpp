@@ -119,9 +119,17 @@ bool KT_Stream::realloc(std::size_t capacity) {
 bool KT_Stream::append(const void* bytes, std::size_t n) {
     KT_Stat st(bytes != nullptr, KT_STAT_AT);
     if (!st || n == 0) return st;
-    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max() / 2;
-    st = n <= kMax - length_;
+    unsigned char* tail = extend(n);
+    st = tail != nullptr;
     if (!st) return false;
+    std::memcpy(tail, bytes, n);
+    return true;
+}
+
+unsigned char* KT_Stream::extend(std::size_t n) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max() / 2;
+    if (n > kMax - length_) return nullptr;
+    if (n == 0) return buffer_ ? buffer_.get() + start_ + length_ : nullptr;
     if (start_ + length_ + n > capacity_) {
         if (length_ + n <= capacity_ && start_ >= length_) {
             // The consumed space in front is at least as large as what moves into it.
@@ -130,13 +138,16 @@ bool KT_Stream::append(const void* bytes, std::size_t n) {
         } else {
             const std::size_t wanted = std::max({length_ + n, capacity_ + grow_step_,
                                                  capacity_ <= kMax ? capacity_ * 2 : capacity_});
-            st = realloc(wanted);
-            if (!st) return false;
+            if (!realloc(wanted)) return nullptr;
         }
     }
-    std::memcpy(buffer_.get() + start_ + length_, bytes, n);
+    unsigned char* tail = buffer_.get() + start_ + length_;
     length_ += n;
-    return true;
+    return tail;
+}
+
+void KT_Stream::shrink_tail(std::size_t n) {
+    length_ -= n < length_ ? n : length_;
 }
 
 bool KT_Stream::append(const KT_Stream& other) {
@@ -168,11 +179,17 @@ bool KT_Stream::remove(std::size_t n) {
     start_ += n;
     length_ -= n;
     if (length_ == 0) {
+        // A stream that keeps its memory starts over in the same buffer.
+        if (keep_ && capacity_ <= keep_) {
+            start_ = 0;
+            return true;
+        }
         clear();
         return true;
     }
     // Give memory back once at most a quarter is used; a failed shrink keeps the larger buffer.
-    if (capacity_ > grow_step_ && length_ <= capacity_ / 4) (void)realloc(length_);
+    if (capacity_ > grow_step_ && capacity_ > keep_ && length_ <= capacity_ / 4)
+        (void)realloc(std::max(length_, keep_));
     return true;
 }
 

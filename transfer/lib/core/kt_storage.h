@@ -104,11 +104,19 @@ public:
     // capacity.
     [[nodiscard]] bool append(const void* bytes, std::size_t n);
     [[nodiscard]] bool append(const KT_Stream& other);
+    // Appends n bytes for the caller to fill and returns where they start; null (stream
+    // unchanged) when memory ran out. Protocol layers build records in place with it.
+    [[nodiscard]] unsigned char* extend(std::size_t n);
+    // Drops the last n bytes (all of them when fewer are held); memory is kept.
+    void shrink_tail(std::size_t n);
     std::size_t write(const void* bytes, std::size_t n) override;
     std::size_t read(void* buffer, std::size_t n, KT_TRANS_MODE mode) override;
     // Removes n bytes from the front; false (nothing changes) when fewer are held. Removing every
-    // byte frees the buffer.
+    // byte frees the buffer, unless it is within the memory the stream keeps.
     [[nodiscard]] bool remove(std::size_t n);
+    // Buffers up to this many bytes are kept when the stream empties or shrinks: a queue that is
+    // filled and drained in large blocks (a session's input) then allocates once.
+    void keep(std::size_t bytes) { keep_ = bytes; }
     void clear();
     // Clears, then appends the other's bytes; false when memory ran out.
     [[nodiscard]] bool assign(const KT_Stream& other);
@@ -156,4 +164,5 @@ private:
     std::size_t start_ = 0;  // read offset: the bytes before it were removed
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t keep_ = 0;
 };

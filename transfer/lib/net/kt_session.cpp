@@ -60,6 +60,11 @@ bool KT_SessOpts::load(const KT_String& key, const KT_String& value, bool& known
 KT_Session::KT_Session(KT_Socket& socket, KT_CommBase* owner, const KT_InetAddr& peer)
     : owner_(owner), informer_(owner ? owner->informer() : nullptr), peer_(peer) {
     socket_.take(socket);
+    // A busy connection fills and drains its streams in large blocks on every pass; their
+    // buffers stay (a pass's input and what is left of the last packet, a few blocks of output)
+    // instead of being freed and allocated again each time.
+    in_.keep(2 * kRecvPerPass);
+    out_.keep(16 * kSendBlock);
 }
 
 KT_Session::~KT_Session() {

@@ -1,0 +1,243 @@
+// SFTP download and upload of 1 GB through the local sshd (started as root by the test rig),
+// ours against OpenSSH's own `sftp`, the same file, cipher and MAC forced on both (the server's
+// lists narrowed to them), the cache warm. Five runs of each in turns; the best of each counts.
+// Prints MB/s and PASS or FAIL for the download gate (ours at least 95% of OpenSSH's) and the
+// upload guidance (90%).
+//
+//   sudo build/release/bench/transfer/rktstd_sftp_bench [runs] [megabytes]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/kt_informer.h"
+#include "core/kt_init.h"
+#include "core/kt_thread.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_file_man.h"
+#include "requests/kt_trans_log_cp.h"
+#include "sftp/kt_sftp_man.h"
+#include "sftp/kt_sftp_trans.h"
+#include "sshd_peer.h"
+
+namespace {
+
+KT_String k(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+class QuietInformer : public KT_Informer {
+public:
+    QuietInformer() : KT_Informer(false) {}
+    void send(KT_Msg* msg) override { delete msg; }
+    KT_ANS prompt(const KT_String&, KT_ANS, KT_ASK, void*) override { return KT_ANS_YES; }
+};
+
+class ErrPrinter : public KT_ErrHandler {
+protected:
+    void process_err(unsigned char, const KT_String& text) override {
+        std::fprintf(stderr, "error: %s\n", kt_utf8_from_utf16(text.data(), text.length()).c_str());
+    }
+};
+
+bool start_detached(unsigned (*proc)(void*), void* arg) {
+    try {
+        std::thread([proc, arg] { proc(arg); }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+double now_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Ctx {
+    peers::SshdSetup setup;
+    std::string key;
+    std::string known_hosts;
+    std::string remote_src;
+    std::string local_dir;
+    std::uint16_t port = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Ours: connect, log in with the key, one action, the whole within the timing.
+double ours(const Ctx& c, bool download) {
+    QuietInformer informer;
+    KT_FileMan fm(&informer, KT_FileManId{});
+    KT_SftpMan man;
+    man.set_informer(&informer);
+    man.set_file_man(&fm);
+    man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), k("127.0.0.1:" + std::to_string(c.port)));
+    KT_SshLoginData login(k(c.setup.user), KT_String());
+    login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
+    login.set_pk_fname(k(c.key));
+    man.set_login_data(login);
+    man.sftp_opts().set_compress(false);
+    ErrPrinter eh;
+    KT_Stoppable parent;
+    const std::string local = c.local_dir + "/ours.bin";
+    const std::string remote_dst = c.setup.work + "/up-ours.bin";
+    ::unlink(local.c_str());
+    ::unlink(remote_dst.c_str());
+    const double t0 = now_s();
+    bool ok = false;
+    if (download) {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, k(c.remote_src), 0, log.get(), nullptr);
+        (void)man.exec(&eh, get, &parent);
+        ok = get.executed();
+    } else {
+        auto log = KT_TransLogCp::local(k(c.local_dir + "/src.bin"), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(remote_dst), 0);
+        (void)man.exec(&eh, put, &parent);
+        ok = put.executed();
+    }
+    const double t = now_s() - t0;
+    man.close_all();
+    return ok ? t : -1;
+}
+
+double openssh(const Ctx& c, bool download, const std::string& cipher, const std::string& mac) {
+    const std::string batch = c.local_dir + "/batch";
+    {
+        std::ofstream out(batch);
+        if (download) {
+            out << "get " << c.remote_src << " " << c.local_dir << "/theirs.bin\n";
+        } else {
+            out << "put " << c.local_dir << "/src.bin " << c.setup.work << "/up-theirs.bin\n";
+        }
+    }
+    // Both clients write new files, outside the timing.
+    ::unlink((c.local_dir + "/theirs.bin").c_str());
+    ::unlink((c.setup.work + "/up-theirs.bin").c_str());
+    std::vector<std::string> argv = {"/usr/bin/sftp",
+                                     "-q",
+                                     "-b",
+                                     batch,
+                                     "-i",
+                                     c.key,
+                                     "-P",
+                                     std::to_string(c.port),
+                                     "-o",
+                                     "Ciphers=" + cipher,
+                                     "-o",
+                                     "Compression=no",
+                                     "-o",
+                                     "UserKnownHostsFile=" + c.known_hosts,
+                                     "-o",
+                                     "StrictHostKeyChecking=no",
+                                     "-o",
+                                     "BatchMode=yes"};
+    if (!mac.empty()) argv.insert(argv.end(), {"-o", "MACs=" + mac});
+    argv.push_back(c.setup.user + "@127.0.0.1");
+    const double t0 = now_s();
+    std::string out;
+    const int rc = peers::run_program(argv, &out);
+    const double t = now_s() - t0;
+    if (rc != 0) std::fprintf(stderr, "sftp failed (%d): %s\n", rc, out.c_str());
+    return rc == 0 ? t : -1;
+}
+
+void warm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buf(1 << 20);
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
+    }
+}
+
+bool compare(const Ctx& c, const char* label, bool download, const std::string& cipher,
+             const std::string& mac, int runs, double gate) {
+    double best_ours = 1e9;
+    double best_theirs = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        if (download) warm(c.remote_src);
+        const double a = ours(c, download);
+        const double b = openssh(c, download, cipher, mac);
+        if (a < 0 || b < 0) return false;
+        best_ours = std::min(best_ours, a);
+        best_theirs = std::min(best_theirs, b);
+        std::printf("  run %d: ours %.0f MB/s, OpenSSH %.0f MB/s\n", i + 1, c.bytes / a / 1e6,
+                    c.bytes / b / 1e6);
+    }
+    const double ratio = best_theirs / best_ours;
+    const bool pass = ratio >= gate;
+    std::printf("%s %s: ours %.0f MB/s, OpenSSH %.0f MB/s, %.1f%% (gate %.0f%%): %s\n",
+                download ? "download" : "upload", label, c.bytes / best_ours / 1e6,
+                c.bytes / best_theirs / 1e6, ratio * 100, gate * 100, pass ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    return pass;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
+    if (!kt_init(u"C.UTF-8")) return 2;
+    KT_ThreadMan::set_impl(&start_detached);
+    Ctx c;
+    std::string why;
+    if (!c.setup.prepare(why)) {
+        std::fprintf(stderr, "sshd cannot run here: %s\n", why.c_str());
+        return 2;
+    }
+    c.key = c.setup.user_key("ed25519", false);
+    c.local_dir = peers::temp_dir("sftp-bench");
+    c.known_hosts = c.local_dir + "/known_hosts";
+    c.remote_src = c.setup.work + "/src.bin";
+    c.bytes = mb * 1000 * 1000;
+    {
+        // Random blocks: nothing on the way can compress them.
+        std::mt19937_64 rng(42);
+        std::vector<std::uint64_t> block(1 << 17);
+        std::ofstream out(c.remote_src, std::ios::binary);
+        for (std::uint64_t done = 0; done < c.bytes; done += block.size() * 8) {
+            for (auto& w : block) w = rng();
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * 8));
+        }
+    }
+    c.setup.give(c.remote_src);
+    (void)::truncate(c.remote_src.c_str(), static_cast<off_t>(c.bytes));
+    (void)::link(c.remote_src.c_str(), (c.local_dir + "/src.bin").c_str());
+    struct Config {
+        const char* label;
+        const char* cipher;
+        const char* mac;
+    };
+    const Config configs[] = {
+        {"aes128-gcm@openssh.com", "aes128-gcm@openssh.com", ""},
+        {"aes128-ctr + hmac-sha2-256-etm", "aes128-ctr", "hmac-sha2-256-etm@openssh.com"},
+    };
+    bool pass = true;
+    for (const Config& cfg : configs) {
+        std::string extra = std::string("Ciphers ") + cfg.cipher + "\nCompression no\n";
+        if (*cfg.mac) extra += std::string("MACs ") + cfg.mac + "\n";
+        peers::PeerSpec spec = peers::sshd_spec(c.setup, peers::SshdConfig::kDefaults, extra);
+        auto sshd = peers::Peer::start(spec, why);
+        if (!sshd) {
+            std::fprintf(stderr, "sshd did not start: %s\n", why.c_str());
+            return 2;
+        }
+        c.port = sshd->port();
+        ::unlink(c.known_hosts.c_str());
+        pass = compare(c, cfg.label, true, cfg.cipher, cfg.mac, runs, 0.95) && pass;
+        (void)compare(c, cfg.label, false, cfg.cipher, cfg.mac, runs, 0.90);
+    }
+    peers::remove_tree(c.local_dir);
+    kt_cleanup();
+    std::printf("download gate: %s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}

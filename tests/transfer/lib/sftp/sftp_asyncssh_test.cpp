@@ -1,0 +1,223 @@
+// SFTP against python3-asyncssh peers (tests/transfer/peers/ssh/): the old ciphers and
+// pre-authentication zlib that sshd no longer offers, short replies, a growing file, a server
+// that stops answering, STATUS 3 without a message, and hostile replies and packets.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "core/kt_msg.h"
+#include "core/kt_path.h"
+#include "sftp_client.h"
+
+namespace {
+
+using sftptest::Client;
+using sftptest::k;
+using sftptest::KeyStoreScope;
+using sftptest::random_bytes;
+using sftptest::read_file;
+using sftptest::to_u8;
+
+const char kPython[] = "/usr/bin/python3";
+
+peers::PeerSpec sftp_peer(const std::string& root, const std::string& mode,
+                          const std::string& cipher = "-", const std::string& comp = "") {
+    peers::PeerSpec spec{.name = "asyncssh",
+                         .argv = {kPython, "-W", "ignore", TVX_SSH_PEERS "/sftp_peer.py", "{port}",
+                                  root, mode, cipher}};
+    if (!comp.empty()) spec.argv.push_back(comp);
+    return spec;
+}
+
+peers::PeerSpec fault_peer(const std::string& fault) {
+    return {.name = "fault", .argv = {kPython, TVX_SSH_PEERS "/fault_peer.py", "{port}", fault}};
+}
+
+// Keeps the names of the listing messages in arrival order.
+class ListingInformer : public nettest::RecordingInformer {
+public:
+    void send(KT_Msg* msg) override {
+        if (auto* scan = dynamic_cast<KT_MsgTreeScan*>(msg)) {
+            std::unique_ptr<KT_MsgTreeScan> owned(scan);
+            ++messages;
+            // The message owns its nodes and deletes them with itself.
+            for (unsigned i = 0; i < scan->list().list_count(); ++i) {
+                names.push_back(to_u8(scan->list().at(i)->data().name()));
+            }
+            return;
+        }
+        RecordingInformer::send(msg);
+    }
+    std::vector<std::string> names;
+    int messages = 0;
+};
+
+class SftpAsyncsshTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!peers::have_program(kPython)) {
+            if (peers::in_ci()) FAIL() << "python3 is missing";
+            GTEST_SKIP() << "python3 is missing";
+        }
+        root_ = peers::temp_dir("asyncssh-root");
+        local_ = peers::temp_dir("asyncssh-local");
+    }
+    void TearDown() override {
+        peers::remove_tree(root_);
+        peers::remove_tree(local_);
+    }
+    std::string put_remote(const std::string& name, const std::string& content) {
+        std::ofstream(root_ + "/" + name, std::ios::binary) << content;
+        return "/" + name;
+    }
+    bool download(Client& c, const std::string& remote, const std::string& local) {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        return c.run(get);
+    }
+
+    KeyStoreScope store_;
+    std::string root_;
+    std::string local_;
+};
+
+TEST_F(SftpAsyncsshTest, OldCiphersAndZlib) {
+    struct Case {
+        const char* cipher;
+        const char* comp;
+    };
+    const Case cases[] = {
+        {"blowfish-cbc", ""}, {"cast128-cbc", ""}, {"arcfour", ""}, {"-", "zlib"}};
+    const std::string content = random_bytes(300000, 1) + std::string(300000, 'z');
+    const std::string remote = put_remote("f.bin", content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cipher) + " " + c.comp);
+        PEER_START(peer, sftp_peer(root_, "normal", c.cipher, c.comp));
+        Client client(peer->port(), "tvx", "pw");
+        const std::string local = local_ + "/got";
+        ASSERT_TRUE(download(client, remote, local)) << client.error() << peer->log();
+        EXPECT_TRUE(read_file(local) == content);
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), KT_String(u"/up.bin"), 0);
+        ASSERT_TRUE(client.run(put)) << client.error();
+        EXPECT_TRUE(read_file(root_ + "/up.bin") == content);
+        const KT_SshAlgs a = client.algs();
+        if (std::string(c.cipher) != "-") {
+            EXPECT_EQ(a.enc_sc, c.cipher);
+        } else {
+            EXPECT_EQ(a.comp_sc, "zlib");
+            EXPECT_EQ(a.comp_cs, "zlib");
+        }
+    }
+}
+
+TEST_F(SftpAsyncsshTest, WeakCiphersAreOffByDefault) {
+    PEER_START(peer, sftp_peer(root_, "normal", "arcfour"));
+    Client client(peer->port(), "tvx", "pw");
+    client.man.sftp_opts().set_ciphers(KT_String(KT_SshManOpts::kDefaultDisabled));
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(client.run(pwd));
+    EXPECT_EQ(client.error(), "SFTP: No suitable cipher found.");
+}
+
+TEST_F(SftpAsyncsshTest, ShortRepliesAndAGrowingFileStayExact) {
+    const std::string content = random_bytes(1000000, 2);
+    const std::string remote = put_remote("short.bin", content);
+    {
+        PEER_START(peer, sftp_peer(root_, "short"));
+        Client client(peer->port(), "tvx", "pw");
+        ASSERT_TRUE(download(client, remote, local_ + "/short")) << client.error();
+        EXPECT_TRUE(read_file(local_ + "/short") == content);
+    }
+    const std::string growing = put_remote("grow.bin", random_bytes(500000, 3));
+    PEER_START(peer, sftp_peer(root_, "grow"));
+    Client client(peer->port(), "tvx", "pw");
+    ASSERT_TRUE(download(client, growing, local_ + "/grow")) << client.error();
+    const std::string got = read_file(local_ + "/grow");
+    const std::string final_file = read_file(root_ + "/grow.bin");
+    ASSERT_GE(got.size(), 500000u);
+    EXPECT_TRUE(final_file.compare(0, got.size(), got) == 0) << "a prefix of the file, no gap";
+}
+
+TEST_F(SftpAsyncsshTest, ListingKeepsTheServersOrder) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 250; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%03d", i);
+        std::ofstream(root_ + "/" + name) << "x";
+        expected.push_back(name);
+    }
+    std::ofstream(root_ + "/a.txt") << "hello";
+    expected.push_back("a.txt");
+    std::sort(expected.rbegin(), expected.rend());
+    PEER_START(peer, sftp_peer(root_, "normal"));
+    ListingInformer receiver;
+    Client client(peer->port(), "tvx", "pw");
+    client.man.set_raw_list(true);
+    KT_PathMan syntax(u'/');
+    KT_SftpListTarget target;
+    target.path_man = &syntax;
+    target.receiver = &receiver;
+    ASSERT_TRUE(syntax.split_path(KT_String(u"/"), target.dir));
+    KT_SftpActList list(&target, false);
+    ASSERT_TRUE(client.run(list)) << client.error();
+    EXPECT_EQ(receiver.names, expected);
+    EXPECT_EQ(receiver.messages, 3) << "one listing message per NAME";
+    EXPECT_TRUE(client.informer.has_line("a.txt\t\t5")) << "the raw line without a time";
+}
+
+TEST_F(SftpAsyncsshTest, MessageTimeOut) {
+    PEER_START(peer, sftp_peer(root_, "delay"));
+    Client client(peer->port(), "tvx", "pw");
+    client.man.sftp_opts().set_tmout_msg_resp(1);
+    const auto start = std::chrono::steady_clock::now();
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(client.run(pwd));
+    EXPECT_EQ(client.error(), "SFTP: Message acknowledgment timed out.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(SftpAsyncsshTest, StatusWithoutMessage) {
+    const std::string remote = put_remote("keep.txt", "x");
+    PEER_START(peer, sftp_peer(root_, "deny"));
+    Client client(peer->port(), "tvx", "pw");
+    KT_SftpActDel del(k(remote));
+    EXPECT_FALSE(client.run(del));
+    EXPECT_EQ(client.error(), "SFTP: Permission denied.");
+    EXPECT_TRUE(client.man.live()) << "a refused request leaves the connection up";
+}
+
+// Hostile peers: each ends the connection with a clear error and allocates nothing large.
+TEST_F(SftpAsyncsshTest, HostilePeersEndCleanly) {
+    struct Case {
+        peers::PeerSpec spec;
+        const char* error;
+    };
+    const Case cases[] = {
+        {fault_peer("huge-length"), "SFTP: Invalid packet length (2147483647)."},
+        {fault_peer("big-namelist"), "SFTP: Invalid packet length ("},
+        {fault_peer("big-mpint"), "SFTP: Key (re)exchange failed"},
+        {sftp_peer(root_, "window"), "SFTP: Invalid window adjustment ("},
+        {sftp_peer(root_, "name-count"), "SFTP: Invalid SFTP reply received (type 104)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        PEER_START(peer, c.spec);
+        Client client(peer->port(), "tvx", "pw");
+        KT_PathMan syntax(u'/');
+        KT_SftpListTarget target;
+        target.path_man = &syntax;
+        KT_FileListStore store;
+        target.store = &store;
+        ASSERT_TRUE(syntax.split_path(KT_String(u"/"), target.dir));
+        KT_SftpActList list(&target, false);
+        EXPECT_FALSE(client.run(list));
+        EXPECT_EQ(client.error().rfind(c.error, 0), 0u) << client.error();
+    }
+}
+
+}  // namespace

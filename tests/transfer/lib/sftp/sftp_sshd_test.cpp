@@ -1,0 +1,556 @@
+// SFTP against OpenSSH's sshd: logins, every modern algorithm, the legacy set, host keys,
+// re-exchanges, listings and transfers.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/kt_path.h"
+#include "sftp_client.h"
+#include "sshd_peer.h"
+
+namespace {
+
+using sftptest::Client;
+using sftptest::k;
+using sftptest::KeyStoreScope;
+using sftptest::random_bytes;
+using sftptest::read_file;
+using sftptest::to_u8;
+
+std::string sha256(const std::string& bytes) {
+    unsigned char md[32];
+    unsigned n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+    return std::string(reinterpret_cast<char*>(md), n);
+}
+
+class SftpSshdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!setup_.prepare(why)) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        local_ = peers::temp_dir("sftp-local");
+    }
+    void TearDown() override { peers::remove_tree(local_); }
+
+    // A file of the work folder, owned by the test account.
+    std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = setup_.work + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        setup_.give(path);
+        return path;
+    }
+    // Downloads into a local file through a sub-journal that writes it directly.
+    bool download(Client& c, const std::string& remote, const std::string& local,
+                  std::int64_t offset = 0) {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), offset, log.get(), nullptr);
+        return c.run(get);
+    }
+    bool upload(Client& c, const std::string& local, const std::string& remote,
+                std::int64_t offset = 0) {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, k(local), k(remote), offset);
+        return c.run(put);
+    }
+    bool round_trip(Client& c, std::size_t size, unsigned seed) {
+        const std::string content = random_bytes(size, seed);
+        const std::string remote = remote_file("rt" + std::to_string(seed), content);
+        const std::string local = local_ + "/rt" + std::to_string(seed);
+        if (!download(c, remote, local)) return false;
+        const std::string back = setup_.work + "/back" + std::to_string(seed);
+        if (!upload(c, local, back)) return false;
+        return read_file(local) == content && read_file(back) == content;
+    }
+
+    peers::SshdSetup setup_;
+    KeyStoreScope store_;
+    std::string local_;
+};
+
+TEST_F(SftpSshdTest, PasswordLoginAndCurrentDirectory) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd pwd;
+    ASSERT_TRUE(c.run(pwd)) << c.error() << "\n" << peers::sshd_log(*sshd);
+    EXPECT_FALSE(pwd.path().empty());
+    // Ids start at 1 (INIT has none): the limits request of sshd's extension, then REALPATH.
+    EXPECT_EQ(c.man.last_id(), 2u);
+}
+
+// Each modern algorithm alone on the server's side logs in and moves a file both ways.
+TEST_F(SftpSshdTest, ModernAlgorithmsRoundTrip) {
+    struct Case {
+        const char* line;  // the server's list narrowed to one algorithm
+        const char* kex;
+        const char* host_key;
+        const char* enc;
+        const char* mac;
+    };
+    const Case cases[] = {
+        {"KexAlgorithms curve25519-sha256", "curve25519-sha256", "", "", ""},
+        {"KexAlgorithms ecdh-sha2-nistp256", "ecdh-sha2-nistp256", "", "", ""},
+        {"KexAlgorithms diffie-hellman-group14-sha256", "diffie-hellman-group14-sha256", "", "",
+         ""},
+        {"HostKeyAlgorithms ssh-ed25519", "", "ssh-ed25519", "", ""},
+        {"HostKeyAlgorithms ecdsa-sha2-nistp256", "", "ecdsa-sha2-nistp256", "", ""},
+        {"HostKeyAlgorithms rsa-sha2-512", "", "rsa-sha2-512", "", ""},
+        {"HostKeyAlgorithms rsa-sha2-256", "", "rsa-sha2-256", "", ""},
+        {"Ciphers aes128-ctr", "", "", "aes128-ctr", ""},
+        {"Ciphers aes256-ctr", "", "", "aes256-ctr", ""},
+        {"Ciphers aes128-gcm@openssh.com", "", "", "aes128-gcm@openssh.com", ""},
+        {"Ciphers aes256-gcm@openssh.com", "", "", "aes256-gcm@openssh.com", ""},
+        {"Ciphers aes128-ctr\nMACs hmac-sha2-256-etm@openssh.com", "", "", "",
+         "hmac-sha2-256-etm@openssh.com"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha2-512-etm@openssh.com", "", "", "",
+         "hmac-sha2-512-etm@openssh.com"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha2-256", "", "", "", "hmac-sha2-256"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha2-512", "", "", "", "hmac-sha2-512"},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, c.line));
+        Client client(sshd->port(), setup_.user, setup_.password);
+        EXPECT_TRUE(round_trip(client, 100000 + seed * 777, seed)) << client.error() << "\n"
+                                                                   << peers::sshd_log(*sshd);
+        const KT_SshAlgs a = client.algs();
+        if (*c.kex) {
+            EXPECT_EQ(a.kex, c.kex);
+        }
+        if (*c.host_key) {
+            EXPECT_EQ(a.host_key, c.host_key);
+        }
+        if (*c.enc) {
+            EXPECT_EQ(a.enc_cs, c.enc);
+        }
+        if (*c.mac) {
+            EXPECT_EQ(a.mac_cs, c.mac);
+        }
+        ++seed;
+    }
+}
+
+// The legacy set of the second configuration, each alone; sshd's own log names what it agreed.
+TEST_F(SftpSshdTest, LegacyAlgorithmsRoundTrip) {
+    struct Case {
+        const char* line;
+        const char* in_log;
+    };
+    const Case cases[] = {
+        {"Ciphers 3des-cbc\nMACs hmac-md5", "kex: client->server cipher: 3des-cbc MAC: hmac-md5"},
+        {"KexAlgorithms diffie-hellman-group1-sha1", "kex: algorithm: diffie-hellman-group1-sha1"},
+        {"HostKeyAlgorithms ssh-rsa", "kex: host key algorithm: ssh-rsa"},
+        {"HostKeyAlgorithms ssh-dss", "kex: host key algorithm: ssh-dss"},
+        {"Ciphers aes128-cbc\nMACs hmac-md5-96", "cipher: aes128-cbc MAC: hmac-md5-96"},
+        {"Ciphers aes192-cbc\nMACs hmac-sha1-96", "cipher: aes192-cbc MAC: hmac-sha1-96"},
+        {"Ciphers aes256-cbc\nMACs hmac-sha1", "cipher: aes256-cbc MAC: hmac-sha1"},
+    };
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kLegacy, c.line));
+        Client client(sshd->port(), setup_.user, setup_.password);
+        EXPECT_TRUE(round_trip(client, 50000 + seed, seed)) << client.error() << "\n"
+                                                            << peers::sshd_log(*sshd);
+        EXPECT_NE(peers::sshd_log(*sshd).find(c.in_log), std::string::npos) << c.in_log;
+        ++seed;
+    }
+}
+
+TEST_F(SftpSshdTest, WrongPasswordFails) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, "wrong");
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(c.run(pwd));
+    EXPECT_EQ(c.error(), "SFTP: User authentication failed");
+}
+
+TEST_F(SftpSshdTest, PublicKeyLogins) {
+    struct Case {
+        const char* type;
+        bool pem;
+        const char* pass;
+        const char* server;  // extra server lines
+    };
+    const Case cases[] = {
+        {"rsa", true, "", ""},
+        {"rsa", true, "secret phrase", ""},
+        {"ecdsa", true, "", ""},
+        {"ed25519", false, "", ""},
+        {"ecdsa", false, "", ""},
+        {"rsa", false, "", ""},
+        {"ed25519", false, "open sesame", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.pem ? " PEM" : " OpenSSH") + (*c.pass ? " pw" : ""));
+        const std::string key = setup_.user_key(c.type, c.pem, c.pass);
+        ASSERT_FALSE(key.empty());
+        PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                          "PasswordAuthentication no\n"));
+        Client client(sshd->port(), setup_.user, "");
+        client.use_key(key, c.pass);
+        KT_SftpActPwd pwd;
+        EXPECT_TRUE(client.run(pwd)) << client.error() << "\n" << peers::sshd_log(*sshd);
+    }
+}
+
+TEST_F(SftpSshdTest, PublicKeyErrors) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::string key = setup_.user_key("rsa", true, "right");
+    struct Case {
+        std::string file;
+        const char* pass;
+        const char* error_start;
+    };
+    const Case cases[] = {
+        {setup_.work + "/missing", "", "SFTP: Unable to open the private key file for reading."},
+        {key, "wrong", "SFTP: Unable to read the private key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_start);
+        Client client(sshd->port(), setup_.user, "");
+        client.use_key(c.file, c.pass);
+        KT_SftpActPwd pwd;
+        EXPECT_FALSE(client.run(pwd));
+        EXPECT_EQ(client.error().rfind(c.error_start, 0), 0u) << client.error();
+    }
+}
+
+TEST_F(SftpSshdTest, HostKeyTrust) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    {
+        // Answer 2 stores the key; the question is asked once per file manager.
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.informer.answer = KT_ANS_YES_ALL;
+        KT_SftpActPwd pwd;
+        ASSERT_TRUE(c.run(pwd)) << c.error();
+        c.man.close_all();
+        KT_SftpActPwd again;
+        ASSERT_TRUE(c.run(again)) << c.error();
+        EXPECT_EQ(c.informer.questions(), 1);
+        EXPECT_NE(c.informer.last_question().find("SHA256:"), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(::stat(store_.file().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    {
+        // A new file manager finds the key in the store: no question.
+        Client c(sshd->port(), setup_.user, setup_.password);
+        KT_SftpActPwd pwd;
+        ASSERT_TRUE(c.run(pwd)) << c.error();
+        EXPECT_EQ(c.informer.questions(), 0);
+    }
+    {
+        // Not interactive: an unknown key (another port is another server) is refused.
+        PEER_START(other, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+        Client c(other->port(), setup_.user, setup_.password);
+        KT_Informer::set_interactive(false);
+        KT_SftpActPwd pwd;
+        EXPECT_FALSE(c.run(pwd));
+        KT_Informer::set_interactive(true);
+        EXPECT_EQ(c.error(), "SFTP: Server key not accepted.");
+    }
+}
+
+TEST_F(SftpSshdTest, ChangedHostKeyFails) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                      "HostKeyAlgorithms ssh-ed25519"));
+    {
+        Client c(sshd->port(), setup_.user, setup_.password);
+        KT_SftpActPwd pwd;
+        ASSERT_TRUE(c.run(pwd)) << c.error();
+    }
+    sshd->stop();
+    // The same address with other host keys.
+    peers::SshdSetup second;
+    std::string why;
+    ASSERT_TRUE(second.prepare(why)) << why;
+    peers::PeerSpec spec =
+        peers::sshd_spec(second, peers::SshdConfig::kDefaults, "HostKeyAlgorithms ssh-ed25519");
+    const std::uint16_t port = sshd->port();
+    spec.argv.insert(spec.argv.end(), {"-o", "Port=" + std::to_string(port)});
+    PEER_START(changed, spec);
+    ASSERT_EQ(changed->port(), changed->port());
+    Client c(port, setup_.user, setup_.password);
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(c.run(pwd));
+    EXPECT_NE(c.error().find("has changed"), std::string::npos) << c.error();
+    EXPECT_EQ(c.informer.questions(), 0) << "a changed key is not asked about";
+}
+
+// RekeyLimit 1M: the server starts new key exchanges during the transfers, which go on.
+TEST_F(SftpSshdTest, ServerReexchangesKeysDuringTransfers) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, "RekeyLimit 1M"));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    EXPECT_TRUE(round_trip(c, 5 * 1000 * 1000, 7)) << c.error() << "\n" << peers::sshd_log(*sshd);
+    int exchanges = 0;
+    for (const std::string& line : c.informer.lines())
+        exchanges += line == "Key (re)exchange started";
+    EXPECT_GE(exchanges, 3) << "the first exchange and at least two of the server's";
+}
+
+// Our own re-exchanges (here after each megabyte) while data flow both ways.
+TEST_F(SftpSshdTest, ClientReexchangesKeysDuringTransfers) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    KT_SshSess::set_rekey_limit(1000 * 1000);
+    Client c(sshd->port(), setup_.user, setup_.password);
+    EXPECT_TRUE(round_trip(c, 5 * 1000 * 1000, 8)) << c.error() << "\n" << peers::sshd_log(*sshd);
+    KT_SshSess::set_rekey_limit(0);
+    int exchanges = 0;
+    for (const std::string& line : c.informer.lines()) exchanges += line == "New keys in use";
+    EXPECT_GE(exchanges, 5) << "the first exchange and ours";
+}
+
+// The server's keep-alive requests (want-reply) are answered; the connection stays up.
+TEST_F(SftpSshdTest, KeepAliveRequestsAreAnswered) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                      "ClientAliveInterval 2\nClientAliveCountMax 2"));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    EXPECT_TRUE(c.man.live()) << peers::sshd_log(*sshd);
+    KT_SftpActPwd second;
+    ASSERT_TRUE(c.run(second)) << c.error();
+    int sessions = 0;
+    for (const std::string& line : c.informer.lines())
+        sessions += line == "Initializing the SSH session ...";
+    EXPECT_EQ(sessions, 1) << "no reconnection";
+}
+
+TEST_F(SftpSshdTest, MissingSubsystemFailsAtOnce) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, "", false));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const auto start = std::chrono::steady_clock::now();
+    KT_SftpActPwd pwd;
+    EXPECT_FALSE(c.run(pwd));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(c.error(), "SFTP: The server refused the subsystem sftp.");
+}
+
+TEST_F(SftpSshdTest, ListsADirectory) {
+    const std::string dir = setup_.work + "/list";
+    ::mkdir(dir.c_str(), 0755);
+    setup_.give(dir);
+    std::set<std::string> names;
+    for (int i = 0; i < 250; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".log";
+        std::ofstream(dir + "/" + name) << std::string(static_cast<std::size_t>(i), 'x');
+        names.insert(name);
+    }
+    std::ofstream(dir + "/a.txt") << "hello";
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    for (const bool aggressive : {true, false}) {
+        SCOPED_TRACE(aggressive ? "aggressive" : "one at a time");
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_read(aggressive);
+        c.man.set_raw_list(true);
+        KT_PathMan syntax(u'/');
+        KT_SftpListTarget target;
+        target.path_man = &syntax;
+        KT_FileListStore store;
+        store.add_mask(KT_String(u"*.log"));
+        target.store = &store;
+        ASSERT_TRUE(syntax.split_path(k(dir), target.dir));
+        KT_SftpActList list(&target, false);
+        ASSERT_TRUE(c.run(list)) << c.error();
+        std::set<std::string> got;
+        for (const auto& node : store.nodes()) got.insert(to_u8(node->data().name()));
+        EXPECT_EQ(got, names) << "the mask keeps the log files only";
+        bool raw = false;
+        for (const std::string& line : c.informer.lines())
+            raw = raw || line.rfind("a.txt\t\t5\t", 0) == 0;
+        EXPECT_TRUE(raw) << "the raw listing shows every entry";
+        for (const auto& node : store.nodes()) {
+            if (to_u8(node->data().name()) != "f7.log") continue;
+            EXPECT_EQ(node->data().size(), 7);
+            EXPECT_TRUE(node->data().flags() & KT_FD_SZ_EXACT);
+            EXPECT_EQ(to_u8(node->data().accf()), "-rw-r--r--");
+        }
+    }
+}
+
+TEST_F(SftpSshdTest, DownloadsAreExactAndResume) {
+    const std::string content = random_bytes(10 * 1000 * 1000, 99);
+    const std::string remote = remote_file("big.bin", content);
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    for (const bool aggressive : {true, false}) {
+        SCOPED_TRACE(aggressive ? "aggressive" : "one at a time");
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_read(aggressive);
+        const std::string local = local_ + (aggressive ? "/a" : "/b");
+        ASSERT_TRUE(download(c, remote, local)) << c.error();
+        EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    }
+    // Resumed at 5000 over a journal that already holds the first 5000 bytes (and junk after).
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string journal = local_ + "/journal";
+    {
+        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+        ASSERT_TRUE(log->store_data(0, content.data(), 6000));
+        ASSERT_TRUE(log->set_size(6000));
+    }
+    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    EXPECT_EQ(log->size(), 6000);
+    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 5000, log.get(), nullptr);
+    ASSERT_TRUE(c.run(get)) << c.error();
+    EXPECT_EQ(log->size(), static_cast<std::int64_t>(content.size()));
+    const std::string held = read_file(journal).substr(KT_TransLogCp::kHeader);
+    EXPECT_TRUE(held == content) << "resumed data byte-exact";
+}
+
+TEST_F(SftpSshdTest, UploadsAndResumedUploads) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::string content = random_bytes(300 * 1000, 5);
+    const std::string local = local_ + "/up.bin";
+    std::ofstream(local, std::ios::binary) << content;
+    for (const bool aggressive : {true, false}) {
+        Client c(sshd->port(), setup_.user, setup_.password);
+        c.man.sftp_opts().set_aggressive_write(aggressive);
+        const std::string remote = setup_.work + (aggressive ? "/up-a.bin" : "/up-b.bin");
+        ASSERT_TRUE(upload(c, local, remote)) << c.error();
+        EXPECT_TRUE(read_file(remote) == content);
+    }
+    // A remote file holding the first 5000 bytes gets the rest appended.
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string remote = remote_file("part.bin", content.substr(0, 5000));
+    ASSERT_TRUE(upload(c, local, remote, 5000)) << c.error();
+    EXPECT_TRUE(read_file(remote) == content);
+    // An empty source: OPEN, HANDLE, CLOSE.
+    const std::string empty = local_ + "/empty";
+    std::ofstream(empty).close();
+    ASSERT_TRUE(upload(c, empty, setup_.work + "/empty")) << c.error();
+    struct stat st {};
+    ASSERT_EQ(::stat((setup_.work + "/empty").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(SftpSshdTest, SimpleActions) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string w = setup_.work;
+    KT_SftpActMkDir mkdir(k(w + "/d"));
+    ASSERT_TRUE(c.run(mkdir)) << c.error();
+    struct stat st {};
+    EXPECT_EQ(::stat((w + "/d").c_str(), &st), 0);
+    remote_file("x.txt", "x");
+    KT_SftpActRen ren(k(w + "/x.txt"), k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(ren)) << c.error();
+    KT_SftpFileAttr attr;
+    attr.flags = KT_SftpFileAttr::kPerm;
+    attr.perm = 0640;
+    KT_SftpActSetstat setstat(attr, k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(setstat)) << c.error();
+    ASSERT_EQ(::stat((w + "/d/y.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::symlink("d/y.txt", (w + "/link").c_str()), 0);
+    KT_SftpActRdLnk rdlnk(k(w + "/link"));
+    ASSERT_TRUE(c.run(rdlnk)) << c.error();
+    EXPECT_EQ(to_u8(rdlnk.target()), "d/y.txt");
+    KT_SftpActDel del(k(w + "/d/y.txt"));
+    ASSERT_TRUE(c.run(del)) << c.error();
+    KT_SftpActRmDir rmdir(k(w + "/d"));
+    ASSERT_TRUE(c.run(rmdir)) << c.error();
+    EXPECT_NE(::stat((w + "/d").c_str(), &st), 0);
+    KT_SftpActPwd pwd;
+    ASSERT_TRUE(c.run(pwd)) << c.error();
+    EXPECT_EQ(to_u8(pwd.path()).front(), '/');
+    // A file the account may not remove: the server's text behind the prefix.
+    const std::string guarded = setup_.keys + "/ssh_host_rsa_key.pub";
+    KT_SftpActDel refused(k(guarded));
+    EXPECT_FALSE(c.run(refused));
+    EXPECT_EQ(c.error().rfind("SFTP: Permission denied", 0), 0u) << c.error();
+    // A missing file.
+    KT_SftpActDel missing(k(w + "/nothing"));
+    EXPECT_FALSE(c.run(missing));
+    EXPECT_EQ(c.error().rfind("SFTP: No such file", 0), 0u) << c.error();
+    // All actions ran on one connection.
+    EXPECT_TRUE(c.man.live());
+}
+
+// The connection breaks in the middle of a download; the journal's recorded size ends where the
+// data are whole, and the transfer resumes there byte-exactly.
+TEST_F(SftpSshdTest, BrokenDownloadResumes) {
+    const std::string content = random_bytes(40 * 1000 * 1000, 3);
+    const std::string remote = remote_file("long.bin", content);
+    const std::string journal = local_ + "/journal";
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::uint16_t port = sshd->port();
+    {
+        // Slow enough that the server is stopped half-way.
+        KT_Session::set_bwt_speed_in(8.0 * 1000 * 1000);
+        Client c(port, setup_.user, setup_.password);
+        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        std::thread killer([&] {
+            (void)nettest::eventually([&] { return log->progress_pos() > 2 * 1000 * 1000; }, 20000);
+            peers::sshd_kill_connections(*sshd);
+        });
+        EXPECT_FALSE(c.run(get));
+        killer.join();
+        KT_Session::set_bwt_speed_in(0);
+        EXPECT_GT(log->size(), 0);
+        EXPECT_LT(log->size(), static_cast<std::int64_t>(content.size()));
+    }
+    Client c(port, setup_.user, setup_.password);
+    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    const std::int64_t resume = log->size();
+    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), resume, log.get(), nullptr);
+    ASSERT_TRUE(c.run(get)) << c.error();
+    EXPECT_TRUE(read_file(journal).substr(KT_TransLogCp::kHeader) == content);
+}
+
+// A fragment of a file into a sub-journal that keeps fragments, back up from the fragments; a
+// download compared with the data held instead of stored.
+TEST_F(SftpSshdTest, FragmentsAndComparisons) {
+    const std::string content = random_bytes(300000, 11);
+    const std::string remote = remote_file("frag.bin", content);
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_FileDataExt src(k("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+                       KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(k(local_ + "/frags"), src, true);
+    log->frags().add({.start = 0, .end = 100000, .pos = 0});
+    log->frags().add({.start = 100000, .end = 110000, .pos = 100000});
+    log->frags().add({.start = 110000, .end = 300000, .pos = 110000});
+    for (KT_FileFrag& frag : log->frags().frags()) {
+        KT_SftpActGet get(&frag, KT_TRANS_BINARY, k(remote), log.get());
+        ASSERT_TRUE(c.run(get)) << c.error();
+        EXPECT_TRUE(frag.complete());
+    }
+    const std::string held = read_file(local_ + "/frags").substr(KT_TransLogCp::kHeader);
+    EXPECT_TRUE(held == content);
+    KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(setup_.work + "/joined.bin"), 0);
+    ASSERT_TRUE(c.run(put)) << c.error();
+    EXPECT_TRUE(read_file(setup_.work + "/joined.bin") == content);
+
+    // The same bytes compare equal; a changed byte is found and the download stops early.
+    auto same = KT_TransLogCp::local(k(local_ + "/copy"), KT_FileDataExt());
+    std::ofstream(local_ + "/copy", std::ios::binary) << content;
+    KT_FileComparator equal(KT_CMP_EXACT);
+    KT_SftpActGet cmp1(KT_TRANS_BINARY, k(remote), 0, same.get(), &equal);
+    ASSERT_TRUE(c.run(cmp1)) << c.error();
+    EXPECT_TRUE(equal.equal());
+    std::string changed = content;
+    changed[150000] ^= 1;
+    std::ofstream(local_ + "/copy", std::ios::binary) << changed;
+    KT_FileComparator differ(KT_CMP_EXACT);
+    KT_SftpActGet cmp2(KT_TRANS_BINARY, k(remote), 0, same.get(), &differ);
+    ASSERT_TRUE(c.run(cmp2)) << c.error();
+    EXPECT_FALSE(differ.equal());
+    EXPECT_EQ(read_file(local_ + "/copy"), changed) << "a comparison writes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The SFTP actions that move many requests: the directory listing (OPENDIR, a pipeline of
+// READDIRs, CLOSE), the download (OPEN, a pipeline of READs, CLOSE) and the upload (OPEN, a
+// pipeline of WRITEs, CLOSE).
+//
+// Downloads keep the data exact whatever the server does: each DATA is placed at the offset of
+// the READ it answers (replies that arrive ahead of a gap wait in memory, at most the requests in
+// flight), a short reply has the rest of its range asked again, and the first end of file ends
+// the file. The sub-journal's recorded size therefore always ends where the data have no gap, so
+// a broken transfer resumes byte-exactly.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/kt_export.h"
+#include "core/kt_file.h"
+#include "core/kt_file_comparator.h"
+#include "core/kt_informer.h"
+#include "core/kt_path.h"
+#include "core/kt_string_std.h"
+#include "datasources/kt_file_frag.h"
+#include "datasources/kt_file_list_store.h"
+#include "requests/kt_trans_log_cp.h"
+#include "sftp/kt_sftp_man.h"
+
+// READDIRs in flight of an aggressive listing. Transfers size their requests by the server's
+// limits and keep about 4 MiB in flight (KT_SftpMan::in_flight_for): the classic 16 READs of
+// 12,288 bytes are too little for the bandwidth-delay product of a fast link.
+inline constexpr unsigned kSftpDirInFlight = 16;
+
+struct KT_API KT_SftpListTarget {
+    KT_PathMan* path_man = nullptr;
+    KT_FileListStore* store = nullptr;  // receives the nodes, or null
+    KT_Informer* receiver = nullptr;    // receives KT_MsgTreeScan messages without a store
+    KT_PathDef dir;
+};
+
+class KT_API KT_SftpActList : public KT_SftpAct {
+public:
+    KT_SftpActList(KT_SftpListTarget* target, bool probe) : target_(target), probe_(probe) {}
+    bool init() override;
+    bool cleanup() override { return true; }
+    std::unique_ptr<KT_SftpMsg> first_msg() override;
+    bool produce(KT_SftpMsgList& out) override;
+    bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+
+private:
+    bool pump(KT_SftpMsgList& out, const KT_SftpReply* names);
+    bool take(const KT_SftpReply& names);
+
+    std::string handle_;
+    KT_SftpListTarget* target_;
+    bool raw_list_ = false;
+    bool probe_;
+    bool bad_dir_ = false;
+};
+
+class KT_API KT_SftpActGet : public KT_SftpAct {
+public:
+    // One fragment of the file.
+    KT_SftpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path,
+                  KT_TransLogCp* sublog);
+    // The file from an offset; with a comparator the data are compared, not stored.
+    KT_SftpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64_t offset,
+                  KT_TransLogCp* sublog, KT_FileComparator* cmp);
+    bool init() override;
+    bool cleanup() override;
+    std::unique_ptr<KT_SftpMsg> first_msg() override;
+    bool produce(KT_SftpMsgList& out) override;
+    bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+    void sent(const KT_SftpMsg& msg) override;
+
+    std::int64_t pos() const { return pos_; }
+
+private:
+    bool pump(KT_SftpMsgList& out);
+    bool on_data(const KT_SftpReply& reply, KT_SftpMsgList& out);
+    bool store(const unsigned char* p, std::size_t n);
+    void add_read(KT_SftpMsgList& out, std::uint64_t offset, std::uint32_t len);
+    std::size_t limit() const;
+
+    KT_AConv conv_;
+    KT_String path_;
+    std::string handle_;
+    KT_FileFrag* frag_ = nullptr;
+    KT_TransLogCp* sublog_;
+    KT_TRANS_MODE mode_;
+    std::int64_t start_;
+    std::int64_t pos_;                // local bytes stored
+    std::uint64_t offset_;            // remote offset of the next new READ
+    std::uint64_t stored_;            // remote offset up to which the data are stored without a gap
+    std::uint64_t eof_ = UINT64_MAX;  // the first end of file seen
+    std::uint64_t end_ = UINT64_MAX;  // a fragment's end
+    KT_FileComparator* cmp_ = nullptr;
+    // Outstanding READs by id: offset and length asked.
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> reads_;
+    // Data that arrived ahead of a gap, by remote offset.
+    std::map<std::uint64_t, std::string> ahead_;
+};
+
+class KT_API KT_SftpActPut : public KT_SftpAct {
+public:
+    KT_SftpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT_String& local,
+                  const KT_String& path, std::int64_t offset);
+    bool init() override;
+    bool cleanup() override;
+    std::unique_ptr<KT_SftpMsg> first_msg() override;
+    bool produce(KT_SftpMsgList& out) override;
+    bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+
+    // Error handler for the "Couldn't open the file" report (kind 2).
+    void set_eh(KT_ErrHandler* eh) { eh_ = eh; }
+
+private:
+    bool pump(KT_SftpMsgList& out);
+
+    KT_AConv conv_;
+    KT_File file_;
+    KT_String local_;
+    KT_String path_;
+    std::string handle_;
+    KT_TransLogCp* sublog_;
+    KT_TRANS_MODE mode_;
+    std::int64_t offset_;
+    std::int64_t start_;
+    KT_ErrHandler* eh_ = nullptr;
+    bool opened_ = false;
+};
