@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine.h"
-#include "line_parser.h"
+#include "logs/line_parser.h"
 #include "site_lists.h"
-#include "visits.h"
+#include "visits/visits.h"
 #include "wildcard.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "log_reader.h"
+#include "logs/log_reader.h"
 #include "run_stats.h"
 #include "site_lists.h"
 #include "time_zone.h"
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace lv2 {
 

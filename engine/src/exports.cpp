@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "date_range.h"
+#include "logs/file_dating.h"
 #include "engine.h"
 #include "lv2dll.h"
 #include "platform/bstr.h"

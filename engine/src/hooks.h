@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "records.h"
+#include "visits/records.h"
 
 namespace lv2 {
 

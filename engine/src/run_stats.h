@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "layout.h"
+#include "logs/layout.h"
 
 namespace lv2 {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "date_range.h"
-#include "layout.h"
-#include "line_parser.h"
+#include "logs/file_dating.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
 #include "site_lists.h"
 #include "time_zone.h"
-#include "visits.h"
+#include "visits/visits.h"
 #include "wildcard.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "line_parser.h"
+#include "logs/line_parser.h"
 #include "time_zone.h"
-#include "tokenizer.h"
+#include "logs/tokenizer.h"
 
 namespace {
 

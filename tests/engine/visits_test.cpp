@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "visits/records.h"
 #include "string_pool.h"
 
 namespace lv2::caches {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "visits/records.h"
 #include "reports/dispatcher.h"
 
 namespace lv2::classify {

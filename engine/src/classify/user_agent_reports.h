@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "classify/user_agents.h"
-#include "records.h"
+#include "visits/records.h"
 #include "reports/dispatcher.h"
 #include "string_pool.h"
 

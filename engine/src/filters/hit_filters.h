@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "visits/records.h"
 
 namespace lv2::filters {
 

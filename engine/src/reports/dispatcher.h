@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "hooks.h"
-#include "records.h"
+#include "visits/records.h"
 #include "reports/report_slots.h"
 
 namespace lv2::reports {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "site_lists.h"
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace lv2::reports {
 

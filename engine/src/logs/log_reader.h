@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
-#include "line_parser.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
 #include "run_stats.h"
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace lv2 {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "layout.h"
+#include "logs/layout.h"
 #include "time_zone.h"
 
 namespace lv2 {

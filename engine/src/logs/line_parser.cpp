@@ -1,4 +1,4 @@
-#include "line_parser.h"
+#include "logs/line_parser.h"
 
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 #endif
 
 #include "text_util.h"
-#include "tokenizer.h"
+#include "logs/tokenizer.h"
 
 namespace lv2 {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "hooks.h"
-#include "line_parser.h"
-#include "records.h"
+#include "logs/line_parser.h"
+#include "visits/records.h"
 #include "run_stats.h"
 #include "site_lists.h"
 #include "string_pool.h"

@@ -1,9 +1,9 @@
-#include "layout.h"
+#include "logs/layout.h"
 
 #include <array>
 
 #include "text_util.h"
-#include "tokenizer.h"
+#include "logs/tokenizer.h"
 
 namespace lv2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "visits.h"
+#include "visits/visits.h"
 
 #include <algorithm>
 

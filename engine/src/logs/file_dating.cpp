@@ -1,4 +1,4 @@
-#include "date_range.h"
+#include "logs/file_dating.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string>
 
-#include "layout.h"
-#include "line_parser.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
 #include "text_util.h"
-#include "tokenizer.h"
+#include "logs/tokenizer.h"
 
 namespace lv2 {
 namespace {
