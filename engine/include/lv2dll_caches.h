@@ -39,20 +39,23 @@ LV2_API int32_t Dns2_IsIpAddressOrPattern(const char* text);
 LV2_API BSTR Dns2_GetDnsServerAddr(int32_t n);
 
 /* ---- Referrer-spam cache (SpamCache.CSV) ------------------------------------------------------ */
+/* Modes of an entry. */
+enum { LV2_SPAM_AUTOMATIC = 0, LV2_SPAM_ALWAYS = 1, LV2_SPAM_NEVER = 2 };
+
 typedef struct SpamCacheEntryRecord {
     BSTR host_pattern;
     BSTR path_pattern; /* null: any path */
     int32_t black_count;
     int32_t white_count;
     int32_t verdict;
-    int32_t mode; /* 0 automatic, 1 always spam, 2 never spam */
+    int32_t mode; /* LV2_SPAM_* */
     int32_t conclusion;
 } SpamCacheEntryRecord;
 
 LV2_API int32_t Spam_InitApp(void);
 LV2_API int32_t Spam_SetCacheFullPath(const char* path);
 LV2_API int32_t Spam_SetBlackMinRatio(float ratio);
-/* 0 for a mode outside 0-2, a count below -1, an empty host, a host holding a comma, or a
+/* 0 for a mode that is no LV2_SPAM_*, a count below -1, an empty host, a host holding a comma, or a
  * control character or line end in either pattern. Paths "", "-", "/" and "*" mean any path. */
 LV2_API int32_t Spam_AddToCache(int32_t mode, int32_t black, int32_t white,
                                 const char* host_pattern, const char* path_pattern);

@@ -25,7 +25,7 @@ typedef struct Lv2UserAgentRow {
 
 typedef struct Lv2BrowserBrandRow {
     BSTR name;
-    int32_t brand; /* 0 for every value outside 1 to 7 */
+    int32_t brand; /* LV2_BRAND_UNKNOWN for every value outside OTHER to OPERA */
     Lv2Currency visits;
 } Lv2BrowserBrandRow;
 
@@ -75,6 +75,59 @@ typedef struct Lv2SearchNamedOuterRow {
 
 typedef struct Lv2SearchEngineHandle Lv2SearchEngineHandle; /* opaque, valid until the run ends */
 
+/* User-agent categories (UserAgentTests_Add, report rows). */
+enum {
+    LV2_CATEGORY_UNKNOWN = 0,
+    LV2_CATEGORY_OTHER = 1,
+    LV2_CATEGORY_NONE = 2,
+    LV2_CATEGORY_BROWSER = 3,
+    LV2_CATEGORY_MEDIA_PLAYER = 4,
+    LV2_CATEGORY_DOWNLOAD_MANAGER = 5,
+    LV2_CATEGORY_SEARCH_ENGINE = 6,
+    LV2_CATEGORY_NETWORK_MONITOR = 7,
+    LV2_CATEGORY_OFFLINE_READER = 8,
+    LV2_CATEGORY_WAP_DEVICE = 9,
+    LV2_CATEGORY_WEBDAV_CLIENT = 10,
+    LV2_CATEGORY_LINK_CHECKER = 11,
+    LV2_CATEGORY_HTML_VALIDATOR = 12,
+    LV2_CATEGORY_ANONYMIZER = 13,
+    LV2_CATEGORY_UPDATE_CHECKER = 14,
+    LV2_CATEGORY_PROGRAMMING_LIBRARY = 15,
+    LV2_CATEGORY_RSS_READER = 16,
+    LV2_CATEGORY_RSS_AGGREGATOR = 17,
+    LV2_CATEGORY_PROXY = 18,
+    LV2_CATEGORY_COUNT = 19
+};
+
+/* Browser brands (BrowserTests_Add, report rows). */
+enum {
+    LV2_BRAND_UNKNOWN = 0,
+    LV2_BRAND_OTHER = 1,
+    LV2_BRAND_MSIE = 2,
+    LV2_BRAND_FIREFOX = 3,
+    LV2_BRAND_MOZILLA = 4, /* pre-Gecko */
+    LV2_BRAND_GECKO = 5,
+    LV2_BRAND_KHTML = 6,
+    LV2_BRAND_OPERA = 7,
+    LV2_BRAND_COUNT = 8
+};
+
+/* Lists of ReportBrandVersions_InitResults: one brand's versions (LV2_BRAND_*), or these. */
+enum {
+    LV2_VERSIONS_ALL_BRANDS = 8,
+    LV2_VERSIONS_NET_CLR = 9,
+    LV2_VERSIONS_OS_DETAIL = 10,
+    LV2_VERSIONS_OS_FAMILY = 11,
+    LV2_VERSIONS_COUNT = 12
+};
+
+/* How a search engine carries its phrase (SearchEngines_Add). */
+enum {
+    LV2_SEARCH_BY_QUERY_VARIABLE = 0,
+    LV2_SEARCH_BY_WHOLE_PATH = 1,
+    LV2_SEARCH_BY_PATH_PART = 2
+};
+
 /* ---- User-agent, browser and operating-system tables ------------------------------------------ */
 /* Both make the run's user-agent tables on their first call (whatever reports are enabled) and
  * return the new number of tests, 0 when memory runs out. Patterns are kept in lower case. */
@@ -100,7 +153,7 @@ LV2_API int32_t ReportBrowsersByBrand_InitResults(void);
 LV2_API Lv2BrowserBrandRow* ReportBrowsersByBrand_NextResult(Lv2BrowserBrandRow* record,
                                                              int32_t* more);
 LV2_API Lv2Currency ReportBrowsersByBrand_Totals(void);
-/* kind 0-7 one brand, 8 all brands, 9 .NET CLR, 10 OS details, 11 OS families; else 0. */
+/* kind LV2_BRAND_* (one brand) or LV2_VERSIONS_*; any other answers 0. */
 LV2_API int32_t ReportBrandVersions_InitResults(int32_t kind);
 LV2_API Lv2BrandVersionRow* ReportBrandVersions_NextResult(Lv2BrandVersionRow* record, int32_t* more);
 LV2_API Lv2Currency ReportBrandVersions_Totals(void);
@@ -109,7 +162,7 @@ LV2_API Lv2Currency ReportNetClrSupport_MsieTotals(void);
 
 /* ---- Search definitions ---------------------------------------------------------------------------- */
 LV2_API int32_t SearchProviders_Add(const char* name, const char* home_page_url);
-/* method 0 query variable, 1 whole path, 2 path part; path_prefix may be null. */
+/* method LV2_SEARCH_BY_*; path_prefix may be null. */
 LV2_API Lv2SearchEngineHandle* SearchEngines_Add(int32_t provider_number, const char* name,
                                                  const char* home_page_url, int32_t method,
                                                  int32_t path_part_index, const char* path_prefix);

@@ -4,9 +4,81 @@
 #define LV2DLL_REPORTS_H
 
 
-/* The report identifiers by report index (0-60): the names of the reports' documents, stylesheets
- * and chart templates. */
-#define LV2_REPORT_COUNT 61
+/* The report indexes (Reports_InitReport, the result exports that take an index). */
+enum {
+    LV2_REPORT_SUMMARY_DATA = 0,
+    LV2_REPORT_TOTALS_BY_DAY_OF_WEEK = 1,
+    LV2_REPORT_TOTALS_BY_DAY = 2,
+    LV2_REPORT_TOTALS_BY_HOUR = 3,
+    LV2_REPORT_TOP_URLS = 4,
+    LV2_REPORT_TOP_OTHER_FILES = 5,
+    LV2_REPORT_TOP_PAGE_VIEWS = 6,
+    LV2_REPORT_TOP_IMAGES = 7,
+    LV2_REPORT_TOP_DOWNLOADS = 8,
+    LV2_REPORT_TOP_SCRIPTS = 9,
+    LV2_REPORT_TOP_MEDIA_FILES = 10,
+    LV2_REPORT_TOP_SUPPORT_FILES = 11,
+    LV2_REPORT_TOP_PRIVATE_FILES = 12,
+    LV2_REPORT_TOP_WEB_SERVICES = 13,
+    LV2_REPORT_TOP_ATTACKS = 14,
+    LV2_REPORT_TOP_DIRECTORIES = 15,
+    LV2_REPORT_PAGES_VIEWED_LONGEST = 16,
+    LV2_REPORT_PAGES_VIEWED_SHORTEST = 17,
+    LV2_REPORT_ENTRY_PAGES = 18,
+    LV2_REPORT_EXIT_PAGES = 19,
+    LV2_REPORT_VISITS_SUMMARY = 20,
+    LV2_REPORT_VISITS_PER_DAY = 21,
+    LV2_REPORT_VISIT_DURATIONS = 22,
+    LV2_REPORT_PATH_ANALYSIS = 23,
+    LV2_REPORT_VISITOR_DNS_NAMES = 24,
+    LV2_REPORT_TOP_LEVEL_DOMAINS = 25,
+    LV2_REPORT_PRIMARY_DOMAINS = 26,
+    LV2_REPORT_SECONDARY_DOMAINS = 27,
+    LV2_REPORT_REFERRERS = 28,
+    LV2_REPORT_ORIGINATING_REFERRERS = 29,
+    LV2_REPORT_PARASITE_PAGES = 30,
+    LV2_REPORT_SEARCH_PHRASES = 31,
+    LV2_REPORT_SEARCH_ENGINES_PER_PHRASE = 32,
+    LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE = 33,
+    LV2_REPORT_SEARCH_ENGINES = 34,
+    LV2_REPORT_SEARCH_PHRASES_PER_ENGINE = 35,
+    LV2_REPORT_SEARCH_PROVIDERS = 36,
+    LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER = 37,
+    LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE = 38,
+    LV2_REPORT_BANDWIDTH_BY_FILE = 39,
+    LV2_REPORT_BANDWIDTH_BY_DAY = 40,
+    LV2_REPORT_BANDWIDTH_BY_HOUR = 41,
+    LV2_REPORT_USER_AGENT_CATEGORIES = 42,
+    LV2_REPORT_USER_AGENT_DETAIL = 43,
+    LV2_REPORT_UNRECOGNIZED_USER_AGENTS = 44,
+    LV2_REPORT_BROWSERS_BY_BRAND = 45,
+    LV2_REPORT_ALL_BROWSER_VERSIONS = 46,
+    LV2_REPORT_INTERNET_EXPLORER_VERSIONS = 47,
+    LV2_REPORT_FIREFOX_VERSIONS = 48,
+    LV2_REPORT_MOZILLA_VERSIONS = 49,
+    LV2_REPORT_GECKO_VERSIONS = 50,
+    LV2_REPORT_KHTML_VERSIONS = 51,
+    LV2_REPORT_OPERA_VERSIONS = 52,
+    LV2_REPORT_NET_CLR_SUPPORT = 53,
+    LV2_REPORT_OPERATING_SYSTEM_FAMILIES = 54,
+    LV2_REPORT_OPERATING_SYSTEMS_DETAIL = 55,
+    LV2_REPORT_BAD_URLS = 56,
+    LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES = 57,
+    LV2_REPORT_ERRORS = 58,
+    LV2_REPORT_SCRIPT_ERRORS = 59,
+    LV2_REPORT_ERROR_CODES = 60,
+    LV2_REPORT_COUNT = 61
+};
+
+/* Report option ids of Report_SetOption_Long: the index of the report each one tunes. */
+enum {
+    LV2_REPORT_OPT_DIRECTORY_DEPTH = 15, /* a directory ends at its (depth + 1)-th "/" (1) */
+    LV2_REPORT_OPT_PATH_PAGES = 23,      /* pages kept per visit path (20) */
+    LV2_REPORT_OPT_CLR_ALL_BRANDS = 53   /* 1: .NET CLR versions of every brand, not IE only (0) */
+};
+
+/* The report identifiers by report index: the names of the reports' documents, stylesheets and
+ * chart templates. */
 static const char* const kLv2ReportIds[LV2_REPORT_COUNT] = {
     "SummaryData",
     "TotalsByDayOfWeek",
@@ -80,7 +152,7 @@ extern "C" {
  * end it fills null texts and zeros and sets *more to 0. Totals converts the running sums to
  * Currency in place: call it once, after the last row. */
 #pragma pack(push, 1)
-/* Top content (index 4 to 15) and Bandwidth By File. */
+/* Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES) and Bandwidth By File. */
 typedef struct Lv2TopContentRow {
     BSTR url; /* "-" when missing */
     int32_t content_type;
@@ -170,12 +242,14 @@ typedef struct Lv2ScriptErrorDetailRow {
 
 /* ---- Slots and options --------------------------------------------------------------------------
  */
-/* index 0 to 60; selected nonzero enables the slot (with its side effects). 0 for a bad index. */
+/* index LV2_REPORT_*; selected nonzero enables the slot (with its side effects). 0 for a bad
+ * index. */
 LV2_API int32_t Reports_InitReport(int32_t index, int32_t number, int32_t selected);
-/* ids 15 (Top Directories depth), 23 (pages per path), 53 (.NET CLR of every brand); answers 0. */
+/* ids LV2_REPORT_OPT_*; answers 0. */
 LV2_API int32_t Report_SetOption_Long(int32_t id, int32_t value);
 
-/* ---- Top content (index 4 to 15 but 9), Top Scripts, Bandwidth By File --------------------------
+/* ---- Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES but Top Scripts), Top Scripts,
+ * Bandwidth By File ------------------------------------------------------------------------
  */
 LV2_API int32_t Report_TopContent_InitResults(int32_t index);
 LV2_API Lv2TopContentRow* Report_TopContent_NextResult(Lv2TopContentRow* record, int32_t index,
@@ -256,7 +330,8 @@ LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record);
 
 /* ---- Referrer, visitor-name and domain reports
  * --------------------------------------------------- */
-/* ReportsDomains_InitResults takes 25, 26 or 27; Next and Totals serve the one selected last. */
+/* ReportsDomains_InitResults takes LV2_REPORT_TOP_LEVEL_DOMAINS, _PRIMARY_DOMAINS or
+ * _SECONDARY_DOMAINS; Next and Totals serve the one selected last. */
 LV2_API int32_t ReportReferrers_InitResults(void);
 LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more);
 LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record);

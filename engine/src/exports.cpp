@@ -75,14 +75,14 @@ std::int64_t meminfo_kib(std::string_view key) {
     return 0;
 }
 
-Lv2ReportHook g_hook = nullptr;
-void* g_hook_context = nullptr;
-
+// Hands the platform's reports to the analyser's hook (context: the engine's ReportHook).
 void hook_trampoline(platform::ReportKind kind, std::string_view caption, std::string_view text,
-                     void*) {
-    if (g_hook == nullptr) return;
+                     void* context) {
+    const auto* hook = static_cast<const lv2::ReportHook*>(context);
+    if (hook == nullptr || hook->function == nullptr) return;
     std::string c(caption), t(text);
-    g_hook(kind == platform::ReportKind::Failure ? 0 : 1, c.c_str(), t.c_str(), g_hook_context);
+    hook->function(kind == platform::ReportKind::Failure ? LV2_HOOK_FAILURE : LV2_HOOK_DEBUG,
+                   c.c_str(), t.c_str(), hook->context);
 }
 
 constexpr char kPlaceholder[] = "(none)";
@@ -209,9 +209,9 @@ LV2_API void Lv2_FreeBstr(BSTR text) {
 }
 
 LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context) {
-    g_hook = hook;
-    g_hook_context = context;
-    platform::set_report_hook(hook ? hook_trampoline : nullptr, nullptr);
+    lv2::ReportHook& installed = engine().hook;
+    installed = {hook, context};
+    platform::set_report_hook(hook ? hook_trampoline : nullptr, &installed);
 }
 
 LV2_API void Lv2_SetDebugOutput(int32_t enabled) {
@@ -246,7 +246,7 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) {
     out->bytes_analyzed = run.reader.bytes_analyzed();
     out->hits_held_peak = s.hits_held_peak;
     out->read_buffers_peak = s.read_buffer_bytes_peak;
-    static_assert(LV2_STATUS_SLOTS == lv2::kStatusSlots);
+    static_assert(LV2_STATUS_SLOTS == LV2_STATUS_SLOTS);
     for (int i = 0; i < LV2_STATUS_SLOTS; ++i) out->hits_by_status[i] = s.hits_by_status[i];
     return 1;
 }

@@ -6,27 +6,14 @@
 #include <cstdint>
 
 #include "logs/layout.h"
+#include "lv2dll.h"
 
 namespace lv2 {
 
-enum SkipReason : int {
-    kSkipEmpty = 0,
-    kSkipDirective,      // comment and header lines
-    kSkipUnknownLayout,  // data line of a set whose layout could not be recognised
-    kSkipNoUrl,
-    kSkipNoDate,
-    kSkipBadDate,
-    kSkipWrongService,
-    kSkipBeforeWindow,
-    kSkipAfterWindow,
-    kSkipIgnored,  // content type Ignored
-    kSkipReasonCount,
-};
 
 // Hits are counted per status code 100 to 599; slot 0 takes those without one or with another.
-inline constexpr int kStatusSlots = 600;
 [[nodiscard]] constexpr int status_slot(std::int32_t status) {
-    return status >= 100 && status < kStatusSlots ? status : 0;
+    return status >= 100 && status < LV2_STATUS_SLOTS ? status : 0;
 }
 
 struct RunStats {
@@ -35,11 +22,11 @@ struct RunStats {
     std::int64_t read_errors = 0;      // files that failed or vanished while being read
     std::int64_t files_opened = 0;
     std::int64_t files_failed = 0;  // files that could not be opened
-    std::array<std::int64_t, kSkipReasonCount> skipped{};
-    std::array<std::int64_t, kLayoutKindSlots> lines_by_layout{};  // parsed lines per kind
+    std::array<std::int64_t, LV2_SKIP_REASONS> skipped{};
+    std::array<std::int64_t, LV2_LAYOUT_SLOTS> lines_by_layout{};  // parsed lines per kind
     std::int64_t hits = 0;
     std::int64_t hit_bytes = 0;
-    std::array<std::int64_t, kStatusSlots> hits_by_status{};
+    std::array<std::int64_t, LV2_STATUS_SLOTS> hits_by_status{};
     std::int64_t visitors = 0;
     std::int64_t visits_closed = 0;
     std::int64_t visits_reported = 0;

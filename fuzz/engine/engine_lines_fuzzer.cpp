@@ -19,11 +19,11 @@ namespace {
 
 lv2::SiteLists make_site() {
     lv2::SiteLists site;
-    site.file_types.push_back({".htm", lv2::kContentPage, false});
-    site.file_types.push_back({".asp", lv2::kContentPage, true});
-    site.file_types.push_back({".css", lv2::kContentIgnored, false});
-    site.special_paths.push_back({"/private/*", lv2::kContentPrivate});
-    site.special_paths.push_back({"*(admin|login)[0-9]?*", lv2::kContentAttack});
+    site.file_types.push_back({".htm", LV2_CONTENT_PAGE, false});
+    site.file_types.push_back({".asp", LV2_CONTENT_PAGE, true});
+    site.file_types.push_back({".css", LV2_CONTENT_IGNORED, false});
+    site.special_paths.push_back({"/private/*", LV2_CONTENT_PRIVATE});
+    site.special_paths.push_back({"*(admin|login)[0-9]?*", LV2_CONTENT_ATTACK});
     site.default_pages = {"/index.htm", "/default.asp"};
     site.trackers.push_back({"SID", false, 1});
     site.trackers.push_back({"VISITOR=", true, 2});

@@ -49,13 +49,13 @@ TEST(DnsCache, AddressTests) {
 TEST(DnsCache, CheckAddAndPending) {
     DnsCache c;
     c.init_app(kNow);
-    EXPECT_EQ(c.check(nullptr), lv2::caches::kDnsCheckEmpty);
-    EXPECT_EQ(c.check(""), lv2::caches::kDnsCheckEmpty);
-    EXPECT_EQ(c.check("host.example.com"), lv2::caches::kDnsCheckNotAddress);
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckStartLookup);
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckPending);
+    EXPECT_EQ(c.check(nullptr), LV2_DNS_CHECK_EMPTY);
+    EXPECT_EQ(c.check(""), LV2_DNS_CHECK_EMPTY);
+    EXPECT_EQ(c.check("host.example.com"), LV2_DNS_CHECK_NOT_ADDRESS);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_START_LOOKUP);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_PENDING);
     EXPECT_TRUE(c.add("1.2.3.4", "Host.Example.COM", 1, 0, kDay));
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckCached);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_CACHED);
     EXPECT_TRUE(c.remove_pending("1.2.3.4"));
     EXPECT_FALSE(c.remove_pending("1.2.3.4"));
     const auto* e = c.find("1.2.3.4");
@@ -66,7 +66,7 @@ TEST(DnsCache, CheckAddAndPending) {
     EXPECT_TRUE(c.add("1.2.3.4", "other.example.com", kNow + 5, 0, kDay));
     EXPECT_EQ(c.find("1.2.3.4")->host, "host.example.com");
     EXPECT_TRUE(c.add("5.6.7.8", "-", kNow + 5, 1, kDay));
-    EXPECT_EQ(c.check("5.6.7.8"), lv2::caches::kDnsCheckStartLookup);  // flag 1 is not good
+    EXPECT_EQ(c.check("5.6.7.8"), LV2_DNS_CHECK_START_LOOKUP);  // flag 1 is not good
     EXPECT_TRUE(c.add("5.6.7.8", "five.example.com", kNow + 5, 0, kDay));
     EXPECT_EQ(c.find("5.6.7.8")->host, "five.example.com");
     // Expired on arrival: not stored, still answered 1.

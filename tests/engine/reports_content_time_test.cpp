@@ -7,6 +7,7 @@
 
 #include "reports/content_reports.h"
 #include "reports/time_reports.h"
+#include "time_contexts.h"
 #include "reports_run.h"
 
 using reports_test::count;
@@ -253,7 +254,9 @@ TEST(TimeReports, BusiestAndSlowestDayKeepTheEarlierOnTies) {
                  {{10, 9, 9, 2, 2, 7, 1}, 0, 6},
                  {{0, 0, 0, 0, 0, 0, 0}, 0, 0}};
     for (const Case& c : cases) {
-        lv2::reports::TimeFamily f;
+        lv2::reports::ReportSlots slots;
+        lv2::TimeContexts zones;
+        lv2::reports::TimeFamily f(slots, zones);
         f.dow_visits = c.visits;
         EXPECT_EQ(f.visits_summary(), 256);
         EXPECT_EQ(f.summary[7], c.busiest);
@@ -287,9 +290,9 @@ TEST(TimeReports, VisitorsPerDay) {
 TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
     // Many visits over a few URLs in two directories: the family holds two directory keys, not
     // one per hit.
-    lv2::reports::slots().clear();
-    lv2::reports::slots().slot(lv2::reports::kTopDirectories).enabled = 1;
-    lv2::reports::ContentFamily family;
+    lv2::reports::ReportSlots slots;
+    slots.slot(LV2_REPORT_TOP_DIRECTORIES).enabled = 1;
+    lv2::reports::ContentFamily family(slots);
     family.init_all();
     lv2::UrlEntry urls[] = {{.text = "/a/1.htm", .content_type = 2},
                             {.text = "/a/2.htm", .content_type = 2},
@@ -308,14 +311,13 @@ TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
         visitor.hits.clear(pool);
     }
     EXPECT_EQ(family.directory_key_count(), 2u);
-    ASSERT_TRUE(family.init_results(lv2::reports::kTopDirectories));
-    const lv2::reports::ContentEntry* a = family.next(lv2::reports::kTopDirectories);
+    ASSERT_TRUE(family.init_results(LV2_REPORT_TOP_DIRECTORIES));
+    const lv2::reports::ContentEntry* a = family.next(LV2_REPORT_TOP_DIRECTORIES);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->url->text, "/a/");
     EXPECT_EQ(a->hits, 400);
     EXPECT_EQ(a->visits, 200);
     family.uninit_all();
-    lv2::reports::slots().clear();
 }
 
 TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {

@@ -55,7 +55,7 @@ struct Options {
 
 constexpr const char* kSkipNames[LV2_SKIP_REASONS] = {
     "empty",    "directive",     "unknown_layout", "no_url",       "no_date",
-    "bad_date", "other_service", "before_window",  "after_window", "ignored"};
+    "bad_date", "other_service", "before_window",  "after_window", "ignored", "too_long"};
 
 struct LayoutName {
     int kind;

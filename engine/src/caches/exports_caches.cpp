@@ -13,10 +13,10 @@
 namespace {
 
 lv2::caches::DnsCache& dns() {
-    return lv2::caches::dns_cache();
+    return lv2::Engine::instance().dns;
 }
 lv2::caches::SpamCache& spam() {
-    return lv2::caches::spam_cache();
+    return lv2::Engine::instance().spam;
 }
 
 // Memory that runs out answers 0; the caches' containers are left as they were.

@@ -114,7 +114,7 @@ void SpamCache::recompute(SpamEntry& e) const {
         : (static_cast<double>(e.black) / static_cast<double>(total) > static_cast<double>(ratio_))
             ? 1
             : 0;
-    e.conclusion = e.mode == kSpamAutomatic ? e.verdict : (e.mode == kSpamAlways ? 1 : 0);
+    e.conclusion = e.mode == LV2_SPAM_AUTOMATIC ? e.verdict : (e.mode == LV2_SPAM_ALWAYS ? 1 : 0);
 }
 
 bool SpamCache::add(std::int32_t mode, std::int32_t black, std::int32_t white, const char* host,
@@ -243,11 +243,6 @@ const std::pair<const SpamKey, SpamEntry>* SpamCache::enum_next() {
     else
         enum_next_ = after->first;
     return &*it;
-}
-
-SpamCache& spam_cache() {
-    static SpamCache cache;
-    return cache;
 }
 
 }  // namespace lv2::caches

@@ -5,6 +5,8 @@
 
 #include "classify/search.h"
 #include "classify/user_agent_reports.h"
+#include "engine.h"
+#include "reports/report_set.h"
 #include "lv2dll.h"
 #include "platform/bstr.h"
 
@@ -12,10 +14,16 @@ using lv2::classify::CountedText;
 using lv2::classify::SearchEngine;
 using lv2::classify::SearchPhrase;
 using lv2::classify::SearchProvider;
-using lv2::classify::user_agent_family;
-using lv2::classify::search_family;
 
 namespace {
+
+lv2::classify::UserAgentFamily& user_agent_family() {
+    return lv2::Engine::instance().reports().user_agents;
+}
+
+lv2::classify::SearchFamily& search_family() {
+    return lv2::Engine::instance().reports().search;
+}
 
 std::string_view text_of(const char* text) {
     return text == nullptr ? std::string_view{} : std::string_view(text);
@@ -218,7 +226,7 @@ LV2_API Lv2Currency ReportBrowsersByBrand_Totals(void) {
 LV2_API int32_t ReportBrandVersions_InitResults(int32_t kind) {
     auto* t = ua_tables();
     if (t == nullptr) return 0;
-    if (kind < 0 || kind >= lv2::classify::kVersionListCount) {
+    if (kind < 0 || kind >= LV2_VERSIONS_COUNT) {
         t->version_kind = -1;
         t->version_result = {};
         return 0;
@@ -243,10 +251,10 @@ LV2_API Lv2Currency ReportBrandVersions_Totals(void) {
     auto* t = ua_tables();
     if (t == nullptr) return 0;
     switch (t->version_kind) {
-        case lv2::classify::kVersionsNetClr:
+        case LV2_VERSIONS_NET_CLR:
             return currency(t->clr_visits);
-        case lv2::classify::kVersionsOsDetail:
-        case lv2::classify::kVersionsOsFamily:
+        case LV2_VERSIONS_OS_DETAIL:
+        case LV2_VERSIONS_OS_FAMILY:
             return currency(t->os_visits);
         default:
             return convert_in_place(t->version_result.total);

@@ -19,6 +19,7 @@
 #include "classify/user_agents.h"
 #include "visits/records.h"
 #include "reports/dispatcher.h"
+#include "run_needs.h"
 #include "string_pool.h"
 
 namespace lv2::classify {
@@ -32,14 +33,6 @@ struct CountedText {
     std::int64_t visits = 0;
 };
 
-// Kinds of ReportBrandVersions_InitResults.
-enum VersionListKind : std::int32_t {
-    kVersionsAllBrands = 8,
-    kVersionsNetClr = 9,
-    kVersionsOsDetail = 10,
-    kVersionsOsFamily = 11,
-    kVersionListCount = 12,
-};
 
 // Places of the fixed counters (per category, per brand).
 inline constexpr std::int32_t kFixedPlaces = 20;
@@ -75,7 +68,7 @@ struct UserAgentTables {
     absl::node_hash_map<std::string, CountedText> detail;
     absl::node_hash_map<std::string, CountedText> unrecognized;
     // Brands 0 to 7, all brands, .NET CLR, OS details, OS families.
-    std::array<absl::node_hash_map<std::string, CountedText>, kVersionListCount> versions;
+    std::array<absl::node_hash_map<std::string, CountedText>, LV2_VERSIONS_COUNT> versions;
 
     // Results.
     FixedResults categories_result;
@@ -90,6 +83,9 @@ struct UserAgentTables {
 // The classification state of the engine: tests of the run, OS rules, the per-text cache.
 class UserAgentFamily final : public reports::ReportFamily {
 public:
+    // Making the tables switches classification on for the run (needs.classify).
+    UserAgentFamily(const reports::ReportSlots& slots, RunNeeds& needs)
+        : slots_(slots), needs_(needs) {}
     void init_all() override;
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
@@ -105,23 +101,21 @@ public:
     // The operating-system rule of a classified text (installs the built-in rules when none
     // exist); nullptr when no rule matches.
     const OsRules::Rule* os_rule_of(AgentCache::Entry& entry);
+    // Fills category and brand of the agent from its text (cached per distinct text).
+    void classify(UserAgentInfo& agent);
     // Tests changed: every cached classification is stale.
     void forget_classifications() { cache_.clear(); }
     [[nodiscard]] std::size_t classified_texts() const { return cache_.size(); }
 
 private:
     void count_clr(UserAgentTables& t, std::string_view text, std::int32_t brand);
+
+    const reports::ReportSlots& slots_;
+    RunNeeds& needs_;
     std::unique_ptr<UserAgentTables> tables_;
     OsRules os_rules_;
     AgentCache cache_;
     AgentTests no_tests_;
 };
-
-// The engine's one user-agent family.
-UserAgentFamily& user_agent_family();
-
-// Fills category and brand of the agent from its text (cached per distinct text).
-void ensure_classified(UserAgentInfo& agent);
-void ensure_classified(Visitor& visitor);
 
 }  // namespace lv2::classify

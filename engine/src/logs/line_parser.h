@@ -13,10 +13,8 @@
 
 namespace lv2 {
 
-inline constexpr std::int32_t kMethodGet = 2;
-
 // The engine's numbers of request methods; unknown or overlong methods give fallback.
-[[nodiscard]] std::int32_t method_id(std::string_view method, std::int32_t fallback = kMethodGet);
+[[nodiscard]] std::int32_t method_id(std::string_view method, std::int32_t fallback = LV2_METHOD_GET);
 
 enum class UrlSource : std::uint8_t { kNone, kStem, kWhole };
 
@@ -32,7 +30,7 @@ struct LogLine {
     std::string_view server_address;
     std::string_view user_name;
     std::string_view query;  // empty when the line has none
-    std::int32_t method = kMethodGet;
+    std::int32_t method = LV2_METHOD_GET;
     std::string_view cookie;
 
     // Back to a fresh line's values, field by field (every line does this; assigning a whole
@@ -50,7 +48,7 @@ struct LogLine {
         server_address = {};
         user_name = {};
         query = {};
-        method = kMethodGet;
+        method = LV2_METHOD_GET;
         cookie = {};
     }
 };

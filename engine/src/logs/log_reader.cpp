@@ -27,7 +27,7 @@ LogSet::~LogSet() {
 
 void LogSet::add_file(LogFileRecord record) {
     files_.push_back(std::move(record));
-    if (state_ == kSetEmpty) state_ = kSetReady;
+    if (state_ == LV2_SET_EMPTY) state_ = LV2_SET_ADDED;
 }
 
 void LogSet::close(std::int64_t* run_bytes) {
@@ -46,14 +46,14 @@ void LogSet::close(std::int64_t* run_bytes) {
 
 bool LogSet::open_next(RunStats* stats) {
     close(nullptr);
-    if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+    if (state_ == LV2_SET_EXHAUSTED || state_ == LV2_SET_EMPTY) return false;
     ++current_;
     if (current_ >= static_cast<int>(files_.size())) {
-        state_ = kSetExhausted;
+        state_ = LV2_SET_EXHAUSTED;
         release_buffers(stats);
         return false;
     }
-    state_ = kSetReading;
+    state_ = LV2_SET_READING;
     fd_ = ::open(files_[current_].path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         if (stats != nullptr) ++stats->files_failed;
@@ -68,7 +68,7 @@ bool LogSet::open_next(RunStats* stats) {
 
 void LogSet::finish(RunStats* stats, std::int64_t* run_bytes) {
     close(run_bytes);
-    state_ = kSetExhausted;
+    state_ = LV2_SET_EXHAUSTED;
     release_buffers(stats);
 }
 
@@ -127,7 +127,7 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
         if (pos_ >= end_) {
             if (refill(stats, run_bytes)) continue;
             if (!open_next(stats)) {
-                if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+                if (state_ == LV2_SET_EXHAUSTED || state_ == LV2_SET_EMPTY) return false;
             }
             continue;
         }
@@ -215,7 +215,7 @@ bool LogReader::select_earliest() {
     int best = -1;
     for (int i = 0; i < count(); ++i) {
         std::int32_t st = sets_[i]->state();
-        if (st != kSetReady && st != kSetReading) continue;
+        if (st != LV2_SET_ADDED && st != LV2_SET_READING) continue;
         if (best < 0 || sets_[i]->pending_time < sets_[best]->pending_time) best = i;
     }
     current_ = best;
@@ -223,7 +223,7 @@ bool LogReader::select_earliest() {
     switch_limit_ = INT64_MAX;
     for (int i = 0; i < count(); ++i) {
         std::int32_t st = sets_[i]->state();
-        if (i == best || (st != kSetReady && st != kSetReading)) continue;
+        if (i == best || (st != LV2_SET_ADDED && st != LV2_SET_READING)) continue;
         if (sets_[i]->pending_time < switch_limit_) switch_limit_ = sets_[i]->pending_time;
     }
     return true;
@@ -237,7 +237,7 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
     clean_line(s.line_data(), s.line_size());
     RunStats& stats = *ctx.stats;
     if (s.line_size() == 0) {
-        ++stats.skipped[kSkipEmpty];
+        ++stats.skipped[LV2_SKIP_EMPTY];
         return LineKind::kDropped;
     }
     std::string_view text = s.line();
@@ -255,18 +255,18 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         directive = false;
     }
     if (directive) {
-        ++stats.skipped[kSkipDirective];
+        ++stats.skipped[LV2_SKIP_DIRECTIVE];
         s.pending = LogSet::Pending::kDirective;
         return LineKind::kDirective;
     }
     if (!s.layout.known && !detect_by_delimiters(text, s.layout)) {
-        ++stats.skipped[kSkipUnknownLayout];
+        ++stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
         return LineKind::kDropped;
     }
     ParseResult r = parse_line(s.line_data(), s.line_size(), s.layout, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
-        static constexpr SkipReason kReasons[kParseResultCount] = {
-            kSkipEmpty, kSkipNoUrl, kSkipNoDate, kSkipBadDate, kSkipWrongService};
+        static constexpr int kReasons[kParseResultCount] = {
+            LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE, LV2_SKIP_WRONG_SERVICE};
         ++stats.skipped[kReasons[static_cast<int>(r)]];
         s.pending_time = 0;
         s.pending = LogSet::Pending::kNone;
@@ -287,13 +287,13 @@ bool LogReader::hand_on(ReaderContext& ctx) {
         cur->pending_handed = true;
         std::int64_t t = cur->parsed.time;
         if (t < ctx.window_start) {
-            ++ctx.stats->skipped[kSkipBeforeWindow];
+            ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
             return true;
         }
         if (t > ctx.window_end) {
             // The rest of this set is later still. The set that takes the turn may hold a parsed
             // line that has not been handed on yet; it goes on now rather than being lost.
-            ++ctx.stats->skipped[kSkipAfterWindow];
+            ++ctx.stats->skipped[LV2_SKIP_AFTER_WINDOW];
             exhaust(*cur, ctx.stats);
             if (!select_earliest()) {
                 finished_ = true;

@@ -25,12 +25,6 @@ inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 inline constexpr std::size_t kReadBuffer = 256 * 1024;
 inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
 
-enum LogSetState : std::int32_t {
-    kSetEmpty = 0,
-    kSetReady = 1,
-    kSetReading = 2,
-    kSetExhausted = 3
-};
 
 struct LogFileRecord {
     std::string path;
@@ -106,7 +100,7 @@ private:
     void size_buffer(RunStats* stats);
     void release_buffers(RunStats* stats);
 
-    std::int32_t state_ = kSetEmpty;
+    std::int32_t state_ = LV2_SET_EMPTY;
     std::vector<LogFileRecord> files_;
     int current_ = -1;
     int fd_ = -1;

@@ -57,18 +57,6 @@ bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
 
 }  // namespace
 
-namespace {
-
-// Generations are unique for the whole program (never 0), so a URL cached by one table is
-// never taken for a slot of another.
-std::uint32_t next_url_generation() {
-    static std::uint32_t last = 0;
-    if (++last == 0) ++last;
-    return last;
-}
-
-}  // namespace
-
 void ContentFamily::init_all() {
     uninit_all();
 }
@@ -83,7 +71,7 @@ void ContentFamily::uninit_all() {
     bandwidth_results_.clear();
     bandwidth_totals_.reset();
     // A new generation makes every URL's cached slot stale at once.
-    url_generation_ = next_url_generation();
+    url_generation_ = url_generations_.next();
     url_slots_ = {};
     directory_index_ = {};
     directory_urls_ = {};
@@ -111,12 +99,12 @@ ContentEntry* ContentFamily::directory_entry(const UrlEntry* url, std::int32_t d
         dir = &directory_urls_.back();
         directory_index_.emplace(stored, dir);
     }
-    return &entry(kTopDirectories, dir);
+    return &entry(LV2_REPORT_TOP_DIRECTORIES, dir);
 }
 
 void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                               std::int32_t visit_number) {
-    if (!(skip_206 && hit.status == 206 && slot != kTopAttacks)) ++e.hits;
+    if (!(skip_206 && hit.status == 206 && slot != LV2_REPORT_TOP_ATTACKS)) ++e.hits;
     e.bytes += static_cast<std::int64_t>(hit.bytes);
     if (e.last_visit != visit_number) {
         ++e.visits;
@@ -125,18 +113,18 @@ void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit
 }
 
 void ContentFamily::count_visit(const Visitor& visitor) {
-    const ReportSlots& table = slots();
-    const bool top_urls = table.enabled(kTopUrls);
-    const bool directories = table.enabled(kTopDirectories);
-    const bool scripts = table.enabled(kTopScripts);
+    const ReportSlots& table = slots_;
+    const bool top_urls = table.enabled(LV2_REPORT_TOP_URLS);
+    const bool directories = table.enabled(LV2_REPORT_TOP_DIRECTORIES);
+    const bool scripts = table.enabled(LV2_REPORT_TOP_SCRIPTS);
     bool any_type = false;
-    for (std::int32_t s = kTopOtherFiles; s <= kTopAttacks; ++s)
-        if (s != kTopScripts && table.enabled(s)) any_type = true;
+    for (std::int32_t s = LV2_REPORT_TOP_OTHER_FILES; s <= LV2_REPORT_TOP_ATTACKS; ++s)
+        if (s != LV2_REPORT_TOP_SCRIPTS && table.enabled(s)) any_type = true;
     if (!top_urls && !directories && !scripts && !any_type) return;
     const bool interactive = is_interactive_category(visitor.user_agent.category);
     const std::int32_t depth = table.options().directory_depth;
     const std::int32_t visit = visitor.visit_number;
-    if (url_generation_ == 0) url_generation_ = next_url_generation();
+    if (url_generation_ == 0) url_generation_ = url_generations_.next();
     // The counters of a visit's URLs sit in tables far apart: ask for the URLs' slots and the
     // entries they point at before counting, so those cache misses overlap.
     for (const Hit& hit : visitor.hits) {
@@ -155,12 +143,12 @@ void ContentFamily::count_visit(const Visitor& visitor) {
         }
         UrlSlots& u = url_slots_[hit.url->content_slot];
         if (top_urls) {
-            if (u.top == nullptr) u.top = &entry(kTopUrls, hit.url);
-            count_hit(*u.top, kTopUrls, hit, interactive, visit);
+            if (u.top == nullptr) u.top = &entry(LV2_REPORT_TOP_URLS, hit.url);
+            count_hit(*u.top, LV2_REPORT_TOP_URLS, hit, interactive, visit);
         }
         if (type >= 1 && type <= 10) {
             const std::int32_t slot = 4 + type;
-            if (slot == kTopScripts) {
+            if (slot == LV2_REPORT_TOP_SCRIPTS) {
                 if (scripts) {
                     ScriptEntry& e = scripts_.find_or_create(hit.url, [](const UrlEntry* k) {
                         ScriptEntry n;
@@ -186,13 +174,13 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                 u.no_directory = u.directory == nullptr;
                 u.depth = depth;
             }
-            if (!u.no_directory) count_hit(*u.directory, kTopDirectories, hit, interactive, visit);
+            if (!u.no_directory) count_hit(*u.directory, LV2_REPORT_TOP_DIRECTORIES, hit, interactive, visit);
         }
     }
 }
 
 bool ContentFamily::init_results(std::int32_t index) {
-    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return false;
+    if (index < LV2_REPORT_TOP_URLS || index > LV2_REPORT_TOP_DIRECTORIES || index == LV2_REPORT_TOP_SCRIPTS) return false;
     totals_[index].reset();
     results_[index].clear();
     if (tables_[index].empty()) return false;
@@ -200,7 +188,7 @@ bool ContentFamily::init_results(std::int32_t index) {
 }
 
 const ContentEntry* ContentFamily::next(std::int32_t index) {
-    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return nullptr;
+    if (index < LV2_REPORT_TOP_URLS || index > LV2_REPORT_TOP_DIRECTORIES || index == LV2_REPORT_TOP_SCRIPTS) return nullptr;
     const ContentEntry* e = results_[index].next();
     if (e != nullptr) {
         totals_[index].add(0, e->hits);
@@ -231,8 +219,8 @@ const ScriptEntry* ContentFamily::scripts_next() {
 bool ContentFamily::bandwidth_init_results() {
     bandwidth_totals_.reset();
     bandwidth_results_.clear();
-    if (tables_[kTopUrls].empty()) return false;
-    return bandwidth_results_.build(tables_[kTopUrls].entries(), bandwidth_order);
+    if (tables_[LV2_REPORT_TOP_URLS].empty()) return false;
+    return bandwidth_results_.build(tables_[LV2_REPORT_TOP_URLS].entries(), bandwidth_order);
 }
 
 const ContentEntry* ContentFamily::bandwidth_next() {
@@ -243,11 +231,6 @@ const ContentEntry* ContentFamily::bandwidth_next() {
         bandwidth_totals_.add(2, e->bytes);
     }
     return e;
-}
-
-ContentFamily& content_family() {
-    static ContentFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

@@ -39,6 +39,7 @@ struct ScriptEntry {
 
 class ContentFamily final : public ReportFamily {
 public:
+    explicit ContentFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override;
     void count_visit(const Visitor& visitor) override;
@@ -74,8 +75,10 @@ private:
     static void count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                           std::int32_t visit_number);
 
+    const ReportSlots& slots_;
     std::deque<UrlSlots> url_slots_;
     std::uint32_t url_generation_ = 0;  // of the URL slots above (UrlEntry::content_generation)
+    Generations url_generations_;
 
     std::array<Table, 16> tables_;  // by slot; 0 to 3 and 9 stay empty
     std::array<SortedResults<ContentEntry>, 16> results_;
@@ -91,7 +94,5 @@ private:
         directory_index_;
     std::deque<UrlEntry> directory_urls_;
 };
-
-ContentFamily& content_family();
 
 }  // namespace lv2::reports

@@ -42,8 +42,8 @@ void ErrorFamily::set_sub_rows(std::vector<TextCount> rows) {
 }
 
 void ErrorFamily::count_visit(const Visitor& visitor) {
-    const bool bad_referrers = slots().enabled(kBadReferrersFromSearchEngines);
-    classify::SearchTables* search = bad_referrers ? classify::search_family().tables() : nullptr;
+    const bool bad_referrers = slots_.enabled(LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES);
+    classify::SearchTables* search = bad_referrers ? search_.tables() : nullptr;
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.is_success || hit.url == nullptr) continue;
         if (hit.status >= 200 && hit.status <= 399) continue;
@@ -79,11 +79,6 @@ void ErrorFamily::count_visit(const Visitor& visitor) {
             ++e.urls[hit.url];
         }
     }
-}
-
-ErrorFamily& error_family() {
-    static ErrorFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

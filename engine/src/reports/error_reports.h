@@ -15,7 +15,8 @@
 
 namespace lv2::classify {
 struct SearchEngine;
-}
+class SearchFamily;
+}  // namespace lv2::classify
 
 namespace lv2::reports {
 
@@ -53,6 +54,9 @@ struct ScriptDetail {
 
 class ErrorFamily final : public ReportFamily {
 public:
+    // Bad referrers from search engines are counted on the search family's engines.
+    ErrorFamily(const ReportSlots& slots, classify::SearchFamily& search)
+        : slots_(slots), search_(search) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
@@ -80,8 +84,10 @@ public:
     std::vector<TextCount> sub_rows;
     std::size_t sub_cursor = 0;
     void set_sub_rows(std::vector<TextCount> rows);
-};
 
-ErrorFamily& error_family();
+private:
+    const ReportSlots& slots_;
+    classify::SearchFamily& search_;
+};
 
 }  // namespace lv2::reports

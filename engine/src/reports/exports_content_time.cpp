@@ -1,12 +1,18 @@
 // C exports of the top-content, Top Scripts, Bandwidth By File, time, bandwidth and summary
 // reports.
+#include "engine.h"
 #include "lv2dll.h"
+#include "reports/report_set.h"
 #include "reports/content_reports.h"
 #include "reports/time_reports.h"
 
 using namespace lv2::reports;
 
 namespace {
+
+ReportSet& reports() {
+    return lv2::Engine::instance().reports();
+}
 
 void fill_content(Lv2TopContentRow* r, const ContentEntry* e) {
     *r = Lv2TopContentRow{};
@@ -29,12 +35,12 @@ extern "C" {
 // ---- Top content, Top Scripts, Bandwidth By File -------------------------------------------
 
 LV2_API int32_t Report_TopContent_InitResults(int32_t index) {
-    return content_family().init_results(index) ? 1 : 0;
+    return reports().content.init_results(index) ? 1 : 0;
 }
 
 LV2_API Lv2TopContentRow* Report_TopContent_NextResult(Lv2TopContentRow* record, int32_t index,
                                                        int32_t* more) {
-    const ContentEntry* e = content_family().next(index);
+    const ContentEntry* e = reports().content.next(index);
     if (record != nullptr) fill_content(record, e);
     set_more(more, e != nullptr);
     return record;
@@ -43,8 +49,8 @@ LV2_API Lv2TopContentRow* Report_TopContent_NextResult(Lv2TopContentRow* record,
 LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record, int32_t index) {
     if (record == nullptr) return record;
     *record = Lv2TopContentRow{};
-    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return record;
-    auto& s = content_family().totals(index).to_currency();
+    if (index < LV2_REPORT_TOP_URLS || index > LV2_REPORT_TOP_DIRECTORIES || index == LV2_REPORT_TOP_SCRIPTS) return record;
+    auto& s = reports().content.totals(index).to_currency();
     record->hits = s[0];
     record->visits = s[1];
     record->bytes = s[2];
@@ -52,11 +58,11 @@ LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record, int
 }
 
 LV2_API int32_t ReportTopScripts_InitResults(void) {
-    return content_family().scripts_init_results() ? 1 : 0;
+    return reports().content.scripts_init_results() ? 1 : 0;
 }
 
 LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record, int32_t* more) {
-    const ScriptEntry* e = content_family().scripts_next();
+    const ScriptEntry* e = reports().content.scripts_next();
     if (record != nullptr) {
         *record = Lv2TopScriptsRow{};
         if (e != nullptr) {
@@ -74,7 +80,7 @@ LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record, 
 LV2_API Lv2TopScriptsRow* ReportTopScripts_Totals(Lv2TopScriptsRow* record) {
     if (record == nullptr) return record;
     *record = Lv2TopScriptsRow{};
-    auto& s = content_family().scripts_totals().to_currency();
+    auto& s = reports().content.scripts_totals().to_currency();
     record->hits = s[0];
     record->good_hits = s[1];
     record->bad_hits = s[2];
@@ -83,12 +89,12 @@ LV2_API Lv2TopScriptsRow* ReportTopScripts_Totals(Lv2TopScriptsRow* record) {
 }
 
 LV2_API int32_t ReportBandwidthByFile_InitResults(void) {
-    return content_family().bandwidth_init_results() ? 1 : 0;
+    return reports().content.bandwidth_init_results() ? 1 : 0;
 }
 
 LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record,
                                                            int32_t* more) {
-    const ContentEntry* e = content_family().bandwidth_next();
+    const ContentEntry* e = reports().content.bandwidth_next();
     if (record != nullptr) fill_content(record, e);
     set_more(more, e != nullptr);
     return record;
@@ -97,7 +103,7 @@ LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* rec
 LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record) {
     if (record == nullptr) return record;
     *record = Lv2TopContentRow{};
-    auto& s = content_family().bandwidth_totals().to_currency();
+    auto& s = reports().content.bandwidth_totals().to_currency();
     record->hits = s[0];
     record->visits = s[1];
     record->bytes = s[2];
@@ -107,7 +113,7 @@ LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record)
 // ---- Time reports ---------------------------------------------------------------------------
 
 LV2_API int32_t ReportTotalsByDay_InitResults(void) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     f.day_totals.reset();
     return f.day_results.build(f.totals_by_day,
                                [](const auto& a, const auto& b) { return a.first < b.first; })
@@ -116,7 +122,7 @@ LV2_API int32_t ReportTotalsByDay_InitResults(void) {
 }
 
 LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record, int32_t* more) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     auto* e = f.day_results.next();
     if (record != nullptr) {
         *record = Lv2TotalsByDayRow{};
@@ -139,7 +145,7 @@ LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* recor
 LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_Totals(Lv2TotalsByDayRow* record) {
     if (record == nullptr) return record;
     *record = Lv2TotalsByDayRow{};
-    auto& s = time_family().day_totals.to_currency();
+    auto& s = reports().time.day_totals.to_currency();
     record->hits = s[0];
     record->visits = s[1];
     record->page_views = s[2];
@@ -150,7 +156,7 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* re
     if (record == nullptr) return record;
     *record = Lv2TimeTripleRow{};
     if (day < 0 || day > 6) return record;
-    const Triple& t = time_family().dow_triple[day];
+    const Triple& t = reports().time.dow_triple[day];
     *record = {currency(t.hits), currency(t.visits), currency(t.page_views)};
     return record;
 }
@@ -158,7 +164,7 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* re
 LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_Totals(Lv2TimeTripleRow* record) {
     if (record == nullptr) return record;
     Triple sum;
-    for (const Triple& t : time_family().dow_triple) {
+    for (const Triple& t : reports().time.dow_triple) {
         sum.hits += t.hits;
         sum.visits += t.visits;
         sum.page_views += t.page_views;
@@ -171,7 +177,7 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record,
     if (record == nullptr) return record;
     *record = Lv2TimeTripleRow{};
     if (hour < 0 || hour > 23) return record;
-    const Triple& t = time_family().hour_triple[hour];
+    const Triple& t = reports().time.hour_triple[hour];
     *record = {currency(t.hits), currency(t.visits), currency(t.page_views)};
     return record;
 }
@@ -179,7 +185,7 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record,
 LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record) {
     if (record == nullptr) return record;
     Triple sum;
-    for (const Triple& t : time_family().hour_triple) {
+    for (const Triple& t : reports().time.hour_triple) {
         sum.hits += t.hits;
         sum.visits += t.visits;
         sum.page_views += t.page_views;
@@ -189,7 +195,7 @@ LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record) {
 }
 
 LV2_API int32_t ReportVisitsPerDay_InitResults(void) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     f.per_day_totals.reset();
     return f.per_day_results.build(f.visits_per_day,
                                    [](const auto& a, const auto& b) { return a.first < b.first; })
@@ -199,7 +205,7 @@ LV2_API int32_t ReportVisitsPerDay_InitResults(void) {
 
 LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* record,
                                                           int32_t* more) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     auto* e = f.per_day_results.next();
     if (record != nullptr) {
         *record = Lv2VisitsPerDayRow{};
@@ -221,14 +227,14 @@ LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* re
 LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_Totals(Lv2VisitsPerDayRow* record) {
     if (record == nullptr) return record;
     *record = Lv2VisitsPerDayRow{};
-    auto& s = time_family().per_day_totals.to_currency();
+    auto& s = reports().time.per_day_totals.to_currency();
     record->visits = s[0];
     record->visitors = s[1];
     return record;
 }
 
 LV2_API int32_t ReportBandwidthByDay_InitResults(void) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     f.bandwidth_day_totals.reset();
     return f.bandwidth_day_results.build(
                f.visits_per_day, [](const auto& a, const auto& b) { return a.first < b.first; })
@@ -238,7 +244,7 @@ LV2_API int32_t ReportBandwidthByDay_InitResults(void) {
 
 LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_NextResult(Lv2BandwidthByDayRow* record,
                                                               int32_t* more) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     auto* e = f.bandwidth_day_results.next();
     if (record != nullptr) {
         *record = Lv2BandwidthByDayRow{};
@@ -259,7 +265,7 @@ LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_NextResult(Lv2BandwidthByDayR
 LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* record) {
     if (record == nullptr) return record;
     *record = Lv2BandwidthByDayRow{};
-    auto& s = time_family().bandwidth_day_totals.to_currency();
+    auto& s = reports().time.bandwidth_day_totals.to_currency();
     record->bytes_received = s[0];
     record->bytes_sent = s[1];
     return record;
@@ -268,16 +274,16 @@ LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* 
 LV2_API int32_t ReportBandwidthByHour_GetResult(int32_t hour, Lv2Currency* received,
                                                 Lv2Currency* sent) {
     const bool ok = hour >= 0 && hour <= 23;
-    if (received != nullptr) *received = ok ? currency(time_family().hour_received[hour]) : 0;
-    if (sent != nullptr) *sent = ok ? currency(time_family().hour_sent[hour]) : 0;
+    if (received != nullptr) *received = ok ? currency(reports().time.hour_received[hour]) : 0;
+    if (sent != nullptr) *sent = ok ? currency(reports().time.hour_sent[hour]) : 0;
     return ok ? 1 : 0;
 }
 
 LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received, Lv2Currency* sent) {
     std::int64_t r = 0, s = 0;
     for (std::int32_t h = 0; h < 24; ++h) {
-        r += time_family().hour_received[h];
-        s += time_family().hour_sent[h];
+        r += reports().time.hour_received[h];
+        s += reports().time.hour_sent[h];
     }
     if (received != nullptr) *received = currency(r);
     if (sent != nullptr) *sent = currency(s);
@@ -285,13 +291,13 @@ LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received, Lv2Curre
 }
 
 LV2_API int32_t ReportBandwidthByContentType_InitResults(void) {
-    content_type_bytes_family().init_results();
+    reports().content_type_bytes.init_results();
     return 1;
 }
 
 LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_NextResult(
     Lv2BandwidthByContentTypeRow* record, int32_t* more) {
-    ContentTypeBytesFamily& f = content_type_bytes_family();
+    ContentTypeBytesFamily& f = reports().content_type_bytes;
     const bool has = f.cursor < f.order_count;
     if (record != nullptr) {
         *record = Lv2BandwidthByContentTypeRow{};
@@ -310,7 +316,7 @@ LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_Totals(
     Lv2BandwidthByContentTypeRow* record) {
     if (record == nullptr) return record;
     *record = Lv2BandwidthByContentTypeRow{};
-    auto& s = content_type_bytes_family().totals.to_currency();
+    auto& s = reports().content_type_bytes.totals.to_currency();
     record->bytes_received = s[0];
     record->bytes_sent = s[1];
     return record;
@@ -318,7 +324,7 @@ LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_Totals(
 
 LV2_API Lv2Currency ReportVisitDurations_GetResult(int32_t bucket, Lv2Currency* visits,
                                                    Lv2Currency* page_views) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     std::int64_t v = 0, p = 0;
     if (bucket >= 0 && bucket <= 31) {
         v = f.bucket_visits[bucket];
@@ -335,19 +341,19 @@ LV2_API Lv2Currency ReportVisitDurations_GetResult(int32_t bucket, Lv2Currency* 
 }
 
 LV2_API int32_t ReportVisitsSummary_InitResults(void) {
-    return time_family().visits_summary();
+    return reports().time.visits_summary();
 }
 
 LV2_API Lv2Currency ReportVisitsSummary_GetResult(int32_t item, int32_t* ok) {
     const bool valid = item >= 1 && item <= 14;
     if (ok != nullptr) *ok = valid ? 1 : 0;
-    return valid ? currency(time_family().summary[item]) : 0;
+    return valid ? currency(reports().time.summary[item]) : 0;
 }
 
 LV2_API Lv2Currency ReportVisitsSummary_GetResultForDayIndex(int32_t day, Lv2Currency* hits,
                                                              Lv2Currency* visits,
                                                              Lv2Currency* visitors) {
-    TimeFamily& f = time_family();
+    TimeFamily& f = reports().time;
     std::int64_t h = 0, v = 0, p = 0;
     for (std::int32_t d = 0; d < 7; ++d) {
         if (day >= 0 && day <= 6 && d != day) continue;
@@ -362,14 +368,15 @@ LV2_API Lv2Currency ReportVisitsSummary_GetResultForDayIndex(int32_t day, Lv2Cur
 }
 
 LV2_API int32_t ReportSummaryData_Init(void) {
-    duration_family().summary_data_init();
+    lv2::Engine& engine = lv2::Engine::instance();
+    reports().durations.summary_data_init(engine.has_run() ? &engine.run().visits : nullptr);
     return 1;
 }
 
 LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok) {
     const bool valid = item >= 1 && item <= 5;
     if (ok != nullptr) *ok = valid ? 1 : 0;
-    return valid ? currency(duration_family().items[item]) : 0;
+    return valid ? currency(reports().durations.items[item]) : 0;
 }
 
 }  // extern "C"

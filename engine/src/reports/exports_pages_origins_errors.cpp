@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "classify/search.h"
+#include "engine.h"
 #include "lv2dll.h"
+#include "reports/report_set.h"
 #include "reports/error_reports.h"
 #include "reports/origin_reports.h"
 #include "reports/page_reports.h"
@@ -11,6 +13,10 @@
 using namespace lv2::reports;
 
 namespace {
+
+ReportSet& reports() {
+    return lv2::Engine::instance().reports();
+}
 
 void set_more(int32_t* more, bool value) {
     if (more != nullptr) *more = value ? 1 : 0;
@@ -92,7 +98,7 @@ std::string_view referrer_text(const lv2::ReferrerEntry* r) {
 }
 
 Lv2ReservedTextCountRow* text_count_next(Lv2ReservedTextCountRow* record, int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const bool has = f.sub_cursor < f.sub_rows.size();
     if (record != nullptr) {
         *record = Lv2ReservedTextCountRow{};
@@ -118,54 +124,54 @@ extern "C" {
 // ---- Entry and exit pages -------------------------------------------------------------------
 
 LV2_API int32_t ReportEntryPages_InitResults(void) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     return page_init(f.entry_pages, f.entry_results, f.entry_totals);
 }
 LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more) {
-    return page_next(record, more, page_family().entry_results, page_family().entry_totals);
+    return page_next(record, more, reports().pages.entry_results, reports().pages.entry_totals);
 }
 LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record) {
-    return page_totals(record, page_family().entry_totals);
+    return page_totals(record, reports().pages.entry_totals);
 }
 LV2_API int32_t ReportExitPages_InitResults(void) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     return page_init(f.exit_pages, f.exit_results, f.exit_totals);
 }
 LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record, int32_t* more) {
-    return page_next(record, more, page_family().exit_results, page_family().exit_totals);
+    return page_next(record, more, reports().pages.exit_results, reports().pages.exit_totals);
 }
 LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record) {
-    return page_totals(record, page_family().exit_totals);
+    return page_totals(record, reports().pages.exit_totals);
 }
 
 // ---- Viewing times ---------------------------------------------------------------------------
 
 LV2_API int32_t ReportPagesViewedLongest_InitResults(void) {
-    return page_family().viewing_init(true) ? 1 : 0;
+    return reports().pages.viewing_init(true) ? 1 : 0;
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record,
                                                                int32_t* more) {
-    return viewing_next(record, more, page_family().longest_results, page_family().longest_totals);
+    return viewing_next(record, more, reports().pages.longest_results, reports().pages.longest_totals);
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* record) {
-    return viewing_totals(record, page_family().longest_totals);
+    return viewing_totals(record, reports().pages.longest_totals);
 }
 LV2_API int32_t ReportPagesViewedShortest_InitResults(void) {
-    return page_family().viewing_init(false) ? 1 : 0;
+    return reports().pages.viewing_init(false) ? 1 : 0;
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_NextResult(Lv2ViewingTimeRow* record,
                                                                 int32_t* more) {
-    return viewing_next(record, more, page_family().shortest_results,
-                        page_family().shortest_totals);
+    return viewing_next(record, more, reports().pages.shortest_results,
+                        reports().pages.shortest_totals);
 }
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_Totals(Lv2ViewingTimeRow* record) {
-    return viewing_totals(record, page_family().shortest_totals);
+    return viewing_totals(record, reports().pages.shortest_totals);
 }
 
 // ---- Path analysis ---------------------------------------------------------------------------
 
 LV2_API int32_t ReportPathAnalysis_InitResults(void) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     f.path_totals.reset();
     f.path_results.clear();
     f.current_path = nullptr;
@@ -190,7 +196,7 @@ LV2_API int32_t ReportPathAnalysis_InitResults(void) {
 }
 
 LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     const PathEntry* e = f.path_results.next();
     f.current_path = e;
     f.page_cursor = 0;
@@ -207,7 +213,7 @@ LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* m
 }
 
 LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     if (f.current_path == nullptr || f.page_cursor >= f.current_path->pages.size()) {
         set_more(more, false);
         return nullptr;
@@ -217,7 +223,7 @@ LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more) {
 }
 
 LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page) {
-    PageFamily& f = page_family();
+    PageFamily& f = reports().pages;
     if (f.current_path == nullptr || page < 1 ||
         static_cast<std::size_t>(page) > f.current_path->pages.size()) {
         set_more(more, false);
@@ -230,14 +236,14 @@ LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page) {
 LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record) {
     if (record == nullptr) return record;
     *record = Lv2PathRow{};
-    record->visits = page_family().path_totals.to_currency()[0];
+    record->visits = reports().pages.path_totals.to_currency()[0];
     return record;
 }
 
 // ---- Referrers -------------------------------------------------------------------------------
 
 LV2_API int32_t ReportReferrers_InitResults(void) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     f.referrer_totals.reset();
     f.referrer_results.clear();
     return f.referrer_results.build(f.table.entries(),
@@ -251,7 +257,7 @@ LV2_API int32_t ReportReferrers_InitResults(void) {
 }
 
 LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     const ReferrerCounts* e = f.referrer_results.next();
     if (record != nullptr) {
         *record = Lv2ReferrerRow{};
@@ -272,14 +278,14 @@ LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32
 LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record) {
     if (record == nullptr) return record;
     *record = Lv2ReferrerRow{};
-    auto& s = referrer_family().referrer_totals.to_currency();
+    auto& s = reports().referrers.referrer_totals.to_currency();
     record->count1 = s[0];
     record->count2 = s[1];
     return record;
 }
 
 LV2_API int32_t ReportOriginatingReferrers_InitResults(void) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     f.originating_totals.reset();
     f.originating_results.clear();
     return f.originating_results.build(f.table.entries(),
@@ -295,7 +301,7 @@ LV2_API int32_t ReportOriginatingReferrers_InitResults(void) {
 
 LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record,
                                                               int32_t* more) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     const ReferrerCounts* e = f.originating_results.next();
     if (record != nullptr) {
         *record = Lv2ReferrerRow{};
@@ -312,12 +318,12 @@ LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* re
 LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_Totals(Lv2ReferrerRow* record) {
     if (record == nullptr) return record;
     *record = Lv2ReferrerRow{};
-    record->count1 = referrer_family().originating_totals.to_currency()[0];
+    record->count1 = reports().referrers.originating_totals.to_currency()[0];
     return record;
 }
 
 LV2_API int32_t ReportParasitePages_InitResults(void) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     f.parasite_totals.reset();
     f.parasite_results.clear();
     if (f.table.empty()) return 0;
@@ -333,7 +339,7 @@ LV2_API int32_t ReportParasitePages_InitResults(void) {
 }
 
 LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, int32_t* more) {
-    ReferrerFamily& f = referrer_family();
+    ReferrerFamily& f = reports().referrers;
     const ReferrerCounts* e = f.parasite_results.next();
     if (record != nullptr) {
         *record = Lv2ParasiteRow{};
@@ -354,7 +360,7 @@ LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, i
 LV2_API Lv2ParasiteRow* ReportParasitePages_Totals(Lv2ParasiteRow* record) {
     if (record == nullptr) return record;
     *record = Lv2ParasiteRow{};
-    auto& s = referrer_family().parasite_totals.to_currency();
+    auto& s = reports().referrers.parasite_totals.to_currency();
     record->hits = s[0];
     record->bytes = s[1];
     return record;
@@ -402,18 +408,18 @@ Lv2HostRow* host_totals(Lv2HostRow* record, RunningTotals<2>& totals) {
 }  // namespace
 
 LV2_API int32_t ReportVisitorDnsNames_InitResults(void) {
-    HostFamily& f = host_family();
-    return f.init_results(kVisitorDnsNames, f.host_results, f.host_totals) ? 1 : 0;
+    HostFamily& f = reports().hosts;
+    return f.init_results(LV2_REPORT_VISITOR_DNS_NAMES, f.host_results, f.host_totals) ? 1 : 0;
 }
 LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record, int32_t* more) {
-    return host_next(record, more, host_family().host_results, host_family().host_totals, true);
+    return host_next(record, more, reports().hosts.host_results, reports().hosts.host_totals, true);
 }
 LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record) {
-    return host_totals(record, host_family().host_totals);
+    return host_totals(record, reports().hosts.host_totals);
 }
 LV2_API int32_t ReportsDomains_InitResults(int32_t index) {
-    HostFamily& f = host_family();
-    if (index < kTopLevelDomains || index > kSecondaryDomains) {
+    HostFamily& f = reports().hosts;
+    if (index < LV2_REPORT_TOP_LEVEL_DOMAINS || index > LV2_REPORT_SECONDARY_DOMAINS) {
         f.domain_results.clear();
         f.domain_totals.reset();
         return 0;
@@ -421,17 +427,17 @@ LV2_API int32_t ReportsDomains_InitResults(int32_t index) {
     return f.init_results(index, f.domain_results, f.domain_totals) ? 1 : 0;
 }
 LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more) {
-    return host_next(record, more, host_family().domain_results, host_family().domain_totals,
+    return host_next(record, more, reports().hosts.domain_results, reports().hosts.domain_totals,
                      false);
 }
 LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record) {
-    return host_totals(record, host_family().domain_totals);
+    return host_totals(record, reports().hosts.domain_totals);
 }
 
 // ---- Error reports ---------------------------------------------------------------------------
 
 LV2_API int32_t ReportBadUrls_InitResults(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.bad_url_total = 0;
     f.sub_rows.clear();
     f.bad_url_results.clear();
@@ -446,7 +452,7 @@ LV2_API int32_t ReportBadUrls_InitResults(void) {
 
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record,
                                                        int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const BadUrl* e = f.bad_url_results.next();
     if (record != nullptr) {
         *record = Lv2ReservedTextCountRow{};
@@ -473,19 +479,19 @@ LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCount
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_Totals(Lv2ReservedTextCountRow* record) {
     if (record == nullptr) return record;
     *record = Lv2ReservedTextCountRow{};
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.bad_url_total *= 10000;
     record->count = f.bad_url_total;
     return record;
 }
 
 LV2_API int32_t ReportBadReferrers_InitResults(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.engine_rows.clear();
     f.engine_cursor = 0;
     f.engine_total = 0;
     f.sub_rows.clear();
-    lv2::classify::SearchTables* tables = lv2::classify::search_family().tables();
+    lv2::classify::SearchTables* tables = reports().search.tables();
     if (tables == nullptr) return 0;
     for (lv2::classify::SearchEngine& e : tables->engines())
         if (e.bad_referrer_hits > 0) f.engine_rows.push_back(&e);
@@ -499,7 +505,7 @@ LV2_API int32_t ReportBadReferrers_InitResults(void) {
 
 LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(
     Lv2BadReferrerEngineRow* record, int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const bool has = f.engine_cursor < f.engine_rows.size();
     const lv2::classify::SearchEngine* e = has ? f.engine_rows[f.engine_cursor++] : nullptr;
     if (record != nullptr) {
@@ -527,13 +533,13 @@ LV2_API Lv2ReservedTextCountRow* ReportBadReferrers_NextReferrer(Lv2ReservedText
 }
 
 LV2_API Lv2Currency ReportBadReferrers_Totals(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.engine_total *= 10000;
     return f.engine_total;
 }
 
 LV2_API int32_t ReportErrors_InitResults(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.error_rows.clear();
     f.error_cursor = 0;
     f.error_total = 0;
@@ -548,7 +554,7 @@ LV2_API int32_t ReportErrors_InitResults(void) {
 }
 
 LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const bool has = f.error_cursor < f.error_rows.size();
     const ErrorCode* e = has ? f.error_rows[f.error_cursor++] : nullptr;
     if (record != nullptr) {
@@ -583,13 +589,13 @@ LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* r
 }
 
 LV2_API Lv2Currency ReportErrors_Totals(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.error_total *= 10000;
     return f.error_total;
 }
 
 LV2_API int32_t ReportScriptErrors_InitResults(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.script_total = 0;
     f.detail_rows.clear();
     f.detail_cursor = 0;
@@ -605,7 +611,7 @@ LV2_API int32_t ReportScriptErrors_InitResults(void) {
 
 LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record,
                                                             int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const ScriptError* e = f.script_results.next();
     if (record != nullptr) {
         *record = Lv2TextCountReservedRow{};
@@ -633,7 +639,7 @@ LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReserved
 
 LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(
     Lv2ScriptErrorDetailRow* record, int32_t* more) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     const bool has = f.detail_cursor < f.detail_rows.size();
     if (record != nullptr) {
         *record = Lv2ScriptErrorDetailRow{};
@@ -655,7 +661,7 @@ LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(
 }
 
 LV2_API Lv2Currency ReportScriptErrors_Totals(void) {
-    ErrorFamily& f = error_family();
+    ErrorFamily& f = reports().errors;
     f.script_total *= 10000;
     return f.script_total;
 }

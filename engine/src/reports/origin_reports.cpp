@@ -58,7 +58,7 @@ void ReferrerFamily::count_visit(const Visitor& visitor) {
         }
         if (number == 1) ++e.originating;
         const std::int32_t type = hit.url ? hit.url->content_type : 0;
-        if ((type == kContentImage || type == kContentMediaFile || type == kContentSupportFile) &&
+        if ((type == LV2_CONTENT_IMAGE || type == LV2_CONTENT_MEDIA_FILE || type == LV2_CONTENT_SUPPORT_FILE) &&
             !hit.referrer->text.empty()) {
             ++e.parasite_hits;
             e.parasite_bytes += static_cast<std::int64_t>(hit.bytes);
@@ -82,7 +82,7 @@ void HostFamily::count_visit(const Visitor& visitor) {
     const DomainKeys keys = domain_keys(host);
     const std::string_view key_of[4] = {host, keys.top, keys.primary, keys.secondary};
     for (std::int32_t i = 0; i < 4; ++i) {
-        if (!slots().enabled(kVisitorDnsNames + i)) continue;
+        if (!slots_.enabled(LV2_REPORT_VISITOR_DNS_NAMES + i)) continue;
         HostEntry& e = tables[i].find_or_create(std::string(key_of[i]), [&](const std::string& k) {
             HostEntry n;
             n.key = k;
@@ -101,23 +101,13 @@ bool HostFamily::init_results(std::int32_t index, SortedResults<HostEntry>& out,
                               RunningTotals<2>& totals) {
     totals.reset();
     out.clear();
-    if (index < kVisitorDnsNames || index > kSecondaryDomains) return false;
-    auto& t = tables[index - kVisitorDnsNames];
+    if (index < LV2_REPORT_VISITOR_DNS_NAMES || index > LV2_REPORT_SECONDARY_DOMAINS) return false;
+    auto& t = tables[index - LV2_REPORT_VISITOR_DNS_NAMES];
     return out.build(t.entries(), [](const HostEntry& a, const HostEntry& b) {
         if (a.visits != b.visits) return a.visits > b.visits;
         if (a.hits != b.hits) return a.hits > b.hits;
         return text_less(a.key, b.key);
     });
-}
-
-ReferrerFamily& referrer_family() {
-    static ReferrerFamily family;
-    return family;
-}
-
-HostFamily& host_family() {
-    static HostFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

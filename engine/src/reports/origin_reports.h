@@ -43,6 +43,7 @@ public:
 
 class HostFamily final : public ReportFamily {
 public:
+    explicit HostFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
@@ -54,9 +55,9 @@ public:
     SortedResults<HostEntry> domain_results;
     RunningTotals<2> domain_totals;
     bool init_results(std::int32_t index, SortedResults<HostEntry>& out, RunningTotals<2>& totals);
-};
 
-ReferrerFamily& referrer_family();
-HostFamily& host_family();
+private:
+    const ReportSlots& slots_;
+};
 
 }  // namespace lv2::reports

@@ -10,7 +10,7 @@ namespace lv2::reports {
 bool is_navigation_hit(const Hit& hit) {
     if (!hit.is_kept || hit.url == nullptr) return false;
     const std::int32_t t = hit.url->content_type;
-    return t == kContentPage || t == kContentScript || t == kContentDownload;
+    return t == LV2_CONTENT_PAGE || t == LV2_CONTENT_SCRIPT || t == LV2_CONTENT_DOWNLOAD;
 }
 
 std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
@@ -39,7 +39,7 @@ void PageFamily::init_all() {
     shortest_totals.reset();
     path_index = {};
     paths = {};
-    path_generation_ = next_table_generation();
+    path_generation_ = path_generations_.next();
     path_pages_ = {};
     path_store_ = {};
     path_results.clear();
@@ -59,9 +59,9 @@ PageVisits make_page(const UrlEntry* url) {
 }  // namespace
 
 void PageFamily::count_visit(const Visitor& visitor) {
-    if (visitor.user_agent.category != kCategoryBrowser) return;
-    const ReportSlots& t = slots();
-    if (t.enabled(kEntryPages) || t.enabled(kExitPages)) {
+    if (visitor.user_agent.category != LV2_CATEGORY_BROWSER) return;
+    const ReportSlots& t = slots_;
+    if (t.enabled(LV2_REPORT_ENTRY_PAGES) || t.enabled(LV2_REPORT_EXIT_PAGES)) {
         const Hit* first = nullptr;
         const Hit* last = nullptr;
         for (const Hit& h : visitor.hits) {
@@ -69,18 +69,18 @@ void PageFamily::count_visit(const Visitor& visitor) {
             if (first == nullptr) first = &h;
             last = &h;
         }
-        if (first != nullptr && t.enabled(kEntryPages))
+        if (first != nullptr && t.enabled(LV2_REPORT_ENTRY_PAGES))
             ++entry_pages.find_or_create(first->url, make_page).visits;
-        if (last != nullptr && t.enabled(kExitPages))
+        if (last != nullptr && t.enabled(LV2_REPORT_EXIT_PAGES))
             ++exit_pages.find_or_create(last->url, make_page).visits;
     }
-    if (t.enabled(kPagesViewedLongest) || t.enabled(kPagesViewedShortest)) {
+    if (t.enabled(LV2_REPORT_PAGES_VIEWED_LONGEST) || t.enabled(LV2_REPORT_PAGES_VIEWED_SHORTEST)) {
         // A counted page waits for the next Page or Script hit, whatever that hit's filter
         // result and status; only one page can be waiting at a time.
         const Hit* waiting = nullptr;
         for (const Hit& h : visitor.hits) {
             const std::int32_t type = h.url ? h.url->content_type : 0;
-            if (type != kContentPage && type != kContentScript) continue;
+            if (type != LV2_CONTENT_PAGE && type != LV2_CONTENT_SCRIPT) continue;
             if (waiting != nullptr) {
                 ViewingEntry& e = viewing.find_or_create(
                     waiting->url,
@@ -98,11 +98,11 @@ void PageFamily::count_visit(const Visitor& visitor) {
                     static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, UINT32_MAX)));
                 waiting = nullptr;
             }
-            if (type == kContentPage && h.is_kept && h.status >= 200 && h.status <= 399)
+            if (type == LV2_CONTENT_PAGE && h.is_kept && h.status >= 200 && h.status <= 399)
                 waiting = &h;
         }
     }
-    if (t.enabled(kPathAnalysis)) {
+    if (t.enabled(LV2_REPORT_PATH_ANALYSIS)) {
         // The visit's pages (navigation hits, at most the option's count, at least the first)
         // in a buffer that is reused, so a known path costs no allocation.
         const std::size_t limit = static_cast<std::size_t>(std::max(t.options().path_pages, 1));
@@ -121,7 +121,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
         } else {
             paths.push_back(PathEntry{store_path(path_scratch_), 0, probe.hash});
             p = &paths.back();
-            if (path_generation_ == 0) path_generation_ = next_table_generation();
+            if (path_generation_ == 0) path_generation_ = path_generations_.next();
             for (const UrlEntry* page : p->pages) {
                 if (page->path_rank.generation == path_generation_) continue;
                 page->path_rank.generation = path_generation_;
@@ -182,11 +182,6 @@ bool PageFamily::viewing_init(bool longest) {
         if (a.page_views != b.page_views) return a.page_views > b.page_views;
         return text_less(a.url->text, b.url->text);
     });
-}
-
-PageFamily& page_family() {
-    static PageFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

@@ -17,8 +17,6 @@
 
 namespace lv2::reports {
 
-inline constexpr std::int32_t kCategoryBrowser = 3;
-
 // Whether a hit is a navigation hit (Page, Script or Download, kept by the filters).
 [[nodiscard]] bool is_navigation_hit(const Hit& hit);
 
@@ -48,6 +46,7 @@ struct PathEntry {
 
 class PageFamily final : public ReportFamily {
 public:
+    explicit PageFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
@@ -93,10 +92,12 @@ private:
     // Copies pages into the page store; the copy never moves.
     absl::Span<const UrlEntry* const> store_path(const std::vector<const UrlEntry*>& pages);
 
+    const ReportSlots& slots_;
     bool viewing_stale_ = true;  // averages and medians need working out again
     // The distinct pages of the stored paths (path_rank.generation marks them); ranking them by
     // text once lets the path order compare numbers instead of texts.
     std::uint32_t path_generation_ = 0;
+    Generations path_generations_;
     std::vector<const UrlEntry*> path_pages_;
 
 public:
@@ -108,7 +109,5 @@ private:
     // Blocks filled up to their reserved size only, so stored pages never move.
     std::vector<std::vector<const UrlEntry*>> path_store_;
 };
-
-PageFamily& page_family();
 
 }  // namespace lv2::reports

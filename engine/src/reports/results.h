@@ -16,8 +16,18 @@
 
 namespace lv2::reports {
 
-// A table generation never handed out before (never 0).
-[[nodiscard]] std::uint32_t next_table_generation();
+// A table's generations: each one new for that table (never 0), so a memo made before the table
+// was emptied never matches again.
+class Generations {
+public:
+    [[nodiscard]] std::uint32_t next() {
+        if (++last_ == 0) ++last_;
+        return last_;
+    }
+
+private:
+    std::uint32_t last_ = 0;
+};
 
 // Entries found or created by key; entries never move, so result lists can point at them.
 template <class Key, class Entry, class Hash = typename absl::flat_hash_map<Key, int>::hasher,
@@ -38,7 +48,7 @@ public:
     // so the next call for that record needs no hash lookup.
     template <class Make, class Memo>
     Entry& find_or_create(const Key& key, Make&& make, Memo& memo) {
-        if (generation_ == 0) generation_ = next_table_generation();
+        if (generation_ == 0) generation_ = generations_.next();
         if (memo.generation == generation_) return entries_[memo.index];
         Entry& e = find_or_create(key, make);
         memo.generation = generation_;
@@ -64,6 +74,7 @@ private:
     absl::flat_hash_map<Key, std::uint32_t, Hash, Eq> index_;  // key -> position in entries_
     std::deque<Entry> entries_;
     std::uint32_t generation_ = 0;
+    Generations generations_;
 };
 
 // A sorted list over a family's entries with its cursor. build() may run again: it re-sorts

@@ -1,8 +1,8 @@
 #include "reports/time_reports.h"
 
-#include "engine.h"
 #include "site_lists.h"
-#include "time_zone.h"
+#include "time_contexts.h"
+#include "visits/visits.h"
 
 namespace lv2::reports {
 
@@ -39,15 +39,6 @@ std::int32_t day_number_of(const BrokenDownTime& t) {
     return t.year * 366 + t.yday;
 }
 
-std::int64_t local_midnight(const BrokenDownTime& t) {
-    BrokenDownTime m;
-    m.year = t.year;
-    m.mon = t.mon;
-    m.mday = t.mday;
-    Engine& e = Engine::instance();
-    return e.tz.local()->local_to_utc(fields_to_seconds(m), -1);
-}
-
 std::int64_t last_hit_time(const Visitor& v) {
     std::int64_t last = 0;
     for (const Hit& h : v.hits) last = h.time;
@@ -57,6 +48,14 @@ std::int64_t last_hit_time(const Visitor& v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+std::int64_t TimeFamily::local_midnight(const BrokenDownTime& t) const {
+    BrokenDownTime m;
+    m.year = t.year;
+    m.mon = t.mon;
+    m.mday = t.mday;
+    return zones_.local()->local_to_utc(fields_to_seconds(m), -1);
+}
 
 void TimeFamily::init_all() {
     uninit_all();
@@ -96,9 +95,9 @@ void TimeFamily::on_enable(std::int32_t index) {
 
 void TimeFamily::prepare() {
     clear_fixed_tables();
-    const ReportSlots& t = slots();
+    const ReportSlots& t = slots_;
     keep_per_day =
-        t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) || t.enabled(kBandwidthByDay);
+        t.enabled(LV2_REPORT_VISITS_PER_DAY) || t.enabled(LV2_REPORT_VISIT_DURATIONS) || t.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
@@ -117,9 +116,9 @@ VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDow
 }
 
 void TimeFamily::count_visit(const Visitor& visitor) {
-    Engine& engine = Engine::instance();
-    const bool durations_slot = slots().enabled(kVisitDurations);
-    const bool bandwidth_day = slots().enabled(kBandwidthByDay);
+    ZoneCursor& local = zones_.local_cursor();
+    const bool durations_slot = slots_.enabled(LV2_REPORT_VISIT_DURATIONS);
+    const bool bandwidth_day = slots_.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
     bool first = true;
     std::int32_t previous_day = -1;
     DayTotals* day = nullptr;
@@ -129,11 +128,12 @@ void TimeFamily::count_visit(const Visitor& visitor) {
     for (const Hit& h : visitor.hits) last_time = h.time;
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept) continue;
-        const BrokenDownTime t = engine.local_time_of(hit);
+        BrokenDownTime t;
+        local.breakdown(hit.time, t);
         const std::int32_t w = t.wday < 0 || t.wday > 6 ? 0 : t.wday;
         const std::int32_t hour = t.hour < 0 || t.hour > 23 ? 0 : t.hour;
         const std::int32_t d = day_number_of(t);
-        const bool page = hit.url != nullptr && hit.url->content_type == kContentPage;
+        const bool page = hit.url != nullptr && hit.url->content_type == LV2_CONTENT_PAGE;
         ++dow_hits[w];
         ++dow_triple[w].hits;
         ++hour_triple[hour].hits;
@@ -217,11 +217,6 @@ std::int32_t TimeFamily::visits_summary() {
     return 256;
 }
 
-TimeFamily& time_family() {
-    static TimeFamily family;
-    return family;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 void ContentTypeBytesFamily::init_all() {
@@ -268,11 +263,6 @@ void ContentTypeBytesFamily::init_results() {
     }
 }
 
-ContentTypeBytesFamily& content_type_bytes_family() {
-    static ContentTypeBytesFamily family;
-    return family;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 void DurationFamily::init_all() {
@@ -291,11 +281,10 @@ void DurationFamily::count_visit(const Visitor& visitor) {
     ++histogram[duration];
 }
 
-void DurationFamily::summary_data_init() {
+void DurationFamily::summary_data_init(const Visits* visits) {
     items = {};
-    Engine& engine = Engine::instance();
-    if (engine.has_run()) {
-        for (const Visitor& v : engine.run().visits.visitors()) {
+    if (visits != nullptr) {
+        for (const Visitor& v : visits->visitors()) {
             if (v.state != kVisitorClosed || !v.is_reported) continue;
             ++items[1];
             if (v.visit_count <= 1) {
@@ -308,11 +297,6 @@ void DurationFamily::summary_data_init() {
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
     items[5] = histogram_median(
         std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()), visit_count);
-}
-
-DurationFamily& duration_family() {
-    static DurationFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

@@ -15,6 +15,11 @@
 #include "reports/dispatcher.h"
 #include "reports/results.h"
 
+namespace lv2 {
+class TimeContexts;
+class Visits;
+}  // namespace lv2
+
 namespace lv2::reports {
 
 struct DayTotals {
@@ -38,8 +43,10 @@ struct Triple {
 [[nodiscard]] std::int64_t histogram_median(const std::map<std::int64_t, std::int32_t>& histogram,
                                             std::int64_t n);
 
+// Reads hit times in the engine's local zone.
 class TimeFamily final : public ReportFamily {
 public:
+    TimeFamily(const ReportSlots& slots, TimeContexts& zones) : slots_(slots), zones_(zones) {}
     void init_all() override;
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
@@ -73,6 +80,9 @@ public:
     std::int32_t visits_summary();
 
 private:
+    const ReportSlots& slots_;
+    TimeContexts& zones_;
+    [[nodiscard]] std::int64_t local_midnight(const BrokenDownTime& t) const;
     void prepare();
     // Empties the day-of-week, hour and duration tables.
     void clear_fixed_tables();
@@ -108,14 +118,11 @@ public:
     std::int64_t duration_sum = 0;
     std::int64_t visit_count = 0;
     absl::flat_hash_map<std::int64_t, std::int32_t> histogram;  // ordered when the median is taken
-    // SummaryData items 1 to 5, computed by summary_data_init().
+    // SummaryData items 1 to 5, computed by summary_data_init() from the run's visitors (none
+    // when there is no run).
     std::array<std::int64_t, 6> items{};
-    void summary_data_init();
+    void summary_data_init(const Visits* visits);
 };
-
-TimeFamily& time_family();
-ContentTypeBytesFamily& content_type_bytes_family();
-DurationFamily& duration_family();
 
 // The first kept hit of a visit and the time of its last hit, if any hit was kept.
 const Hit* first_kept_hit(const Visitor& visitor);

@@ -15,9 +15,9 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
         url->url_type = site_.url_type(line.url, options.classify_options);
     }
     std::int32_t type =
-        line.url.empty() ? kContentOther : (by_method != 0 ? by_method : url->url_type);
-    if (type == kContentIgnored) {
-        ++stats_.skipped[kSkipIgnored];
+        line.url.empty() ? LV2_CONTENT_OTHER : (by_method != 0 ? by_method : url->url_type);
+    if (type == LV2_CONTENT_IGNORED) {
+        ++stats_.skipped[LV2_SKIP_IGNORED];
         return false;
     }
     if (url->content_type == 0) url->content_type = type;
@@ -195,7 +195,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
         close_visit(*v, options);
     if (v->state == kVisitorClosed) start_visit(*v, ip, agent, line.time, options);
-    if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
+    if (options.spam_check && hooks_.is_spam_referrer(hit.referrer->text)) v->is_spam = true;
 
     Hit& filed = v->hits.push_back(hit, pool_);
     if (++stats_.hits_held > stats_.hits_held_peak) stats_.hits_held_peak = stats_.hits_held;
@@ -286,9 +286,9 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
             __builtin_prefetch(h.url);
             __builtin_prefetch(h.referrer);
         }
-        if (options.classify) hooks::classify_user_agent(v.user_agent);
-        if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
-        hooks::evaluate_filters(v);
+        if (options.classify) hooks_.classify_user_agent(v.user_agent);
+        if (!v.has_dns_name) hooks_.name_visitor(v);
+        hooks_.evaluate_filters(v);
         release_trackers(v);
         std::int32_t pruned = prune_redirects(v, options, pool_);
         stats_.redirects_pruned += pruned;
@@ -354,7 +354,7 @@ std::vector<const UrlEntry*> Visits::visit_pages(const Visitor& v, std::int32_t 
     for (const Hit& h : v.hits) {
         if (!h.is_kept) continue;
         std::int32_t t = h.url->content_type;
-        if (t != kContentPage && t != kContentScript && t != kContentDownload) continue;
+        if (t != LV2_CONTENT_PAGE && t != LV2_CONTENT_SCRIPT && t != LV2_CONTENT_DOWNLOAD) continue;
         pages.push_back(h.url);
         if (static_cast<std::int32_t>(pages.size()) >= std::max(limit, 1)) break;
     }
@@ -363,14 +363,14 @@ std::vector<const UrlEntry*> Visits::visit_pages(const Visitor& v, std::int32_t 
 
 const Hit* Visits::first_page_hit(const Visitor& v) {
     for (const Hit& h : v.hits)
-        if (h.url->content_type == kContentPage) return &h;
+        if (h.url->content_type == LV2_CONTENT_PAGE) return &h;
     return nullptr;
 }
 
 const Hit* Visits::last_page_hit(const Visitor& v) {
     const Hit* last = nullptr;
     for (const Hit& h : v.hits)
-        if (h.url->content_type == kContentPage) last = &h;
+        if (h.url->content_type == LV2_CONTENT_PAGE) last = &h;
     return last;
 }
 

@@ -40,7 +40,8 @@ struct VisitOptions {
 
 class Visits {
 public:
-    Visits(const SiteLists& site, RunStats& stats) : site_(site), stats_(stats) {}
+    Visits(const SiteLists& site, RunStats& stats, VisitHooks& hooks)
+        : site_(site), stats_(stats), hooks_(hooks) {}
 
     // Builds the hit of an accepted line and files it with its visitor.
     void process_line(const LogLine& line, const VisitOptions& options);
@@ -137,6 +138,7 @@ private:
 
     const SiteLists& site_;
     RunStats& stats_;
+    VisitHooks& hooks_;
     InternTable<UrlEntry> urls_;
     InternTable<ReferrerEntry> referrers_;
     StringPool user_names_;
