@@ -36,6 +36,14 @@ extern "C" {
 #define LV2_API
 #endif
 
+/* No export lets an exception out: each catches whatever its body throws, reports it through
+ * the report hook and answers its failure value. */
+#ifdef __cplusplus
+#define LV2_NOEXCEPT noexcept
+#else
+#define LV2_NOEXCEPT
+#endif
+
 typedef char* BSTR;
 typedef int64_t Lv2Currency; /* value x 10000 */
 
@@ -213,117 +221,117 @@ typedef struct Lv2RunStats {
 typedef void (*Lv2ReportHook)(int32_t kind, const char* caption, const char* text, void* context);
 
 /* ---- Frame, run lifecycle and options ---------------------------------------------------- */
-LV2_API int32_t Lv2_InitRun(void);
-LV2_API int32_t Lv2_UnInitRun(void);
-LV2_API int32_t Lv2_UnInitProgram(void);
-LV2_API int32_t Lv2_InitProgram(void);
-LV2_API int32_t Lv2_InitWebsite(void);
-LV2_API int32_t Lv2_UnInitWebsite(void);
-LV2_API int32_t SetOption_Long(int32_t id, int32_t value);
+LV2_API int32_t Lv2_InitRun(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_UnInitRun(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_UnInitProgram(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_InitProgram(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_InitWebsite(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_UnInitWebsite(void) LV2_NOEXCEPT;
+LV2_API int32_t SetOption_Long(int32_t id, int32_t value) LV2_NOEXCEPT;
 /* The window options (LV2_OPT_WINDOW_START, LV2_OPT_WINDOW_END: UTC seconds) take any 64-bit
  * time; INT64_MIN and INT64_MAX leave that end open. Other ids: as SetOption_Long, 0 when the
  * value needs 64 bits. */
-LV2_API int32_t SetOption_Int64(int32_t id, int64_t value);
-LV2_API int32_t SetOption_String(int32_t id, const char* text);
-LV2_API int32_t SetDebugFlag(int32_t value);
-LV2_API void* Lv2_Malloc(int32_t size);
-LV2_API void Lv2_Free(void* block);
+LV2_API int32_t SetOption_Int64(int32_t id, int64_t value) LV2_NOEXCEPT;
+LV2_API int32_t SetOption_String(int32_t id, const char* text) LV2_NOEXCEPT;
+LV2_API int32_t SetDebugFlag(int32_t value) LV2_NOEXCEPT;
+LV2_API void* Lv2_Malloc(int32_t size) LV2_NOEXCEPT;
+LV2_API void Lv2_Free(void* block) LV2_NOEXCEPT;
 LV2_API Lv2Currency Lv2_GetMemoryAsCurrency(Lv2Currency* available_physical,
                                             Lv2Currency* available_virtual,
-                                            Lv2Currency* total_virtual);
-LV2_API int32_t Lv2_PredictMemorySuccess(Lv2Currency bytes);
-LV2_API void Lv2_OutputDebugString(const char* text);
-LV2_API int32_t Lv2_IsDebugBuild(void);
-LV2_API BSTR Lv2Dll_GetFileVersionBstr(void);
-LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n);
-LV2_API double Lv2_EchoDouble(double n);
-LV2_API Lv2TestUdt* Lv2_GetTestUdt(Lv2TestUdt* record);
-LV2_API void Lv2_FreeBstr(BSTR text);
-LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context);
-LV2_API void Lv2_SetDebugOutput(int32_t enabled);
-LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out);
+                                            Lv2Currency* total_virtual) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_PredictMemorySuccess(Lv2Currency bytes) LV2_NOEXCEPT;
+LV2_API void Lv2_OutputDebugString(const char* text) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_IsDebugBuild(void) LV2_NOEXCEPT;
+LV2_API BSTR Lv2Dll_GetFileVersionBstr(void) LV2_NOEXCEPT;
+LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n) LV2_NOEXCEPT;
+LV2_API double Lv2_EchoDouble(double n) LV2_NOEXCEPT;
+LV2_API Lv2TestUdt* Lv2_GetTestUdt(Lv2TestUdt* record) LV2_NOEXCEPT;
+LV2_API void Lv2_FreeBstr(BSTR text) LV2_NOEXCEPT;
+LV2_API void Lv2_SetReportHook(Lv2ReportHook hook, void* context) LV2_NOEXCEPT;
+LV2_API void Lv2_SetDebugOutput(int32_t enabled) LV2_NOEXCEPT;
+LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) LV2_NOEXCEPT;
 
 /* ---- Dictionary utilities ------------------------------------------------------------------ */
-LV2_API Lv2PoolNode Pool_GetNode(const void* node);
-LV2_API int32_t Pool_WalkInit(int32_t value);
+LV2_API Lv2PoolNode Pool_GetNode(const void* node) LV2_NOEXCEPT;
+LV2_API int32_t Pool_WalkInit(int32_t value) LV2_NOEXCEPT;
 
 /* ---- Dates and time zones ------------------------------------------------------------------ */
-LV2_API void TimeZoneContext_Save(TimeZoneContext* context);
-LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west);
-LV2_API void TimeZoneContext_UseUtc(void);
-LV2_API int32_t TimeZoneContext_UseLocal(void);
+LV2_API void TimeZoneContext_Save(TimeZoneContext* context) LV2_NOEXCEPT;
+LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west) LV2_NOEXCEPT;
+LV2_API void TimeZoneContext_UseUtc(void) LV2_NOEXCEPT;
+LV2_API int32_t TimeZoneContext_UseLocal(void) LV2_NOEXCEPT;
 /* Zone names: IANA names ("Europe/Berlin") and runtime forms ("GMT+05:00DST", "PST8PDT").
  * Returns 0; 1 for a missing name; -1 when the environment cannot be changed or the zone is
  * unknown. */
-LV2_API int32_t Lv2Date_SetTz(const char* zone);
+LV2_API int32_t Lv2Date_SetTz(const char* zone) LV2_NOEXCEPT;
 /* Makes the zone the engine's local zone (the one log dates in local time and local breakdowns
  * use). Returns 0; 1 for a missing name; -1 for an unknown zone. */
-LV2_API int32_t Lv2Date_SetLocalZone(const char* zone);
-LV2_API void Lv2Date_tzset(void);
-LV2_API void Lv2Date_DebugTz(void);
-LV2_API int64_t Lv2Date_time(void);
-LV2_API int32_t Lv2Date_gmtime(int64_t time, Lv2Tm* out);
-LV2_API int32_t Lv2Date_localtime(int64_t time, Lv2Tm* out);
-LV2_API int64_t Lv2Date_mktime(Lv2Tm* tm);
-LV2_API int64_t Lv2Date_UtcStringToUtc(const char* text);
-LV2_API int64_t Lv2Date_LocalStringToUtc(const char* text);
-LV2_API int32_t ClfStringToLocalSecondsBehind(const char* text);
-LV2_API int64_t ClfStringToUtc(const char* text);
+LV2_API int32_t Lv2Date_SetLocalZone(const char* zone) LV2_NOEXCEPT;
+LV2_API void Lv2Date_tzset(void) LV2_NOEXCEPT;
+LV2_API void Lv2Date_DebugTz(void) LV2_NOEXCEPT;
+LV2_API int64_t Lv2Date_time(void) LV2_NOEXCEPT;
+LV2_API int32_t Lv2Date_gmtime(int64_t time, Lv2Tm* out) LV2_NOEXCEPT;
+LV2_API int32_t Lv2Date_localtime(int64_t time, Lv2Tm* out) LV2_NOEXCEPT;
+LV2_API int64_t Lv2Date_mktime(Lv2Tm* tm) LV2_NOEXCEPT;
+LV2_API int64_t Lv2Date_UtcStringToUtc(const char* text) LV2_NOEXCEPT;
+LV2_API int64_t Lv2Date_LocalStringToUtc(const char* text) LV2_NOEXCEPT;
+LV2_API int32_t ClfStringToLocalSecondsBehind(const char* text) LV2_NOEXCEPT;
+LV2_API int64_t ClfStringToUtc(const char* text) LV2_NOEXCEPT;
 
 /* ---- Log sets and the merged reader --------------------------------------------------------- */
-LV2_API int32_t SuperLog2_Init(void);
-LV2_API int32_t SuperLog2_SetLogSetsCount(int32_t count);
+LV2_API int32_t SuperLog2_Init(void) LV2_NOEXCEPT;
+LV2_API int32_t SuperLog2_SetLogSetsCount(int32_t count) LV2_NOEXCEPT;
 LV2_API int32_t SuperLog2_AddLog(int32_t set_index, const char* full_path, int64_t file_size,
-                                 int32_t value1, int32_t value2);
-LV2_API Lv2LogSet* SuperLog2_GetLogSet(int32_t set_index);
-LV2_API int32_t SuperLog2_OpenNextLog(Lv2LogSet* set);
-LV2_API void SuperLog2_CloseLog(Lv2LogSet* set);
-LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count);
-LV2_API Lv2Currency SuperLog2_GetBytesAnalyzed(void);
-LV2_API int32_t SuperLog2_GetStatus(void);
-LV2_API Lv2LogSet* LogSet_New(void);
-LV2_API void LogSet_Free(Lv2LogSet* set);
-LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* set);
-LV2_API void SuperLog2_DebugKnownFormat(void);
-LV2_API void SuperLog2_DebugSummaryList(Lv2LogSet* set);
+                                 int32_t value1, int32_t value2) LV2_NOEXCEPT;
+LV2_API Lv2LogSet* SuperLog2_GetLogSet(int32_t set_index) LV2_NOEXCEPT;
+LV2_API int32_t SuperLog2_OpenNextLog(Lv2LogSet* set) LV2_NOEXCEPT;
+LV2_API void SuperLog2_CloseLog(Lv2LogSet* set) LV2_NOEXCEPT;
+LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count) LV2_NOEXCEPT;
+LV2_API Lv2Currency SuperLog2_GetBytesAnalyzed(void) LV2_NOEXCEPT;
+LV2_API int32_t SuperLog2_GetStatus(void) LV2_NOEXCEPT;
+LV2_API Lv2LogSet* LogSet_New(void) LV2_NOEXCEPT;
+LV2_API void LogSet_Free(Lv2LogSet* set) LV2_NOEXCEPT;
+LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* set) LV2_NOEXCEPT;
+LV2_API void SuperLog2_DebugKnownFormat(void) LV2_NOEXCEPT;
+LV2_API void SuperLog2_DebugSummaryList(Lv2LogSet* set) LV2_NOEXCEPT;
 
 /* ---- Dating a log file -------------------------------------------------------------------------- */
 /* zone: accepted and not used (dates follow the same rules as the analysis). */
 LV2_API int32_t GetLogFileDateRange2(const char* path, int64_t file_size, int64_t* first,
-                                     int64_t* last, const char* zone);
+                                     int64_t* last, const char* zone) LV2_NOEXCEPT;
 LV2_API int32_t CountCommasSpacesAndTabs(const char* line, int32_t* commas, int32_t* spaces,
-                                         int32_t* tabs);
+                                         int32_t* tabs) LV2_NOEXCEPT;
 
 /* ---- Site lists and content classification ------------------------------------------------------ */
-LV2_API int32_t FileTypes_Init(void);
-LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type, int32_t can_be_script);
-LV2_API int32_t SpecialPaths_Init(void);
-LV2_API int32_t SpecialPaths_Add(const char* pattern, int32_t content_type);
-LV2_API int32_t DefaultPageNames_Add(const char* name);
-LV2_API int32_t DefaultPageNames_Free(void);
-LV2_API int32_t TrackerDefs_Add(const char* name, int32_t kind);
-LV2_API int32_t Parse_GetContentType(const char* url, int32_t method);
+LV2_API int32_t FileTypes_Init(void) LV2_NOEXCEPT;
+LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type, int32_t can_be_script) LV2_NOEXCEPT;
+LV2_API int32_t SpecialPaths_Init(void) LV2_NOEXCEPT;
+LV2_API int32_t SpecialPaths_Add(const char* pattern, int32_t content_type) LV2_NOEXCEPT;
+LV2_API int32_t DefaultPageNames_Add(const char* name) LV2_NOEXCEPT;
+LV2_API int32_t DefaultPageNames_Free(void) LV2_NOEXCEPT;
+LV2_API int32_t TrackerDefs_Add(const char* name, int32_t kind) LV2_NOEXCEPT;
+LV2_API int32_t Parse_GetContentType(const char* url, int32_t method) LV2_NOEXCEPT;
 LV2_API int32_t ReferrerIsInternal(const char* referrer, const char* domain, int32_t domain_length,
-                                   const char* prefix, int32_t prefix_length);
+                                   const char* prefix, int32_t prefix_length) LV2_NOEXCEPT;
 
 /* ---- Pattern and host matching ------------------------------------------------------------------- */
-LV2_API int32_t lv_cmp_hostnames(const char* domain, const char* host);
+LV2_API int32_t lv_cmp_hostnames(const char* domain, const char* host) LV2_NOEXCEPT;
 
 /* ---- Visitors and visits ------------------------------------------------------------------------- */
-LV2_API int32_t Visitors_ExpireAll(void);
-LV2_API int32_t Visitors_FreeAll(void);
-LV2_API int32_t Visitor_DebugList(int32_t ignored);
+LV2_API int32_t Visitors_ExpireAll(void) LV2_NOEXCEPT;
+LV2_API int32_t Visitors_FreeAll(void) LV2_NOEXCEPT;
+LV2_API int32_t Visitor_DebugList(int32_t ignored) LV2_NOEXCEPT;
 
 /* ---- Template library loader -------------------------------------------------------------------- */
 /* Loads libLv2Res.so from exactly this path and binds its four functions; the handle, or 0.
  * A second call releases the library loaded by the first. */
-LV2_API intptr_t Lv2Res_Init(const char* full_path);
+LV2_API intptr_t Lv2Res_Init(const char* full_path) LV2_NOEXCEPT;
 /* Forwarders: 0 (or null) when no library is loaded or the function is missing. */
-LV2_API BSTR Lv2Res_GetRcData(const char* name);
-LV2_API int32_t Lv2Res_SaveRcDataToDisk(const char* name, const char* file_path);
-LV2_API BSTR Lv2Res_GetFileVersionBstr(void);
+LV2_API BSTR Lv2Res_GetRcData(const char* name) LV2_NOEXCEPT;
+LV2_API int32_t Lv2Res_SaveRcDataToDisk(const char* name, const char* file_path) LV2_NOEXCEPT;
+LV2_API BSTR Lv2Res_GetFileVersionBstr(void) LV2_NOEXCEPT;
 /* Releases the library: 1 when released, 0 when none was loaded or the release failed. */
-LV2_API int32_t Lv2Res_UnInit(void);
+LV2_API int32_t Lv2Res_UnInit(void) LV2_NOEXCEPT;
 
 #ifdef __cplusplus
 }

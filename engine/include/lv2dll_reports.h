@@ -244,136 +244,136 @@ typedef struct Lv2ScriptErrorDetailRow {
  */
 /* index LV2_REPORT_*; selected nonzero enables the slot (with its side effects). 0 for a bad
  * index. */
-LV2_API int32_t Reports_InitReport(int32_t index, int32_t number, int32_t selected);
+LV2_API int32_t Reports_InitReport(int32_t index, int32_t number, int32_t selected) LV2_NOEXCEPT;
 /* ids LV2_REPORT_OPT_*; answers 0. */
-LV2_API int32_t Report_SetOption_Long(int32_t id, int32_t value);
+LV2_API int32_t Report_SetOption_Long(int32_t id, int32_t value) LV2_NOEXCEPT;
 
 /* ---- Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES but Top Scripts), Top Scripts,
  * Bandwidth By File ------------------------------------------------------------------------
  */
-LV2_API int32_t Report_TopContent_InitResults(int32_t index);
+LV2_API int32_t Report_TopContent_InitResults(int32_t index) LV2_NOEXCEPT;
 LV2_API Lv2TopContentRow* Report_TopContent_NextResult(Lv2TopContentRow* record, int32_t index,
-                                                       int32_t* more);
-LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record, int32_t index);
-LV2_API int32_t ReportTopScripts_InitResults(void);
-LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record, int32_t* more);
-LV2_API Lv2TopScriptsRow* ReportTopScripts_Totals(Lv2TopScriptsRow* record);
-LV2_API int32_t ReportBandwidthByFile_InitResults(void);
-LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record, int32_t* more);
-LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record);
+                                                       int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record, int32_t index) LV2_NOEXCEPT;
+LV2_API int32_t ReportTopScripts_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TopScriptsRow* ReportTopScripts_Totals(Lv2TopScriptsRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportBandwidthByFile_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record) LV2_NOEXCEPT;
 
 /* ---- Time, bandwidth and summary reports --------------------------------------------------------
  */
-LV2_API int32_t ReportTotalsByDay_InitResults(void);
-LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record, int32_t* more);
-LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_Totals(Lv2TotalsByDayRow* record);
-LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* record, int32_t day);
-LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_Totals(Lv2TimeTripleRow* record);
-LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record, int32_t hour);
-LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record);
-LV2_API int32_t ReportVisitsPerDay_InitResults(void);
+LV2_API int32_t ReportTotalsByDay_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_Totals(Lv2TotalsByDayRow* record) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* record, int32_t day) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_Totals(Lv2TimeTripleRow* record) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record, int32_t hour) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportVisitsPerDay_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* record,
-                                                          int32_t* more);
-LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_Totals(Lv2VisitsPerDayRow* record);
-LV2_API int32_t ReportBandwidthByDay_InitResults(void);
+                                                          int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_Totals(Lv2VisitsPerDayRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportBandwidthByDay_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_NextResult(Lv2BandwidthByDayRow* record,
-                                                              int32_t* more);
-LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* record);
+                                                              int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* record) LV2_NOEXCEPT;
 /* 1 with the hour's values, 0 with zeros for an hour outside 0 to 23. */
 LV2_API int32_t ReportBandwidthByHour_GetResult(int32_t hour, Lv2Currency* received,
-                                                Lv2Currency* sent);
+                                                Lv2Currency* sent) LV2_NOEXCEPT;
 /* Sums over the 24 hours; returns the sent sum. */
-LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received, Lv2Currency* sent);
+LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received, Lv2Currency* sent) LV2_NOEXCEPT;
 /* Call once per run: sorting empties the table. */
-LV2_API int32_t ReportBandwidthByContentType_InitResults(void);
+LV2_API int32_t ReportBandwidthByContentType_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_NextResult(
-    Lv2BandwidthByContentTypeRow* record, int32_t* more);
+    Lv2BandwidthByContentTypeRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_Totals(
-    Lv2BandwidthByContentTypeRow* record);
+    Lv2BandwidthByContentTypeRow* record) LV2_NOEXCEPT;
 /* bucket 0 to 31; any other gives the sums. Returns the page views. */
 LV2_API Lv2Currency ReportVisitDurations_GetResult(int32_t bucket, Lv2Currency* visits,
-                                                   Lv2Currency* page_views);
+                                                   Lv2Currency* page_views) LV2_NOEXCEPT;
 /* Returns 256. Items 1 to 14. */
-LV2_API int32_t ReportVisitsSummary_InitResults(void);
-LV2_API Lv2Currency ReportVisitsSummary_GetResult(int32_t item, int32_t* ok);
+LV2_API int32_t ReportVisitsSummary_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportVisitsSummary_GetResult(int32_t item, int32_t* ok) LV2_NOEXCEPT;
 /* day 0 to 6, any other: the week's sums. Returns the visitors. */
 LV2_API Lv2Currency ReportVisitsSummary_GetResultForDayIndex(int32_t day, Lv2Currency* hits,
                                                              Lv2Currency* visits,
-                                                             Lv2Currency* visitors);
+                                                             Lv2Currency* visitors) LV2_NOEXCEPT;
 /* Items 1 to 5: reported visitors, visitors with at most one visit, with more, average and
  * median visit duration in seconds (the durations are kept whatever reports are enabled). */
-LV2_API int32_t ReportSummaryData_Init(void);
-LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok);
+LV2_API int32_t ReportSummaryData_Init(void) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok) LV2_NOEXCEPT;
 
 /* ---- Entry, exit, viewing-time and path reports (browser visits only) ---------------------------
  */
 /* Path analysis: after each NextResult, NextVisitPage gives the path's pages until more is 0. */
-LV2_API int32_t ReportEntryPages_InitResults(void);
-LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more);
-LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record);
-LV2_API int32_t ReportExitPages_InitResults(void);
-LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record, int32_t* more);
-LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record);
-LV2_API int32_t ReportPagesViewedLongest_InitResults(void);
+LV2_API int32_t ReportEntryPages_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportExitPages_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportPagesViewedLongest_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record,
-                                                               int32_t* more);
-LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* record);
-LV2_API int32_t ReportPagesViewedShortest_InitResults(void);
+                                                               int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_Totals(Lv2ViewingTimeRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportPagesViewedShortest_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_NextResult(Lv2ViewingTimeRow* record,
-                                                                int32_t* more);
-LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_Totals(Lv2ViewingTimeRow* record);
-LV2_API int32_t ReportPathAnalysis_InitResults(void);
-LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more);
-LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more);
-LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page);
-LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record);
+                                                                int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ViewingTimeRow* ReportPagesViewedShortest_Totals(Lv2ViewingTimeRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportPathAnalysis_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more) LV2_NOEXCEPT;
+LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page) LV2_NOEXCEPT;
+LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record) LV2_NOEXCEPT;
 
 /* ---- Referrer, visitor-name and domain reports
  * --------------------------------------------------- */
 /* ReportsDomains_InitResults takes LV2_REPORT_TOP_LEVEL_DOMAINS, _PRIMARY_DOMAINS or
  * _SECONDARY_DOMAINS; Next and Totals serve the one selected last. */
-LV2_API int32_t ReportReferrers_InitResults(void);
-LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more);
-LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record);
-LV2_API int32_t ReportOriginatingReferrers_InitResults(void);
+LV2_API int32_t ReportReferrers_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportOriginatingReferrers_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record,
-                                                              int32_t* more);
-LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_Totals(Lv2ReferrerRow* record);
-LV2_API int32_t ReportParasitePages_InitResults(void);
-LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, int32_t* more);
-LV2_API Lv2ParasiteRow* ReportParasitePages_Totals(Lv2ParasiteRow* record);
-LV2_API int32_t ReportVisitorDnsNames_InitResults(void);
-LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record, int32_t* more);
-LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record);
-LV2_API int32_t ReportsDomains_InitResults(int32_t index);
-LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more);
-LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record);
+                                                              int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_Totals(Lv2ReferrerRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportParasitePages_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ParasiteRow* ReportParasitePages_Totals(Lv2ParasiteRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportVisitorDnsNames_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportsDomains_InitResults(int32_t index) LV2_NOEXCEPT;
+LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record) LV2_NOEXCEPT;
 
 /* ---- Error reports: two-level lists (after each outer row, the inner Next until more is 0)
  * -------- */
-LV2_API int32_t ReportBadUrls_InitResults(void);
+LV2_API int32_t ReportBadUrls_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record,
-                                                       int32_t* more);
+                                                       int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record,
-                                                            int32_t* more);
-LV2_API Lv2ReservedTextCountRow* ReportBadUrls_Totals(Lv2ReservedTextCountRow* record);
-LV2_API int32_t ReportBadReferrers_InitResults(void);
+                                                            int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ReservedTextCountRow* ReportBadUrls_Totals(Lv2ReservedTextCountRow* record) LV2_NOEXCEPT;
+LV2_API int32_t ReportBadReferrers_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(
-    Lv2BadReferrerEngineRow* record, int32_t* more);
+    Lv2BadReferrerEngineRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ReservedTextCountRow* ReportBadReferrers_NextReferrer(Lv2ReservedTextCountRow* record,
-                                                                 int32_t* more);
-LV2_API Lv2Currency ReportBadReferrers_Totals(void);
-LV2_API int32_t ReportErrors_InitResults(void);
-LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t* more);
+                                                                 int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportBadReferrers_Totals(void) LV2_NOEXCEPT;
+LV2_API int32_t ReportErrors_InitResults(void) LV2_NOEXCEPT;
+LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* record,
-                                                      int32_t* more);
-LV2_API Lv2Currency ReportErrors_Totals(void);
-LV2_API int32_t ReportScriptErrors_InitResults(void);
+                                                      int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportErrors_Totals(void) LV2_NOEXCEPT;
+LV2_API int32_t ReportScriptErrors_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record,
-                                                            int32_t* more);
+                                                            int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(
-    Lv2ScriptErrorDetailRow* record, int32_t* more);
-LV2_API Lv2Currency ReportScriptErrors_Totals(void);
+    Lv2ScriptErrorDetailRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportScriptErrors_Totals(void) LV2_NOEXCEPT;
 
 #ifdef __cplusplus
 }

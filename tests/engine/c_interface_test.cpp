@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,26 @@ TEST(CInterface, LogSetStatusAndFreeStandingSets) {
     Lv2_FreeBstr(status.current_path);
     EXPECT_EQ(SuperLog2_OpenNextLog(set), 0);
     LogSet_Free(set);
+}
+
+// A report hook that throws from inside an export: the export catches it at its boundary, reports
+// it under its own name and returns normally.
+struct ThrowingHook {
+    std::vector<std::string> failures;
+    static void hook(int32_t kind, const char* caption, const char* text, void* ctx) {
+        auto* self = static_cast<ThrowingHook*>(ctx);
+        if (kind == LV2_HOOK_DEBUG) throw std::runtime_error(std::string("hook refused ") + text);
+        self->failures.push_back(std::string(caption) + ": " + text);
+    }
+};
+
+TEST(CInterface, AnExceptionInsideAnExportIsCaughtAndReported) {
+    ThrowingHook hook;
+    Lv2_SetReportHook(&ThrowingHook::hook, &hook);
+    Lv2_OutputDebugString("x");
+    Lv2_SetReportHook(nullptr, nullptr);
+    ASSERT_EQ(hook.failures.size(), 1u);
+    EXPECT_EQ(hook.failures[0], "Lv2_OutputDebugString: stopped by an exception: hook refused x");
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
     }
     EXPECT_EQ(family.directory_key_count(), 2u);
     ASSERT_TRUE(family.init_results(LV2_REPORT_TOP_DIRECTORIES));
-    const lv2::reports::ContentEntry* a = family.next(LV2_REPORT_TOP_DIRECTORIES);
+    const lv2::reports::ContentEntry* a = family.list(LV2_REPORT_TOP_DIRECTORIES).next();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->url->text, "/a/");
     EXPECT_EQ(a->hits, 400);

@@ -277,3 +277,44 @@ TEST(ErrorReports, BadReferrersFromASearchEngine) {
     ReportBadUrls_Totals(&b);
     EXPECT_EQ(count(b.count), 2);
 }
+
+TEST(ReportRows, ANullRecordSkipsARowThatStillCountsInTheTotals) {
+    // Three browser visits enter on /a.htm twice and /b.htm once; a robot visit makes a second
+    // user-agent category.
+    std::string log = line("1.1.1.1", 0, "/a.htm", 200, 1, "-", "Browser/5") +
+                      line("2.2.2.2", 0, "/a.htm", 200, 1, "-", "Browser/5") +
+                      line("3.3.3.3", 0, "/b.htm", 200, 1, "-", "Browser/5") +
+                      line("4.4.4.4", 0, "/b.htm", 200, 1, "-", "Robot/1");
+    reports_test::Run run(log, {LV2_REPORT_ENTRY_PAGES, LV2_REPORT_USER_AGENT_CATEGORIES},
+                          kAgents);
+    run.read();
+
+    ASSERT_EQ(ReportEntryPages_InitResults(), 1);
+    int32_t more = -1;
+    EXPECT_EQ(ReportEntryPages_NextResult(nullptr, &more), nullptr);
+    EXPECT_EQ(more, 1);  // /a.htm was taken without a record
+    Lv2EntryExitRow row{};
+    ReportEntryPages_NextResult(&row, &more);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(take(row.url), "/b.htm");
+    EXPECT_EQ(count(row.visits), 1);
+    ReportEntryPages_NextResult(&row, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(row.url, nullptr);
+    Lv2EntryExitRow totals{};
+    ReportEntryPages_Totals(&totals);
+    EXPECT_EQ(count(totals.visits), 3);
+
+    // The classification family follows the same rule.
+    ASSERT_EQ(ReportUserAgentCategories_InitResults(), 1);
+    ReportUserAgentCategories_NextResult(nullptr, &more);
+    EXPECT_EQ(more, 1);
+    Lv2UserAgentCategoryRow category{};
+    ReportUserAgentCategories_NextResult(&category, &more);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(category.category, LV2_CATEGORY_SEARCH_ENGINE);
+    Lv2_FreeBstr(category.singular);
+    Lv2_FreeBstr(category.plural);
+    ReportUserAgentCategories_NextResult(&category, &more);
+    EXPECT_EQ(more, 0);
+}

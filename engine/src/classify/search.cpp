@@ -42,7 +42,20 @@ template <typename Item>
 void reset_list(SearchList<Item>& list, const std::vector<Item*>& rows) {
     list.rows = rows;
     list.cursor = 0;
-    list.total = 0;
+    list.totals.reset();
+}
+
+// The next outer row of list; its counts (member counts) become the inner list.
+template <typename Item, typename Inner>
+Item* next_outer(SearchList<Item>& list, SearchSubList<Inner>& inner,
+                 SearchCounts<Inner> Item::*counts) {
+    Item* item = list.next();
+    if (item == nullptr) {
+        inner = {};
+        return nullptr;
+    }
+    build_sub_list(inner, item->*counts);
+    return item;
 }
 
 }  // namespace
@@ -332,6 +345,22 @@ std::int32_t SearchFamily::init_results() {
     phrases_of_provider = {};
     if (sorted_phrases_.empty() || sorted_engines_.empty() || sorted_providers_.empty()) return 0;
     return 1;
+}
+
+SearchPhrase* SearchFamily::next_phrase_of_engines() {
+    return next_outer(engines_per_phrase, engines_of_phrase, &SearchPhrase::engines);
+}
+
+SearchPhrase* SearchFamily::next_phrase_of_providers() {
+    return next_outer(providers_per_phrase, providers_of_phrase, &SearchPhrase::providers);
+}
+
+SearchEngine* SearchFamily::next_engine_of_phrases() {
+    return next_outer(phrases_per_engine, phrases_of_engine, &SearchEngine::phrases);
+}
+
+SearchProvider* SearchFamily::next_provider_of_phrases() {
+    return next_outer(phrases_per_provider, phrases_of_provider, &SearchProvider::phrases);
 }
 
 void build_sub_list(SearchSubList<SearchEngine>& out, const SearchCounts<SearchEngine>& from) {

@@ -86,14 +86,24 @@ template <typename Item>
 struct SearchList {
     std::vector<Item*> rows;
     std::size_t cursor = 0;
-    std::int64_t total = 0;
+    reports::RunningTotals<1> totals;  // of the hits of the rows read
+    // The next row (nullptr at the end).
+    Item* next() {
+        if (cursor >= rows.size()) return nullptr;
+        Item* item = rows[cursor++];
+        totals.add(0, item->hits);
+        return item;
+    }
 };
 
 // A sub-list of the row delivered last: items with their counts.
 template <typename Item>
 struct SearchSubList {
-    std::vector<std::pair<Item*, std::int64_t>> rows;
+    using Row = std::pair<Item*, std::int64_t>;  // item, hits
+    std::vector<Row> rows;
     std::size_t cursor = 0;
+    // The next row (nullptr at the end).
+    const Row* next() { return cursor < rows.size() ? &rows[cursor++] : nullptr; }
 };
 
 class SearchTables {
@@ -161,6 +171,13 @@ public:
 
     // The common InitResults of the seven search reports: prepares the lists once per run.
     std::int32_t init_results();
+
+    // The outer rows of the per-phrase, per-engine and per-provider reports: each makes its
+    // items the current inner list (emptied at the end).
+    SearchPhrase* next_phrase_of_engines();
+    SearchPhrase* next_phrase_of_providers();
+    SearchEngine* next_engine_of_phrases();
+    SearchProvider* next_provider_of_phrases();
 
     SearchList<SearchPhrase> phrases_list;   // SearchPhrases
     SearchList<SearchEngine> engines_list;   // SearchEngines

@@ -46,7 +46,7 @@ void TextResults::build(const absl::node_hash_map<std::string, CountedText>& fro
 const CountedText* TextResults::next() {
     if (cursor >= rows.size()) return nullptr;
     const CountedText* row = rows[cursor++];
-    total += row->visits;
+    total = reports::saturating_add(total, row->visits);
     return row;
 }
 

@@ -19,6 +19,7 @@
 #include "classify/user_agents.h"
 #include "visits/records.h"
 #include "reports/dispatcher.h"
+#include "reports/results.h"
 #include "run_needs.h"
 #include "string_pool.h"
 
@@ -49,11 +50,13 @@ struct TextResults {
 
 // A fixed-counter result list (categories, brands): places in result order with their counts.
 struct FixedResults {
-    std::vector<std::pair<std::int32_t, std::int64_t>> rows;
+    using Row = std::pair<std::int32_t, std::int64_t>;  // place, count
+    std::vector<Row> rows;
     std::size_t cursor = 0;
     // Takes the largest place until the largest is 0 or every place is taken (of equal counts
     // the lower place first), emptying the counters.
     void build(std::array<std::int64_t, kFixedPlaces>& counters);
+    [[nodiscard]] const Row* next() { return cursor < rows.size() ? &rows[cursor++] : nullptr; }
 };
 
 struct UserAgentTables {

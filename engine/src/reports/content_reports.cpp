@@ -63,13 +63,10 @@ void ContentFamily::init_all() {
 
 void ContentFamily::uninit_all() {
     for (auto& t : tables_) t.clear();
-    for (auto& r : results_) r.clear();
-    for (auto& t : totals_) t.reset();
+    for (auto& l : lists_) l.clear();
     scripts_.clear();
-    script_results_.clear();
-    script_totals_.reset();
-    bandwidth_results_.clear();
-    bandwidth_totals_.reset();
+    scripts_list.clear();
+    bandwidth_list.clear();
     // A new generation makes every URL's cached slot stale at once.
     url_generation_ = url_generations_.next();
     url_slots_ = {};
@@ -179,58 +176,29 @@ void ContentFamily::count_visit(const Visitor& visitor) {
     }
 }
 
-bool ContentFamily::init_results(std::int32_t index) {
-    if (index < LV2_REPORT_TOP_URLS || index > LV2_REPORT_TOP_DIRECTORIES || index == LV2_REPORT_TOP_SCRIPTS) return false;
-    totals_[index].reset();
-    results_[index].clear();
-    if (tables_[index].empty()) return false;
-    return results_[index].build(tables_[index].entries(), content_order);
+bool ContentFamily::is_top_content(std::int32_t index) {
+    return index >= LV2_REPORT_TOP_URLS && index <= LV2_REPORT_TOP_DIRECTORIES &&
+           index != LV2_REPORT_TOP_SCRIPTS;
 }
 
-const ContentEntry* ContentFamily::next(std::int32_t index) {
-    if (index < LV2_REPORT_TOP_URLS || index > LV2_REPORT_TOP_DIRECTORIES || index == LV2_REPORT_TOP_SCRIPTS) return nullptr;
-    const ContentEntry* e = results_[index].next();
-    if (e != nullptr) {
-        totals_[index].add(0, e->hits);
-        totals_[index].add(1, e->visits);
-        totals_[index].add(2, e->bytes);
-    }
-    return e;
+bool ContentFamily::init_results(std::int32_t index) {
+    if (!is_top_content(index)) return false;
+    ContentList& l = list(index);
+    l.clear();
+    if (tables_[static_cast<std::size_t>(index)].empty()) return false;
+    return l.build(tables_[static_cast<std::size_t>(index)].entries(), content_order);
 }
 
 bool ContentFamily::scripts_init_results() {
-    script_totals_.reset();
-    script_results_.clear();
+    scripts_list.clear();
     if (scripts_.empty()) return false;
-    return script_results_.build(scripts_.entries(), script_order);
-}
-
-const ScriptEntry* ContentFamily::scripts_next() {
-    const ScriptEntry* e = script_results_.next();
-    if (e != nullptr) {
-        script_totals_.add(0, e->hits);
-        script_totals_.add(1, e->good);
-        script_totals_.add(2, e->bad);
-        script_totals_.add(3, e->bytes);
-    }
-    return e;
+    return scripts_list.build(scripts_.entries(), script_order);
 }
 
 bool ContentFamily::bandwidth_init_results() {
-    bandwidth_totals_.reset();
-    bandwidth_results_.clear();
+    bandwidth_list.clear();
     if (tables_[LV2_REPORT_TOP_URLS].empty()) return false;
-    return bandwidth_results_.build(tables_[LV2_REPORT_TOP_URLS].entries(), bandwidth_order);
-}
-
-const ContentEntry* ContentFamily::bandwidth_next() {
-    const ContentEntry* e = bandwidth_results_.next();
-    if (e != nullptr) {
-        bandwidth_totals_.add(0, e->hits);
-        bandwidth_totals_.add(1, e->visits);
-        bandwidth_totals_.add(2, e->bytes);
-    }
-    return e;
+    return bandwidth_list.build(tables_[LV2_REPORT_TOP_URLS].entries(), bandwidth_order);
 }
 
 }  // namespace lv2::reports

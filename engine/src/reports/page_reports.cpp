@@ -27,25 +27,30 @@ std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
 void PageFamily::init_all() {
     entry_pages.clear();
     exit_pages.clear();
-    entry_results.clear();
-    exit_results.clear();
-    entry_totals.reset();
-    exit_totals.reset();
+    entry_list.clear();
+    exit_list.clear();
     viewing.clear();
     viewing_stale_ = true;
-    longest_results.clear();
-    shortest_results.clear();
-    longest_totals.reset();
-    shortest_totals.reset();
+    longest_list.clear();
+    shortest_list.clear();
     path_index = {};
     paths = {};
     path_generation_ = path_generations_.next();
     path_pages_ = {};
     path_store_ = {};
-    path_results.clear();
-    path_totals.reset();
-    current_path = nullptr;
-    page_cursor = 0;
+    path_list.clear();
+    current_path_ = nullptr;
+    page_cursor_ = 0;
+}
+
+bool PageFamily::page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list) {
+    list.clear();
+    if (table.empty()) return false;
+    return list.build(table.entries(), [](const PageVisits& a, const PageVisits& b) {
+        if (a.visits != b.visits) return a.visits > b.visits;
+        return text_less(a.url ? a.url->text : std::string_view{},
+                         b.url ? b.url->text : std::string_view{});
+    });
 }
 
 namespace {
@@ -155,9 +160,7 @@ void PageFamily::rank_path_pages() {
 }
 
 bool PageFamily::viewing_init(bool longest) {
-    auto& totals = longest ? longest_totals : shortest_totals;
-    auto& results = longest ? longest_results : shortest_results;
-    totals.reset();
+    ViewingList& results = longest ? longest_list : shortest_list;
     results.clear();
     if (viewing.empty()) return false;
     // Both lists share the averages and medians; they change only when visits are counted.
@@ -182,6 +185,42 @@ bool PageFamily::viewing_init(bool longest) {
         if (a.page_views != b.page_views) return a.page_views > b.page_views;
         return text_less(a.url->text, b.url->text);
     });
+}
+
+bool PageFamily::path_init_results() {
+    path_list.clear();
+    current_path_ = nullptr;
+    page_cursor_ = 0;
+    if (paths.empty()) return false;
+    // Pages compare by their texts; equal ranks are the same page (texts are distinct).
+    rank_path_pages();
+    return path_list.build(paths, [](const PathEntry& a, const PathEntry& b) {
+        if (a.visits != b.visits) return a.visits > b.visits;
+        if (a.pages.size() != b.pages.size()) return a.pages.size() > b.pages.size();
+        for (std::size_t i = 0; i < a.pages.size(); ++i) {
+            const std::uint32_t ra = a.pages[i]->path_rank.index;
+            const std::uint32_t rb = b.pages[i]->path_rank.index;
+            if (ra != rb) return ra < rb;
+        }
+        return false;
+    });
+}
+
+const PathEntry* PageFamily::next_path() {
+    current_path_ = path_list.next();
+    page_cursor_ = 0;
+    return current_path_;
+}
+
+const UrlEntry* PageFamily::next_page() {
+    if (current_path_ == nullptr || page_cursor_ >= current_path_->pages.size()) return nullptr;
+    return current_path_->pages[page_cursor_++];
+}
+
+const UrlEntry* PageFamily::page_of_path(std::int32_t n) const {
+    if (current_path_ == nullptr || n < 1 || static_cast<std::size_t>(n) > current_path_->pages.size())
+        return nullptr;
+    return current_path_->pages[static_cast<std::size_t>(n) - 1];
 }
 
 }  // namespace lv2::reports

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/bstr.h"
@@ -114,22 +117,75 @@ private:
     std::size_t cursor_ = 0;
 };
 
-// Running sums of a family's read rows. `to_currency` multiplies them by 10000 in place and is
-// meant to be called once, after the last row; the sums are reset only by `reset` (InitResults).
+// A count plus another, held at the largest count instead of wrapping (a hostile log can make
+// byte counts as large as it likes).
+[[nodiscard]] inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// A count as Currency (value x 10000), saturated.
+[[nodiscard]] inline std::int64_t currency(std::int64_t count) {
+    return platform::currency_from_count(count);
+}
+
+// Running sums of a family's read rows. `to_currency` converts them to Currency in place and is
+// meant to be called once, after the last row (a second call scales them again); the sums are
+// reset only by `reset` (InitResults).
 template <std::size_t N>
 struct RunningTotals {
     std::array<std::int64_t, N> sum{};
     void reset() { sum.fill(0); }
-    void add(std::size_t i, std::int64_t v) { sum[i] += v; }
+    void add(std::size_t i, std::int64_t v) { sum[i] = saturating_add(sum[i], v); }
     std::array<std::int64_t, N>& to_currency() {
-        for (auto& s : sum) s *= platform::kCurrencyScale;
+        for (auto& s : sum) s = currency(s);
         return sum;
     }
 };
 
-[[nodiscard]] inline std::int64_t currency(std::int64_t count) {
-    return count * platform::kCurrencyScale;
-}
+// A report's sorted rows with the running totals of the rows read so far: what InitResults
+// builds, NextResult walks and Totals reads. counts(entry) gives the entry's figures that add up
+// into the totals, in the totals' order (a std::array).
+template <class Entry, auto counts>
+class ResultList {
+public:
+    static constexpr std::size_t kTotals =
+        std::tuple_size_v<decltype(counts(std::declval<const Entry&>()))>;
+
+    // Sorts the entries into rows and restarts the cursor and the totals; true when there is a
+    // row.
+    template <class Range, class Less>
+    bool build(Range& entries, Less less) {
+        totals.reset();
+        return rows_.build(entries, less);
+    }
+    // The same for the entries keep(entry) accepts.
+    template <class Range, class Less, class Keep>
+    bool build_if(Range& entries, Less less, Keep keep) {
+        totals.reset();
+        return rows_.build_if(entries, less, keep);
+    }
+    // No rows, zero totals.
+    void clear() {
+        rows_.clear();
+        totals.reset();
+    }
+    // The next row (nullptr at the end), added to the totals.
+    const Entry* next() {
+        const Entry* e = rows_.next();
+        if (e == nullptr) return nullptr;
+        const auto c = counts(*e);
+        for (std::size_t i = 0; i < kTotals; ++i) totals.add(i, c[i]);
+        return e;
+    }
+    [[nodiscard]] std::size_t size() const { return rows_.size(); }
+
+    RunningTotals<kTotals> totals;
+
+private:
+    SortedResults<Entry> rows_;
+};
 
 // A BSTR of the text; "-" for an empty text when dash_if_empty.
 [[nodiscard]] inline BSTR text_bstr(std::string_view text, bool dash_if_empty = false) {

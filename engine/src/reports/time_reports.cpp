@@ -79,12 +79,9 @@ void TimeFamily::uninit_all() {
     keep_per_day = false;
     totals_by_day.clear();
     visits_per_day.clear();
-    day_results.clear();
-    per_day_results.clear();
-    bandwidth_day_results.clear();
-    day_totals.reset();
-    per_day_totals.reset();
-    bandwidth_day_totals.reset();
+    day_list.clear();
+    visits_day_list.clear();
+    bandwidth_day_list.clear();
     summary = {};
 }
 
@@ -176,6 +173,28 @@ void TimeFamily::count_visit(const Visitor& visitor) {
     }
 }
 
+namespace {
+
+// Rows by day number: date order.
+template <class Row>
+bool date_order(const Row& a, const Row& b) {
+    return a.first < b.first;
+}
+
+}  // namespace
+
+bool TimeFamily::day_init_results() {
+    return day_list.build(totals_by_day, date_order<DayTotalsRow>);
+}
+
+bool TimeFamily::visits_day_init_results() {
+    return visits_day_list.build(visits_per_day, date_order<VisitsDayRow>);
+}
+
+bool TimeFamily::bandwidth_day_init_results() {
+    return bandwidth_day_list.build(visits_per_day, date_order<VisitsDayRow>);
+}
+
 std::int32_t TimeFamily::visits_summary() {
     summary = {};
     for (std::int32_t d = 1; d <= 5; ++d) {
@@ -222,11 +241,9 @@ std::int32_t TimeFamily::visits_summary() {
 void ContentTypeBytesFamily::init_all() {
     sent = {};
     received = {};
-    order = {};
-    order_sent = {};
-    order_received = {};
-    order_count = 0;
-    cursor = 0;
+    rows_ = {};
+    row_count_ = 0;
+    cursor_ = 0;
     totals.reset();
 }
 
@@ -234,33 +251,35 @@ void ContentTypeBytesFamily::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
-        if (type < 0 || type > 11) continue;
+        if (type < 0 || type > LV2_CONTENT_IGNORED) continue;
         sent[type] += static_cast<std::int64_t>(hit.bytes);
     }
 }
 
-void ContentTypeBytesFamily::init_results() {
+bool ContentTypeBytesFamily::init_results() {
     totals.reset();
-    for (std::int32_t t = 0; t < 12; ++t) {
+    for (std::size_t t = 0; t < sent.size(); ++t) {
         totals.add(0, received[t]);
         totals.add(1, sent[t]);
     }
-    order_count = 0;
-    cursor = 0;
-    while (order_count < 12) {
-        std::int32_t best = -1;
-        for (std::int32_t t = 0; t < 12; ++t) {
+    row_count_ = 0;
+    cursor_ = 0;
+    while (row_count_ < rows_.size()) {
+        std::size_t best = sent.size();
+        for (std::size_t t = 0; t < sent.size(); ++t) {
             if (sent[t] == 0 && received[t] == 0) continue;
-            if (best < 0 || sent[t] > sent[best]) best = t;
+            if (best == sent.size() || sent[t] > sent[best]) best = t;
         }
-        if (best < 0) break;
-        order[order_count] = best;
-        order_sent[order_count] = sent[best];
-        order_received[order_count] = received[best];
-        ++order_count;
+        if (best == sent.size()) break;
+        rows_[row_count_++] = {static_cast<std::int32_t>(best), received[best], sent[best]};
         sent[best] = 0;
         received[best] = 0;
     }
+    return true;
+}
+
+const ContentTypeBytes* ContentTypeBytesFamily::next() {
+    return cursor_ < row_count_ ? &rows_[cursor_++] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
