@@ -260,12 +260,15 @@ LV2_API void TimeZoneContext_Save(TimeZoneContext* context) LV2_NOEXCEPT;
 LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west) LV2_NOEXCEPT;
 LV2_API void TimeZoneContext_UseUtc(void) LV2_NOEXCEPT;
 LV2_API int32_t TimeZoneContext_UseLocal(void) LV2_NOEXCEPT;
-/* Zone names: IANA names ("Europe/Berlin") and runtime forms ("GMT+05:00DST", "PST8PDT").
- * Returns 0; 1 for a missing name; -1 when the environment cannot be changed or the zone is
- * unknown. */
+/* Zone names: names of the system zone database ("Europe/Berlin", "PST8PDT", a zone file's
+ * path), or "GMT" with the offset west of UTC and "DST" for daylight saving time by the United
+ * States rules ("GMT+05:00DST", "GMT-05:30"). Other forms of TZ are refused. Zones are read from
+ * the database; the engine never sets TZ or calls tzset, except in Lv2Date_SetTz, whose job is to
+ * set TZ for the process. Answers LV2_ZONE_*: -1 also when the environment cannot be changed. */
 LV2_API int32_t Lv2Date_SetTz(const char* zone) LV2_NOEXCEPT;
 /* Makes the zone the engine's local zone (the one log dates in local time and local breakdowns
- * use). Returns 0; 1 for a missing name; -1 for an unknown zone. */
+ * use); it starts as the zone TZ named when the engine first needed one, or the system zone.
+ * Answers LV2_ZONE_*. */
 LV2_API int32_t Lv2Date_SetLocalZone(const char* zone) LV2_NOEXCEPT;
 LV2_API void Lv2Date_tzset(void) LV2_NOEXCEPT;
 LV2_API void Lv2Date_DebugTz(void) LV2_NOEXCEPT;

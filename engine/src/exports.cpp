@@ -337,7 +337,7 @@ LV2_API int32_t Lv2Date_SetTz(const char* zone) noexcept {
         engine().tz.capture();
         std::size_t len = std::strlen(zone);
         if (len > 124) return LV2_ZONE_UNKNOWN;
-        auto loaded = lv2::Zone::load(std::string_view(zone, len));
+        auto loaded = engine().tz.load(std::string_view(zone, len));
         if (!loaded) return LV2_ZONE_UNKNOWN;
         int rc = len == 0 ? ::unsetenv("TZ") : ::setenv("TZ", zone, 1);
         if (rc != 0) return LV2_ZONE_UNKNOWN;
@@ -356,7 +356,7 @@ LV2_API int32_t Lv2Date_SetLocalZone(const char* zone) noexcept {
 LV2_API void Lv2Date_tzset(void) noexcept {
     platform::c_call(__func__, [&] {
         const char* tz = std::getenv("TZ");
-        auto zone = lv2::Zone::load(tz ? tz : "");
+        auto zone = engine().tz.load(tz ? tz : "");
         engine().tz.set_runtime_zone(zone ? zone : lv2::Zone::utc());
     });
 }

@@ -1,5 +1,7 @@
 #include "time_contexts.h"
 
+#include <cstdlib>
+
 namespace lv2 {
 
 ZoneContext TimeContexts::context_of(const Zone& zone) {
@@ -9,15 +11,37 @@ ZoneContext TimeContexts::context_of(const Zone& zone) {
 void TimeContexts::capture() {
     if (captured_) return;
     captured_ = true;
-    local_ = Zone::load("");
+    // The one read of the environment: the zone the process was started in.
+    if (const char* tz = std::getenv("TZ")) process_tz_ = tz;
+    local_ = load("");
     if (!local_) local_ = Zone::utc();
     local_ctx_ = context_of(*local_);
     local_cursor_.reset(local_);
 }
 
+std::shared_ptr<const Zone> TimeContexts::load(std::string_view name) {
+    auto found = zones_.find(name);
+    if (found != zones_.end()) return found->second;
+    std::shared_ptr<const Zone> zone = name.empty() ? process_zone() : Zone::load(name);
+    if (zone) zones_.emplace(std::string(name), zone);
+    return zone;
+}
+
+std::shared_ptr<const Zone> TimeContexts::process_zone() {
+    capture();
+    // An empty TZ is UTC, as the C runtime reads it; a TZ the database does not know is too.
+    if (process_tz_) {
+        if (process_tz_->empty()) return Zone::utc();
+        auto zone = Zone::load(*process_tz_);
+        return zone ? zone : Zone::utc();
+    }
+    auto system = Zone::load("/etc/localtime");
+    return system ? system : Zone::utc();
+}
+
 bool TimeContexts::set_local_zone(std::string_view name) {
     capture();
-    auto zone = Zone::load(name);
+    auto zone = load(name);
     if (!zone) return false;
     local_ = zone;
     local_ctx_ = context_of(*local_);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "time_zone.h"
@@ -21,6 +24,10 @@ class TimeContexts {
 public:
     // Captures the UTC and local contexts once per process (local: the process's own zone).
     void capture();
+    // The zone of a name (Zone::load), loaded once per name; an empty name is the process's
+    // own zone: TZ as it was at the first capture, or the system zone (/etc/localtime), else
+    // UTC. Returns nullptr for an unknown name.
+    [[nodiscard]] std::shared_ptr<const Zone> load(std::string_view name);
     // Makes a zone the local context (IANA name or runtime form); false for an unknown zone.
     [[nodiscard]] bool set_local_zone(std::string_view name);
     void use_utc();
@@ -46,7 +53,11 @@ public:
 
 private:
     static ZoneContext context_of(const Zone& zone);
+    [[nodiscard]] std::shared_ptr<const Zone> process_zone();
+
     bool captured_ = false;
+    std::optional<std::string> process_tz_;  // TZ at the first capture
+    std::map<std::string, std::shared_ptr<const Zone>, std::less<>> zones_;
     std::shared_ptr<const Zone> local_;
     std::shared_ptr<const Zone> current_ = Zone::utc();
     ZoneContext local_ctx_;
