@@ -46,10 +46,11 @@ void BM_ParseCombinedLine(benchmark::State& state) {
     lv2::LineScratch scratch;
     lv2::LogLine out;
     std::string line;
+    const lv2::CompiledLayout fields(layout);  // as a log set holds it
     for (auto _ : state) {
         line = kLine;
         benchmark::DoNotOptimize(
-            lv2::parse_line(line.data(), line.size(), layout, opts, scratch, out));
+            lv2::parse_line(line.data(), line.size(), fields, opts, scratch, out));
     }
 }
 BENCHMARK(BM_ParseCombinedLine);

@@ -90,7 +90,38 @@ struct LineScratch {
 // broken up as "}}>" so that no text can end a CDATA section of the report XML.
 void clean_line(char* line, std::size_t length);
 
+struct ParseState;
+// What one column means: fills the line's fields from the column; false when the line must be
+// skipped as a request of another service.
+using FieldHandler = bool (*)(std::string_view column, ParseState& state);
+
+// A layout compiled once into the handlers of its columns, so that reading a line runs one
+// handler per column instead of deciding per line what each field letter means.
+class CompiledLayout {
+public:
+    CompiledLayout() = default;
+    explicit CompiledLayout(const Layout& layout);
+
+    // A column handler, or a change of the column splitter (handler null).
+    struct Step {
+        FieldHandler handle = nullptr;
+        char delimiter = 'S';
+    };
+    [[nodiscard]] const std::vector<Step>& steps() const { return steps_; }
+    [[nodiscard]] bool local_w3c_dates() const { return local_w3c_dates_; }
+    [[nodiscard]] bool url_encoded_agents() const { return url_encoded_agents_; }
+
+private:
+    std::vector<Step> steps_;
+    bool local_w3c_dates_ = false;     // W3C dates ("3") are local time (H-Sphere)
+    bool url_encoded_agents_ = false;  // W3C (IIS) writes agents URL-encoded
+};
+
 // Parses the line (mutable: some columns are decoded or trimmed in place).
+[[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fields,
+                                     const ParseOptions& options, LineScratch& scratch,
+                                     LogLine& out);
+// The same for a layout compiled for this one line (tests and tools).
 [[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                                      const ParseOptions& options, LineScratch& scratch,
                                      LogLine& out);

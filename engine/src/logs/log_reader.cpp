@@ -255,15 +255,20 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         directive = false;
     }
     if (directive) {
+        s.fields = CompiledLayout(s.layout);
         ++stats.skipped[LV2_SKIP_DIRECTIVE];
         s.pending = LogSet::Pending::kDirective;
         return LineKind::kDirective;
     }
-    if (!s.layout.known && !detect_by_delimiters(text, s.layout)) {
-        ++stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
-        return LineKind::kDropped;
+    if (!s.layout.known) {
+        if (!detect_by_delimiters(text, s.layout)) {
+            ++stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
+            return LineKind::kDropped;
+        }
+        s.fields = CompiledLayout(s.layout);
     }
-    ParseResult r = parse_line(s.line_data(), s.line_size(), s.layout, ctx.parse, s.scratch, s.parsed);
+    ParseResult r =
+        parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
         static constexpr int kReasons[kParseResultCount] = {
             LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE, LV2_SKIP_WRONG_SERVICE};

@@ -87,6 +87,7 @@ public:
     [[nodiscard]] std::string_view line() const { return {line_data_, line_size_}; }
 
     Layout layout;
+    CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
     LineScratch scratch;
     LogLine parsed;
     std::int64_t pending_time = 0;
