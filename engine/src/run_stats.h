@@ -18,7 +18,7 @@ namespace lv2 {
 
 struct RunStats {
     std::int64_t lines_read = 0;       // physical lines, cut ones included
-    std::int64_t lines_truncated = 0;  // longer than the line limit, cut and parsed
+    std::int64_t lines_truncated = 0;  // longer than the line limit: skipped as too long
     std::int64_t read_errors = 0;      // files that failed or vanished while being read
     std::int64_t files_opened = 0;
     std::int64_t files_failed = 0;  // files that could not be opened

@@ -96,19 +96,26 @@ TEST_F(Reader, MissingFileIsSkipped) {
     EXPECT_EQ(e.run().stats.files_failed, 1);
 }
 
-TEST_F(Reader, LongLinesAreReadWholeOrCut) {
+TEST_F(Reader, LongLinesAreReadWholeAndLinesOverTheLimitAreSkippedAsTooLong) {
     std::string long_url = "/x?" + std::string(3000, 'q');
     std::string huge(70000, 'z');
-    std::string content =
-        clf_line("1.1.1.1", 1, long_url) + huge + "\n" + clf_line("1.1.1.1", 2, "/after.htm");
+    // A request line past 64 KiB: cut, it would lose its status and bytes.
+    std::string probe = clf_line("6.6.6.6", 2, "/" + std::string(70000, 'A'));
+    std::string content = clf_line("1.1.1.1", 1, long_url) + huge + "\n" + probe +
+                          clf_line("1.1.1.1", 3, "/after.htm");
     ASSERT_TRUE(e.run().reader.set_count(1));
     ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
     run_all();
     ASSERT_EQ(seen.urls.size(), 2u);
     EXPECT_EQ(seen.urls[0], "/x");  // a 3000-byte request line keeps its status and bytes
     EXPECT_EQ(seen.urls[1], "/after.htm");
-    EXPECT_EQ(e.run().stats.lines_truncated, 1);
-    EXPECT_EQ(e.run().stats.hit_bytes, 200);
+    const lv2::RunStats& stats = e.run().stats;
+    EXPECT_EQ(stats.lines_read, 4);
+    EXPECT_EQ(stats.lines_truncated, 2);
+    EXPECT_EQ(stats.skipped[LV2_SKIP_TOO_LONG], 2);
+    EXPECT_EQ(stats.hits, 2);
+    EXPECT_EQ(stats.hits_by_status[0], 0);  // no hit without a status
+    EXPECT_EQ(stats.hit_bytes, 200);
 }
 
 TEST_F(Reader, HighBytesAndTruncatedLastLine) {

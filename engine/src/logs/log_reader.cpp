@@ -92,6 +92,7 @@ void LogSet::release_buffers(RunStats* stats) {
     std::string().swap(line_);
     line_data_ = nullptr;
     line_size_ = 0;
+    line_too_long_ = false;
     parsed.clear();
     scratch = LineScratch{};
 }
@@ -123,6 +124,7 @@ bool LogSet::refill(RunStats* stats, std::int64_t* run_bytes) {
 
 bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
     line_.clear();
+    line_too_long_ = false;
     for (;;) {
         if (pos_ >= end_) {
             if (refill(stats, run_bytes)) continue;
@@ -172,6 +174,7 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
     }
     line_data_ = line_.data();
     line_size_ = line_.size();
+    line_too_long_ = truncated;
     if (stats != nullptr) {
         ++stats->lines_read;
         if (truncated) ++stats->lines_truncated;
@@ -234,8 +237,15 @@ void LogReader::exhaust(LogSet& s, RunStats* stats) {
 }
 
 LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
-    clean_line(s.line_data(), s.line_size());
     RunStats& stats = *ctx.stats;
+    if (s.line_too_long()) {
+        // Almost always an attack probe; its cut-off status and bytes must not make a hit.
+        ++stats.skipped[LV2_SKIP_TOO_LONG];
+        s.pending_time = 0;
+        s.pending = LogSet::Pending::kNone;
+        return LineKind::kDropped;
+    }
+    clean_line(s.line_data(), s.line_size());
     if (s.line_size() == 0) {
         ++stats.skipped[LV2_SKIP_EMPTY];
         return LineKind::kDropped;

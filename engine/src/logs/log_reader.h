@@ -17,7 +17,8 @@ namespace lv2 {
 
 inline constexpr int kMaxLogSets = 1024;
 inline constexpr std::size_t kMaxPathLength = 260;
-// Lines are read whole up to this many bytes; longer ones are cut there and parsed.
+// Lines are read whole up to this many bytes. A longer one has lost the columns past the cut (its
+// status and bytes among them): it is skipped and counted as too long, never parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 // A set reads its files through a buffer of this size. Its first read is smaller: every set
 // reads its first line before the merge can order the sets, and a set that then waits for its
@@ -85,6 +86,8 @@ public:
     [[nodiscard]] char* line_data() const { return line_data_; }
     [[nodiscard]] std::size_t line_size() const { return line_size_; }
     [[nodiscard]] std::string_view line() const { return {line_data_, line_size_}; }
+    // Whether the line read last was longer than kMaxLineLength (line() holds its start).
+    [[nodiscard]] bool line_too_long() const { return line_too_long_; }
 
     Layout layout;
     CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
@@ -114,6 +117,7 @@ private:
     std::string line_;
     char* line_data_ = nullptr;
     std::size_t line_size_ = 0;
+    bool line_too_long_ = false;
 };
 
 class LogReader {
