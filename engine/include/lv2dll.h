@@ -211,7 +211,7 @@ typedef struct Lv2RunStats {
     int64_t bytes_analyzed;
     int64_t hits_held_peak; /* the most hits that open visits held at once */
     int64_t read_buffers_peak; /* the most bytes the log sets' read buffers held at once */
-    /* Hits whose bytes field was past 2^53 (a broken or hostile line): counted with 0 bytes. */
+    /* Lines whose bytes column was past 2^53 (a broken or hostile line): read as 0 bytes. */
     int64_t bad_bytes;
     /* Hits per status code 100 to 599; slot 0 holds hits without a status or with another. */
     int64_t hits_by_status[LV2_STATUS_SLOTS];

@@ -6,6 +6,7 @@
 #include <climits>
 #include <ctime>
 
+#include "counts.h"
 #include "reports/report_set.h"
 
 namespace lv2 {
@@ -18,7 +19,7 @@ void RunTotals::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept) continue;
         ++stats_.hits_reported;
-        stats_.bytes_reported += static_cast<std::int64_t>(hit.bytes);
+        add_bytes(stats_.bytes_reported, hit.bytes);
     }
 }
 

@@ -274,6 +274,7 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) noexcept {
         out->bytes_analyzed = run.reader.bytes_analyzed();
         out->hits_held_peak = s.hits_held_peak;
         out->read_buffers_peak = s.read_buffer_bytes_peak;
+        out->bad_bytes = s.bad_bytes;
         for (int i = 0; i < LV2_STATUS_SLOTS; ++i) out->hits_by_status[i] = s.hits_by_status[i];
         return 1;
     });

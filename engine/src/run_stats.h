@@ -39,6 +39,7 @@ struct RunStats {
     std::int64_t last_time = 0;
     std::int64_t read_buffer_bytes = 0;       // held by the log sets now
     std::int64_t read_buffer_bytes_peak = 0;  // the most they held at once
+    std::int64_t bad_bytes = 0;  // lines whose bytes column was past kMaxBytesField (read as 0)
 };
 
 }  // namespace lv2

@@ -52,6 +52,34 @@ TEST(LineParser, NcsaCombinedLine) {
     EXPECT_TRUE(p.line.cookie.empty());
 }
 
+// A bytes column past 2^53 is broken (or hostile): it reads as 0 and is marked, so that no sum
+// can go negative; up to 2^53 the column reads exactly.
+TEST(LineParser, BytesPast2To53AreBadAndReadAsZero) {
+    struct Case {
+        const char* column;
+        std::uint64_t bytes;
+        bool bad;
+    } cases[] = {
+        {"2326", 2326, false},
+        {"-", 0, false},
+        {"1000000000000000", 1000000000000000ULL, false},  // 10^15
+        {"9007199254740992", 9007199254740992ULL, false},  // 2^53
+        {"9007199254740993", 0, true},
+        {"18446744073709551617", 0, true},  // 2^64 + 1
+        {"000000000000000000000000000042", 42, false},
+    };
+    for (const Case& c : cases) {
+        Parsed p;
+        parse(p,
+              std::string("1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /a.htm HTTP/1.0\" 200 ") +
+                  c.column + " \"-\" \"A\"",
+              layout_of("Shmw1qrcfaz"));
+        ASSERT_EQ(p.result, lv2::ParseResult::kOk) << c.column;
+        EXPECT_EQ(p.line.bytes, c.bytes) << c.column;
+        EXPECT_EQ(p.line.bad_bytes, c.bad) << c.column;
+    }
+}
+
 TEST(LineParser, JoinOptionKeepsTheWholeUrl) {
     Parsed p;
     lv2::ParseOptions opts;

@@ -346,3 +346,35 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     // The duration still runs to the visit's last hit, whatever that hit's filter result.
     EXPECT_EQ(count(ReportSummaryData_GetResult(4, &ok)), 5);
 }
+
+TEST(ReportSums, ByteCountsSaturateInsteadOfGoingNegative) {
+    // 1100 hits of 2^53 bytes each pass 2^63: every sum and its Currency scaling hold at the
+    // largest value. A bytes column past 2^53 counts as 0 and is counted as bad.
+    std::string log;
+    for (long i = 0; i < 1100; ++i) log += line("1.1.1.1", i, "/big.zip", 200, 1L << 53);
+    log += "3.3.3.3 - - [13/Jul/2006:00:00:00 +0000] \"GET /x.htm HTTP/1.1\" 200 "
+           "18446744073709551617 \"-\" \"Agent/1.0\"\n";
+    reports_test::Run run(log, {LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
+    run.read();
+    const Lv2RunStats stats = run.stats();
+    EXPECT_EQ(stats.hits, 1101);
+    EXPECT_EQ(stats.hit_bytes, INT64_MAX);
+    EXPECT_EQ(stats.bytes_reported, INT64_MAX);
+    EXPECT_EQ(stats.bad_bytes, 1);
+    ASSERT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_URLS), 1);
+    Lv2TopContentRow row{};
+    int32_t more = 0;
+    Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+    EXPECT_EQ(reports_test::take(row.url), "/big.zip");
+    EXPECT_EQ(row.bytes, INT64_MAX);
+    while (more != 0) {
+        Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+        Lv2_FreeBstr(row.url);
+    }
+    Lv2TopContentRow totals{};
+    Report_TopContent_Totals(&totals, LV2_REPORT_TOP_URLS);
+    EXPECT_EQ(totals.bytes, INT64_MAX);
+    Lv2Currency received = 0, sent = 0;
+    EXPECT_EQ(ReportBandwidthByHour_Totals(&received, &sent), INT64_MAX);
+    EXPECT_GE(sent, 0);
+}

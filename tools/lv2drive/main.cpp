@@ -222,6 +222,7 @@ nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
         {"hits_held_peak", s.hits_held_peak},
         {"hits_by_status", statuses},
         {"read_buffers_peak", s.read_buffers_peak},
+        {"bad_bytes", s.bad_bytes},
         {"seconds", seconds},
         {"lines_per_second", seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0},
         {"peak_rss_kib", peak_rss_kib()},
@@ -250,6 +251,9 @@ void print_text(const Lv2RunStats& s, double seconds) {
         std::printf(" %s %lld", status_name(slot).c_str(), static_cast<long long>(hits));
     std::printf("\n");
     std::printf("bytes               %lld\n", static_cast<long long>(s.hit_bytes));
+    if (s.bad_bytes != 0)
+        std::printf("  bytes fields past 2^53, read as 0: %lld\n",
+                    static_cast<long long>(s.bad_bytes));
     std::printf("visitors            %lld\n", static_cast<long long>(s.visitors));
     std::printf("visits              %lld\n", static_cast<long long>(s.visits_reported));
     std::printf("redirects pruned    %lld\n", static_cast<long long>(s.redirects_pruned));

@@ -179,7 +179,7 @@ LV2_API int32_t ReportBrowsersByBrand_InitResults(void) noexcept {
         if (t == nullptr) return false;
         t->brands_total = 0;
         for (std::int64_t n : t->brand_visits)
-            t->brands_total = lv2::reports::saturating_add(t->brands_total, n);
+            t->brands_total = lv2::saturating_add(t->brands_total, n);
         t->brands_result.build(t->brand_visits);
         return true;
     });

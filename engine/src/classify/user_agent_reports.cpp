@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "counts.h"
 #include "reports/report_slots.h"
 #include "run_needs.h"
 
@@ -46,7 +47,7 @@ void TextResults::build(const absl::node_hash_map<std::string, CountedText>& fro
 const CountedText* TextResults::next() {
     if (cursor >= rows.size()) return nullptr;
     const CountedText* row = rows[cursor++];
-    total = reports::saturating_add(total, row->visits);
+    total = saturating_add(total, row->visits);
     return row;
 }
 

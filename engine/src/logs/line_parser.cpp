@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "text_util.h"
+#include "counts.h"
 #include "logs/tokenizer.h"
+#include "text_util.h"
 
 namespace lv2 {
 namespace {
@@ -457,8 +458,20 @@ bool cookie(std::string_view col, ParseState& st) {  // 'z'
     return true;
 }
 
+// The leading digits after blanks; past kMaxBytesField the column is broken (or hostile) and
+// counts as 0 bytes, marked so that the reader counts it.
 bool bytes(std::string_view col, ParseState& st) {  // 'c'
-    st.out.bytes = static_cast<std::uint64_t>(leading_number(col));
+    std::size_t p = 0;
+    while (p < col.size() && (col[p] == ' ' || col[p] == '\t')) ++p;
+    std::uint64_t value = 0;
+    for (; p < col.size() && is_digit(col[p]); ++p) {
+        value = value * 10 + static_cast<std::uint64_t>(col[p] - '0');
+        if (value > kMaxBytesField) {
+            st.out.bad_bytes = true;
+            return true;
+        }
+    }
+    st.out.bytes = value;
     return true;
 }
 

@@ -24,7 +24,8 @@ struct LogLine {
     std::int64_t time = 0;
     std::string_view url;
     std::int32_t status = 0;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // at most kMaxBytesField
+    bool bad_bytes = false;   // the bytes column was past kMaxBytesField and is read as 0
     std::string_view referrer;
     std::string_view user_agent;
     std::string_view server_address;
@@ -43,6 +44,7 @@ struct LogLine {
         url = {};
         status = 0;
         bytes = 0;
+        bad_bytes = false;
         referrer = {};
         user_agent = {};
         server_address = {};

@@ -288,6 +288,7 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         return LineKind::kDropped;
     }
     ++stats.lines_by_layout[static_cast<int>(s.layout.kind)];
+    if (s.parsed.bad_bytes) ++stats.bad_bytes;
     s.pending_time = s.parsed.time;
     s.pending = LogSet::Pending::kData;
     s.pending_handed = false;

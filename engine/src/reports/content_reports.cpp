@@ -102,7 +102,7 @@ ContentEntry* ContentFamily::directory_entry(const UrlEntry* url, std::int32_t d
 void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                               std::int32_t visit_number) {
     if (!(skip_206 && hit.status == 206 && slot != LV2_REPORT_TOP_ATTACKS)) ++e.hits;
-    e.bytes += static_cast<std::int64_t>(hit.bytes);
+    add_bytes(e.bytes, hit.bytes);
     if (e.last_visit != visit_number) {
         ++e.visits;
         e.last_visit = visit_number;
@@ -158,7 +158,7 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                     } else {
                         ++e.bad;
                     }
-                    e.bytes += static_cast<std::int64_t>(hit.bytes);
+                    add_bytes(e.bytes, hit.bytes);
                 }
             } else if (table.enabled(slot)) {
                 if (u.type == nullptr) u.type = &entry(slot, hit.url);

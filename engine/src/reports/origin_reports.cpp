@@ -99,7 +99,7 @@ void ReferrerFamily::count_visit(const Visitor& visitor) {
         if ((type == LV2_CONTENT_IMAGE || type == LV2_CONTENT_MEDIA_FILE || type == LV2_CONTENT_SUPPORT_FILE) &&
             !hit.referrer->text.empty()) {
             ++e.parasite_hits;
-            e.parasite_bytes += static_cast<std::int64_t>(hit.bytes);
+            add_bytes(e.parasite_bytes, hit.bytes);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "counts.h"
 #include "platform/bstr.h"
 
 namespace lv2::reports {
@@ -116,14 +117,6 @@ private:
     std::vector<Entry*> rows_;
     std::size_t cursor_ = 0;
 };
-
-// A count plus another, held at the largest count instead of wrapping (a hostile log can make
-// byte counts as large as it likes).
-[[nodiscard]] inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? INT64_MAX : INT64_MIN;
-}
 
 // A count as Currency (value x 10000), saturated.
 [[nodiscard]] inline std::int64_t currency(std::int64_t count) {

@@ -5,6 +5,7 @@
 #include "reports/rows.h"
 
 using namespace lv2::reports;
+using lv2::saturating_add;
 
 namespace {
 

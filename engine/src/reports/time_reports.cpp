@@ -134,7 +134,7 @@ void TimeFamily::count_visit(const Visitor& visitor) {
         ++dow_hits[w];
         ++dow_triple[w].hits;
         ++hour_triple[hour].hits;
-        hour_sent[hour] += static_cast<std::int64_t>(hit.bytes);
+        add_bytes(hour_sent[hour], hit.bytes);
         if (first || d != previous_day) day = &day_entry(d, t);
         ++day->hits;
         if (first) ++day->visits;
@@ -168,7 +168,7 @@ void TimeFamily::count_visit(const Visitor& visitor) {
         }
         if (page && durations_slot) ++bucket_page_views[bucket];
         if (bandwidth_day && per_day != nullptr)
-            per_day->bytes_sent += static_cast<std::int64_t>(hit.bytes);
+            add_bytes(per_day->bytes_sent, hit.bytes);
         first = false;
     }
 }
@@ -252,7 +252,7 @@ void ContentTypeBytesFamily::count_visit(const Visitor& visitor) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
         if (type < 0 || type > LV2_CONTENT_IGNORED) continue;
-        sent[type] += static_cast<std::int64_t>(hit.bytes);
+        add_bytes(sent[type], hit.bytes);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "counts.h"
 #include "text_util.h"
 
 namespace lv2 {
@@ -182,7 +183,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     if (!build_hit(line, options, url_key, referrer_key, hit)) return;
     ++stats_.hits;
     ++stats_.hits_by_status[status_slot(line.status)];
-    stats_.hit_bytes += static_cast<std::int64_t>(hit.bytes);
+    add_bytes(stats_.hit_bytes, hit.bytes);
     // The first hit sets both: 0 is a time like any other (and hits may come before 1970).
     if (stats_.hits == 1 || line.time < stats_.first_time) stats_.first_time = line.time;
     if (stats_.hits == 1 || line.time > stats_.last_time) stats_.last_time = line.time;
