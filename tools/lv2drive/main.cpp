@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -289,6 +290,9 @@ int print_dates(const lv2drive::LogSets& sets, bool json) {
         }
     }
     if (json) std::cout << json_text(files, 2) << "\n";
+    for (const auto& set : sets)
+        for (const lv2drive::LogInput& log : set)
+            if (!log.readable) return 1;
     return 0;
 }
 
@@ -313,6 +317,17 @@ int run(const Options& o) {
         return print_dates(sets, o.json);
     }
     if (sets.size() > 1024) return fail("at most 1024 log sets");
+    // A log that cannot be opened is named and the others are still read; the exit status then
+    // says that not everything was read, as command-line tools do.
+    bool unreadable = false;
+    for (const auto& set : sets) {
+        for (const lv2drive::LogInput& log : set) {
+            if (std::optional<std::string> why = lv2drive::open_problem(log)) {
+                warnings.push_back("cannot open '" + log.name + "': " + *why);
+                unreadable = true;
+            }
+        }
+    }
     if (!o.keep_order) {
         for (auto& set : sets) {
             if (set.size() < 2) continue;
@@ -390,7 +405,8 @@ int run(const Options& o) {
             lv2drive::print_reports_text(reports, o.top_rows);
         }
     }
-    return 0;
+    // Logs that could not be opened, or that failed while they were read.
+    return unreadable || stats.files_failed > 0 || stats.read_errors > 0 ? 1 : 0;
 }
 
 }  // namespace
