@@ -1,16 +1,15 @@
 # Shared by the fuzz smoke stages in scripts/test.d/ (sourced, not run).
-# fuzz_build TARGET: builds the libFuzzer target with clang in build-fuzz-engine.
+# fuzz_build TARGET: builds the libFuzzer target (of any area under fuzz/) in build/fuzz, the
+# fuzz preset's folder, which the stage 10-fuzz-preset has built whole before.
 # fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it from CORPUS (also its working folder) and prints
 # libFuzzer's final statistics; on a finding it prints libFuzzer's report and the input that
 # caused it (base64), so a failure in CI can be replayed, and fails.
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fuzz_dir=$fuzz_top/build-fuzz-engine
+fuzz_dir=$fuzz_top/build/fuzz
 
 fuzz_build() {
   if [[ ! -f $fuzz_dir/build.ninja ]]; then
-    cmake -S "$fuzz_top" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLV_FUZZ=ON -DLV_BUILD_TESTS=OFF \
-      -DLV_BUILD_BENCH=OFF >/dev/null
+    (cd "$fuzz_top" && cmake --preset fuzz >/dev/null)
   fi
   cmake --build "$fuzz_dir" --target "$1" -j "$(nproc)" >/dev/null
 }
@@ -18,7 +17,9 @@ fuzz_build() {
 fuzz_run() {
   local target=$1 corpus=$2 max_len=$3 seconds=$4
   local log=$corpus.log
-  if (cd "$corpus" && "$fuzz_dir/fuzz/engine/$target" -max_total_time="$seconds" \
+  local binary
+  binary=$(find "$fuzz_dir/fuzz" -type f -name "$target" | head -n 1)
+  if (cd "$corpus" && "$binary" -max_total_time="$seconds" \
         -max_len="$max_len" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$corpus.finding-" "$corpus") >"$log" 2>&1; then
     tail -n 5 "$log"

@@ -1,7 +1,6 @@
 #include "reports/error_reports.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "classify/search.h"
 
@@ -136,9 +135,10 @@ bool ErrorFamily::error_init_results() {
     texts_.clear();
     text_cursor_ = 0;
     error_list.clear();
-    auto codes = std::views::values(errors);
+    std::vector<ErrorCode*> codes;
+    for (auto& [status, code] : errors) codes.push_back(&code);
     // Status codes are distinct, so the order is total.
-    return error_list.build(codes, [](const ErrorCode& a, const ErrorCode& b) {
+    return error_list.build_rows(std::move(codes), [](const ErrorCode& a, const ErrorCode& b) {
         if (a.count != b.count) return a.count > b.count;
         return a.status < b.status;
     });

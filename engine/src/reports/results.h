@@ -97,10 +97,16 @@ public:
     }
     template <class Range, class Less, class Keep>
     bool build_if(Range& entries, Less less, Keep keep) {
-        rows_.clear();
-        cursor_ = 0;
+        std::vector<Entry*> rows;
         for (auto& e : entries)
-            if (keep(e)) rows_.push_back(&e);
+            if (keep(e)) rows.push_back(&e);
+        return build_rows(std::move(rows), less);
+    }
+    // The same over entries gathered by the caller.
+    template <class Less>
+    bool build_rows(std::vector<Entry*> rows, Less less) {
+        rows_ = std::move(rows);
+        cursor_ = 0;
         std::sort(rows_.begin(), rows_.end(),
                   [&](const Entry* a, const Entry* b) { return less(*a, *b); });
         return !rows_.empty();
@@ -158,6 +164,12 @@ public:
     bool build_if(Range& entries, Less less, Keep keep) {
         totals.reset();
         return rows_.build_if(entries, less, keep);
+    }
+    // The same over entries gathered by the caller.
+    template <class Less>
+    bool build_rows(std::vector<Entry*> rows, Less less) {
+        totals.reset();
+        return rows_.build_rows(std::move(rows), less);
     }
     // No rows, zero totals.
     void clear() {
