@@ -4,6 +4,7 @@
 // keeps each byte's identity, so a text taken from a report still matches the log it came from.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,39 @@ inline void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
-// U+10FFFF).
+// Decodes the sequence that starts at bytes[i] (i < bytes.size()). Returns its code point and
+// moves i past it, or returns -1 and leaves i alone when the sequence is malformed (truncated,
+// overlong, an encoded surrogate U+D800-U+DFFF, or above U+10FFFF).
+inline long decode_utf8(std::string_view bytes, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t extra = 0;
+    long cp = 0;
+    long min = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, cp = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, cp = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, cp = lead & 0x07, min = 0x10000;
+    } else {
+        return -1;
+    }
+    if (extra >= bytes.size() - i) return -1;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[i + k]);
+        if ((c & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += extra + 1;
+    return cp;
+}
+
+// Whether the bytes are well-formed UTF-8 (every sequence decodes).
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
 // Every byte as the Latin-1 character of that code, in UTF-8.
