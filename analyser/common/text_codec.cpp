@@ -2,7 +2,6 @@
 
 #include "platform/utf8.h"
 
-
 namespace TextCodec {
 namespace {
 
