@@ -55,10 +55,10 @@ TEST(ClassifyUserAgents, ShippedTablesAgreeWithTheTableOfRealAgents) {
 
 TEST(ClassifyUserAgents, FirstMatchRulesAndLimits) {
     AgentTests tests;
-    tests.add_category_test(6, "*bot*");
-    tests.add_category_test(3, "*MOZILLA*");  // kept in lower case
-    tests.add_browser_test(2, "*msie*", "MSIE");
-    tests.add_browser_test(3, "*firefox*", "firefox/");
+    tests.add_category_test(LV2_CATEGORY_SEARCH_ENGINE, "*bot*");
+    tests.add_category_test(LV2_CATEGORY_BROWSER, "*MOZILLA*");  // kept in lower case
+    tests.add_browser_test(LV2_BRAND_MSIE, "*msie*", "MSIE");
+    tests.add_browser_test(LV2_BRAND_FIREFOX, "*firefox*", "firefox/");
 
     struct Case {
         std::string text;
@@ -160,10 +160,10 @@ protected:
     }
     void load_spec_tests() {
         auto& t = family().make_tables().tests;
-        t.add_category_test(6, "*bot*");
-        t.add_category_test(3, "*mozilla*");
-        t.add_browser_test(2, "*msie*", "msie");
-        t.add_browser_test(3, "*firefox*", "firefox/");
+        t.add_category_test(LV2_CATEGORY_SEARCH_ENGINE, "*bot*");
+        t.add_category_test(LV2_CATEGORY_BROWSER, "*mozilla*");
+        t.add_browser_test(LV2_BRAND_MSIE, "*msie*", "msie");
+        t.add_browser_test(LV2_BRAND_FIREFOX, "*firefox*", "firefox/");
         family().forget_classifications();
     }
 

@@ -43,9 +43,9 @@ std::vector<TopRow> top_rows(int index) {
 
 TEST(ReportSlots, InitReportBoundsAndOptions) {
     reports_test::Run run("", {});
-    EXPECT_EQ(Reports_InitReport(61, 0, 1), 0);
+    EXPECT_EQ(Reports_InitReport(LV2_REPORT_COUNT, 0, 1), 0);
     EXPECT_EQ(Reports_InitReport(-1, 0, 1), 0);
-    EXPECT_EQ(Reports_InitReport(60, 7, 1), 1);
+    EXPECT_EQ(Reports_InitReport(LV2_REPORT_ERROR_CODES, 7, 1), 1);
     for (int id : {15, 23, 53, 16, 0})
         for (int value : {-1, 0, 7}) EXPECT_EQ(Report_SetOption_Long(id, value), 0);
 }
@@ -54,14 +54,14 @@ TEST(ReportSlots, OptionsSteerTheCounting) {
     // Depth -1 is ignored (depth stays 1); BandwidthByFile alone turns TopUrls on, and disabling
     // it again does not undo that.
     std::string log = line("1.1.1.1", 0, "/a/b/c.htm");
-    reports_test::Run run(log, {15, 39});
-    Report_SetOption_Long(15, -1);
-    Reports_InitReport(39, 0, 0);
+    reports_test::Run run(log, {LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
+    Report_SetOption_Long(LV2_REPORT_OPT_DIRECTORY_DEPTH, -1);
+    Reports_InitReport(LV2_REPORT_BANDWIDTH_BY_FILE, 0, 0);
     run.read();
     auto dirs = top_rows(15);
     ASSERT_EQ(dirs.size(), 1u);
     EXPECT_EQ(dirs[0].url, "/a/");
-    EXPECT_EQ(Report_TopContent_InitResults(4), 1);
+    EXPECT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_URLS), 1);
     EXPECT_EQ(ReportBandwidthByFile_InitResults(), 1);
 }
 
@@ -89,7 +89,7 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
         log += line("1.1.1.1", 9, "/i/x.gif", 200, 30, "-", agent);
     }
     {
-        reports_test::Run run(log, {4, 7, 14}, {{3, "*browser*"}, {6, "*robot*"}});
+        reports_test::Run run(log, {LV2_REPORT_TOP_URLS, LV2_REPORT_TOP_IMAGES, LV2_REPORT_TOP_ATTACKS}, {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}});
         run.read();
         auto rows = top_rows(7);
         ASSERT_EQ(rows.size(), 1u);
@@ -98,7 +98,7 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
         EXPECT_EQ(rows[0].bytes, 120);
         EXPECT_EQ(rows[0].type, 3);
         EXPECT_TRUE(top_rows(14).empty());
-        EXPECT_EQ(Report_TopContent_InitResults(9), 0);
+        EXPECT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_SCRIPTS), 0);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
                       line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
                       line("1.1.1.1", 20, "/a/b.htm", 200, 50) +
                       line("2.2.2.2", 0, "/z.htm", 200, 7) + line("3.3.3.3", 0, "/y.htm", 200, 7);
-    reports_test::Run run(log, {6, 15, 39});
+    reports_test::Run run(log, {LV2_REPORT_TOP_PAGE_VIEWS, LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
     run.read();
     auto rows = top_rows(6);
     ASSERT_EQ(rows.size(), 4u);
@@ -118,13 +118,13 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
     EXPECT_EQ(rows[2].url, "/y.htm");
     EXPECT_EQ(rows[3].url, "/z.htm");
     Lv2TopContentRow t{};
-    Report_TopContent_Totals(&t, 6);
+    Report_TopContent_Totals(&t, LV2_REPORT_TOP_PAGE_VIEWS);
     EXPECT_EQ(count(t.hits), 5);
     EXPECT_EQ(count(t.visits), 4);
     EXPECT_EQ(count(t.bytes), 614);
     EXPECT_EQ(+t.url, nullptr);
     // A second Totals call multiplies again.
-    Report_TopContent_Totals(&t, 6);
+    Report_TopContent_Totals(&t, LV2_REPORT_TOP_PAGE_VIEWS);
     EXPECT_EQ(+t.hits, 5LL * 10000 * 10000);
 
     auto dirs = top_rows(15);
@@ -171,7 +171,7 @@ TEST(TimeReports, SummaryDurationsWhateverReportsAreChosen) {
     const char* ips[] = {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"};
     for (int i = 0; i < 4; ++i)
         log += line(ips[i], 0, "/a.htm") + line(ips[i], 10 * (i + 1), "/b.htm");
-    reports_test::Run run(log, {0, 4});
+    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOP_URLS});
     run.read();
     ASSERT_EQ(ReportSummaryData_Init(), 1);
     int32_t ok = 0;
@@ -189,7 +189,7 @@ TEST(TimeReports, VisitOverMidnight) {
     // Hits at 23:59:30 and 00:00:20: one visit on the first date, one hit on each date, 50
     // seconds in bucket 1 on the first date.
     std::string log = line("1.1.1.1", 86370, "/a.htm") + line("1.1.1.1", 86420, "/b.htm", 200, 5);
-    reports_test::Run run(log, {2, 21, 22, 40, 41, 38, 20});
+    reports_test::Run run(log, {LV2_REPORT_TOTALS_BY_DAY, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS, LV2_REPORT_BANDWIDTH_BY_DAY, LV2_REPORT_BANDWIDTH_BY_HOUR, LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE, LV2_REPORT_VISITS_SUMMARY});
     run.read();
     ASSERT_EQ(ReportTotalsByDay_InitResults(), 1);
     int32_t more = 0;
@@ -268,7 +268,7 @@ TEST(TimeReports, VisitorsPerDay) {
     // 1.1.1.1: two visits on the first day (two hours apart), one on the next day.
     std::string log = line("1.1.1.1", 0, "/a.htm") + line("1.1.1.1", 7200, "/a.htm") +
                       line("1.1.1.1", 86400 + 100, "/a.htm");
-    reports_test::Run run(log, {21});
+    reports_test::Run run(log, {LV2_REPORT_VISITS_PER_DAY});
     run.read();
     ASSERT_EQ(ReportVisitsPerDay_InitResults(), 1);
     int32_t more = 0;
@@ -328,7 +328,7 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     filter += std::string("/b*") + US + RS + GS;
     std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) +
                       line("1.1.1.1", 5, "/b.gif", 200, 500) + line("2.2.2.2", 0, "/b.htm", 200, 7);
-    reports_test::Run run(log, {0, 1, 4, 41});
+    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOTALS_BY_DAY_OF_WEEK, LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
     ASSERT_EQ(Filters_AddFilter3(filter.c_str()), 1);
     run.read();
     auto rows = top_rows(4);
