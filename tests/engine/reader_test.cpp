@@ -265,8 +265,8 @@ TEST_F(Reader, FileThatShrinksWhileReadIsReadUpToItsNewEnd) {
 
 TEST_F(Reader, AddLogBounds) {
     ASSERT_TRUE(e.run().reader.set_count(2));
-    EXPECT_FALSE(e.run().reader.add_log(2, "/tmp/x", 0, 0, 0));
-    EXPECT_FALSE(e.run().reader.add_log(-1, "/tmp/x", 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(2, dir.file("x.log"), 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(-1, dir.file("x.log"), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(0, "", 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(0, "/" + std::string(260, 'a'), 0, 0, 0));
     EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(259, 'a'), 0, 0, 0));
