@@ -58,3 +58,12 @@ function(lv_forbid_undefined_symbols target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# lv_strict_warnings(target...): the stricter warnings of the libraries that cross a C boundary
+# (the engine, the template library and the platform code linked into them): shadowed names and
+# conversions that change a value's sign.
+function(lv_strict_warnings)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE -Wshadow -Wsign-conversion)
+  endforeach()
+endfunction()

@@ -54,7 +54,7 @@ void Engine::init_run() {
     options_[LV2_OPT_IGNORE_OTHER_METHODS] = 0;
     options_[LV2_OPT_IGNORE_HEAD] = 0;
     options_[LV2_OPT_POST_IS_SCRIPT] = 1;
-    options_[LV2_OPT_REDIRECT_MODE] = 1;
+    options_[LV2_OPT_REDIRECT_MODE] = LV2_REDIRECT_BY_REFERRER;
     options_[LV2_OPT_REDIRECT_SECONDS] = 10;
     options_[LV2_OPT_REDIRECT_HITS] = 3;
     options_[LV2_OPT_TRIM_DEFAULT_PAGES] = 1;
@@ -93,10 +93,10 @@ void Engine::uninit_program() {
 }
 
 bool Engine::set_option(std::int32_t id, std::int32_t value) {
-    if (id < 1 || id > 15) return false;
+    if (!is_option(id)) return false;
     switch (id) {
         case LV2_OPT_REDIRECT_MODE:
-            if (value < 1 || value > 3) return false;
+            if (value < LV2_REDIRECT_BY_REFERRER || value > LV2_REDIRECT_ALL) return false;
             break;
         case LV2_OPT_REDIRECT_SECONDS:
         case LV2_OPT_VISIT_TIMEOUT:
@@ -115,14 +115,14 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
         window_end_ = value == INT32_MAX ? kNoWindowEnd : value;
     }
     if (id == LV2_OPT_DNS_DAYS) {
-        options_[id] = value;
+        option_slot(id) = value;
         dns_lifetime_seconds_ = static_cast<std::int64_t>(value) * 86400;
     } else if (id == LV2_OPT_VISIT_TIMEOUT) {
         visit_timeout_seconds_ = static_cast<std::int64_t>(value) * 60;
-        options_[id] = static_cast<std::int32_t>(
+        option_slot(id) = static_cast<std::int32_t>(
             visit_timeout_seconds_ > INT32_MAX ? INT32_MAX : visit_timeout_seconds_);
     } else {
-        options_[id] = value;
+        option_slot(id) = value;
     }
     return true;
 }
@@ -132,7 +132,8 @@ bool Engine::set_option64(std::int32_t id, std::int64_t value) {
         if (value < INT32_MIN || value > INT32_MAX) return false;
         return set_option(id, static_cast<std::int32_t>(value));
     }
-    options_[id] = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    option_slot(id) =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
     (id == LV2_OPT_WINDOW_START ? window_start_ : window_end_) = value;
     return true;
 }
@@ -140,13 +141,13 @@ bool Engine::set_option64(std::int32_t id, std::int64_t value) {
 bool Engine::set_string_option(std::int32_t id, const char* text) {
     std::string value = text ? std::string(text) : std::string();
     switch (id) {
-        case 1:
+        case LV2_TEXT_OPT_SITE_DOMAIN:
             site_domain_ = std::move(value);
             return true;
-        case 2:
+        case LV2_TEXT_OPT_INTERNAL_PREFIX:
             internal_prefix_ = std::move(value);
             return true;
-        case 3:
+        case LV2_TEXT_OPT_KEPT:
             kept_text_ = std::move(value);
             return true;
         default:

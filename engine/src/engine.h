@@ -82,7 +82,10 @@ public:
     // take values that fit their 32-bit slot.
     [[nodiscard]] bool set_option64(std::int32_t id, std::int64_t value);
     [[nodiscard]] bool set_string_option(std::int32_t id, const char* text);
-    [[nodiscard]] std::int32_t option(std::int32_t id) const { return options_[id]; }
+    // The value of an option id (LV2_OPT_*); 0 for any other id.
+    [[nodiscard]] std::int32_t option(std::int32_t id) const {
+        return is_option(id) ? options_[static_cast<std::size_t>(id)] : 0;
+    }
     [[nodiscard]] std::int64_t visit_timeout_seconds() const { return visit_timeout_seconds_; }
     [[nodiscard]] std::int64_t dns_lifetime_seconds() const { return dns_lifetime_seconds_; }
     // The analysis window in UTC seconds; open at both ends until a caller closes it.
@@ -123,6 +126,11 @@ public:
     [[nodiscard]] bool is_spam_referrer(std::string_view referrer) override;
 
 private:
+    [[nodiscard]] static bool is_option(std::int32_t id) {
+        return id >= LV2_OPT_WINDOW_START && id < LV2_OPT_COUNT;
+    }
+    std::int32_t& option_slot(std::int32_t id) { return options_[static_cast<std::size_t>(id)]; }
+
     std::array<std::int32_t, LV2_OPT_COUNT> options_{};
     std::int64_t visit_timeout_seconds_ = 0;
     std::int64_t dns_lifetime_seconds_ = 0;

@@ -257,8 +257,9 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) noexcept {
         out->read_errors = s.read_errors;
         out->files_opened = s.files_opened;
         out->files_failed = s.files_failed;
-        for (int i = 0; i < LV2_SKIP_REASONS; ++i) out->skipped[i] = s.skipped[i];
-        for (int i = 0; i < LV2_LAYOUT_SLOTS; ++i) out->lines_by_layout[i] = s.lines_by_layout[i];
+        for (std::size_t i = 0; i < s.skipped.size(); ++i) out->skipped[i] = s.skipped[i];
+        for (std::size_t i = 0; i < s.lines_by_layout.size(); ++i)
+            out->lines_by_layout[i] = s.lines_by_layout[i];
         out->hits = s.hits;
         out->hit_bytes = s.hit_bytes;
         out->visitors = s.visitors;
@@ -275,7 +276,8 @@ LV2_API int32_t Lv2_GetRunStats(Lv2RunStats* out) noexcept {
         out->hits_held_peak = s.hits_held_peak;
         out->read_buffers_peak = s.read_buffer_bytes_peak;
         out->bad_bytes = s.bad_bytes;
-        for (int i = 0; i < LV2_STATUS_SLOTS; ++i) out->hits_by_status[i] = s.hits_by_status[i];
+        for (std::size_t i = 0; i < s.hits_by_status.size(); ++i)
+            out->hits_by_status[i] = s.hits_by_status[i];
         return 1;
     });
 }
@@ -312,10 +314,10 @@ LV2_API void TimeZoneContext_Save(TimeZoneContext* context) noexcept {
     });
 }
 
-LV2_API int32_t TimeZoneContext_Use(int32_t daylight, int32_t offset_west) noexcept {
-    return platform::c_call(__func__, daylight, [&]() -> int32_t {
-        engine().tz.use(daylight, offset_west);
-        return daylight;
+LV2_API int32_t TimeZoneContext_Use(int32_t has_daylight, int32_t offset_west) noexcept {
+    return platform::c_call(__func__, has_daylight, [&]() -> int32_t {
+        engine().tz.use(has_daylight, offset_west);
+        return has_daylight;
     });
 }
 

@@ -54,12 +54,12 @@ const CountedText* TextResults::next() {
 void FixedResults::build(std::array<std::int64_t, kFixedPlaces>& counters) {
     rows.clear();
     cursor = 0;
-    for (std::int32_t taken = 0; taken < kFixedPlaces; ++taken) {
-        std::int32_t best = 0;
-        for (std::int32_t p = 1; p < kFixedPlaces; ++p)
+    for (std::size_t taken = 0; taken < counters.size(); ++taken) {
+        std::size_t best = 0;
+        for (std::size_t p = 1; p < counters.size(); ++p)
             if (counters[p] > counters[best]) best = p;
         if (counters[best] <= 0) break;
-        rows.emplace_back(best, counters[best]);
+        rows.emplace_back(static_cast<std::int32_t>(best), counters[best]);
         counters[best] = 0;
     }
 }
@@ -125,11 +125,13 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
 
     ++t.agent_visits;
     if (slots_.enabled(LV2_REPORT_USER_AGENT_DETAIL)) add_text(t.detail, text, c, b);
-    if (slots_.enabled(LV2_REPORT_USER_AGENT_CATEGORIES) && in_fixed(c)) ++t.category_visits[c];
+    if (slots_.enabled(LV2_REPORT_USER_AGENT_CATEGORIES) && in_fixed(c))
+        ++t.category_visits[static_cast<std::size_t>(c)];
     if (slots_.enabled(LV2_REPORT_UNRECOGNIZED_USER_AGENTS) && c == LV2_CATEGORY_OTHER)
         add_text(t.unrecognized, text, c, b);
     if (c != LV2_CATEGORY_BROWSER) return;
-    if (slots_.enabled(LV2_REPORT_BROWSERS_BY_BRAND) && in_fixed(b)) ++t.brand_visits[b];
+    if (slots_.enabled(LV2_REPORT_BROWSERS_BY_BRAND) && in_fixed(b))
+        ++t.brand_visits[static_cast<std::size_t>(b)];
 
     if (slots_.any_enabled(LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_OPERA_VERSIONS)) {
         if (entry.version_key.empty()) {
@@ -138,7 +140,7 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
         }
         const std::string& key = entry.version_key;
         add_text(t.versions[LV2_VERSIONS_ALL_BRANDS], key, c, b);
-        if (b >= 0 && b < LV2_BRAND_COUNT) add_text(t.versions[b], key, c, b);
+        if (b >= 0 && b < LV2_BRAND_COUNT) add_text(t.versions[static_cast<std::size_t>(b)], key, c, b);
     }
     if (slots_.enabled(LV2_REPORT_NET_CLR_SUPPORT)) {
         if (slots_.options().clr_all_brands != 0 || b == LV2_BRAND_MSIE) count_clr(t, text, b);

@@ -54,7 +54,7 @@ bool LogSet::open_next(RunStats* stats) {
         return false;
     }
     state_ = LV2_SET_READING;
-    fd_ = ::open(files_[current_].path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(current_file()->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         if (stats != nullptr) ++stats->files_failed;
         return false;
@@ -215,19 +215,22 @@ bool LogReader::add_log(int index, std::string_view path, std::int64_t size, std
 }
 
 bool LogReader::select_earliest() {
+    auto reading = [](const LogSet& s) {
+        return s.state() == LV2_SET_ADDED || s.state() == LV2_SET_READING;
+    };
     int best = -1;
     for (int i = 0; i < count(); ++i) {
-        std::int32_t st = sets_[i]->state();
-        if (st != LV2_SET_ADDED && st != LV2_SET_READING) continue;
-        if (best < 0 || sets_[i]->pending_time < sets_[best]->pending_time) best = i;
+        const LogSet& s = *set(i);
+        if (!reading(s)) continue;
+        if (best < 0 || s.pending_time < set(best)->pending_time) best = i;
     }
     current_ = best;
     if (best < 0) return false;
     switch_limit_ = INT64_MAX;
     for (int i = 0; i < count(); ++i) {
-        std::int32_t st = sets_[i]->state();
-        if (i == best || (st != LV2_SET_ADDED && st != LV2_SET_READING)) continue;
-        if (sets_[i]->pending_time < switch_limit_) switch_limit_ = sets_[i]->pending_time;
+        const LogSet& s = *set(i);
+        if (i == best || !reading(s)) continue;
+        if (s.pending_time < switch_limit_) switch_limit_ = s.pending_time;
     }
     return true;
 }
@@ -280,14 +283,14 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
     ParseResult r =
         parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
-        static constexpr int kReasons[kParseResultCount] = {
+        static constexpr std::size_t kReasons[kParseResultCount] = {
             LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE, LV2_SKIP_WRONG_SERVICE};
-        ++stats.skipped[kReasons[static_cast<int>(r)]];
+        ++stats.skipped[kReasons[static_cast<std::size_t>(r)]];
         s.pending_time = 0;
         s.pending = LogSet::Pending::kNone;
         return LineKind::kDropped;
     }
-    ++stats.lines_by_layout[static_cast<int>(s.layout.kind)];
+    ++stats.lines_by_layout[static_cast<std::size_t>(s.layout.kind)];
     if (s.parsed.bad_bytes) ++stats.bad_bytes;
     s.pending_time = s.parsed.time;
     s.pending = LogSet::Pending::kData;

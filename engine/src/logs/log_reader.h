@@ -74,8 +74,9 @@ public:
     [[nodiscard]] std::int32_t state() const { return state_; }
     [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
     [[nodiscard]] const LogFileRecord* current_file() const {
-        return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_]
-                                                                           : nullptr;
+        return current_ >= 0 && current_ < static_cast<int>(files_.size())
+                   ? &files_[static_cast<std::size_t>(current_)]
+                   : nullptr;
     }
     [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
     // Bytes of the read buffer the set holds now (0 before its first read and once exhausted).
@@ -134,7 +135,8 @@ public:
     [[nodiscard]] int current_index() const { return current_; }
     [[nodiscard]] int count() const { return static_cast<int>(sets_.size()); }
     [[nodiscard]] LogSet* set(int index) {
-        return index >= 0 && index < count() ? sets_[index].get() : nullptr;
+        return index >= 0 && index < count() ? sets_[static_cast<std::size_t>(index)].get()
+                                             : nullptr;
     }
     std::int64_t* bytes_counter() { return &bytes_analyzed_; }
 

@@ -76,7 +76,7 @@ void ContentFamily::uninit_all() {
 }
 
 ContentEntry& ContentFamily::entry(std::int32_t slot, const UrlEntry* key) {
-    return tables_[slot].find_or_create(key, [](const UrlEntry* k) {
+    return tables_[static_cast<std::size_t>(slot)].find_or_create(key, [](const UrlEntry* k) {
         ContentEntry n;
         n.url = k;
         return n;

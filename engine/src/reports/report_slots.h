@@ -29,19 +29,22 @@ class ReportSlots {
 public:
     ReportSlots() { clear(); }
     void clear() {
-        for (std::int32_t i = 0; i < LV2_REPORT_COUNT; ++i) slots_[i] = {i, 0, 0};
+        for (std::int32_t i = 0; i < LV2_REPORT_COUNT; ++i) slot(i) = {i, 0, 0};
         options_ = ReportOptions{};
     }
     [[nodiscard]] bool enabled(std::int32_t index) const {
-        return index >= 0 && index < LV2_REPORT_COUNT && slots_[index].enabled != 0;
+        return index >= 0 && index < LV2_REPORT_COUNT && slot(index).enabled != 0;
     }
     [[nodiscard]] bool any_enabled(std::int32_t first, std::int32_t last) const {
         for (std::int32_t i = first; i <= last; ++i)
             if (enabled(i)) return true;
         return false;
     }
-    [[nodiscard]] const ReportSlot& slot(std::int32_t index) const { return slots_[index]; }
-    ReportSlot& slot(std::int32_t index) { return slots_[index]; }
+    // index: a report index (LV2_REPORT_*).
+    [[nodiscard]] const ReportSlot& slot(std::int32_t index) const {
+        return slots_[static_cast<std::size_t>(index)];
+    }
+    ReportSlot& slot(std::int32_t index) { return slots_[static_cast<std::size_t>(index)]; }
     [[nodiscard]] const ReportOptions& options() const { return options_; }
     ReportOptions& options() { return options_; }
 

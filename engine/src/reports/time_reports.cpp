@@ -120,15 +120,15 @@ void TimeFamily::count_visit(const Visitor& visitor) {
     std::int32_t previous_day = -1;
     DayTotals* day = nullptr;
     VisitsDay* per_day = nullptr;
-    std::int32_t bucket = 0;
+    std::size_t bucket = 0;
     std::int64_t last_time = 0;
     for (const Hit& h : visitor.hits) last_time = h.time;
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept) continue;
         BrokenDownTime t;
         local.breakdown(hit.time, t);
-        const std::int32_t w = t.wday < 0 || t.wday > 6 ? 0 : t.wday;
-        const std::int32_t hour = t.hour < 0 || t.hour > 23 ? 0 : t.hour;
+        const auto w = static_cast<std::size_t>(t.wday < 0 || t.wday > 6 ? 0 : t.wday);
+        const auto hour = static_cast<std::size_t>(t.hour < 0 || t.hour > 23 ? 0 : t.hour);
         const std::int32_t d = day_number_of(t);
         const bool page = hit.url != nullptr && hit.url->content_type == LV2_CONTENT_PAGE;
         ++dow_hits[w];
@@ -160,7 +160,7 @@ void TimeFamily::count_visit(const Visitor& visitor) {
                     // The visitor record carries the day it was last counted on across visits.
                     const_cast<Visitor&>(visitor).last_counted_day = per_day->day_number;
                 }
-                bucket = duration_bucket(duration);
+                bucket = static_cast<std::size_t>(duration_bucket(duration));
                 ++bucket_visits[bucket];
             }
         } else if (keep_per_day && (per_day == nullptr || per_day->day_number != d)) {
@@ -197,30 +197,31 @@ bool TimeFamily::bandwidth_day_init_results() {
 
 std::int32_t TimeFamily::visits_summary() {
     summary = {};
-    for (std::int32_t d = 1; d <= 5; ++d) {
+    // Monday to Friday, then Saturday and Sunday (days count from Sunday = 0).
+    for (std::size_t d = 1; d <= 5; ++d) {
         summary[1] += dow_hits[d];
         summary[2] += dow_visits[d];
         summary[3] += dow_visitors[d];
     }
-    for (std::int32_t d : {0, 6}) {
+    for (const std::size_t d : {std::size_t{0}, std::size_t{6}}) {
         summary[4] += dow_hits[d];
         summary[5] += dow_visits[d];
         summary[6] += dow_visitors[d];
     }
-    std::int32_t busiest = 0, slowest = 0;
-    for (std::int32_t d = 1; d < 7; ++d) {
+    std::size_t busiest = 0, slowest = 0;
+    for (std::size_t d = 1; d < dow_visits.size(); ++d) {
         if (dow_visits[d] > dow_visits[busiest]) busiest = d;
         if (dow_visits[d] < dow_visits[slowest]) slowest = d;
     }
-    summary[7] = busiest;
-    summary[8] = slowest;
+    summary[7] = static_cast<std::int64_t>(busiest);
+    summary[8] = static_cast<std::int64_t>(slowest);
     busiest = slowest = 0;
-    for (std::int32_t h = 1; h < 24; ++h) {
+    for (std::size_t h = 1; h < hour_visits.size(); ++h) {
         if (hour_visits[h] > hour_visits[busiest]) busiest = h;
         if (hour_visits[h] < hour_visits[slowest]) slowest = h;
     }
-    summary[9] = busiest;
-    summary[10] = slowest;
+    summary[9] = static_cast<std::int64_t>(busiest);
+    summary[10] = static_cast<std::int64_t>(slowest);
     const VisitsDay* most = nullptr;
     const VisitsDay* fewest = nullptr;
     for (const auto& [n, e] : visits_per_day) {
@@ -252,7 +253,7 @@ void ContentTypeBytesFamily::count_visit(const Visitor& visitor) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
         if (type < 0 || type > LV2_CONTENT_IGNORED) continue;
-        add_bytes(sent[type], hit.bytes);
+        add_bytes(sent[static_cast<std::size_t>(type)], hit.bytes);
     }
 }
 

@@ -159,9 +159,9 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
     if (carried == 0) return;
     std::size_t registered = 0;
     for (const std::string& value : hit.trackers->user)
-        registered += user_trackers_.try_emplace(value, &v).second ? 1 : 0;
+        registered += user_trackers_.try_emplace(value, &v).second ? 1u : 0u;
     for (const std::string& value : hit.trackers->other)
-        registered += other_trackers_.try_emplace(value, &v).second ? 1 : 0;
+        registered += other_trackers_.try_emplace(value, &v).second ? 1u : 0u;
     if (registered != carried) return;
     unindex_visitor(v);
     v.track_key = ++last_track_key_;
@@ -182,7 +182,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     Hit hit;
     if (!build_hit(line, options, url_key, referrer_key, hit)) return;
     ++stats_.hits;
-    ++stats_.hits_by_status[status_slot(line.status)];
+    ++stats_.hits_by_status[static_cast<std::size_t>(status_slot(line.status))];
     add_bytes(stats_.hit_bytes, hit.bytes);
     // The first hit sets both: 0 is a time like any other (and hits may come before 1970).
     if (stats_.hits == 1 || line.time < stats_.first_time) stats_.first_time = line.time;

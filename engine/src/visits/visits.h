@@ -94,7 +94,7 @@ private:
         std::size_t operator()(const Key& k) const {
             std::uint64_t h = XXH3_64bits_withSeed(k.agent.data(), k.agent.size(),
                                                    XXH3_64bits(k.ip.data(), k.ip.size()));
-            return static_cast<std::size_t>(h ^ (static_cast<std::uint64_t>(k.track) * 0x9E3779B97F4A7C15ULL));
+            return static_cast<std::size_t>(h ^ (static_cast<std::uint64_t>(k.track) * std::uint64_t{0x9E3779B97F4A7C15}));
         }
         std::size_t operator()(const Visitor* v) const { return (*this)(key_of(*v)); }
     };
