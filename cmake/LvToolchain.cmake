@@ -7,6 +7,10 @@ if(LV_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# CI builds with LV_WERROR so that a new warning fails the run instead of scrolling past.
+if(LV_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(LV_SANITIZE AND LV_TSAN)
   message(FATAL_ERROR "LV_SANITIZE and LV_TSAN cannot be combined")
