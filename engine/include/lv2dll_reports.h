@@ -149,7 +149,8 @@ extern "C" {
 /* Result records are packed: 32-bit fields and 8-byte Currency/BSTR fields follow each other
  * with no padding. Counts are Currency (value x 10000); texts are BSTRs the caller frees with
  * Lv2_FreeBstr. Every Next export fills its record and sets *more to 1 while a row exists; at the
- * end it fills null texts and zeros and sets *more to 0. Totals converts the running sums to
+ * end it fills null texts and zeros and sets *more to 0. A null record skips a row: the row still
+ * counts in the totals and no text is made. Totals converts the running sums of the rows taken to
  * Currency in place: call it once, after the last row. */
 #pragma pack(push, 1)
 /* Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES) and Bandwidth By File. */

@@ -366,14 +366,14 @@ TEST(ReportSums, ByteCountsSaturateInsteadOfGoingNegative) {
     int32_t more = 0;
     Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
     EXPECT_EQ(reports_test::take(row.url), "/big.zip");
-    EXPECT_EQ(row.bytes, INT64_MAX);
+    EXPECT_EQ(Lv2Currency{row.bytes}, INT64_MAX);  // a copy: the record is packed
     while (more != 0) {
         Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
         Lv2_FreeBstr(row.url);
     }
     Lv2TopContentRow totals{};
     Report_TopContent_Totals(&totals, LV2_REPORT_TOP_URLS);
-    EXPECT_EQ(totals.bytes, INT64_MAX);
+    EXPECT_EQ(Lv2Currency{totals.bytes}, INT64_MAX);
     Lv2Currency received = 0, sent = 0;
     EXPECT_EQ(ReportBandwidthByHour_Totals(&received, &sent), INT64_MAX);
     EXPECT_GE(sent, 0);

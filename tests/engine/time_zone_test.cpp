@@ -163,6 +163,16 @@ TEST(Zone, LocalTimesUseTheOffsetInForceThen) {
     for (auto& c : cases) EXPECT_EQ(cursor.local_to_utc(c.wall), c.utc) << "cursor " << c.what;
 }
 
+// A zone's table covers 1900 to 2100: the state of 1900-01-01 holds before it, the state of
+// 2100-01-01 (winter time in Berlin) after it.
+TEST(Zone, TimesBeyondTheTableKeepTheStateAtItsEdges) {
+    auto berlin = lv2::Zone::load("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    EXPECT_EQ(berlin->offset_at(utc_of(1850, 7, 1, 0, 0, 0)), 3600);
+    EXPECT_EQ(berlin->offset_at(utc_of(2099, 7, 1, 0, 0, 0)), 7200);
+    EXPECT_EQ(berlin->offset_at(utc_of(2150, 7, 1, 0, 0, 0)), 3600);
+}
+
 TEST(Zone, BreakdownCarriesTheDaylightFlag) {
     auto ny = lv2::Zone::load("America/New_York");
     ASSERT_NE(ny, nullptr);
