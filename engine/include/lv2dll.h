@@ -87,22 +87,22 @@ enum { LV2_FAILURE = 0, LV2_SUCCESS = 1 };
 
 /* Option ids of SetOption_Long and SetOption_Int64 (defaults as Lv2_InitRun sets them). */
 enum {
-    LV2_OPT_WINDOW_START = 1,          /* UTC seconds; open until set */
-    LV2_OPT_WINDOW_END = 2,            /* UTC seconds; open until set */
-    LV2_OPT_RESOLVE_DNS = 3,           /* 1: blocking reverse lookups while visits close (0) */
-    LV2_OPT_JOIN_QUERY = 4,            /* 1: URLs keep their query strings (0) */
-    LV2_OPT_SLASH_IS_PAGE = 5,         /* 1: a URL ending in "/" is a page (1) */
-    LV2_OPT_IGNORE_OTHER_METHODS = 6,  /* 1: requests other than GET, HEAD, POST are ignored (0) */
-    LV2_OPT_IGNORE_HEAD = 7,           /* 1: HEAD requests are ignored (0) */
-    LV2_OPT_POST_IS_SCRIPT = 8,        /* 1: POST requests are scripts (1) */
-    LV2_OPT_SPAM_CHECK = 9,            /* 1: visits with a spam referrer are not reported (0) */
-    LV2_OPT_DNS_DAYS = 10,             /* lifetime of new DNS cache entries in days */
-    LV2_OPT_REDIRECT_MODE = 11,        /* LV2_REDIRECT_* (LV2_REDIRECT_BY_REFERRER) */
-    LV2_OPT_REDIRECT_SECONDS = 12,     /* redirect pruning window in seconds, 0 or more (10) */
-    LV2_OPT_REDIRECT_HITS = 13,        /* redirect pruning window in hits, 1 or more (3) */
-    LV2_OPT_TRIM_DEFAULT_PAGES = 14,   /* 1: default page names are cut from URLs (1) */
-    LV2_OPT_VISIT_TIMEOUT = 15,        /* visit time-out in minutes, 0 or more (30) */
-    LV2_OPT_COUNT = 16                 /* ids run from 1 to LV2_OPT_COUNT - 1 */
+    LV2_OPT_WINDOW_START = 1,         /* UTC seconds; open until set */
+    LV2_OPT_WINDOW_END = 2,           /* UTC seconds; open until set */
+    LV2_OPT_RESOLVE_DNS = 3,          /* 1: blocking reverse lookups while visits close (0) */
+    LV2_OPT_JOIN_QUERY = 4,           /* 1: URLs keep their query strings (0) */
+    LV2_OPT_SLASH_IS_PAGE = 5,        /* 1: a URL ending in "/" is a page (1) */
+    LV2_OPT_IGNORE_OTHER_METHODS = 6, /* 1: requests other than GET, HEAD, POST are ignored (0) */
+    LV2_OPT_IGNORE_HEAD = 7,          /* 1: HEAD requests are ignored (0) */
+    LV2_OPT_POST_IS_SCRIPT = 8,       /* 1: POST requests are scripts (1) */
+    LV2_OPT_SPAM_CHECK = 9,           /* 1: visits with a spam referrer are not reported (0) */
+    LV2_OPT_DNS_DAYS = 10,            /* lifetime of new DNS cache entries in days */
+    LV2_OPT_REDIRECT_MODE = 11,       /* LV2_REDIRECT_* (LV2_REDIRECT_BY_REFERRER) */
+    LV2_OPT_REDIRECT_SECONDS = 12,    /* redirect pruning window in seconds, 0 or more (10) */
+    LV2_OPT_REDIRECT_HITS = 13,       /* redirect pruning window in hits, 1 or more (3) */
+    LV2_OPT_TRIM_DEFAULT_PAGES = 14,  /* 1: default page names are cut from URLs (1) */
+    LV2_OPT_VISIT_TIMEOUT = 15,       /* visit time-out in minutes, 0 or more (30) */
+    LV2_OPT_COUNT = 16                /* ids run from 1 to LV2_OPT_COUNT - 1 */
 };
 
 /* Redirect pruning modes (LV2_OPT_REDIRECT_MODE). */
@@ -307,7 +307,8 @@ LV2_API int32_t CountCommasSpacesAndTabs(const char* line, int32_t* commas, int3
 
 /* ---- Site lists and content classification ------------------------------------------------------ */
 LV2_API int32_t FileTypes_Init(void) LV2_NOEXCEPT;
-LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type, int32_t can_be_script) LV2_NOEXCEPT;
+LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type,
+                              int32_t can_be_script) LV2_NOEXCEPT;
 LV2_API int32_t SpecialPaths_Init(void) LV2_NOEXCEPT;
 LV2_API int32_t SpecialPaths_Add(const char* pattern, int32_t content_type) LV2_NOEXCEPT;
 LV2_API int32_t DefaultPageNames_Add(const char* name) LV2_NOEXCEPT;

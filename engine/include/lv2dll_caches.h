@@ -59,7 +59,8 @@ LV2_API int32_t Spam_SetBlackMinRatio(float ratio) LV2_NOEXCEPT;
  * control character or line end in either pattern. Paths "", "-", "/" and "*" mean any path. */
 LV2_API int32_t Spam_AddToCache(int32_t mode, int32_t black, int32_t white,
                                 const char* host_pattern, const char* path_pattern) LV2_NOEXCEPT;
-LV2_API int32_t Spam_DeleteFromCache(const char* host_pattern, const char* path_pattern) LV2_NOEXCEPT;
+LV2_API int32_t Spam_DeleteFromCache(const char* host_pattern,
+                                     const char* path_pattern) LV2_NOEXCEPT;
 LV2_API int32_t Spam_EnumInit(void) LV2_NOEXCEPT;
 LV2_API void Spam_EnumNext(SpamCacheEntryRecord* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API int32_t Spam_UpdateConclusions_Dict(void) LV2_NOEXCEPT;

@@ -135,16 +135,18 @@ LV2_API int32_t UserAgentTests_Add(int32_t category, const char* pattern) LV2_NO
 LV2_API int32_t BrowserTests_Add(int32_t brand, const char* brand_pattern,
                                  const char* version_marker) LV2_NOEXCEPT;
 LV2_API int32_t OperatingSystems_Init(void) LV2_NOEXCEPT;
-LV2_API int32_t OperatingSystems_Add(const char* substring, const char* family, const char* detail) LV2_NOEXCEPT;
+LV2_API int32_t OperatingSystems_Add(const char* substring, const char* family,
+                                     const char* detail) LV2_NOEXCEPT;
 LV2_API int32_t OperatingSystems_InitDefault(void) LV2_NOEXCEPT;
 LV2_API int32_t OperatingSystems_Uninit(void) LV2_NOEXCEPT;
 
 /* ---- User-agent reports (42 to 55) --------------------------------------------------------------- */
 LV2_API int32_t ReportUserAgentCategories_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2UserAgentCategoryRow* ReportUserAgentCategories_NextResult(Lv2UserAgentCategoryRow* record,
-                                                                      int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2UserAgentCategoryRow* ReportUserAgentCategories_NextResult(
+    Lv2UserAgentCategoryRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API int32_t ReportUserAgentDetail_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2UserAgentRow* ReportUserAgentDetail_NextResult(Lv2UserAgentRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2UserAgentRow* ReportUserAgentDetail_NextResult(Lv2UserAgentRow* record,
+                                                          int32_t* more) LV2_NOEXCEPT;
 LV2_API int32_t ReportUnrecognizedUserAgents_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2UserAgentRow* ReportUnrecognizedUserAgents_NextResult(Lv2UserAgentRow* record,
                                                                  int32_t* more) LV2_NOEXCEPT;
@@ -155,7 +157,8 @@ LV2_API Lv2BrowserBrandRow* ReportBrowsersByBrand_NextResult(Lv2BrowserBrandRow*
 LV2_API Lv2Currency ReportBrowsersByBrand_Totals(void) LV2_NOEXCEPT;
 /* kind LV2_BRAND_* (one brand) or LV2_VERSIONS_*; any other answers 0. */
 LV2_API int32_t ReportBrandVersions_InitResults(int32_t kind) LV2_NOEXCEPT;
-LV2_API Lv2BrandVersionRow* ReportBrandVersions_NextResult(Lv2BrandVersionRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2BrandVersionRow* ReportBrandVersions_NextResult(Lv2BrandVersionRow* record,
+                                                           int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2Currency ReportBrandVersions_Totals(void) LV2_NOEXCEPT;
 LV2_API Lv2Currency ReportNetClrSupport_AllBrandsTotals(void) LV2_NOEXCEPT;
 LV2_API Lv2Currency ReportNetClrSupport_MsieTotals(void) LV2_NOEXCEPT;
@@ -165,45 +168,55 @@ LV2_API int32_t SearchProviders_Add(const char* name, const char* home_page_url)
 /* method LV2_SEARCH_BY_*; path_prefix may be null. */
 LV2_API Lv2SearchEngineHandle* SearchEngines_Add(int32_t provider_number, const char* name,
                                                  const char* home_page_url, int32_t method,
-                                                 int32_t path_part_index, const char* path_prefix) LV2_NOEXCEPT;
-LV2_API int32_t SearchEngine_AddHostName(Lv2SearchEngineHandle* engine, const char* host_name) LV2_NOEXCEPT;
-LV2_API int32_t SearchEngine_AddVariableName(Lv2SearchEngineHandle* engine, const char* variable) LV2_NOEXCEPT;
+                                                 int32_t path_part_index,
+                                                 const char* path_prefix) LV2_NOEXCEPT;
+LV2_API int32_t SearchEngine_AddHostName(Lv2SearchEngineHandle* engine,
+                                         const char* host_name) LV2_NOEXCEPT;
+LV2_API int32_t SearchEngine_AddVariableName(Lv2SearchEngineHandle* engine,
+                                             const char* variable) LV2_NOEXCEPT;
 
 /* ---- Search reports (31 to 37) ------------------------------------------------------------------- */
 /* Every InitResults prepares the lists of all seven once per run; later calls answer 1. */
 LV2_API int32_t ReportSearchPhrases_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2SearchPhraseRow* ReportSearchPhrases_NextResult(Lv2SearchPhraseRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2SearchPhraseRow* ReportSearchPhrases_NextResult(Lv2SearchPhraseRow* record,
+                                                           int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchPhraseRow* ReportSearchPhrases_Totals(Lv2SearchPhraseRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchEngines_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2SearchEngineRow* ReportSearchEngines_NextResult(Lv2SearchEngineRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2SearchEngineRow* ReportSearchEngines_NextResult(Lv2SearchEngineRow* record,
+                                                           int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchEngineRow* ReportSearchEngines_Totals(Lv2SearchEngineRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchProviders_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2SearchNamedRow* ReportSearchProviders_NextResult(Lv2SearchNamedRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2SearchNamedRow* ReportSearchProviders_NextResult(Lv2SearchNamedRow* record,
+                                                            int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchNamedRow* ReportSearchProviders_Totals(Lv2SearchNamedRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchEnginesPerPhrase_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_NextPhrase(Lv2SearchPhraseOuterRow* record,
-                                                                         int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_NextPhrase(
+    Lv2SearchPhraseOuterRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchNamedRow* ReportSearchEnginesPerPhrase_NextEngine(Lv2SearchNamedRow* record,
                                                                    int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_Totals(Lv2SearchPhraseOuterRow* record) LV2_NOEXCEPT;
+LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_Totals(
+    Lv2SearchPhraseOuterRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchProvidersPerPhrase_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2SearchPhraseOuterRow* ReportSearchProvidersPerPhrase_NextPhrase(
     Lv2SearchPhraseOuterRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchNamedRow* ReportSearchProvidersPerPhrase_NextProvider(Lv2SearchNamedRow* record,
                                                                        int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2SearchPhraseOuterRow* ReportSearchProvidersPerPhrase_Totals(Lv2SearchPhraseOuterRow* record) LV2_NOEXCEPT;
+LV2_API Lv2SearchPhraseOuterRow* ReportSearchProvidersPerPhrase_Totals(
+    Lv2SearchPhraseOuterRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchPhrasesPerEngine_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_NextEngine(Lv2SearchNamedOuterRow* record,
-                                                                        int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_NextEngine(
+    Lv2SearchNamedOuterRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchPhraseRow* ReportSearchPhrasesPerEngine_NextPhrase(Lv2SearchPhraseRow* record,
                                                                     int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_Totals(Lv2SearchNamedOuterRow* record) LV2_NOEXCEPT;
+LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_Totals(Lv2SearchNamedOuterRow* record)
+    LV2_NOEXCEPT;
 LV2_API int32_t ReportSearchPhrasesPerProvider_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerProvider_NextProvider(
     Lv2SearchNamedOuterRow* record, int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2SearchPhraseRow* ReportSearchPhrasesPerProvider_NextPhrase(Lv2SearchPhraseRow* record,
                                                                       int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerProvider_Totals(Lv2SearchNamedOuterRow* record) LV2_NOEXCEPT;
+LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerProvider_Totals(
+    Lv2SearchNamedOuterRow* record) LV2_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,6 @@
 #ifndef LV2DLL_REPORTS_H
 #define LV2DLL_REPORTS_H
 
-
 /* The report indexes (Reports_InitReport, the result exports that take an index). */
 enum {
     LV2_REPORT_SUMMARY_DATA = 0,
@@ -249,28 +248,35 @@ LV2_API int32_t Reports_InitReport(int32_t index, int32_t number, int32_t select
 /* ids LV2_REPORT_OPT_*; answers 0. */
 LV2_API int32_t Report_SetOption_Long(int32_t id, int32_t value) LV2_NOEXCEPT;
 
-/* ---- Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES but Top Scripts), Top Scripts,
- * Bandwidth By File ------------------------------------------------------------------------
+/* ---- Top content (LV2_REPORT_TOP_URLS to LV2_REPORT_TOP_DIRECTORIES but Top Scripts), Top
+ * Scripts, Bandwidth By File
+ * ------------------------------------------------------------------------
  */
 LV2_API int32_t Report_TopContent_InitResults(int32_t index) LV2_NOEXCEPT;
 LV2_API Lv2TopContentRow* Report_TopContent_NextResult(Lv2TopContentRow* record, int32_t index,
                                                        int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record, int32_t index) LV2_NOEXCEPT;
+LV2_API Lv2TopContentRow* Report_TopContent_Totals(Lv2TopContentRow* record,
+                                                   int32_t index) LV2_NOEXCEPT;
 LV2_API int32_t ReportTopScripts_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TopScriptsRow* ReportTopScripts_NextResult(Lv2TopScriptsRow* record,
+                                                      int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2TopScriptsRow* ReportTopScripts_Totals(Lv2TopScriptsRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportBandwidthByFile_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TopContentRow* ReportBandwidthByFile_NextResult(Lv2TopContentRow* record,
+                                                           int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2TopContentRow* ReportBandwidthByFile_Totals(Lv2TopContentRow* record) LV2_NOEXCEPT;
 
 /* ---- Time, bandwidth and summary reports --------------------------------------------------------
  */
 LV2_API int32_t ReportTotalsByDay_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_NextResult(Lv2TotalsByDayRow* record,
+                                                        int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2TotalsByDayRow* ReportTotalsByDay_Totals(Lv2TotalsByDayRow* record) LV2_NOEXCEPT;
-LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* record, int32_t day) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_GetResult(Lv2TimeTripleRow* record,
+                                                            int32_t day) LV2_NOEXCEPT;
 LV2_API Lv2TimeTripleRow* ReportTotalsByDayOfWeek_Totals(Lv2TimeTripleRow* record) LV2_NOEXCEPT;
-LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record, int32_t hour) LV2_NOEXCEPT;
+LV2_API Lv2TimeTripleRow* ReportTotalsByHour_GetResult(Lv2TimeTripleRow* record,
+                                                       int32_t hour) LV2_NOEXCEPT;
 LV2_API Lv2TimeTripleRow* ReportTotalsByHour_Totals(Lv2TimeTripleRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportVisitsPerDay_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_NextResult(Lv2VisitsPerDayRow* record,
@@ -279,12 +285,14 @@ LV2_API Lv2VisitsPerDayRow* ReportVisitsPerDay_Totals(Lv2VisitsPerDayRow* record
 LV2_API int32_t ReportBandwidthByDay_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_NextResult(Lv2BandwidthByDayRow* record,
                                                               int32_t* more) LV2_NOEXCEPT;
-LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* record) LV2_NOEXCEPT;
+LV2_API Lv2BandwidthByDayRow* ReportBandwidthByDay_Totals(Lv2BandwidthByDayRow* record)
+    LV2_NOEXCEPT;
 /* 1 with the hour's values, 0 with zeros for an hour outside 0 to 23. */
 LV2_API int32_t ReportBandwidthByHour_GetResult(int32_t hour, Lv2Currency* received,
                                                 Lv2Currency* sent) LV2_NOEXCEPT;
 /* Sums over the 24 hours; returns the sent sum. */
-LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received, Lv2Currency* sent) LV2_NOEXCEPT;
+LV2_API Lv2Currency ReportBandwidthByHour_Totals(Lv2Currency* received,
+                                                 Lv2Currency* sent) LV2_NOEXCEPT;
 /* Call once per run: sorting empties the table. */
 LV2_API int32_t ReportBandwidthByContentType_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2BandwidthByContentTypeRow* ReportBandwidthByContentType_NextResult(
@@ -310,10 +318,12 @@ LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok) LV2_N
  */
 /* Path analysis: after each NextResult, NextVisitPage gives the path's pages until more is 0. */
 LV2_API int32_t ReportEntryPages_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportEntryPages_NextResult(Lv2EntryExitRow* record,
+                                                     int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2EntryExitRow* ReportEntryPages_Totals(Lv2EntryExitRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportExitPages_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2EntryExitRow* ReportExitPages_NextResult(Lv2EntryExitRow* record,
+                                                    int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2EntryExitRow* ReportExitPages_Totals(Lv2EntryExitRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportPagesViewedLongest_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ViewingTimeRow* ReportPagesViewedLongest_NextResult(Lv2ViewingTimeRow* record,
@@ -334,17 +344,20 @@ LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record) LV2_NOEXCEPT;
 /* ReportsDomains_InitResults takes LV2_REPORT_TOP_LEVEL_DOMAINS, _PRIMARY_DOMAINS or
  * _SECONDARY_DOMAINS; Next and Totals serve the one selected last. */
 LV2_API int32_t ReportReferrers_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ReferrerRow* ReportReferrers_NextResult(Lv2ReferrerRow* record,
+                                                   int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ReferrerRow* ReportReferrers_Totals(Lv2ReferrerRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportOriginatingReferrers_InitResults(void) LV2_NOEXCEPT;
 LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_NextResult(Lv2ReferrerRow* record,
                                                               int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ReferrerRow* ReportOriginatingReferrers_Totals(Lv2ReferrerRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportParasitePages_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2ParasiteRow* ReportParasitePages_NextResult(Lv2ParasiteRow* record,
+                                                       int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2ParasiteRow* ReportParasitePages_Totals(Lv2ParasiteRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportVisitorDnsNames_InitResults(void) LV2_NOEXCEPT;
-LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record, int32_t* more) LV2_NOEXCEPT;
+LV2_API Lv2HostRow* ReportVisitorDnsNames_NextResult(Lv2HostRow* record,
+                                                     int32_t* more) LV2_NOEXCEPT;
 LV2_API Lv2HostRow* ReportVisitorDnsNames_Totals(Lv2HostRow* record) LV2_NOEXCEPT;
 LV2_API int32_t ReportsDomains_InitResults(int32_t index) LV2_NOEXCEPT;
 LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more) LV2_NOEXCEPT;

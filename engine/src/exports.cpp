@@ -126,15 +126,13 @@ LV2_API int32_t Lv2_UnInitWebsite(void) noexcept {
 }
 
 LV2_API int32_t SetOption_Long(int32_t id, int32_t value) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return engine().set_option(id, value) ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return engine().set_option(id, value) ? 1 : 0; });
 }
 
 LV2_API int32_t SetOption_Int64(int32_t id, int64_t value) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return engine().set_option64(id, value) ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return engine().set_option64(id, value) ? 1 : 0; });
 }
 
 LV2_API int32_t SetOption_String(int32_t id, const char* text) noexcept {
@@ -201,9 +199,8 @@ LV2_API int32_t Lv2_IsDebugBuild(void) noexcept {
 }
 
 LV2_API BSTR Lv2Dll_GetFileVersionBstr(void) noexcept {
-    return platform::c_call(__func__, BSTR{nullptr}, [&]() -> BSTR {
-        return make_bstr(LV2DLL_VERSION_TEXT);
-    });
+    return platform::c_call(__func__, BSTR{nullptr},
+                            [&]() -> BSTR { return make_bstr(LV2DLL_VERSION_TEXT); });
 }
 
 LV2_API Lv2Currency Lv2_EchoCurrency(int32_t n) noexcept {
@@ -322,9 +319,7 @@ LV2_API int32_t TimeZoneContext_Use(int32_t has_daylight, int32_t offset_west) n
 }
 
 LV2_API void TimeZoneContext_UseUtc(void) noexcept {
-    platform::c_call(__func__, [&] {
-        engine().tz.use_utc();
-    });
+    platform::c_call(__func__, [&] { engine().tz.use_utc(); });
 }
 
 LV2_API int32_t TimeZoneContext_UseLocal(void) noexcept {
@@ -468,7 +463,8 @@ LV2_API int32_t SuperLog2_AddLog(int32_t set_index, const char* full_path, int64
                                  int32_t value1, int32_t value2) noexcept {
     return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
         if (full_path == nullptr) return 0;
-        return engine().run().reader.add_log(set_index, full_path, file_size, value1, value2) ? 1 : 0;
+        return engine().run().reader.add_log(set_index, full_path, file_size, value1, value2) ? 1
+                                                                                              : 0;
     });
 }
 
@@ -494,9 +490,8 @@ LV2_API void SuperLog2_CloseLog(Lv2LogSet* set) noexcept {
 }
 
 LV2_API int32_t SuperLog2_ProcessSomeLines(int32_t count) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return engine().process_some_lines(count);
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return engine().process_some_lines(count); });
 }
 
 LV2_API Lv2Currency SuperLog2_GetBytesAnalyzed(void) noexcept {
@@ -520,25 +515,23 @@ LV2_API Lv2LogSet* LogSet_New(void) noexcept {
 }
 
 LV2_API void LogSet_Free(Lv2LogSet* set) noexcept {
-    platform::c_call(__func__, [&] {
-        std::unique_ptr<lv2::LogSet> owned(as_set(set));
-    });
+    platform::c_call(__func__, [&] { std::unique_ptr<lv2::LogSet> owned(as_set(set)); });
 }
 
 LV2_API Lv2LogSetStatus* LogSet_GetStatus(Lv2LogSetStatus* record, Lv2LogSet* set) noexcept {
-    return platform::c_call(__func__, static_cast<Lv2LogSetStatus*>(nullptr), [&]() -> Lv2LogSetStatus* {
-        if (record == nullptr) return nullptr;
-        lv2::LogSet* s = as_set(set);
-        const lv2::LogFileRecord* file = s ? s->current_file() : nullptr;
-        record->current_path =
-            make_bstr(file ? std::string_view(file->path) : std::string_view(kPlaceholder));
-        record->state = s ? s->state() : LV2_SET_EMPTY;
-        record->bytes_read = platform::currency_from_count(s ? s->bytes_read() : 0);
-        record->zero = 0;
-        record->current_line =
-            make_bstr(file ? s->line() : std::string_view("no cur log"));
-        return record;
-    });
+    return platform::c_call(
+        __func__, static_cast<Lv2LogSetStatus*>(nullptr), [&]() -> Lv2LogSetStatus* {
+            if (record == nullptr) return nullptr;
+            lv2::LogSet* s = as_set(set);
+            const lv2::LogFileRecord* file = s ? s->current_file() : nullptr;
+            record->current_path =
+                make_bstr(file ? std::string_view(file->path) : std::string_view(kPlaceholder));
+            record->state = s ? s->state() : LV2_SET_EMPTY;
+            record->bytes_read = platform::currency_from_count(s ? s->bytes_read() : 0);
+            record->zero = 0;
+            record->current_line = make_bstr(file ? s->line() : std::string_view("no cur log"));
+            return record;
+        });
 }
 
 LV2_API void SuperLog2_DebugKnownFormat(void) noexcept {
@@ -601,7 +594,8 @@ LV2_API int32_t FileTypes_Init(void) noexcept {
     });
 }
 
-LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type, int32_t can_be_script) noexcept {
+LV2_API int32_t FileTypes_Add(const char* pattern, int32_t content_type,
+                              int32_t can_be_script) noexcept {
     return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
         if (pattern == nullptr) return 0;
         engine().site.file_types.push_back({pattern, content_type, can_be_script != 0});

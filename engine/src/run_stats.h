@@ -10,7 +10,6 @@
 
 namespace lv2 {
 
-
 // Hits are counted per status code 100 to 599; slot 0 takes those without one or with another.
 [[nodiscard]] constexpr int status_slot(std::int32_t status) {
     return status >= 100 && status < LV2_STATUS_SLOTS ? status : 0;

@@ -13,7 +13,6 @@
 
 namespace lv2 {
 
-
 struct FileTypeRule {
     std::string pattern;  // as given, e.g. ".htm"
     std::int32_t type;

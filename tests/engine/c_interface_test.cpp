@@ -32,12 +32,18 @@ TEST(CInterface, OptionRangesAreEnforced) {
     struct Case {
         int32_t id, value, result;
     } cases[] = {
-        {LV2_OPT_REDIRECT_MODE, 0, 0},      {LV2_OPT_REDIRECT_MODE, 4, 0},
-        {LV2_OPT_REDIRECT_MODE, 3, 1},      {LV2_OPT_REDIRECT_HITS, 0, 0},
-        {LV2_OPT_REDIRECT_SECONDS, 0, 1},   {LV2_OPT_VISIT_TIMEOUT, 0, 1},
-        {LV2_OPT_COUNT, 1, 0},              {0, 1, 0},
-        {LV2_OPT_REDIRECT_SECONDS, -1, 0},  {LV2_OPT_VISIT_TIMEOUT, -5, 0},
-        {LV2_OPT_REDIRECT_HITS, 1, 1},      {LV2_OPT_SLASH_IS_PAGE, 77, 1},
+        {LV2_OPT_REDIRECT_MODE, 0, 0},
+        {LV2_OPT_REDIRECT_MODE, 4, 0},
+        {LV2_OPT_REDIRECT_MODE, 3, 1},
+        {LV2_OPT_REDIRECT_HITS, 0, 0},
+        {LV2_OPT_REDIRECT_SECONDS, 0, 1},
+        {LV2_OPT_VISIT_TIMEOUT, 0, 1},
+        {LV2_OPT_COUNT, 1, 0},
+        {0, 1, 0},
+        {LV2_OPT_REDIRECT_SECONDS, -1, 0},
+        {LV2_OPT_VISIT_TIMEOUT, -5, 0},
+        {LV2_OPT_REDIRECT_HITS, 1, 1},
+        {LV2_OPT_SLASH_IS_PAGE, 77, 1},
     };
     for (auto& c : cases)
         EXPECT_EQ(SetOption_Long(c.id, c.value), c.result) << c.id << "=" << c.value;
@@ -76,9 +82,9 @@ TEST(CInterface, SecondRunKeepsTheWindowAndTheSpamCheck) {
     reports_test::read_logs({log});
     const Lv2RunStats stats = reports_test::run_stats();
     Lv2_UnInitRun();
-    EXPECT_EQ(stats.hits, 2);                                  // 150 and 160
-    EXPECT_EQ(stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);       // 300
-    EXPECT_EQ(stats.visits_reported, 1);                       // not the spam referrer's visit
+    EXPECT_EQ(stats.hits, 2);                            // 150 and 160
+    EXPECT_EQ(stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);  // 300
+    EXPECT_EQ(stats.visits_reported, 1);                 // not the spam referrer's visit
     ASSERT_EQ(Spam_UnInitApp(), 1);
     // Kept for the tests after this one too: put them back.
     SetOption_Int64(LV2_OPT_WINDOW_START, INT64_MIN);

@@ -275,14 +275,19 @@ TEST(DnsCache, FiltersSeeTheNamesFromTheCache) {
     std::string log = dir.write("a.log", engine_test::clf_line("10.255.255.1", 10) +
                                              engine_test::clf_line("10.255.255.2", 20));
     auto run = [&](const std::string& pattern) {
-        return reports_test::run_logs({log}, [&] {
-                   EXPECT_EQ(Dns2_ClearCache(), 1);
-                   EXPECT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
-                   SetOption_Long(LV2_OPT_RESOLVE_DNS, 0);
-                   std::string text =
-                       std::string("\x1Dn\x1D\x1E" "02iw\x1F") + pattern + "\x1F\x1E\x1D";
-                   EXPECT_EQ(Filters_AddFilter3(text.c_str()), 1);
-               }).hits_reported;
+        return reports_test::run_logs(
+                   {log},
+                   [&] {
+                       EXPECT_EQ(Dns2_ClearCache(), 1);
+                       EXPECT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
+                       SetOption_Long(LV2_OPT_RESOLVE_DNS, 0);
+                       std::string text = std::string(
+                                              "\x1Dn\x1D\x1E"
+                                              "02iw\x1F") +
+                                          pattern + "\x1F\x1E\x1D";
+                       EXPECT_EQ(Filters_AddFilter3(text.c_str()), 1);
+                   })
+            .hits_reported;
     };
     EXPECT_EQ(run("*.example.com"), 1);
     EXPECT_EQ(run("10.255.255.2"), 1);

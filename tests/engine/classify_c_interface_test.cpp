@@ -35,14 +35,13 @@ std::string line(const char* ip, const char* time, const char* url, const char* 
 class ClassifyCInterface : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_ = dir_.write(
-            "a.log", line("1.1.1.1", "10:00:00", "/index.html",
-                          "https://www.google.com/search?q=Blue+Shoes", kIe6) +
-                         line("1.1.1.1", "10:00:10", "/a.html",
-                              "https://www.google.de/search?q=blue+shoes", kIe6) +
-                         line("2.2.2.2", "10:01:00", "/b.html",
-                              "https://www.bing.com/search?q=red+hats", kFirefox) +
-                         line("3.3.3.3", "10:02:00", "/robots.txt", "-", kGooglebot));
+        log_ = dir_.write("a.log", line("1.1.1.1", "10:00:00", "/index.html",
+                                        "https://www.google.com/search?q=Blue+Shoes", kIe6) +
+                                       line("1.1.1.1", "10:00:10", "/a.html",
+                                            "https://www.google.de/search?q=blue+shoes", kIe6) +
+                                       line("2.2.2.2", "10:01:00", "/b.html",
+                                            "https://www.bing.com/search?q=red+hats", kFirefox) +
+                                       line("3.3.3.3", "10:02:00", "/robots.txt", "-", kGooglebot));
     }
 
     // The analyser's order: operating systems and search definitions, the given report slots,
@@ -61,7 +60,12 @@ protected:
 };
 
 TEST_F(ClassifyCInterface, UserAgentReports) {
-    run({LV2_REPORT_USER_AGENT_CATEGORIES, LV2_REPORT_USER_AGENT_DETAIL, LV2_REPORT_UNRECOGNIZED_USER_AGENTS, LV2_REPORT_BROWSERS_BY_BRAND, LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_INTERNET_EXPLORER_VERSIONS, LV2_REPORT_FIREFOX_VERSIONS, LV2_REPORT_MOZILLA_VERSIONS, LV2_REPORT_GECKO_VERSIONS, LV2_REPORT_KHTML_VERSIONS, LV2_REPORT_OPERA_VERSIONS, LV2_REPORT_NET_CLR_SUPPORT, LV2_REPORT_OPERATING_SYSTEM_FAMILIES, LV2_REPORT_OPERATING_SYSTEMS_DETAIL});
+    run({LV2_REPORT_USER_AGENT_CATEGORIES, LV2_REPORT_USER_AGENT_DETAIL,
+         LV2_REPORT_UNRECOGNIZED_USER_AGENTS, LV2_REPORT_BROWSERS_BY_BRAND,
+         LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_INTERNET_EXPLORER_VERSIONS,
+         LV2_REPORT_FIREFOX_VERSIONS, LV2_REPORT_MOZILLA_VERSIONS, LV2_REPORT_GECKO_VERSIONS,
+         LV2_REPORT_KHTML_VERSIONS, LV2_REPORT_OPERA_VERSIONS, LV2_REPORT_NET_CLR_SUPPORT,
+         LV2_REPORT_OPERATING_SYSTEM_FAMILIES, LV2_REPORT_OPERATING_SYSTEMS_DETAIL});
     int32_t more = -1;
 
     EXPECT_EQ(ReportUserAgentCategories_InitResults(), 1);
@@ -133,7 +137,10 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
 
 // Every record shape of the search reports, read back after one run.
 TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
-    run({LV2_REPORT_SEARCH_PHRASES, LV2_REPORT_SEARCH_ENGINES_PER_PHRASE, LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE, LV2_REPORT_SEARCH_ENGINES, LV2_REPORT_SEARCH_PHRASES_PER_ENGINE, LV2_REPORT_SEARCH_PROVIDERS, LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER});
+    run({LV2_REPORT_SEARCH_PHRASES, LV2_REPORT_SEARCH_ENGINES_PER_PHRASE,
+         LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE, LV2_REPORT_SEARCH_ENGINES,
+         LV2_REPORT_SEARCH_PHRASES_PER_ENGINE, LV2_REPORT_SEARCH_PROVIDERS,
+         LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER});
     int32_t more = -1;
     EXPECT_EQ(ReportSearchPhrases_InitResults(), 1);
     EXPECT_EQ(ReportSearchEngines_InitResults(), 1);

@@ -49,7 +49,8 @@ class SearchRules : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(t.add_provider("Example Inc", "http://example.com/"), 1);
-        query = t.add_engine(1, "Example", "http://example.com/", LV2_SEARCH_BY_QUERY_VARIABLE, 0, "*");
+        query =
+            t.add_engine(1, "Example", "http://example.com/", LV2_SEARCH_BY_QUERY_VARIABLE, 0, "*");
         ASSERT_NE(query, nullptr);
         ASSERT_TRUE(t.add_host_name(query, "example.com"));
         ASSERT_TRUE(t.add_host_name(query, "*.Pattern.*"));
@@ -147,7 +148,8 @@ TEST(ClassifySearchFamily, CountsPerHitAndPreparesResultsOncePerRun) {
     reports::ReportSlots slots;
     SearchFamily f(slots);
     f.init_all();
-    for (std::int32_t i = LV2_REPORT_SEARCH_PHRASES; i <= LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER; ++i)
+    for (std::int32_t i = LV2_REPORT_SEARCH_PHRASES; i <= LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER;
+         ++i)
         slots.slot(i).enabled = 1;
     SearchTables& t = *f.tables();
     t.add_provider("P", "");

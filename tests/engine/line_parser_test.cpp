@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "logs/line_parser.h"
-#include "time_zone.h"
 #include "logs/tokenizer.h"
+#include "time_zone.h"
 
 namespace {
 

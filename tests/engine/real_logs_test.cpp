@@ -99,7 +99,9 @@ TEST(RealLogs, LinesOutOfOrderWithinAVisitNeverGiveNegativeTimes) {
     // Two browser visits whose later lines carry earlier seconds, as the server wrote them:
     // 10:05:35 ... 10:05:08 (a page and its images) and a page at 10:05:48 followed by a page
     // at 10:05:18. Durations and viewing times across them are 0, never negative.
-    FixtureRun run({"combined_elastic_out_of_order.log"}, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_PAGES_VIEWED_LONGEST, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS});
+    FixtureRun run({"combined_elastic_out_of_order.log"},
+                   {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_PAGES_VIEWED_LONGEST,
+                    LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS});
     EXPECT_EQ(run.stats.hits, 8);
     EXPECT_EQ(run.stats.visits_reported, 2);
     ASSERT_EQ(ReportSummaryData_Init(), 1);

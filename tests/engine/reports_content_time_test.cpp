@@ -7,8 +7,8 @@
 
 #include "reports/content_reports.h"
 #include "reports/time_reports.h"
-#include "time_contexts.h"
 #include "reports_run.h"
+#include "time_contexts.h"
 
 using reports_test::count;
 using reports_test::line;
@@ -89,7 +89,9 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
         log += line("1.1.1.1", 9, "/i/x.gif", 200, 30, "-", agent);
     }
     {
-        reports_test::Run run(log, {LV2_REPORT_TOP_URLS, LV2_REPORT_TOP_IMAGES, LV2_REPORT_TOP_ATTACKS}, {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}});
+        reports_test::Run run(
+            log, {LV2_REPORT_TOP_URLS, LV2_REPORT_TOP_IMAGES, LV2_REPORT_TOP_ATTACKS},
+            {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}});
         run.read();
         auto rows = top_rows(7);
         ASSERT_EQ(rows.size(), 1u);
@@ -107,7 +109,8 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
                       line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
                       line("1.1.1.1", 20, "/a/b.htm", 200, 50) +
                       line("2.2.2.2", 0, "/z.htm", 200, 7) + line("3.3.3.3", 0, "/y.htm", 200, 7);
-    reports_test::Run run(log, {LV2_REPORT_TOP_PAGE_VIEWS, LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
+    reports_test::Run run(
+        log, {LV2_REPORT_TOP_PAGE_VIEWS, LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
     run.read();
     auto rows = top_rows(6);
     ASSERT_EQ(rows.size(), 4u);
@@ -189,7 +192,10 @@ TEST(TimeReports, VisitOverMidnight) {
     // Hits at 23:59:30 and 00:00:20: one visit on the first date, one hit on each date, 50
     // seconds in bucket 1 on the first date.
     std::string log = line("1.1.1.1", 86370, "/a.htm") + line("1.1.1.1", 86420, "/b.htm", 200, 5);
-    reports_test::Run run(log, {LV2_REPORT_TOTALS_BY_DAY, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS, LV2_REPORT_BANDWIDTH_BY_DAY, LV2_REPORT_BANDWIDTH_BY_HOUR, LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE, LV2_REPORT_VISITS_SUMMARY});
+    reports_test::Run run(
+        log, {LV2_REPORT_TOTALS_BY_DAY, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS,
+              LV2_REPORT_BANDWIDTH_BY_DAY, LV2_REPORT_BANDWIDTH_BY_HOUR,
+              LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE, LV2_REPORT_VISITS_SUMMARY});
     run.read();
     ASSERT_EQ(ReportTotalsByDay_InitResults(), 1);
     int32_t more = 0;
@@ -328,7 +334,8 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     filter += std::string("/b*") + US + RS + GS;
     std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) +
                       line("1.1.1.1", 5, "/b.gif", 200, 500) + line("2.2.2.2", 0, "/b.htm", 200, 7);
-    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOTALS_BY_DAY_OF_WEEK, LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
+    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOTALS_BY_DAY_OF_WEEK,
+                                LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
     ASSERT_EQ(Filters_AddFilter3(filter.c_str()), 1);
     run.read();
     auto rows = top_rows(4);
@@ -352,8 +359,9 @@ TEST(ReportSums, ByteCountsSaturateInsteadOfGoingNegative) {
     // largest value. A bytes column past 2^53 counts as 0 and is counted as bad.
     std::string log;
     for (long i = 0; i < 1100; ++i) log += line("1.1.1.1", i, "/big.zip", 200, 1L << 53);
-    log += "3.3.3.3 - - [13/Jul/2006:00:00:00 +0000] \"GET /x.htm HTTP/1.1\" 200 "
-           "18446744073709551617 \"-\" \"Agent/1.0\"\n";
+    log +=
+        "3.3.3.3 - - [13/Jul/2006:00:00:00 +0000] \"GET /x.htm HTTP/1.1\" 200 "
+        "18446744073709551617 \"-\" \"Agent/1.0\"\n";
     reports_test::Run run(log, {LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
     run.read();
     const Lv2RunStats stats = run.stats();

@@ -15,7 +15,8 @@ using reports_test::take;
 
 namespace {
 
-const std::vector<std::pair<int, const char*>> kAgents = {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}};
+const std::vector<std::pair<int, const char*>> kAgents = {{LV2_CATEGORY_BROWSER, "*browser*"},
+                                                          {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}};
 
 }  // namespace
 
@@ -63,7 +64,10 @@ TEST(PageReports, EntryExitPathAndViewingTimes) {
     log += line("3.3.3.3", 0, "/p.htm", 200, 1, "-", "Browser/6") +
            line("3.3.3.3", 30, "/q.gif", 200, 1, "-", "Browser/6") +
            line("3.3.3.3", 45, "/index.htm", 200, 1, "-", "Browser/6");
-    reports_test::Run run(log, {LV2_REPORT_PAGES_VIEWED_LONGEST, LV2_REPORT_PAGES_VIEWED_SHORTEST, LV2_REPORT_ENTRY_PAGES, LV2_REPORT_EXIT_PAGES, LV2_REPORT_PATH_ANALYSIS}, kAgents);
+    reports_test::Run run(log,
+                          {LV2_REPORT_PAGES_VIEWED_LONGEST, LV2_REPORT_PAGES_VIEWED_SHORTEST,
+                           LV2_REPORT_ENTRY_PAGES, LV2_REPORT_EXIT_PAGES, LV2_REPORT_PATH_ANALYSIS},
+                          kAgents);
     run.read();
 
     auto read_pages = [](int32_t (*init)(), Lv2EntryExitRow* (*next)(Lv2EntryExitRow*, int32_t*)) {
@@ -144,7 +148,9 @@ TEST(OriginReports, ReferrersParasitesAndHosts) {
                       line("1.1.1.1", 6, "/c.htm", 200, 10, "http://www.site.test/a.htm") +
                       line("2.2.2.2", 0, "/logo.gif", 200, 70) +
                       line("2.2.2.2", 3, "/logo.gif", 200, 30);
-    reports_test::Run run(log, {LV2_REPORT_VISITOR_DNS_NAMES, LV2_REPORT_TOP_LEVEL_DOMAINS, LV2_REPORT_REFERRERS, LV2_REPORT_ORIGINATING_REFERRERS, LV2_REPORT_PARASITE_PAGES});
+    reports_test::Run run(
+        log, {LV2_REPORT_VISITOR_DNS_NAMES, LV2_REPORT_TOP_LEVEL_DOMAINS, LV2_REPORT_REFERRERS,
+              LV2_REPORT_ORIGINATING_REFERRERS, LV2_REPORT_PARASITE_PAGES});
     SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, "site.test");
     run.read();
     ASSERT_EQ(ReportReferrers_InitResults(), 1);
@@ -186,7 +192,8 @@ TEST(ErrorReports, EachFailureInItsList) {
                       line("1.1.1.1", 3, "/p.asp", 404, 1, "http://ref.example/", "A", "POST") +
                       line("1.1.1.1", 4, "/h.asp", 503, 1, "-", "A", "HEAD") +
                       line("1.1.1.1", 5, "/ok.htm", 304);
-    reports_test::Run run(log, {LV2_REPORT_BAD_URLS, LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES, LV2_REPORT_ERRORS, LV2_REPORT_SCRIPT_ERRORS});
+    reports_test::Run run(log, {LV2_REPORT_BAD_URLS, LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES,
+                                LV2_REPORT_ERRORS, LV2_REPORT_SCRIPT_ERRORS});
     SetOption_Long(LV2_OPT_JOIN_QUERY, 1);  // URL texts keep their query
     run.read();
     int32_t more = 0;
@@ -285,8 +292,7 @@ TEST(ReportRows, ANullRecordSkipsARowThatStillCountsInTheTotals) {
                       line("2.2.2.2", 0, "/a.htm", 200, 1, "-", "Browser/5") +
                       line("3.3.3.3", 0, "/b.htm", 200, 1, "-", "Browser/5") +
                       line("4.4.4.4", 0, "/b.htm", 200, 1, "-", "Robot/1");
-    reports_test::Run run(log, {LV2_REPORT_ENTRY_PAGES, LV2_REPORT_USER_AGENT_CATEGORIES},
-                          kAgents);
+    reports_test::Run run(log, {LV2_REPORT_ENTRY_PAGES, LV2_REPORT_USER_AGENT_CATEGORIES}, kAgents);
     run.read();
 
     ASSERT_EQ(ReportEntryPages_InitResults(), 1);

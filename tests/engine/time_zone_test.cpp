@@ -49,13 +49,20 @@ TEST(Zone, NamesOfTheDatabaseAndTheGmtFormLoadAndOthersAreRefused) {
         const char* name;
         bool loads;
     } cases[] = {
-        {"Europe/Berlin", true},     {":Europe/Berlin", true},
-        {"PST8PDT", true},           {"UTC", true},
-        {"GMT+05:00", true},         {"GMT-03:30DST", true},
-        {"GMT+5", true},             {"No/Such_Zone", false},
-        {"GMT+05:0", false},         {"GMT+25:00", false},
-        {"GMT+05:00XDT", false},     {"CET-1CEST,M3.5.0,M10.5.0/3", false},
-        {"../../etc/passwd", false}, {"", false},
+        {"Europe/Berlin", true},
+        {":Europe/Berlin", true},
+        {"PST8PDT", true},
+        {"UTC", true},
+        {"GMT+05:00", true},
+        {"GMT-03:30DST", true},
+        {"GMT+5", true},
+        {"No/Such_Zone", false},
+        {"GMT+05:0", false},
+        {"GMT+25:00", false},
+        {"GMT+05:00XDT", false},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", false},
+        {"../../etc/passwd", false},
+        {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(lv2::Zone::load(c.name) != nullptr, c.loads) << c.name;
 }
@@ -111,8 +118,8 @@ TEST(Zone, GmtFormSwitchesAtTwoInTheMorningLocalTime) {
         // 2006: first Sunday of April, last Sunday of October.
         {"GMT+05:00DST", utc_of(2006, 4, 2, 6, 59, 59), utc_of(2006, 4, 2, 7, 0, 0), -5 * 3600,
          -4 * 3600},
-        {"GMT+05:00DST", utc_of(2006, 10, 29, 5, 59, 59), utc_of(2006, 10, 29, 6, 0, 0),
-         -4 * 3600, -5 * 3600},
+        {"GMT+05:00DST", utc_of(2006, 10, 29, 5, 59, 59), utc_of(2006, 10, 29, 6, 0, 0), -4 * 3600,
+         -5 * 3600},
         // 2024: second Sunday of March, first Sunday of November; 3:30 east of UTC.
         {"GMT-03:30DST", utc_of(2024, 3, 9, 22, 29, 59), utc_of(2024, 3, 9, 22, 30, 0), 12600,
          16200},

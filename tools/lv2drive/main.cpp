@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <iterator>
 #include <optional>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -358,15 +358,19 @@ int run(const Options& o) {
     Lv2_InitRun();
     SetOption_Int64(LV2_OPT_WINDOW_START, from);
     SetOption_Int64(LV2_OPT_WINDOW_END, to);
-    if (SetOption_Long(LV2_OPT_VISIT_TIMEOUT, o.timeout_minutes) == 0) return fail("--timeout must be 0 or more");
-    if (SetOption_Long(LV2_OPT_REDIRECT_MODE, o.redirect_mode) == 0) return fail("--redirect-mode must be 1, 2 or 3");
+    if (SetOption_Long(LV2_OPT_VISIT_TIMEOUT, o.timeout_minutes) == 0)
+        return fail("--timeout must be 0 or more");
+    if (SetOption_Long(LV2_OPT_REDIRECT_MODE, o.redirect_mode) == 0)
+        return fail("--redirect-mode must be 1, 2 or 3");
     if (SetOption_Long(LV2_OPT_REDIRECT_SECONDS, o.redirect_seconds) == 0)
         return fail("--redirect-seconds must be 0 or more");
-    if (SetOption_Long(LV2_OPT_REDIRECT_HITS, o.redirect_hits) == 0) return fail("--redirect-hits must be 1 or more");
+    if (SetOption_Long(LV2_OPT_REDIRECT_HITS, o.redirect_hits) == 0)
+        return fail("--redirect-hits must be 1 or more");
     SetOption_Long(LV2_OPT_JOIN_QUERY, o.join_query ? 1 : 0);
     SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES, o.keep_default_pages ? 0 : 1);
     if (!o.site_domain.empty()) SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, o.site_domain.c_str());
-    if (!o.internal_prefix.empty()) SetOption_String(LV2_TEXT_OPT_INTERNAL_PREFIX, o.internal_prefix.c_str());
+    if (!o.internal_prefix.empty())
+        SetOption_String(LV2_TEXT_OPT_INTERNAL_PREFIX, o.internal_prefix.c_str());
     std::string error;
     if (!hand_site_lists(o, error)) return fail(error);
     hand_search_and_operating_systems(o);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "lv2dll.h"
-#include "visits/records.h"
 #include "string_pool.h"
+#include "visits/records.h"
 
 namespace lv2::caches {
 
@@ -32,7 +32,6 @@ struct DnsEntry {
     std::int64_t expiry = 0;
     std::int32_t flag = 0;  // 0: good, written to the file; other: kept in memory only
 };
-
 
 // How blocking lookups resolve an address; replaceable so tests never touch the network.
 using ReverseResolver = std::optional<std::string> (*)(std::string_view address);

@@ -26,9 +26,8 @@ LV2_API int64_t Dns2_InitApp(void) noexcept {
 }
 
 LV2_API int32_t Dns2_SetCacheFullPath(const char* path) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().set_path(path) ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().set_path(path) ? 1 : 0; });
 }
 
 LV2_API int32_t Dns2_AddToCache(const char* address, const char* host_name, int64_t expiry,
@@ -42,9 +41,8 @@ LV2_API int32_t Dns2_AddToCache(const char* address, const char* host_name, int6
 }
 
 LV2_API int32_t Dns2_CheckCache(const char* address) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().check(address);
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().check(address); });
 }
 
 LV2_API int32_t Dns2_RemovePendingLookup(const char* address) noexcept {
@@ -54,33 +52,28 @@ LV2_API int32_t Dns2_RemovePendingLookup(const char* address) noexcept {
 }
 
 LV2_API int32_t Dns2_ClearCache(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().clear() ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().clear() ? 1 : 0; });
 }
 
 LV2_API int32_t Dns2_PurgeDashes(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().purge_dashes();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().purge_dashes(); });
 }
 
 LV2_API int32_t Dns2_SaveCache(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().save();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().save(); });
 }
 
 LV2_API int32_t Dns2_UnInitRun(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().save();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().save(); });
 }
 
 LV2_API int32_t Dns2_UnInitApp(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return dns().uninit_app();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return dns().uninit_app(); });
 }
 
 LV2_API int32_t Dns2_IsIpAddress(const char* text) noexcept {

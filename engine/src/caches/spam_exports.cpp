@@ -17,21 +17,18 @@ lv2::caches::SpamCache& spam() {
 extern "C" {
 
 LV2_API int32_t Spam_InitApp(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().init_app() ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().init_app() ? 1 : 0; });
 }
 
 LV2_API int32_t Spam_SetCacheFullPath(const char* path) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().set_path(path) ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().set_path(path) ? 1 : 0; });
 }
 
 LV2_API int32_t Spam_SetBlackMinRatio(float ratio) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().set_black_min_ratio(ratio) ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().set_black_min_ratio(ratio) ? 1 : 0; });
 }
 
 LV2_API int32_t Spam_AddToCache(int32_t mode, int32_t black, int32_t white,
@@ -48,16 +45,15 @@ LV2_API int32_t Spam_DeleteFromCache(const char* host_pattern, const char* path_
 }
 
 LV2_API int32_t Spam_EnumInit(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().enum_init() ? 1 : 0;
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().enum_init() ? 1 : 0; });
 }
 
 LV2_API void Spam_EnumNext(SpamCacheEntryRecord* record, int32_t* more) noexcept {
     (void)lv2::reports::next_row(
         __func__, record, more, [] { return spam().enum_next(); },
-        [](SpamCacheEntryRecord& r, const std::pair<const lv2::caches::SpamKey,
-                                                     lv2::caches::SpamEntry>& entry) {
+        [](SpamCacheEntryRecord& r,
+           const std::pair<const lv2::caches::SpamKey, lv2::caches::SpamEntry>& entry) {
             r.host_pattern = platform::bstr_alloc(entry.first.first);
             r.path_pattern =
                 entry.first.second ? platform::bstr_alloc(*entry.first.second) : nullptr;
@@ -95,15 +91,13 @@ LV2_API int32_t Spam_TestParsing(const char* referrer) noexcept {
 }
 
 LV2_API int32_t Spam_SaveCache(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().save();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().save(); });
 }
 
 LV2_API int32_t Spam_UnInitRun(void) noexcept {
-    return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
-        return spam().save();
-    });
+    return platform::c_call(__func__, int32_t{LV2_FAILURE},
+                            [&]() -> int32_t { return spam().save(); });
 }
 
 LV2_API int32_t Spam_UnInitApp(void) noexcept {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "lv2dll.h"
-#include "visits/records.h"
 #include "reports/dispatcher.h"
 #include "reports/results.h"
+#include "visits/records.h"
 
 namespace lv2::classify {
 

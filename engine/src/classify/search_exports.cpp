@@ -65,8 +65,7 @@ void fill_engine_of_phrase(Lv2SearchNamedRow& r, const SearchSubList<SearchEngin
     r = {text_bstr(row.first->name), text_bstr(row.first->home), currency(row.second)};
 }
 
-void fill_provider_of_phrase(Lv2SearchNamedRow& r,
-                             const SearchSubList<SearchProvider>::Row& row) {
+void fill_provider_of_phrase(Lv2SearchNamedRow& r, const SearchSubList<SearchProvider>::Row& row) {
     r = {text_bstr(row.first->name), provider_home(*row.first), currency(row.second)};
 }
 
@@ -95,9 +94,9 @@ LV2_API Lv2SearchEngineHandle* SearchEngines_Add(int32_t provider_number, const 
         __func__, static_cast<Lv2SearchEngineHandle*>(nullptr), [&]() -> Lv2SearchEngineHandle* {
             auto* tables = search().tables();
             if (tables == nullptr) return nullptr;
-            SearchEngine* e = tables->add_engine(provider_number, text_of(name),
-                                                 text_of(home_page_url), method, path_part_index,
-                                                 path_prefix);
+            SearchEngine* e =
+                tables->add_engine(provider_number, text_of(name), text_of(home_page_url), method,
+                                   path_part_index, path_prefix);
             return reinterpret_cast<Lv2SearchEngineHandle*>(e);
         });
 }
@@ -122,13 +121,13 @@ LV2_API int32_t SearchEngine_AddVariableName(Lv2SearchEngineHandle* engine,
 
 // One row per list report of the family: export stem, record, InitResults, the rows, how a row
 // and the totals fill the record.
-#define SEARCH_LIST_REPORTS(X)                                                                \
-    X(ReportSearchPhrases, Lv2SearchPhraseRow, search().init_results(), search().phrases_list, \
-      fill_phrase, hits_totals)                                                               \
-    X(ReportSearchEngines, Lv2SearchEngineRow, search().init_results(), search().engines_list, \
-      fill_engine, hits_totals)                                                               \
-    X(ReportSearchProviders, Lv2SearchNamedRow, search().init_results(),                      \
-      search().providers_list, fill_provider, hits_totals)
+#define SEARCH_LIST_REPORTS(X)                                                                    \
+    X(ReportSearchPhrases, Lv2SearchPhraseRow, search().init_results(), search().phrases_list,    \
+      fill_phrase, hits_totals)                                                                   \
+    X(ReportSearchEngines, Lv2SearchEngineRow, search().init_results(), search().engines_list,    \
+      fill_engine, hits_totals)                                                                   \
+    X(ReportSearchProviders, Lv2SearchNamedRow, search().init_results(), search().providers_list, \
+      fill_provider, hits_totals)
 SEARCH_LIST_REPORTS(LV2_LIST_REPORT_EXPORTS)
 
 // The two-level reports: after each phrase its engines or providers, after each engine or
@@ -140,16 +139,18 @@ LV2_API int32_t ReportSearchEnginesPerPhrase_InitResults(void) noexcept {
 
 LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_NextPhrase(
     Lv2SearchPhraseOuterRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().next_phrase_of_engines(); },
-                    [](Lv2SearchPhraseOuterRow& r, const SearchPhrase& p) {
-                        fill_phrase_outer(r, p, p.engines.size());
-                    });
+    return next_row(
+        __func__, record, more, [] { return search().next_phrase_of_engines(); },
+        [](Lv2SearchPhraseOuterRow& r, const SearchPhrase& p) {
+            fill_phrase_outer(r, p, p.engines.size());
+        });
 }
 
 LV2_API Lv2SearchNamedRow* ReportSearchEnginesPerPhrase_NextEngine(Lv2SearchNamedRow* record,
                                                                    int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().engines_of_phrase.next(); },
-                    fill_engine_of_phrase);
+    return next_row(
+        __func__, record, more, [] { return search().engines_of_phrase.next(); },
+        fill_engine_of_phrase);
 }
 
 LV2_API Lv2SearchPhraseOuterRow* ReportSearchEnginesPerPhrase_Totals(
@@ -165,16 +166,18 @@ LV2_API int32_t ReportSearchProvidersPerPhrase_InitResults(void) noexcept {
 
 LV2_API Lv2SearchPhraseOuterRow* ReportSearchProvidersPerPhrase_NextPhrase(
     Lv2SearchPhraseOuterRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().next_phrase_of_providers(); },
-                    [](Lv2SearchPhraseOuterRow& r, const SearchPhrase& p) {
-                        fill_phrase_outer(r, p, p.providers.size());
-                    });
+    return next_row(
+        __func__, record, more, [] { return search().next_phrase_of_providers(); },
+        [](Lv2SearchPhraseOuterRow& r, const SearchPhrase& p) {
+            fill_phrase_outer(r, p, p.providers.size());
+        });
 }
 
-LV2_API Lv2SearchNamedRow* ReportSearchProvidersPerPhrase_NextProvider(
-    Lv2SearchNamedRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().providers_of_phrase.next(); },
-                    fill_provider_of_phrase);
+LV2_API Lv2SearchNamedRow* ReportSearchProvidersPerPhrase_NextProvider(Lv2SearchNamedRow* record,
+                                                                       int32_t* more) noexcept {
+    return next_row(
+        __func__, record, more, [] { return search().providers_of_phrase.next(); },
+        fill_provider_of_phrase);
 }
 
 LV2_API Lv2SearchPhraseOuterRow* ReportSearchProvidersPerPhrase_Totals(
@@ -190,17 +193,19 @@ LV2_API int32_t ReportSearchPhrasesPerEngine_InitResults(void) noexcept {
 
 LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_NextEngine(
     Lv2SearchNamedOuterRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().next_engine_of_phrases(); },
-                    [](Lv2SearchNamedOuterRow& r, const SearchEngine& e) {
-                        r = {text_bstr(e.name), text_bstr(e.home), currency(e.hits),
-                             static_cast<int32_t>(e.phrases.size())};
-                    });
+    return next_row(
+        __func__, record, more, [] { return search().next_engine_of_phrases(); },
+        [](Lv2SearchNamedOuterRow& r, const SearchEngine& e) {
+            r = {text_bstr(e.name), text_bstr(e.home), currency(e.hits),
+                 static_cast<int32_t>(e.phrases.size())};
+        });
 }
 
 LV2_API Lv2SearchPhraseRow* ReportSearchPhrasesPerEngine_NextPhrase(Lv2SearchPhraseRow* record,
                                                                     int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().phrases_of_engine.next(); },
-                    fill_phrase_of_item);
+    return next_row(
+        __func__, record, more, [] { return search().phrases_of_engine.next(); },
+        fill_phrase_of_item);
 }
 
 LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerEngine_Totals(
@@ -216,17 +221,19 @@ LV2_API int32_t ReportSearchPhrasesPerProvider_InitResults(void) noexcept {
 
 LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerProvider_NextProvider(
     Lv2SearchNamedOuterRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().next_provider_of_phrases(); },
-                    [](Lv2SearchNamedOuterRow& r, const SearchProvider& p) {
-                        r = {text_bstr(p.name), provider_home(p), currency(p.hits),
-                             static_cast<int32_t>(p.phrases.size())};
-                    });
+    return next_row(
+        __func__, record, more, [] { return search().next_provider_of_phrases(); },
+        [](Lv2SearchNamedOuterRow& r, const SearchProvider& p) {
+            r = {text_bstr(p.name), provider_home(p), currency(p.hits),
+                 static_cast<int32_t>(p.phrases.size())};
+        });
 }
 
 LV2_API Lv2SearchPhraseRow* ReportSearchPhrasesPerProvider_NextPhrase(Lv2SearchPhraseRow* record,
                                                                       int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return search().phrases_of_provider.next(); },
-                    fill_phrase_of_item);
+    return next_row(
+        __func__, record, more, [] { return search().phrases_of_provider.next(); },
+        fill_phrase_of_item);
 }
 
 LV2_API Lv2SearchNamedOuterRow* ReportSearchPhrasesPerProvider_Totals(

@@ -150,8 +150,9 @@ LV2_API int32_t ReportUserAgentDetail_InitResults(void) noexcept {
 
 LV2_API Lv2UserAgentRow* ReportUserAgentDetail_NextResult(Lv2UserAgentRow* record,
                                                           int32_t* more) noexcept {
-    return next_row(__func__, record, more,
-                    [] { return next_text(&UserAgentTables::detail_result); }, fill_agent);
+    return next_row(
+        __func__, record, more, [] { return next_text(&UserAgentTables::detail_result); },
+        fill_agent);
 }
 
 LV2_API int32_t ReportUnrecognizedUserAgents_InitResults(void) noexcept {
@@ -165,8 +166,9 @@ LV2_API int32_t ReportUnrecognizedUserAgents_InitResults(void) noexcept {
 
 LV2_API Lv2UserAgentRow* ReportUnrecognizedUserAgents_NextResult(Lv2UserAgentRow* record,
                                                                  int32_t* more) noexcept {
-    return next_row(__func__, record, more,
-                    [] { return next_text(&UserAgentTables::unrecognized_result); }, fill_agent);
+    return next_row(
+        __func__, record, more, [] { return next_text(&UserAgentTables::unrecognized_result); },
+        fill_agent);
 }
 
 LV2_API Lv2Currency ReportsUserAgents_TotalVisits(void) noexcept {
@@ -221,11 +223,11 @@ LV2_API int32_t ReportBrandVersions_InitResults(int32_t kind) noexcept {
 
 LV2_API Lv2BrandVersionRow* ReportBrandVersions_NextResult(Lv2BrandVersionRow* record,
                                                            int32_t* more) noexcept {
-    return next_row(__func__, record, more,
-                    [] { return next_text(&UserAgentTables::version_result); },
-                    [](Lv2BrandVersionRow& r, const CountedText& e) {
-                        r = {text_bstr(e.text), currency(e.visits), e.brand};
-                    });
+    return next_row(
+        __func__, record, more, [] { return next_text(&UserAgentTables::version_result); },
+        [](Lv2BrandVersionRow& r, const CountedText& e) {
+            r = {text_bstr(e.text), currency(e.visits), e.brand};
+        });
 }
 
 LV2_API Lv2Currency ReportBrandVersions_Totals(void) noexcept {

@@ -140,7 +140,8 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
         }
         const std::string& key = entry.version_key;
         add_text(t.versions[LV2_VERSIONS_ALL_BRANDS], key, c, b);
-        if (b >= 0 && b < LV2_BRAND_COUNT) add_text(t.versions[static_cast<std::size_t>(b)], key, c, b);
+        if (b >= 0 && b < LV2_BRAND_COUNT)
+            add_text(t.versions[static_cast<std::size_t>(b)], key, c, b);
     }
     if (slots_.enabled(LV2_REPORT_NET_CLR_SUPPORT)) {
         if (slots_.options().clr_all_brands != 0 || b == LV2_BRAND_MSIE) count_clr(t, text, b);
@@ -150,10 +151,10 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     if (slots_.enabled(LV2_REPORT_OPERATING_SYSTEM_FAMILIES) ||
         slots_.enabled(LV2_REPORT_OPERATING_SYSTEMS_DETAIL)) {
         const OsRules::Rule* rule = os_rule_of(entry);
-        add_text(t.versions[LV2_VERSIONS_OS_DETAIL], rule ? std::string_view(rule->detail) : "Other",
-                 c, b);
-        add_text(t.versions[LV2_VERSIONS_OS_FAMILY], rule ? std::string_view(rule->family) : "Other",
-                 c, b);
+        add_text(t.versions[LV2_VERSIONS_OS_DETAIL],
+                 rule ? std::string_view(rule->detail) : "Other", c, b);
+        add_text(t.versions[LV2_VERSIONS_OS_FAMILY],
+                 rule ? std::string_view(rule->family) : "Other", c, b);
         ++t.os_visits;
     }
 }

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "classify/user_agents.h"
-#include "visits/records.h"
 #include "reports/dispatcher.h"
 #include "reports/results.h"
 #include "run_needs.h"
 #include "string_pool.h"
+#include "visits/records.h"
 
 namespace lv2::classify {
 
@@ -33,7 +33,6 @@ struct CountedText {
     std::int32_t brand = 0;
     std::int64_t visits = 0;
 };
-
 
 // Places of the fixed counters (per category, per brand).
 inline constexpr std::int32_t kFixedPlaces = 20;

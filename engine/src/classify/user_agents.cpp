@@ -84,12 +84,12 @@ std::string cut(std::string_view text, std::size_t limit) {
 
 std::string_view category_singular(std::int32_t category) {
     return category >= 0 && category < LV2_CATEGORY_COUNT ? kCategoryNames[category].singular
-                                                      : "Unknown";
+                                                          : "Unknown";
 }
 
 std::string_view category_plural(std::int32_t category) {
     return category >= 0 && category < LV2_CATEGORY_COUNT ? kCategoryNames[category].plural
-                                                      : "Unknown";
+                                                          : "Unknown";
 }
 
 std::string_view brand_short_name(std::int32_t brand) {

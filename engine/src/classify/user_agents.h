@@ -16,8 +16,6 @@
 
 namespace lv2::classify {
 
-
-
 // Working-buffer limits: the lower-case copy that is classified, a version text, an
 // operating-system family or detail name (each without its terminator).
 inline constexpr std::size_t kClassifiedChars = 255;

@@ -8,8 +8,8 @@
 
 #include "logs/layout.h"
 #include "logs/line_parser.h"
-#include "text_util.h"
 #include "logs/tokenizer.h"
+#include "text_util.h"
 
 namespace lv2 {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "text_util.h"
 #include "logs/tokenizer.h"
+#include "text_util.h"
 
 namespace lv2 {
 namespace {

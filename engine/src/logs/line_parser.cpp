@@ -154,7 +154,8 @@ void clean_line(char* line, std::size_t length) {
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
         __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
         const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(below));
-        const unsigned brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
+        const unsigned brackets =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
         // A lone "]" that is not the block's last byte changes nothing (the date column of
         // every common-format line has one).
         if (state == 0 && controls == 0 && (brackets & (brackets >> 1)) == 0 &&
@@ -275,8 +276,8 @@ bool default_page_at(std::string_view url, std::size_t at, std::size_t search_en
     return next == '/' || next == '?' || next == ';';
 }
 
-std::string_view without_default_page(std::string_view url, std::size_t at,
-                                       std::size_t length, LineScratch& scratch) {
+std::string_view without_default_page(std::string_view url, std::size_t at, std::size_t length,
+                                      LineScratch& scratch) {
     std::string& out = scratch.trimmed;
     out.assign(url.substr(0, at + 1));
     out.append(url.substr(at + length));
@@ -509,7 +510,8 @@ bool request(std::string_view col, ParseState& st) {  // 'q'
     }
     st.out.method = method_id(col.substr(0, sp));
     const std::size_t sp2 = find_char(col, ' ', sp + 1);
-    st.out.url = sp2 == std::string_view::npos ? col.substr(sp + 1) : col.substr(sp + 1, sp2 - sp - 1);
+    st.out.url =
+        sp2 == std::string_view::npos ? col.substr(sp + 1) : col.substr(sp + 1, sp2 - sp - 1);
     return true;
 }
 

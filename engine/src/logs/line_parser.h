@@ -14,7 +14,8 @@
 namespace lv2 {
 
 // The engine's numbers of request methods; unknown or overlong methods give fallback.
-[[nodiscard]] std::int32_t method_id(std::string_view method, std::int32_t fallback = LV2_METHOD_GET);
+[[nodiscard]] std::int32_t method_id(std::string_view method,
+                                     std::int32_t fallback = LV2_METHOD_GET);
 
 enum class UrlSource : std::uint8_t { kNone, kStem, kWhole };
 
@@ -79,7 +80,7 @@ struct ParseOptions {
     bool trim_default_pages = true;  // option 14
     const std::vector<std::string>* default_pages = nullptr;
     DefaultPageFilter default_page_filter;  // of *default_pages
-    ZoneCursor* local_zone = nullptr;  // for dates the log writes in local time
+    ZoneCursor* local_zone = nullptr;       // for dates the log writes in local time
 };
 
 // Buffers a set keeps from line to line (its pending line points into them).

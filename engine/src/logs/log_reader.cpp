@@ -284,7 +284,8 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
         static constexpr std::size_t kReasons[kParseResultCount] = {
-            LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE, LV2_SKIP_WRONG_SERVICE};
+            LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE,
+            LV2_SKIP_WRONG_SERVICE};
         ++stats.skipped[kReasons[static_cast<std::size_t>(r)]];
         s.pending_time = 0;
         s.pending = LogSet::Pending::kNone;

@@ -26,7 +26,6 @@ inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 inline constexpr std::size_t kReadBuffer = 256 * 1024;
 inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
 
-
 struct LogFileRecord {
     std::string path;
     std::int64_t size = 0;

@@ -49,10 +49,10 @@ extern "C" {
 
 // One row per list report of the family: export stem, record, InitResults, the rows, how a row
 // and the totals fill the record.
-#define CONTENT_LIST_REPORTS(X)                                                             \
-    X(ReportTopScripts, Lv2TopScriptsRow, content().scripts_init_results(),                 \
-      content().scripts_list, fill_script, script_totals)                                   \
-    X(ReportBandwidthByFile, Lv2TopContentRow, content().bandwidth_init_results(),          \
+#define CONTENT_LIST_REPORTS(X)                                                    \
+    X(ReportTopScripts, Lv2TopScriptsRow, content().scripts_init_results(),        \
+      content().scripts_list, fill_script, script_totals)                          \
+    X(ReportBandwidthByFile, Lv2TopContentRow, content().bandwidth_init_results(), \
       content().bandwidth_list, fill_content, content_totals)
 CONTENT_LIST_REPORTS(LV2_LIST_REPORT_EXPORTS)
 

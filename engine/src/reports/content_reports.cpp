@@ -171,7 +171,8 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                 u.no_directory = u.directory == nullptr;
                 u.depth = depth;
             }
-            if (!u.no_directory) count_hit(*u.directory, LV2_REPORT_TOP_DIRECTORIES, hit, interactive, visit);
+            if (!u.no_directory)
+                count_hit(*u.directory, LV2_REPORT_TOP_DIRECTORIES, hit, interactive, visit);
         }
     }
 }

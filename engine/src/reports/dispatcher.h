@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "hooks.h"
-#include "visits/records.h"
 #include "reports/report_slots.h"
 #include "run_needs.h"
+#include "visits/records.h"
 
 namespace lv2::reports {
 

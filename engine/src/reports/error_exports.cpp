@@ -68,13 +68,15 @@ LV2_API int32_t ReportBadUrls_InitResults(void) noexcept {
 
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextUrl(Lv2ReservedTextCountRow* record,
                                                        int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_bad_url(); }, fill_bad_url);
+    return next_row(
+        __func__, record, more, [] { return errors().next_bad_url(); }, fill_bad_url);
 }
 
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_NextReferrer(Lv2ReservedTextCountRow* record,
                                                             int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_text(); },
-                    [](Lv2ReservedTextCountRow& r, const TextCount& e) { fill_text_count(r, e); });
+    return next_row(
+        __func__, record, more, [] { return errors().next_text(); },
+        [](Lv2ReservedTextCountRow& r, const TextCount& e) { fill_text_count(r, e); });
 }
 
 LV2_API Lv2ReservedTextCountRow* ReportBadUrls_Totals(Lv2ReservedTextCountRow* record) noexcept {
@@ -91,14 +93,16 @@ LV2_API int32_t ReportBadReferrers_InitResults(void) noexcept {
 
 LV2_API Lv2BadReferrerEngineRow* ReportBadReferrers_NextSearchEngine(
     Lv2BadReferrerEngineRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_bad_referrer_engine(); },
-                    fill_bad_referrer_engine);
+    return next_row(
+        __func__, record, more, [] { return errors().next_bad_referrer_engine(); },
+        fill_bad_referrer_engine);
 }
 
 LV2_API Lv2ReservedTextCountRow* ReportBadReferrers_NextReferrer(Lv2ReservedTextCountRow* record,
                                                                  int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_text(); },
-                    [](Lv2ReservedTextCountRow& r, const TextCount& e) { fill_text_count(r, e); });
+    return next_row(
+        __func__, record, more, [] { return errors().next_text(); },
+        [](Lv2ReservedTextCountRow& r, const TextCount& e) { fill_text_count(r, e); });
 }
 
 LV2_API Lv2Currency ReportBadReferrers_Totals(void) noexcept {
@@ -114,13 +118,15 @@ LV2_API int32_t ReportErrors_InitResults(void) noexcept {
 }
 
 LV2_API Lv2ErrorCodeRow* ReportErrors_NextCode(Lv2ErrorCodeRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_error(); }, fill_error);
+    return next_row(
+        __func__, record, more, [] { return errors().next_error(); }, fill_error);
 }
 
 LV2_API Lv2TextCountReservedRow* ReportErrors_NextUrl(Lv2TextCountReservedRow* record,
                                                       int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_text(); },
-                    [](Lv2TextCountReservedRow& r, const TextCount& e) { fill_text_count(r, e); });
+    return next_row(
+        __func__, record, more, [] { return errors().next_text(); },
+        [](Lv2TextCountReservedRow& r, const TextCount& e) { fill_text_count(r, e); });
 }
 
 LV2_API Lv2Currency ReportErrors_Totals(void) noexcept {
@@ -137,14 +143,14 @@ LV2_API int32_t ReportScriptErrors_InitResults(void) noexcept {
 
 LV2_API Lv2TextCountReservedRow* ReportScriptErrors_NextUrl(Lv2TextCountReservedRow* record,
                                                             int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_script_error(); },
-                    fill_script_error);
+    return next_row(
+        __func__, record, more, [] { return errors().next_script_error(); }, fill_script_error);
 }
 
 LV2_API Lv2ScriptErrorDetailRow* ReportScriptErrors_NextQueryCodeHits(
     Lv2ScriptErrorDetailRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return errors().next_script_detail(); },
-                    fill_script_detail);
+    return next_row(
+        __func__, record, more, [] { return errors().next_script_detail(); }, fill_script_detail);
 }
 
 LV2_API Lv2Currency ReportScriptErrors_Totals(void) noexcept {

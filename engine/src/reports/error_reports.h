@@ -14,7 +14,6 @@
 #include "reports/dispatcher.h"
 #include "reports/results.h"
 
-
 namespace lv2::reports {
 
 // The query text of a script error: what follows the first "?" of the URL, "-" when empty.

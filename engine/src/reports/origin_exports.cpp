@@ -85,14 +85,14 @@ extern "C" {
 
 // One row per list report of the family: export stem, record, InitResults, the rows, how a row
 // and the totals fill the record.
-#define ORIGIN_LIST_REPORTS(X)                                                                \
-    X(ReportReferrers, Lv2ReferrerRow, referrers().referrer_init_results(),                   \
-      referrers().referrer_list, fill_referrer, referrer_totals)                              \
-    X(ReportOriginatingReferrers, Lv2ReferrerRow, referrers().originating_init_results(),     \
-      referrers().originating_list, fill_originating, originating_totals)                     \
-    X(ReportParasitePages, Lv2ParasiteRow, referrers().parasite_init_results(),               \
-      referrers().parasite_list, fill_parasite, parasite_totals)                              \
-    X(ReportVisitorDnsNames, Lv2HostRow, hosts().host_init_results(), hosts().host_list,      \
+#define ORIGIN_LIST_REPORTS(X)                                                            \
+    X(ReportReferrers, Lv2ReferrerRow, referrers().referrer_init_results(),               \
+      referrers().referrer_list, fill_referrer, referrer_totals)                          \
+    X(ReportOriginatingReferrers, Lv2ReferrerRow, referrers().originating_init_results(), \
+      referrers().originating_list, fill_originating, originating_totals)                 \
+    X(ReportParasitePages, Lv2ParasiteRow, referrers().parasite_init_results(),           \
+      referrers().parasite_list, fill_parasite, parasite_totals)                          \
+    X(ReportVisitorDnsNames, Lv2HostRow, hosts().host_init_results(), hosts().host_list,  \
       fill_host, host_totals)
 ORIGIN_LIST_REPORTS(LV2_LIST_REPORT_EXPORTS)
 
@@ -103,8 +103,8 @@ LV2_API int32_t ReportsDomains_InitResults(int32_t index) noexcept {
 }
 
 LV2_API Lv2HostRow* ReportsDomains_NextResult(Lv2HostRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return hosts().domain_list.next(); },
-                    fill_domain);
+    return next_row(
+        __func__, record, more, [] { return hosts().domain_list.next(); }, fill_domain);
 }
 
 LV2_API Lv2HostRow* ReportsDomains_Totals(Lv2HostRow* record) noexcept {

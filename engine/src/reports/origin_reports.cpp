@@ -44,10 +44,11 @@ std::string_view referrer_text(const ReferrerCounts& e) {
 }  // namespace
 
 bool ReferrerFamily::referrer_init_results() {
-    return referrer_list.build(table.entries(), [](const ReferrerCounts& a, const ReferrerCounts& b) {
-        if (a.visits != b.visits) return a.visits > b.visits;
-        return text_less(referrer_text(a), referrer_text(b));
-    });
+    return referrer_list.build(table.entries(),
+                               [](const ReferrerCounts& a, const ReferrerCounts& b) {
+                                   if (a.visits != b.visits) return a.visits > b.visits;
+                                   return text_less(referrer_text(a), referrer_text(b));
+                               });
 }
 
 bool ReferrerFamily::originating_init_results() {
@@ -96,7 +97,8 @@ void ReferrerFamily::count_visit(const Visitor& visitor) {
         }
         if (number == 1) ++e.originating;
         const std::int32_t type = hit.url ? hit.url->content_type : 0;
-        if ((type == LV2_CONTENT_IMAGE || type == LV2_CONTENT_MEDIA_FILE || type == LV2_CONTENT_SUPPORT_FILE) &&
+        if ((type == LV2_CONTENT_IMAGE || type == LV2_CONTENT_MEDIA_FILE ||
+             type == LV2_CONTENT_SUPPORT_FILE) &&
             !hit.referrer->text.empty()) {
             ++e.parasite_hits;
             add_bytes(e.parasite_bytes, hit.bytes);

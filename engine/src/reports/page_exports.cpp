@@ -65,14 +65,14 @@ extern "C" {
 
 // One row per list report of the family: export stem, record, InitResults, the rows, how a row
 // and the totals fill the record.
-#define PAGE_LIST_REPORTS(X)                                                                   \
-    X(ReportEntryPages, Lv2EntryExitRow, pages().entry_init_results(), pages().entry_list,     \
-      fill_page, page_totals)                                                                  \
-    X(ReportExitPages, Lv2EntryExitRow, pages().exit_init_results(), pages().exit_list,        \
-      fill_page, page_totals)                                                                  \
-    X(ReportPagesViewedLongest, Lv2ViewingTimeRow, pages().viewing_init(true),                 \
-      pages().longest_list, fill_viewing, viewing_totals)                                      \
-    X(ReportPagesViewedShortest, Lv2ViewingTimeRow, pages().viewing_init(false),               \
+#define PAGE_LIST_REPORTS(X)                                                                       \
+    X(ReportEntryPages, Lv2EntryExitRow, pages().entry_init_results(), pages().entry_list,         \
+      fill_page, page_totals)                                                                      \
+    X(ReportExitPages, Lv2EntryExitRow, pages().exit_init_results(), pages().exit_list, fill_page, \
+      page_totals)                                                                                 \
+    X(ReportPagesViewedLongest, Lv2ViewingTimeRow, pages().viewing_init(true),                     \
+      pages().longest_list, fill_viewing, viewing_totals)                                          \
+    X(ReportPagesViewedShortest, Lv2ViewingTimeRow, pages().viewing_init(false),                   \
       pages().shortest_list, fill_viewing, viewing_totals)
 PAGE_LIST_REPORTS(LV2_LIST_REPORT_EXPORTS)
 
@@ -83,21 +83,23 @@ LV2_API int32_t ReportPathAnalysis_InitResults(void) noexcept {
 }
 
 LV2_API Lv2PathRow* ReportPathAnalysis_NextResult(Lv2PathRow* record, int32_t* more) noexcept {
-    return next_row(__func__, record, more, [] { return pages().next_path(); }, fill_path);
+    return next_row(
+        __func__, record, more, [] { return pages().next_path(); }, fill_path);
 }
 
 LV2_API BSTR ReportPathAnalysis_NextVisitPage(int32_t* more) noexcept {
-    return page_text(__func__, more, [](int32_t) { return pages().next_page(); }, 0);
+    return page_text(
+        __func__, more, [](int32_t) { return pages().next_page(); }, 0);
 }
 
 LV2_API BSTR ReportPathAnalysis_VisitPageResult(int32_t* more, int32_t page) noexcept {
-    return page_text(__func__, more, [](int32_t n) { return pages().page_of_path(n); }, page);
+    return page_text(
+        __func__, more, [](int32_t n) { return pages().page_of_path(n); }, page);
 }
 
 LV2_API Lv2PathRow* ReportPathAnalysis_Totals(Lv2PathRow* record) noexcept {
-    return totals_row(__func__, record, [](Lv2PathRow& r) {
-        r.visits = pages().path_list.totals.to_currency()[0];
-    });
+    return totals_row(__func__, record,
+                      [](Lv2PathRow& r) { r.visits = pages().path_list.totals.to_currency()[0]; });
 }
 
 }  // extern "C"

@@ -218,7 +218,8 @@ const UrlEntry* PageFamily::next_page() {
 }
 
 const UrlEntry* PageFamily::page_of_path(std::int32_t n) const {
-    if (current_path_ == nullptr || n < 1 || static_cast<std::size_t>(n) > current_path_->pages.size())
+    if (current_path_ == nullptr || n < 1 ||
+        static_cast<std::size_t>(n) > current_path_->pages.size())
         return nullptr;
     return current_path_->pages[static_cast<std::size_t>(n) - 1];
 }

@@ -36,9 +36,8 @@ Record* take_row(Record* record, std::int32_t* more, Next&& next, Fill&& fill) {
 template <class Record, class Next, class Fill>
 Record* next_row(const char* export_name, Record* record, std::int32_t* more, Next&& next,
                  Fill&& fill) noexcept {
-    Record* answer = platform::c_call(export_name, static_cast<Record*>(nullptr), [&] {
-        return take_row(record, more, next, fill);
-    });
+    Record* answer = platform::c_call(export_name, static_cast<Record*>(nullptr),
+                                      [&] { return take_row(record, more, next, fill); });
     if (answer == nullptr && record != nullptr) {
         *record = Record{};
         if (more != nullptr) *more = 0;
@@ -71,15 +70,15 @@ std::int32_t init_rows(const char* export_name, Init&& init) noexcept {
 //   Record* Stem_Totals(Record*)                     fill_totals(Record&, list.totals): the sums
 //                                                    of the rows read, converted to Currency in
 //                                                    place
-#define LV2_LIST_REPORT_EXPORTS(Stem, Record, init, list, fill, fill_totals)                   \
-    LV2_API int32_t Stem##_InitResults(void) noexcept {                                        \
-        return lv2::reports::init_rows(#Stem "_InitResults", [] { return init; });            \
-    }                                                                                          \
-    LV2_API Record* Stem##_NextResult(Record* record, int32_t* more) noexcept {                \
-        return lv2::reports::next_row(#Stem "_NextResult", record, more,                       \
-                                      [] { return (list).next(); }, fill);                     \
-    }                                                                                          \
-    LV2_API Record* Stem##_Totals(Record* record) noexcept {                                   \
-        return lv2::reports::totals_row(#Stem "_Totals", record,                               \
-                                        [](Record& r) { fill_totals(r, (list).totals); });     \
+#define LV2_LIST_REPORT_EXPORTS(Stem, Record, init, list, fill, fill_totals)               \
+    LV2_API int32_t Stem##_InitResults(void) noexcept {                                    \
+        return lv2::reports::init_rows(#Stem "_InitResults", [] { return init; });         \
+    }                                                                                      \
+    LV2_API Record* Stem##_NextResult(Record* record, int32_t* more) noexcept {            \
+        return lv2::reports::next_row(                                                     \
+            #Stem "_NextResult", record, more, [] { return (list).next(); }, fill);        \
+    }                                                                                      \
+    LV2_API Record* Stem##_Totals(Record* record) noexcept {                               \
+        return lv2::reports::totals_row(#Stem "_Totals", record,                           \
+                                        [](Record& r) { fill_totals(r, (list).totals); }); \
     }

@@ -119,15 +119,15 @@ extern "C" {
 
 // One row per list report of the family: export stem, record, InitResults, the rows, how a row
 // and the totals fill the record.
-#define TIME_LIST_REPORTS(X)                                                                  \
-    X(ReportTotalsByDay, Lv2TotalsByDayRow, time().day_init_results(), time().day_list,       \
-      fill_day, day_totals)                                                                   \
-    X(ReportVisitsPerDay, Lv2VisitsPerDayRow, time().visits_day_init_results(),               \
-      time().visits_day_list, fill_visits_day, visits_day_totals)                             \
-    X(ReportBandwidthByDay, Lv2BandwidthByDayRow, time().bandwidth_day_init_results(),        \
-      time().bandwidth_day_list, fill_bandwidth_day, bandwidth_day_totals)                    \
-    X(ReportBandwidthByContentType, Lv2BandwidthByContentTypeRow,                             \
-      content_type_bytes().init_results(), ContentTypeRows{}, fill_content_type,               \
+#define TIME_LIST_REPORTS(X)                                                                      \
+    X(ReportTotalsByDay, Lv2TotalsByDayRow, time().day_init_results(), time().day_list, fill_day, \
+      day_totals)                                                                                 \
+    X(ReportVisitsPerDay, Lv2VisitsPerDayRow, time().visits_day_init_results(),                   \
+      time().visits_day_list, fill_visits_day, visits_day_totals)                                 \
+    X(ReportBandwidthByDay, Lv2BandwidthByDayRow, time().bandwidth_day_init_results(),            \
+      time().bandwidth_day_list, fill_bandwidth_day, bandwidth_day_totals)                        \
+    X(ReportBandwidthByContentType, Lv2BandwidthByContentTypeRow,                                 \
+      content_type_bytes().init_results(), ContentTypeRows{}, fill_content_type,                  \
       content_type_totals)
 TIME_LIST_REPORTS(LV2_LIST_REPORT_EXPORTS)
 

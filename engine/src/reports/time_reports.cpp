@@ -93,8 +93,8 @@ void TimeFamily::on_enable(std::int32_t index) {
 void TimeFamily::prepare() {
     clear_fixed_tables();
     const ReportSlots& t = slots_;
-    keep_per_day =
-        t.enabled(LV2_REPORT_VISITS_PER_DAY) || t.enabled(LV2_REPORT_VISIT_DURATIONS) || t.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
+    keep_per_day = t.enabled(LV2_REPORT_VISITS_PER_DAY) || t.enabled(LV2_REPORT_VISIT_DURATIONS) ||
+                   t.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
@@ -167,8 +167,7 @@ void TimeFamily::count_visit(const Visitor& visitor) {
             per_day = &visits_day_entry(d, t);  // only when the day changes within the visit
         }
         if (page && durations_slot) ++bucket_page_views[bucket];
-        if (bandwidth_day && per_day != nullptr)
-            add_bytes(per_day->bytes_sent, hit.bytes);
+        if (bandwidth_day && per_day != nullptr) add_bytes(per_day->bytes_sent, hit.bytes);
         first = false;
     }
 }

@@ -7,8 +7,8 @@
 
 namespace lv2 {
 
-bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
-                       const HashedText& url_key, const HashedText& referrer_key, Hit& hit) {
+bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
+                       const HashedText& referrer_key, Hit& hit) {
     std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
     UrlEntry* url = urls_.find(url_key);
     if (url == nullptr) {
@@ -191,7 +191,8 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     std::string_view ip = line.ip_or_host;
     std::string_view agent = line.user_agent;
     Visitor* v = find_visitor(hit, visitor_lookup);
-    if (v == nullptr) v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
+    if (v == nullptr)
+        v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
 
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
         close_visit(*v, options);
