@@ -129,17 +129,26 @@ struct Column {
 template <class Row>
 using Columns = std::vector<Column<Row>>;
 
+// The value of a field of a packed record: copied out, since the field need not sit at its
+// type's alignment.
+template <class Row, class T>
+T field_value(const Row& r, T Row::*field) {
+    T value;
+    std::memcpy(&value, &(r.*field), sizeof value);
+    return value;
+}
+
 template <class Row>
 Column<Row> text(const char* name, BSTR Row::*field) {
-    return {name, [field](const Row& r) { return s(r.*field); }};
+    return {name, [field](const Row& r) { return s(field_value(r, field)); }};
 }
 template <class Row>
 Column<Row> count(const char* name, Lv2Currency Row::*field) {
-    return {name, [field](const Row& r) -> json { return n(r.*field); }};
+    return {name, [field](const Row& r) -> json { return n(field_value(r, field)); }};
 }
 template <class Row, class Integer>
 Column<Row> number(const char* name, Integer Row::*field) {
-    return {name, [field](const Row& r) -> json { return r.*field; }};
+    return {name, [field](const Row& r) -> json { return field_value(r, field); }};
 }
 
 template <class Row>
