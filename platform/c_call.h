@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -12,6 +13,11 @@ namespace platform {
 
 // Reports an exception that reached an export; never throws.
 void report_exception(const char* export_name, const char* what) noexcept;
+
+// A text argument of an export: its bytes up to the NUL; empty for null.
+[[nodiscard]] inline std::string_view c_text(const char* text) noexcept {
+    return text == nullptr ? std::string_view{} : std::string_view(text);
+}
 
 // Runs body(); returns its result, or fallback when it throws.
 template <class Result, class Body>

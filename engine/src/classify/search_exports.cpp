@@ -23,10 +23,6 @@ lv2::classify::SearchFamily& search() {
     return lv2::Engine::instance().reports().search;
 }
 
-std::string_view text_of(const char* text) {
-    return text == nullptr ? std::string_view{} : std::string_view(text);
-}
-
 // A provider's home page; "-" when it has none.
 BSTR provider_home(const SearchProvider& p) {
     return text_bstr(p.home, true);
@@ -82,7 +78,7 @@ extern "C" {
 LV2_API int32_t SearchProviders_Add(const char* name, const char* home_page_url) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
         auto* tables = search().tables();
-        return tables ? tables->add_provider(text_of(name), text_of(home_page_url)) : 0;
+        return tables ? tables->add_provider(platform::c_text(name), platform::c_text(home_page_url)) : 0;
     });
 }
 
@@ -95,7 +91,7 @@ LV2_API Lv2SearchEngineHandle* SearchEngines_Add(int32_t provider_number, const 
             auto* tables = search().tables();
             if (tables == nullptr) return nullptr;
             SearchEngine* e =
-                tables->add_engine(provider_number, text_of(name), text_of(home_page_url), method,
+                tables->add_engine(provider_number, platform::c_text(name), platform::c_text(home_page_url), method,
                                    path_part_index, path_prefix);
             return reinterpret_cast<Lv2SearchEngineHandle*>(e);
         });
@@ -105,7 +101,7 @@ LV2_API int32_t SearchEngine_AddHostName(Lv2SearchEngineHandle* engine,
                                          const char* host_name) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
         SearchEngine* e = engine_of(engine);
-        return e && search().tables()->add_host_name(e, text_of(host_name)) ? 1 : 0;
+        return e && search().tables()->add_host_name(e, platform::c_text(host_name)) ? 1 : 0;
     });
 }
 
@@ -113,7 +109,7 @@ LV2_API int32_t SearchEngine_AddVariableName(Lv2SearchEngineHandle* engine,
                                              const char* variable) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
         SearchEngine* e = engine_of(engine);
-        return e && search().tables()->add_variable(e, text_of(variable)) ? 1 : 0;
+        return e && search().tables()->add_variable(e, platform::c_text(variable)) ? 1 : 0;
     });
 }
 

@@ -26,10 +26,6 @@ UserAgentTables* tables() {
     return user_agents().tables();
 }
 
-std::string_view text_of(const char* text) {
-    return text == nullptr ? std::string_view{} : std::string_view(text);
-}
-
 // Totals convert the running sum to Currency in place (a second call converts again).
 Lv2Currency convert_in_place(std::int64_t& total) {
     total = currency(total);
@@ -62,6 +58,15 @@ void fill_agent(Lv2UserAgentRow& r, const CountedText& e) {
 }
 
 // The next row of one of the tables' text lists (nullptr without tables).
+// Builds a list of agent texts from its table; true when the list has a row.
+bool build_text_list(TextResults UserAgentTables::*list,
+                     decltype(UserAgentTables::detail) UserAgentTables::*table) {
+    UserAgentTables* t = tables();
+    if (t == nullptr) return false;
+    (t->*list).build(t->*table);
+    return !(t->*list).rows.empty();
+}
+
 const CountedText* next_text(TextResults UserAgentTables::*list) {
     UserAgentTables* t = tables();
     return t != nullptr ? (t->*list).next() : nullptr;
@@ -80,14 +85,14 @@ extern "C" {
 
 LV2_API int32_t UserAgentTests_Add(int32_t category, const char* pattern) noexcept {
     return add_test(__func__, [&](lv2::classify::AgentTests& tests) {
-        return tests.add_category_test(category, text_of(pattern));
+        return tests.add_category_test(category, platform::c_text(pattern));
     });
 }
 
 LV2_API int32_t BrowserTests_Add(int32_t brand, const char* brand_pattern,
                                  const char* version_marker) noexcept {
     return add_test(__func__, [&](lv2::classify::AgentTests& tests) {
-        return tests.add_browser_test(brand, text_of(brand_pattern), text_of(version_marker));
+        return tests.add_browser_test(brand, platform::c_text(brand_pattern), platform::c_text(version_marker));
     });
 }
 
@@ -101,7 +106,7 @@ LV2_API int32_t OperatingSystems_Init(void) noexcept {
 LV2_API int32_t OperatingSystems_Add(const char* substring, const char* family,
                                      const char* detail) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
-        return user_agents().os_rules().add(text_of(substring), text_of(family), text_of(detail));
+        return user_agents().os_rules().add(platform::c_text(substring), platform::c_text(family), platform::c_text(detail));
     });
 }
 
@@ -141,10 +146,7 @@ LV2_API Lv2UserAgentCategoryRow* ReportUserAgentCategories_NextResult(
 
 LV2_API int32_t ReportUserAgentDetail_InitResults(void) noexcept {
     return init_rows(__func__, [] {
-        UserAgentTables* t = tables();
-        if (t == nullptr) return false;
-        t->detail_result.build(t->detail);
-        return !t->detail_result.rows.empty();
+        return build_text_list(&UserAgentTables::detail_result, &UserAgentTables::detail);
     });
 }
 
@@ -157,10 +159,7 @@ LV2_API Lv2UserAgentRow* ReportUserAgentDetail_NextResult(Lv2UserAgentRow* recor
 
 LV2_API int32_t ReportUnrecognizedUserAgents_InitResults(void) noexcept {
     return init_rows(__func__, [] {
-        UserAgentTables* t = tables();
-        if (t == nullptr) return false;
-        t->unrecognized_result.build(t->unrecognized);
-        return !t->unrecognized_result.rows.empty();
+        return build_text_list(&UserAgentTables::unrecognized_result, &UserAgentTables::unrecognized);
     });
 }
 
