@@ -78,7 +78,9 @@ extern "C" {
 LV2_API int32_t SearchProviders_Add(const char* name, const char* home_page_url) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
         auto* tables = search().tables();
-        return tables ? tables->add_provider(platform::c_text(name), platform::c_text(home_page_url)) : 0;
+        return tables
+                   ? tables->add_provider(platform::c_text(name), platform::c_text(home_page_url))
+                   : 0;
     });
 }
 
@@ -90,9 +92,9 @@ LV2_API Lv2SearchEngineHandle* SearchEngines_Add(int32_t provider_number, const 
         __func__, static_cast<Lv2SearchEngineHandle*>(nullptr), [&]() -> Lv2SearchEngineHandle* {
             auto* tables = search().tables();
             if (tables == nullptr) return nullptr;
-            SearchEngine* e =
-                tables->add_engine(provider_number, platform::c_text(name), platform::c_text(home_page_url), method,
-                                   path_part_index, path_prefix);
+            SearchEngine* e = tables->add_engine(provider_number, platform::c_text(name),
+                                                 platform::c_text(home_page_url), method,
+                                                 path_part_index, path_prefix);
             return reinterpret_cast<Lv2SearchEngineHandle*>(e);
         });
 }

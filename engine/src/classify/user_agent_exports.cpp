@@ -92,7 +92,8 @@ LV2_API int32_t UserAgentTests_Add(int32_t category, const char* pattern) noexce
 LV2_API int32_t BrowserTests_Add(int32_t brand, const char* brand_pattern,
                                  const char* version_marker) noexcept {
     return add_test(__func__, [&](lv2::classify::AgentTests& tests) {
-        return tests.add_browser_test(brand, platform::c_text(brand_pattern), platform::c_text(version_marker));
+        return tests.add_browser_test(brand, platform::c_text(brand_pattern),
+                                      platform::c_text(version_marker));
     });
 }
 
@@ -106,7 +107,8 @@ LV2_API int32_t OperatingSystems_Init(void) noexcept {
 LV2_API int32_t OperatingSystems_Add(const char* substring, const char* family,
                                      const char* detail) noexcept {
     return platform::c_call(__func__, int32_t{0}, [&] {
-        return user_agents().os_rules().add(platform::c_text(substring), platform::c_text(family), platform::c_text(detail));
+        return user_agents().os_rules().add(platform::c_text(substring), platform::c_text(family),
+                                            platform::c_text(detail));
     });
 }
 
@@ -159,7 +161,8 @@ LV2_API Lv2UserAgentRow* ReportUserAgentDetail_NextResult(Lv2UserAgentRow* recor
 
 LV2_API int32_t ReportUnrecognizedUserAgents_InitResults(void) noexcept {
     return init_rows(__func__, [] {
-        return build_text_list(&UserAgentTables::unrecognized_result, &UserAgentTables::unrecognized);
+        return build_text_list(&UserAgentTables::unrecognized_result,
+                               &UserAgentTables::unrecognized);
     });
 }
 

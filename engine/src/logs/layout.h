@@ -27,6 +27,8 @@ enum class LayoutKind : std::int32_t {
 
 // A layout holds at most this many field letters.
 inline constexpr std::size_t kMaxLayoutLetters = 243;
+// The columns of the NCSA common and combined logs (a common line ends after the bytes).
+inline constexpr std::string_view kNcsaFormat = "Shmw1qrcfaz";
 
 struct Layout {
     bool known = false;

@@ -460,19 +460,18 @@ bool cookie(std::string_view col, ParseState& st) {  // 'z'
 }
 
 // The leading digits after blanks; past kMaxBytesField the column is broken (or hostile) and
-// counts as 0 bytes, marked so that the reader counts it.
+// counts as 0 bytes, marked so that the reader counts it. read_uint is exact up to far beyond
+// kMaxBytesField and stays beyond it for longer numbers, so one comparison tells.
 bool bytes(std::string_view col, ParseState& st) {  // 'c'
     std::size_t p = 0;
     while (p < col.size() && (col[p] == ' ' || col[p] == '\t')) ++p;
-    std::uint64_t value = 0;
-    for (; p < col.size() && is_digit(col[p]); ++p) {
-        value = value * 10 + static_cast<std::uint64_t>(col[p] - '0');
-        if (value > kMaxBytesField) {
-            st.out.bad_bytes = true;
-            return true;
-        }
+    std::int64_t value = 0;
+    (void)read_uint(col, p, value);
+    if (static_cast<std::uint64_t>(value) > kMaxBytesField) {
+        st.out.bad_bytes = true;
+        return true;
     }
-    st.out.bytes = value;
+    st.out.bytes = static_cast<std::uint64_t>(value);
     return true;
 }
 
@@ -574,7 +573,7 @@ constexpr FieldRow kFields[] = {
     {.letter = 'z', .handle = cookie},
 };
 
-FieldHandler handler_of(char letter) {
+constexpr FieldHandler handler_of(char letter) {
     for (const FieldRow& row : kFields)
         if (row.letter == letter) return row.handle;
     return ignored;
@@ -584,19 +583,56 @@ bool is_delimiter_letter(char letter) {
     return letter == 'S' || letter == 'T' || letter == 'C';
 }
 
+// The handlers of the NCSA columns, called directly rather than through the steps: nearly every
+// log has this layout. Same handlers, same order, same stop at the end of the line.
+template <char Letter>
+inline constexpr FieldHandler kHandlerOf = handler_of(Letter);
+
+template <char... Letters>
+bool run_columns(Tokenizer& tok, ParseState& st) {
+    bool ok = true;
+    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next(), st))) && ...);
+    return ok;
+}
+
+bool run_ncsa_columns(Tokenizer& tok, ParseState& st) {
+    static_assert(kNcsaFormat == "Shmw1qrcfaz");
+    return run_columns<'h', 'm', 'w', '1', 'q', 'r', 'c', 'f', 'a', 'z'>(tok, st);
+}
+
 }  // namespace
 
 CompiledLayout::CompiledLayout(const Layout& layout)
     : local_w3c_dates_(layout.local_dates),
       url_encoded_agents_(layout.kind == LayoutKind::kW3cIis) {
     steps_.reserve(layout.format.size());
-    for (char letter : layout.format) {
+    std::string_view letters = layout.format;
+    // The leading delimiter letter is where the tokenizer starts, not a step of every line.
+    if (!letters.empty() && is_delimiter_letter(letters.front())) {
+        first_delimiter_ = letters.front();
+        letters.remove_prefix(1);
+    }
+    if (layout.format == kNcsaFormat) run_fixed_ = run_ncsa_columns;
+    for (char letter : letters) {
         if (is_delimiter_letter(letter)) {
             steps_.push_back({.handle = nullptr, .delimiter = letter});
         } else {
             steps_.push_back({.handle = handler_of(letter), .delimiter = 0});
         }
     }
+}
+
+bool CompiledLayout::run_columns(Tokenizer& tok, ParseState& st) const {
+    if (run_fixed_ != nullptr) return run_fixed_(tok, st);
+    for (const Step& step : steps_) {
+        if (tok.at_end()) break;
+        if (step.handle == nullptr) {
+            tok.set_delimiter(step.delimiter);
+            continue;
+        }
+        if (!step.handle(tok.next(), st)) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -611,16 +647,9 @@ ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fie
                        const ParseOptions& options, LineScratch& scratch, LogLine& out) {
     out.clear();
     const char* base = line;
-    Tokenizer tok(std::string_view(line, length), 'S');
+    Tokenizer tok(std::string_view(line, length), fields.first_delimiter());
     ParseState st{.out = out, .local_w3c_dates = fields.local_w3c_dates()};
-    for (const CompiledLayout::Step& step : fields.steps()) {
-        if (tok.at_end()) break;
-        if (step.handle == nullptr) {
-            tok.set_delimiter(step.delimiter);
-            continue;
-        }
-        if (!step.handle(tok.next(), st)) return ParseResult::kWrongService;
-    }
+    if (!fields.run_columns(tok, st)) return ParseResult::kWrongService;
     if (!st.have_url) return ParseResult::kNoUrl;
     if (!st.have_date) return ParseResult::kNoDate;
     if (!st.date_ok) return ParseResult::kBadDate;

@@ -26,7 +26,6 @@ struct LogLine {
     std::string_view url;
     std::int32_t status = 0;
     std::uint64_t bytes = 0;  // at most kMaxBytesField
-    bool bad_bytes = false;   // the bytes column was past kMaxBytesField and is read as 0
     std::string_view referrer;
     std::string_view user_agent;
     std::string_view server_address;
@@ -34,6 +33,7 @@ struct LogLine {
     std::string_view query;  // empty when the line has none
     std::int32_t method = LV2_METHOD_GET;
     std::string_view cookie;
+    bool bad_bytes = false;  // the bytes column was past kMaxBytesField and is read as 0
 
     // Back to a fresh line's values, field by field (every line does this; assigning a whole
     // new LogLine compiles to "rep stos", which is slow to start). A new field goes here too.
@@ -45,7 +45,6 @@ struct LogLine {
         url = {};
         status = 0;
         bytes = 0;
-        bad_bytes = false;
         referrer = {};
         user_agent = {};
         server_address = {};
@@ -53,6 +52,7 @@ struct LogLine {
         query = {};
         method = LV2_METHOD_GET;
         cookie = {};
+        bad_bytes = false;
     }
 };
 
@@ -94,6 +94,7 @@ struct LineScratch {
 void clean_line(char* line, std::size_t length);
 
 struct ParseState;
+class Tokenizer;
 // What one column means: fills the line's fields from the column; false when the line must be
 // skipped as a request of another service.
 using FieldHandler = bool (*)(std::string_view column, ParseState& state);
@@ -105,16 +106,23 @@ public:
     CompiledLayout() = default;
     explicit CompiledLayout(const Layout& layout);
 
+    [[nodiscard]] char first_delimiter() const { return first_delimiter_; }
+    [[nodiscard]] bool local_w3c_dates() const { return local_w3c_dates_; }
+    [[nodiscard]] bool url_encoded_agents() const { return url_encoded_agents_; }
+    // Runs the column handlers over the line's columns until the line or the layout ends; false
+    // when a handler refuses the line.
+    [[nodiscard]] bool run_columns(Tokenizer& tok, ParseState& st) const;
+
+private:
     // A column handler, or a change of the column splitter (handler null).
     struct Step {
         FieldHandler handle = nullptr;
         char delimiter = 'S';
     };
-    [[nodiscard]] const std::vector<Step>& steps() const { return steps_; }
-    [[nodiscard]] bool local_w3c_dates() const { return local_w3c_dates_; }
-    [[nodiscard]] bool url_encoded_agents() const { return url_encoded_agents_; }
 
-private:
+    // The NCSA layout's handlers in one function, or null for the steps.
+    bool (*run_fixed_)(Tokenizer&, ParseState&) = nullptr;
+    char first_delimiter_ = 'S';  // the splitter of the line's first column
     std::vector<Step> steps_;
     bool local_w3c_dates_ = false;     // W3C dates ("3") are local time (H-Sphere)
     bool url_encoded_agents_ = false;  // W3C (IIS) writes agents URL-encoded
