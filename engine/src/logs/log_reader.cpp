@@ -75,7 +75,8 @@ void LogSet::finish(RunStats* stats, std::int64_t* run_bytes) {
 void LogSet::size_buffer(RunStats* stats) {
     const std::size_t wanted = buffer_size_ == 0 ? kFirstReadBuffer : kReadBuffer;
     if (wanted == buffer_size_) return;
-    buffer_ = std::make_unique<char[]>(wanted);
+    // Left uninitialised: read() fills it and nothing past what it read is ever looked at.
+    buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
     if (stats != nullptr) {
         stats->read_buffer_bytes += static_cast<std::int64_t>(wanted - buffer_size_);
         stats->read_buffer_bytes_peak =
