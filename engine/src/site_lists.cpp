@@ -6,9 +6,10 @@
 namespace lv2 {
 
 std::int32_t SiteLists::method_type(std::int32_t method, const ClassifyOptions& options) {
-    if (method == 3 && options.ignore_head) return LV2_CONTENT_IGNORED;
-    if (method == 4 && options.post_is_script) return LV2_CONTENT_SCRIPT;
-    if (options.ignore_other_methods && method != 2 && method != 3 && method != 4)
+    if (method == LV2_METHOD_HEAD && options.ignore_head) return LV2_CONTENT_IGNORED;
+    if (method == LV2_METHOD_POST && options.post_is_script) return LV2_CONTENT_SCRIPT;
+    if (options.ignore_other_methods && method != LV2_METHOD_GET && method != LV2_METHOD_HEAD &&
+        method != LV2_METHOD_POST)
         return LV2_CONTENT_IGNORED;
     return 0;
 }

@@ -120,7 +120,7 @@ void SpamCache::recompute(SpamEntry& e) const {
 bool SpamCache::add(std::int32_t mode, std::int32_t black, std::int32_t white, const char* host,
                     const char* path) {
     if (!exists_) return false;
-    if (mode < 0 || mode > 2 || black < -1 || white < -1) return false;
+    if (mode < LV2_SPAM_AUTOMATIC || mode > LV2_SPAM_NEVER || black < -1 || white < -1) return false;
     std::string_view h = text_or_empty(host);
     if (h.empty()) return false;
     // Fields that would break SpamCache.CSV's lines or columns: a host with a comma (the path is

@@ -52,7 +52,7 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const H
                                            : pair.name().substr(0, def.name.size()) == def.name;
                 if (!fits) continue;
                 // Registered and looked up exactly as the cookie gave it (name upper-cased).
-                (def.kind == 1 ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
+                (def.kind == LV2_TRACKER_USER ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
                 break;
             }
         }
