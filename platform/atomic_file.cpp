@@ -36,8 +36,12 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                       std::string* error) {
+AtomicWriter::~AtomicWriter() {
+    abort();
+}
+
+bool AtomicWriter::open(const std::filesystem::path& path, std::string* error) {
+    abort();
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
@@ -49,36 +53,61 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return fail(error, "cannot create temporary file in", folder, errno);
-    const std::filesystem::path temp(name.data());
-
     // A replaced file keeps its permissions; a new one stays private to the user (mkstemp's 0600).
     struct stat old_stat {};
     if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+    path_ = path;
+    temp_ = name.data();
+    fd_ = fd;
+    return true;
+}
 
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+bool AtomicWriter::commit(std::string* error) {
+    if (fd_ < 0) return fail(error, "nothing to commit for", path_, EBADF);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(error, "cannot write", temp, err);
+        ::unlink(temp_.c_str());
+        return fail(error, "cannot write", temp_, err);
     }
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, "cannot write", temp, err);
+        ::unlink(temp_.c_str());
+        return fail(error, "cannot write", temp_, err);
     }
-    if (auto hook = g_before_rename.load()) hook(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (auto hook = g_before_rename.load()) hook(temp_);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, "cannot replace", path, err);
+        ::unlink(temp_.c_str());
+        return fail(error, "cannot replace", path_, err);
     }
     // Make the rename itself durable.
+    const std::filesystem::path folder =
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
     return true;
+}
+
+void AtomicWriter::abort() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+}
+
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                       std::string* error) {
+    AtomicWriter writer;
+    if (!writer.open(path, error)) return false;
+    if (!write_all(writer.fd(), bytes))
+        return fail(error, "cannot write", writer.temp_path(), errno);
+    return writer.commit(error);
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -14,6 +14,33 @@ namespace platform {
 [[nodiscard]] bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                      std::string* error = nullptr);
 
+// A file written in pieces and put in place at once: `open` creates a temporary file in the
+// target's folder (0600, or the mode of the file it will replace), the caller writes to `fd()`,
+// `commit` flushes it and renames it over the target; destroying an uncommitted writer removes the
+// temporary file, so the target is never half-written and never missing.
+class AtomicWriter {
+public:
+    AtomicWriter() = default;
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+    ~AtomicWriter();
+
+    // Creates missing parent folders and the temporary file. False when either fails.
+    [[nodiscard]] bool open(const std::filesystem::path& path, std::string* error = nullptr);
+    int fd() const { return fd_; }
+    const std::filesystem::path& temp_path() const { return temp_; }
+    // Flushes, closes and renames the temporary file over the target, then makes the rename
+    // durable. False (target untouched, temporary file removed) when any step fails.
+    [[nodiscard]] bool commit(std::string* error = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void abort();
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+};
+
 // Reads a whole file. nullopt when it does not exist or cannot be read.
 [[nodiscard]] std::optional<std::string> read_file(const std::filesystem::path& path);
 

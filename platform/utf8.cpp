@@ -3,8 +3,13 @@
 namespace platform {
 
 bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();)
-        if (decode_utf8(bytes, i) < 0) return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        } else if (decode_utf8(bytes, i) < 0) {
+            return false;
+        }
+    }
     return true;
 }
 

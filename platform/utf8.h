@@ -1,7 +1,10 @@
-// UTF-8 encoding shared by the analyser, the transfer library and the tools, and the suite's
-// rule for bytes that come from outside (log lines, file names): they are text in UTF-8 when
-// they are valid UTF-8, otherwise every byte is a Latin-1 character. The rule never fails and
+// UTF-8 encoding and decoding shared by the analyser, the transfer library and the tools, and the
+// suite's rule for bytes that come from outside (log lines, file names): they are text in UTF-8
+// when they are valid UTF-8, otherwise every byte is a Latin-1 character. The rule never fails and
 // keeps each byte's identity, so a text taken from a report still matches the log it came from.
+//
+// The decoder is strict: truncated sequences, overlong forms, encoded surrogates (U+D800-U+DFFF)
+// and values above U+10FFFF are malformed.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +33,7 @@ inline void append_utf8(std::string& out, char32_t cp) {
 }
 
 // Decodes the sequence that starts at bytes[i] (i < bytes.size()). Returns its code point and
-// moves i past it, or returns -1 and leaves i alone when the sequence is malformed (truncated,
-// overlong, an encoded surrogate U+D800-U+DFFF, or above U+10FFFF).
+// moves i past it, or returns -1 and leaves i alone when the sequence is malformed.
 inline long decode_utf8(std::string_view bytes, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
@@ -61,7 +63,8 @@ inline long decode_utf8(std::string_view bytes, std::size_t& i) {
     return cp;
 }
 
-// Whether the bytes are well-formed UTF-8 (every sequence decodes).
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF).
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
 // Every byte as the Latin-1 character of that code, in UTF-8.

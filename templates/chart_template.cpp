@@ -276,10 +276,13 @@ ChartTemplateParse parse_chart_template(std::string_view text) {
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find('\0') != std::string_view::npos) return {std::nullopt, "NUL byte at line " + std::to_string(line_no)};
+        // A comment is not split into words: its text may hold any quote.
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '#') continue;
         std::string error;
         const auto words = split_words(line, error);
         if (!words) return {std::nullopt, error + " at line " + std::to_string(line_no)};
-        if (words->empty() || (*words)[0].starts_with('#')) continue;
+        if (words->empty()) continue;
         if (auto e = parser.directive(*words)) return {std::nullopt, e->text + " at line " + std::to_string(line_no)};
         if (end == text.size()) break;
     }

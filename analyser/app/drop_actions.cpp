@@ -24,7 +24,7 @@ void DoDropAction(std::int32_t action) {
     if (value.empty() || value == "-") return;
     const ClsSettings* settings = Globals::Settings();
     SpamMgr::InitSpam(settings != nullptr ? settings->Path_SpamCacheFile() : std::string());
-    SpamMgr::AddSpamUrl(value);
+    (void)SpamMgr::AddSpamUrl(value);
     UiHooks::MessageBox("The referrer has been added to the master list of spam referrers.",
                         WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-Drop102");
 }

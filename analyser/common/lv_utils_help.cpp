@@ -113,21 +113,14 @@ void ShowOnlineHelp(std::string_view topic) {
 
 bool ConfirmUrlBrowser() {
     const std::string text =
-        "You are about to use a new Internet Explorer window to browse to a web page." +
+        "You are about to browse to a web page in a small browser window of Logvane." +
         std::string(kBreak2) +
-        "Immediately after clicking OK in this message window, the main Logvane window"
-        " will disappear, and a new Internet Explorer window will open. A small,"
-        " floating window will also appear, usually at the lower left-hand corner of your "
-        "screen." +
+        "Type the address of a page and click Go, then follow the links of the page to the "
+        "desired page. (Logvane will track your current page.)" +
         std::string(kBreak2) +
-        "Use the Internet Explorer window to navigate to the desired web page."
-        " (Logvane will track your current page.)" +
-        std::string(kBreak2) +
-        "When you have reached the desired page, you can either close the Internet"
-        " Explorer window or click the OK button in the floating window. Doing either"
-        " of these actions will return the URL of the current page to Logvane."
-        " You may also click Cancel in the floating window at any time to cancel the "
-        "operation.";
+        "When you have reached the desired page, click OK in the browser window to return the "
+        "URL of the current page to Logvane. You may also click Cancel at any time to cancel "
+        "the operation.";
     return UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
                                "BnLv2006-UrlBrowser") == WinApi::vbOK;
 }

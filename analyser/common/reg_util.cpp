@@ -61,8 +61,12 @@ std::string GetString(Hive hive, std::string_view key, std::string_view value) {
 }
 
 void SetString(Hive hive, std::string_view key, std::string_view value, std::string_view text) {
-    (void)platform::Registry::write(hive, key, value,
-                                    platform::RegValue::string(TextCodec::TextToEngineBytes(text)));
+    (void)StoreString(hive, key, value, text);
+}
+
+bool StoreString(Hive hive, std::string_view key, std::string_view value, std::string_view text) {
+    return platform::Registry::write(
+        hive, key, value, platform::RegValue::string(TextCodec::TextToEngineBytes(text)));
 }
 
 std::int32_t GetNumber(Hive hive, std::string_view key, std::string_view value,
@@ -88,8 +92,12 @@ std::int32_t GetDword(Hive hive, std::string_view key, std::string_view value,
 }
 
 void SetDword(Hive hive, std::string_view key, std::string_view value, std::int32_t number) {
-    (void)platform::Registry::write(hive, key, value,
-                                    platform::RegValue::dword(static_cast<std::uint32_t>(number)));
+    (void)StoreDword(hive, key, value, number);
+}
+
+bool StoreDword(Hive hive, std::string_view key, std::string_view value, std::int32_t number) {
+    return platform::Registry::write(hive, key, value,
+                                     platform::RegValue::dword(static_cast<std::uint32_t>(number)));
 }
 
 void DeleteValue(Hive hive, std::string_view key, std::string_view value) {

@@ -1,9 +1,9 @@
 // RegUtil: the analyser's only way to the registry (the platform's file-backed store).
 //
-// No function reports a failure: reads fall back to "" or the caller's default, failed writes
-// are lost (machine-wide values need rights a normal user may lack). Texts are stored as UTF-8
-// and read back through TextCodec::BytesToText, so whatever the program writes reads back
-// unchanged and a value written by hand in another encoding still becomes valid text.
+// Reads fall back to "" or the caller's default; the Set functions lose a failed write
+// (machine-wide values need rights a normal user may lack), the Store functions report it. Texts
+// are stored as UTF-8 and read back through TextCodec::BytesToText, so whatever the program writes
+// reads back unchanged and a value written by hand in another encoding still becomes valid text.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ inline constexpr std::string_view kProductKey = "Software\\Brindle Software\\Log
 // The text of a string value; "" when the key or value is missing or of another type.
 [[nodiscard]] std::string GetString(Hive hive, std::string_view key, std::string_view value);
 void SetString(Hive hive, std::string_view key, std::string_view value, std::string_view text);
+// As SetString, for the values whose loss the user must hear of: false when it was not written.
+[[nodiscard]] bool StoreString(Hive hive, std::string_view key, std::string_view value,
+                               std::string_view text);
 
 // The trimmed text as a number rounded to the nearest 32-bit integer (halves to even); the
 // default when it is empty, not numeric or out of range.
@@ -40,6 +43,9 @@ void SetString(Hive hive, std::string_view key, std::string_view value, std::str
 [[nodiscard]] std::int32_t GetDword(Hive hive, std::string_view key, std::string_view value,
                                     std::int32_t fallback);
 void SetDword(Hive hive, std::string_view key, std::string_view value, std::int32_t number);
+// As SetDword; false when it was not written.
+[[nodiscard]] bool StoreDword(Hive hive, std::string_view key, std::string_view value,
+                              std::int32_t number);
 void DeleteValue(Hive hive, std::string_view key, std::string_view value);
 
 // Shared by GetNumber and the other readers of numbers stored as text: a whole decimal text

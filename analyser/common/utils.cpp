@@ -10,7 +10,6 @@
 #include "analyser/common/text_codec.h"
 
 namespace Utils {
-namespace {
 
 std::vector<std::string_view> Split(std::string_view text, char sep) {
     std::vector<std::string_view> parts;
@@ -23,6 +22,8 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
     }
     return parts;
 }
+
+namespace {
 
 // value rounded half to even to `decimals` places, shortest form.
 std::string ShortNumber(double value, int decimals, char separator) {

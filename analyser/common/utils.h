@@ -15,6 +15,10 @@ namespace Utils {
 // does not fit. "8080abc" -> 8080, "abc" -> 0, "0x10" -> 0.
 [[nodiscard]] std::int32_t LeadingNumber(std::string_view text);
 
+// The pieces between the separators, in order, empty ones included: "a,,b" gives "a", "", "b";
+// "" gives one empty piece.
+[[nodiscard]] std::vector<std::string_view> Split(std::string_view text, char sep);
+
 // 0 equal, 1 the first is higher, 2 the second is higher, -1 not comparable (one empty, or a
 // different number of dot-separated parts). Each part counts as the number it starts with.
 [[nodiscard]] int CompareVersions(std::string_view first, std::string_view second);

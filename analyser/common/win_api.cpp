@@ -148,6 +148,11 @@ int OpacityAlpha(int percent) {
     return static_cast<int>(std::nearbyint(percent / 100.0 * 255.0));
 }
 
+WorkingSet GetWorkingSet() {
+    const auto status = platform::read_file("/proc/self/status").value_or("");
+    return {.current = ProcField(status, "VmRSS"), .peak = ProcField(status, "VmHWM")};
+}
+
 void GetProcessMemory(ProcessMemory& out) {
     out = ProcessMemory{};
     const auto status = platform::read_file("/proc/self/status").value_or("");

@@ -13,6 +13,8 @@ namespace WinApi {
 inline constexpr int vbOKOnly = 0;
 inline constexpr int vbOKCancel = 1;
 inline constexpr int vbYesNo = 4;
+inline constexpr int vbCritical = 16;
+inline constexpr int vbQuestion = 32;
 inline constexpr int vbExclamation = 48;
 inline constexpr int vbInformation = 64;
 inline constexpr int vbOK = 1;
@@ -89,6 +91,14 @@ struct MemoryStatus {
     std::uint32_t dwTotalVirtual = 0;
     std::uint32_t dwAvailVirtual = 0;
 };
+
+// The own process's working set and its peak in bytes (VmRSS and VmHWM of /proc/self/status),
+// not cut to 32 bits; zeros when the file cannot be read.
+struct WorkingSet {
+    std::uint64_t current = 0;
+    std::uint64_t peak = 0;
+};
+[[nodiscard]] WorkingSet GetWorkingSet();
 
 // From /proc/self/status and /proc/self/stat: working set = VmRSS (peak VmHWM), page-file usage =
 // VmData (peak VmPeak), page faults = minor + major faults; the pool quotas are 0.

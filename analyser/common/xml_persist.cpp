@@ -114,7 +114,8 @@ bool XmlFileStore::Save(const std::string& path, const IXmlObject& object) {
     }
     XMLUtils::XmlDocPtr doc = XmlPersist::BuildDocument(object);
     std::string error;
-    if (platform::write_file_atomic(path, XMLUtils::SerializeXml(doc.get()), &error)) return true;
+    if (platform::write_file_atomic(path, XMLUtils::SerializeXml(doc.get(), declaration_), &error))
+        return true;
     platform::report_debug("saving '" + path + "' failed: " + error);
     return false;
 }

@@ -13,7 +13,8 @@
 //    (that store then refuses to save over it until the file is loaded again). Loading still
 //    answers true so that, for example, a web site stays in the list;
 //  * a file that cannot be read at all answers false (and is protected the same way);
-//  * saving writes a temporary file in the same folder and renames it into place.
+//  * saving writes a temporary file in the same folder and renames it into place (with an XML
+//    declaration unless the store was made without).
 #pragma once
 
 #include <functional>
@@ -68,6 +69,10 @@ void SetUnreadableHandler(UnreadableHandler handler);
 
 class XmlFileStore {
 public:
+    XmlFileStore() = default;
+    // A store whose saved files begin with or without an XML declaration.
+    explicit XmlFileStore(XMLUtils::Declaration declaration) : declaration_(declaration) {}
+
     // The load of IXmlPersist (see the file comment).
     bool Load(const std::string& path, IXmlObject& object);
     // The save of IXmlPersist; false when writing fails or saving over path was refused.
@@ -78,6 +83,7 @@ public:
 
 private:
     std::set<std::string> refused_;
+    XMLUtils::Declaration declaration_ = XMLUtils::Declaration::Written;
     XmlPersist::LoadStatus last_status_ = XmlPersist::LoadStatus::NotLoaded;
 };
 

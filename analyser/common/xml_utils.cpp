@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
@@ -123,7 +124,19 @@ XmlDocPtr ParseXml(std::string_view bytes, std::string* error) {
     return nullptr;
 }
 
-std::string SerializeXml(xmlDoc* doc) {
+std::string SerializeXml(xmlDoc* doc, Declaration declaration) {
+    if (declaration == Declaration::Omitted) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+        if (save != nullptr) {
+            (void)xmlSaveDoc(save, doc);
+            (void)xmlSaveClose(save);
+        }
+        std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                        static_cast<std::size_t>(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+        return out;
+    }
     xmlChar* mem = nullptr;
     int size = 0;
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "UTF-8", 1);
@@ -211,18 +224,36 @@ xmlNode* NewCData(xmlDoc* doc, std::string_view text) {
     return xmlNewCDataBlock(doc, X(safe), static_cast<int>(safe.size()));
 }
 
+std::vector<CDataPiece> CDataPieces(std::string_view safe) {
+    std::vector<CDataPiece> pieces;
+    if (safe.empty()) {
+        pieces.push_back({.text = safe, .cdata = true});
+        return pieces;
+    }
+    std::size_t start = 0;
+    while (start < safe.size()) {
+        const auto hit = safe.find("]]>", start);
+        const auto cr = safe.find('\r', start);
+        const std::size_t end = cr < hit ? cr : hit == std::string::npos ? safe.size() : hit + 2;
+        if (end > start) pieces.push_back({.text = safe.substr(start, end - start), .cdata = true});
+        if (end == cr) {
+            pieces.push_back({.text = safe.substr(cr, 1), .cdata = false});
+            start = cr + 1;
+        } else {
+            start = end;
+        }
+    }
+    return pieces;
+}
+
 xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name) {
-    // A text holding "]]>" is split over several CDATA sections ("...]]" and ">..."), which
-    // readers join again: the text survives unchanged.
     xmlNode* element = NewElement(doc, name);
     const std::string safe = TextCodec::XmlSafeText(text);
-    std::size_t start = 0;
-    while (true) {
-        const auto hit = safe.find("]]>", start);
-        const std::size_t end = (hit == std::string::npos) ? safe.size() : hit + 2;
-        xmlAddChild(element, xmlNewCDataBlock(doc, X(safe) + start, static_cast<int>(end - start)));
-        if (hit == std::string::npos) break;
-        start = end;
+    for (const CDataPiece& piece : CDataPieces(safe)) {
+        const auto* bytes = reinterpret_cast<const xmlChar*>(piece.text.data());
+        const int size = static_cast<int>(piece.text.size());
+        xmlAddChild(element, piece.cdata ? xmlNewCDataBlock(doc, bytes, size)
+                                         : xmlNewDocTextLen(doc, bytes, size));
     }
     return element;
 }
@@ -302,8 +333,9 @@ long ReportHasResults(std::string_view report_id, xmlDoc* analysis) {
 }
 
 bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
-                         const std::string& output_path,
-                         const std::vector<std::string>& parameters) {
+                         const std::string& output_path, const std::vector<std::string>& parameters,
+                         std::string* stylesheet_error) {
+    if (stylesheet_error != nullptr) stylesheet_error->clear();
     const auto xml_bytes = platform::read_file(xml_path);
     if (!xml_bytes) return false;
     XmlDocPtr input = ParseXml(*xml_bytes);
@@ -312,7 +344,8 @@ bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_pat
     for (std::size_t i = 0; i + 1 < parameters.size(); i += 2)
         pairs.emplace_back(parameters[i], parameters[i + 1]);
     std::string output;
-    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output)) return false;
+    if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output, stylesheet_error))
+        return false;
     output += "\r\n";
     return platform::write_file_atomic(output_path, output);
 }

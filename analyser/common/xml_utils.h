@@ -31,8 +31,11 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 // Parses bytes with the safe options; nullptr when they are not well-formed XML. error, when
 // given, receives the parser's message with its line.
 [[nodiscard]] XmlDocPtr ParseXml(std::string_view bytes, std::string* error = nullptr);
-// The document as UTF-8 bytes with an XML declaration, indented.
-[[nodiscard]] std::string SerializeXml(xmlDoc* doc);
+// Whether the written document begins with an XML declaration. A UTF-8 document needs none; the
+// files of the site rules and of the search definitions have always been written without one.
+enum class Declaration { Written, Omitted };
+// The document as UTF-8 bytes, indented.
+[[nodiscard]] std::string SerializeXml(xmlDoc* doc, Declaration declaration = Declaration::Written);
 // Installs the program-wide external-entity loader that refuses everything. Idempotent; ParseXml
 // calls it.
 void LockDownXmlLibrary();
@@ -60,6 +63,15 @@ void LockDownXmlLibrary();
 // "]]>" is stored in several adjacent CDATA sections, so it reads back unchanged; NewCData alone
 // must escape it (CDataEscape) to stay well formed.
 [[nodiscard]] xmlNode* NewCDataElement(xmlDoc* doc, std::string_view text, std::string_view name);
+// How NewCDataElement (and the streaming report writer) store an XML-safe text: CDATA sections,
+// split after "]]" where the text holds "]]>", and each carriage return as a text node of its own
+// (written "&#13;"; inside a section a parser would read it back as a line feed). An empty text is
+// one empty section. The pieces view safe_text.
+struct CDataPiece {
+    std::string_view text;
+    bool cdata = true;
+};
+[[nodiscard]] std::vector<CDataPiece> CDataPieces(std::string_view safe_text);
 [[nodiscard]] xmlNode* NewBoolElement(xmlDoc* doc, std::string_view name, bool value);
 // Element with "Raw" (the URL) and "Split" (WrapUrl of it at width), each one CDATA section.
 [[nodiscard]] xmlNode* NewUrlElement(xmlDoc* doc, std::string_view url, std::string_view width,
@@ -85,8 +97,11 @@ extern bool UrlWrapOn;
 // parameters holds name and value alternately. False on any failure; nothing is shown. The
 // stylesheet runs in the sandbox of xslt_sandbox.h: it can read no other file, write nothing
 // itself and reach no network. The output is written to a temporary file and renamed.
+// stylesheet_error, when given, receives the sandbox's message when the stylesheet could not be
+// read, compiled or run (and stays empty for any other failure).
 [[nodiscard]] bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,
                                        const std::string& output_path,
-                                       const std::vector<std::string>& parameters);
+                                       const std::vector<std::string>& parameters,
+                                       std::string* stylesheet_error = nullptr);
 
 }  // namespace XMLUtils

@@ -1,74 +1,50 @@
-// Stand-in for a web site's internal referrer until the configuration subsystem is built: what
-// counts as a referrer from the site itself (a host name and an initial path), derived from the
-// home page while AutoCalc is on, and its element "InternalReferrer".
+// ClsInternalReferrer: what counts as a referrer from the web site itself: a host name and an
+// initial path. While AutoCalc is on both follow the site's home page (ExtractHostAndUri on every
+// change of it); otherwise the user enters them in the Internal Referrer Settings dialog. Every
+// run hands them to the engine (SetLv2Options), which counts a referrer as internal when its host
+// is the host name or ends with "." and the host name, and, with a path set, its path begins with
+// that path (case ignored). With an empty host name no referrer is internal.
+//
+// Element "InternalReferrer": attribute AutoCalc ("True"/"False"), children HostName (text) and
+// Uri (one CDATA section). Part of the web site's Settings.xml.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "analyser/common/cls_url.h"
-#include "analyser/common/text_codec.h"
 #include "analyser/common/xml_persist.h"
 
 class ClsInternalReferrer : public IXmlObject {
 public:
     bool AutoCalc = true;
 
+    // Stored and returned as given (the dialog trims them).
     [[nodiscard]] const std::string& HostName() const { return host_; }
     void SetHostName(std::string_view host) { host_ = host; }
     [[nodiscard]] const std::string& Uri() const { return uri_; }
     void SetUri(std::string_view uri) { uri_ = uri; }
 
-    void Clear() {
-        AutoCalc = true;
-        host_.clear();
-        uri_.clear();
-    }
-    void Absorb(const ClsInternalReferrer& other) {
-        AutoCalc = other.AutoCalc;
-        host_ = other.host_;
-        uri_ = other.uri_;
-    }
+    // AutoCalc on, both values empty.
+    void Clear();
+    void Absorb(const ClsInternalReferrer& other);
+    [[nodiscard]] std::unique_ptr<ClsInternalReferrer> Clone() const;
 
-    // While AutoCalc is on: the home page's host without "www." and its folder path ("" for the
-    // root).
-    void ExtractHostAndUri(std::string_view url_text) {
-        if (!AutoCalc) return;
-        host_.clear();
-        uri_.clear();
-        const ClsUrl url(url_text);
-        host_ = url.Host();
-        if (host_.empty()) return;
-        if (TextCodec::AsciiLower(host_.substr(0, 4)) == "www.") host_.erase(0, 4);
-        const std::string& p = url.Uri();
-        if (p.empty() || p == "/" || p == "\\") return;
-        uri_ = p;
-        if (p.back() != '/') {
-            const auto dot = p.rfind('.');
-            const auto slash = p.rfind('/');
-            if (dot != std::string::npos && slash != std::string::npos && dot > slash)
-                uri_ = p.substr(0, slash + 1);
-        }
-        if (uri_.back() != '/') uri_.push_back('/');
-        if (uri_ == "/") uri_.clear();
-    }
+    // While AutoCalc is on: the home page's host (lower case) without a leading "www." and its
+    // folder: the path with a last segment that holds a "." cut off, ending in "/" ("" for the
+    // root or a URL without path). The query is not removed. Nothing changes while AutoCalc is
+    // off.
+    void ExtractHostAndUri(std::string_view url_text);
+    // Hands both values to the current engine (Engine::Current, StringOptionId::SiteHostName and
+    // ::InternalPathPrefix): the host name in lower case, since the engine compares it with
+    // lower-cased hosts; the path, or no text at all for "" and "/". The engine's answers are not
+    // examined.
+    void SetLv2Options() const;
 
-    [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override {
-        xmlNode* element = XMLUtils::NewElement(doc, "InternalReferrer");
-        XMLUtils::SetAttribute(element, "AutoCalc", AutoCalc ? "True" : "False");
-        XMLUtils::AppendChild(element, XMLUtils::NewTextElement(doc, "HostName", host_));
-        XMLUtils::AppendChild(element, XMLUtils::NewCDataElement(doc, uri_, "Uri"));
-        return element;
-    }
-
-    bool XmlToObject(xmlNode* element) override {
-        Clear();
-        if (element == nullptr) return false;
-        AutoCalc = XMLUtils::GetAttributeBool(element, "AutoCalc", AutoCalc);
-        host_ = XMLUtils::GetNodeText(element, "HostName");
-        uri_ = XMLUtils::GetNodeText(element, "Uri");
-        return true;
-    }
+    [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
+    // Clear, then AutoCalc (a Boolean text; anything else keeps True), HostName and Uri, as they
+    // stand. False only without an element.
+    bool XmlToObject(xmlNode* element) override;
 
 private:
     std::string host_;

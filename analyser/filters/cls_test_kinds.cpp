@@ -79,17 +79,23 @@ bool IsReferrerPattern(std::string_view p) {
 bool PassesRule(Validation rule, std::string_view pattern) {
     const std::string_view trimmed = TextCodec::TrimBlanks(pattern);
     switch (rule) {
-        case Validation::Always: return true;
-        case Validation::NoSlash: return trimmed.find('/') == std::string_view::npos;
-        case Validation::StartsSlashOrStar: return StartsSlashOrStar(trimmed);
+        case Validation::Always:
+            return true;
+        case Validation::NoSlash:
+            return trimmed.find('/') == std::string_view::npos;
+        case Validation::StartsSlashOrStar:
+            return StartsSlashOrStar(trimmed);
         case Validation::Directory:
             return StartsSlashOrStar(trimmed) && (trimmed.back() == '/' || trimmed.back() == '*');
-        case Validation::Referrer: return IsReferrerPattern(trimmed);
-        case Validation::FileName: return pattern.find('/') == std::string_view::npos;
+        case Validation::Referrer:
+            return IsReferrerPattern(trimmed);
+        case Validation::FileName:
+            return pattern.find('/') == std::string_view::npos;
         case Validation::QueryParameter:
             return pattern.find(' ') == std::string_view::npos &&
                    (pattern.empty() || pattern.back() != '=');
-        case Validation::ReturnCode: return IsReturnCode(pattern);
+        case Validation::ReturnCode:
+            return IsReturnCode(pattern);
     }
     return false;
 }
@@ -131,7 +137,8 @@ bool TestBase::AcceptsDragType(std::string_view drag_type) const {
 std::string TestBase::AsDisplayString() const {
     using TestKinds::Display;
     switch (kind_.display) {
-        case Display::SingleLine: return AsSingleLine();
+        case Display::SingleLine:
+            return AsSingleLine();
         case Display::ContentTypeNames:
             return JoinNames(*patterns_, [](const std::string& p) {
                 return ContentTypes::PluralName(Utils::LeadingNumber(p));
@@ -172,13 +179,20 @@ std::string TestBase::GuessFromDroppedValue(int drop_id, std::string_view value)
     const auto url = FilterHost::Current().PatternToUrl(drop_id, value);
     if (!url) return std::string(value);
     switch (kind_.guess) {
-        case Guess::IpOrHost: return url->Host();
-        case Guess::Uri: return url->Uri();
-        case Guess::SubdirWithSlash: return url->SubdirWithSlash();
-        case Guess::BaseExt: return url->BaseExt();
-        case Guess::QueryString: return url->QueryString();
-        case Guess::FullUrl: return url->FullUrl();
-        case Guess::Unchanged: break;
+        case Guess::IpOrHost:
+            return url->Host();
+        case Guess::Uri:
+            return url->Uri();
+        case Guess::SubdirWithSlash:
+            return url->SubdirWithSlash();
+        case Guess::BaseExt:
+            return url->BaseExt();
+        case Guess::QueryString:
+            return url->QueryString();
+        case Guess::FullUrl:
+            return url->FullUrl();
+        case Guess::Unchanged:
+            break;
     }
     return std::string(value);
 }
@@ -186,10 +200,15 @@ std::string TestBase::GuessFromDroppedValue(int drop_id, std::string_view value)
 bool TestBase::MergeDroppedValue(std::string_view dropped_value) {
     using TestKinds::Merge;
     switch (kind_.merge) {
-        case Merge::Add: return patterns_->Add(dropped_value, true);
+        case Merge::Add:
+            return patterns_->Add(dropped_value, true);
         case Merge::AddWhenNotEmpty:
             return !dropped_value.empty() && patterns_->Add(dropped_value, true);
-        case Merge::Nothing: return false;
+        case Merge::AddWhenValid: {
+            // A return code dropped from a report page is taken when it is one of the codes.
+            const std::string_view code = TextCodec::TrimBlanks(dropped_value);
+            return ValidatePattern(code) && patterns_->Add(code, true);
+        }
         case Merge::CategoryNumber: {
             // Only categories a report link can name (1 to 15) are taken.
             const int category = Utils::LeadingNumber(dropped_value);

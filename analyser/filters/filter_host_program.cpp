@@ -4,7 +4,6 @@
 
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/filters/filter_host.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/lv_utils_url.h"
 
@@ -12,24 +11,31 @@ namespace {
 
 class ProgramFilterHost final : public IFilterHost {
 public:
+    explicit ProgramFilterHost(FilterHost::FormMakers makers) : makers_(std::move(makers)) {}
+
     void ShowWarning(std::string_view text) override {
         (void)UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
     }
     std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view value) override {
         return LvUtils::PatternToUrl(drop_kind, value, Globals::CurrentWebsite());
     }
-    std::unique_ptr<ITestForm> NewEditForm(TestFormKind /*kind*/) override { return nullptr; }
-    std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind /*kind*/) override {
-        return nullptr;
+    std::unique_ptr<ITestForm> NewEditForm(TestFormKind kind) override {
+        return makers_.edit_form ? makers_.edit_form(kind) : nullptr;
     }
+    std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind kind) override {
+        return makers_.pattern_form ? makers_.pattern_form(kind) : nullptr;
+    }
+
+private:
+    FilterHost::FormMakers makers_;
 };
 
 }  // namespace
 
 namespace FilterHost {
 
-void InstallProgramHost() {
-    Install(std::make_shared<ProgramFilterHost>());
+void InstallProgramHost(FormMakers makers) {
+    Install(std::make_shared<ProgramFilterHost>(std::move(makers)));
 }
 
 }  // namespace FilterHost

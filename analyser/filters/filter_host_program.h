@@ -1,10 +1,21 @@
 // The program's filter host: warnings through the program's message box (UiHooks), dropped
-// values read as URLs of the open web site (Globals::CurrentWebsite). The filter windows are not
-// part of the program yet, so no test window is made.
+// values read as URLs of the open web site (Globals::CurrentWebsite), and the test windows made
+// by the filter windows library (filters/ui), which hands in its makers; without makers no
+// window is made.
 #pragma once
+
+#include <functional>
+#include <memory>
+
+#include "analyser/filters/filter_host.h"
 
 namespace FilterHost {
 
-void InstallProgramHost();
+struct FormMakers {
+    std::function<std::unique_ptr<ITestForm>(TestFormKind)> edit_form;
+    std::function<std::unique_ptr<ITestPatternForm>(TestFormKind)> pattern_form;
+};
+
+void InstallProgramHost(FormMakers makers = {});
 
 }  // namespace FilterHost

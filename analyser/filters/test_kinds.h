@@ -38,7 +38,7 @@ enum class Guess {
 enum class Merge {
     Add,              // the value, once
     AddWhenNotEmpty,  // the value, once, unless empty
-    Nothing,          // no effect
+    AddWhenValid,     // the trimmed value, once, when ValidatePattern accepts it
     CategoryNumber,   // the value's leading number when it is 1 to 15
 };
 

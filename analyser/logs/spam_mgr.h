@@ -1,23 +1,67 @@
-// SpamMgr: the smallest form of the log-source subsystem's referrer-spam set-up that the drop
-// action "add spam referrer" and the singletons need; it drives the engine's spam cache through
-// Engine::Calls(). The log-source subsystem replaces it (same names).
+// SpamMgr: the analyser's side of the program-wide referrer-spam list, which lives in the
+// engine's spam cache: the one-time set-up (black ratio 0.2) that loads SpamCache.CSV, adding
+// a referrer URL or a host and path as always spam (mode 1), and filling a list with the
+// entries. The engine writes the file (at the end of every run and when the list is released);
+// the analyser never does.
+//
+// Host and path are added in lower case (the file is read in lower case too, so entries added
+// by hand match entries read back); a host holding a comma, which would break the file's lines,
+// is refused.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace SpamMgr {
 
-// Once per program run (again after UninitSpam): starts the engine's spam cache, sets the
-// minimum black ratio to 0.2 and points the cache at the given file (the program's SpamCache.CSV
-// in the roaming folder, ClsSettings::Path_SpamCacheFile), which the engine loads; an empty path
-// leaves the engine's cache without a file.
+// Once per program run (again after UninitSpam): starts the engine's spam cache, sets the black
+// ratio to 0.2 and loads the file (the program's SpamCache.CSV, ClsSettings::Path_SpamCacheFile),
+// whose path the engine keeps for its saves also when the file does not exist yet. An empty path
+// leaves the cache without a file. Lines the engine refuses are reported in one message.
 void InitSpam(const std::string& cache_path);
-// Adds the referrer's host (without a leading "www.") and path to the engine's cache as marked
-// spam by the user (mode 1), keeping the counts already there (-1, -1). A text without a host is
-// ignored.
-void AddSpamUrl(std::string_view referrer);
 // Releases the engine's cache (which saves it); the next InitSpam starts afresh.
 void UninitSpam();
+
+// Adds the URL's host (lower case, without a leading "www.") and its path and query (lower case)
+// as always spam, keeping the counts of an entry already there. False when nothing was added
+// (no host, a host with a comma, or the engine refused it).
+[[nodiscard]] bool AddSpamUrl(std::string_view url);
+// The same for a host (lower case, without a leading "www.") and a path (lower case; "", "-",
+// "/" and "*" mean every path of the host).
+[[nodiscard]] bool AddSpamHostPath(std::string_view host, std::string_view path);
+
+// One entry of SpamCache.CSV as read.
+struct SpamLine {
+    std::int32_t mode = 0;
+    std::int32_t black = 0;
+    std::int32_t white = 0;
+    std::string host;
+    std::string path;  // "" for every path
+};
+// The line trimmed and lower-cased, split at its first four commas (the path keeps the rest,
+// commas included; "-" and "*" become ""); numbers are the leading number of their field, 0 when
+// there is none or it does not fit. nullopt for an empty line, a comment (";") and a line with
+// fewer than four commas.
+[[nodiscard]] std::optional<SpamLine> ParseSpamLine(std::string_view line);
+
+// What FillSpamList needs of a list window: a list of rows of host and path.
+class ISpamList {
+public:
+    virtual ~ISpamList() = default;
+    [[nodiscard]] virtual bool Sorted() const = 0;
+    virtual void SetSorted(bool sorted) = 0;
+    virtual void Clear() = 0;
+    virtual void AddRow(const std::string& host, const std::string& path) = 0;
+};
+// Replaces the list's rows with the cache's entries in the engine's order (host, then path),
+// sorting suspended meanwhile.
+void FillSpamList(ISpamList& list);
+
+// Called while a large file loads, whenever another whole percent has been read, so the program
+// can handle its pending events; nullptr for none.
+void SetEventPump(std::function<void()> pump);
 
 }  // namespace SpamMgr

@@ -1,95 +1,18 @@
 #include "analyser/reports/report_info.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <memory>
-
 #include <fmt/format.h>
 
 #include "analyser/common/lv_utils_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 
 namespace LvUtils {
 
 namespace {
-
-struct CategoryRow {
-    int number;
-    std::string_view name;
-    std::vector<std::string_view> ids;
-};
-
-const std::vector<CategoryRow>& Categories() {
-    static const std::vector<CategoryRow> rows = {
-        {.number = 1,
-         .name = "Summary reports",
-         .ids = {"SummaryData", "TotalsByDayOfWeek", "TotalsByDay", "TotalsByHour"}},
-        {.number = 2,
-         .name = "Content reports",
-         .ids = {"TopUrls", "TopPageViews", "TopImages", "TopDownloads", "TopScripts",
-                 "TopMediaFiles", "TopSupportFiles", "TopOtherFiles", "TopPrivateFiles",
-                 "TopWebServices", "TopAttacks", "TopDirectories", "PagesViewedLongest",
-                 "PagesViewedShortest", "EntryPages", "ExitPages"}},
-        {.number = 3,
-         .name = "Visit reports",
-         .ids = {"VisitsSummary", "VisitsPerDay", "VisitDurations", "PathAnalysis",
-                 "VisitorDnsNames", "TopLevelDomains", "PrimaryDomains", "SecondaryDomains"}},
-        {.number = 4,
-         .name = "Referrer reports",
-         .ids = {"Referrers", "OriginatingReferrers", "ParasitePages", "SearchPhrases",
-                 "SearchEnginesPerPhrase", "SearchProvidersPerPhrase", "SearchEngines",
-                 "SearchPhrasesPerEngine", "SearchProviders", "SearchPhrasesPerProvider"}},
-        {.number = 5,
-         .name = "Bandwidth reports",
-         .ids = {"BandwidthByContentType", "BandwidthByFile", "BandwidthByDay", "BandwidthByHour"}},
-        {.number = 6,
-         .name = "Platform reports",
-         .ids = {"UserAgentCategories", "UserAgentDetail", "UnrecognizedUserAgents",
-                 "BrowsersByBrand", "AllBrowserVersions", "InternetExplorerVersions",
-                 "FirefoxVersions", "MozillaVersions", "GeckoVersions", "KhtmlVersions",
-                 "OperaVersions", "NetClrSupport", "OperatingSystemFamilies",
-                 "OperatingSystemsDetail"}},
-        {.number = 7,
-         .name = "Error reports",
-         .ids = {"BadUrls", "BadReferrersFromSearchEngines", "Errors", "ScriptErrors",
-                 "ErrorCodes"}},
-    };
-    return rows;
-}
-
-struct ContentTypeRow {
-    std::string_view xml_name;
-    std::string_view singular;
-    std::string_view plural;
-};
-
-// Index = content type number - 1.
-constexpr std::array<ContentTypeRow, 11> kContentTypes = {{
-    {.xml_name = "Other", .singular = "Other", .plural = "Other"},
-    {.xml_name = "Page", .singular = "Page", .plural = "Pages"},
-    {.xml_name = "Image", .singular = "Image", .plural = "Images"},
-    {.xml_name = "Download", .singular = "Download", .plural = "Downloads"},
-    {.xml_name = "Script", .singular = "Script", .plural = "Scripts"},
-    {.xml_name = "MediaFile", .singular = "Media file", .plural = "Media files"},
-    {.xml_name = "SupportFile", .singular = "Support file", .plural = "Support files"},
-    {.xml_name = "Private", .singular = "Private file", .plural = "Private files"},
-    {.xml_name = "WebService", .singular = "Web service", .plural = "Web services"},
-    {.xml_name = "Attack", .singular = "Attack", .plural = "Attacks"},
-    {.xml_name = "Ignored", .singular = "Ignored file", .plural = "Ignored files"},
-}};
-// Display texts that read back (types 1-7), lower case without blanks.
-constexpr std::array<std::string_view, 7> kFromDisplayText = {
-    "other", "page", "image", "download", "script", "mediafile", "supportfile"};
-
-std::unique_ptr<ClsStandaloneXmlDoc>& SavedTopPages() {
-    static std::unique_ptr<ClsStandaloneXmlDoc> saved;
-    return saved;
-}
 
 // The four-digit length field of "saved from url" and the mark of the web.
 std::string LengthField(std::string_view url) {
@@ -102,23 +25,6 @@ xmlNode* Append(xmlNode* parent, xmlNode* child) {
 }
 
 }  // namespace
-
-std::string FormatGeneralDate(const LvDate::Date& date) {
-    return fmt::format("{}/{}/{}", LvDate::MonthOf(date), LvDate::DayOf(date),
-                       LvDate::YearOf(date));
-}
-
-std::string FormatGeneralDateTime(const LvDate::DateTime& when) {
-    const LvDate::Date day = LvDate::DateOf(when);
-    const auto seconds = (when - LvDate::AtMidnight(day)).count();
-    if (seconds == 0) return FormatGeneralDate(day);
-    const long hour = static_cast<long>(seconds / 3600);
-    const long minute = static_cast<long>(seconds / 60 % 60);
-    const long second = static_cast<long>(seconds % 60);
-    const long hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    return fmt::format("{} {}:{:02}:{:02} {}", FormatGeneralDate(day), hour12, minute, second,
-                       hour < 12 ? "AM" : "PM");
-}
 
 xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run) {
     using namespace XMLUtils;
@@ -173,117 +79,12 @@ void AddSavedFromUrl(xmlDoc* document) {
         Append(domain, NewCDataElement(document, url, "SavedFromUrl"));
 }
 
-int ReportCategory(std::string_view report_id) {
-    for (const CategoryRow& row : Categories())
-        for (std::string_view id : row.ids)
-            if (id == report_id) return row.number;
-    return 0;
-}
-
-std::string ReportCategoryName(int category) {
-    for (const CategoryRow& row : Categories())
-        if (row.number == category) return std::string(row.name);
-    return "Unknown";
-}
-
-int ReportPassGroup(std::string_view report_id) {
-    return report_id == "SummaryData" ? 2 : 1;
-}
-
-bool IsHiddenReport(std::string_view report_id) {
-    return report_id == "ErrorCodes";
-}
-
-const std::vector<std::string_view>& AllReportIds() {
-    static const std::vector<std::string_view> ids = [] {
-        std::vector<std::string_view> all;
-        for (const CategoryRow& row : Categories())
-            all.insert(all.end(), row.ids.begin(), row.ids.end());
-        return all;
-    }();
-    return ids;
-}
-
-void KeepTopPagesForSummary(xmlNode* results, int count) {
-    auto kept = std::make_unique<ClsStandaloneXmlDoc>();
-    xmlNode* child = results != nullptr ? results->children : nullptr;
-    for (int position = 1; position <= count && child != nullptr; ++position) {
-        xmlNode* copy = xmlDocCopyNode(child, kept->Document(), 1);
-        if (copy != nullptr) xmlAddChild(kept->Root(), copy);
-        child = child->next;
-    }
-    SavedTopPages() = std::move(kept);
-}
-
-void AppendSavedTopPages(xmlNode* target) {
-    std::unique_ptr<ClsStandaloneXmlDoc>& saved = SavedTopPages();
-    if (!saved || target == nullptr) return;
-    for (xmlNode* row = saved->Root()->children; row != nullptr; row = row->next) {
-        xmlNode* copy = xmlDocCopyNode(row, target->doc, 1);
-        if (copy != nullptr) xmlAddChild(target, copy);
-    }
-    saved.reset();
-}
-
-void ClearSavedTopPages() {
-    SavedTopPages().reset();
-}
-
-bool HasSavedTopPages() {
-    return SavedTopPages() != nullptr;
-}
-
 void BeginReportRun(const ClsWebsite* site) {
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
     ClearSavedTopPages();
+    StylesheetProblems::Forget();
     Globals::InitVersionStrings();
-}
-
-long ChartPointCount(long limit, long rows, long maximum) {
-    const long points = std::min(rows, maximum);
-    return limit == -1 ? points : std::min(limit, points);
-}
-
-std::string FormatSecondsHms(std::int64_t seconds_currency) {
-    // Whole seconds first (halves to even), so 59.6 s reads 00:01:00 and never 00:00:00.
-    const std::int64_t total =
-        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(seconds_currency) / 10000.0));
-    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
-}
-
-std::string ContentTypeXmlName(int type) {
-    if (type < 1 || type > 11) return "Unknown";
-    return std::string(kContentTypes[static_cast<std::size_t>(type - 1)].xml_name);
-}
-
-int ContentTypeFromName(std::string_view text) {
-    const std::string wanted = TextCodec::AsciiLower(TextCodec::TrimBlanks(text));
-    for (std::size_t i = 0; i < kContentTypes.size(); ++i)
-        if (TextCodec::AsciiLower(kContentTypes[i].xml_name) == wanted)
-            return static_cast<int>(i + 1);
-    const std::string_view number = TextCodec::TrimSpace(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end == number.data() || !std::isfinite(value) ||
-        std::fabs(value) > 2147483647.0)
-        return 0;
-    return static_cast<int>(std::nearbyint(value));
-}
-
-std::string ContentTypeDisplayName(int type, bool plural) {
-    if (type < 1 || type > 11) return "Unknown";
-    const ContentTypeRow& row = kContentTypes[static_cast<std::size_t>(type - 1)];
-    return std::string(plural ? row.plural : row.singular);
-}
-
-int ContentTypeFromText(std::string_view text) {
-    std::string wanted;
-    for (char c : TextCodec::AsciiLower(TextCodec::TrimBlanks(text)))
-        if (c != ' ') wanted.push_back(c);
-    for (std::size_t i = 0; i < kFromDisplayText.size(); ++i)
-        if (kFromDisplayText[i] == wanted) return static_cast<int>(i + 1);
-    return 0;
 }
 
 }  // namespace LvUtils

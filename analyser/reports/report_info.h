@@ -1,8 +1,8 @@
 // The head of every report's analysis document (root "ReportInfo" with its "General" element) and
-// the small report-level helpers of LvUtils: the "saved from url" marker, report categories, the
-// order of the save and create passes, the hidden report, the top pages handed from the top page
-// views report to the summary report, chart point counts, chart time labels and the names of the
-// content types.
+// the small report-level helpers of LvUtils that need the open web site: the "saved from url"
+// marker and the start of a run for the report writers. The helpers without the site (dates,
+// chart points, time labels, the top pages handed to the summary report) are in
+// lv_utils_reports.h; the names of the content types in analyser/common/lv_utils_content_types.h.
 //
 // Header layout (the stylesheets read it under these names):
 //   <ReportInfo Version="1">
@@ -14,8 +14,7 @@
 //       <Domain><Name/><UrlPrefix/><UrlPrefixSlash/><MarkOfTheWeb/>[<SavedFromUrl/>]</Domain>
 //     </General>
 //     ... Totals and Results, written by the report ...
-// Dates are written in the general date form of the product's home market: "7/31/2006", and
-// "8/1/2006 9:15:02 AM" for a time of day (no time at exactly midnight).
+// Dates are written by LvUtils::FormatGeneralDate and FormatGeneralDateTime (lv_utils_reports.h).
 #pragma once
 
 #include <libxml/tree.h>
@@ -26,6 +25,8 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;
@@ -41,56 +42,12 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
 // without a document, an open site or a home page.
 void AddSavedFromUrl(xmlDoc* document);
 
-// Category 1-7 of a report id (exact case), 0 for any other id.
-[[nodiscard]] int ReportCategory(std::string_view report_id);
-[[nodiscard]] inline int ReportCategory(const IReport& report) {
-    return ReportCategory(report.Id());
-}
-// "Summary reports" ... "Error reports"; "Unknown" outside 1-7.
-[[nodiscard]] std::string ReportCategoryName(int category);
-// 2 for SummaryData (saved and rendered after every other report), 1 otherwise.
-[[nodiscard]] int ReportPassGroup(std::string_view report_id);
-[[nodiscard]] inline int ReportPassGroup(const IReport& report) {
-    return ReportPassGroup(report.Id());
-}
-// True only for ErrorCodes (the status-code help page), which the report tree leaves out.
-[[nodiscard]] bool IsHiddenReport(std::string_view report_id);
-[[nodiscard]] inline bool IsHiddenReport(const IReport& report) {
-    return IsHiddenReport(report.Id());
-}
-// The 61 report ids, in category order.
-[[nodiscard]] const std::vector<std::string_view>& AllReportIds();
-
-// Keeps deep copies of the first count children of results for the summary report, replacing
-// whatever was kept before.
-void KeepTopPagesForSummary(xmlNode* results, int count);
-// Appends deep copies of the kept rows to target, in order, and forgets them (used once).
-// Nothing is appended when nothing is kept.
-void AppendSavedTopPages(xmlNode* target);
-// Forgets the kept rows. The run controller calls it when a run begins, so that a summary never
-// shows the pages of an earlier run.
-void ClearSavedTopPages();
-// True while rows are kept.
-[[nodiscard]] bool HasSavedTopPages();
-
 // What the run controller does when a run begins, before any report is saved: the run's
 // mark-of-the-web text from the site's home page (empty without a site), no top pages of an
-// earlier run, and fresh version texts for the stylesheets (Globals::InitVersionStrings).
+// earlier run, broken stylesheets named again, and fresh version texts for the stylesheets
+// (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it through the report
+// host the web-site side installs (SiteReports::InstallReportHost).
 void BeginReportRun(const ClsWebsite* site);
 
-// min(rows, maximum) for limit -1, else min(limit, rows, maximum).
-[[nodiscard]] long ChartPointCount(long limit, long rows, long maximum);
-// "HH:MM:SS" of a Currency number of seconds (hours at least two digits).
-[[nodiscard]] std::string FormatSecondsHms(std::int64_t seconds_currency);
-
-// Content types 1-11 (the engine's numbers).
-[[nodiscard]] std::string ContentTypeXmlName(int type);
-[[nodiscard]] int ContentTypeFromName(std::string_view text);
-[[nodiscard]] std::string ContentTypeDisplayName(int type, bool plural);
-[[nodiscard]] int ContentTypeFromText(std::string_view text);
-
-// The general date form of the header (see above).
-[[nodiscard]] std::string FormatGeneralDate(const LvDate::Date& date);
-[[nodiscard]] std::string FormatGeneralDateTime(const LvDate::DateTime& when);
 
 }  // namespace LvUtils

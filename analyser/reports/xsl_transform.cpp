@@ -6,6 +6,9 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/common/xslt_sandbox.h"
+#include "analyser/reports/cls_xsl_templates.h"
+#include "analyser/reports/report_table.h"
+#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
@@ -18,8 +21,12 @@ void AddVersionParameters(XslParameters& processor) {
 }
 
 std::string XslFolderWithSlash(const ClsWebsite& site) {
-    const std::string folder = site.Path_SettingsFolder();
-    return folder.empty() ? std::string() : folder + "/Xsl/";
+    return site.XslTemplates().Path_WithSlash();
+}
+
+bool HasStylesheet(std::string_view report_id, const ClsReportFormat& format) {
+    const ReportRow* row = ReportTable::FindExact(report_id);
+    return row == nullptr || format.XslExt() != "csv" || row->csv_stylesheet;
 }
 
 std::string TemplateFileName(const IReport& report, const ClsReportFormat& format) {
@@ -60,14 +67,18 @@ bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
 
 namespace LvUtils {
 
-bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
-                     const std::string& stylesheet_path, const std::string& output_path,
-                     const IReport& report) {
+namespace {
+
+// The transform of TransformToFile; stylesheet_error receives the sandbox's message when the
+// stylesheet was the reason it failed.
+bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& stylesheet_path,
+            const std::string& output_path, const IReport& report, std::string* stylesheet_error) {
     if (output_path.empty()) return false;
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(output_path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return false;
     if (std::filesystem::is_directory(output_path, ec)) return false;
+    if (document == nullptr) return false;
 
     XslParameters parameters;
     XslLib::AddVersionParameters(parameters);
@@ -75,17 +86,30 @@ bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
     if (report.Selected()) report.AddParameters(parameters, format);
 
     std::string output;
-    if (!XslLib::TransformToString(document, stylesheet_path, parameters, output)) return false;
+    if (!XslLib::TransformToString(document, stylesheet_path, parameters, output, stylesheet_error))
+        return false;
     output += "\r\n";
     return platform::write_file_atomic(output_path, output);
+}
+
+}  // namespace
+
+bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
+                     const std::string& stylesheet_path, const std::string& output_path,
+                     const IReport& report) {
+    return Render(document, format, stylesheet_path, output_path, report, nullptr);
 }
 
 bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                      const std::string& output_path, const IReport& report,
                      const std::string& stylesheet_path) {
+    if (stylesheet_path.empty() && !XslLib::HasStylesheet(report.Id(), format)) return false;
     const std::string sheet =
         stylesheet_path.empty() ? XslLib::TemplateFileName(report, format) : stylesheet_path;
-    return TransformToFile(document, format, sheet, output_path, report);
+    std::string error;
+    if (Render(document, format, sheet, output_path, report, &error)) return true;
+    if (!error.empty() && !sheet.empty()) StylesheetProblems::Tell(sheet, error);
+    return false;
 }
 
 }  // namespace LvUtils

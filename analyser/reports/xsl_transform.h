@@ -23,8 +23,12 @@ namespace XslLib {
 
 // "ExeVersion" and "DllVersion" from Globals::ExeVersion and Globals::DllVersion.
 void AddVersionParameters(XslParameters& processor);
-// The site's stylesheet folder: its settings folder + "/Xsl/".
+// The site's stylesheet folder: its settings folder + "/Xsl/" ("" while the site has no Id).
 [[nodiscard]] std::string XslFolderWithSlash(const ClsWebsite& site);
+// False when the template library has no stylesheet of the format's family for the report (the
+// CSV of SummaryData, VisitsSummary and ErrorCodes); true for every other pair, and for an id
+// outside the report table.
+[[nodiscard]] bool HasStylesheet(std::string_view report_id, const ClsReportFormat& format);
 // The open site's stylesheet folder + report id + "-" + "htm" or "csv" + ".xsl"; "" when no web
 // site is open.
 [[nodiscard]] std::string TemplateFileName(const IReport& report, const ClsReportFormat& format);
@@ -51,7 +55,10 @@ namespace LvUtils {
 [[nodiscard]] bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
                                    const std::string& stylesheet_path,
                                    const std::string& output_path, const IReport& report);
-// TransformToFile with XslLib::TemplateFileName when stylesheet_path is empty.
+// TransformToFile with XslLib::TemplateFileName when stylesheet_path is empty. A report without a
+// stylesheet of the format's family is skipped without a word (nothing written, false); a
+// stylesheet that exists but cannot be used, or one that should be there and is missing, is named
+// to the user (StylesheetProblems, once per run) and nothing is written.
 [[nodiscard]] bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                                    const std::string& output_path, const IReport& report,
                                    const std::string& stylesheet_path = {});

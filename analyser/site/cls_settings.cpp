@@ -35,7 +35,9 @@ void ClsSettings::Init() {
     dns_days_ = RegUtil::GetNumber(HKEY_CURRENT_USER, kProductKey, kDnsDays, 60);
     dns_manual_ = RegUtil::GetBool(HKEY_CURRENT_USER, kProductKey, kDnsManual, false);
     dns_manual_host_ = RegUtil::GetString(HKEY_CURRENT_USER, kProductKey, kDnsManualHost);
-    dns_max_lookups_ = RegUtil::GetNumber(HKEY_LOCAL_MACHINE, kProductKey, kMaxLookups, 128);
+    dns_max_lookups_ =
+        RegUtil::GetNumber(HKEY_CURRENT_USER, kProductKey, kMaxLookups,
+                           RegUtil::GetNumber(HKEY_LOCAL_MACHINE, kProductKey, kMaxLookups, 128));
     highlight_valid_dates_ =
         RegUtil::GetBool(HKEY_CURRENT_USER, kProductKey, kHighlightValidDates, true);
     use_tarvex_ = RegUtil::GetBool(HKEY_CURRENT_USER, kProductKey, kUseTarvex, true);
@@ -80,10 +82,13 @@ std::string ClsSettings::Path_UnzippedLogsFolderWithSlash() const {
 std::string ClsSettings::Path_SearchObjectsFile() const {
     return AppDataRoamingDirWithSlash() + "Search.xml";
 }
+std::string ClsSettings::Path_TechDefaultsXmlFile() const {
+    return AppDataRoamingDirWithSlash() + "TechDefaults.XML";
+}
 
 void ClsSettings::ReloadSearchObjects() {
     search_objects_ = std::make_unique<ClsSearchObjects>();
-    search_objects_->LoadFrom(Path_SearchObjectsFile());
+    (void)search_objects_->LoadFrom(Path_SearchObjectsFile());
     search_objects_->EnsureOtherProviderExists();
 }
 
@@ -102,10 +107,10 @@ void ClsSettings::SetDnsManualHost(std::string_view host) {
     RegUtil::SetString(HKEY_CURRENT_USER, kProductKey, kDnsManualHost, dns_manual_host_);
 }
 
-void ClsSettings::SetDnsMaxLookups(std::int32_t count) {
-    if (count < 1 || count > 128) return;
+bool ClsSettings::SetDnsMaxLookups(std::int32_t count) {
+    if (count < 1 || count > 128) return true;
     dns_max_lookups_ = count;
-    RegUtil::SetString(HKEY_LOCAL_MACHINE, kProductKey, kMaxLookups, std::to_string(count));
+    return RegUtil::StoreString(HKEY_CURRENT_USER, kProductKey, kMaxLookups, std::to_string(count));
 }
 
 void ClsSettings::SetHighlightValidDates(bool on) {
@@ -144,11 +149,12 @@ void ClsSettings::SetMakerWebAddress(std::string_view address) {
 }
 
 std::int32_t ClsSettings::WiseUpdateDays() const {
-    return RegUtil::GetDword(HKEY_LOCAL_MACHINE, kWiseUpdateKey, kCheckDays, 7);
+    return RegUtil::GetDword(HKEY_CURRENT_USER, kWiseUpdateKey, kCheckDays,
+                             RegUtil::GetDword(HKEY_LOCAL_MACHINE, kWiseUpdateKey, kCheckDays, 7));
 }
 
-void ClsSettings::SetWiseUpdateDays(std::int32_t days) {
-    if (days >= 1) RegUtil::SetDword(HKEY_LOCAL_MACHINE, kWiseUpdateKey, kCheckDays, days);
+bool ClsSettings::SetWiseUpdateDays(std::int32_t days) {
+    return days < 1 || RegUtil::StoreDword(HKEY_CURRENT_USER, kWiseUpdateKey, kCheckDays, days);
 }
 
 std::int32_t ClsSettings::GetNewSerialNumber(std::int32_t kind) {

@@ -3,7 +3,10 @@
 // the program's registry values (through RegUtil), hands out serial numbers from the INI file
 // (through IniFiles) and holds the program-wide search definitions. One instance per program.
 //
-// Registry failures are never reported: reads fall back to the defaults, failed writes are lost.
+// Registry reads fall back to the defaults. Failed writes are lost, except for the two values
+// that used to live only in the machine-wide store, where a normal user cannot write: the lookup
+// limit and the update interval are now stored per user (overriding a machine-wide value an
+// administrator may set), and their setters say whether the value was stored.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,7 @@ public:
     [[nodiscard]] std::string Path_DownloadedLogsFolderWithSlash() const;
     [[nodiscard]] std::string Path_UnzippedLogsFolderWithSlash() const;
     [[nodiscard]] std::string Path_SearchObjectsFile() const;
+    [[nodiscard]] std::string Path_TechDefaultsXmlFile() const;
 
     static constexpr std::int32_t ChartWidth = 700;
     static constexpr std::int32_t ChartHeight = 525;
@@ -72,8 +76,11 @@ public:
     void SetDnsManual(bool on);
     [[nodiscard]] const std::string& DnsManualHost() const { return dns_manual_host_; }
     void SetDnsManualHost(std::string_view host);  // trimmed
+    // Per user, else machine-wide, else 128.
     [[nodiscard]] std::int32_t DnsMaxLookups() const { return dns_max_lookups_; }
-    void SetDnsMaxLookups(std::int32_t count);  // machine-wide; outside 1-128 ignored
+    // Outside 1-128 ignored (true). Otherwise the value applies at once; false when it could not
+    // be stored, so it is lost when the program ends.
+    [[nodiscard]] bool SetDnsMaxLookups(std::int32_t count);
     [[nodiscard]] bool HighlightValidDates() const { return highlight_valid_dates_; }
     void SetHighlightValidDates(bool on);
     [[nodiscard]] bool UseTarvex() const { return use_tarvex_; }
@@ -84,8 +91,10 @@ public:
     // Read from the registry on every get.
     [[nodiscard]] std::string LastWebsiteId() const;  // trimmed
     void SetLastWebsiteId(std::string_view id);
-    [[nodiscard]] std::int32_t WiseUpdateDays() const;  // 7 when missing
-    void SetWiseUpdateDays(std::int32_t days);          // values below 1 ignored
+    // The update checker's key: per user, else machine-wide, else 7.
+    [[nodiscard]] std::int32_t WiseUpdateDays() const;
+    // Values below 1 ignored (true); false when the value could not be stored.
+    [[nodiscard]] bool SetWiseUpdateDays(std::int32_t days);
     // The maker's web address, which the About box links to (per user, trimmed). Unset, it is the
     // program's own documentation: the contents page of the installed help
     // (LvUtils::HelpIndexUrl). Setting "" goes back to that default.

@@ -1,7 +1,6 @@
 #include "analyser/site/cls_singletons.h"
 
-#include "analyser/common/engine_calls.h"
-#include "analyser/common/text_codec.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
@@ -21,6 +20,7 @@ void ClsSingletons::Init() {
     Globals::AdoptSettings(std::make_unique<ClsSettings>());
     dns_mgr_ = std::make_unique<ClsDnsMgr>();
     dns_mgr_->OnReverseLookupFound(&ClsSingletons::DnsMgr_ReverseLookupFound);
+    dns_mgr_->OnReverseLookupAbandoned(&ClsSingletons::DnsMgr_ReverseLookupAbandoned);
     initialised_ = true;
 }
 
@@ -38,9 +38,13 @@ std::unique_ptr<ClsWebsite> ClsSingletons::OpenWebsiteBySubfolderBaseExt(
 }
 
 void ClsSingletons::DnsMgr_ReverseLookupFound(const std::string& address, const std::string& host) {
-    const EngineCalls& engine = Engine::Calls();
-    const std::string a = TextCodec::TextToEngineBytes(address);
-    if (engine.Dns2_RemovePendingLookup) (void)engine.Dns2_RemovePendingLookup(a);
-    if (engine.Dns2_AddToCache)
-        (void)engine.Dns2_AddToCache(a, TextCodec::TextToEngineBytes(host), 1, 0);
+    IEngine& engine = Engine::Current();
+    (void)engine.Dns2_RemovePendingLookup(address);
+    (void)engine.Dns2_AddToCache(address, host, 1, kDnsEntrySaved);
+}
+
+void ClsSingletons::DnsMgr_ReverseLookupAbandoned(const std::string& address) {
+    IEngine& engine = Engine::Current();
+    (void)engine.Dns2_RemovePendingLookup(address);
+    (void)engine.Dns2_AddToCache(address, "-", 1, kDnsEntryThisRunOnly);
 }

@@ -35,6 +35,9 @@ public:
     // longer pending, and it is cached with the name for the cache lifetime, saved with the cache.
     // The engine's answers are not used.
     static void DnsMgr_ReverseLookupFound(const std::string& address, const std::string& host);
+    // A lookup that got no answer is no longer pending and counts as "-" for this run only: it is
+    // never saved, so the next run asks again.
+    static void DnsMgr_ReverseLookupAbandoned(const std::string& address);
 
 private:
     bool initialised_ = false;

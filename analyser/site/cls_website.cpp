@@ -23,7 +23,8 @@ ClsWebsite::ClsWebsite(const ClsSettings* settings)
     : settings_(settings),
       run_library_(std::make_unique<ClsRunLibrary>()),
       log_sets_(std::make_unique<ClsLogSets>()) {
-    xsl_templates_.Init(this);
+    // A site without its Id has no folder yet (never the web-sites folder itself).
+    xsl_templates_.Init([this] { return id_.empty() ? std::string() : Path_SettingsFolder(); });
 }
 
 ClsWebsite::~ClsWebsite() {

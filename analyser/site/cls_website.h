@@ -78,6 +78,7 @@ public:
     void SetRunLibrary(std::unique_ptr<ClsRunLibrary> library);
     [[nodiscard]] ClsLogSets& LogSets() { return *log_sets_; }
     [[nodiscard]] ClsXslTemplates& XslTemplates() { return xsl_templates_; }
+    [[nodiscard]] const ClsXslTemplates& XslTemplates() const { return xsl_templates_; }
     [[nodiscard]] bool HighlightRows() const { return true; }
     // The folder the site was opened from. Set it before loading Settings.xml: an Id in the file
     // that is empty or not of the form "Website<n>" is replaced by this folder's name.
@@ -133,7 +134,8 @@ public:
     // no Settings.xml; else the result of loading Settings.xml, after which, with load_all, the
     // log sets, report library, filter library, file types and path types are loaded too.
     bool OpenViaSubfolder(std::string_view subfolder, bool load_all);
-    // Commits file types and path types (failures ignored) and saves Settings.xml (its result).
+    // Commits file types and path types (a failure is told to the user) and saves Settings.xml;
+    // true when all three were written.
     bool Save();
     // Copies the program's CommonFiles (without scripts) into the reports folder unless it is
     // there already; false, after telling the user, when the source is missing or the target

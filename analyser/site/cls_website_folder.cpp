@@ -15,6 +15,18 @@ namespace {
 // Line breaks inside message texts (the local convention is LF).
 constexpr std::string_view kBreak2 = "\n\n";
 
+// What the site's log sets need of it and of the program settings, and their file.
+void BindLogSets(ClsWebsite& site, std::string log_sets_file) {
+    const ClsSettings* settings = site.Settings();
+    site.LogSets().SetPath_SettingsFile(std::move(log_sets_file));
+    site.LogSets().SetSite(
+        {.SiteId = site.Id(),
+         .UnzippedLogsFolderWithSlash = settings->Path_UnzippedLogsFolderWithSlash(),
+         .DownloadedLogsFolderWithSlash = settings->Path_DownloadedLogsFolderWithSlash(),
+         .DnsDays = settings->DnsDays(),
+         .Limits = ArchiveLimits::FromSettings()});
+}
+
 std::string SettingsFolderFile(const ClsWebsite& site, std::string_view name) {
     const std::string folder = site.Path_SettingsFolder();
     if (folder.empty()) return {};
@@ -48,6 +60,7 @@ std::string ClsWebsite::Path_LibraryToC() const {
 bool ClsWebsite::Realize() {
     if (Settings() == nullptr) return false;
     SetId(WebsiteFolders::NextFreeName(Settings()->Path_WebsitesFolderWithSlash()));
+    BindLogSets(*this, Path_SettingsFolder() + "/LogSets.xml");
     const bool saved = Save();
     if (!saved) return false;
     // Kind 2: web sites (the INI file's own counter, independent of the Id's number).
@@ -67,8 +80,8 @@ bool ClsWebsite::OpenViaSubfolder(std::string_view subfolder, bool load_all) {
     SetPath_FolderWithSlash(folder);
     const bool loaded = LoadFrom(settings_file);
     if (!loaded || !load_all) return loaded;
-    LogSets().SetPath_XmlFile(Path_LogSetsXmlFile());
-    (void)LogSets().LoadFrom(LogSets().Path_XmlFile());
+    BindLogSets(*this, Path_LogSetsXmlFile());
+    (void)LogSets().LoadFrom(LogSets().Path_SettingsFile());
     (void)RunLibrary().LoadFrom(Path_ExistingReportsXmlFile());
     (void)FilterLibrary.LoadFrom(Path_FilterLibraryXmlFile());
     (void)FileTypes.LoadFrom(Path_FileTypesXmlFile());
@@ -76,12 +89,32 @@ bool ClsWebsite::OpenViaSubfolder(std::string_view subfolder, bool load_all) {
     return loaded;
 }
 
+namespace {
+
+// Commits one of the site's rule lists; a failure is told to the user, who would otherwise lose
+// the changes without knowing.
+template <class List>
+bool CommitRuleList(List& list, const std::string& path, std::string_view what) {
+    if (list.Commit(path)) return true;
+    const std::string why =
+        list.Store().IsSaveRefused(path)
+            ? "The file could not be read when the web site was opened and was left as it was."
+            : "Please check that the folder exists and can be written to.";
+    UiHooks::MessageBox("The " + std::string(what) + " of the web site could not be saved to" +
+                            std::string(kBreak2) + path + std::string(kBreak2) + why,
+                        WinApi::vbOKOnly, WinApi::vbExclamation);
+    return false;
+}
+
+}  // namespace
+
 bool ClsWebsite::Save() {
     const std::string settings_file = Path_SettingsFile();
     if (settings_file.empty()) return false;
-    (void)FileTypes.Commit(Path_FileTypesXmlFile());
-    (void)PathTypes.Commit(Path_PathTypesXmlFile());
-    return SaveTo(settings_file);
+    const bool file_types = CommitRuleList(FileTypes, Path_FileTypesXmlFile(), "file types");
+    const bool path_types = CommitRuleList(PathTypes, Path_PathTypesXmlFile(), "special paths");
+    const bool settings = SaveTo(settings_file);
+    return settings && file_types && path_types;
 }
 
 bool ClsWebsite::WriteReportsHtmCommonFiles() {

@@ -1,6 +1,6 @@
 #include "analyser/site/globals.h"
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/reports/engine_binding.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
@@ -55,9 +55,7 @@ void ClearCurrentWebsite() {
 
 void InitVersionStrings() {
     ExeVersion = ProgramVersion();
-    const EngineCalls& engine = Engine::Calls();
-    DllVersion =
-        engine.ResDllVersion ? engine.ResDllVersion(Engine::TemplateLibraryPath()) : std::string();
+    DllVersion = EngineBinding::ResDllVersion();
 }
 
 void ReleaseSingletons() {

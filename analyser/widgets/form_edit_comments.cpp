@@ -1,7 +1,5 @@
 #include "analyser/widgets/form_edit_comments.h"
 
-#include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +8,7 @@
 #include "analyser/common/lv_utils_help.h"
 
 FormEditComments::FormEditComments(QWidget* parent)
-    : QDialog(parent),
+    : ModalForm(parent),
       lab_main_(new QLabel(this)),
       edit_main_(new QLineEdit(this)),
       but_ok_(new QPushButton(tr("OK"), this)),
@@ -24,21 +22,15 @@ FormEditComments::FormEditComments(QWidget* parent)
     but_ok_->setObjectName(QStringLiteral("ButOK"));
     but_cancel_->setObjectName(QStringLiteral("ButCancel"));
     but_help_->setObjectName(QStringLiteral("ButHelp"));
-    but_ok_->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(but_ok_);
-    buttons->addWidget(but_cancel_);
-    buttons->addWidget(but_help_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lab_main_);
     layout->addWidget(edit_main_);
-    layout->addLayout(buttons);
+    layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     setMinimumWidth(420);
 
-    connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(1); });
-    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(2); });
+    connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
+    connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
@@ -50,26 +42,4 @@ QString FormEditComments::TheString() const {
 }
 void FormEditComments::SetTheString(const QString& text) {
     edit_main_->setText(text);
-}
-
-void FormEditComments::Finish(std::int32_t result) {
-    result_ = result;
-    closing_ = true;
-    if (result == 1)
-        QDialog::accept();
-    else
-        QDialog::reject();
-    closing_ = false;
-}
-
-void FormEditComments::reject() {
-    Finish(2);
-}
-
-void FormEditComments::closeEvent(QCloseEvent* event) {
-    if (closing_) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
 }

@@ -3,15 +3,13 @@
 // It closes only through OK or Cancel (Escape counts as Cancel); the close box is refused.
 #pragma once
 
-#include <QDialog>
-
-#include <cstdint>
+#include "analyser/widgets/modal_form.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class FormEditComments : public QDialog {
+class FormEditComments : public ModalForm {
     Q_OBJECT
 
 public:
@@ -20,23 +18,13 @@ public:
     void SetPrompt(const QString& prompt);
     [[nodiscard]] QString TheString() const;
     void SetTheString(const QString& text);
-    [[nodiscard]] std::int32_t Result() const { return result_; }
 
     [[nodiscard]] QPushButton* ButOK() const { return but_ok_; }
     [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
     [[nodiscard]] QPushButton* ButHelp() const { return but_help_; }
     [[nodiscard]] QLineEdit* EditMain() const { return edit_main_; }
 
-    void reject() override;  // Escape: the Cancel button
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void Finish(std::int32_t result);
-
-    std::int32_t result_ = 0;
-    bool closing_ = false;
     QLabel* lab_main_;
     QLineEdit* edit_main_;
     QPushButton* but_ok_;

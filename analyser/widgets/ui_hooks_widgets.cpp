@@ -36,6 +36,7 @@ int PlainBox(std::string_view prompt, int buttons, int icon, std::string_view ti
     }
     QMessageBox box(shape, Q(title.empty() ? WinApi::kDefaultTitle : title), Q(prompt),
                     QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
     switch (buttons) {
         case WinApi::vbOKCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -88,6 +88,7 @@ int MsgBoxMaybe(std::string_view prompt, int buttons, int icon, std::string_view
     const std::string_view caption = title.empty() ? kDefaultTitle : title;
     QMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
     const std::vector<ButtonRow> rows = ButtonsOf(buttons);
     for (const ButtonRow& row : rows) box.addButton(row.button);
     box.setDefaultButton(rows.front().button);

@@ -1,9 +1,13 @@
 // Costs of the transfer library's core types on the paths that run per file entry or per block:
 // string copies and formatting, the binary string encoding, map lookups, sorted inserts and the
-// ASCII line-end conversion.
+// ASCII line-end conversion; and the growth of the containers, each beside the standard container
+// doing the same (guidance: within 2x of it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
@@ -73,7 +77,7 @@ void BM_AsciiConversion(benchmark::State& state) {
     std::string block;
     while (block.size() < 16384)
         block += "127.0.0.1 - - [31/Dec/2006:23:59:59] \"GET / HTTP/1.0\" 200 1234\r\n";
-    KT_AConv conv;
+    KT_AConv conv(true);
     for (auto _ : state) {
         std::size_t n = 0;
         benchmark::DoNotOptimize(conv.read(reinterpret_cast<const unsigned char*>(block.data()),
@@ -82,5 +86,127 @@ void BM_AsciiConversion(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
 BENCHMARK(BM_AsciiConversion);
+
+// 1 MiB appended in 64-byte pieces to a stream with the default step of 1.
+constexpr std::size_t kMiB = 1 << 20;
+constexpr std::size_t kPiece = 64;
+
+void BM_StreamAppend64(benchmark::State& state) {
+    const std::string piece(kPiece, 'x');
+    for (auto _ : state) {
+        KT_Stream s;
+        for (std::size_t n = 0; n < kMiB; n += kPiece) {
+            if (!s.append(piece.data(), kPiece)) state.SkipWithError("append failed");
+        }
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+BENCHMARK(BM_StreamAppend64);
+
+void BM_StdStringAppend64(benchmark::State& state) {
+    const std::string piece(kPiece, 'x');
+    for (auto _ : state) {
+        std::string s;
+        for (std::size_t n = 0; n < kMiB; n += kPiece) s.append(piece);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+BENCHMARK(BM_StdStringAppend64);
+
+// The stream as a receive queue: 64 bytes in, 48 bytes out, until 1 MiB went through, then the
+// rest drained.
+void BM_StreamQueue64(benchmark::State& state) {
+    const std::string piece(kPiece, 'x');
+    unsigned char out[48];
+    for (auto _ : state) {
+        KT_Stream s;
+        for (std::size_t n = 0; n < kMiB; n += kPiece) {
+            if (!s.append(piece.data(), kPiece)) state.SkipWithError("append failed");
+            benchmark::DoNotOptimize(s.read(out, sizeof out, KT_TRANS_BINARY));
+        }
+        while (s.read(out, sizeof out, KT_TRANS_BINARY) > 0) {
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+BENCHMARK(BM_StreamQueue64);
+
+// The same queue on a std::vector with a read offset, compacted when half is consumed.
+void BM_StdVectorQueue64(benchmark::State& state) {
+    const std::string piece(kPiece, 'x');
+    unsigned char out[48];
+    for (auto _ : state) {
+        std::vector<unsigned char> q;
+        std::size_t head = 0;
+        auto take = [&] {
+            const std::size_t n = std::min(sizeof out, q.size() - head);
+            std::memcpy(out, q.data() + head, n);
+            head += n;
+            if (head * 2 >= q.size()) {
+                q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(head));
+                head = 0;
+            }
+            return n;
+        };
+        for (std::size_t n = 0; n < kMiB; n += kPiece) {
+            q.insert(q.end(), piece.begin(), piece.end());
+            benchmark::DoNotOptimize(take());
+        }
+        while (take() > 0) {
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+BENCHMARK(BM_StdVectorQueue64);
+
+// A string of 1M characters built one character at a time.
+constexpr std::size_t kChars = 1 << 20;
+
+void BM_StringAppendChars(benchmark::State& state) {
+    for (auto _ : state) {
+        KT_String s;
+        for (std::size_t i = 0; i < kChars; ++i) s += static_cast<char16_t>(u'a' + i % 26);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kChars));
+}
+BENCHMARK(BM_StringAppendChars);
+
+void BM_StdU16StringAppendChars(benchmark::State& state) {
+    for (auto _ : state) {
+        std::u16string s;
+        for (std::size_t i = 0; i < kChars; ++i) s += static_cast<char16_t>(u'a' + i % 26);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kChars));
+}
+BENCHMARK(BM_StdU16StringAppendChars);
+
+// A list of 1M integers built by appends.
+constexpr unsigned kElements = 1u << 20;
+
+void BM_ListAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        KTTL::KT_ListVal<unsigned> list;
+        for (unsigned i = 0; i < kElements; ++i) {
+            if (!list.append(i)) state.SkipWithError("append failed");
+        }
+        benchmark::DoNotOptimize(list.entries());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
+}
+BENCHMARK(BM_ListAppend);
+
+void BM_StdVectorAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<unsigned> list;
+        for (unsigned i = 0; i < kElements; ++i) list.push_back(i);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
+}
+BENCHMARK(BM_StdVectorAppend);
 
 }  // namespace

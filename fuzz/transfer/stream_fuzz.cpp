@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         KT_Stream s = stream_of(data, size);
-        KT_AConv conv;
+        KT_AConv conv(true);
         unsigned char block[7];
         std::size_t n = 0;
         std::size_t out = 0;

@@ -17,9 +17,9 @@ fuzz_build() {
 fuzz_run() {
   local target=$1 corpus=$2 max_len=$3 seconds=$4
   local log=$corpus.log
-  local binary
-  binary=$(find "$fuzz_dir/fuzz" -type f -name "$target" | head -n 1)
-  if (cd "$corpus" && "$binary" -max_total_time="$seconds" \
+  local exe
+  exe=$(find "$fuzz_dir/fuzz" -type f -name "$target" -perm -u+x | head -n 1)
+  if (cd "$corpus" && "$exe" -max_total_time="$seconds" \
         -max_len="$max_len" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$corpus.finding-" "$corpus") >"$log" 2>&1; then
     tail -n 5 "$log"

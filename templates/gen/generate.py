@@ -79,7 +79,7 @@ def call(name, **params):
 # Columns of an HTML report table. A column knows its heading, its cell for one row (the row is
 # the context node), and its cells in the sub-total ("sub") and grand-total ("grand") rows.
 
-TOTALS = "/ReportInfo/Totals/"
+TOTALS = "$ReportTotals/"
 
 
 class Col:
@@ -138,7 +138,9 @@ def received_pct(header, attr="BytesReceived"):
     return Col(header, "headtitles2", td(call("PrettyBytes", BytesReceived="@" + attr)),
                sub=td(call("PrettyPercent", Top=f"sum($Rows/@{attr})", Bottom=TOTALS + attr,
                            FmtStr="'#,##0.0'", DivZeroStr="'0.0'"), "numstotl"),
-               grand=td("100.0%", "numstotl"),
+               # The logs record no bytes received: then the total is no share of anything.
+               grand=td(call("PrettyPercent", Top=TOTALS + attr, Bottom=TOTALS + attr,
+                             FmtStr="'#,##0.0'", DivZeroStr="'0.0'"), "numstotl"),
                tip="The row's share of all bytes received, in percent.")
 
 
@@ -172,12 +174,14 @@ def referrer(uri="Uri2", kinds=(18, 102)):
     return links(*[(k, uri + "/Raw") for k in kinds]) + call("PrettyReferrer2", UrlRaw=uri + "/Raw", UrlSplit=uri + "/Split")
 
 
+# Two labels only: the rows shown summed, and the report's own totals (or every row summed).
+SHOWN_TOTALS = "Totals for results above:"
+ALL_TOTALS = "Totals:"
 TOTALS_KINDS = {
-    "A": [("sub", "Sub-totals for results above :"), ("grand", "Grand totals for all results :")],
-    "B": [("sub", "Totals for results above :")],
-    "C": [("grand", "Totals :")],
-    "C:": [("grand", "Totals:")],
-    "Csum": [("sub", "Totals :")],
+    "A": [("sub", SHOWN_TOTALS), ("grand", ALL_TOTALS)],
+    "B": [("sub", SHOWN_TOTALS)],
+    "C": [("grand", ALL_TOTALS)],
+    "Csum": [("sub", ALL_TOTALS)],
     "-": [],
 }
 
@@ -190,7 +194,7 @@ def totals_rows(cols, kind):
             if col.rank:
                 cells.append('<td class="rankother"></td>')
             elif not labelled and (col.label or not any(c.rank for c in cols)):
-                cells.append(td(xml_text(label), "numstotl"))
+                cells.append(td(xml_text(label), "numstotl totlabel"))
                 labelled = True
             else:
                 snippet = col.sub if which == "sub" else col.grand

@@ -6,13 +6,13 @@
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 
 <!-- A text field between double quotes (RFC 4180): inner double quotes are doubled. A value that
-     a spreadsheet would run as a formula (it begins with =, +, - or @) gets a leading apostrophe;
-     a lone "-" and numbers are left alone. -->
+     a spreadsheet would run as a formula (it begins with =, +, -, @, a tab or a carriage return)
+     gets a leading apostrophe; a lone "-" and numbers are left alone. -->
 <xsl:template name="CsvText">
   <xsl:param name="Value"/>
   <xsl:variable name="v" select="string($Value)"/>
   <xsl:text>"</xsl:text>
-  <xsl:if test="string-length($v) &gt; 0 and $v != '-' and string(number($v)) = 'NaN' and contains('=+-@', substring($v, 1, 1))">
+  <xsl:if test="string-length($v) &gt; 0 and $v != '-' and string(number($v)) = 'NaN' and contains('=+-@&#9;&#13;', substring($v, 1, 1))">
     <xsl:text>'</xsl:text>
   </xsl:if>
   <xsl:call-template name="CsvDoubleQuotes">
@@ -70,14 +70,16 @@
 <xsl:template name="BytesDisplay">
   <xsl:param name="TempBytes"/>
   <xsl:variable name="b" select="number($TempBytes)"/>
+  <!-- The unit goes by the size of the figure, so a negative one is scaled like the others. -->
+  <xsl:variable name="size" select="$b * (1 - 2 * ($b &lt; 0))"/>
   <xsl:choose>
     <xsl:when test="string($b) = 'NaN'">0 B</xsl:when>
-    <xsl:when test="$b &gt; 562949953421312"><xsl:value-of select="format-number(round($b div 1125899906842624 * 10) div 10, '#,##0.0')"/> PB</xsl:when>
-    <xsl:when test="$b &gt; 549755813888"><xsl:value-of select="format-number(round($b div 1099511627776 * 10) div 10, '#,##0.0')"/> TB</xsl:when>
-    <xsl:when test="$b &gt; 536870912"><xsl:value-of select="format-number(round($b div 1073741824 * 10) div 10, '#,##0.0')"/> GB</xsl:when>
-    <xsl:when test="$b &gt; 524288"><xsl:value-of select="format-number(round($b div 1048576 * 10) div 10, '#,##0.0')"/> MB</xsl:when>
-    <xsl:when test="$b &gt; 512"><xsl:value-of select="format-number(round($b div 1024 * 10) div 10, '#,##0.0')"/> KB</xsl:when>
-    <xsl:otherwise><xsl:value-of select="$TempBytes"/> B</xsl:otherwise>
+    <xsl:when test="$size &gt; 562949953421312"><xsl:value-of select="format-number(round($b div 1125899906842624 * 10) div 10, '#,##0.0')"/> PB</xsl:when>
+    <xsl:when test="$size &gt; 549755813888"><xsl:value-of select="format-number(round($b div 1099511627776 * 10) div 10, '#,##0.0')"/> TB</xsl:when>
+    <xsl:when test="$size &gt; 536870912"><xsl:value-of select="format-number(round($b div 1073741824 * 10) div 10, '#,##0.0')"/> GB</xsl:when>
+    <xsl:when test="$size &gt; 524288"><xsl:value-of select="format-number(round($b div 1048576 * 10) div 10, '#,##0.0')"/> MB</xsl:when>
+    <xsl:when test="$size &gt; 512"><xsl:value-of select="format-number(round($b div 1024 * 10) div 10, '#,##0.0')"/> KB</xsl:when>
+    <xsl:otherwise><xsl:value-of select="format-number($b, '#,##0')"/> B</xsl:otherwise>
   </xsl:choose>
 </xsl:template>
 
@@ -207,7 +209,7 @@
 <!-- The day's total seconds divided by the visits of all days, rounded (0 without visits). -->
 <xsl:template name="AvgVisitSeconds">
   <xsl:param name="Total"/>
-  <xsl:variable name="v" select="number(/ReportInfo/Totals/Visits)"/>
+  <xsl:variable name="v" select="number($ReportTotals/Visits)"/>
   <xsl:choose>
     <xsl:when test="$v &gt; 0 and string(number($Total)) != 'NaN'"><xsl:value-of select="round($Total div $v)"/></xsl:when>
     <xsl:otherwise>0</xsl:otherwise>

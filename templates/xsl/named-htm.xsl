@@ -10,14 +10,16 @@
 <xsl:template name="BytesDisplay">
   <xsl:param name="TempBytes"/>
   <xsl:variable name="b" select="number($TempBytes)"/>
+  <!-- The unit goes by the size of the figure, so a negative one is scaled like the others. -->
+  <xsl:variable name="size" select="$b * (1 - 2 * ($b &lt; 0))"/>
   <xsl:choose>
     <xsl:when test="string($b) = 'NaN'">0 B</xsl:when>
-    <xsl:when test="$b &gt; 562949953421312"><xsl:value-of select="format-number(round($b div 1125899906842624 * 10) div 10, '#,##0.0')"/> PB</xsl:when>
-    <xsl:when test="$b &gt; 549755813888"><xsl:value-of select="format-number(round($b div 1099511627776 * 10) div 10, '#,##0.0')"/> TB</xsl:when>
-    <xsl:when test="$b &gt; 536870912"><xsl:value-of select="format-number(round($b div 1073741824 * 10) div 10, '#,##0.0')"/> GB</xsl:when>
-    <xsl:when test="$b &gt; 524288"><xsl:value-of select="format-number(round($b div 1048576 * 10) div 10, '#,##0.0')"/> MB</xsl:when>
-    <xsl:when test="$b &gt; 512"><xsl:value-of select="format-number(round($b div 1024 * 10) div 10, '#,##0.0')"/> KB</xsl:when>
-    <xsl:otherwise><xsl:value-of select="$TempBytes"/> B</xsl:otherwise>
+    <xsl:when test="$size &gt; 562949953421312"><xsl:value-of select="format-number(round($b div 1125899906842624 * 10) div 10, '#,##0.0')"/> PB</xsl:when>
+    <xsl:when test="$size &gt; 549755813888"><xsl:value-of select="format-number(round($b div 1099511627776 * 10) div 10, '#,##0.0')"/> TB</xsl:when>
+    <xsl:when test="$size &gt; 536870912"><xsl:value-of select="format-number(round($b div 1073741824 * 10) div 10, '#,##0.0')"/> GB</xsl:when>
+    <xsl:when test="$size &gt; 524288"><xsl:value-of select="format-number(round($b div 1048576 * 10) div 10, '#,##0.0')"/> MB</xsl:when>
+    <xsl:when test="$size &gt; 512"><xsl:value-of select="format-number(round($b div 1024 * 10) div 10, '#,##0.0')"/> KB</xsl:when>
+    <xsl:otherwise><xsl:value-of select="format-number($b, '#,##0')"/> B</xsl:otherwise>
   </xsl:choose>
 </xsl:template>
 
@@ -245,7 +247,7 @@
     <xsl:otherwise>
       <xsl:call-template name="PrettyPercent">
         <xsl:with-param name="Top" select="$BytesReceived"/>
-        <xsl:with-param name="Bottom" select="/ReportInfo/Totals/BytesReceived"/>
+        <xsl:with-param name="Bottom" select="$ReportTotals/BytesReceived"/>
       </xsl:call-template>
     </xsl:otherwise>
   </xsl:choose>
@@ -258,7 +260,7 @@
     <xsl:otherwise>
       <xsl:call-template name="PrettyPercent">
         <xsl:with-param name="Top" select="$Visitors"/>
-        <xsl:with-param name="Bottom" select="/ReportInfo/Totals/Visitors"/>
+        <xsl:with-param name="Bottom" select="$ReportTotals/Visitors"/>
         <xsl:with-param name="ShowPercentSign" select="0"/>
       </xsl:call-template>
     </xsl:otherwise>
@@ -269,7 +271,7 @@
   <xsl:param name="Visitors"/>
   <xsl:choose>
     <xsl:when test="not(number($Visitors) &gt; 0)">0</xsl:when>
-    <xsl:otherwise><xsl:value-of select="format-number(round(/ReportInfo/Totals/PageViews div $Visitors), '#,##0')"/></xsl:otherwise>
+    <xsl:otherwise><xsl:value-of select="format-number(round($ReportTotals/PageViews div $Visitors), '#,##0')"/></xsl:otherwise>
   </xsl:choose>
 </xsl:template>
 
@@ -296,7 +298,7 @@
   <xsl:choose>
     <xsl:when test="starts-with($Raw, '/')">
       <xsl:call-template name="ExternalLink">
-        <xsl:with-param name="Href" select="concat(/ReportInfo/General/Domain/UrlPrefix, $Raw)"/>
+        <xsl:with-param name="Href" select="concat($ReportDomain/UrlPrefix, $Raw)"/>
         <xsl:with-param name="Text" select="$Split"/>
       </xsl:call-template>
     </xsl:when>
@@ -375,7 +377,7 @@
      divided by the visits of all days, rounded. -->
 <xsl:template name="AvgVisitDisplay">
   <xsl:param name="Total"/>
-  <xsl:variable name="v" select="number(/ReportInfo/Totals/Visits)"/>
+  <xsl:variable name="v" select="number($ReportTotals/Visits)"/>
   <xsl:choose>
     <xsl:when test="$v &gt; 0 and string(number($Total)) != 'NaN'">
       <xsl:call-template name="SecondsToHhmmss"><xsl:with-param name="Seconds" select="round($Total div $v)"/></xsl:call-template>
@@ -388,7 +390,7 @@
 <!-- A total divided by the days of the date range analyzed. -->
 <xsl:template name="PerDay">
   <xsl:param name="Value"/>
-  <xsl:variable name="d" select="number(/ReportInfo/Totals/Days)"/>
+  <xsl:variable name="d" select="number($ReportTotals/Days)"/>
   <xsl:choose>
     <xsl:when test="$d &gt; 0 and string(number($Value)) != 'NaN'"><xsl:value-of select="format-number(round($Value div $d), '#,##0')"/></xsl:when>
     <xsl:otherwise>0</xsl:otherwise>

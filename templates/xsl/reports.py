@@ -5,15 +5,16 @@ Read by gen/generate.py, which fills the shared skeletons with these rows. A row
   xsl_version, rows_count (default of RowsCount), the HTML table (cols, totals kind, rows selection,
   or inner/inner_cells for two-level reports, or body_file for a hand-made page body) and csv
   (header line and record fields, per level).
-Totals kinds: A sub-totals and grand totals, B totals of the shown rows, C report totals,
-"C:" the same labelled "Totals:", Csum the shown rows summed under "Totals :", "-" none.
+Totals kinds: A the shown rows' totals and the report's, B the shown rows' totals, C the report's
+totals, Csum every shown row summed (a report that shows all its rows), "-" none. The labels are
+"Totals for results above:" for the shown rows and "Totals:" for the report.
 """
 
 from generate import (Col, bytes_, call, count, hms, links, pct, rank, received_pct, referrer, rowpct,
                       site_url, text, td, xml_text)
 
 NEW = "2006-06-30-1"
-T = "/ReportInfo/Totals/"
+T = "$ReportTotals/"
 RESULTS = "/ReportInfo/Results/Result"
 
 
@@ -343,7 +344,7 @@ REPORTS = [
                       "The length of the visits, from the first to the last hit.", cls="day"),
                  count("# of Visits", "Visits"), pct("% of Visits", "Visits"),
                  count("# of Page Views", "PageViews"), pct("% of Page Views", "PageViews")],
-        "totals": "C:",
+        "totals": "C",
         "csv": {"header": "Index,Duration,Visits,VisitsPct,PageViews,PageViewsPct",
                 "levels": [(RESULTS, [N("@Index"), S("@Description"), N("@Visits"), P("Visits"),
                                       N("@PageViews"), P("PageViews")])]},
@@ -512,7 +513,7 @@ REPORTS = [
         "cols": [text("Time", call("HourOfDay", HourIndex="@HourIndex"), "The hour of the day.", cls="day"),
                  bytes_("# Bytes sent", "BytesSent"), pct("% of Total Bytes Sent", "BytesSent"),
                  bytes_("# of Bytes Received", "BytesReceived"), received_pct("% of Total Bytes Received")],
-        "totals": "C:", "note_received": True,
+        "totals": "C", "note_received": True,
         "csv": {"header": "HourIndex,HourStartDisplay,BytesSent,BytesSentDisplay,BytesSentPct,BytesRecvd,BytesRecvdDisplay,BytesRecvdPct",
                 "levels": [(RESULTS, [N("@HourIndex"), call("HourOfDay", HourIndex="@HourIndex"), N("@BytesSent"),
                                       B("@BytesSent"), P("BytesSent"), N("@BytesReceived"), B("@BytesReceived"),

@@ -6,6 +6,10 @@
 <xsl:variable name="XslVersion" select="'2006-06-16-1'"/>
 <xsl:param name="IncludeHeader" select="1"/>
 <xsl:param name="RowsCount" select="25"/>
+<!-- The parts of the document that every row refers to, found once: libxml2 answers a plain
+     absolute path by walking the rows of the whole document, which done for every row of a report
+     with a million rows would take hours. -->
+<xsl:variable name="ReportTotals" select="/ReportInfo/Totals"/>
 
 @@NAMED_TEMPLATES@@
 

@@ -9,6 +9,11 @@
 <xsl:param name="HighlightRows" select="1"/>
 <xsl:param name="RowsCount" select="@@ROWS_COUNT@@"/>
 <xsl:param name="ColorsMax" select="10"/>
+<!-- The parts of the document that every row refers to, found once: libxml2 answers a plain
+     absolute path by walking the rows of the whole document, which done for every row of a report
+     with a million rows would take hours. -->
+<xsl:variable name="ReportTotals" select="/ReportInfo/Totals"/>
+<xsl:variable name="ReportDomain" select="/ReportInfo/General/Domain"/>
 <xsl:variable name="FilterLinkPrefix" select="'@@FILTER_LINK_PREFIX@@'"/>
 
 @@NAMED_TEMPLATES@@
@@ -34,12 +39,9 @@
 <tr><td>
 <table class="top" width="758" border="0" cellspacing="0" cellpadding="0">
 <tr>
-<td><img src="CommonFiles/top-left.gif" width="270" height="75" alt=""/></td>
-<td valign="top"><img src="CommonFiles/top-mid-top.gif" width="306" height="46" alt=""/></td>
-<td><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="85" height="70" border="0" alt="Brindle Software Logvane 2006"/></a></td>
-<td align="right"><img src="CommonFiles/top-corner.gif" width="18" height="75" alt=""/></td>
+<td class="menu2"><xsl:value-of select="/ReportInfo/General/Domain/Name"/></td>
+<td class="logo" align="right"><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="43" height="35" border="0" alt="Brindle Software Logvane 2006"/></a></td>
 </tr>
-<tr><td class="menu2" colspan="4"><xsl:value-of select="/ReportInfo/General/Domain/Name"/></td></tr>
 </table>
 <table class="main" width="758" border="0" cellspacing="0" cellpadding="0">
 <tr>

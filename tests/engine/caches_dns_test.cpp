@@ -112,7 +112,8 @@ TEST(DnsCache, FileLayoutAndSave) {
     EXPECT_EQ(c.save(), 0);  // no path yet
     EXPECT_FALSE(c.set_path(nullptr));
     EXPECT_FALSE(c.set_path(""));
-    EXPECT_FALSE(c.set_path(std::string(261, 'a').c_str()));
+    EXPECT_FALSE(c.set_path(std::string(PATH_MAX, 'a').c_str()));
+    EXPECT_TRUE(c.set_path(("/" + std::string(300, 'a')).c_str()));
     std::string path = dir.file("DnsCache.CSV");
     ASSERT_TRUE(c.set_path(path.c_str()));
     EXPECT_EQ(c.save(), 2);

@@ -172,7 +172,8 @@ TEST(SpamCache, FileAndEnumerationThroughTheLibrary) {
     ASSERT_EQ(Spam_UnInitApp(), 1);  // start afresh
     ASSERT_NE(Spam_InitApp(), 0);
     EXPECT_EQ(Spam_SaveCache(), 0);  // no path
-    EXPECT_EQ(Spam_SetCacheFullPath(std::string(261, 'a').c_str()), 0);
+    EXPECT_EQ(Spam_SetCacheFullPath(std::string(PATH_MAX, 'a').c_str()), 0);
+    EXPECT_EQ(Spam_SetCacheFullPath(("/" + std::string(300, 'a')).c_str()), 1);
     ASSERT_EQ(Spam_SetCacheFullPath(path.c_str()), 1);
     EXPECT_EQ(Spam_SaveCache(), 2);
     const std::string header =

@@ -26,8 +26,8 @@ TEST(ClassifyUserAgents, ShippedTablesAgreeWithTheTableOfRealAgents) {
     sink.tests = &tests;
     sink.os = &os;
     ASSERT_TRUE(lv2drive::load_user_agents(testing::config_file("UserAgents.XML"), sink).loaded);
-    ASSERT_TRUE(
-        lv2drive::load_operating_systems(testing::config_file("OperatingSystems.XML"), sink).loaded);
+    ASSERT_TRUE(lv2drive::load_operating_systems(testing::config_file("OperatingSystems.XML"), sink)
+                    .loaded);
     ASSERT_GT(tests.category_test_count(), 50u);
     ASSERT_GT(tests.browser_test_count(), 10u);
 
@@ -101,7 +101,8 @@ TEST(ClassifyUserAgents, StarPatternsAgreeWithTheGeneralMatcher) {
     for (const std::string& p : patterns) {
         AgentPattern fast(p);
         for (const std::string& t : texts) {
-            ASSERT_EQ(fast.matches(t), wildcard_match(p, t)) << "pattern '" << p << "' text '" << t << "'";
+            ASSERT_EQ(fast.matches(t), wildcard_match(p, t))
+                << "pattern '" << p << "' text '" << t << "'";
             ++checked;
         }
     }
@@ -222,6 +223,36 @@ TEST_F(UserAgentFamilyTest, ClrOptionDecidesWhetherOtherBrandsCount) {
     visit(kFirefox);
     EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, "None"), 1);
     EXPECT_EQ(t.browser_visits_all_brands, 2);
+}
+
+TEST_F(UserAgentFamilyTest, ClrVersionStandsRightAfterItsMarker) {
+    struct Case {
+        const char* agent;
+        std::vector<std::string> versions;  // the rows the visit adds to
+    };
+    const std::vector<Case> cases = {
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR 2.0.50727)", {"2.0.50727"}},
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR 1.1.4322; .NET CLR 2.0.50727)",
+         {"1.1.4322", "2.0.50727"}},
+        // A digit further on is no version of the marker.
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR x; rv 3.5)", {"None"}},
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR )", {"None"}},
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .NET CLR x; .NET CLR 3.0.04506)", {"3.0.04506"}},
+        {"Mozilla/4.0 (compatible; MSIE 6.0; .net clr 1.1.4322)", {"None"}},  // case counts
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        enable({LV2_REPORT_NET_CLR_SUPPORT});
+        load_spec_tests();
+        visit(c.agent);
+        std::int64_t rows = 0;
+        for (const auto& [text, entry] : family().tables()->versions[LV2_VERSIONS_NET_CLR])
+            rows += entry.visits;
+        EXPECT_EQ(rows, static_cast<std::int64_t>(c.versions.size())) << c.agent;
+        for (const std::string& version : c.versions)
+            EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, version), 1) << c.agent << " " << version;
+        TearDown();
+    }
 }
 
 TEST_F(UserAgentFamilyTest, DetailCategoriesBrandsAndUnrecognized) {

@@ -268,8 +268,8 @@ TEST_F(Reader, AddLogBounds) {
     EXPECT_FALSE(e.run().reader.add_log(2, dir.file("x.log"), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(-1, dir.file("x.log"), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(0, "", 0, 0, 0));
-    EXPECT_FALSE(e.run().reader.add_log(0, "/" + std::string(260, 'a'), 0, 0, 0));
-    EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(259, 'a'), 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(0, "/" + std::string(PATH_MAX - 1, 'a'), 0, 0, 0));
+    EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(PATH_MAX - 2, 'a'), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.set_count(0));
     EXPECT_FALSE(e.run().reader.set_count(1025));
 }

@@ -50,10 +50,18 @@ TEST(ChartTemplates, TemplatesWhoseLabelsTheChartsKeepHoldThem) {
     std::vector<std::string> durations{"0"};
     for (int k = 1; k <= 30; ++k) durations.push_back(std::to_string(k - 1) + "-" + std::to_string(k));
     durations.push_back("30+");
+    std::vector<std::string> hours{"12am"};
+    for (int h = 1; h <= 11; ++h) hours.push_back(std::to_string(h) + "am");
+    hours.push_back("12pm");
+    for (int h = 1; h <= 11; ++h) hours.push_back(std::to_string(h) + "pm");
+    const std::vector<std::string> weekdays{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     const Case cases[] = {
         {"SummaryData.tee", {"Hits", "Page views", "Visits", "Visitors"}},
-        {"VisitsSummary.tee", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+        {"VisitsSummary.tee", weekdays},
         {"VisitDurations.tee", durations},
+        {"TotalsByHour.tee", hours},
+        {"BandwidthByHour.tee", hours},
+        {"TotalsByDayOfWeek.tee", weekdays},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_chart_template(*lv2res_test::library().text(c.name));
@@ -61,6 +69,18 @@ TEST(ChartTemplates, TemplatesWhoseLabelsTheChartsKeepHoldThem) {
         std::vector<std::string> labels;
         for (const auto& p : parsed.chart->series[0].points) labels.push_back(p.label);
         EXPECT_EQ(labels, c.labels) << c.name;
+    }
+}
+
+TEST(ChartTemplates, TemplatesFilledByPositionHoldAPointForEveryRowInEverySeries) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"TotalsByDay.tee", 31},  {"VisitsPerDay.tee", 31},      {"BandwidthByDay.tee", 31},
+        {"TotalsByHour.tee", 24}, {"BandwidthByHour.tee", 24},   {"TotalsByDayOfWeek.tee", 7},
+        {"VisitsSummary.tee", 7}, {"VisitDurations.tee", 32}};
+    for (const auto& [name, points] : cases) {
+        const auto parsed = parse_chart_template(*lv2res_test::library().text(name));
+        ASSERT_TRUE(parsed.chart) << name;
+        for (const auto& series : parsed.chart->series) EXPECT_EQ(series.points.size(), points) << name;
     }
 }
 
@@ -74,7 +94,8 @@ TEST(ChartTemplates, TopScriptsStacksTwoSeriesWithColoursOfTheirOwn) {
 
 TEST(ChartTemplateParser, ReadsEveryDirective) {
     const auto parsed = parse_chart_template(
-        "# comment\r\n"
+        "# comment with \"quotes\", one unclosed: \"\r\n"
+        "  # an indented one\n"
         "lvchart 1\r\n"
         "kind hbar\n"
         "size 640 480\n"

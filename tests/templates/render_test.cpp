@@ -182,10 +182,10 @@ TEST(Rendering, SpecialPagesRender) {
     EXPECT_EQ(reports.output.find("saved from url"), std::string::npos);
     const auto rows = table_rows(reports.output, "First Date");
     ASSERT_EQ(rows.size(), 4u);  // heading, first run, its comments, second run
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"7/1/2006", "7/31/2006", "8/1/2006 9:15:02 AM", "HTML", "Root folder", "", "CSV", "XML"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2006-07-01", "2006-07-31", "2006-08-01 09:15:02", "HTML", "Root folder", "", "CSV", "XML"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"\xE2\x80\x94 July figures, first pass"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"6/1/2006", "6/30/2006", "7/1/2006 8:00:00 AM", "", "Root folder", "Word", "", "XML"}));
-    EXPECT_NE(reports.output.find("Reports/2006-08-01-091502/Html/index.htm"), std::string::npos);
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"2006-06-01", "2006-06-30", "2006-07-01 08:00:00", "", "Root folder", "Word", "", "XML"}));
+    EXPECT_NE(reports.output.find("www.example.com/8137412/Html/index.htm"), std::string::npos);
 
     const Rendered codes = render_fixture("ErrorCodes", "htm", kHtml);
     ASSERT_TRUE(codes.ok);
@@ -243,9 +243,9 @@ TEST(Rendering, RowLimitShowsTheFirstRowsWithSubTotalsAndGrandTotals) {
     EXPECT_EQ(data.back()[0], "25");
     ASSERT_EQ(totals.size(), 2u);
     // Rows i = 1..25 have 1000 - 20 i hits; the document's total is 23603.
-    EXPECT_EQ(totals[0], (std::vector<std::string>{"", "Sub-totals for results above :", "18,500", "78.4%", "9,250",
+    EXPECT_EQ(totals[0], (std::vector<std::string>{"", "Totals for results above:", "18,500", "78.4%", "9,250",
                                                     "78.4%", totals[0][6]}));
-    EXPECT_EQ(totals[1][1], "Grand totals for all results :");
+    EXPECT_EQ(totals[1][1], "Totals:");
     EXPECT_EQ(totals[1][2], "23,603");
     EXPECT_EQ(totals[1][3], "100.0%");
     EXPECT_EQ(totals[1][5], "100.0%");
@@ -319,6 +319,36 @@ TEST(Rendering, HostileLogValuesComeOutInert) {
     EXPECT_EQ(*csv_fields(records[1]), (std::vector<std::string>{"1", "90", "18.0%", "-"}));
 }
 
+TEST(Rendering, CsvCellsThatASpreadsheetWouldRunAreNeutralised) {
+    std::string doc = top_urls_doc({{3, 1}, {2, 1}, {1, 1}}, 6);
+    doc.replace(doc.find("<Raw>/p1</Raw>"), 14, "<Raw>&#9;=cmd|' /C calc'!A0</Raw>");
+    doc.replace(doc.find("<Raw>/p2</Raw>"), 14, "<Raw>&#13;+SUM(A1)</Raw>");
+    const Rendered csv = render("TopUrls", "csv", kCsv, doc);
+    ASSERT_TRUE(csv.ok) << csv.errors;
+    EXPECT_NE(csv.output.find("\"'\t=cmd|' /C calc'!A0\""), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\"'\r+SUM(A1)\""), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\"/p3\""), std::string::npos) << "ordinary text stays";
+}
+
+TEST(Rendering, TotalsLabelsStandInTheirOwnCell) {
+    // Ranked and unranked tables alike: only the label cell is aligned as text, the figures
+    // stay in their columns.
+    for (const char* id : {"TopUrls", "TotalsByDay", "VisitsSummary", "BandwidthByContentType"}) {
+        const Rendered html = render_fixture(id, "htm", kHtml);
+        ASSERT_TRUE(html.ok) << id;
+        const std::regex totals("<tr class=\"totals\">([\\s\\S]*?)</tr>");
+        int rows = 0;
+        for (auto it = std::sregex_iterator(html.output.begin(), html.output.end(), totals);
+             it != std::sregex_iterator(); ++it, ++rows) {
+            const std::string row = (*it)[1];
+            const std::regex label(
+                "<td class=\"numstotl totlabel\">(Totals for results above:|Totals:)</td>");
+            EXPECT_TRUE(std::regex_search(row, label)) << id << ": " << row.substr(0, 200);
+        }
+        EXPECT_GT(rows, 0) << id;
+    }
+}
+
 TEST(Rendering, CsvFieldsFollowTheFileLayout) {
     struct Case {
         const char* id;
@@ -379,6 +409,15 @@ TEST(Rendering, NamedTemplatesFormatBytesRanksAndPercentages) {
     EXPECT_EQ(big_rows[0][6], "0.5 PB");
     EXPECT_EQ(big_rows[1][6], "0.5 TB");
     EXPECT_EQ(big_rows[2][6], "0.5 GB");
+
+    // Negative and huge figures take the unit of their size; small ones are grouped.
+    const std::string odd = top_urls_doc({{1, -1572864.0}, {1, -300}, {1, 4.5e18}, {1, 0}}, 4);
+    for (const auto& [format, params] : {std::pair{"htm", kHtml}, std::pair{"csv", kCsv}}) {
+        const Rendered out = render("TopUrls", format, params, odd);
+        ASSERT_TRUE(out.ok) << out.errors;
+        for (const char* text : {"-1.5 MB", "-300 B", "3,996.8 PB", "0 B"})
+            EXPECT_NE(out.output.find(text), std::string::npos) << format << ": " << text;
+    }
 }
 
 TEST(Rendering, CommentsLineOnlyWhenTheRunHasComments) {
@@ -417,6 +456,18 @@ TEST(Rendering, TimesErrorNamesAndContentTypeLinks) {
     EXPECT_NE(bw.output.find("<a href=\"TopWebServices.htm\" title=\"Click to view the Top Web Services report\">Web Services</a>"),
               std::string::npos);
     EXPECT_NE(bw.output.find("The logs analyzed record no bytes received"), std::string::npos);
+}
+
+TEST(Rendering, NoBytesReceivedMakeNoHundredPercent) {
+    for (const char* id : {"BandwidthByContentType", "BandwidthByDay", "BandwidthByHour"}) {
+        const Rendered html = render_fixture(id, "htm", kHtml);
+        ASSERT_TRUE(html.ok) << id;
+        const std::size_t totals = html.output.rfind("<tr class=\"totals\">");
+        ASSERT_NE(totals, std::string::npos) << id;
+        const auto cells = cell_texts(html.output.substr(totals, html.output.find("</tr>", totals) - totals));
+        ASSERT_FALSE(cells.empty()) << id;
+        EXPECT_EQ(cells.back(), "0.0%") << id << ": the share of no bytes received";
+    }
 }
 
 TEST(Rendering, HourAndDayNames) {

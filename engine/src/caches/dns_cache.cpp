@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/atomic_file.h"
@@ -15,7 +16,8 @@ namespace lv2::caches {
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
+// The longest path the kernel opens (PATH_MAX counts the terminating NUL).
+constexpr std::size_t kMaxPath = PATH_MAX - 1;
 constexpr std::size_t kMaxHostName = 253;
 constexpr std::string_view kNoName = "-";
 

@@ -1,5 +1,6 @@
 #include "caches/spam_cache.h"
 
+#include <climits>
 #include <cmath>
 
 #include "caches/dns_cache.h"
@@ -11,7 +12,8 @@ namespace lv2::caches {
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
+// The longest path the kernel opens (PATH_MAX counts the terminating NUL).
+constexpr std::size_t kMaxPath = PATH_MAX - 1;
 constexpr std::size_t kMinReferrer = 12;
 
 bool has_control(std::string_view text) {

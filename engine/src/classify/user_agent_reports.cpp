@@ -106,7 +106,9 @@ void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::
     bool any = false;
     for (std::size_t pos = text.find(kClrMarker); pos != std::string_view::npos;
          pos = text.find(kClrMarker, pos + 1)) {
-        std::string_view version = version_after(text.substr(pos), kClrMarker);
+        // Only a version right after the marker is named by it: a digit further on belongs to
+        // some other part of the user agent ("(.NET CLR x; rv 3.5)" names none).
+        std::string_view version = version_at(text.substr(pos + kClrMarker.size()));
         if (version.empty()) continue;
         add_text(clr, version, LV2_CATEGORY_BROWSER, brand);
         any = true;

@@ -106,9 +106,14 @@ std::string_view version_after(std::string_view text, std::string_view marker) {
     if (pos == std::string_view::npos) return {};
     std::size_t i = pos + marker.size();
     while (i < text.size() && !is_digit(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && j - i < kVersionChars && is_version_char(text[j])) ++j;
-    return text.substr(i, j - i);
+    return version_at(text.substr(i));
+}
+
+std::string_view version_at(std::string_view text) {
+    if (text.empty() || !is_digit(text.front())) return {};
+    std::size_t end = 0;
+    while (end < text.size() && end < kVersionChars && is_version_char(text[end])) ++end;
+    return text.substr(0, end);
 }
 
 AgentPattern::AgentPattern(std::string pattern) : pattern_(std::move(pattern)) {
@@ -191,7 +196,8 @@ void OsRules::init() {
 std::int32_t OsRules::add(std::string_view substring, std::string_view family,
                           std::string_view detail) {
     exists_ = true;
-    rules_.push_back({std::string(substring), cut(family, kOsNameChars), cut(detail, kOsNameChars)});
+    rules_.push_back(
+        {std::string(substring), cut(family, kOsNameChars), cut(detail, kOsNameChars)});
     ++generation_;
     return static_cast<std::int32_t>(rules_.size());
 }

@@ -32,6 +32,9 @@ inline constexpr std::size_t kOsNameChars = 127;
 // longest run of digits, ".", letters and "-" (at most kVersionChars). Empty when the marker is
 // empty or absent or no digit follows.
 [[nodiscard]] std::string_view version_after(std::string_view text, std::string_view marker);
+// The version at the very start of text: the longest run of digits, ".", letters and "-" (at
+// most kVersionChars) when text begins with a digit; empty otherwise.
+[[nodiscard]] std::string_view version_at(std::string_view text);
 
 struct AgentClass {
     std::int32_t category = LV2_CATEGORY_UNKNOWN;

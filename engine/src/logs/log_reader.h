@@ -3,6 +3,7 @@
 // sets, inside the analysis window, to visit processing.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@
 namespace lv2 {
 
 inline constexpr int kMaxLogSets = 1024;
-inline constexpr std::size_t kMaxPathLength = 260;
+// The longest path the kernel opens (PATH_MAX counts the terminating NUL).
+inline constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 // Lines are read whole up to this many bytes. A longer one has lost the columns past the cut (its
 // status and bytes among them): it is skipped and counted as too long, never parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;

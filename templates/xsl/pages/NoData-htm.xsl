@@ -26,12 +26,9 @@
 <tr><td>
 <table class="top" width="758" border="0" cellspacing="0" cellpadding="0">
 <tr>
-<td><img src="CommonFiles/top-left.gif" width="270" height="75" alt=""/></td>
-<td valign="top"><img src="CommonFiles/top-mid-top.gif" width="306" height="46" alt=""/></td>
-<td><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="85" height="70" border="0" alt="Brindle Software Logvane 2006"/></a></td>
-<td align="right"><img src="CommonFiles/top-corner.gif" width="18" height="75" alt=""/></td>
+<td class="menu2"><xsl:value-of select="/ReportInfo/General/Domain/Name"/></td>
+<td class="logo" align="right"><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="43" height="35" border="0" alt="Brindle Software Logvane 2006"/></a></td>
 </tr>
-<tr><td class="menu2" colspan="4"><xsl:value-of select="/ReportInfo/General/Domain/Name"/></td></tr>
 </table>
 <table class="bod" width="758" border="0" cellspacing="0" cellpadding="5">
 <tr><td>

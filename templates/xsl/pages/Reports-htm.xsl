@@ -1,5 +1,6 @@
 <?xml version="1.0"?>
-<!-- The report library page: one row per report set of the web site's run library. -->
+<!-- The report library page: one row per report set of the web site's run library. Dates are
+     ISO 8601 (older libraries hold regional text); a date-time shows with a blank for its "T". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" indent="yes" encoding="us-ascii"/>
 <xsl:variable name="XslVersion" select="'2006-06-16-1'"/>
@@ -26,12 +27,9 @@
 <tr><td>
 <table class="top" width="758" border="0" cellspacing="0" cellpadding="0">
 <tr>
-<td><img src="CommonFiles/top-left.gif" width="270" height="75" alt=""/></td>
-<td valign="top"><img src="CommonFiles/top-mid-top.gif" width="306" height="46" alt=""/></td>
-<td><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="85" height="70" border="0" alt="Brindle Software Logvane 2006"/></a></td>
-<td align="right"><img src="CommonFiles/top-corner.gif" width="18" height="75" alt=""/></td>
+<td class="menu2"><xsl:value-of select="$WebsiteName"/></td>
+<td class="logo" align="right"><a href="@@MAKER_URL@@" target="_blank" rel="noopener noreferrer"><img src="CommonFiles/logo.gif" width="43" height="35" border="0" alt="Brindle Software Logvane 2006"/></a></td>
 </tr>
-<tr><td class="menu2" colspan="4"><xsl:value-of select="$WebsiteName"/></td></tr>
 </table>
 <table class="bod" width="758" border="0" cellspacing="0" cellpadding="5">
 <tr><td>
@@ -49,7 +47,7 @@
 <tr>
 <td class="day"><xsl:value-of select="FirstDate"/></td>
 <td class="day"><xsl:value-of select="LastDate"/></td>
-<td class="day"><xsl:value-of select="CreateDate"/></td>
+<td class="day"><xsl:value-of select="translate(CreateDate, 'T', ' ')"/></td>
 <td class="url"><xsl:choose><xsl:when test="contains(ReportFormats, '1')"><a href="{concat($root, 'Html/index.htm')}">HTML</a></xsl:when><xsl:otherwise>&#160;</xsl:otherwise></xsl:choose></td>
 <td class="url"><a href="{$root}">Root folder</a></td>
 <td class="url"><xsl:choose><xsl:when test="contains(ReportFormats, '2')"><a href="{concat($root, 'Word/')}">Word</a></xsl:when><xsl:otherwise>&#160;</xsl:otherwise></xsl:choose></td>

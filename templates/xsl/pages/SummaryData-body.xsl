@@ -48,7 +48,7 @@
 <td class="numsctr"><xsl:call-template name="BytesDisplay"><xsl:with-param name="TempBytes" select="@Bytes"/></xsl:call-template></td></tr>
 </xsl:for-each>
 <xsl:variable name="Sum" select="$R/TopPages/Result[@Index &lt;= $RowsCount]"/>
-<tr class="totals"><td class="rankother"></td><td class="numstotl">Totals for results above:</td>
+<tr class="totals"><td class="rankother"></td><td class="numstotl totlabel">Totals for results above:</td>
 <td class="numstotl"><xsl:call-template name="Count"><xsl:with-param name="Value" select="sum($Sum/@PageViews)"/></xsl:call-template></td>
 <td class="numstotl"><xsl:call-template name="PrettyPercent"><xsl:with-param name="Top" select="sum($Sum/@PageViews)"/><xsl:with-param name="Bottom" select="$T/PageViews"/><xsl:with-param name="FmtStr" select="'#,##0.0'"/><xsl:with-param name="DivZeroStr" select="'0.0'"/></xsl:call-template></td>
 <td class="numstotl"><xsl:call-template name="Count"><xsl:with-param name="Value" select="sum($Sum/@Visits)"/></xsl:call-template></td>

@@ -40,7 +40,7 @@
 <td class="numsctr"><xsl:call-template name="Count"><xsl:with-param name="Value" select="@Visitors"/></xsl:call-template></td>
 <td class="numsctr"><xsl:call-template name="PrettyPercent"><xsl:with-param name="Top" select="@Visitors"/><xsl:with-param name="Bottom" select="$T/Total/@Visitors"/></xsl:call-template></td></tr>
 </xsl:for-each>
-<tr class="totals"><td class="numstotl">Totals :</td>
+<tr class="totals"><td class="numstotl totlabel">Totals:</td>
 <td class="numstotl"><xsl:call-template name="Count"><xsl:with-param name="Value" select="$T/Total/@Hits"/></xsl:call-template></td><td class="numstotl">100.0%</td>
 <td class="numstotl"><xsl:call-template name="Count"><xsl:with-param name="Value" select="$T/Total/@Visits"/></xsl:call-template></td><td class="numstotl">100.0%</td>
 <td class="numstotl"><xsl:call-template name="Count"><xsl:with-param name="Value" select="$T/Total/@Visitors"/></xsl:call-template></td><td class="numstotl">100.0%</td></tr>

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/win_api.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -16,28 +18,35 @@ namespace {
 using site_test::ProgramState;
 using ui_test::Boxes;
 
+// An engine whose spam cache writes down what it is given.
+struct SpamCache : IEngine {
+    std::int32_t Spam_InitApp() override {
+        calls.push_back("init");
+        return 1;
+    }
+    std::int32_t Spam_SetBlackMinRatio(float r) override {
+        calls.push_back("ratio " + std::to_string(r).substr(0, 3));
+        return 1;
+    }
+    std::int32_t Spam_SetCacheFullPath(std::string_view p) override {
+        calls.push_back(p.ends_with("SpamCache.CSV") ? "path" : "bad path " + std::string(p));
+        return 1;
+    }
+    std::int32_t Spam_AddToCache(std::int32_t mode, std::int32_t black, std::int32_t white,
+                                 std::string_view host, std::string_view path) override {
+        calls.push_back("add " + std::to_string(mode) + " " + std::to_string(black) + " " +
+                        std::to_string(white) + " " + std::string(host) + " " + std::string(path));
+        return 1;
+    }
+    std::vector<std::string> calls;
+};
+
 TEST(DropActions, SpamReferrerIsAddedOnceTheValueIsReal) {
     ProgramState state;
     Boxes boxes(WinApi::vbOK);
-    std::vector<std::string> calls;
-    Engine::Calls().Spam_InitApp = [&] {
-        calls.push_back("init");
-        return 1;
-    };
-    Engine::Calls().Spam_SetBlackMinRatio = [&](float r) {
-        calls.push_back("ratio " + std::to_string(r).substr(0, 3));
-        return 1;
-    };
-    Engine::Calls().Spam_SetCacheFullPath = [&](const std::string& p) {
-        calls.push_back(p.ends_with("SpamCache.CSV") ? "path" : "bad path " + p);
-        return 1;
-    };
-    Engine::Calls().Spam_AddToCache = [&](int mode, int black, int white, const std::string& host,
-                                          const std::string& path) {
-        calls.push_back("add " + std::to_string(mode) + " " + std::to_string(black) + " " +
-                        std::to_string(white) + " " + host + " " + path);
-        return 1;
-    };
+    auto engine = std::make_shared<SpamCache>();
+    Engine::SetCurrent(engine);
+    const std::vector<std::string>& calls = engine->calls;
     for (const char* value : {"-", "  ", " - "}) {
         OleDnd::CurrentDroppedValue = value;
         LvUtils::DoDropAction(102);

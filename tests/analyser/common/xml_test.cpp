@@ -80,6 +80,15 @@ TEST(XMLUtils, BuildersKeepDocumentsWellFormed) {
     EXPECT_EQ(XMLUtils::GetNodeText(back, "Url/Split"), "/a/ b/c/ d.ht m");
 }
 
+TEST(XMLUtils, DocumentsAreWrittenWithOrWithoutADeclaration) {
+    auto doc = Parse("<!--note--><R a='\xC3\xA9'><C/></R>");
+    const std::string with = XMLUtils::SerializeXml(doc.get());
+    const std::string without = XMLUtils::SerializeXml(doc.get(), XMLUtils::Declaration::Omitted);
+    EXPECT_EQ(with.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << with;
+    EXPECT_EQ(without, "<!--note-->\n<R a=\"\xC3\xA9\">\n  <C/>\n</R>\n");
+    EXPECT_EQ(with.substr(with.find('\n') + 1), without);
+}
+
 TEST(XMLUtils, ParsingLoadsNoExternalEntities) {
     common_test::TempDir dir;
     std::ofstream(dir.path() / "secret.txt") << "SECRET";

@@ -267,10 +267,14 @@ TEST_F(TestGuess, WithoutAnOpenSiteAPathStaysAsItIs) {
 }
 
 TEST(TestMerge, EachKindTakesADroppedValueItsOwnWay) {
+    // A return code is taken when it is one of the codes, once.
     auto code = LvUtils::NewTestById(14);
     code->SetAsSingleLine("200");
+    EXPECT_TRUE(code->MergeDroppedValue(" 404 "));
     EXPECT_FALSE(code->MergeDroppedValue("404"));
-    EXPECT_EQ(code->AsSingleLine(), "200");
+    EXPECT_FALSE(code->MergeDroppedValue("999"));
+    EXPECT_FALSE(code->MergeDroppedValue("abc"));
+    EXPECT_EQ(code->AsSingleLine(), "200 404");
 
     auto user = LvUtils::NewTestById(4);
     EXPECT_TRUE(user->MergeDroppedValue("bob"));

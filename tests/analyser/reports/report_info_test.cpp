@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "analyser/common/xml_utils.h"
@@ -13,13 +14,13 @@ namespace {
 using site_test::FakeReport;
 using site_test::ProgramState;
 
-ClsRunSettings JulyRun(std::string comments) {
-    ClsRunSettings run;
-    run.FirstDate = LvDate::MakeDate(2006, 7, 1);
-    run.LastDate = LvDate::MakeDate(2006, 7, 31);
-    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
-                     std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
-    run.Comments = std::move(comments);
+std::unique_ptr<ClsRunSettings> JulyRun(std::string comments) {
+    auto run = std::make_unique<ClsRunSettings>();
+    run->FirstDate = LvDate::MakeDate(2006, 7, 1);
+    run->LastDate = LvDate::MakeDate(2006, 7, 31);
+    run->CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
+                      std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
+    run->Comments = std::move(comments);
     return run;
 }
 
@@ -40,7 +41,7 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
     xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
-                                                   JulyRun("  July figures, first pass "));
+                                                   *JulyRun("  July figures, first pass "));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
     EXPECT_EQ(XMLUtils::GetAttribute(info, "Version", false), "1");
@@ -69,7 +70,8 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
 
 TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     ProgramState state;
-    ClsRunSettings run = JulyRun("    ");
+    const auto july = JulyRun("    ");
+    ClsRunSettings& run = *july;
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
     auto doc = XMLUtils::NewDocument();
     ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
@@ -90,7 +92,7 @@ TEST(ReportInfo, LogTextStaysWellFormed) {
     OpenSite(std::string("Shop\x01\x1f name"), "http://www.example.com//");
     auto doc = XMLUtils::NewDocument();
     LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
-                                   JulyRun("a ]]> b\x02 <script>"));
+                                   *JulyRun("a ]]> b\x02 <script>"));
     const std::string xml = XMLUtils::SerializeXml(doc.get());
     auto reread = XMLUtils::ParseXml(xml);
     ASSERT_NE(reread, nullptr) << xml;
@@ -103,7 +105,8 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     ProgramState state;
     OpenSite("Shop", "http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"), JulyRun(""));
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"),
+                                   *JulyRun(""));
     LvUtils::AddSavedFromUrl(doc.get());
     xmlNode* first = doc->children;
     ASSERT_NE(first, nullptr);
@@ -117,7 +120,7 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     Globals::SetCurrentWebsite(nullptr);
     auto other = XMLUtils::NewDocument();
     LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
-                                   JulyRun(""));
+                                   *JulyRun(""));
     LvUtils::AddSavedFromUrl(other.get());
     EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
     LvUtils::AddSavedFromUrl(nullptr);
@@ -143,56 +146,35 @@ TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
     EXPECT_FALSE(LvUtils::IsHiddenReport(FakeReport("Errors", "")));
 }
 
-xmlNode* ResultsWithRows(xmlDoc* doc, int rows) {
-    xmlNode* results = XMLUtils::NewElement(doc, "Results");
-    xmlDocSetRootElement(doc, results);
-    for (int i = 1; i <= rows; ++i) {
-        xmlNode* row = XMLUtils::AppendChild(results, XMLUtils::NewElement(doc, "Result"));
-        XMLUtils::SetAttribute(row, "Index", std::to_string(i));
-    }
-    return results;
-}
-
-int CountRows(xmlNode* target) {
-    int n = 0;
-    for (xmlNode* c = target->children; c; c = c->next) ++n;
-    return n;
+std::vector<LvUtils::KeptTopPage> Pages(int rows) {
+    std::vector<LvUtils::KeptTopPage> pages;
+    for (int i = 1; i <= rows; ++i)
+        pages.push_back({.index = i, .url = "/page" + std::to_string(i) + ".htm", .split = {}});
+    return pages;
 }
 
 TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
     LvUtils::ClearSavedTopPages();
-    auto source = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 4), 10);
-    source.reset();  // the kept rows are copies
-    auto summary = XMLUtils::NewDocument();
-    xmlNode* target = XMLUtils::NewElement(summary.get(), "TopPages");
-    xmlDocSetRootElement(summary.get(), target);
-    LvUtils::AppendSavedTopPages(target);
-    ASSERT_EQ(CountRows(target), 4);
-    EXPECT_EQ(XMLUtils::GetAttribute(target->children, "Index", false), "1");
-    LvUtils::AppendSavedTopPages(target);  // used once
-    EXPECT_EQ(CountRows(target), 4);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
+    LvUtils::KeepTopPagesForSummary(Pages(4));
+    const std::vector<LvUtils::KeptTopPage> taken = LvUtils::TakeSavedTopPages();
+    ASSERT_EQ(taken.size(), 4U);
+    EXPECT_EQ(taken.front().index, 1);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty()) << "handed over once";
 
-    auto big = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
+    LvUtils::KeepTopPagesForSummary(Pages(40));
     EXPECT_TRUE(LvUtils::HasSavedTopPages());
     LvUtils::ClearSavedTopPages();  // a new run begins: no pages of the last run
-    auto next = XMLUtils::NewDocument();
-    xmlNode* empty = XMLUtils::NewElement(next.get(), "TopPages");
-    xmlDocSetRootElement(next.get(), empty);
-    LvUtils::AppendSavedTopPages(empty);
-    EXPECT_EQ(CountRows(empty), 0);
+    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
 
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(big.get(), 40), 10);
-    LvUtils::AppendSavedTopPages(empty);
-    EXPECT_EQ(CountRows(empty), 10);
+    LvUtils::KeepTopPagesForSummary(Pages(40));
+    EXPECT_EQ(LvUtils::TakeSavedTopPages().size(), 10U) << "at most ten are kept";
 }
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
-    Engine::Calls().ResDllVersion = [](const std::string&) { return std::string("2.0.0.16"); };
-    auto source = XMLUtils::NewDocument();
-    LvUtils::KeepTopPagesForSummary(ResultsWithRows(source.get(), 3), 10);
+    Engine::SetCurrent(std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
+    LvUtils::KeepTopPagesForSummary(Pages(3));
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/");
     LvUtils::BeginReportRun(&site);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "analyser/common/xml_utils.h"
@@ -14,6 +15,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"
 
 #ifdef LV_GENERATED_XSL_DIR
@@ -29,13 +31,9 @@ std::string ReportsDir() {
 }
 
 // The fixture's run: July 2006, created 1 August 2006 at 9:15:02, for "Example & Sons Shop".
-ClsRunSettings FixtureRun() {
-    ClsRunSettings run;
-    run.FirstDate = LvDate::MakeDate(2006, 7, 1);
-    run.LastDate = LvDate::MakeDate(2006, 7, 31);
-    run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 8, 1)) +
-                     std::chrono::seconds(9 * 3600 + 15 * 60 + 2);
-    run.Comments = "July figures, first pass";
+std::unique_ptr<ClsRunSettings> FixtureRun() {
+    auto run = std::make_unique<ClsRunSettings>();
+    reports_test::SetFixtureDates(*run);
     return run;
 }
 
@@ -44,7 +42,7 @@ XMLUtils::XmlDocPtr Rewritten(xmlDoc* fixture, const std::string& id) {
     xmlNode* root = xmlDocGetRootElement(fixture);
     const std::string title = XMLUtils::GetNodeText(root, "/ReportInfo/General/Name");
     auto doc = XMLUtils::NewDocument();
-    xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport(id, title), FixtureRun());
+    xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport(id, title), *FixtureRun());
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE &&
             std::string(reinterpret_cast<const char*>(child->name)) == "General")
@@ -81,11 +79,11 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
             const FakeReport report(id, "");
             const std::string a = state.dir().str(id + "-fixture." + ext);
             const std::string b = state.dir().str(id + "-ours." + ext);
-            ASSERT_TRUE(
-                LvUtils::TransformToFile(fixture.get(), ClsReportFormat(format), sheet, a, report))
+            ASSERT_TRUE(LvUtils::TransformToFile(fixture.get(), ClsReportFormat::Standard(format),
+                                                 sheet, a, report))
                 << sheet;
-            ASSERT_TRUE(
-                LvUtils::TransformToFile(ours.get(), ClsReportFormat(format), sheet, b, report))
+            ASSERT_TRUE(LvUtils::TransformToFile(ours.get(), ClsReportFormat::Standard(format),
+                                                 sheet, b, report))
                 << sheet;
             EXPECT_EQ(platform::read_file(a), platform::read_file(b)) << sheet;
             ++rendered;
@@ -103,7 +101,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
     Globals::SetCurrentWebsite(std::move(site));
     // The no-data page reads only the header.
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), FixtureRun());
+    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), *FixtureRun());
     std::string output;
     std::string error;
     XslParameters parameters;
@@ -122,7 +120,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
                                           std::string(LV_GENERATED_XSL_DIR) + "/Reports-htm.xsl",
                                           parameters, output, &error))
         << error;
-    EXPECT_NE(output.find("7/31/2006"), std::string::npos);
+    EXPECT_NE(output.find("2006-07-31"), std::string::npos);
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
     return doc;
 }
 
+ClsReportFormat HtmlWithoutHighlight() {
+    ClsReportFormat html = ClsReportFormat::Standard(ClsReportFormat::kHtml);
+    html.HighlightRows = false;
+    return html;
+}
+
 std::string ReadAll(const std::string& path) {
     return platform::read_file(path).value_or("<none>");
 }
@@ -40,15 +46,16 @@ std::string ReadAll(const std::string& path) {
 TEST(XslLib, TemplateFileNameUsesTheSiteXslFolder) {
     ProgramState state;
     const FakeReport report("TopUrls", "Top URLs");
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kHtml)), "");
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kHtml)),
+              "");
     auto site = std::make_unique<ClsWebsite>(Globals::Settings());
     site->SetId("Website3");
     const std::string folder =
         Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website3/Xsl/";
     Globals::SetCurrentWebsite(std::move(site));
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kWord)),
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kWord)),
               folder + "TopUrls-htm.xsl");
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat(ClsReportFormat::kCsv)),
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kCsv)),
               folder + "TopUrls-csv.xsl");
 }
 
@@ -71,18 +78,20 @@ TEST(TransformToFile, ParametersInOrderAndOutputEndsWithCrLf) {
     const std::string out = state.dir().str("out.txt");
     FakeReport selected("TopUrls", "Top URLs");
     selected.rows_count = 40;
-    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml, false),
+    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(),
                                          DataDir() + "params.xsl", out, selected));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=1;hl=0;hdr=unset;rows=40;chart=0\r\n");
 
     const FakeReport not_selected("TopUrls", "Top URLs", false);
-    ASSERT_TRUE(LvUtils::TransformReport(doc.get(), ClsReportFormat(ClsReportFormat::kCsv), out,
+    ASSERT_TRUE(LvUtils::TransformReport(doc.get(),
+                                         ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
                                          not_selected, DataDir() + "params.xsl"));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=unset;hl=unset;hdr=1;rows=unset;"
               "chart=unset\r\n");
-    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kWord),
+    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(),
+                                         ClsReportFormat::Standard(ClsReportFormat::kWord),
                                          DataDir() + "params.xsl", out, not_selected));
     EXPECT_NE(ReadAll(out).find(";dyn=0;hl=unset;"), std::string::npos);
     Globals::ExeVersion.clear();
@@ -94,9 +103,9 @@ TEST(TransformToFile, ParameterValuesAreNeverXPath) {
     Globals::ExeVersion = "1') or true() or ('";
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("out.txt");
-    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kCsv),
-                                         DataDir() + "params.xsl", out,
-                                         FakeReport("TopUrls", "T", false)));
+    ASSERT_TRUE(
+        LvUtils::TransformToFile(doc.get(), ClsReportFormat::Standard(ClsReportFormat::kCsv),
+                                 DataDir() + "params.xsl", out, FakeReport("TopUrls", "T", false)));
     EXPECT_NE(ReadAll(out).find("exe=1') or true() or ('"), std::string::npos);
     Globals::ExeVersion.clear();
 }
@@ -105,7 +114,7 @@ TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
     ProgramState state;
     const FakeReport report("TopImages", "Top Images", false);
     auto doc = SmallReport("Top Images");
-    ClsReportFormat html(ClsReportFormat::kHtml);
+    ClsReportFormat html = ClsReportFormat::Standard(ClsReportFormat::kHtml);
     html.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
     fs::create_directories(state.dir().path() / "Html");
     EXPECT_FALSE(XMLUtils::TransformNoData(report, html, doc.get())) << "no web site open";
@@ -121,7 +130,7 @@ TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
     EXPECT_NE(ReadAll(state.dir().str("Html") + "/TopImages.htm").find("title=Top Images"),
               std::string::npos);
 
-    ClsReportFormat csv(ClsReportFormat::kCsv);
+    ClsReportFormat csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
     csv.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
     EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get()));
     EXPECT_FALSE(fs::exists(state.dir().path() / "Html" / "TopImages.csv"));
@@ -151,7 +160,8 @@ TEST_P(RefusedStylesheets, FailWithoutTouchingTheOutputOrOtherFiles) {
     ASSERT_TRUE(platform::write_file_atomic(state.dir().str("params.xsl"),
                                             ReadAll(DataDir() + "params.xsl")));
 
-    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml), sheet,
+    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(),
+                                          ClsReportFormat::Standard(ClsReportFormat::kHtml), sheet,
                                           out, FakeReport("TopUrls", "T")))
         << GetParam().why;
     EXPECT_EQ(ReadAll(out), "previous page");
@@ -176,13 +186,13 @@ TEST(TransformToFile, MissingOutputFolderCreatesNothing) {
     ProgramState state;
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("no/such/folder/page.htm");
-    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(), ClsReportFormat(ClsReportFormat::kHtml),
-                                          DataDir() + "params.xsl", out,
-                                          FakeReport("TopUrls", "T")));
+    EXPECT_FALSE(
+        LvUtils::TransformToFile(doc.get(), ClsReportFormat::Standard(ClsReportFormat::kHtml),
+                                 DataDir() + "params.xsl", out, FakeReport("TopUrls", "T")));
     EXPECT_FALSE(fs::exists(state.dir().str("no")));
-    EXPECT_FALSE(LvUtils::TransformToFile(nullptr, ClsReportFormat(ClsReportFormat::kHtml),
-                                          DataDir() + "params.xsl", state.dir().str("x.htm"),
-                                          FakeReport("TopUrls", "T")));
+    EXPECT_FALSE(LvUtils::TransformToFile(
+        nullptr, ClsReportFormat::Standard(ClsReportFormat::kHtml), DataDir() + "params.xsl",
+        state.dir().str("x.htm"), FakeReport("TopUrls", "T")));
     EXPECT_FALSE(fs::exists(state.dir().str("x.htm")));
 }
 

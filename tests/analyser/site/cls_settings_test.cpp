@@ -30,7 +30,10 @@ TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
     EXPECT_TRUE(settings.WiseUpdateEnabled());
     EXPECT_EQ(settings.WiseUpdateDays(), 7);
     EXPECT_EQ(settings.LastWebsiteId(), "");
-    EXPECT_EQ(settings.SearchObjects().KeptXml(), "");
+    // Without Search.xml the definitions hold only the provider "Other".
+    EXPECT_EQ(settings.SearchObjects().Engines().Count(), 0);
+    ASSERT_EQ(settings.SearchObjects().Providers().Count(), 1);
+    EXPECT_EQ(settings.SearchObjects().Providers().ItemById(1)->ProviderName, "Other");
     const std::string roaming = settings.AppDataRoamingDirWithSlash();
     EXPECT_EQ(settings.IniFileFullPath(), roaming + "Logvane 2006.INI");
     EXPECT_EQ(settings.Path_WebsitesFolderWithSlash(), roaming + "Websites/");
@@ -39,6 +42,7 @@ TEST(ClsSettings, FirstStartOnEmptyFoldersGivesTheDefaults) {
     EXPECT_EQ(settings.Path_DomainsFile(), roaming + "Domains.XML");
     EXPECT_EQ(settings.Path_OperatingSystemsXmlFile(), roaming + "OperatingSystems.XML");
     EXPECT_EQ(settings.Path_UserAgentsXmlFile(), roaming + "UserAgents.XML");
+    EXPECT_EQ(settings.Path_TechDefaultsXmlFile(), roaming + "TechDefaults.XML");
     EXPECT_EQ(settings.Path_DownloadedLogsFolderWithSlash(),
               settings.AppDataLocalDirWithSlash() + "Downloaded Logs/");
     EXPECT_EQ(settings.Path_UnzippedLogsFolderWithSlash(),
@@ -54,12 +58,12 @@ TEST(ClsSettings, SettersWriteThroughAndReadBack) {
         settings.SetDnsDays(14);
         settings.SetDnsManual(true);
         settings.SetDnsManualHost("  ns.example.com ");
-        settings.SetDnsMaxLookups(64);
+        EXPECT_TRUE(settings.SetDnsMaxLookups(64));
         settings.SetHighlightValidDates(false);
         settings.SetUseTarvex(false);
         settings.SetWiseUpdateEnabled(false);
         settings.SetLastWebsiteId(" Website3 ");
-        settings.SetWiseUpdateDays(30);
+        EXPECT_TRUE(settings.SetWiseUpdateDays(30));
     }
     ClsSettings again;
     EXPECT_EQ(again.DnsDays(), 14);
@@ -73,8 +77,37 @@ TEST(ClsSettings, SettersWriteThroughAndReadBack) {
     EXPECT_EQ(again.WiseUpdateDays(), 30);
     EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "DnsManual"),
               "True");
-    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups"),
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "MaxLookups"),
               "64");
+}
+
+// The lookup limit and the update interval are the user's own; a value an administrator stored
+// machine-wide applies until the user sets one. A value that cannot be stored is said so and
+// applies until the program ends.
+TEST(ClsSettings, LookupLimitAndUpdateIntervalArePerUserOverMachineWide) {
+    common_test::IsolatedHome home;
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups", "16");
+    RegUtil::SetDword(RegUtil::HKEY_LOCAL_MACHINE, ClsSettings::kWiseUpdateKey, "CheckDays", 14);
+    {
+        ClsSettings settings;
+        EXPECT_EQ(settings.DnsMaxLookups(), 16);
+        EXPECT_EQ(settings.WiseUpdateDays(), 14);
+        EXPECT_TRUE(settings.SetDnsMaxLookups(32));
+        EXPECT_TRUE(settings.SetWiseUpdateDays(3));
+    }
+    ClsSettings again;
+    EXPECT_EQ(again.DnsMaxLookups(), 32);
+    EXPECT_EQ(again.WiseUpdateDays(), 3);
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups"),
+              "16");
+
+    // The per-user store cannot be written: its folder is a file.
+    ASSERT_TRUE(platform::write_file_atomic(home.dir().str("blocked"), "not a folder"));
+    common_test::ScopedEnv blocked("XDG_CONFIG_HOME", home.dir().str("blocked"));
+    EXPECT_FALSE(again.SetDnsMaxLookups(8));
+    EXPECT_EQ(again.DnsMaxLookups(), 8);
+    EXPECT_FALSE(again.SetWiseUpdateDays(9));
+    EXPECT_TRUE(again.SetDnsMaxLookups(500));  // out of range: ignored, nothing to store
 }
 
 TEST(ClsSettings, MakerWebAddressDefaultsToTheInstalledDocumentation) {
@@ -92,19 +125,19 @@ TEST(ClsSettings, MakerWebAddressDefaultsToTheInstalledDocumentation) {
 TEST(ClsSettings, OutOfRangeValuesAreIgnored) {
     common_test::IsolatedHome home;
     ClsSettings settings;
-    settings.SetDnsMaxLookups(0);
-    settings.SetDnsMaxLookups(129);
+    EXPECT_TRUE(settings.SetDnsMaxLookups(0));
+    EXPECT_TRUE(settings.SetDnsMaxLookups(129));
     EXPECT_EQ(settings.DnsMaxLookups(), 128);
-    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups"),
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "MaxLookups"),
               "");
-    settings.SetDnsMaxLookups(128);
-    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, RegUtil::kProductKey, "MaxLookups"),
+    EXPECT_TRUE(settings.SetDnsMaxLookups(128));
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "MaxLookups"),
               "128");
     settings.SetDnsDays(0);  // keeps the old value but rewrites it
     EXPECT_EQ(settings.DnsDays(), 60);
     EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "DnsDays"),
               "60");
-    settings.SetWiseUpdateDays(0);
+    EXPECT_TRUE(settings.SetWiseUpdateDays(0));
     EXPECT_EQ(settings.WiseUpdateDays(), 7);
 }
 
@@ -140,10 +173,14 @@ TEST(ClsSettings, SearchObjectsComeFromSearchXml) {
     common_test::IsolatedHome home;
     ClsSettings settings;
     const std::string path = settings.Path_SearchObjectsFile();
-    ASSERT_TRUE(
-        platform::write_file_atomic(path, "<SearchObjects><Version>3</Version></SearchObjects>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        path,
+        "<SearchObjects><Version Id='3'/><SearchEngines><SearchEngine Name='E' "
+        "ProviderId='7'/></SearchEngines></SearchObjects>"));
     settings.ReloadSearchObjects();
-    EXPECT_NE(settings.SearchObjects().KeptXml().find("<Version>3</Version>"), std::string::npos);
+    EXPECT_EQ(settings.SearchObjects().Version.Id, "3");
+    EXPECT_EQ(settings.SearchObjects().Engines().ItemByIndex(1)->ProviderId, 7);
+    EXPECT_NE(settings.SearchObjects().Providers().OtherProvider(), nullptr);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(ClsWebsite, NewObjectHasTheDefaults) {
     EXPECT_TRUE(site.HighlightRows());
     EXPECT_EQ(site.Id(), "");
     EXPECT_EQ(site.HomePageUrl.FullUrl(), "");
-    EXPECT_EQ(site.XslTemplates().Website(), &site);
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(), "") << "no folder without settings";
 }
 
 TEST(ClsWebsite, PropertyRules) {
@@ -229,10 +229,13 @@ TEST(ClsWebsite, IdCreatesItsFolderExceptWebsite0) {
     common_test::IsolatedHome home;
     ClsSettings settings;
     ClsWebsite site(&settings);
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(), "") << "no Id, no stylesheet folder";
     site.SetId("Website0");
     EXPECT_FALSE(fs::exists(settings.Path_WebsitesFolderWithSlash() + "Website0"));
     site.SetId("Website7");
     EXPECT_TRUE(fs::is_directory(settings.Path_WebsitesFolderWithSlash() + "Website7"));
+    EXPECT_EQ(site.XslTemplates().Path_WithSlash(),
+              settings.Path_WebsitesFolderWithSlash() + "Website7/Xsl/");
     EXPECT_EQ(site.IdLcase(), "website7");
 }
 
@@ -245,7 +248,7 @@ TEST(ClsWebsite, AbsorbAndCloneCopySettingsButNotOwnedFiles) {
     EXPECT_EQ(clone->Path_FolderWithSlash(), "");
     clone->SerialNumber = 42;
     ExpectEveryMember(*clone);
-    EXPECT_EQ(clone->XslTemplates().Website(), clone.get());
+    EXPECT_EQ(clone->XslTemplates().Path_WithSlash(), "");
 }
 
 TEST(ClsWebsite, UnreadableSettingsFileStaysAndIsNotOverwritten) {

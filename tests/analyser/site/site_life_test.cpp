@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analyser/common/engine_calls.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
@@ -14,6 +16,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/site/website_folders.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
 
 namespace {
@@ -49,13 +52,15 @@ TEST(Globals, ClearCurrentWebsiteCreatesTheSingletonsOnce) {
 
 TEST(Globals, ReleaseEndsTheSpamCacheAndVersionsComeFromTheInstalledLibrary) {
     ProgramState state;
-    int uninit = 0;
-    std::string asked_path;
-    Engine::Calls().Spam_UnInitApp = [&] { return ++uninit; };
-    Engine::Calls().ResDllVersion = [&](const std::string& path) {
-        asked_path = path;
-        return std::string("2.0.0.16");
+    struct CountingUninit : site_test::VersionedTemplateLibrary {
+        CountingUninit() : VersionedTemplateLibrary("2.0.0.16") {}
+        std::int32_t Spam_UnInitApp() override { return ++uninit; }
+        int uninit = 0;
     };
+    auto engine = std::make_shared<CountingUninit>();
+    Engine::SetCurrent(engine);
+    const int& uninit = engine->uninit;
+    const std::string& asked_path = engine->asked_path;
     {
         common_test::ScopedEnv lib("LV_LV2RES_PATH", "/usr/lib/logvane/libLv2Res.so");
         Globals::InitVersionStrings();
@@ -79,22 +84,29 @@ TEST(Globals, TemplateLibraryIsNeverTakenFromTheRoamingFolder) {
 
 TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
     ProgramState state;
-    std::vector<std::string> calls;
-    Engine::Calls().Dns2_RemovePendingLookup = [&](const std::string& a) {
-        calls.push_back("remove " + a);
-        return 1;
+    struct DnsCache : IEngine {
+        std::int32_t Dns2_RemovePendingLookup(std::string_view address) override {
+            calls.push_back("remove " + std::string(address));
+            return 1;
+        }
+        std::int32_t Dns2_AddToCache(std::string_view address, std::string_view host_name,
+                                     EngineTime expiry, std::int32_t flag) override {
+            calls.push_back("add " + std::string(address) + " " + std::string(host_name) + " " +
+                            std::to_string(expiry) + " " + std::to_string(flag));
+            return 1;
+        }
+        std::vector<std::string> calls;
     };
-    Engine::Calls().Dns2_AddToCache = [&](const std::string& a, const std::string& h,
-                                          std::int64_t expiry, int flag) {
-        calls.push_back("add " + a + " " + h + " " + std::to_string(expiry) + " " +
-                        std::to_string(flag));
-        return 1;
-    };
+    auto engine = std::make_shared<DnsCache>();
+    Engine::SetCurrent(engine);
+    const std::vector<std::string>& calls = engine->calls;
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
+    Globals::Singletons()->DnsMgr()->RaiseReverseLookupAbandoned("10.1.2.5");
     EXPECT_EQ(calls,
               (std::vector<std::string>{"remove 10.1.2.3", "add 10.1.2.3 host.example.com 1 0",
-                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0"}));
+                                        "remove 10.1.2.4", "add 10.1.2.4 - 1 0",
+                                        "remove 10.1.2.5", "add 10.1.2.5 - 1 1"}));
 }
 
 TEST(ClsWebsite, RealizeTakesTheFirstFreeNumberAndItsOwnSerialNumber) {
@@ -134,22 +146,55 @@ TEST(ClsWebsite, OpenViaSubfolderLoadsEverythingFromTheOpenedFolder) {
     auto site = NewSite("Shop");
     ASSERT_TRUE(site->Realize());
     const std::string folder = WebsitesFolder() + site->Id() + "/";
-    ASSERT_TRUE(platform::write_file_atomic(folder + "LogSets.xml",
-                                            "<LogSets><LogSet Name=\"a\"/></LogSets>"));
-    ASSERT_TRUE(platform::write_file_atomic(folder + "ReportSets.xml",
-                                            "<RunLibrary><RunSettings/></RunLibrary>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        folder + "LogSets.xml", "<LogSets><LogSet Id=\"4\"><Path>/logs</Path></LogSet></LogSets>"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        folder + "ReportSets.xml",
+        "<RunLibrary><RunSettings RunId=\"17\"><FirstDate>2006-07-01</FirstDate>"
+        "<LastDate>2006-07-31</LastDate><AfterDate>2006-08-01</AfterDate>"
+        "<CreateDate>2006-08-01T09:15:02</CreateDate><ResultsCount>25</ResultsCount>"
+        "</RunSettings></RunLibrary>"));
 
     auto opened = Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(site->Id());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Title, "Shop");
     EXPECT_EQ(opened->Path_FolderWithSlash(), folder);
-    EXPECT_EQ(opened->LogSets().Path_XmlFile(), folder + "LogSets.xml");
-    EXPECT_NE(opened->LogSets().KeptXml().find("LogSet"), std::string::npos);
-    EXPECT_NE(opened->RunLibrary().KeptXml().find("RunSettings"), std::string::npos);
+    EXPECT_EQ(opened->LogSets().Path_SettingsFile(), folder + "LogSets.xml");
+    ASSERT_EQ(opened->LogSets().Count(), 1);
+    EXPECT_EQ(opened->LogSets().Item(1)->Id, 4);
+    EXPECT_EQ(opened->LogSets().Site().SiteId, site->Id());
+    EXPECT_EQ(opened->LogSets().Site().UnzippedLogsFolderWithSlash,
+              Globals::Settings()->Path_UnzippedLogsFolderWithSlash());
+    ASSERT_EQ(opened->RunLibrary().Count(), 1);
+    EXPECT_EQ(opened->RunLibrary().Item(1)->RootFolderBaseExt(), "17");
+    EXPECT_EQ(opened->XslTemplates().Path_WithSlash(), folder + "Xsl/");
 
     ClsWebsite summary(Globals::Settings());
     ASSERT_TRUE(summary.OpenViaSubfolder(site->Id(), false));
-    EXPECT_EQ(summary.LogSets().KeptXml(), "");
+    EXPECT_EQ(summary.LogSets().Count(), 0);
+}
+
+TEST(ClsWebsite, SaveTellsTheUserWhenARuleListCannotBeWritten) {
+    ProgramState state;
+    auto site = NewSite("Shop");
+    ASSERT_TRUE(site->Realize());
+    const std::string folder = WebsitesFolder() + site->Id() + "/";
+    // A folder where the file should be: the file types cannot be written.
+    fs::remove(folder + "FileTypes.xml");
+    fs::create_directories(folder + "FileTypes.xml");
+    ui_test::Boxes boxes(1);
+    EXPECT_FALSE(site->Save());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].prompt.find("The file types of the web site could not be saved"),
+              std::string::npos)
+        << boxes.shown[0].prompt;
+    EXPECT_NE(boxes.shown[0].prompt.find(folder + "FileTypes.xml"), std::string::npos);
+    // The other files are still written.
+    EXPECT_TRUE(fs::is_regular_file(folder + "PathTypes.xml"));
+    fs::remove(folder + "FileTypes.xml");
+    boxes.shown.clear();
+    EXPECT_TRUE(site->Save());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(ClsWebsite, OpenWithoutSettingsFileFailsAndChangesNothing) {

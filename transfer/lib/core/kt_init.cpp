@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +32,13 @@ void raise_open_file_limit() {
 }
 
 }  // namespace
+
+bool kt_ignore_sigpipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGPIPE, &action, nullptr) == 0;
+}
 
 void kt_ssl_thr_init() {
     timespec now{};

@@ -13,6 +13,13 @@ KT_API bool kt_init(const char16_t* locale);
 // and logs "Program terminated.". Always true.
 KT_API bool kt_cleanup();
 
+// For programs, once at start-up before any thread runs: ignores SIGPIPE for the whole process,
+// so that writing to a pipe or socket whose reader has gone answers EPIPE instead of ending the
+// program. The library itself never changes signal dispositions (kt_init included, since hosts
+// such as the analyser start the library late and keep their own signal policy); its sockets send
+// with MSG_NOSIGNAL. False when the disposition could not be set.
+KT_API bool kt_ignore_sigpipe();
+
 // Stirs OpenSSL's random generator on the calling thread (for threads a host creates itself; the
 // library's pooled threads do this before every body).
 KT_API void kt_ssl_thr_init();

@@ -24,7 +24,8 @@ public:
         KT_StatInit& operator=(const KT_StatInit&) { return *this; }
     };
 
-    // Starts good; nothing is checked.
+    // Starts good; nothing is checked. `source_path` must outlive the object (callers pass
+    // __FILE__ through KT_STAT_INIT and KT_STAT_AT); it is only read when a failure is logged.
     KT_Stat(KT_StatInit, const char* source_path, int line);
     // Starts with `result` and checks it at once.
     KT_Stat(bool result, const char* source_path, int line);
@@ -37,17 +38,20 @@ public:
 
     explicit(false) operator bool() const { return result_; }
     bool reported() const { return reported_; }
-    const char* file() const { return file_; }
+    // The base name of the source path (after the last '/' or '\\'), cut to 31 characters.
+    const char* file() const;
     int line() const { return line_; }
 
 private:
-    void set_location(const char* source_path, int line);
     void check();
 
     bool result_ = true;
     bool reported_ = false;
-    char file_[32] = {};
+    const char* path_ = nullptr;
     int line_ = -1;
+    // Filled by file() on demand: a status object is made on every call of many hot functions, so
+    // construction only stores the location.
+    mutable char file_[32] = {};
 };
 
 #define KT_STAT_INIT KT_Stat::KT_StatInit{}, __FILE__, __LINE__

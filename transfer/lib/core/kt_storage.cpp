@@ -100,6 +100,7 @@ KT_Stream& KT_Stream::operator=(const KT_Stream& other) {
 KT_Stream::~KT_Stream() = default;
 
 bool KT_Stream::realloc(std::size_t capacity) {
+    if (capacity < length_) return false;
     std::unique_ptr<unsigned char[]> fresh;
     if (capacity > 0) {
         try {
@@ -108,24 +109,32 @@ bool KT_Stream::realloc(std::size_t capacity) {
             return false;
         }
     }
-    const std::size_t keep = std::min(length_, capacity);
-    if (keep) std::memcpy(fresh.get(), buffer_.get(), keep);
+    if (length_) std::memcpy(fresh.get(), data(), length_);
     buffer_ = std::move(fresh);
     capacity_ = capacity;
-    length_ = keep;
+    start_ = 0;
     return true;
 }
 
 bool KT_Stream::append(const void* bytes, std::size_t n) {
     KT_Stat st(bytes != nullptr, KT_STAT_AT);
     if (!st || n == 0) return st;
-    if (length_ + n > capacity_) {
-        const std::size_t grow = std::max<std::size_t>(grow_step_, n);
-        st = grow <= std::numeric_limits<std::size_t>::max() - capacity_ &&
-             realloc(capacity_ + grow);
-        if (!st) return false;
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max() / 2;
+    st = n <= kMax - length_;
+    if (!st) return false;
+    if (start_ + length_ + n > capacity_) {
+        if (length_ + n <= capacity_ && start_ >= length_) {
+            // The consumed space in front is at least as large as what moves into it.
+            std::memmove(buffer_.get(), data(), length_);
+            start_ = 0;
+        } else {
+            const std::size_t wanted = std::max({length_ + n, capacity_ + grow_step_,
+                                                 capacity_ <= kMax ? capacity_ * 2 : capacity_});
+            st = realloc(wanted);
+            if (!st) return false;
+        }
     }
-    std::memcpy(buffer_.get() + length_, bytes, n);
+    std::memcpy(buffer_.get() + start_ + length_, bytes, n);
     length_ += n;
     return true;
 }
@@ -148,7 +157,7 @@ std::size_t KT_Stream::read(void* buffer, std::size_t n, KT_TRANS_MODE mode) {
     if (mode == KT_TRANS_ASCII) return read_text(buffer, n);
     if (!buffer || empty()) return 0;
     const std::size_t take = std::min(n, length_);
-    std::memcpy(buffer, buffer_.get(), take);
+    std::memcpy(buffer, data(), take);
     if (!remove(take)) return 0;
     return take;
 }
@@ -156,33 +165,20 @@ std::size_t KT_Stream::read(void* buffer, std::size_t n, KT_TRANS_MODE mode) {
 bool KT_Stream::remove(std::size_t n) {
     KT_Stat st(buffer_ != nullptr && n <= length_, KT_STAT_AT);
     if (!st) return false;
-    const std::size_t rest = length_ - n;
-    if (rest == 0) {
+    start_ += n;
+    length_ -= n;
+    if (length_ == 0) {
         clear();
         return true;
     }
-    if (grow_step_ + rest < capacity_) {
-        std::unique_ptr<unsigned char[]> fresh;
-        try {
-            fresh = std::make_unique_for_overwrite<unsigned char[]>(rest);
-        } catch (const std::bad_alloc&) {
-            fresh.reset();
-        }
-        if (fresh) {
-            std::memcpy(fresh.get(), buffer_.get() + n, rest);
-            buffer_ = std::move(fresh);
-            capacity_ = rest;
-            length_ = rest;
-            return true;
-        }
-    }
-    std::memmove(buffer_.get(), buffer_.get() + n, rest);
-    length_ = rest;
+    // Give memory back once at most a quarter is used; a failed shrink keeps the larger buffer.
+    if (capacity_ > grow_step_ && length_ <= capacity_ / 4) (void)realloc(length_);
     return true;
 }
 
 void KT_Stream::clear() {
     buffer_.reset();
+    start_ = 0;
     length_ = 0;
     capacity_ = 0;
 }
@@ -202,16 +198,16 @@ bool KT_Stream::operator==(const KT_Stream& other) const {
 unsigned char KT_Stream::get() {
     KT_Stat st(!empty(), KT_STAT_AT);
     if (!st) return 0;
-    const unsigned char b = buffer_[0];
+    const unsigned char b = data()[0];
     if (!remove(1)) return 0;
     return b;
 }
 
 bool KT_Stream::find(unsigned char byte, std::size_t& pos) const {
     if (empty()) return false;
-    const void* hit = std::memchr(buffer_.get(), byte, length_);
+    const void* hit = std::memchr(data(), byte, length_);
     if (!hit) return false;
-    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - buffer_.get());
+    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data());
     return true;
 }
 
@@ -224,7 +220,7 @@ bool KT_Stream::find(const char* needle, std::size_t& pos, bool case_sensitive) 
     };
     for (std::size_t i = 0; i + m <= length_; ++i) {
         std::size_t k = 0;
-        while (k < m && same(buffer_[i + k], static_cast<unsigned char>(needle[k]))) ++k;
+        while (k < m && same(data()[i + k], static_cast<unsigned char>(needle[k]))) ++k;
         if (k == m) {
             pos = i;
             return true;
@@ -260,7 +256,7 @@ KT_String KT_Stream::hex_dump(std::size_t max_bytes) const {
         std::u16string hex(48, u' ');
         std::u16string chars(16, u' ');
         for (std::size_t k = 0; k < 16 && line + k < n; ++k) {
-            const unsigned char b = buffer_[line + k];
+            const unsigned char b = data()[line + k];
             hex[k * 3] = digits[b >> 4];
             hex[k * 3 + 1] = digits[b & 0x0F];
             chars[k] = b < 32 ? u'.' : static_cast<char16_t>(b);
@@ -279,7 +275,7 @@ bool KT_Stream::encrypt_bf(const KT_String& key) {
     const std::size_t total = ((length_ + 4) & ~std::size_t{7}) + 8;
     std::vector<unsigned char> plain(total, 0);
     const auto n = static_cast<std::uint32_t>(length_);
-    for (int i = 0; i < 4; ++i) plain[i] = static_cast<unsigned char>(n >> (8 * i));
+    for (unsigned i = 0; i < 4; ++i) plain[i] = static_cast<unsigned char>(n >> (8 * i));
     std::memcpy(plain.data() + 4, data(), length_);
     kt_bf_ecb_encrypt(plain.data(), plain.size(),
                       reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
@@ -302,7 +298,7 @@ bool KT_Stream::decrypt_bf(const KT_String& key) {
                       reinterpret_cast<const unsigned char*>(key8.data()), key8.length());
     clear();
     std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= std::uint32_t{plain[i]} << (8 * i);
+    for (unsigned i = 0; i < 4; ++i) n |= std::uint32_t{plain[i]} << (8 * i);
     st = plain.size() >= 4 && n <= plain.size() - 4;
     if (st) st = append(plain.data() + 4, n);
     if (!st) clear();

@@ -87,6 +87,11 @@ private:
     std::unique_ptr<KT_Stream> held_;
 };
 
+// The bytes live in one buffer from a read offset on: appending grows the buffer geometrically
+// (at least doubling it, at least by the growth step) and removing from the front moves the offset,
+// so a stream used as a queue costs amortised O(1) per byte. Consumed space is reclaimed when the
+// bytes held fit into it (one move of at most as many bytes as were consumed), and memory is given
+// back once at most a quarter of the buffer is in use.
 class KT_API KT_Stream : public KT_Storage {
 public:
     explicit KT_Stream(unsigned grow_step = 1);
@@ -94,13 +99,15 @@ public:
     KT_Stream& operator=(const KT_Stream& other);
     ~KT_Stream() override;
 
-    // Appends n bytes; false (stream unchanged) for a null pointer or when memory ran out. When the
-    // capacity does not suffice it grows by the larger of the growth step and n.
+    // Appends n bytes; false (stream unchanged) for a null pointer or when memory ran out. A new
+    // buffer holds at least the bytes, the old capacity plus the growth step, and twice the old
+    // capacity.
     [[nodiscard]] bool append(const void* bytes, std::size_t n);
     [[nodiscard]] bool append(const KT_Stream& other);
     std::size_t write(const void* bytes, std::size_t n) override;
     std::size_t read(void* buffer, std::size_t n, KT_TRANS_MODE mode) override;
-    // Removes n bytes from the front; false (nothing changes) when fewer are held.
+    // Removes n bytes from the front; false (nothing changes) when fewer are held. Removing every
+    // byte frees the buffer.
     [[nodiscard]] bool remove(std::size_t n);
     void clear();
     // Clears, then appends the other's bytes; false when memory ran out.
@@ -109,13 +116,14 @@ public:
 
     std::size_t length() const { return length_; }
     bool empty() const { return length_ == 0 || !buffer_; }
+    // Bytes allocated (held bytes, consumed space before them and free space after them).
     std::size_t capacity() const { return capacity_; }
     unsigned grow_step() const { return grow_step_; }
     // The bytes, or null when the stream holds no buffer.
-    const unsigned char* data() const { return buffer_.get(); }
-    unsigned char* data() { return buffer_.get(); }
+    const unsigned char* data() const { return buffer_ ? buffer_.get() + start_ : nullptr; }
+    unsigned char* data() { return buffer_ ? buffer_.get() + start_ : nullptr; }
 
-    unsigned char at(std::size_t index) const { return index < length_ ? buffer_[index] : 0; }
+    unsigned char at(std::size_t index) const { return index < length_ ? data()[index] : 0; }
     // Removes and returns the first byte; 0 for an empty stream, recorded as a failure.
     unsigned char get();
     bool find(unsigned char byte, std::size_t& pos) const;
@@ -138,11 +146,14 @@ public:
     [[nodiscard]] bool decrypt_bf(const KT_String& key);
 
 protected:
+    // Moves the held bytes to the front of a new buffer of exactly `capacity` bytes (at least the
+    // length); false when memory ran out.
     [[nodiscard]] bool realloc(std::size_t capacity);
 
 private:
     unsigned grow_step_;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t start_ = 0;  // read offset: the bytes before it were removed
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;
 };

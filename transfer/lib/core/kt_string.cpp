@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <limits>
 
 #include "core/kt_stat.h"
@@ -134,10 +135,50 @@ bool KT_String::assign_concat(View a, View b) {
     return true;
 }
 
+// A block that only this string holds grows in place; a new block for appending gets at least
+// twice the old room, so a string built by appends costs amortised O(1) per character.
 bool KT_String::append(const char16_t* text, std::uint32_t count) {
     if (!text || count == 0) return true;
-    KT_Stat st(assign_concat(view(), View(text, count)), KT_STAT_AT);
-    return st;
+    const std::uint32_t n = length();
+    if (count >= std::numeric_limits<std::uint32_t>::max() - 1 - n) {
+        KT_Stat st(false, KT_STAT_AT);
+        return false;
+    }
+    const std::uint32_t total = n + count + 1;
+    Data* held = own_block();
+    if (held && !shared() && total <= held->capacity) {
+        std::memmove(held->elems() + n, text, std::size_t{count} * sizeof(char16_t));
+        held->elems()[n + count] = 0;
+        held->count = total;
+        return true;
+    }
+    std::uint64_t room = total;
+    if (held) room = std::max<std::uint64_t>(total, std::min(2ull * held->capacity, 0xFFFFFFFEull));
+    // Text inside the held block must outlive the move, so it goes the copying way.
+    const bool inside = held && !std::less<const char16_t*>()(text, held->elems()) &&
+                        std::less<const char16_t*>()(text, held->elems() + held->capacity);
+    if (held && !shared() && !inside) {
+        if (!regrow_own(static_cast<std::uint32_t>(room))) {
+            KT_Stat st(false, KT_STAT_AT);
+            return false;
+        }
+        held = own_block();
+        std::memcpy(held->elems() + n, text, std::size_t{count} * sizeof(char16_t));
+        held->elems()[n + count] = 0;
+        held->count = total;
+        return true;
+    }
+    Data* block = Data::make(total, static_cast<std::uint32_t>(room));
+    if (!block) {
+        KT_Stat st(false, KT_STAT_AT);
+        return false;
+    }
+    char16_t* out = block->elems();
+    if (n) std::memcpy(out, data(), std::size_t{n} * sizeof(char16_t));
+    std::memcpy(out + n, text, std::size_t{count} * sizeof(char16_t));
+    out[n + count] = 0;
+    init_ncpy(block);
+    return true;
 }
 
 bool KT_String::append(const char16_t* text) {
@@ -165,18 +206,19 @@ bool KT_String::append(const char* bytes, std::uint32_t count, bool convert) {
     return append(units.data(), count);
 }
 
-KT_String& KT_String::operator+=(char16_t ch) {
-    if (ch) KT_Stat st(append(&ch, 1), KT_STAT_AT);
+// append() records its own failure.
+KT_String& KT_String::append_char(char16_t ch) {
+    if (ch) (void)append(&ch, 1);
     return *this;
 }
 
 KT_String& KT_String::operator+=(const char16_t* text) {
-    KT_Stat st(append(text), KT_STAT_AT);
+    (void)append(text);
     return *this;
 }
 
 KT_String& KT_String::operator+=(const KT_String& text) {
-    KT_Stat st(append(text.data(), text.length()), KT_STAT_AT);
+    (void)append(text.data(), text.length());
     return *this;
 }
 

@@ -50,7 +50,21 @@ public:
     // One character per byte: with `convert`, each byte alone through the current locale (a byte
     // that does not convert gives 0); without it, sign-extended (0x80..0xFF -> 0xFF80..0xFFFF).
     [[nodiscard]] bool append(const char* bytes, std::uint32_t count, bool convert);
-    KT_String& operator+=(char16_t ch);
+    // One character: written in place while the block is this string's alone and has room.
+    KT_String& operator+=(char16_t ch) {
+        Data* held = own_block();
+        if (ch && held && !shared()) {
+            const std::uint32_t n = held->count;
+            if (n < held->capacity) {
+                char16_t* e = held->elems();
+                e[n - 1] = ch;
+                e[n] = 0;
+                held->count = n + 1;
+                return *this;
+            }
+        }
+        return append_char(ch);
+    }
     KT_String& operator+=(const char16_t* text);
     KT_String& operator+=(const KT_String& text);
     KT_String operator+(const char16_t* text) const;
@@ -146,9 +160,13 @@ private:
     using KT_SharedBuffer<char16_t>::buffer;
     using KT_SharedBuffer<char16_t>::init;
 
+    KT_String& append_char(char16_t ch);
     bool assign_formatted(const std::u16string& text);
     bool assign_concat(std::u16string_view a, std::u16string_view b);
 };
+
+// The value of a hexadecimal digit (either case), or -1.
+KT_API int kt_hex_value(char16_t c);
 
 // The characters of a string taken as bytes (low 8 bits each), as the library carries them.
 KT_API std::string kt_low_bytes(const KT_String& s);

@@ -1,6 +1,10 @@
 // Blowfish value encryption and Base64 members of KT_String.
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "core/kt_blowfish.h"
 #include "core/kt_storage.h"
@@ -9,39 +13,56 @@
 
 namespace {
 
-constexpr char16_t kBase64[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+bool is_base64_char(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'+' || c == u'/';
+}
 
-int hex_value(char16_t c) {
+// RFC 4648 Base64 with padding and no line breaks, by OpenSSL's encoder.
+std::u16string base64_of(const unsigned char* bytes, std::size_t n) {
+    if (n == 0 || n > std::numeric_limits<int>::max() / 4 * 3 - 3) return std::u16string();
+    std::string out((n + 2) / 3 * 4 + 1, '\0');
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(n));
+    return std::u16string(out.begin(), out.begin() + std::max(written, 0));
+}
+
+// The text in groups of four up to the first '=' in the third or fourth place of a group, every
+// other character outside the alphabet read as 'A' (the value 0); decoded by OpenSSL's decoder. A
+// last group of two or three characters gives one or two bytes; a last single character gives one
+// byte (its upper six bits), as if a second character of value 0 followed.
+bool base64_decode(std::u16string_view text, std::string& out) {
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        if (text[i] == u'=' && i % 4 >= 2) {
+            text = text.substr(0, i);
+            break;
+        }
+    }
+    if (text.size() > std::numeric_limits<int>::max() / 2) return false;
+    std::string groups;
+    groups.reserve(text.size() + 3);
+    for (char16_t c : text) groups.push_back(is_base64_char(c) ? static_cast<char>(c) : 'A');
+    const std::size_t tail = groups.size() % 4;
+    const std::size_t tail_bytes = tail == 0 ? 0 : std::max<std::size_t>(tail - 1, 1);
+    groups.append(tail == 0 ? 0 : 4 - tail, 'A');
+    out.assign(groups.size() / 4 * 3, '\0');
+    if (groups.empty()) return true;
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(groups.data()),
+                                  static_cast<int>(groups.size()));
+    if (n < 0 || static_cast<std::size_t>(n) != out.size()) return false;
+    if (tail != 0) out.resize(out.size() - 3 + tail_bytes);
+    return true;
+}
+
+}  // namespace
+
+int kt_hex_value(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
 }
-
-// Position in the alphabet; characters outside it count as 0.
-unsigned base64_value(char16_t c) {
-    for (unsigned i = 0; i < 64; ++i) {
-        if (kBase64[i] == c) return i;
-    }
-    return 0;
-}
-
-std::u16string base64_of(const unsigned char* bytes, std::size_t n) {
-    std::u16string out;
-    out.reserve((n + 2) / 3 * 4);
-    for (std::size_t i = 0; i < n; i += 3) {
-        const unsigned b0 = bytes[i];
-        const unsigned b1 = i + 1 < n ? bytes[i + 1] : 0;
-        const unsigned b2 = i + 2 < n ? bytes[i + 2] : 0;
-        out.push_back(kBase64[b0 >> 2]);
-        out.push_back(kBase64[((b0 & 0x03) << 4) | (b1 >> 4)]);
-        out.push_back(i + 1 < n ? kBase64[((b1 & 0x0F) << 2) | (b2 >> 6)] : u'=');
-        out.push_back(i + 2 < n ? kBase64[b2 & 0x3F] : u'=');
-    }
-    return out;
-}
-
-}  // namespace
 
 KT_String KT_String::encrypt_bf(const KT_String& key) const {
     if (empty()) return KT_String();
@@ -74,9 +95,9 @@ KT_String KT_String::decrypt_bf(const KT_String& key) const {
     const std::size_t h = length();
     std::vector<unsigned char> buf(h / 16 * 8 + 8, 0);
     for (std::size_t i = 0; i < buf.size() && 2 * i < h; ++i) {
-        const int hi = hex_value(data()[2 * i]);
+        const int hi = kt_hex_value(data()[2 * i]);
         if (hi < 0) continue;
-        const int lo = 2 * i + 1 < h ? hex_value(data()[2 * i + 1]) : -1;
+        const int lo = 2 * i + 1 < h ? kt_hex_value(data()[2 * i + 1]) : -1;
         buf[i] = static_cast<unsigned char>(lo < 0 ? hi : hi * 16 + lo);
     }
     kt_bf_ecb_decrypt(buf.data(), buf.size(), reinterpret_cast<const unsigned char*>(key8.data()),
@@ -106,24 +127,8 @@ KT_String KT_String::encode_base64() const {
 }
 
 bool KT_String::decode_base64(KT_Stream& stream) const {
-    const std::size_t n = length();
-    const char16_t* c = data();
-    KT_Stat st(KT_STAT_INIT);
-    for (std::size_t i = 0; st && i < n; i += 4) {
-        const unsigned v0 = base64_value(c[i]);
-        const unsigned v1 = i + 1 < n ? base64_value(c[i + 1]) : 0;
-        unsigned char b = static_cast<unsigned char>((v0 << 2) | (v1 >> 4));
-        st = stream.append(&b, 1);
-        if (!st || i + 2 >= n) break;
-        if (c[i + 2] == u'=') return true;
-        const unsigned v2 = base64_value(c[i + 2]);
-        b = static_cast<unsigned char>(((v1 & 0x0F) << 4) | (v2 >> 2));
-        st = stream.append(&b, 1);
-        if (!st || i + 3 >= n) break;
-        if (c[i + 3] == u'=') return true;
-        const unsigned v3 = base64_value(c[i + 3]);
-        b = static_cast<unsigned char>(((v2 & 0x03) << 6) | v3);
-        st = stream.append(&b, 1);
-    }
+    std::string bytes;
+    KT_Stat st(base64_decode(view(), bytes), KT_STAT_AT);
+    if (st && !bytes.empty()) st = stream.append(bytes.data(), bytes.size());
     return st;
 }

@@ -37,20 +37,25 @@ bool KT_StringStd::init(const char16_t* text) {
     return st;
 }
 
-KT_AConv::KT_AConv() = default;
+KT_AConv::KT_AConv(bool local_crlf) : local_crlf_(local_crlf) {}
 KT_AConv::KT_AConv(const KT_AConv& other)
-    : KT_SafeObj(), read_sum_(other.read_sum_), write_sum_(other.write_sum_) {}
+    : KT_SafeObj(),
+      read_sum_(other.read_sum_),
+      write_sum_(other.write_sum_),
+      local_crlf_(other.local_crlf_) {}
 KT_AConv& KT_AConv::operator=(const KT_AConv& other) {
     read_sum_ = other.read_sum_;
     write_sum_ = other.write_sum_;
+    local_crlf_ = other.local_crlf_;
     return *this;
 }
 KT_AConv::~KT_AConv() = default;
 
 const unsigned char* KT_AConv::read(const unsigned char* bytes, std::size_t count,
                                     std::size_t& count_out, KT_TRANS_MODE mode) {
-    if (mode != KT_TRANS_ASCII) {
+    if (mode != KT_TRANS_ASCII || !local_crlf_) {
         count_out = count;
+        if (mode == KT_TRANS_ASCII) read_sum_ += count;
         return bytes;
     }
     const unsigned char* out = conv(bytes, count, count_out, "\r\n", 2, "\n", 1);
@@ -60,8 +65,9 @@ const unsigned char* KT_AConv::read(const unsigned char* bytes, std::size_t coun
 
 const unsigned char* KT_AConv::write(const unsigned char* bytes, std::size_t count,
                                      std::size_t& count_out, KT_TRANS_MODE mode) {
-    if (mode != KT_TRANS_ASCII) {
+    if (mode != KT_TRANS_ASCII || !local_crlf_) {
         count_out = count;
+        if (mode == KT_TRANS_ASCII) write_sum_ += count;
         return bytes;
     }
     const unsigned char* out = conv(bytes, count, count_out, "\n", 1, "\r\n", 2);

@@ -1,5 +1,6 @@
 // KT_StringStd: 8-bit text in a shared block (the current locale's code page); KT_AConv: the
-// line-end converter of ASCII-mode transfers (CR LF locally, LF on the network).
+// line-end converter of ASCII-mode transfers (LF on the network; locally LF, this system's line
+// end, or CR LF when asked).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,9 @@ private:
 
 class KT_API KT_AConv : public KT_SafeObj {
 public:
-    KT_AConv();
+    // local_crlf: local files end lines with CR LF (converted); otherwise with LF, and ASCII mode
+    // hands the bytes through unchanged (still counted).
+    explicit KT_AConv(bool local_crlf = false);
     // Takes the counters; each converter keeps its own buffer.
     KT_AConv(const KT_AConv& other);
     KT_AConv& operator=(const KT_AConv& other);
@@ -65,5 +68,6 @@ protected:
 private:
     std::uint64_t read_sum_ = 0;
     std::uint64_t write_sum_ = 0;
+    bool local_crlf_;
     std::unique_ptr<KT_Stream> buffer_;
 };

@@ -11,7 +11,7 @@
 // One pooled operating-system thread: its wake-up event, its pool and its current work.
 class KT_ThreadElem {
 public:
-    KT_ThreadElem(KT_ThreadMan* man, KT_Thread* first) : man(man), current(first) {}
+    KT_ThreadElem(KT_ThreadMan* pool, KT_Thread* first) : man(pool), current(first) {}
     KT_ThreadElem(const KT_ThreadElem&) = delete;
     KT_ThreadElem& operator=(const KT_ThreadElem&) = delete;
     virtual ~KT_ThreadElem() { man->element_ended(this); }

@@ -35,43 +35,19 @@ bool encode(std::u16string_view units, std::string& out, bool lenient) {
 }  // namespace
 
 bool kt_utf8_decode(const unsigned char* bytes, std::size_t count, std::u16string& out) {
+    const std::string_view in(reinterpret_cast<const char*>(bytes), count);
     std::u16string r;
     r.reserve(count);
-    std::size_t i = 0;
-    while (i < count) {
-        const unsigned char b = bytes[i];
-        if (b < 0x80) {
-            r.push_back(b);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, cp = b & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + len > count) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const unsigned char c = bytes[i + k];
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    for (std::size_t i = 0; i < count;) {
+        const long cp = platform::decode_utf8(in, i);
+        if (cp < 0) return false;
         if (cp >= 0x10000) {
-            cp -= 0x10000;
-            r.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            r.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            const auto v = static_cast<char32_t>(cp - 0x10000);
+            r.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            r.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
         } else {
             r.push_back(static_cast<char16_t>(cp));
         }
-        i += len;
     }
     out += r;
     return true;

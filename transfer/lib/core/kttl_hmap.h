@@ -54,7 +54,7 @@ public:
     // Adds an entry behind all entries of its bucket, equal keys included.
     bool insert(K key, const V& value) {
         Bucket* b = bucket_of(key);
-        KT_Stat st(b != nullptr && b->append(Entry{key, value}), "KT_HMapVal", 60);
+        KT_Stat st(b != nullptr && b->append(Entry{key, value}), KT_STAT_AT);
         if (st) ++entry_count_;
         return st;
     }
@@ -91,7 +91,7 @@ public:
         Entry found{};
         unsigned index = 0;
         if (!b->find(Entry{key, nullptr}, &found, &index)) return true;
-        KT_Stat st(b->remove_at(index), "KT_HMapPtr", 50);
+        KT_Stat st(b->remove_at(index), KT_STAT_AT);
         if (!st) return false;
         delete found.value;
         --this->entry_count_;

@@ -2,10 +2,11 @@
 //
 // Every list operation is virtual in KT_ListBase, so code holding a KT_ListBase<T>& works on any
 // list kind, and a sorted list stays sorted when filled through the base with `append`. Storage
-// grows by a fixed step (about 1 KB of elements) and shrinks back to the exact count once more
-// than a step is free. Modifying operations answer false on a violated precondition or a failed
-// allocation, report it through KT_Stat (source name and position as below) and leave the list
-// unchanged. Lists take no locks: their holders guard them.
+// grows geometrically (at least doubling, at least by the grow step of about 1 KB of elements), so
+// appending costs amortised O(1), and shrinks back to the exact count once at most a quarter of it
+// is used and more than a step is free. Modifying operations answer false on a violated
+// precondition or a failed allocation, report it through KT_Stat (source name and position as
+// below) and leave the list unchanged. Lists take no locks: their holders guard them.
 //
 // Pointer lists (KT_ListPtr, KT_ListPtrSrt) compare the pointed-to objects through the element
 // class's `operator==(const X*)` and `operator<(const X*)` when it has them (addresses otherwise)
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -102,9 +104,11 @@ public:
     bool insert_at(unsigned index, const T& e) override {
         T copy = e;  // e may live in this list's storage, which may move below
         bool ok = index <= this->count_;
-        if (ok && this->count_ >= capacity_) ok = change_storage(capacity_ + grow_step_);
-        KT_Stat st(ok, "KT_ListVal", 88);
-        if (!st) return false;
+        if (ok && this->count_ >= capacity_) ok = change_storage(grown_capacity());
+        if (!ok) {
+            KT_Stat st(false, KT_STAT_AT);
+            return false;
+        }
         for (unsigned i = this->count_; i > index; --i) items_[i] = std::move(items_[i - 1]);
         items_[index] = std::move(copy);
         ++this->count_;
@@ -115,13 +119,13 @@ public:
         unsigned index = 0;
         bool ok = find_linear(e, index);
         if (ok) ok = this->remove_at(index);
-        KT_Stat st(ok, "KT_ListVal", 108);
+        KT_Stat st(ok, KT_STAT_AT);
         return st;
     }
 
     bool remove_at(unsigned index) override {
         if (index >= this->count_) {
-            KT_Stat st(false, "KT_ListVal", 123);
+            KT_Stat st(false, KT_STAT_AT);
             return false;
         }
         --this->count_;
@@ -131,8 +135,8 @@ public:
             release();
             return true;
         }
-        if (this->count_ + grow_step_ < capacity_) {
-            KT_Stat st(change_storage(this->count_), "KT_ListVal", 123);
+        if (this->count_ + grow_step_ < capacity_ && this->count_ <= capacity_ / 4) {
+            KT_Stat st(change_storage(this->count_), KT_STAT_AT);
             return st;
         }
         return true;
@@ -152,7 +156,7 @@ public:
             release();
             return true;
         }
-        KT_Stat st(change_storage(n), "KT_ListVal", 161);
+        KT_Stat st(change_storage(n), KT_STAT_AT);
         return st;
     }
 
@@ -185,16 +189,28 @@ protected:
     bool change_storage(unsigned n) {
         std::unique_ptr<T[]> fresh;
         try {
-            fresh = std::make_unique<T[]>(n);
+            if constexpr (std::is_trivially_default_constructible_v<T>) {
+                fresh = std::make_unique_for_overwrite<T[]>(n);
+            } else {
+                fresh = std::make_unique<T[]>(n);
+            }
         } catch (const std::bad_alloc&) {
             fresh.reset();
         }
-        KT_Stat st(fresh != nullptr, "KT_ListVal", 53);
+        KT_Stat st(fresh != nullptr, KT_STAT_AT);
         if (!st) return false;
         for (unsigned i = 0; i < this->count_; ++i) fresh[i] = std::move(items_[i]);
         items_ = std::move(fresh);
         capacity_ = n;
         return true;
+    }
+
+    // At least the grow step more and at least twice as many places, within the 32-bit count.
+    unsigned grown_capacity() const {
+        constexpr unsigned kMax = std::numeric_limits<unsigned>::max();
+        const unsigned step = grow_step_ <= kMax - capacity_ ? capacity_ + grow_step_ : kMax;
+        const unsigned twice = capacity_ <= kMax / 2 ? capacity_ * 2 : kMax;
+        return std::max(step, twice);
     }
 
     void release() {
@@ -236,7 +252,7 @@ public:
         unsigned pos = 0;
         bool ok = search(e, pos, false);
         if (ok) ok = this->remove_at(pos);
-        KT_Stat st(ok, "KT_ListValSrt", 95);
+        KT_Stat st(ok, KT_STAT_AT);
         return st;
     }
 

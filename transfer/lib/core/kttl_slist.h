@@ -41,7 +41,7 @@ public:
             delete n;
             ok = false;
         }
-        KT_Stat st(ok, "KT_SListVal", 145);
+        KT_Stat st(ok, KT_STAT_AT);
         return st;
     }
 
@@ -58,7 +58,7 @@ public:
                 ok = false;
             }
         }
-        KT_Stat st(ok, "KT_SListVal", 159);
+        KT_Stat st(ok, KT_STAT_AT);
         return st;
     }
 
@@ -181,7 +181,7 @@ public:
     }
 
     bool link_after(Node* n, Node* prev) override {
-        KT_Stat st(n != nullptr, "KT_DListVal", 55);
+        KT_Stat st(n != nullptr, KT_STAT_AT);
         if (!st) return false;
         KT_SListVal<T>::link_after(n, prev);
         n->prev = prev;

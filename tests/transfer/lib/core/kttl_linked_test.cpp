@@ -140,7 +140,7 @@ TEST(KttlHMap, DuplicateKeys) {
     EXPECT_EQ(map.entries(), 0u);
     Value extra(9);
     EXPECT_FALSE(map.insert(1, &extra));
-    EXPECT_EQ(log.count_containing("KT_HMapVal, line: 60"), 1u);
+    EXPECT_EQ(log.count_containing("Error indicator: kttl_hmap.h, line: "), 1u);
     EXPECT_EQ(map.lookup(1), nullptr);
     EXPECT_TRUE(map.remove(1));
 }

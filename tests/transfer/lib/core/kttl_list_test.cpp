@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,18 @@ TEST(KttlList, EmptyListAndFirstGrowth) {
     EXPECT_EQ(KT_ListVal<unsigned>().grow_step(), 256u);
 }
 
-TEST(KttlList, GrowsByStepAndShrinksToCount) {
+TEST(KttlList, GrowsGeometricallyAndShrinksToCount) {
     KT_ListVal<int> list;
     for (int i = 0; i < 257; ++i) ASSERT_TRUE(list.append(i));
     EXPECT_EQ(list.capacity(), 512u);
-    while (list.entries() > 256) ASSERT_TRUE(list.remove_at(0));
-    EXPECT_EQ(list.capacity(), 512u) << "256 + 256 is not below 512";
+    for (int i = 257; i < 513; ++i) ASSERT_TRUE(list.append(i));
+    EXPECT_EQ(list.capacity(), 1024u) << "doubles once that is more than a step";
+    while (list.entries() > 257) ASSERT_TRUE(list.remove_at(0));
+    EXPECT_EQ(list.capacity(), 1024u) << "more than a quarter in use is kept";
     ASSERT_TRUE(list.remove_at(0));
-    EXPECT_EQ(list.entries(), 255u);
-    EXPECT_EQ(list.capacity(), 255u);
-    EXPECT_EQ(list.at(0), 2) << "order is kept";
+    EXPECT_EQ(list.entries(), 256u);
+    EXPECT_EQ(list.capacity(), 256u) << "a quarter or less: shrinks to the count";
+    EXPECT_EQ(list.at(0), 257) << "order is kept";
     while (list.entries() > 0) ASSERT_TRUE(list.remove_at(list.entries() - 1));
     EXPECT_EQ(list.capacity(), 0u);
 }
@@ -63,11 +66,14 @@ TEST(KttlList, BadIndexesReportAndChangeNothing) {
     KT_ListVal<int> list;
     ASSERT_TRUE(list.append(1));
     EXPECT_FALSE(list.insert_at(2, 5));
-    EXPECT_EQ(log.count_containing("KT_ListVal, line: 88"), 1u);
+    EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 1u);
     EXPECT_FALSE(list.remove_at(1));
-    EXPECT_EQ(log.count_containing("KT_ListVal, line: 123"), 1u);
+    EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 2u);
     EXPECT_FALSE(list.remove(9));
-    EXPECT_EQ(log.count_containing("KT_ListVal, line: 108"), 1u);
+    EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 3u);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 3u)
+        << "each check names its own line";
     EXPECT_EQ(values(list), std::vector<int>{1});
     ASSERT_TRUE(list.insert_at(0, 0));
     ASSERT_TRUE(list.insert_at(2, 2));
@@ -92,7 +98,7 @@ TEST(KttlList, SortedInsertionAndSearch) {
     EXPECT_TRUE(list.find(1, &copy, &index));
     EXPECT_EQ(index, 0u);
     EXPECT_FALSE(list.remove(4));
-    EXPECT_EQ(log.count_containing("KT_ListValSrt, line: 95"), 1u);
+    EXPECT_EQ(log.count_containing("Error indicator: kttl_list.h, line: "), 1u);
     EXPECT_TRUE(list.remove(5));
     EXPECT_EQ(values(list), (std::vector<int>{1, 3, 5}));
 }

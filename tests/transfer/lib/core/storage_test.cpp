@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ TEST(KtStream, GrowthAndRemoval) {
     const std::string six_hundred(600, 'x');
     ASSERT_TRUE(big.append(six_hundred.data(), 600));
     EXPECT_EQ(big.capacity(), 600u);
+    ASSERT_TRUE(big.append("y", 1));
+    EXPECT_EQ(big.capacity(), 1200u) << "at least doubles";
 
     LogCapture log;
     EXPECT_FALSE(s.remove(4));
@@ -60,16 +63,42 @@ TEST(KtStream, GrowthAndRemoval) {
     EXPECT_EQ(log.lines().size(), 1u);
     ASSERT_TRUE(s.remove(1));
     EXPECT_EQ(bytes_of(s), "bc");
-    EXPECT_EQ(s.capacity(), 512u) << "512 + 2 is not below 512: moved down in place";
+    EXPECT_EQ(s.capacity(), 512u) << "a buffer of one step is kept";
     ASSERT_TRUE(s.remove(2));
     EXPECT_EQ(s.data(), nullptr);
     EXPECT_EQ(s.capacity(), 0u);
 
     KT_Stream small(1);
-    ASSERT_TRUE(small.append("abcdef", 6));
-    ASSERT_TRUE(small.remove(2));
-    EXPECT_EQ(small.capacity(), 4u) << "shrinks once more than a step is free";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    ASSERT_TRUE(small.append(letters.data(), letters.size()));
+    ASSERT_TRUE(small.remove(20));
+    EXPECT_EQ(small.capacity(), 36u) << "more than a quarter is in use";
+    ASSERT_TRUE(small.remove(7));
+    EXPECT_EQ(small.capacity(), 9u) << "shrinks to the bytes held once a quarter or less is used";
+    EXPECT_EQ(bytes_of(small), "123456789");
     EXPECT_FALSE(small.append(nullptr, 1));
+}
+
+// Used as a queue (append at the back, read from the front) the stream keeps its bytes in order
+// and its buffer bounded by the bytes in flight, whatever the step.
+TEST(KtStream, QueueKeepsOrderAndBoundedBuffer) {
+    KT_Stream q;
+    std::string expected;
+    std::size_t next = 0;
+    std::size_t largest = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string piece;
+        for (int k = 0; k < 37; ++k) piece.push_back(static_cast<char>('a' + (next++ % 26)));
+        ASSERT_TRUE(q.append(piece.data(), piece.size()));
+        expected += piece;
+        char out[29];
+        const std::size_t got = q.read(out, sizeof out, KT_TRANS_BINARY);
+        ASSERT_EQ(std::string(out, got), expected.substr(0, got));
+        expected.erase(0, got);
+        largest = std::max(largest, q.capacity());
+    }
+    EXPECT_EQ(bytes_of(q), expected);
+    EXPECT_LE(largest, 4 * expected.size() + 64);
 }
 
 TEST(KtStream, GetFindAndCompare) {
@@ -253,7 +282,7 @@ TEST(KtStorage, TextModeNeverSplitsCrLf) {
         for (std::size_t chunk : {1u, 3u, 100u}) {
             SCOPED_TRACE("block " + std::to_string(block) + " chunk " + std::to_string(chunk));
             ChunkedSource src(text, chunk);
-            KT_AConv conv;
+            KT_AConv conv(true);
             std::string joined;
             std::string converted;
             std::vector<char> buf(block);
@@ -290,7 +319,7 @@ TEST(KtAConv, LineEnds) {
         {true, "", ""},
     };
     for (const auto& r : rows) {
-        KT_AConv conv;
+        KT_AConv conv(true);
         std::size_t n = 0;
         const auto* in = reinterpret_cast<const unsigned char*>(r.in.data());
         const unsigned char* out = r.upload ? conv.read(in, r.in.size(), n, KT_TRANS_ASCII)
@@ -298,7 +327,7 @@ TEST(KtAConv, LineEnds) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), n), r.out) << r.in;
     }
-    KT_AConv conv;
+    KT_AConv conv(true);
     std::size_t n = 0;
     const std::string up = "a\r\nb\r\n";
     conv.read(reinterpret_cast<const unsigned char*>(up.data()), up.size(), n, KT_TRANS_ASCII);
@@ -316,6 +345,13 @@ TEST(KtAConv, LineEnds) {
     EXPECT_EQ(copy.sz_out_sum(), 3);
     conv.reset();
     EXPECT_EQ(conv.sz_in_sum(), 0);
+
+    KT_AConv local_lf;
+    const unsigned char* through = local_lf.read(reinterpret_cast<const unsigned char*>(up.data()),
+                                                 up.size(), n, KT_TRANS_ASCII);
+    EXPECT_EQ(through, reinterpret_cast<const unsigned char*>(up.data()))
+        << "local LF: ASCII mode hands the bytes through";
+    EXPECT_EQ(local_lf.sz_in_sum(), 6);
 }
 
 TEST(KtStringText, ReadTxt) {

@@ -243,6 +243,31 @@ TEST(KtString, Concatenation) {
     EXPECT_EQ(b, u"xyz");
 }
 
+// Appends grow a block that only the string holds in place; a copy taken in between keeps its
+// text, and appending the string (or a part of it) to itself reads the text before it moves.
+TEST(KtString, AppendsInPlaceNeverTouchCopies) {
+    KT_String s;
+    std::u16string expected;
+    KT_String snapshot;
+    for (int i = 0; i < 5000; ++i) {
+        const auto c = static_cast<char16_t>(u'a' + i % 26);
+        s += c;
+        expected += c;
+        if (i == 100) snapshot = s;
+    }
+    EXPECT_EQ(s.view(), expected);
+    EXPECT_EQ(snapshot.view(), expected.substr(0, 101));
+    EXPECT_EQ(snapshot.data()[101], 0) << "the copy's terminator stays";
+    s += s;
+    EXPECT_EQ(s.view(), expected + expected);
+    KT_String t(u"abcdef");
+    ASSERT_TRUE(t.append(t.data() + 2, 3));
+    EXPECT_EQ(t, u"abcdefcde");
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(t.append(t.data(), 4));
+    EXPECT_EQ(t.length(), 9u + 20u * 4u);
+    EXPECT_TRUE(t.begins_with(KT_String(u"abcdefcdeabcdabcd"), true));
+}
+
 }  // namespace
 
 #include <thread>

@@ -1,0 +1,43 @@
+// ClsConfigVersion: the version record of a configuration file the maker publishes and the user
+// may edit (Search.xml, TechDefaults.XML, ...): an id, the day of the version, the sub-build of
+// that day, whether the user edited the file, and comments. The configuration-file updater
+// compares it with the published list; a save of edited definitions makes it current.
+//
+// Element "Version": attributes Id and UserEdited ("True"/"False"), children Date ("YYYY-MM-DD"),
+// SubBuild and Comments (one CDATA section).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analyser/common/lv_date.h"
+#include "analyser/common/xml_persist.h"
+
+class ClsConfigVersion : public IXmlObject {
+public:
+    // The day of a cleared version.
+    static constexpr LvDate::Date kClearedDate{std::chrono::year{1978}, std::chrono::month{2},
+                                               std::chrono::day{14}};
+
+    ClsConfigVersion() = default;
+
+    std::string Id;
+    std::int32_t BuildPart = 0;  // the sub-build
+    bool UserEdited = false;
+    std::string Comments;
+    LvDate::Date VersionDate = kClearedDate;
+
+    // Empty Id and Comments, sub-build 0, not edited, the cleared day.
+    void Clear();
+    void Absorb(const ClsConfigVersion& source) { *this = source; }
+    // The version of a save made today: a new day starts at sub-build 1, the same day counts on.
+    // Unless Id holds a "." (a dotted version number the maker gave), it becomes
+    // "YYYY-MM-DD-<sub-build>".
+    void MarkCurrent();
+
+    [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
+    // Clear, then Id (trimmed), UserEdited (Boolean text, default False), SubBuild (whole
+    // number, default 0), Date (kept cleared when missing or not a date) and Comments. False
+    // only without an element.
+    bool XmlToObject(xmlNode* element) override;
+};

@@ -1,0 +1,52 @@
+#include "analyser/filters/ui/filter_windows.h"
+
+#include "analyser/filters/filter_host_program.h"
+#include "analyser/filters/ui/form_ip_addr.h"
+#include "analyser/filters/ui/form_return_codes.h"
+#include "analyser/filters/ui/form_test.h"
+#include "analyser/filters/ui/pattern_forms.h"
+#include "analyser/filters/ui/set_test_forms.h"
+
+namespace FilterWindows {
+
+std::unique_ptr<ITestForm> NewEditForm(TestFormKind kind) {
+    switch (kind) {
+        case TestFormKind::FormTest:
+            return std::make_unique<FormTest>();
+        case TestFormKind::FormReturnCodes:
+            return std::make_unique<FormReturnCodes>();
+        case TestFormKind::FormContentTypes:
+            return std::make_unique<FormContentTypes>();
+        case TestFormKind::FormBrowserBrands:
+            return std::make_unique<FormBrowserBrands>();
+        case TestFormKind::FormUserAgentCategories:
+            return std::make_unique<FormUserAgentCategories>();
+        default:
+            return nullptr;
+    }
+}
+
+std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind kind) {
+    switch (kind) {
+        case TestFormKind::FormIpAddr:
+            return std::make_unique<FormIpAddr>();
+        case TestFormKind::FormTestString:
+            return std::make_unique<FormTestString>();
+        case TestFormKind::FormTestUrl:
+            return std::make_unique<FormTestUrl>();
+        case TestFormKind::FormPatternDirectory:
+            return std::make_unique<FormPatternDirectory>();
+        case TestFormKind::FormPatternQueryParam:
+            return std::make_unique<FormPatternQueryParam>();
+        case TestFormKind::FormPatternReferrer:
+            return std::make_unique<FormPatternReferrer>();
+        default:
+            return nullptr;
+    }
+}
+
+void InstallProgramHost() {
+    FilterHost::InstallProgramHost({.edit_form = NewEditForm, .pattern_form = NewPatternForm});
+}
+
+}  // namespace FilterWindows

@@ -1,0 +1,98 @@
+// ClsLogSet: one folder of a web site's log files, kept in step with the folder by Update, and
+// where its files come from (RemoteLogSetInfo). Element "LogSet" of LogSets.xml.
+//
+// Files are keyed by their full path. Unlike the Windows original the key keeps the letter case:
+// Linux file names differ by case, and two such files in one folder are two logs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analyser/common/xml_persist.h"
+#include "analyser/logs/cls_local_fso.h"
+#include "analyser/logs/cls_remote_log_set_info.h"
+#include "analyser/logs/log_event.h"
+#include "analyser/logs/log_source_site.h"
+
+class ClsLogSet : public IXmlObject {
+public:
+    // A set of a site with default values (tests, sets being edited before they are added).
+    ClsLogSet();
+    explicit ClsLogSet(std::shared_ptr<const LogSourceSite> site);
+    ClsLogSet(const ClsLogSet&) = delete;
+    ClsLogSet& operator=(const ClsLogSet&) = delete;
+
+    std::int32_t Id = 0;
+    // Zone handed to the engine when the set's files are dated; empty (never stored).
+    std::string TzStr;
+    ClsRemoteLogSetInfo RemoteLogSetInfo;
+    bool Scanned = false;
+
+    // The folder: stored trimmed and without trailing "/"; PathWithSlash ends in one "/" (""
+    // for an empty folder).
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    void SetPath(std::string_view folder);
+    [[nodiscard]] const std::string& PathWithSlash() const { return path_with_slash_; }
+    [[nodiscard]] static constexpr std::string_view Pattern() { return "*"; }
+    // Files the folder held at the start of the last scan.
+    [[nodiscard]] std::int32_t LookAheadCount() const { return look_ahead_count_; }
+    // Where the transfer client downloads this set's logs: the downloaded-logs folder, the
+    // site's Id, "/LogSet" and the set's Id.
+    [[nodiscard]] std::string Path_DownloadedLogsFolder() const;
+
+    [[nodiscard]] const LogSourceSite& Site() const { return *site_; }
+    void SetSite(std::shared_ptr<const LogSourceSite> site);
+
+    // Adds the file at the end (it becomes the tail); a file whose key is present is dropped.
+    void AddAppend(std::unique_ptr<ClsLocalFso> file);
+    // Inserts the file before the first file that starts later (ties keep their arrival order);
+    // a file whose key is present is dropped.
+    void AddSorted(std::unique_ptr<ClsLocalFso> file);
+    // 1-based, or by key (the full path); nullptr when there is none.
+    [[nodiscard]] ClsLocalFso* Item(int position) const;
+    [[nodiscard]] ClsLocalFso* Item(std::string_view key) const;
+    [[nodiscard]] int Count() const { return static_cast<int>(files_.size()); }
+    void Remove(int position);  // out of range does nothing
+    [[nodiscard]] auto begin() const { return files_.begin(); }
+    [[nodiscard]] auto end() const { return files_.end(); }
+    [[nodiscard]] ClsLocalFso* Tail() const { return tail_; }
+
+    [[nodiscard]] bool HasDate_t(std::int64_t from, std::int64_t to) const;
+    void ClearSelectedFlags();
+    [[nodiscard]] std::int64_t SelectedBytes() const;
+
+    // Brings the file list in line with the folder: new files are classified, dated and added at
+    // the end (a plain file the engine cannot open is left for the next scan), files whose size
+    // changed are classified and dated again, files that are gone are removed. Unchanged files
+    // are not opened. True when anything changed. A folder that cannot be listed changes nothing
+    // and is reported. Problems go into the set's notices, shown when the scan ends.
+    bool Update(std::int32_t tag);
+    // The same, collecting the problems for the caller to show (ClsLogSets::Update).
+    bool Update(std::int32_t tag, ScanNotices& notices);
+
+    // Raised during Update: the folder's file count once, then (file number from 1, count, 0)
+    // after each file.
+    LogEvent<std::int32_t> LookAheadCountKnown;
+    LogEvent<std::int32_t, std::int32_t, std::int32_t> LogSetUpdateProgress;
+
+    [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
+    bool XmlToObject(xmlNode* element) override;
+
+private:
+    [[nodiscard]] static std::string KeyOf(const ClsLocalFso& file) { return file.FullPath(); }
+    void Insert(std::size_t index, std::unique_ptr<ClsLocalFso> file);
+    void RemoveKey(const std::string& key);
+    void DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& notices, bool& dated);
+
+    std::shared_ptr<const LogSourceSite> site_;
+    std::string path_;
+    std::string path_with_slash_;
+    std::int32_t look_ahead_count_ = 0;
+    std::vector<std::unique_ptr<ClsLocalFso>> files_;
+    std::unordered_map<std::string, ClsLocalFso*> by_key_;
+    ClsLocalFso* tail_ = nullptr;
+};

@@ -1,0 +1,252 @@
+#include "analyser/reports/cls_report_frame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "analyser/common/text_codec.h"
+#include "analyser/common/utils.h"
+#include "analyser/reports/cls_report_format.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_document_reader.h"
+#include "analyser/reports/report_host.h"
+#include "analyser/reports/xsl_parameters.h"
+#include "platform/report.h"
+
+namespace {
+
+std::string FailureText(const ClsReportBase& report, std::string_view step, std::string_view why) {
+    return report.Title() + ": " + std::string(step) + ": " + std::string(why);
+}
+
+xmlNode* ResultsElement(xmlDoc* doc) {
+    xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+    for (xmlNode* child = root != nullptr ? root->children : nullptr; child != nullptr;
+         child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST "Results"))
+            return child;
+    return nullptr;
+}
+
+}  // namespace
+
+ClsReportFrame::ClsReportFrame(const ReportRow& row, std::string description)
+    : ClsReportBase(row), description_(std::move(description)), has_chart_(row.chart_template) {}
+
+std::vector<TotalsItem> ClsReportFrame::ListTotals(std::int64_t rows,
+                                                   std::vector<TotalsItem> items) {
+    items.insert(items.begin(), TotalsItem{.name = "ResultsCount", .text = std::to_string(rows)});
+    return items;
+}
+
+std::optional<double> ClsReportFrame::ReadNumber(std::string_view text) {
+    text = TextCodec::TrimSpace(text);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ClsReportFrame::AttributeNumber(xmlNode* node, std::string_view name) {
+    return ReadNumber(XMLUtils::GetAttribute(node, name, false));
+}
+
+std::string ClsReportFrame::NodeText(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+// ---- Save ---------------------------------------------------------------------------------------
+
+ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
+    if (RunSettings() == nullptr || XmlFilePath().empty())
+        return ReportOutcome::Failed(
+            FailureText(*this, "saving", "the report was not prepared for a run"));
+    try {
+        ReportDocumentWriter document(XmlFilePath());
+        const std::vector<TotalsItem> totals = WriteResults(document.Results());
+        document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
+                        totals, Shape());
+        return {};
+    } catch (const std::exception& error) {
+        return ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what()));
+    } catch (...) {
+        return ReportOutcome::Failed(
+            FailureText(*this, "saving " + XmlFilePath(), "unknown error"));
+    }
+}
+
+// ---- Create -------------------------------------------------------------------------------------
+
+void ClsReportFrame::LoadAnalysisFromDisk() {
+    load_error_.clear();
+    analysis_doc_ = ReportDocumentReader::Load(XmlFilePath(), RowsToLoad(), load_error_);
+}
+
+long ClsReportFrame::RowsToLoad() const {
+    const ClsRunSettings* run = RunSettings();
+    if (!PagesListOnlyLimitedRows() || run == nullptr || run->ResultsCount < 1 ||
+        RowsCountParameter() != RowsParameter::RowLimit)
+        return -1;
+    for (const ClsReportFormat& format : run->ReportFormats())
+        if (format.Selected && !format.IncludesHtml) return -1;  // CSV lists every row
+    return std::max<long>(run->ResultsCount, MostChartPoints());
+}
+
+ReportOutcome ClsReportFrame::CreateReports() {
+    if (RunSettings() == nullptr)
+        return ReportOutcome::Failed(
+            FailureText(*this, "creating", "the report was not prepared for a run"));
+    ReportOutcome outcome;
+    try {
+        LoadAnalysisFromDisk();
+        if (!analysis_doc_) {
+            // Kept for the user to look at: rendering it as "no data" would hide the failure.
+            outcome =
+                ReportOutcome::Failed(FailureText(*this, "loading " + XmlFilePath(), load_error_));
+            platform::report_debug(outcome.error);
+        } else {
+            for (const ClsReportFormat& format : RunSettings()->ReportFormats())
+                if (format.Selected) RenderFormat(format);
+        }
+    } catch (const std::exception& error) {
+        outcome = ReportOutcome::Failed(FailureText(*this, "creating", error.what()));
+    } catch (...) {
+        outcome = ReportOutcome::Failed(FailureText(*this, "creating", "unknown error"));
+    }
+    analysis_doc_.reset();
+    return outcome;
+}
+
+void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
+    if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
+        (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+        return;
+    }
+    if (!RendersFormat(format)) return;
+    if (format.IncludesChart) CreateChart(format);
+    TransformData(format);
+}
+
+void ClsReportFrame::TransformData(const ClsReportFormat& format) {
+    const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
+    (void)ReportHost::Current().TransformReport(analysis_doc_.get(), format, output, *this);
+}
+
+void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
+    const ClsRunSettings* run = RunSettings();
+    const auto all_rows = [&] {
+        xmlNode* count = XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(analysis_doc_.get()),
+                                                    "/ReportInfo/Totals/ResultsCount");
+        processor.AddParameter("RowsCount",
+                               count != nullptr ? NodeText(count) : std::string("999999"));
+    };
+    switch (RowsCountParameter()) {
+        case RowsParameter::RowLimit:
+            if (run != nullptr && run->ResultsCount >= 1)
+                processor.AddParameter("RowsCount", std::int64_t{run->ResultsCount});
+            else
+                all_rows();
+            break;
+        case RowsParameter::AllRows:
+            all_rows();
+            break;
+        case RowsParameter::SevenRows:
+            processor.AddParameter("RowsCount", std::int64_t{7});
+            break;
+        case RowsParameter::None:
+            break;
+    }
+    processor.AddParameter("IncludeChart", Utils::BoolToDigit(ChartIncluded(format)));
+}
+
+bool ClsReportFrame::ChartIncluded(const ClsReportFormat& format) const {
+    const ClsRunSettings* run = RunSettings();
+    if (run == nullptr || !run->RunOptions().CreateCharts) return false;
+    if (!format.IncludesChart) return true;
+    std::error_code error;
+    return std::filesystem::is_regular_file(ChartPicturePath(format), error);
+}
+
+// ---- Chart --------------------------------------------------------------------------------------
+
+std::string ClsReportFrame::ChartPicturePath(const ClsReportFormat& format) const {
+    return format.Path_RunSubFolderWithSlash() + Id() + ".png";
+}
+
+std::string ClsReportFrame::ChartTitle() const {
+    const ClsRunSettings& run = *RunSettings();
+    return Title() + " " + LvUtils::FormatGeneralDate(run.FirstDate) + " - " +
+           LvUtils::FormatGeneralDate(run.LastDate);
+}
+
+void ClsReportFrame::CreateChart(const ClsReportFormat& format) {
+    const ClsRunSettings* run = RunSettings();
+    if (run == nullptr || !run->RunOptions().CreateCharts || !has_chart_) return;
+    const std::string picture = ChartPicturePath(format);
+    std::error_code error;
+    if (!chart_file_path_.empty() && std::filesystem::is_regular_file(chart_file_path_, error)) {
+        // Drawn once per run; the other format gets a copy. A copy that fails leaves the page
+        // without its chart (IncludeChart 0) and stops nothing.
+        std::filesystem::copy_file(chart_file_path_, picture,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            platform::report_debug(
+                FailureText(*this, "copying the chart to " + picture, error.message()));
+        return;
+    }
+    IReportHost& host = ReportHost::Current();
+    const std::string folder = host.ChartsFolderWithSlash();
+    ChartModel chart;
+    const bool loaded = chart.Init(folder.empty() ? std::string() : folder + Id() + ".tee",
+                                   ChartClearsTemplate(), host.RoamingFolderWithSlash());
+    if (loaded) {
+        chart.SetTitle(ChartTitle());
+        FillChart(chart);
+        chart.Finalize();
+    }
+    chart_file_path_.clear();
+    if (chart.ExportAsPng(picture)) chart_file_path_ = picture;
+}
+
+std::vector<xmlNode*> ClsReportFrame::ChartRows() const {
+    const ClsRunSettings* run = RunSettings();
+    const long limit = run != nullptr ? run->ResultsCount : -1;
+    return ResultRows(
+        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
+}
+
+std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {
+    std::vector<xmlNode*> rows;
+    xmlNode* results = ResultsElement(analysis_doc_.get());
+    for (xmlNode* row = results != nullptr ? results->children : nullptr;
+         row != nullptr && static_cast<long>(rows.size()) < most; row = row->next)
+        if (row->type == XML_ELEMENT_NODE && xmlStrEqual(row->name, BAD_CAST "Result"))
+            rows.push_back(row);
+    return rows;
+}
+
+ClsReportFrame::ChartPointValue ClsReportFrame::ChartPoint(xmlNode* result) const {
+    return {.value = AttributeNumber(result, ChartValueAttribute()).value_or(0),
+            .label = NodeText(result)};
+}
+
+void ClsReportFrame::FillChart(ChartModel& chart) {
+    const bool blank_point = !chart.Points(0).empty();
+    long position = 0;
+    for (xmlNode* row : ChartRows()) {
+        ChartPointValue point = ChartPoint(row);
+        chart.AddPoint(0, point.value, std::move(point.label),
+                       ClsSeriesColors::DataPointRgb(++position));
+    }
+    if (ChartDropsBlankPoint() && blank_point) chart.DeleteRow0();
+}

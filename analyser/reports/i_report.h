@@ -1,0 +1,62 @@
+// IReport: what the run, the views, the template restore and the rendering procedures know of a
+// report. One class per report implements it (ClsReportBase holds the state every class keeps);
+// the report factory (EngineBinding::NewReport) makes them from the report table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class ClsReportFormat;
+class ClsRunSettings;
+class XslParameters;
+
+// What the save and create passes get back from a report: done, or the reason it failed (naming
+// the file or step). A report never lets an exception out of these two members; the pass records
+// a failure and marks the run incomplete.
+struct ReportOutcome {
+    bool ok = true;
+    std::string error;
+
+    [[nodiscard]] static ReportOutcome Failed(std::string why) { return {false, std::move(why)}; }
+};
+
+class IReport {
+public:
+    virtual ~IReport() = default;
+
+    // A free text kept in the object; nothing in the program reads it. Empty for a new object.
+    [[nodiscard]] virtual std::string OptionsStr() const = 0;
+    virtual void SetOptionsStr(std::string_view text) = 0;
+    // The report's own stylesheet parameters (row count, chart inclusion and the like), added
+    // after the format's own while the report is rendered in that format.
+    virtual void AddParameters(XslParameters& processor, const ClsReportFormat& format) const = 0;
+    // True for the reports whose depths are run options (TopDirectories, PathAnalysis).
+    [[nodiscard]] virtual bool HasOptions() const = 0;
+    // Loads the report's XML file (the path set by InitRun) into the report's document.
+    virtual void LoadAnalysisFromDisk() = 0;
+    // Create pass: loads the XML file and renders it in every chosen output format.
+    [[nodiscard]] virtual ReportOutcome CreateReports() = 0;
+    // One sentence that describes the report.
+    [[nodiscard]] virtual std::string Description() const = 0;
+    // The engine's report number (0-60).
+    [[nodiscard]] virtual std::int32_t Index() const = 0;
+    // Keeps the run and sets the XML file path: the run's XML folder + Id + ".xml".
+    virtual void InitRun(ClsRunSettings& run) = 0;
+    // Selected = SelectedDefault; run when the object is made.
+    virtual void Init() = 0;
+    // Key in ClsReports; base name of the XML file, the stylesheets and the chart template.
+    [[nodiscard]] virtual std::string Id() const = 0;
+    // Renders the loaded document through the report's stylesheet for the format.
+    virtual void TransformData(const ClsReportFormat& format) = 0;
+    // Save pass: reads the figures from the engine and writes the report's XML file.
+    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk() = 0;
+    // Makes the report's chart picture for the format.
+    virtual void CreateChart(const ClsReportFormat& format) = 0;
+    virtual void SetSelected(bool selected) = 0;
+    [[nodiscard]] virtual bool Selected() const = 0;
+    [[nodiscard]] virtual bool SelectedDefault() const = 0;
+    // The display title: the report's node in the tree, its progress line and its header.
+    [[nodiscard]] virtual std::string Title() const = 0;
+};

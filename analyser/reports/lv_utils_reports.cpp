@@ -1,0 +1,87 @@
+#include "analyser/reports/lv_utils_reports.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "analyser/reports/engine_binding.h"
+
+namespace LvUtils {
+
+namespace {
+
+std::optional<std::vector<KeptTopPage>>& KeptPages() {
+    static std::optional<std::vector<KeptTopPage>> kept;
+    return kept;
+}
+
+}  // namespace
+
+std::string FormatGeneralDate(const LvDate::Date& date) {
+    return fmt::format("{}/{}/{}", LvDate::MonthOf(date), LvDate::DayOf(date),
+                       LvDate::YearOf(date));
+}
+
+std::string FormatGeneralDateTime(const LvDate::DateTime& when) {
+    const LvDate::Date day = LvDate::DateOf(when);
+    const auto seconds = (when - LvDate::AtMidnight(day)).count();
+    if (seconds == 0) return FormatGeneralDate(day);
+    const long hour = static_cast<long>(seconds / 3600);
+    const long minute = static_cast<long>(seconds / 60 % 60);
+    const long second = static_cast<long>(seconds % 60);
+    const long hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return fmt::format("{} {}:{:02}:{:02} {}", FormatGeneralDate(day), hour12, minute, second,
+                       hour < 12 ? "AM" : "PM");
+}
+
+std::optional<LvDate::Date> ParseGeneralDate(std::string_view text) {
+    const std::optional<LvDate::DateTime> when = LvDate::ParseDateText(text);
+    if (!when) return std::nullopt;
+    return LvDate::DateOf(*when);
+}
+
+std::string ChartDayLabel(std::string_view date_text) {
+    const std::optional<LvDate::Date> day = ParseGeneralDate(date_text);
+    if (!day) return {};
+    return fmt::format("{}/{}", LvDate::MonthOf(*day), LvDate::DayOf(*day));
+}
+
+std::string FormatEngineDay(EngineTime day_start) {
+    using namespace std::chrono_literals;
+    const LvDate::DateTime local = EngineBinding::TimeToLocalDate(day_start);
+    return FormatGeneralDate(LvDate::DateOf(local + 12h));
+}
+
+long ChartPointCount(long limit, long rows, long maximum) {
+    const long points = std::min(rows, maximum);
+    return limit == -1 ? points : std::min(limit, points);
+}
+
+std::string FormatSecondsHms(std::int64_t seconds_currency) {
+    // Whole seconds first (halves to even), so 59.6 s reads 00:01:00 and never 00:00:00.
+    const std::int64_t total =
+        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(seconds_currency) / 10000.0));
+    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
+}
+
+void KeepTopPagesForSummary(std::vector<KeptTopPage> pages) {
+    if (pages.size() > kKeptTopPages) pages.resize(kKeptTopPages);
+    KeptPages() = std::move(pages);
+}
+
+std::vector<KeptTopPage> TakeSavedTopPages() {
+    std::vector<KeptTopPage> pages = std::move(KeptPages()).value_or(std::vector<KeptTopPage>{});
+    KeptPages().reset();
+    return pages;
+}
+
+void ClearSavedTopPages() {
+    KeptPages().reset();
+}
+
+bool HasSavedTopPages() {
+    return KeptPages().has_value();
+}
+
+}  // namespace LvUtils

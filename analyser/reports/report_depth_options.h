@@ -1,0 +1,22 @@
+// The two run options the engine applies to reports while it counts: the directory depth of Top
+// Directories (ClsRunOptions::TopDirectoriesDepth) and the most pages of a Path Analysis path
+// (ClsRunOptions::PathAnalysisDepth). The report classes never read them; the run controller sends
+// them once per run, after the engine's run has begun (it resets both then) and before the
+// reports are registered and the first line is read.
+#pragma once
+
+#include <cstdint>
+
+class ClsRunOptions;
+
+namespace ReportDepthOptions {
+
+// The ids of Report_SetOption_Long: the engine numbers of the two reports.
+inline constexpr std::int32_t kTopDirectoriesDepth = 15;
+inline constexpr std::int32_t kPathAnalysisDepth = 23;
+
+// Hands both depths to Engine::Current() (a negative depth is ignored by the engine, which keeps
+// its default).
+void Send(const ClsRunOptions& options);
+
+}  // namespace ReportDepthOptions

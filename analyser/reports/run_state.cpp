@@ -1,0 +1,21 @@
+#include "analyser/reports/run_state.h"
+
+#include <fmt/format.h>
+
+#include "analyser/common/text_codec.h"
+
+namespace RunState {
+
+std::string RunMarkOfTheWeb;
+
+std::string MarkOfTheWebFor(std::string_view full_url) {
+    const std::size_t length = TextCodec::ToCodePoints(full_url).size();
+    return fmt::format("({:04}){} ", (length + 10000) % 10000, full_url);
+}
+
+SummaryTotals& Summary() {
+    static SummaryTotals totals;
+    return totals;
+}
+
+}  // namespace RunState

@@ -1,0 +1,81 @@
+// The report host of the program: the report header from the open web site, the transforms
+// through its stylesheets and the chart templates of the program's roaming folder.
+#include <libxml/tree.h>
+
+#include <memory>
+
+#include "analyser/common/xml_utils.h"
+#include "analyser/reports/report_host.h"
+#include "analyser/reports/report_info.h"
+#include "analyser/reports/site_reports.h"
+#include "analyser/reports/xsl_transform.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/globals.h"
+
+namespace {
+
+std::string Dump(xmlDoc* doc, xmlNode* node) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) return {};
+    std::string text;
+    if (xmlNodeDump(buffer, doc, node, 0, 0) >= 0)
+        text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                    static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+std::string Content(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+class SiteReportHost final : public IReportHost {
+public:
+    ReportHead Head(const IReport& report, const ClsRunSettings& run,
+                    bool saved_from_url) override {
+        // The header is built once more by the one procedure that writes it, on a small
+        // document, and handed over as text.
+        ReportHead head;
+        const XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
+        xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), report, run);
+        if (saved_from_url) LvUtils::AddSavedFromUrl(doc.get());
+        for (xmlNode* node = doc->children; node != nullptr && node != info; node = node->next)
+            if (node->type == XML_COMMENT_NODE) head.saved_from_comment = Content(node);
+        for (xmlNode* child = info != nullptr ? info->children : nullptr; child != nullptr;
+             child = child->next)
+            if (child->type == XML_ELEMENT_NODE) head.general_xml += Dump(doc.get(), child);
+        return head;
+    }
+
+    bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
+                         const std::string& output_path, const IReport& report) override {
+        return LvUtils::TransformReport(document, format, output_path, report);
+    }
+
+    bool TransformNoData(const IReport& report, const ClsReportFormat& format,
+                         xmlDoc* document) override {
+        return XMLUtils::TransformNoData(report, format, document);
+    }
+
+    std::string RoamingFolderWithSlash() override {
+        const ClsSettings* settings = Globals::Settings();
+        return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
+    }
+
+    std::string ChartsFolderWithSlash() override { return SiteReports::ChartsFolderWithSlash(); }
+
+    void BeginReportRun() override { LvUtils::BeginReportRun(Globals::CurrentWebsite()); }
+};
+
+}  // namespace
+
+namespace SiteReports {
+
+void InstallReportHost() {
+    ReportHost::Install(std::make_shared<SiteReportHost>());
+}
+
+}  // namespace SiteReports

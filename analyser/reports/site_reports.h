@@ -1,0 +1,47 @@
+// SiteReports: the report framework's model bound to the open web site and the program settings:
+// where a run of the site goes, the site's report library and its page, the chart templates and
+// the user-agent and operating-system tables of the roaming folder. What the model classes take
+// as arguments, these read from Globals and the web site.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "analyser/reports/cls_run_library.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+
+class ClsSettings;
+class ClsWebsite;
+
+namespace SiteReports {
+
+// The site's reports folder, the program's CommonFiles (roaming folder + "CommonFiles") and the
+// run names the site's library records.
+[[nodiscard]] RunFolderPlace RunFolderPlaceFor(ClsWebsite& site, const ClsSettings& settings);
+// Commits the run in the open web site's reports folder; false without an open site.
+[[nodiscard]] bool CommitRun(ClsRunSettings& run);
+
+// The site as the library page shows it (title, home page, the run's mark of the web).
+[[nodiscard]] LibraryDomain DomainOf(const ClsWebsite& site);
+// The site's Reports-htm.xsl, its Reports.htm and its title.
+[[nodiscard]] LibraryPage LibraryPageOf(ClsWebsite& site);
+// Saves the site's library to its ReportSets.xml and renders its Reports.htm.
+bool CommitLibrary(ClsWebsite& site);
+bool UpdateLibraryToC(ClsWebsite& site);
+
+// The roaming folder + "Charts/" ("" before the settings exist).
+[[nodiscard]] std::string ChartsFolderWithSlash();
+bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_reports = {});
+
+// Makes the program's report host (report_host.h) the one the report classes use: headers from
+// the open web site, transforms through its stylesheets, chart templates of the roaming folder.
+// The program installs it at start-up.
+void InstallReportHost();
+
+// The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and
+// Path_OperatingSystemsXmlFile) handed to the engine.
+EngineBinding::TableLoad LoadUserAgents();
+EngineBinding::TableLoad LoadOperatingSystems();
+
+}  // namespace SiteReports

@@ -1,0 +1,33 @@
+#include "analyser/reports/stylesheet_problems.h"
+
+#include <set>
+
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+
+namespace StylesheetProblems {
+
+namespace {
+
+std::set<std::string>& Told() {
+    static std::set<std::string> told;
+    return told;
+}
+
+}  // namespace
+
+void Tell(const std::string& stylesheet_path, std::string_view error) {
+    if (!Told().insert(stylesheet_path).second) return;
+    (void)UiHooks::MessageBox(
+        "The following stylesheet could not be used:\n\n\t" + stylesheet_path + "\n\n" +
+            std::string(error) +
+            "\n\nTo install the standard stylesheets again, open the web site's properties, "
+            "choose the 'XSL Templates' tab and click 'Install XSL Files'.",
+        WinApi::vbOKOnly, WinApi::vbExclamation);
+}
+
+void Forget() {
+    Told().clear();
+}
+
+}  // namespace StylesheetProblems

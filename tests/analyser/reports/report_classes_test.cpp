@@ -1,0 +1,577 @@
+// The report classes on the frame: each of them, fed the rows of its fixture document by a fake
+// engine, writes that document (the contract with the stylesheets); the rules of the row loop,
+// the totals, the wrapping, the charts' points, the summary's gathering, hostile log text, and
+// the failures the frame absorbs and reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analyser/common/text_codec.h"
+#include "analyser/common/xml_utils.h"
+#include "analyser/reports/chart_model.h"
+#include "analyser/reports/cls_report_frame.h"
+#include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/report_document_reader.h"
+#include "analyser/reports/run_state.h"
+#include "tests/analyser/common/test_env.h"
+#include "tests/analyser/reports/fixture_engine.h"
+#include "tests/analyser/reports/report_classes_support.h"
+#include "tests/analyser/reports/report_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reports_test::Canonical;
+using reports_test::CapturedCharts;
+using reports_test::Count;
+using reports_test::FixtureEngine;
+using reports_test::LoadFile;
+using reports_test::LoadFixture;
+using reports_test::ReportClasses;
+using reports_test::ReportWorld;
+using reports_test::ScopedEngine;
+using reports_test::Text;
+
+// ---- The contract --------------------------------------------------------------------------
+
+struct Contract {
+    const char* id;
+    const char* totals_export;  // the engine's totals function, called exactly once
+};
+
+class ReportContract : public ReportClasses, public ::testing::WithParamInterface<Contract> {};
+
+TEST_P(ReportContract, WritesItsFixtureDocument) {
+    const Contract& row = GetParam();
+    const auto fixture = LoadFixture(row.id);
+    ASSERT_NE(fixture, nullptr) << row.id;
+    auto engine = std::make_shared<FixtureEngine>(fixture.get());
+    ScopedEngine scoped(engine);
+    if (std::string_view(row.id) == "SummaryData") {
+        // What the other reports of the run left behind.
+        SummaryTotals& totals = RunState::Summary();
+        totals.Hits = engine->totals["Hits"];
+        totals.PageViews = engine->totals["PageViews"];
+        totals.Visits = engine->totals["Visits"];
+        std::vector<LvUtils::KeptTopPage> pages;
+        for (xmlNode* result = XMLUtils::SelectSingleNode(xmlDocGetRootElement(fixture.get()),
+                                                          "/ReportInfo/Results/TopPages/Result");
+             result != nullptr; result = xmlNextElementSibling(result))
+            pages.push_back(
+                {.index = std::stoll(XMLUtils::GetAttribute(result, "Index", false)),
+                 .page_views =
+                     Count(std::stoll(XMLUtils::GetAttribute(result, "PageViews", false))),
+                 .visits = Count(std::stoll(XMLUtils::GetAttribute(result, "Visits", false))),
+                 .bytes = Count(std::stoll(XMLUtils::GetAttribute(result, "Bytes", false))),
+                 .url = XMLUtils::GetNodeText(result, "Uri2/Raw"),
+                 .split = XMLUtils::GetNodeText(result, "Uri2/Split")});
+        LvUtils::KeepTopPagesForSummary(std::move(pages));
+    }
+    if (std::string_view(row.id) == "TopLevelDomains") InstallDomainNames();
+    auto run = world.NewRun();
+    Saved(row.id, *run);
+    const auto written = LoadFile(XmlOf(*run, row.id));
+    ASSERT_NE(written, nullptr) << row.id << " wrote no well-formed document";
+    EXPECT_EQ(Canonical(written.get()), Canonical(fixture.get())) << row.id;
+    if (*row.totals_export != '\0') {
+        EXPECT_EQ(engine->CallsTo(row.totals_export).size(), 1U) << row.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ElevenReports, ReportContract,
+                         ::testing::Values(Contract{"TopUrls", "Report_TopContent_Totals"},
+                                           Contract{"TopPageViews", "Report_TopContent_Totals"},
+                                           Contract{"TopImages", "Report_TopContent_Totals"},
+                                           Contract{"TopDownloads", "Report_TopContent_Totals"},
+                                           Contract{"TopScripts", "ReportTopScripts_Totals"},
+                                           Contract{"TopMediaFiles", "Report_TopContent_Totals"},
+                                           Contract{"TopSupportFiles", "Report_TopContent_Totals"},
+                                           Contract{"EntryPages", "ReportEntryPages_Totals"},
+                                           Contract{"ExitPages", "ReportExitPages_Totals"},
+                                           Contract{"PagesViewedLongest",
+                                                    "ReportPagesViewedLongest_Totals"},
+                                           Contract{"SummaryData", ""}),
+                         [](const auto& info) { return std::string(info.param.id); });
+
+INSTANTIATE_TEST_SUITE_P(
+    PagesFilesTrafficAndTime, ReportContract,
+    ::testing::Values(Contract{"TopOtherFiles", "Report_TopContent_Totals"},
+                      Contract{"TopPrivateFiles", "Report_TopContent_Totals"},
+                      Contract{"TopWebServices", "Report_TopContent_Totals"},
+                      Contract{"TopAttacks", "Report_TopContent_Totals"},
+                      Contract{"TopDirectories", "Report_TopContent_Totals"},
+                      Contract{"PathAnalysis", "ReportPathAnalysis_Totals"},
+                      Contract{"TotalsByDay", "ReportTotalsByDay_Totals"},
+                      Contract{"TotalsByHour", "ReportTotalsByHour_Totals"},
+                      Contract{"TotalsByDayOfWeek", "ReportTotalsByDayOfWeek_Totals"},
+                      Contract{"PagesViewedShortest", "ReportPagesViewedShortest_Totals"},
+                      Contract{"BandwidthByFile", "ReportBandwidthByFile_Totals"},
+                      Contract{"BandwidthByDay", "ReportBandwidthByDay_Totals"},
+                      Contract{"BandwidthByHour", "ReportBandwidthByHour_Totals"},
+                      Contract{"BandwidthByContentType", "ReportBandwidthByContentType_Totals"},
+                      Contract{"VisitsSummary", "ReportVisitsSummary_InitResults"},
+                      Contract{"VisitsPerDay", "ReportVisitsPerDay_Totals"},
+                      Contract{"VisitDurations", ""}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ReferrersSearchVisitorsBrowsersErrors, ReportContract,
+    ::testing::Values(Contract{"Referrers", "ReportReferrers_Totals"},
+                      Contract{"OriginatingReferrers", "ReportOriginatingReferrers_Totals"},
+                      Contract{"ParasitePages", "ReportParasitePages_Totals"},
+                      Contract{"SearchPhrases", "ReportSearchPhrases_Totals"},
+                      Contract{"SearchEngines", "ReportSearchEngines_Totals"},
+                      Contract{"SearchProviders", "ReportSearchProviders_Totals"},
+                      Contract{"SearchEnginesPerPhrase", "ReportSearchEnginesPerPhrase_Totals"},
+                      Contract{"SearchProvidersPerPhrase", "ReportSearchProvidersPerPhrase_Totals"},
+                      Contract{"SearchPhrasesPerEngine", "ReportSearchPhrasesPerEngine_Totals"},
+                      Contract{"SearchPhrasesPerProvider", "ReportSearchPhrasesPerProvider_Totals"},
+                      Contract{"AllBrowserVersions", "ReportBrandVersions_Totals"},
+                      Contract{"InternetExplorerVersions", "ReportBrandVersions_Totals"},
+                      Contract{"FirefoxVersions", "ReportBrandVersions_Totals"},
+                      Contract{"MozillaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"GeckoVersions", "ReportBrandVersions_Totals"},
+                      Contract{"KhtmlVersions", "ReportBrandVersions_Totals"},
+                      Contract{"OperaVersions", "ReportBrandVersions_Totals"},
+                      Contract{"NetClrSupport", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemFamilies", "ReportBrandVersions_Totals"},
+                      Contract{"OperatingSystemsDetail", "ReportBrandVersions_Totals"},
+                      Contract{"VisitorDnsNames", "ReportVisitorDnsNames_Totals"},
+                      Contract{"TopLevelDomains", "ReportsDomains_Totals"},
+                      Contract{"PrimaryDomains", "ReportsDomains_Totals"},
+                      Contract{"SecondaryDomains", "ReportsDomains_Totals"},
+                      Contract{"UserAgentCategories", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UserAgentDetail", "ReportsUserAgents_TotalVisits"},
+                      Contract{"UnrecognizedUserAgents", "ReportsUserAgents_TotalVisits"},
+                      Contract{"BrowsersByBrand", "ReportBrowsersByBrand_Totals"},
+                      Contract{"BadUrls", "ReportBadUrls_Totals"},
+                      Contract{"Errors", "ReportErrors_Totals"},
+                      Contract{"ScriptErrors", "ReportScriptErrors_Totals"},
+                      Contract{"ErrorCodes", ""},
+                      Contract{"BadReferrersFromSearchEngines", "ReportBadReferrers_Totals"}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+TEST(ReportFactory, EveryReportHasAClassMadeWithItsRowAndDescription) {
+    int classes = 0;
+    for (const ReportRow& row : ReportTable::Rows()) {
+        if (row.make == nullptr) continue;
+        ++classes;
+        const auto report = EngineBinding::NewReport(row.id);
+        ASSERT_NE(report, nullptr) << row.id;
+        EXPECT_EQ(report->Id(), row.id);
+        EXPECT_EQ(report->Index(), row.index) << row.id;
+        EXPECT_TRUE(report->Selected()) << row.id;
+        EXPECT_EQ(report->Description().rfind("This report ", 0), 0U) << row.id;
+    }
+    EXPECT_EQ(classes, 61);  // every report has its class
+}
+
+// ---- Top URLs ------------------------------------------------------------------------------
+
+TEST_F(ReportClasses, TopUrlsSkipsRowsWithoutHitsAndTakesTheEngineTotals) {
+    auto engine = std::make_shared<FixtureEngine>();
+    const std::string long_url = "/catalogue/section/subsection/page.htm?id=12&lang=en";
+    engine->rows = {{"/a.htm", {{"Hits", Count(5)}, {"Visits", Count(2)}, {"Bytes", Count(70)}}},
+                    {"/b.htm", {{"Hits", 0}, {"Visits", Count(3)}, {"Bytes", Count(100)}}},
+                    {long_url, {{"Hits", Count(2)}, {"Visits", Count(1)}, {"Bytes", Count(9)}}}};
+    engine->totals = {{"Hits", Count(7)}, {"Visits", Count(6)}, {"Bytes", Count(179)}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    Saved("TopUrls", *run);
+    const auto doc = LoadFile(XmlOf(*run, "TopUrls"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/ResultsCount"), "2");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Visits"), "6") << "the engine's, not a sum";
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Bytes"), "179");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result[2]/@Index"), "2");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Raw"), long_url);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Split"),
+              "/catalogue/section/subsection/page.htm? id=12&lang=en");
+
+    XMLUtils::UrlWrapOn = false;
+    Saved("TopUrls", *run);
+    const auto unwrapped = LoadFile(XmlOf(*run, "TopUrls"));
+    EXPECT_EQ(Text(unwrapped.get(), "/ReportInfo/Results/Result[2]/Uri2/Split"), long_url);
+}
+
+TEST_F(ReportClasses, TopUrlsWithoutRowsGetsOnlyTheNoDataPage) {
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    ScopedEngine scoped(std::make_shared<FixtureEngine>());
+    auto run = world.NewRun(" 1  2  3 ");
+    auto report = Saved("TopUrls", *run);
+    const auto doc = LoadFile(XmlOf(*run, "TopUrls"));
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/ResultsCount"), "0");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Hits"), "0");
+    EXPECT_EQ(xmlChildElementCount(XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()),
+                                                              "/ReportInfo/Results")),
+              0U);
+
+    const ReportOutcome outcome = report->CreateReports();
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    const std::string page =
+        platform::read_file(FileOf(*run, ClsReportFormat::kHtml, "TopUrls.htm")).value_or("");
+    EXPECT_NE(page.find("no data returned"), std::string::npos) << page.substr(0, 400);
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kWord, "TopUrls.doc")));
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kCsv, "TopUrls.csv")));
+    EXPECT_TRUE(captured.charts.empty()) << "no chart";
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "TopUrls.png")));
+}
+
+// ---- Charts of the classes -------------------------------------------------------------------
+
+TEST_F(ReportClasses, TopScriptsChartsGoodAndBadHitsWithoutTheLeadingPoint) {
+    auto engine = std::make_shared<FixtureEngine>();
+    engine->rows = {{"/cgi-bin/form.cgi",
+                     {{"Hits", Count(5)},
+                      {"GoodHits", Count(3)},
+                      {"BadHits", Count(2)},
+                      {"Bytes", Count(4500)}}}};
+    engine->totals = {{"Hits", Count(5)}, {"GoodHits", Count(3)}, {"BadHits", Count(2)}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    auto report = Saved("TopScripts", *run);
+    const auto doc = LoadFile(XmlOf(*run, "TopScripts"));
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/@Hits"), "5");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/@GoodHits"), "3");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/@BadHits"), "2");
+
+    EXPECT_TRUE(report->CreateReports().ok);
+    ASSERT_EQ(captured.charts.size(), 1U);
+    const ChartModel& chart = captured.charts.front();
+    ASSERT_EQ(chart.Points(0).size(), 1U) << "no leading empty point";
+    ASSERT_EQ(chart.Points(1).size(), 1U);
+    EXPECT_EQ(chart.Points(0)[0].value, 3);
+    EXPECT_EQ(chart.Points(0)[0].label, "");
+    EXPECT_EQ(chart.Points(0)[0].color, ClsSeriesColors::DataPointRgb(1));
+    EXPECT_EQ(chart.Points(1)[0].value, 2);
+    EXPECT_EQ(chart.Points(1)[0].label, "3 / 2");
+    EXPECT_EQ(chart.Points(1)[0].color, chart.SeriesColor(1));
+    EXPECT_EQ(chart.Title(), "Top Scripts 7/1/2006 - 7/31/2006");
+    EXPECT_TRUE(chart.Finalized());
+}
+
+TEST_F(ReportClasses, PagesViewedLongestChartsMinutesLabelledAsHms) {
+    auto engine = std::make_shared<FixtureEngine>();
+    engine->rows = {{"/long.htm",
+                     {{"PageViews", Count(1)},
+                      {"TotalSeconds", Count(360000)},
+                      {"AverageSeconds", Count(360000)},
+                      {"MedianSeconds", Count(360000)}}},
+                    {"/page.htm",
+                     {{"PageViews", Count(2)},
+                      {"TotalSeconds", Count(180)},
+                      {"AverageSeconds", Count(90)},
+                      {"MedianSeconds", Count(90)}}}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    auto report = Saved("PagesViewedLongest", *run);
+    EXPECT_TRUE(report->CreateReports().ok);
+    ASSERT_EQ(captured.charts.size(), 1U);
+    const auto& points = captured.charts.front().Points(0);
+    ASSERT_EQ(points.size(), 3U) << "the blank point, then one per page";
+    EXPECT_EQ(points[0].value, 0);
+    EXPECT_EQ(points[1].value, 6000);
+    EXPECT_EQ(points[1].label, "100:00:00");
+    EXPECT_EQ(points[2].value, 1.5);
+    EXPECT_EQ(points[2].label, "00:01:30");
+}
+
+TEST_F(ReportClasses, EntryPagesAloneBeginsWithTheSavedFromUrlMark) {
+    auto engine = std::make_shared<FixtureEngine>(LoadFixture("EntryPages").get());
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    Saved("EntryPages", *run);
+    Saved("ExitPages", *run);
+    const auto entry = LoadFile(XmlOf(*run, "EntryPages"));
+    const auto exit = LoadFile(XmlOf(*run, "ExitPages"));
+    ASSERT_TRUE(entry && exit);
+    ASSERT_EQ(entry->children->type, XML_COMMENT_NODE);
+    EXPECT_EQ(reports_test::NodeContent(entry->children),
+              "saved from url=(0023)http://www.example.com/");
+    EXPECT_EQ(Text(entry.get(), "/ReportInfo/General/Domain/SavedFromUrl"),
+              "http://www.example.com/");
+    ASSERT_EQ(exit->children->type, XML_COMMENT_NODE);
+    EXPECT_EQ(reports_test::NodeContent(exit->children),
+              "Generated by Logvane 2006, do not edit by hand!");
+    EXPECT_EQ(XMLUtils::SelectSingleNode(xmlDocGetRootElement(exit.get()),
+                                         "/ReportInfo/General/Domain/SavedFromUrl"),
+              nullptr);
+    EXPECT_EQ(Text(entry.get(), "/ReportInfo/Totals/Visits"),
+              Text(exit.get(), "/ReportInfo/Totals/Visits"));
+}
+
+// ---- Summary data ----------------------------------------------------------------------------
+
+TEST_F(ReportClasses, SummaryGathersTheRunAndNeverAnotherRunsPages) {
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    auto engine = std::make_shared<FixtureEngine>(LoadFixture("TopUrls").get());
+    engine->summary = {
+        {1, Count(15)}, {2, Count(10)}, {3, Count(5)}, {4, Count(41)}, {5, Count(20)}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun(" 1  2  3 ");
+    Saved("TopPageViews", *run);  // 40 rows: the first ten are kept
+    SummaryTotals& totals = RunState::Summary();
+    totals.Hits = Count(4521);  // what Totals By Day Of Week and Visits Summary leave
+    totals.PageViews = Count(987);
+    totals.Visits = Count(234);
+    auto summary = Saved("SummaryData", *run);
+    const auto doc = LoadFile(XmlOf(*run, "SummaryData"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Days"), "31");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Hits"), "4521");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/Visitors"), "15");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/AverageVisitDuration"), "41");
+    xmlNode* last = xmlLastElementChild(
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/Totals"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(last->name), "ResultsCount");
+    EXPECT_EQ(reports_test::NodeContent(last), "10");
+    EXPECT_EQ(xmlChildElementCount(XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()),
+                                                              "/ReportInfo/Results/TopPages")),
+              10U);
+    EXPECT_EQ(RunState::Summary().VisitorsOnce, Count(10));
+
+    EXPECT_TRUE(summary->CreateReports().ok);
+    EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "SummaryData.htm")));
+    EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kWord, "SummaryData.doc")));
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kCsv, "SummaryData.csv")));
+    ASSERT_FALSE(captured.charts.empty());
+    const auto& bars = captured.charts.front().Points(0);
+    ASSERT_EQ(bars.size(), 4U) << "the template's four bars";
+    EXPECT_EQ(bars[0].label, "Hits");
+    EXPECT_EQ(bars[0].value, 4521);
+    EXPECT_EQ(bars[3].label, "Visitors");
+    EXPECT_EQ(bars[3].value, 15);
+
+    // Run A saved Top Page Views but no summary; run B saves a summary without Top Page Views.
+    Saved("TopPageViews", *run);
+    EngineBinding::ResetSummaryTotals();
+    auto next_run = world.NewRun();
+    Saved("SummaryData", *next_run);
+    const auto next = LoadFile(XmlOf(*next_run, "SummaryData"));
+    EXPECT_EQ(xmlChildElementCount(XMLUtils::SelectSingleNode(xmlDocGetRootElement(next.get()),
+                                                              "/ReportInfo/Results/TopPages")),
+              0U);
+    EXPECT_EQ(Text(next.get(), "/ReportInfo/Totals/Hits"), "0");
+}
+
+TEST_F(ReportClasses, SummaryRewrapsKeptPagesFromTheirTrimmedUrl) {
+    ScopedEngine scoped(std::make_shared<FixtureEngine>());
+    const std::string padded = " /shop/catalogue/section/books/children/item.htm ";
+    LvUtils::KeepTopPagesForSummary({{.index = 1, .url = padded, .split = padded},
+                                     {.index = 2, .url = "   ", .split = "kept as written"}});
+    auto run = world.NewRun();
+    Saved("SummaryData", *run);
+    const auto doc = LoadFile(XmlOf(*run, "SummaryData"));
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/TopPages/Result[1]/Uri2/Raw"), padded);
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/TopPages/Result[1]/Uri2/Split"),
+              "/shop/catalogue/section/books/children/ item.htm");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/TopPages/Result[2]/Uri2/Split"),
+              "kept as written");
+}
+
+// ---- Bad input -------------------------------------------------------------------------------
+
+TEST_F(ReportClasses, HostileLogTextGivesAWellFormedDocument) {
+    // The bytes of the log: not UTF-8, so the binding reads them as Latin-1.
+    const std::string bytes =
+        "/a]]>b<&c\x01"
+        "d\xE9.htm\r]]>";
+    const std::string text = TextCodec::BytesToText(bytes);
+    auto engine = std::make_shared<FixtureEngine>();
+    engine->rows = {{text, {{"Hits", Count(1)}, {"Visits", Count(1)}, {"Bytes", Count(1)}}}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    Saved("TopUrls", *run);
+    const auto doc = LoadFile(XmlOf(*run, "TopUrls"));
+    ASSERT_NE(doc, nullptr) << platform::read_file(XmlOf(*run, "TopUrls")).value_or("");
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/Uri2/Raw"), TextCodec::XmlSafeText(text));
+    EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/Uri2/Raw"),
+              "/a]]>b<&cd\xC3\xA9.htm\r]]>");
+}
+
+// ---- What the frame absorbs and reports ------------------------------------------------------
+
+class ThrowingEngine : public FixtureEngine {
+public:
+    std::optional<TopContentRow> Report_TopContent_NextResult(std::int32_t) override {
+        throw std::runtime_error("the engine went away");
+    }
+};
+
+TEST_F(ReportClasses, AFailingSaveIsReportedAndKeepsTheOldFile) {
+    auto run = world.NewRun();
+    ASSERT_TRUE(platform::write_file_atomic(XmlOf(*run, "TopUrls"), "<old/>"));
+    auto engine = std::make_shared<ThrowingEngine>();
+    engine->rows.resize(1);
+    ScopedEngine scoped(engine);
+    auto report = EngineBinding::NewReport("TopUrls");
+    report->InitRun(*run);
+    const ReportOutcome outcome = report->SaveAnalysisToDisk();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("the engine went away"), std::string::npos) << outcome.error;
+    EXPECT_EQ(platform::read_file(XmlOf(*run, "TopUrls")), "<old/>");
+    for (const auto& entry : fs::directory_iterator(run->Path_XmlSubFolderWithSlash()))
+        EXPECT_EQ(entry.path().filename(), "TopUrls.xml") << "nothing left behind";
+
+    fs::remove_all(run->Path_XmlSubFolderWithSlash());
+    ScopedEngine other(std::make_shared<FixtureEngine>());
+    const ReportOutcome no_folder = report->SaveAnalysisToDisk();
+    EXPECT_FALSE(no_folder.ok);
+    EXPECT_NE(no_folder.error.find("XML"), std::string::npos) << no_folder.error;
+}
+
+TEST_F(ReportClasses, AnUnreadableFileIsReportedNotRenderedAsNoData) {
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    auto run = world.NewRun();
+    auto report = EngineBinding::NewReport("TopImages");
+    report->InitRun(*run);
+    ASSERT_TRUE(platform::write_file_atomic(XmlOf(*run, "TopImages"), "<ReportInfo><Tot"));
+    const ReportOutcome outcome = report->CreateReports();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("TopImages.xml"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm")));
+    EXPECT_EQ(platform::read_file(XmlOf(*run, "TopImages")), "<ReportInfo><Tot") << "kept";
+
+    fs::remove(XmlOf(*run, "TopImages"));
+    EXPECT_FALSE(report->CreateReports().ok) << "a missing file too";
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm")));
+}
+
+TEST_F(ReportClasses, AFailedChartExportIsDrawnAgainForTheNextFormat) {
+    ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
+    auto run = world.NewRun(" 1  2 ");
+    auto report = Saved("TopImages", *run);
+    captured.fail_next = true;
+    EXPECT_TRUE(report->CreateReports().ok);
+    ASSERT_EQ(captured.paths.size(), 2U) << "HTML failed, so Word draws its own";
+    EXPECT_EQ(captured.paths[0], FileOf(*run, ClsReportFormat::kHtml, "TopImages.png"));
+    EXPECT_EQ(captured.paths[1], FileOf(*run, ClsReportFormat::kWord, "TopImages.png"));
+    EXPECT_FALSE(fs::exists(captured.paths[0]));
+    EXPECT_TRUE(fs::exists(captured.paths[1]));
+}
+
+TEST_F(ReportClasses, AChartIsDrawnOnceAndCopiedIntoTheOtherFormat) {
+    ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
+    auto run = world.NewRun(" 1  2  3 ");
+    auto report = Saved("TopImages", *run);
+    EXPECT_TRUE(report->CreateReports().ok);
+    ASSERT_EQ(captured.charts.size(), 1U);
+    EXPECT_EQ(platform::read_file(FileOf(*run, ClsReportFormat::kWord, "TopImages.png")), "PNG");
+    EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kCsv, "TopImages.png")));
+    const auto& points = captured.charts.front().Points(0);
+    ASSERT_EQ(points.size(), 7U) << "the blank point and six rows";
+    EXPECT_EQ(points[1].value, 980);
+    EXPECT_EQ(points[1].label, "/products/item1.htm/products/item1.htm") << "Raw, then Split";
+    EXPECT_EQ(points[6].color, ClsSeriesColors::DataPointRgb(6));
+}
+
+TEST_F(ReportClasses, AMissingTemplateStillGivesAPictureWithTheMessage) {
+    fs::remove(world.ChartsFolder() + "TopImages.tee");
+    ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
+    auto run = world.NewRun(" 1  2 ");
+    auto report = Saved("TopImages", *run);
+    EXPECT_TRUE(report->CreateReports().ok);
+    ASSERT_EQ(captured.charts.size(), 1U);
+    const std::vector<std::string> lines = captured.charts.front().MessageLines();
+    ASSERT_EQ(lines.size(), 10U);
+    EXPECT_EQ(lines[0], "Error!");
+    EXPECT_EQ(lines[5], "  Charts/TopImages.tee");
+    EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kWord, "TopImages.png")));
+}
+
+// ---- Loading only the rows the pages show
+// --------------------------------------------------------
+
+TEST(ReportDocumentReader, CutsResultsToTheRowsAsked) {
+    common_test::TempDir dir;
+    const std::string path = dir.str("TopUrls.xml");
+    ASSERT_TRUE(fs::copy_file(LV_REPORTS_TEST_DATA "/reports/TopUrls.xml", path));
+    std::string error;
+    const auto cut = ReportDocumentReader::Load(path, 25, error);
+    ASSERT_NE(cut, nullptr) << error;
+    const auto whole = ReportDocumentReader::Load(path, -1, error);
+    ASSERT_NE(whole, nullptr) << error;
+    xmlNode* cut_results =
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(cut.get()), "/ReportInfo/Results");
+    EXPECT_EQ(xmlChildElementCount(cut_results), 25U);
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/Results/Result[25]/Uri2/Split"),
+              Text(whole.get(), "/ReportInfo/Results/Result[25]/Uri2/Split"));
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/Totals/ResultsCount"), "40") << "the totals stay";
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
+    EXPECT_EQ(XMLUtils::GetAttribute(xmlDocGetRootElement(cut.get()), "Version", false), "1");
+    EXPECT_EQ(xmlChildElementCount(XMLUtils::SelectSingleNode(xmlDocGetRootElement(whole.get()),
+                                                              "/ReportInfo/Results")),
+              40U);
+
+    ASSERT_TRUE(platform::write_file_atomic(path, "<ReportInfo><Totals>"));
+    EXPECT_EQ(ReportDocumentReader::Load(path, 25, error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReportDocumentReader::Load(dir.str("missing.xml"), -1, error), nullptr);
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST_F(ReportClasses, APageIsTheSameWhetherTheRowsItDoesNotShowWereLoaded) {
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopUrls").get()));
+    auto html_only = world.NewRun(" 1 ", 10);  // the 30 rows after the 25 charted ones are left
+    auto with_csv = world.NewRun(" 1  3 ", 10);
+    EXPECT_TRUE(Saved("TopUrls", *html_only)->CreateReports().ok);
+    EXPECT_TRUE(Saved("TopUrls", *with_csv)->CreateReports().ok);
+    const auto page = [](const ClsRunSettings& run) {
+        return platform::read_file(FileOf(run, ClsReportFormat::kHtml, "TopUrls.htm"))
+            .value_or("no page");
+    };
+    EXPECT_EQ(page(*html_only), page(*with_csv));
+    EXPECT_NE(page(*html_only).find("/products/item10.htm"), std::string::npos);
+    ASSERT_EQ(captured.charts.size(), 2U);
+    EXPECT_EQ(captured.charts[0].Points(0), captured.charts[1].Points(0));
+}
+
+// ---- Stylesheet parameters -------------------------------------------------------------------
+
+class ProbedParameters : public ReportClasses {
+protected:
+    // The HTML page of TopImages rendered through a stylesheet that prints its parameters.
+    std::string Probe(std::int32_t results_count, bool charts) {
+        world.InstallStylesheet(LV_REPORTS_TEST_DATA "/report-transforms/params.xsl",
+                                "TopImages-htm.xsl");
+        ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
+        auto run = world.NewRun(" 1 ", results_count, charts);
+        auto report = Saved("TopImages", *run);
+        EXPECT_TRUE(report->CreateReports().ok);
+        return platform::read_file(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm"))
+            .value_or("");
+    }
+};
+
+TEST_F(ProbedParameters, RowsCountAndIncludeChart) {
+    EXPECT_NE(Probe(25, true).find("rows=25;chart=1"), std::string::npos);
+    EXPECT_NE(Probe(-1, true).find("rows=6;chart=1"), std::string::npos) << "the file's count";
+    EXPECT_NE(Probe(-1, false).find("rows=6;chart=0"), std::string::npos);
+    captured.fail_next = true;
+    EXPECT_NE(Probe(10, true).find("rows=10;chart=0"), std::string::npos)
+        << "no picture, no chart box";
+}
+
+TEST_F(ReportClasses, AllRowsWithoutAResultsCountAsksForEveryRow) {
+    auto run = world.NewRun(" 1 ", -1);
+    auto report = EngineBinding::NewReport("EntryPages");
+    report->InitRun(*run);
+    ASSERT_TRUE(platform::write_file_atomic(XmlOf(*run, "EntryPages"),
+                                            "<ReportInfo><Totals/><Results/></ReportInfo>"));
+    report->LoadAnalysisFromDisk();
+    XslParameters parameters;
+    report->AddParameters(parameters, ClsReportFormat::Standard(ClsReportFormat::kCsv));
+    ASSERT_NE(parameters.Find("RowsCount"), nullptr);
+    EXPECT_EQ(*parameters.Find("RowsCount"), "999999");
+    EXPECT_EQ(*parameters.Find("IncludeChart"), "1") << "charts on; CSV carries none";
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// What the template pages need in a test: a fresh program state, the real engine bound and the
+// built template library standing in for the installed one, a web site with a folder, and the
+// program's questions and messages answered by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyser/common/i_engine.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/reports/engine_library.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "tests/analyser/site/site_test_support.h"
+#include "tests/analyser/widgets/qt_app.h"
+
+namespace reports_ui_test {
+
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        std::string error;
+        std::shared_ptr<IEngine> engine = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
+        ASSERT_NE(engine, nullptr) << error;
+        Engine::SetCurrent(engine);
+        site_ = std::make_unique<ClsWebsite>(Globals::Settings());
+        site_->Title = "Example Shop";
+        site_->SetId("Website1");
+        UiHooks::SetMessageBox([this](std::string_view prompt, int buttons, int icon,
+                                      std::string_view, std::string_view) {
+            shown.emplace_back(std::string(prompt), icon);
+            return buttons == 0 ? 1 : answer;
+        });
+        UiHooks::SetOpenUrl([this](std::string_view url) { opened.emplace_back(url); });
+    }
+    void TearDown() override {
+        UiHooks::SetMessageBox(nullptr);
+        UiHooks::SetOpenUrl(nullptr);
+        Engine::SetCurrent(nullptr);
+    }
+
+    site_test::ProgramState state_;
+    common_test::ScopedEnv library_{"LV_LV2RES_PATH", LV2RES_LIBRARY_PATH};
+    std::unique_ptr<ClsWebsite> site_;
+    // What the questions answer (1 OK, 2 Cancel); every box shown, with its icon.
+    int answer = 1;
+    std::vector<std::pair<std::string, int>> shown;
+    std::vector<std::string> opened;
+};
+
+}  // namespace reports_ui_test

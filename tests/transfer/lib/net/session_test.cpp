@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "log_capture.h"
+#include "net/kt_session.h"
+#include "net_test_util.h"
+
+namespace {
+
+TEST(ConnectorTest, EchoRoundTripThroughOwnListener) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    ASSERT_NE(port, 0);
+    nettest::TestConnector client;
+    client.set_informer(&informer);
+    ASSERT_TRUE(client.open(port));
+    std::string big(300000, 'x');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(client.send_raw_all(big.data(), big.size()));
+    ASSERT_TRUE(client.inbox.wait_size(big.size()));
+    EXPECT_EQ(client.inbox.data(), big);
+    EXPECT_TRUE(informer.has_line("Connecting ( 127.0.0.1 => ip: 127.0.0.1, port: "));
+    EXPECT_TRUE(informer.has_line("Connected (127.0.0.1:" + std::to_string(port) + ")"));
+    client.close_all();
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
+}
+
+TEST(ConnectorTest, InvalidDestinationNamesItsText) {
+    nettest::RecordingInformer informer;
+    nettest::TestConnector client;
+    client.set_informer(&informer);
+    KT_InetAddr local;
+    const KT_InetAddr bad(&client, KT_String(u"no-such-host.invalid"), KT_Port(21));
+    EXPECT_FALSE(client.connect(local, bad, nullptr));
+    EXPECT_TRUE(client.err());
+    EXPECT_EQ(client.last_err(), "Invalid destination address no-such-host.invalid.");
+    EXPECT_FALSE(client.connect(local, KT_InetAddr(), nullptr));
+    EXPECT_TRUE(informer.has_line("Invalid address."));
+}
+
+TEST(ConnectorTest, RefusedConnectionFailsWithCode) {
+    nettest::TestConnector client;
+    const std::uint16_t closed_port = []() {
+        nettest::EchoListener l;
+        return l.start_local();
+    }();
+    EXPECT_FALSE(client.open(closed_port));
+    EXPECT_NE(client.last_err().find("couldn't connect to"), std::string::npos)
+        << client.last_err();
+}
+
+TEST(ConnectorTest, LocalAddressFilledWhenNotBound) {
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    nettest::TestConnector client;
+    KT_InetAddr local;
+    const KT_InetAddr dst(&client, KT_String(u"127.0.0.1"), KT_Port(port));
+    ASSERT_TRUE(client.connect(local, dst, nullptr));
+    EXPECT_TRUE(local.valid());
+    EXPECT_NE(local.port(), 0);
+    EXPECT_EQ(u8(local.numeric()), "127.0.0.1");
+}
+
+TEST(ListenerTest, SystemChosenPortKnownWhenListening) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    listener.set_informer(&informer);
+    const std::uint16_t port = listener.start_local();
+    EXPECT_NE(port, 0);
+    EXPECT_TRUE(informer.has_line(
+        "Listening (127.0.0.1 => ip: 127.0.0.1, port: " + std::to_string(port) + ")"));
+}
+
+// A listener without the multi-session flag ends on a second connection while one runs.
+TEST(ListenerTest, SecondConnectionWithoutMultiSessionEndsListener) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    listener.set_multi_session(false);
+    listener.set_informer(&informer);
+    const std::uint16_t port = listener.start_local();
+    nettest::TestConnector a;
+    nettest::TestConnector b;
+    ASSERT_TRUE(a.open(port));
+    ASSERT_TRUE(a.send_raw_all("x", 1));
+    ASSERT_TRUE(a.inbox.wait_size(1));
+    KT_InetAddr local;
+    (void)b.connect(local, KT_InetAddr(&b, KT_String(u"127.0.0.1"), KT_Port(port)), nullptr);
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("Listener error"); }));
+}
+
+// The peer closes without sending: "FIN received", no error, the owner's count back to 0.
+TEST(SessionTest, PeerCloseEndsWithoutError) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    nettest::TestConnector client;
+    client.set_informer(&informer);
+    ASSERT_TRUE(client.open(port));
+    EXPECT_EQ(client.running_sessions(), 1u);
+    // Closed before the listener took the connection, the peer would see a reset instead.
+    ASSERT_TRUE(nettest::eventually([&] { return listener.running_sessions() == 1; }));
+    listener.close_all();
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
+    EXPECT_TRUE(informer.has_line("FIN received"));
+    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+    EXPECT_FALSE(client.err());
+}
+
+// Bytes queued just before the shutdown request still reach the peer before the close.
+TEST(SessionTest, ShutdownFlushesPendingOutput) {
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    nettest::TestConnector client;
+    ASSERT_TRUE(client.open(port));
+    const std::string data(2 * 1024 * 1024, 'q');
+    KT_Session* s = client.first_session();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->send(data.data(), data.size()));
+    s->shutdown();
+    ASSERT_TRUE(client.inbox.wait_size(data.size(), 10000)) << client.inbox.data().size();
+    EXPECT_EQ(client.inbox.data().size(), data.size());
+}
+
+class FailingInitSession : public nettest::CollectSession {
+public:
+    using CollectSession::CollectSession;
+    static inline std::atomic<int> processed{0};
+
+protected:
+    bool init() override { return false; }
+    bool process_in(KT_Stream& in, KT_Stream& out) override {
+        ++processed;
+        return CollectSession::process_in(in, out);
+    }
+};
+
+class FailingInitConnector : public nettest::TestConnector {
+public:
+    ~FailingInitConnector() override { close_all(); }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<FailingInitSession>(s, this, peer, inbox);
+    }
+};
+
+TEST(SessionTest, FailedInitEndsBeforeAnyInput) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    FailingInitConnector client;
+    client.set_informer(&informer);
+    KT_InetAddr local;
+    ASSERT_TRUE(client.connect(local, KT_InetAddr(&client, KT_String(u"127.0.0.1"), KT_Port(port)),
+                               nullptr));
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
+    EXPECT_TRUE(client.err());
+    EXPECT_EQ(FailingInitSession::processed.load(), 0);
+    EXPECT_EQ(client.running_sessions(), 0u);
+}
+
+TEST(SessionTest, CloseAllWithoutSessionsOnlyStops) {
+    nettest::TestConnector client;
+    client.close_all();
+    EXPECT_TRUE(client.stopped());
+    EXPECT_FALSE(client.wait_session()) << "a stopped thread does not wait";
+}
+
+TEST(SessOptsTest, SaveLoadAndParams) {
+    KT_SessOpts a;
+    KT_SessOpts ref;
+    a.set_buff_send(64);
+    a.set_no_delay(true);
+    KT_Stream out(64);
+    ASSERT_TRUE(a.save(out, ref));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), out.length()),
+              "SET BUFF_SEND 64\nSET NO_DELAY YES\n");
+    KT_SessOpts b;
+    bool known = false;
+    EXPECT_TRUE(b.load(KT_String(u"BUFF_RECV"), KT_String(u"48"), known));
+    EXPECT_TRUE(known);
+    EXPECT_EQ(b.buff_recv(), 48u);
+    EXPECT_FALSE(b.load(KT_String(u"USE_IPV6"), KT_String(u"maybe"), known));
+    KT_SessOpts c;
+    c.set_params(a, KT_OPT_ASCII);
+    EXPECT_EQ(c.buff_send(), 24u) << "low-level values only with their bit";
+    c.set_params(a, KT_OPT_LOW_LEVEL);
+    EXPECT_EQ(c.buff_send(), 64u);
+    EXPECT_TRUE(c.no_delay());
+}
+
+}  // namespace
+
+namespace {
+
+class ReportingSession : public nettest::CollectSession {
+public:
+    ReportingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer,
+                     nettest::Inbox& inbox)
+        : CollectSession(s, owner, peer, inbox) {
+        set_report(kReportRun | kReportSpeed);
+    }
+
+protected:
+    bool process_in(KT_Stream& in, KT_Stream& out) override {
+        (void)CollectSession::process_in(in, out);
+        return false;  // the first input fails the session
+    }
+};
+
+class ReportingConnector : public nettest::TestConnector {
+public:
+    ~ReportingConnector() override { close_all(); }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<ReportingSession>(s, this, peer, inbox);
+    }
+};
+
+// Statistics: running at the start, flags 2 and zero counts after a failure; the totals of the
+// process (identifier 0) come back to the empty record when the last session ended.
+TEST(SessionTest, InformationAndTotals) {
+    nettest::RecordingInformer informer;
+    KT_Session::set_main_inf(&informer);
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    {
+        ReportingConnector client;
+        client.set_informer(&informer);
+        client.set_id(42);
+        ASSERT_TRUE(client.open(port));
+        ASSERT_TRUE(client.send_raw_all("x", 1));
+        ASSERT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+        EXPECT_TRUE(client.err());
+        listener.close_all();
+    }
+    EXPECT_TRUE(nettest::eventually([] { return KT_Session::sess_count() == 0; }));
+    KT_Session::set_main_inf(nullptr);
+    std::vector<KT_SessInfo> own;
+    bool zero_totals = false;
+    for (const auto& [id, info] : informer.infos()) {
+        if (id == 42) own.push_back(info);
+        if (id == 0 && info == KT_SessInfo()) zero_totals = true;
+    }
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_TRUE(own.front().running());
+    EXPECT_EQ(own.back().flags(), KT_SessInfo::kError);
+    EXPECT_EQ(own.back().trans_in(), 0);
+    EXPECT_TRUE(zero_totals);
+}
+
+}  // namespace

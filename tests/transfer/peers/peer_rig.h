@@ -1,0 +1,97 @@
+// The rig for real peers in tests: a server from Debian's packages started for one test on
+// 127.0.0.1. It writes the peer's configuration into a temporary folder, takes a free port,
+// starts the program with posix_spawn (standard output and error into "peer.log" of the folder),
+// waits until the port accepts connections, and stops the peer at the end (SIGTERM, then
+// SIGKILL). When the test failed, the folder and the log stay and the log's tail is printed.
+//
+// A peer that cannot start (not installed, no root where it needs root, a port that never
+// opens) fails the test under CI=true and skips it elsewhere, with the reason:
+//
+//   peers::PeerSpec spec{.name = "tinyproxy", .argv = {"/usr/bin/tinyproxy", "-d", "-c",
+//   "{dir}/t.conf"},
+//                        .files = {{"t.conf", "Port {port}\nListen 127.0.0.1\n"}}};
+//   PEER_START(proxy, spec);
+//   connect to proxy->port() ...
+//
+// Placeholders in arguments and files: {dir} (the folder), {port} (the peer's port), and any
+// {name} of PeerSpec::vars.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace peers {
+
+struct PeerSpec {
+    std::string name;
+    std::vector<std::string> argv{};  // argv[0] is the program's absolute path
+    std::vector<std::pair<std::string, std::string>> files{};  // name in the folder, content
+    std::map<std::string, std::string> vars{};
+    bool needs_root = false;
+    unsigned start_timeout_ms = 10000;
+};
+
+class Peer {
+public:
+    // Null with the reason in `why` when the peer could not be started.
+    static std::unique_ptr<Peer> start(const PeerSpec& spec, std::string& why);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    const std::string& dir() const { return dir_; }
+    pid_t pid() const { return pid_; }
+    // The peer's log so far ("peer.log" and any log file the configuration names).
+    std::string log() const;
+    // Stops the peer now (the destructor does it otherwise).
+    void stop();
+
+private:
+    Peer() = default;
+
+    std::string name_;
+    std::string dir_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// True under CI=true: a peer that cannot start is then a failure, not a skip.
+bool in_ci();
+// A port on 127.0.0.1 that nothing listens on now.
+std::uint16_t free_port();
+// A new private folder under $TMPDIR (or /tmp).
+std::string temp_dir(const std::string& tag);
+void remove_tree(const std::string& dir);
+// "{key}" replaced by each value.
+std::string expand(std::string text, const std::map<std::string, std::string>& vars);
+// Whether a program exists and can be run.
+bool have_program(const std::string& path);
+// Runs a program to its end (posix_spawn, no shell); its exit status, -1 when it did not run.
+int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
+// A local account with this password for peers that check system users (dante); needs root.
+bool ensure_account(const std::string& user, const std::string& password, std::string& why);
+// Waits until 127.0.0.1:port accepts a connection.
+bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid);
+
+}  // namespace peers
+
+// Starts a peer into `var` (a std::unique_ptr<peers::Peer>), or fails (CI) or skips the test.
+#define PEER_START(var, spec)                                    \
+    std::string var##_why;                                       \
+    auto var = ::peers::Peer::start((spec), var##_why);          \
+    if (!var) {                                                  \
+        if (::peers::in_ci()) {                                  \
+            FAIL() << "peer did not start: " << var##_why;       \
+        } else {                                                 \
+            GTEST_SKIP() << "peer did not start: " << var##_why; \
+        }                                                        \
+    }

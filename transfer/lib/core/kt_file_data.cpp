@@ -1,0 +1,115 @@
+#include "core/kt_file_data.h"
+
+#include <iterator>
+#include <mutex>
+
+#include "core/kt_stat.h"
+#include "core/kt_storage.h"
+
+bool KT_DsId::write_bin(KT_Storage& storage) const {
+    KT_Stat st(storage.write_le(type) && storage.write_le(subtype), KT_STAT_AT);
+    if (st) st = name1.write_bin(storage) && name2.write_bin(storage) && name3.write_bin(storage);
+    return st;
+}
+
+bool KT_DsId::read_bin(KT_Storage& storage) {
+    KT_DsId read;
+    KT_Stat st(storage.read_le(read.type) && storage.read_le(read.subtype), KT_STAT_AT);
+    if (st) {
+        st = read.name1.read_bin(storage) && read.name2.read_bin(storage) &&
+             read.name3.read_bin(storage);
+    }
+    if (st) *this = read;
+    return st;
+}
+
+KT_FileData::~KT_FileData() = default;
+
+std::unique_ptr<KT_FileData> KT_FileData::clone() const {
+    return std::make_unique<KT_FileData>(*this);
+}
+
+KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, std::int64_t size,
+                               const KT_String& accf, const KT_String& owner,
+                               const KT_String& group, const KT_Time& time, const KT_String& lnk,
+                               const KT_String& tag) {
+    name_ = name;
+    tm_text_ = tm_text;
+    size_ = size;
+    accf_ = accf;
+    owner_ = owner;
+    group_ = group;
+    time_ = time;
+    lnk_ = lnk;
+    tag_ = tag;
+}
+
+std::unique_ptr<KT_FileData> KT_FileDataExt::clone() const {
+    return std::make_unique<KT_FileDataExt>(*this);
+}
+
+KT_FileTreeNode::KT_FileTreeNode(bool case_sensitive, const KT_FileData& data,
+                                 KT_TREE_NODE_STAT status)
+    : case_sensitive_(case_sensitive), data_(data.clone()), status_(status) {}
+
+KT_FileTreeNode::~KT_FileTreeNode() = default;
+
+// ---- time formats of file lists
+// ------------------------------------------------------------------
+
+namespace {
+
+struct TmForms {
+    std::mutex lock;
+    unsigned sel = 0;
+    KT_String custom;
+};
+
+TmForms& tm_forms() {
+    static TmForms forms;
+    return forms;
+}
+
+struct TmFormRow {
+    const char16_t* format;
+    const char16_t* example;
+};
+
+constexpr TmFormRow kTmFormRows[] = {
+    {u"%c", u"Short representation (OS specific)"},
+    {u"%#c", u"Long representation (OS specific)"},
+    {u"%H:%M:%S %d.%m.%y", u"23:59:59 31.12.06"},
+    {u"%H:%M:%S %d.%m.%Y", u"23:59:59 31.12.2006"},
+    {u"%H:%M:%S %m/%d/%y", u"23:59:59 12/31/06"},
+    {u"%m/%d/%y %I:%M:%S %p", u"12/31/06 11:59:59 PM"},
+};
+
+}  // namespace
+
+unsigned KT_FileData::tm_form_sel() {
+    std::lock_guard guard(tm_forms().lock);
+    return tm_forms().sel;
+}
+
+void KT_FileData::set_tm_form_sel(unsigned index) {
+    std::lock_guard guard(tm_forms().lock);
+    tm_forms().sel = index < kTmForms ? index : 0;
+}
+
+KT_String KT_FileData::tm_form(unsigned index) {
+    return index < std::size(kTmFormRows) ? KT_String(kTmFormRows[index].format) : KT_String();
+}
+
+KT_String KT_FileData::tm_form_descr(unsigned index) {
+    return index < std::size(kTmFormRows) ? KT_String(kTmFormRows[index].example) : KT_String();
+}
+
+KT_String KT_FileData::tm_form_custom() {
+    std::lock_guard guard(tm_forms().lock);
+    return tm_forms().custom;
+}
+
+void KT_FileData::set_tm_form_custom(const KT_String& format) {
+    std::lock_guard guard(tm_forms().lock);
+    tm_forms().custom = format;
+}

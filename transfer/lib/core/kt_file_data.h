@@ -1,0 +1,147 @@
+// The records of the file model that the core produces and carries: the identity of a data source
+// (KT_DsId) and of a file-manager instance (KT_FileManId), a directory entry (KT_FileData, and
+// KT_FileDataExt built from its listed values) and a node of a listing (KT_FileTreeNode).
+//
+// These are the first form of the data-source and file-model layer: exactly what the core's
+// listings, messages, questions and option records use of it. That layer grows them (the file
+// tree, masks and fragments); the fields and operations here keep their meaning.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/kt_export.h"
+#include "core/kt_string.h"
+#include "core/kt_time.h"
+
+class KT_Storage;
+
+// Identity of a data source: type, subtype and three names.
+struct KT_API KT_DsId {
+    std::uint16_t type = 0;
+    std::uint8_t subtype = 0;
+    KT_String name1;
+    KT_String name2;
+    KT_String name3;
+
+    bool operator==(const KT_DsId& o) const {
+        return type == o.type && subtype == o.subtype && name1 == o.name1 && name2 == o.name2 &&
+               name3 == o.name3;
+    }
+    // The five parts in order, the names in the string's binary form; false at the first part
+    // that fails (reading then leaves the identity as it was).
+    [[nodiscard]] bool write_bin(KT_Storage& storage) const;
+    [[nodiscard]] bool read_bin(KT_Storage& storage);
+};
+
+// Identity of one file-manager instance.
+struct KT_API KT_FileManId {
+    KT_DsId ds;
+    std::uint32_t instance = 0;
+
+    bool operator==(const KT_FileManId& o) const { return ds == o.ds && instance == o.instance; }
+};
+
+// Flag bits of a directory entry.
+enum KT_FD_FLAGS : std::uint16_t {
+    KT_FD_DIR = 0x01,
+    KT_FD_LNK = 0x02,  // the link target is valid
+    KT_FD_SHARED = 0x04,
+    KT_FD_SZ_ESTIMATED = 0x08,  // size known but possibly not exact
+    KT_FD_ACCF = 0x10,          // access-flags text valid
+    KT_FD_SZ_EXACT = 0x20,
+    KT_FD_TIME = 0x40,
+    KT_FD_TAG = 0x80,
+    KT_FD_NOT_EMPTY = 0x100,  // a directory known to hold entries
+    KT_FD_MULTI_FRAG = 0x200,
+};
+
+class KT_API KT_FileData {
+public:
+    KT_FileData() = default;
+    KT_FileData(const KT_FileData&) = default;
+    KT_FileData& operator=(const KT_FileData&) = default;
+    virtual ~KT_FileData();
+
+    // A heap copy of the most derived kind, deleted through the virtual destructor.
+    virtual std::unique_ptr<KT_FileData> clone() const;
+
+    const KT_String& name() const { return name_; }
+    const KT_String& tm_text() const { return tm_text_; }
+    std::int64_t size() const { return size_; }
+    const KT_String& accf() const { return accf_; }
+    const KT_String& owner() const { return owner_; }
+    const KT_String& group() const { return group_; }
+    const KT_Time& time() const { return time_; }
+    const KT_String& lnk() const { return lnk_; }
+    const KT_String& tag() const { return tag_; }
+    std::uint16_t flags() const { return flags_; }
+    void add_flags(std::uint16_t bits) { flags_ = static_cast<std::uint16_t>(flags_ | bits); }
+    void set_flags(std::uint16_t bits) { flags_ = bits; }
+
+    bool is_dir() const { return flags_ & KT_FD_DIR; }
+    bool is_lnk() const { return flags_ & KT_FD_LNK; }
+    bool is_shared() const { return flags_ & KT_FD_SHARED; }
+    bool valid_accf() const { return flags_ & KT_FD_ACCF; }
+    bool valid_time() const { return flags_ & KT_FD_TIME; }
+    bool valid_size() const { return flags_ & (KT_FD_SZ_EXACT | KT_FD_SZ_ESTIMATED); }
+    bool valid_tag() const { return flags_ & KT_FD_TAG; }
+    bool not_empty() const { return flags_ & KT_FD_NOT_EMPTY; }
+    // False for "." and "..".
+    bool valid_name() const { return !(name_ == u"." || name_ == u".."); }
+
+    // The date and time formats of file lists: 32 entries (strftime-style format and an example),
+    // the first six preset; which one is in use, and a custom format. Read and written under a
+    // lock of their own.
+    static constexpr unsigned kTmForms = 32;
+    static unsigned tm_form_sel();
+    static void set_tm_form_sel(unsigned index);
+    static KT_String tm_form(unsigned index);
+    static KT_String tm_form_descr(unsigned index);
+    static KT_String tm_form_custom();
+    static void set_tm_form_custom(const KT_String& format);
+
+protected:
+    KT_String name_;
+    KT_String tm_text_;
+    std::int64_t size_ = 0;
+    KT_String accf_;
+    KT_String owner_;
+    KT_String group_;
+    KT_Time time_;
+    KT_String lnk_;
+    KT_String tag_;
+    std::uint16_t flags_ = 0;
+};
+
+// An entry built from the values a listing shows; no flag is set.
+class KT_API KT_FileDataExt : public KT_FileData {
+public:
+    KT_FileDataExt() = default;
+    KT_FileDataExt(const KT_String& name, const KT_String& tm_text, std::int64_t size,
+                   const KT_String& accf, const KT_String& owner, const KT_String& group,
+                   const KT_Time& time, const KT_String& lnk, const KT_String& tag);
+    std::unique_ptr<KT_FileData> clone() const override;
+};
+
+// A node of a listing: an entry, the case rule of its file system and a status.
+enum KT_TREE_NODE_STAT : std::uint8_t {
+    KT_TREE_NODE_NEW = 0,
+};
+
+class KT_API KT_FileTreeNode {
+public:
+    KT_FileTreeNode(bool case_sensitive, const KT_FileData& data, KT_TREE_NODE_STAT status);
+    KT_FileTreeNode(const KT_FileTreeNode&) = delete;
+    KT_FileTreeNode& operator=(const KT_FileTreeNode&) = delete;
+    virtual ~KT_FileTreeNode();
+
+    bool case_sensitive() const { return case_sensitive_; }
+    const KT_FileData& data() const { return *data_; }
+    KT_TREE_NODE_STAT status() const { return status_; }
+
+private:
+    bool case_sensitive_;
+    std::unique_ptr<KT_FileData> data_;
+    KT_TREE_NODE_STAT status_;
+};

@@ -1,0 +1,444 @@
+#include "net/kt_session.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+#include "core/kt_informer.h"
+#include "core/kt_log.h"
+#include "core/kt_time.h"
+#include "net/kt_proxy.h"
+#include "net/kt_sess_msg.h"
+#include "net/kt_tls.h"
+
+void kt_sess_count(bool up);  // kt_bandwidth.cpp
+
+// ---- KT_SessOpts -----------------------------------------------------------------------------
+
+KT_SessOpts::~KT_SessOpts() = default;
+
+void KT_SessOpts::set_params(const KT_SessOpts& source, std::uint16_t mask) {
+    KT_AModeOpts::set_params(source, mask);
+    if (!(mask & KT_OPT_LOW_LEVEL)) return;
+    buff_recv_ = source.buff_recv_;
+    buff_send_ = source.buff_send_;
+    use_ipv6_ = source.use_ipv6_;
+    no_delay_ = source.no_delay_;
+}
+
+bool KT_SessOpts::save(KT_Storage& storage, const KT_SessOpts& ref) const {
+    KT_Stat st(KT_STAT_INIT);
+    if (st && buff_send_ != ref.buff_send_)
+        st = KT_DsTreeNode::save_var(storage, u"BUFF_SEND", buff_send_);
+    if (st && buff_recv_ != ref.buff_recv_)
+        st = KT_DsTreeNode::save_var(storage, u"BUFF_RECV", buff_recv_);
+    if (st && use_ipv6_ != ref.use_ipv6_)
+        st = KT_DsTreeNode::save_bool(storage, u"USE_IPV6", use_ipv6_);
+    if (st && no_delay_ != ref.no_delay_)
+        st = KT_DsTreeNode::save_bool(storage, u"NO_DELAY", no_delay_);
+    return st;
+}
+
+bool KT_SessOpts::load(const KT_String& key, const KT_String& value, bool& known) {
+    known = true;
+    if (key == u"BUFF_SEND") {
+        buff_send_ = static_cast<std::uint32_t>(KT_DsTreeNode::get_int(value));
+    } else if (key == u"BUFF_RECV") {
+        buff_recv_ = static_cast<std::uint32_t>(KT_DsTreeNode::get_int(value));
+    } else if (key == u"USE_IPV6") {
+        return KT_DsTreeNode::set_bool(value, use_ipv6_);
+    } else if (key == u"NO_DELAY") {
+        return KT_DsTreeNode::set_bool(value, no_delay_);
+    } else {
+        known = false;
+    }
+    return true;
+}
+
+// ---- KT_Session ------------------------------------------------------------------------------
+
+KT_Session::KT_Session(KT_Socket& socket, KT_CommBase* owner, const KT_InetAddr& peer)
+    : owner_(owner), informer_(owner ? owner->informer() : nullptr), peer_(peer) {
+    socket_.take(socket);
+}
+
+KT_Session::~KT_Session() {
+    if (owner_) owner_->stop_unreg(this);
+}
+
+void KT_Session::conn_count(bool up) {
+    if (owner_) owner_->conn_count(up);
+}
+
+std::uint32_t KT_Session::id() const {
+    return owner_ ? owner_->id() : 0;
+}
+
+bool KT_Session::use_ipv6() {
+    return owner_ && owner_->use_ipv6();
+}
+
+void KT_Session::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {
+    wake_.wake();
+}
+
+void KT_Session::set_proxy(std::unique_ptr<KT_Proxy> proxy) {
+    proxy_ = std::move(proxy);
+    proxy_started_ms_ = KT_Time::clock_ms();
+}
+
+bool KT_Session::send(const void* bytes, std::size_t count) {
+    if (count == 0) return true;
+    if (!bytes) return false;
+    {
+        std::lock_guard guard(l_queue_);
+        if (queue_.size() + count > kMaxQueued) return false;
+        try {
+            queue_.append(static_cast<const char*>(bytes), count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        queued_.store(true, std::memory_order_release);
+    }
+    wake_.wake();
+    return true;
+}
+
+bool KT_Session::has_queued() {
+    return queued_.load(std::memory_order_acquire);
+}
+
+void KT_Session::take_queued() {
+    if (!has_queued()) return;
+    std::string bytes;
+    {
+        std::lock_guard guard(l_queue_);
+        bytes.swap(queue_);
+        queued_.store(false, std::memory_order_release);
+    }
+    std::lock_guard guard(l_sess_);
+    KT_Stat st(out_.append(bytes.data(), bytes.size()), KT_STAT_AT);
+}
+
+void KT_Session::shutdown() {
+    post_log(KT_SESS_LOG_STATUS, KT_String(u"Shutdown requested"));
+    shutdown_req_.store(true);
+    wake_.wake();
+}
+
+bool KT_Session::fail(const KT_String& text) {
+    if (owner_) owner_->set_last_err(text);
+    return false;
+}
+
+bool KT_Session::init_secured() {
+    if (!owner_) return false;
+    KT_SSLCtxImpl* ctx = owner_->tls_ctx();
+    if (!ctx) return fail(KT_String(u"TLS was requested without a TLS context."));
+    KT_String host;
+    KT_String protocol;
+    const std::uint8_t mode = owner_->tls_params(host, protocol);
+    tls_ = std::make_unique<KT_SSLSessImpl>();
+    if (!tls_->init(owner_->file_man(), *ctx, socket_.handle(), informer_, id(), owner_->tls_host(),
+                    mode, host, protocol, owner_->tls_resume())) {
+        return fail(KT_String(u"TLS could not be set up."));
+    }
+    post_log(KT_SESS_LOG_STATUS, KT_String(u"SSL negotiation"));
+    const bool ok = owner_->tls_client() ? tls_->connect(*this) : tls_->accept(*this);
+    tls_active_ = ok;
+    if (!ok) {
+        return fail(tls_->last_err().empty() ? KT_String(u"TLS negotiation failed.")
+                                             : tls_->last_err());
+    }
+    return true;
+}
+
+bool KT_Session::process_in(KT_Stream&, KT_Stream&) {
+    return true;
+}
+
+bool KT_Session::process_out(KT_Stream& out) {
+    return flush_out(out);
+}
+
+bool KT_Session::process_idle(KT_Stream&) {
+    return true;
+}
+
+bool KT_Session::init() {
+    return true;
+}
+
+bool KT_Session::precleanup(bool) {
+    return true;
+}
+
+bool KT_Session::postcleanup(bool) {
+    return true;
+}
+
+// The peer closed its side: nothing more is read; the session ends once what it still has to
+// send has gone out (a peer that half-closes after its request still gets the whole answer).
+void KT_Session::on_fin() {
+    if (fin_seen_) return;
+    fin_seen_ = true;
+    fin_ms_ = KT_Time::clock_ms();
+    if (informer_ && owner_) post_log(KT_SESS_LOG_STATUS, KT_String(u"FIN received"));
+    log_line(KT_LOG_DEBUG, KT_String(u"FIN received"));
+}
+
+bool KT_Session::drained() {
+    if (has_queued()) return false;
+    std::lock_guard guard(l_sess_);
+    return out_.empty();
+}
+
+void KT_Session::post_info() {
+    if (!informer_ || !owner_) return;
+    info_.set_type(type());
+    if (info_posted_once_ && info_ == info_posted_) return;
+    info_posted_ = info_;
+    info_posted_once_ = true;
+    informer_->send(std::make_unique<KT_MsgSessNtf>(id(), info_).release());
+}
+
+bool KT_Session::read_block(unsigned char* buffer, std::size_t& count, bool& again, bool& fin) {
+    fin = false;
+    again = false;
+    if (tls_active_) {
+        bool want_write = false;
+        const bool ok = tls_->recv(buffer, count, fin, want_write);
+        if (want_write) tls_want_write_ = true;
+        again = ok && !fin && count == 0;
+        return ok;
+    }
+    if (!socket_.recv(buffer, count, again)) return false;
+    fin = !again && count == 0;
+    return true;
+}
+
+bool KT_Session::write_block(const unsigned char* bytes, std::size_t& count, bool& fin) {
+    fin = false;
+    if (tls_active_) {
+        tls_want_write_ = false;
+        return tls_->send(bytes, count, fin);
+    }
+    return socket_.send(bytes, count);
+}
+
+bool KT_Session::read_all(bool& fin) {
+    if (!recv_buf_) {
+        try {
+            recv_buf_ = std::make_unique_for_overwrite<unsigned char[]>(kRecvBlock);
+        } catch (const std::bad_alloc&) {
+            return fail(KT_String(u"Error receiving data."));
+        }
+    }
+    std::size_t budget = std::min<std::size_t>(allow_in_, kRecvPerPass);
+    while (budget > 0) {
+        std::size_t n = std::min<std::size_t>(budget, kRecvBlock);
+        bool again = false;
+        if (!read_block(recv_buf_.get(), n, again, fin)) {
+            const int code = socket_.last_err();
+            return fail(KT_String::format_impl(
+                u"Error receiving data%s.",
+                code ? KT_String::format_impl(u" (%d)", code) : KT_String()));
+        }
+        if (fin || again || n == 0) break;
+        {
+            std::lock_guard guard(l_sess_);
+            if (!in_.append(recv_buf_.get(), n)) return fail(KT_String(u"Error receiving data."));
+        }
+        info_.add_trans_in(static_cast<std::int64_t>(n));
+        meter_in_ += static_cast<std::int64_t>(n);
+        count_in(static_cast<std::int64_t>(n));
+        budget -= n;
+    }
+    return true;
+}
+
+bool KT_Session::flush_out(KT_Stream& out) {
+    std::size_t n = std::min<std::size_t>(out.length(), allow_out_);
+    while (n > 0) {
+        std::size_t sent = n;
+        bool fin = false;
+        // A failed send is not reported here: the broken connection shows in the next pass.
+        if (!write_block(out.data(), sent, fin)) return true;
+        if (fin) {  // the peer closed the TLS connection: nothing more can be sent
+            on_fin();
+            stop(KT_STOP_2);
+            return true;
+        }
+        if (sent == 0) return true;
+        if (!out.remove(sent)) return false;
+        info_.add_trans_out(static_cast<std::int64_t>(sent));
+        meter_out_ += static_cast<std::int64_t>(sent);
+        count_out(static_cast<std::int64_t>(sent));
+        allow_out_ -= static_cast<std::uint32_t>(std::min<std::size_t>(sent, allow_out_));
+        n = std::min<std::size_t>(out.length(), allow_out_);
+    }
+    return true;
+}
+
+bool KT_Session::run_proxy() {
+    bool done = false;
+    if (!in_.empty() && !proxy_->process_in(*this, in_, out_, done)) return false;
+    if (!done && !proxy_->process_out(*this, out_, done)) return false;
+    if (done) {
+        proxy_.reset();
+        owner_->tunnel_up();
+    } else if (KT_Time::clock_ms() - proxy_started_ms_ > owner_->tmout()) {
+        return fail(KT_String(u"The proxy did not answer in time."));
+    }
+    return flush_out(out_);
+}
+
+bool KT_Session::handle_streams(bool readable, bool writable) {
+    std::lock_guard guard(l_sess_);
+    if (proxy_) {
+        if (!run_proxy()) return false;
+        if (proxy_) return true;
+    }
+    if (!initialised_) {
+        if (!init()) return false;
+        initialised_ = true;
+    }
+    if (!readable && !process_idle(out_)) return false;
+    if (!in_.empty() && !process_in(in_, out_)) return false;
+    if ((writable || !out_.empty()) && !process_out(out_)) return false;
+    return true;
+}
+
+bool KT_Session::start_tls_if_requested() {
+    if (tls_active_ || proxy_ || !owner_->tls_requested()) return true;
+    const bool ok = init_secured();
+    owner_->conn_done(ok);
+    meter_in_.reset();
+    meter_out_.reset();
+    return ok;
+}
+
+// An orderly close once everything queued is sent: TLS close notification first, then the
+// sending side; the loop then waits for the peer's end of stream.
+bool KT_Session::close_step() {
+    if (send_shut_ && KT_Time::clock_ms() - send_shut_ms_ > owner_->tmout()) {
+        stop(KT_STOP_2);  // the peer never closed its side
+        return true;
+    }
+    if (!shutdown_req_.load() || send_shut_) return true;
+    if (has_queued()) return true;
+    {
+        std::lock_guard guard(l_sess_);
+        if (!out_.empty()) return true;
+    }
+    if (tls_active_ && !tls_closed_) {
+        bool peer_pending = false;
+        if (!tls_->shutdown(peer_pending)) return fail(KT_String(u"TLS close failed."));
+        tls_closed_ = true;
+    }
+    if (!socket_.shutdown(KT_Socket::kShutSend)) return fail(KT_String(u"Socket error."));
+    send_shut_ = true;
+    send_shut_ms_ = KT_Time::clock_ms();
+    return true;
+}
+
+void KT_Session::update_speeds() {
+    if (!(report_ & kReportSpeed)) return;
+    bool changed = false;
+    const double in = meter_in_.speed(1000);
+    if (in >= 0 && in != info_.speed_in()) {
+        info_.set_speed_in(in);
+        changed = true;
+    }
+    const double out = meter_out_.speed(1000);
+    if (out >= 0 && out != info_.speed_out()) {
+        info_.set_speed_out(out);
+        changed = true;
+    }
+    if (changed) post_info();
+}
+
+bool KT_Session::pass(bool& active) {
+    if (!start_tls_if_requested()) return false;
+    take_queued();
+    allow_in_ = recv_allowance();
+    allow_out_ = send_allowance();
+    const bool paused_now = paused();
+    bool pending_out = false;
+    {
+        std::lock_guard guard(l_sess_);
+        pending_out = !out_.empty();
+    }
+    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_;
+    bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
+    bool ex = rd || wr;
+    const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
+    int wait_ms = static_cast<int>(20 + 18 * idle);
+    if (tls_active_ && tls_->pending()) wait_ms = 0;
+    if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd())) return fail(KT_String(u"Socket error."));
+    wake_.drain();
+    if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
+    if (!rd && !wr) post_totals(true);
+    if (ex) return fail(KT_String(u"Socket error."));
+    bool fin = false;
+    if (rd && !read_all(fin)) return false;
+    if (!paused_now && !handle_streams(rd, wr)) return false;
+    if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
+    if (fin) on_fin();
+    if (fin_seen_ && (drained() || KT_Time::clock_ms() - fin_ms_ > owner_->tmout()))
+        stop(KT_STOP_2);
+    if (!close_step()) return false;
+    active = rd || wr;
+    activity_ = static_cast<std::uint16_t>(((activity_ << 1) | (active ? 1 : 0)) & 0x3FF);
+    update_speeds();
+    return true;
+}
+
+bool KT_Session::run() {
+    if (!owner_) return false;
+    kt_sess_count(true);
+    post_totals(false);
+    owner_->sess_started();
+    if (report_ & kReportRun) {
+        info_.set_run(true);
+        post_info();
+    }
+    meter_in_.reset();
+    meter_out_.reset();
+    bool ok = true;
+    while (ok && !stopped()) {
+        bool active = false;
+        ok = pass(active);
+    }
+    finish(ok);
+    return ok;
+}
+
+void KT_Session::finish(bool ok) {
+    if (!ok) owner_->set_err(true);
+    bool result = ok;
+    if (!precleanup(result)) result = false;
+    if (tls_active_ && !tls_closed_) {
+        // A TLS connection that ends without its close notification cannot be resumed.
+        bool pending = false;
+        (void)tls_->shutdown(pending);
+        tls_closed_ = true;
+    }
+    (void)socket_.close();
+    owner_->sess_ended();
+    if (!postcleanup(result)) result = false;
+    if (report_ & kReportRun) {
+        info_.set_trans_in(0);
+        info_.set_trans_out(0);
+        info_.set_speed_in(0);
+        info_.set_speed_out(0);
+        info_.set_flags(result ? 0 : KT_SessInfo::kError);
+        post_info();
+    }
+    const KT_String closed = owner_->state_text(KT_COMM_CLOSED);
+    if (!closed.empty()) {
+        post_log(KT_SESS_LOG_STATUS, closed);
+        log_line(KT_LOG_DEBUG, closed);
+    }
+    kt_sess_count(false);
+}

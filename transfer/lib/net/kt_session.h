@@ -1,0 +1,207 @@
+// KT_Session: one TCP connection and the pooled thread that serves it. The session thread alone
+// reads and writes the socket: it moves bytes between the socket and two streams (input and
+// output), drives a proxy handshake first when there is one, starts TLS on request, keeps to the
+// process-wide bandwidth limits (kt_bandwidth.cpp), keeps the connection's statistics, and hands
+// the streams to the protocol through virtual operations.
+//
+// A pass waits in poll on the socket and on the session's wake-up descriptor (20 ms while busy, up
+// to 200 ms idle), reads everything the socket has (within the pass's receive allowance, in blocks
+// of kRecvBlock), then, under the session lock, runs init once, process_idle when nothing was
+// readable, process_in with all input not yet consumed, and process_out when output is pending or
+// the socket was writable. Other threads hand bytes over with `send` (a queue of its own, moved
+// into the output at the next pass), so they never wait for a pass and the program log's network
+// target never meets the session lock.
+//
+// KT_SessOpts: the per-connection socket options that every protocol's option record contains.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/kt_export.h"
+#include "core/kt_opts.h"
+#include "core/kt_speed.h"
+#include "core/kt_storage.h"
+#include "net/kt_comm.h"
+#include "net/kt_proxy.h"
+#include "net/kt_sess_records.h"
+#include "net/kt_socket.h"
+#include "net/kt_thread_net.h"
+#include "net/kt_tls.h"
+
+class KT_API KT_SessOpts : public KT_AModeOpts {
+public:
+    KT_SessOpts() = default;
+    KT_SessOpts(const KT_SessOpts&) = default;
+    KT_SessOpts& operator=(const KT_SessOpts&) = default;
+    ~KT_SessOpts() override;
+
+    // Socket buffers in kilobytes.
+    std::uint32_t buff_recv() const { return buff_recv_; }
+    void set_buff_recv(std::uint32_t kb) { buff_recv_ = kb; }
+    std::uint32_t buff_send() const { return buff_send_; }
+    void set_buff_send(std::uint32_t kb) { buff_send_ = kb; }
+    bool use_ipv6() const { return use_ipv6_; }
+    void set_use_ipv6(bool on) { use_ipv6_ = on; }
+    bool no_delay() const { return no_delay_; }
+    void set_no_delay(bool on) { no_delay_ = on; }
+    bool same_low_level(const KT_SessOpts& o) const {
+        return buff_recv_ == o.buff_recv_ && buff_send_ == o.buff_send_ &&
+               use_ipv6_ == o.use_ipv6_ && no_delay_ == o.no_delay_;
+    }
+
+    // The ASCII list with KT_OPT_ASCII, the four values with KT_OPT_LOW_LEVEL.
+    void set_params(const KT_SessOpts& source, std::uint16_t mask);
+    // "BUFF_SEND", "BUFF_RECV", "USE_IPV6", "NO_DELAY" against the reference's values.
+    [[nodiscard]] bool save(KT_Storage& storage, const KT_SessOpts& ref) const;
+    [[nodiscard]] bool load(const KT_String& key, const KT_String& value, bool& known);
+
+private:
+    std::uint32_t buff_recv_ = 24;
+    std::uint32_t buff_send_ = 24;
+    bool use_ipv6_ = false;
+    bool no_delay_ = false;
+};
+
+class KT_API KT_Session : public KT_ThreadNet {
+public:
+    // Bytes read from the socket per call, and the size in which derived sessions refill their
+    // output: large enough that a gigabit transfer takes a few thousand passes per second.
+    static constexpr std::uint32_t kRecvBlock = 256 * 1024;
+    static constexpr std::uint32_t kSendBlock = 64 * 1024;
+    // At most this much is read in one pass, so output and stops are looked at in between.
+    static constexpr std::uint32_t kRecvPerPass = 4 * kRecvBlock;
+    // Reporting flags.
+    enum : std::uint8_t { kReportRun = 1, kReportSpeed = 2 };
+
+    // Takes the socket over; `owner` may be null (the session then fails at once).
+    KT_Session(KT_Socket& socket, KT_CommBase* owner, const KT_InetAddr& peer);
+    ~KT_Session() override;
+
+    // ---- KT_ThreadNet
+    void conn_count(bool up) override;
+    KT_Informer* informer() override { return informer_; }
+    std::uint32_t id() const override;
+    bool use_ipv6() override;
+
+    // Any thread: queues bytes for sending; false when memory ran out or more than kMaxQueued
+    // bytes wait already (a peer that does not read loses what comes then, not the process's
+    // memory).
+    bool send(const void* bytes, std::size_t count);
+    static constexpr std::size_t kMaxQueued = 64u << 20;
+    // Any thread: an orderly close: pending output is sent, then the sending side is shut down
+    // and the session ends when the peer closes.
+    void shutdown();
+    void set_proxy(std::unique_ptr<KT_Proxy> proxy);
+    KT_CommBase* owner() const { return owner_; }
+    const KT_InetAddr& peer() const { return peer_; }
+    bool tls_active() const { return tls_active_; }
+    KT_SSLSessImpl* tls() const { return tls_.get(); }
+    const KT_SessInfo& info() const { return info_; }
+    std::uint32_t send_block() const { return kSendBlock; }
+    // Ends the session's current wait (any thread).
+    void wake_up() { wake_.wake(); }
+    int sock_fd() const { return socket_.handle(); }
+    int wake_fd() const { return wake_.fd(); }
+
+    // ---- process-wide bandwidth limits and their daily windows (kt_bandwidth.cpp)
+    // Bytes per second; 0.0001 or less is no limit. Restarts the direction's meter.
+    static void set_bwt_speed_in(double bytes_per_second);
+    static void set_bwt_speed_out(double bytes_per_second);
+    static double bwt_speed_in();
+    static double bwt_speed_out();
+    // Comma-separated windows "h:m-h:m" (an end before the start runs across midnight, both ends
+    // inside). False at the first item that does not scan; the windows before it stay.
+    static bool set_bwt_tm(const KT_String& text);
+    static KT_String bwt_tm();
+    // True without windows, or when the local time of day lies in one.
+    static bool in_bwt_window();
+    // What the direction may move now (all bits set: unlimited).
+    static std::uint32_t recv_allowance();
+    static std::uint32_t send_allowance();
+    static void count_in(std::int64_t bytes);
+    static void count_out(std::int64_t bytes);
+
+    // ---- process-wide totals (identifier 0)
+    static void set_main_inf(KT_Informer* informer);
+    static unsigned sess_count();
+
+protected:
+    bool run() override;
+    void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
+
+    virtual bool init_secured();
+    virtual bool process_in(KT_Stream& in, KT_Stream& out);
+    virtual bool process_out(KT_Stream& out);
+    virtual bool process_idle(KT_Stream& out);
+    virtual bool init();
+    virtual bool precleanup(bool ok);
+    virtual bool postcleanup(bool ok);
+    virtual KT_SESS_TYPE type() const { return KT_SESS_PLAIN; }
+
+    // Sends what the output holds, within the pass's send allowance; false on a broken
+    // connection (the error is recorded at the owner).
+    bool flush_out(KT_Stream& out);
+    // The peer closed its side: the session ends without failure once its output is sent.
+    void on_fin();
+    void post_info();
+    // Records an error text at the owner and fails.
+    bool fail(const KT_String& text);
+    void set_report(std::uint8_t flags) { report_ = flags; }
+
+private:
+    bool pass(bool& active);
+    bool start_tls_if_requested();
+    bool read_all(bool& fin);
+    bool read_block(unsigned char* buffer, std::size_t& count, bool& again, bool& fin);
+    bool write_block(const unsigned char* bytes, std::size_t& count, bool& fin);
+    bool handle_streams(bool readable, bool writable);
+    bool run_proxy();
+    bool close_step();
+    void take_queued();
+    bool has_queued();
+    bool drained();
+    void update_speeds();
+    void finish(bool ok);
+    static void post_totals(bool idle);
+
+    std::mutex l_sess_;
+    KT_Socket socket_;
+    KT_WakeFd wake_;
+    // Large growth steps: a stream shrinks only when it holds more than its step, so a pass that
+    // consumes most of it does not give the memory back just to take it again.
+    KT_Stream in_{kRecvPerPass};
+    KT_Stream out_{4 * kSendBlock};
+    std::mutex l_queue_;
+    std::string queue_;
+    std::atomic<bool> queued_{false};
+    KT_TransSpeedMan meter_in_;
+    KT_TransSpeedMan meter_out_;
+    bool initialised_ = false;
+    std::atomic<bool> shutdown_req_{false};
+    bool tls_active_ = false;
+    bool tls_want_write_ = false;
+    bool tls_closed_ = false;
+    bool send_shut_ = false;
+    bool fin_seen_ = false;
+    std::int64_t fin_ms_ = 0;
+    std::int64_t send_shut_ms_ = 0;
+    std::uint32_t allow_in_ = 0xFFFFFFFFu;
+    std::uint32_t allow_out_ = 0xFFFFFFFFu;
+    std::unique_ptr<unsigned char[]> recv_buf_;
+    KT_CommBase* owner_;
+    KT_Informer* informer_;
+    std::unique_ptr<KT_Proxy> proxy_;
+    std::int64_t proxy_started_ms_ = 0;
+    KT_InetAddr peer_;
+    KT_SessInfo info_;
+    KT_SessInfo info_posted_;
+    bool info_posted_once_ = false;
+    std::unique_ptr<KT_SSLSessImpl> tls_;
+    std::uint8_t report_ = 0;
+    unsigned idle_passes_ = 0;
+    std::uint16_t activity_ = 0x3FF;  // the last 10 passes, 1 = active
+};
