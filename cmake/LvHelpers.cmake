@@ -49,3 +49,21 @@ function(lv_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# lv_forbid_undefined_symbols(target): a shared library that leaves a symbol unresolved fails to
+# link rather than to load. Not in a fuzzing build, whose libraries take the sanitizer runtime
+# from the program that loads them.
+function(lv_forbid_undefined_symbols target)
+  if(NOT LV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# lv_strict_warnings(target...): the stricter warnings of the libraries that cross a C boundary
+# (the engine, the template library and the platform code linked into them): shadowed names and
+# conversions that change a value's sign.
+function(lv_strict_warnings)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE -Wshadow -Wsign-conversion)
+  endforeach()
+endfunction()

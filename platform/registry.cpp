@@ -214,7 +214,7 @@ RegValue RegValue::string(std::string_view text) { return {RegType::String, std:
 
 RegValue RegValue::dword(std::uint32_t number) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
     return {RegType::Dword, std::move(bytes)};
 }
 
@@ -223,7 +223,7 @@ RegValue RegValue::binary(std::string_view bytes) { return {RegType::Binary, std
 std::optional<std::uint32_t> RegValue::as_dword() const {
     if (type != RegType::Dword || data.size() != 4) return std::nullopt;
     std::uint32_t number = 0;
-    for (int i = 3; i >= 0; --i) number = (number << 8) | static_cast<unsigned char>(data[i]);
+    for (std::size_t i = 4; i-- > 0;) number = (number << 8) | static_cast<unsigned char>(data[i]);
     return number;
 }
 

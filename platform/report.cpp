@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/c_call.h"
 
 namespace platform {
 namespace {
@@ -56,6 +59,14 @@ void report_debug(std::string_view text) {
     // An installed hook decides for itself; the default one writes only when enabled.
     if (g_hook.load() == nullptr && !debug_enabled()) return;
     dispatch(ReportKind::Debug, {}, text);
+}
+
+void report_exception(const char* export_name, const char* what) noexcept {
+    try {
+        report_failure(export_name, std::string("stopped by an exception: ") + what);
+    } catch (...) {
+        // Memory ran out while reporting: the export still answers its failure value.
+    }
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The four exported functions of the template library: set the library's own path, report the
 // library file's version, hand out a named resource as text and save one to a file. Failures are
-// reported only by the answer (null or 0); nothing is shown or logged.
+// reported only by the answer (null or 0); an exception inside (memory running out) is also
+// reported through the library's report hook.
 
 #include "templates/lv2res.h"
 
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/c_call.h"
 #include "templates/resource_table.h"
 #include "templates/version_info.h"
 
@@ -74,33 +76,41 @@ std::string full_path() {
 
 extern "C" {
 
-LV2RES_EXPORT void SetFullPath(const char* path) {
-    if (path == nullptr) return;
-    const std::lock_guard lock(g_path_mutex);
-    g_full_path = path;
+LV2RES_EXPORT void SetFullPath(const char* path) noexcept {
+    platform::c_call(__func__, [&] {
+        if (path == nullptr) return;
+        const std::lock_guard lock(g_path_mutex);
+        g_full_path = path;
+    });
 }
 
-LV2RES_EXPORT BSTR GetFileVersionBstr() {
-    const std::string path = full_path();
-    if (path.empty()) return nullptr;
-    const std::optional<std::string> version = lv2res::read_file_version(path);
-    if (!version) return nullptr;
-    return platform::bstr_alloc(*version);
+LV2RES_EXPORT BSTR GetFileVersionBstr() noexcept {
+    return platform::c_call(__func__, BSTR{nullptr}, []() -> BSTR {
+        const std::string path = full_path();
+        if (path.empty()) return nullptr;
+        const std::optional<std::string> version = lv2res::read_file_version(path);
+        if (!version) return nullptr;
+        return platform::bstr_alloc(*version);
+    });
 }
 
-LV2RES_EXPORT BSTR GetRcData(const char* name) {
-    if (name == nullptr) return nullptr;
-    const auto bytes = lv2res::builtin_resources().find(name);
-    if (!bytes) return nullptr;
-    return platform::bstr_alloc(lv2res::resource_text(*bytes));
+LV2RES_EXPORT BSTR GetRcData(const char* name) noexcept {
+    return platform::c_call(__func__, BSTR{nullptr}, [&]() -> BSTR {
+        if (name == nullptr) return nullptr;
+        const auto bytes = lv2res::builtin_resources().find(name);
+        if (!bytes) return nullptr;
+        return platform::bstr_alloc(lv2res::resource_text(*bytes));
+    });
 }
 
-LV2RES_EXPORT int SaveRcDataToDisk(const char* name, const char* path) {
-    if (name == nullptr || path == nullptr || *path == '\0') return 0;
-    const auto bytes = lv2res::builtin_resources().find(name);
-    if (!bytes) return 0;
-    const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return platform::write_file_atomic(path, data) ? 1 : 0;
+LV2RES_EXPORT int SaveRcDataToDisk(const char* name, const char* path) noexcept {
+    return platform::c_call(__func__, 0, [&] {
+        if (name == nullptr || path == nullptr || *path == '\0') return 0;
+        const auto bytes = lv2res::builtin_resources().find(name);
+        if (!bytes) return 0;
+        const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return platform::write_file_atomic(path, data) ? 1 : 0;
+    });
 }
 
 }  // extern "C"

@@ -2,47 +2,8 @@
 
 #include "platform/utf8.h"
 
-#include <cstdint>
-
 namespace TextCodec {
 namespace {
-
-// Decodes one UTF-8 sequence at bytes[i]. Returns the code point and advances i, or -1 when the
-// sequence is malformed (overlong forms, surrogates and values above U+10FFFF included).
-long DecodeOne(std::string_view bytes, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int extra = 0;
-    long cp = 0;
-    long min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = lead & 0x1F;
-        min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = lead & 0x0F;
-        min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = lead & 0x07;
-        min = 0x10000;
-    } else {
-        return -1;
-    }
-    if (i + static_cast<std::size_t>(extra) >= bytes.size()) return -1;
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if ((c & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
 
 bool IsXmlChar(long cp) {
     if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
@@ -52,23 +13,15 @@ bool IsXmlChar(long cp) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (DecodeOne(bytes, i) < 0) return false;
-    }
-    return true;
+    return platform::is_valid_utf8(bytes);
 }
 
 std::string Latin1ToText(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) platform::append_utf8(out, static_cast<unsigned char>(c));
-    return out;
+    return platform::latin1_to_utf8(bytes);
 }
 
 std::string BytesToText(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    return Latin1ToText(bytes);
+    return platform::bytes_to_text(bytes);
 }
 
 std::string TextToEngineBytes(std::string_view text) {
@@ -81,7 +34,7 @@ std::optional<std::string> TextToLatin1(std::string_view text) {
     out.reserve(valid.size());
     std::size_t i = 0;
     while (i < valid.size()) {
-        const long cp = DecodeOne(valid, i);
+        const long cp = platform::decode_utf8(valid, i);
         if (cp < 0 || cp > 0xFF) return std::nullopt;
         out.push_back(static_cast<char>(cp));
     }
@@ -100,7 +53,7 @@ std::string XmlSafeText(std::string_view text) {
     out.reserve(valid.size());
     std::size_t i = 0;
     while (i < valid.size()) {
-        const long cp = DecodeOne(valid, i);
+        const long cp = platform::decode_utf8(valid, i);
         if (IsXmlChar(cp)) platform::append_utf8(out, static_cast<char32_t>(cp));
     }
     return out;
@@ -111,7 +64,7 @@ std::u32string ToCodePoints(std::string_view text) {
     std::u32string out;
     out.reserve(valid.size());
     std::size_t i = 0;
-    while (i < valid.size()) out.push_back(static_cast<char32_t>(DecodeOne(valid, i)));
+    while (i < valid.size()) out.push_back(static_cast<char32_t>(platform::decode_utf8(valid, i)));
     return out;
 }
 

@@ -86,7 +86,7 @@ void BM_ClassifyAgentCached(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyAgentCached);
 
-const std::vector<std::string> kReferrers = {
+const std::vector<std::string> LV2_REPORT_REFERRERS = {
     "https://www.google.co.uk/search?hl=en&q=tea%20shop",
     "https://www.bing.com/search?q=log+analyser&form=QBLH",
     "https://example.org/blog/some-article-about-logs",
@@ -97,7 +97,7 @@ void BM_MatchReferrerUncached(benchmark::State& state) {
     Sink& s = tables();
     std::size_t i = 0;
     for (auto _ : state) {
-        auto m = s.search.match_referrer(kReferrers[i++ % kReferrers.size()]);
+        auto m = s.search.match_referrer(LV2_REPORT_REFERRERS[i++ % LV2_REPORT_REFERRERS.size()]);
         benchmark::DoNotOptimize(m);
     }
 }
@@ -105,8 +105,8 @@ BENCHMARK(BM_MatchReferrerUncached);
 
 void BM_MatchReferrerStamped(benchmark::State& state) {
     Sink& s = tables();
-    std::vector<lv2::ReferrerEntry> entries(kReferrers.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) entries[k].text = kReferrers[k];
+    std::vector<lv2::ReferrerEntry> entries(LV2_REPORT_REFERRERS.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k].text = LV2_REPORT_REFERRERS[k];
     std::size_t i = 0;
     for (auto _ : state) {
         const SearchMatch* m = s.search.match(entries[i++ % entries.size()]);

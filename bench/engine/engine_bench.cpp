@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine.h"
-#include "line_parser.h"
+#include "logs/line_parser.h"
 #include "site_lists.h"
-#include "visits.h"
+#include "visits/visits.h"
 #include "wildcard.h"
 
 namespace {
@@ -46,10 +46,11 @@ void BM_ParseCombinedLine(benchmark::State& state) {
     lv2::LineScratch scratch;
     lv2::LogLine out;
     std::string line;
+    const lv2::CompiledLayout fields(layout);  // as a log set holds it
     for (auto _ : state) {
         line = kLine;
         benchmark::DoNotOptimize(
-            lv2::parse_line(line.data(), line.size(), layout, opts, scratch, out));
+            lv2::parse_line(line.data(), line.size(), fields, opts, scratch, out));
     }
 }
 BENCHMARK(BM_ParseCombinedLine);
@@ -78,7 +79,7 @@ void BM_FileHits(benchmark::State& state) {
     lv2::SiteLists site;
     site.file_types.push_back({".html", 2, false});
     lv2::RunStats stats;
-    lv2::Visits visits(site, stats);
+    lv2::Visits visits(site, stats, lv2::Engine::instance());
     lv2::VisitOptions opts;
     std::vector<std::string> ips, urls;
     for (int i = 0; i < 2000; ++i)
@@ -132,8 +133,8 @@ void BM_OneSetPerDay(benchmark::State& state) {
     std::int64_t peak = 0;
     for (auto _ : state) {
         engine.init_run();
-        (void)engine.set_option64(lv2::kOptWindowStart, lv2::kNoWindowStart);
-        (void)engine.set_option64(lv2::kOptWindowEnd, lv2::kNoWindowEnd);
+        (void)engine.set_option64(LV2_OPT_WINDOW_START, lv2::kNoWindowStart);
+        (void)engine.set_option64(LV2_OPT_WINDOW_END, lv2::kNoWindowEnd);
         (void)engine.run().reader.set_count(days);
         for (int d = 0; d < days; ++d) (void)engine.run().reader.add_log(d, paths[d], 0, 0, 0);
         while (engine.process_some_lines(10000) == 1) {

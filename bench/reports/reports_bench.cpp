@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "reports/dispatcher.h"
+#include "reports/report_set.h"
 #include "site_lists.h"
+#include "time_contexts.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ struct World {
     std::vector<lv2::ReferrerEntry> referrers;
     World() {
         const char* kinds[] = {".htm", ".gif", ".asp", ".zip", ".css"};
-        const int types[] = {2, 3, 5, 4, 7};
+        const int types[] = {LV2_CONTENT_PAGE, LV2_CONTENT_IMAGE, LV2_CONTENT_SCRIPT,
+                             LV2_CONTENT_DOWNLOAD, LV2_CONTENT_SUPPORT_FILE};
         for (int i = 0; i < 4000; ++i) {
             texts.push_back("/dir" + std::to_string(i % 40) + "/file" + std::to_string(i) +
                             kinds[i % 5]);
@@ -32,9 +34,12 @@ struct World {
 
 void DispatchAllSlots(benchmark::State& state) {
     static World world;
-    lv2::reports::Dispatcher& d = lv2::reports::dispatcher();
+    lv2::TimeContexts zones;
+    lv2::RunNeeds needs;
+    lv2::reports::ReportSet reports(zones, needs);
+    lv2::reports::Dispatcher& d = reports.dispatcher;
     d.init_all();
-    for (int i = 0; i < lv2::reports::kSlotCount; ++i) d.init_report(i, i, 1);
+    for (int i = 0; i < LV2_REPORT_COUNT; ++i) d.init_report(i, i, 1);
     lv2::HitPool pool;
     lv2::Visitor visitor;
     visitor.ip_or_host = "10.1.2.3";
@@ -50,7 +55,8 @@ void DispatchAllSlots(benchmark::State& state) {
     for (auto _ : state) {
         visitor.hits.clear(pool);
         visitor.visit_number++;
-        visitor.user_agent.category = (next() % 4 == 0) ? 6 : 3;
+        visitor.user_agent.category =
+            (next() % 4 == 0) ? LV2_CATEGORY_SEARCH_ENGINE : LV2_CATEGORY_BROWSER;
         const std::uint32_t n = 1 + next() % 8;
         for (std::uint32_t i = 0; i < n; ++i) {
             lv2::Hit h;

@@ -12,7 +12,7 @@ extern "C" {
  * block the engine does not evaluate (kinds outside 2-21, and 12, 15, 16, 17), a value list
  * without its opening 0x1F or a block cut short: such a text is refused whole. A server-name test
  * (kind 20) is accepted and never matches. */
-LV2_API int32_t Filters_AddFilter3(const char* text);
+LV2_API int32_t Filters_AddFilter3(const char* text) LV2_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -4,66 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 
-#include "hooks.h"
+#include "counts.h"
+#include "reports/report_set.h"
 
 namespace lv2 {
-
-// ---------------------------------------------------------------------------------------------
-// TimeContexts
-
-ZoneContext TimeContexts::context_of(const Zone& zone) {
-    return {zone.has_dst() ? 1 : 0, -zone.standard_offset()};
-}
-
-void TimeContexts::capture() {
-    if (captured_) return;
-    captured_ = true;
-    local_ = Zone::load("");
-    if (!local_) local_ = Zone::utc();
-    local_ctx_ = context_of(*local_);
-    local_cursor_.reset(local_);
-}
-
-bool TimeContexts::set_local_zone(std::string_view name) {
-    capture();
-    auto zone = Zone::load(name);
-    if (!zone) return false;
-    local_ = zone;
-    local_ctx_ = context_of(*local_);
-    local_cursor_.reset(local_);
-    return true;
-}
-
-void TimeContexts::use_utc() {
-    capture();
-    current_ = Zone::utc();
-    current_ctx_ = {};
-}
-
-void TimeContexts::use_local() {
-    capture();
-    current_ = local_;
-    current_ctx_ = local_ctx_;
-}
-
-void TimeContexts::use(std::int32_t daylight, std::int32_t offset_west) {
-    capture();
-    if (daylight == local_ctx_.daylight && offset_west == local_ctx_.offset_west) {
-        current_ = local_;
-    } else if (daylight == 0 && offset_west == 0) {
-        current_ = Zone::utc();
-    } else {
-        current_ = Zone::fixed(-offset_west, false);
-    }
-    current_ctx_ = {daylight, offset_west};
-}
-
-void TimeContexts::set_runtime_zone(std::shared_ptr<const Zone> zone) {
-    if (!zone) return;
-    current_ = std::move(zone);
-    current_ctx_ = context_of(*current_);
-}
 
 // ---------------------------------------------------------------------------------------------
 // RunTotals
@@ -73,7 +19,7 @@ void RunTotals::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept) continue;
         ++stats_.hits_reported;
-        stats_.bytes_reported += static_cast<std::int64_t>(hit.bytes);
+        add_bytes(stats_.bytes_reported, hit.bytes);
     }
 }
 
@@ -85,38 +31,41 @@ Engine& Engine::instance() {
     return engine;
 }
 
+Engine::Engine() : reports_(std::make_unique<reports::ReportSet>(tz, needs)) {}
+
+Engine::~Engine() = default;
+
 Run& Engine::run() {
-    if (!run_) run_ = std::make_unique<Run>(site);
+    if (!run_) run_ = std::make_unique<Run>(site, *this, reports_->dispatcher);
     return *run_;
 }
 
 void Engine::reset_reader() {
     // A new run state: no log sets, fresh pools and dictionaries.
-    run_ = std::make_unique<Run>(site);
+    run_ = std::make_unique<Run>(site, *this, reports_->dispatcher);
     tz.capture();
     site.default_pages.clear();
 }
 
 void Engine::init_run() {
-    options_[kOptResolveDns] = 0;
-    options_[kOptJoinQuery] = 0;
-    options_[kOptSlashIsPage] = 1;
-    options_[kOptIgnoreOtherMethods] = 0;
-    options_[kOptIgnoreHead] = 0;
-    options_[kOptPostIsScript] = 1;
-    options_[kOptRedirectMode] = 1;
-    options_[kOptRedirectSeconds] = 10;
-    options_[kOptRedirectHits] = 3;
-    options_[kOptTrimDefaultPages] = 1;
-    options_[kOptVisitTimeout] = 1800;
+    options_[LV2_OPT_RESOLVE_DNS] = 0;
+    options_[LV2_OPT_JOIN_QUERY] = 0;
+    options_[LV2_OPT_SLASH_IS_PAGE] = 1;
+    options_[LV2_OPT_IGNORE_OTHER_METHODS] = 0;
+    options_[LV2_OPT_IGNORE_HEAD] = 0;
+    options_[LV2_OPT_POST_IS_SCRIPT] = 1;
+    options_[LV2_OPT_REDIRECT_MODE] = LV2_REDIRECT_BY_REFERRER;
+    options_[LV2_OPT_REDIRECT_SECONDS] = 10;
+    options_[LV2_OPT_REDIRECT_HITS] = 3;
+    options_[LV2_OPT_TRIM_DEFAULT_PAGES] = 1;
+    options_[LV2_OPT_VISIT_TIMEOUT] = 1800;
     visit_timeout_seconds_ = 1800;
-    classify_flag = false;
-    query_split_flag = false;
+    needs = RunNeeds{};
     reset_reader();
-    hooks::reports_init_all();
+    reports_->dispatcher.init_all();
     debug_flag = 0;
-    hooks::dns_init_app();
-    hooks::filters_open_run();
+    dns.init_app(static_cast<std::int64_t>(std::time(nullptr)));
+    filters.open_run();
     site.trackers.clear();
 }
 
@@ -125,13 +74,13 @@ void Engine::uninit_run() {
     if (run_) run_->visits.free_visitors();
     if (run_) run_->reader.reset();
     site.default_pages.clear();
-    hooks::reports_uninit_all();
-    classify_flag = false;
-    query_split_flag = false;
+    reports_->dispatcher.uninit_all();
+    needs = RunNeeds{};
     run_.reset();
-    hooks::filters_close_run();
-    hooks::dns_save_cache();
-    hooks::spam_save_cache();
+    filters.close_run();
+    (void)dns.save();
+    (void)spam.save();
+    spam.forget_answers();
     site.file_types.clear();
     site.special_paths.clear();
     site_domain_.clear();
@@ -140,64 +89,65 @@ void Engine::uninit_run() {
 }
 
 void Engine::uninit_program() {
-    hooks::dns_uninit_app();
+    (void)dns.uninit_app();
 }
 
 bool Engine::set_option(std::int32_t id, std::int32_t value) {
-    if (id < 1 || id > 15) return false;
+    if (!is_option(id)) return false;
     switch (id) {
-        case kOptRedirectMode:
-            if (value < 1 || value > 3) return false;
+        case LV2_OPT_REDIRECT_MODE:
+            if (value < LV2_REDIRECT_BY_REFERRER || value > LV2_REDIRECT_ALL) return false;
             break;
-        case kOptRedirectSeconds:
-        case kOptVisitTimeout:
+        case LV2_OPT_REDIRECT_SECONDS:
+        case LV2_OPT_VISIT_TIMEOUT:
             if (value < 0) return false;
             break;
-        case kOptRedirectHits:
+        case LV2_OPT_REDIRECT_HITS:
             if (value < 1) return false;
             break;
         default:
             break;
     }
-    if (id == kOptWindowStart) {
+    if (id == LV2_OPT_WINDOW_START) {
         // The 32-bit extremes are how a 32-bit caller says "open".
         window_start_ = value == INT32_MIN ? kNoWindowStart : value;
-    } else if (id == kOptWindowEnd) {
+    } else if (id == LV2_OPT_WINDOW_END) {
         window_end_ = value == INT32_MAX ? kNoWindowEnd : value;
     }
-    if (id == kOptDnsDays) {
-        options_[id] = value;
+    if (id == LV2_OPT_DNS_DAYS) {
+        option_slot(id) = value;
         dns_lifetime_seconds_ = static_cast<std::int64_t>(value) * 86400;
-    } else if (id == kOptVisitTimeout) {
+    } else if (id == LV2_OPT_VISIT_TIMEOUT) {
         visit_timeout_seconds_ = static_cast<std::int64_t>(value) * 60;
-        options_[id] = static_cast<std::int32_t>(
+        option_slot(id) = static_cast<std::int32_t>(
             visit_timeout_seconds_ > INT32_MAX ? INT32_MAX : visit_timeout_seconds_);
     } else {
-        options_[id] = value;
+        option_slot(id) = value;
     }
     return true;
 }
 
 bool Engine::set_option64(std::int32_t id, std::int64_t value) {
-    if (id != kOptWindowStart && id != kOptWindowEnd) {
+    if (id != LV2_OPT_WINDOW_START && id != LV2_OPT_WINDOW_END) {
         if (value < INT32_MIN || value > INT32_MAX) return false;
         return set_option(id, static_cast<std::int32_t>(value));
     }
-    options_[id] = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-    (id == kOptWindowStart ? window_start_ : window_end_) = value;
+    option_slot(id) =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    (id == LV2_OPT_WINDOW_START ? window_start_ : window_end_) = value;
     return true;
 }
 
 bool Engine::set_string_option(std::int32_t id, const char* text) {
     std::string value = text ? std::string(text) : std::string();
     switch (id) {
-        case 1:
+        case LV2_TEXT_OPT_SITE_DOMAIN:
             site_domain_ = std::move(value);
             return true;
-        case 2:
+        case LV2_TEXT_OPT_INTERNAL_PREFIX:
             internal_prefix_ = std::move(value);
             return true;
-        case 3:
+        case LV2_TEXT_OPT_KEPT:
             kept_text_ = std::move(value);
             return true;
         default:
@@ -206,21 +156,21 @@ bool Engine::set_string_option(std::int32_t id, const char* text) {
 }
 
 ClassifyOptions Engine::classify_options() const {
-    return {.slash_is_page = options_[kOptSlashIsPage] != 0,
-            .ignore_other_methods = options_[kOptIgnoreOtherMethods] != 0,
-            .ignore_head = options_[kOptIgnoreHead] != 0,
-            .post_is_script = options_[kOptPostIsScript] != 0};
+    return {.slash_is_page = options_[LV2_OPT_SLASH_IS_PAGE] != 0,
+            .ignore_other_methods = options_[LV2_OPT_IGNORE_OTHER_METHODS] != 0,
+            .ignore_head = options_[LV2_OPT_IGNORE_HEAD] != 0,
+            .post_is_script = options_[LV2_OPT_POST_IS_SCRIPT] != 0};
 }
 
 VisitOptions Engine::visit_options() const {
     VisitOptions v;
     v.timeout_seconds = visit_timeout_seconds_;
-    v.redirect_mode = options_[kOptRedirectMode];
-    v.redirect_seconds = options_[kOptRedirectSeconds];
-    v.redirect_hits = options_[kOptRedirectHits];
-    v.spam_check = options_[kOptSpamCheck] != 0;
-    v.query_split = query_split_flag;
-    v.classify = classify_flag;
+    v.redirect_mode = options_[LV2_OPT_REDIRECT_MODE];
+    v.redirect_seconds = options_[LV2_OPT_REDIRECT_SECONDS];
+    v.redirect_hits = options_[LV2_OPT_REDIRECT_HITS];
+    v.spam_check = options_[LV2_OPT_SPAM_CHECK] != 0;
+    v.query_split = needs.query_split;
+    v.classify = needs.classify;
     v.classify_options = classify_options();
     v.site_domain = site_domain_;
     v.internal_prefix = internal_prefix_;
@@ -231,8 +181,8 @@ int Engine::process_some_lines(int n) {
     Run& r = run();
     VisitOptions vopts = visit_options();
     ReaderContext ctx;
-    ctx.parse.join_query = options_[kOptJoinQuery] != 0;
-    ctx.parse.trim_default_pages = options_[kOptTrimDefaultPages] != 0;
+    ctx.parse.join_query = options_[LV2_OPT_JOIN_QUERY] != 0;
+    ctx.parse.trim_default_pages = options_[LV2_OPT_TRIM_DEFAULT_PAGES] != 0;
     ctx.parse.default_pages = &site.default_pages;
     ctx.parse.default_page_filter = DefaultPageFilter::of(site.default_pages);
     ctx.parse.local_zone = &tz.local_cursor();
@@ -243,6 +193,28 @@ int Engine::process_some_lines(int n) {
     ctx.window_start = window_start_;
     ctx.window_end = window_end_;
     return r.reader.process_some_lines(n, ctx);
+}
+
+void Engine::classify_user_agent(UserAgentInfo& agent) {
+    reports_->user_agents.classify(agent);
+}
+
+void Engine::name_visitor(Visitor& visitor) {
+    dns.name_visitor(visitor, options_[LV2_OPT_RESOLVE_DNS] != 0, dns_lifetime_seconds_);
+}
+
+void Engine::evaluate_filters(Visitor& visitor) {
+    if (!filters.empty()) {
+        filters.evaluate_visit(visitor);
+        return;
+    }
+    std::int32_t kept = 0;
+    for (const Hit& hit : visitor.hits) kept += hit.is_kept ? 1 : 0;
+    visitor.kept_hit_count = kept;
+}
+
+bool Engine::is_spam_referrer(std::string_view referrer) {
+    return spam.is_spam(referrer);
 }
 
 void Engine::expire_all() {

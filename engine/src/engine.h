@@ -1,5 +1,7 @@
-// The engine's one context object: run options, the site's lists, the time-zone contexts and
-// the state of the current run. The C interface is a thin shell over it.
+// The engine's one context object: run options, the site's lists, the time-zone contexts, the
+// report families, the hit filters, the DNS and spam caches, the template library and the state
+// of the current run. The C interface is a thin shell over it and reaches it only through
+// Engine::instance(); nothing below it keeps state of its own.
 #pragma once
 
 #include <array>
@@ -7,77 +9,27 @@
 #include <memory>
 #include <string>
 
-#include "log_reader.h"
+#include "caches/dns_cache.h"
+#include "caches/spam_cache.h"
+#include "filters/hit_filters.h"
+#include "hooks.h"
+#include "logs/log_reader.h"
+#include "lv2dll.h"
+#include "run_needs.h"
 #include "run_stats.h"
 #include "site_lists.h"
-#include "time_zone.h"
-#include "visits.h"
+#include "template_library.h"
+#include "time_contexts.h"
+#include "visits/visits.h"
 
 namespace lv2 {
 
-enum EngineOptionId : std::int32_t {
-    kOptWindowStart = 1,
-    kOptWindowEnd = 2,
-    kOptResolveDns = 3,
-    kOptJoinQuery = 4,
-    kOptSlashIsPage = 5,
-    kOptIgnoreOtherMethods = 6,
-    kOptIgnoreHead = 7,
-    kOptPostIsScript = 8,
-    kOptSpamCheck = 9,
-    kOptDnsDays = 10,
-    kOptRedirectMode = 11,
-    kOptRedirectSeconds = 12,
-    kOptRedirectHits = 13,
-    kOptTrimDefaultPages = 14,
-    kOptVisitTimeout = 15,
-};
-inline constexpr int kOptionCount = 16;  // ids 1 to 15
+namespace reports {
+struct ReportSet;
+}
+
 inline constexpr std::int64_t kNoWindowStart = INT64_MIN;
 inline constexpr std::int64_t kNoWindowEnd = INT64_MAX;
-
-// The saved zone states between which conversions switch.
-struct ZoneContext {
-    std::int32_t daylight = 0;
-    std::int32_t offset_west = 0;
-};
-
-class TimeContexts {
-public:
-    // Captures the UTC and local contexts once per process (local: the process's own zone).
-    void capture();
-    // Makes a zone the local context (IANA name or runtime form); false for an unknown zone.
-    [[nodiscard]] bool set_local_zone(std::string_view name);
-    void use_utc();
-    void use_local();
-    void use(std::int32_t daylight, std::int32_t offset_west);
-    // The runtime zone that Lv2Date_SetTz and Lv2Date_tzset set.
-    void set_runtime_zone(std::shared_ptr<const Zone> zone);
-
-    [[nodiscard]] const Zone& current() const { return *current_; }
-    [[nodiscard]] ZoneContext current_context() const { return current_ctx_; }
-    [[nodiscard]] const std::shared_ptr<const Zone>& local() {
-        capture();
-        return local_;
-    }
-    ZoneCursor& local_cursor() {
-        capture();
-        return local_cursor_;
-    }
-    [[nodiscard]] ZoneContext local_context() {
-        capture();
-        return local_ctx_;
-    }
-
-private:
-    static ZoneContext context_of(const Zone& zone);
-    bool captured_ = false;
-    std::shared_ptr<const Zone> local_;
-    std::shared_ptr<const Zone> current_ = Zone::utc();
-    ZoneContext local_ctx_;
-    ZoneContext current_ctx_;
-    ZoneCursor local_cursor_;
-};
 
 // Counts what the reported visits hold, for the run's own figures.
 class RunTotals final : public VisitAccumulator {
@@ -89,10 +41,12 @@ private:
     RunStats& stats_;
 };
 
+// The state of one reading of log sets (SuperLog2_Init starts a new one).
 struct Run {
-    explicit Run(const SiteLists& site) : visits(site, stats), totals(stats) {
+    Run(const SiteLists& site, VisitHooks& hooks, VisitAccumulator& reports)
+        : visits(site, stats, hooks), totals(stats) {
         visits.add_accumulator(&totals);
-        visits.add_accumulator(hooks::report_dispatcher());
+        visits.add_accumulator(&reports);
     }
     RunStats stats;
     Visits visits;
@@ -100,9 +54,21 @@ struct Run {
     LogReader reader;
 };
 
-class Engine {
+// The report hook the analyser installed (Lv2_SetReportHook).
+struct ReportHook {
+    Lv2ReportHook function = nullptr;
+    void* context = nullptr;
+};
+
+class Engine final : public VisitHooks {
 public:
+    // The one engine of the program.
     static Engine& instance();
+
+    Engine();
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     // Lifecycle
     void init_run();
@@ -112,11 +78,14 @@ public:
 
     // Options
     [[nodiscard]] bool set_option(std::int32_t id, std::int32_t value);
-    // The 64-bit form: options 1 and 2 (the analysis window) take any time; the other options
+    // The 64-bit form: the analysis window's options take any time; the other options
     // take values that fit their 32-bit slot.
     [[nodiscard]] bool set_option64(std::int32_t id, std::int64_t value);
     [[nodiscard]] bool set_string_option(std::int32_t id, const char* text);
-    [[nodiscard]] std::int32_t option(std::int32_t id) const { return options_[id]; }
+    // The value of an option id (LV2_OPT_*); 0 for any other id.
+    [[nodiscard]] std::int32_t option(std::int32_t id) const {
+        return is_option(id) ? options_[static_cast<std::size_t>(id)] : 0;
+    }
     [[nodiscard]] std::int64_t visit_timeout_seconds() const { return visit_timeout_seconds_; }
     [[nodiscard]] std::int64_t dns_lifetime_seconds() const { return dns_lifetime_seconds_; }
     // The analysis window in UTC seconds; open at both ends until a caller closes it.
@@ -128,30 +97,41 @@ public:
     [[nodiscard]] VisitOptions visit_options() const;
 
     std::int32_t debug_flag = 0;
-    bool classify_flag = false;     // a report or filter needs agent classification
-    bool query_split_flag = false;  // a filter tests query parameters
+    RunNeeds needs;
     LineObserver* observer = nullptr;
 
     SiteLists site;
     TimeContexts tz;
+    filters::FilterList filters;
+    caches::DnsCache dns;
+    caches::SpamCache spam;
+    TemplateLibrary templates;
+    ReportHook hook;
+
+    // The report families, their slots and dispatcher.
+    reports::ReportSet& reports() { return *reports_; }
 
     // The current run (created by the first reset of the reader).
     Run& run();
     [[nodiscard]] bool has_run() const { return run_ != nullptr; }
 
-    // The hit's time broken down in the engine's local zone.
-    [[nodiscard]] BrokenDownTime local_time_of(const Hit& hit) {
-        BrokenDownTime t;
-        tz.local_cursor().breakdown(hit.time, t);
-        return t;
-    }
-
     // Reads up to n lines.
     [[nodiscard]] int process_some_lines(int n);
     void expire_all();
 
+    // VisitHooks
+    void classify_user_agent(UserAgentInfo& agent) override;
+    void name_visitor(Visitor& visitor) override;
+    void evaluate_filters(Visitor& visitor) override;
+    [[nodiscard]] bool is_spam_referrer(std::string_view referrer) override;
+
 private:
-    std::array<std::int32_t, kOptionCount> options_{};
+    [[nodiscard]] static bool is_option(std::int32_t id) {
+        return id >= LV2_OPT_WINDOW_START && id < LV2_OPT_COUNT;
+    }
+    std::int32_t& option_slot(std::int32_t id) { return options_[static_cast<std::size_t>(id)]; }
+
+    std::array<std::int32_t, LV2_OPT_COUNT> options_{};
     std::int64_t visit_timeout_seconds_ = 0;
     std::int64_t dns_lifetime_seconds_ = 0;
     // Kept from run to run like their option slots. Hit times are 64-bit, so the window is too:
@@ -161,6 +141,7 @@ private:
     std::string site_domain_;
     std::string internal_prefix_;
     std::string kept_text_;
+    std::unique_ptr<reports::ReportSet> reports_;
     std::unique_ptr<Run> run_;
 };
 

@@ -1,11 +1,10 @@
-// Where visit processing calls into the families that arrive later (user-agent classification,
-// reverse DNS, hit filters, referrer spam, report accumulators). Each hook does the least that
-// keeps the run correct until its family lands.
+// What closing a visit asks of the rest of the engine: the report accumulators that count it,
+// and the classification, naming, filtering and spam check that come before them.
 #pragma once
 
 #include <string_view>
 
-#include "records.h"
+#include "visits/records.h"
 
 namespace lv2 {
 
@@ -16,31 +15,19 @@ public:
     virtual void count_visit(const Visitor& visitor) = 0;
 };
 
-namespace hooks {
+// The engine's answers to visit building (Engine implements them; tests may stand in).
+class VisitHooks {
+public:
+    virtual ~VisitHooks() = default;
+    // Fills category and brand of the visitor's agent.
+    virtual void classify_user_agent(UserAgentInfo& agent) = 0;
+    // Gives the visitor its DNS name: a host name as it stands, an address's name from the DNS
+    // cache (resolved at once when blocking lookups are on).
+    virtual void name_visitor(Visitor& visitor) = 0;
+    // Runs the run's hit filters over the visit and sets kept_hit_count (no filters: all kept).
+    virtual void evaluate_filters(Visitor& visitor) = 0;
+    // Whether the referrer-spam cache concludes that a referrer is spam.
+    [[nodiscard]] virtual bool is_spam_referrer(std::string_view referrer) = 0;
+};
 
-// Fills category and brand of the visitor's agent (no classification yet: both stay 0).
-void classify_user_agent(UserAgentInfo& agent);
-// Gives the visitor its DNS name: a host name as it stands, an address's name from the DNS cache
-// (resolved at once when blocking lookups are on).
-void dns_name_of_visitor(Visitor& visitor);
-// Runs the run's hit filters over the visit and sets kept_hit_count (no filters: all hits kept).
-void evaluate_filters(Visitor& visitor);
-// Whether the referrer-spam cache concludes that a referrer is spam.
-[[nodiscard]] bool is_spam_referrer(std::string_view referrer);
-
-// The run's hit-filter list: open from Lv2_InitRun to Lv2_UnInitRun.
-void filters_open_run();
-void filters_close_run();
-
-// Lifecycle of the caches and report tables.
-void dns_init_app();
-void dns_save_cache();
-void dns_uninit_app();
-void spam_save_cache();
-void reports_init_all();
-void reports_uninit_all();
-// The report dispatcher, which every run hands its reported visits to.
-VisitAccumulator* report_dispatcher();
-
-}  // namespace hooks
 }  // namespace lv2

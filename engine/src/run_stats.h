@@ -5,41 +5,27 @@
 #include <array>
 #include <cstdint>
 
-#include "layout.h"
+#include "logs/layout.h"
+#include "lv2dll.h"
 
 namespace lv2 {
 
-enum SkipReason : int {
-    kSkipEmpty = 0,
-    kSkipDirective,      // comment and header lines
-    kSkipUnknownLayout,  // data line of a set whose layout could not be recognised
-    kSkipNoUrl,
-    kSkipNoDate,
-    kSkipBadDate,
-    kSkipWrongService,
-    kSkipBeforeWindow,
-    kSkipAfterWindow,
-    kSkipIgnored,  // content type Ignored
-    kSkipReasonCount,
-};
-
 // Hits are counted per status code 100 to 599; slot 0 takes those without one or with another.
-inline constexpr int kStatusSlots = 600;
 [[nodiscard]] constexpr int status_slot(std::int32_t status) {
-    return status >= 100 && status < kStatusSlots ? status : 0;
+    return status >= 100 && status < LV2_STATUS_SLOTS ? status : 0;
 }
 
 struct RunStats {
     std::int64_t lines_read = 0;       // physical lines, cut ones included
-    std::int64_t lines_truncated = 0;  // longer than the line limit, cut and parsed
+    std::int64_t lines_truncated = 0;  // longer than the line limit: skipped as too long
     std::int64_t read_errors = 0;      // files that failed or vanished while being read
     std::int64_t files_opened = 0;
     std::int64_t files_failed = 0;  // files that could not be opened
-    std::array<std::int64_t, kSkipReasonCount> skipped{};
-    std::array<std::int64_t, kLayoutKindSlots> lines_by_layout{};  // parsed lines per kind
+    std::array<std::int64_t, LV2_SKIP_REASONS> skipped{};
+    std::array<std::int64_t, LV2_LAYOUT_SLOTS> lines_by_layout{};  // parsed lines per kind
     std::int64_t hits = 0;
     std::int64_t hit_bytes = 0;
-    std::array<std::int64_t, kStatusSlots> hits_by_status{};
+    std::array<std::int64_t, LV2_STATUS_SLOTS> hits_by_status{};
     std::int64_t visitors = 0;
     std::int64_t visits_closed = 0;
     std::int64_t visits_reported = 0;
@@ -52,6 +38,7 @@ struct RunStats {
     std::int64_t last_time = 0;
     std::int64_t read_buffer_bytes = 0;       // held by the log sets now
     std::int64_t read_buffer_bytes_peak = 0;  // the most they held at once
+    std::int64_t bad_bytes = 0;  // lines whose bytes column was past kMaxBytesField (read as 0)
 };
 
 }  // namespace lv2

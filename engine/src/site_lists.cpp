@@ -6,33 +6,34 @@
 namespace lv2 {
 
 std::int32_t SiteLists::method_type(std::int32_t method, const ClassifyOptions& options) {
-    if (method == 3 && options.ignore_head) return kContentIgnored;
-    if (method == 4 && options.post_is_script) return kContentScript;
-    if (options.ignore_other_methods && method != 2 && method != 3 && method != 4)
-        return kContentIgnored;
+    if (method == LV2_METHOD_HEAD && options.ignore_head) return LV2_CONTENT_IGNORED;
+    if (method == LV2_METHOD_POST && options.post_is_script) return LV2_CONTENT_SCRIPT;
+    if (options.ignore_other_methods && method != LV2_METHOD_GET && method != LV2_METHOD_HEAD &&
+        method != LV2_METHOD_POST)
+        return LV2_CONTENT_IGNORED;
     return 0;
 }
 
 std::int32_t SiteLists::content_type(std::string_view url, std::int32_t method,
                                      const ClassifyOptions& options) const {
-    if (url.empty()) return kContentOther;
+    if (url.empty()) return LV2_CONTENT_OTHER;
     std::int32_t by_method = method_type(method, options);
     return by_method != 0 ? by_method : url_type(url, options);
 }
 
 std::int32_t SiteLists::url_type(std::string_view url, const ClassifyOptions& options) const {
-    if (url.empty()) return kContentOther;
+    if (url.empty()) return LV2_CONTENT_OTHER;
     for (const auto& rule : special_paths)
         if (pattern_match(rule.pattern, url, false, true)) return rule.type;
 
     std::size_t q = url.find('?');
     std::string_view path = url.substr(0, q);
     if (options.slash_is_page && !path.empty() && path.back() == '/') {
-        if (q == std::string_view::npos) return kContentPage;
+        if (q == std::string_view::npos) return LV2_CONTENT_PAGE;
         std::string_view rest = url.substr(q);
         bool sort_link = rest.size() == 8 && rest.substr(0, 3) == "?C=" && rest[4] == ';' &&
                          rest.substr(5, 2) == "O=";
-        return sort_link ? kContentPage : kContentScript;
+        return sort_link ? LV2_CONTENT_PAGE : LV2_CONTENT_SCRIPT;
     }
     std::string lowered = lower_copy(path);
     bool had_query = q != std::string_view::npos;
@@ -43,11 +44,11 @@ std::int32_t SiteLists::url_type(std::string_view url, const ClassifyOptions& op
             std::size_t after = at + rule.pattern.size();
             char next = after < lowered.size() ? lowered[after] : '\0';
             if (after == lowered.size() || next == '/' || next == ';' || next == '\\')
-                return (rule.can_be_script && had_query) ? kContentScript : rule.type;
+                return (rule.can_be_script && had_query) ? LV2_CONTENT_SCRIPT : rule.type;
             at = lowered.find(rule.pattern, at + 1);
         }
     }
-    return kContentOther;
+    return LV2_CONTENT_OTHER;
 }
 
 bool referrer_is_internal(std::string_view referrer, std::string_view domain,

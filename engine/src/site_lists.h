@@ -9,21 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lv2 {
+#include "lv2dll.h"
 
-enum ContentType : std::int32_t {
-    kContentOther = 1,
-    kContentPage = 2,
-    kContentImage = 3,
-    kContentDownload = 4,
-    kContentScript = 5,
-    kContentMediaFile = 6,
-    kContentSupportFile = 7,
-    kContentPrivate = 8,
-    kContentWebService = 9,
-    kContentAttack = 10,
-    kContentIgnored = 11,
-};
+namespace lv2 {
 
 struct FileTypeRule {
     std::string pattern;  // as given, e.g. ".htm"

@@ -1,13 +1,10 @@
 #include "time_zone.h"
 
-#include <sys/stat.h>
+#include <absl/time/time.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <optional>
 
 #include "text_util.h"
@@ -18,7 +15,7 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -142,133 +139,101 @@ void Zone::breakdown(std::int64_t utc, BrokenDownTime& tm) const {
 
 namespace {
 
-std::mutex& env_mutex() {
-    static std::mutex m;
-    return m;
+constexpr std::int64_t kTableFrom = -2208988800LL;  // 1900-01-01: the first span starts here
+constexpr std::int64_t kTableTo = 4102444800LL;     // 2100-01-01: the last span goes on from here
+
+// A name that cannot leave the zone folder: no "..", unless it is a path of its own.
+bool safe_zone_name(std::string_view name) {
+    return !name.empty() && (name[0] == '/' || name.find("..") == std::string_view::npos);
 }
 
-// TZ as the process started; the engine's "operating system zone".
-const std::optional<std::string>& initial_tz() {
-    static const std::optional<std::string> tz = []() -> std::optional<std::string> {
-        const char* v = std::getenv("TZ");
-        if (v == nullptr) return std::nullopt;
-        return std::string(v);
-    }();
-    return tz;
-}
-
-bool names_zone_file(const std::string& name) {
-    std::string rel = name;
-    if (!rel.empty() && rel[0] == ':') rel.erase(0, 1);
-    if (rel.empty()) return true;
-    if (rel[0] == '/') {
-        struct stat st {};
-        return ::stat(rel.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (rel.find("..") != std::string::npos) return false;
-    const char* dir = std::getenv("TZDIR");
-    std::string path = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + rel;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A POSIX TZ form carries a digit (the offset); everything else must be a zone file.
-bool acceptable_name(const std::string& name) {
-    if (name.empty()) return true;
-    bool posix =
-        name[0] != ':' && std::any_of(name.begin(), name.end(), [](char c) { return is_digit(c); });
-    return posix || names_zone_file(name);
-}
-
-std::vector<Zone::Span> sample_runtime_zone() {
+// The spans of a zone of the database from 1900 to 2100: the state in force on 1900-01-01, then
+// every change of offset or daylight flag (a change of abbreviation alone is none).
+std::vector<Zone::Span> spans_of(const absl::TimeZone& tz) {
     std::vector<Zone::Span> spans;
-    auto probe = [](std::int64_t t, std::int32_t& off, bool& dst) {
-        std::time_t tt = static_cast<std::time_t>(t);
-        std::tm tm{};
-        if (localtime_r(&tt, &tm) == nullptr) return false;
-        off = static_cast<std::int32_t>(tm.tm_gmtoff);
-        dst = tm.tm_isdst > 0;
-        return true;
-    };
-    constexpr std::int64_t kFrom = -2208988800LL;  // 1900-01-01
-    constexpr std::int64_t kTo = 4102444800LL;     // 2100-01-01
-    // Daily probes where logs live (1970 to 2040), weekly ones around them: zones never change
-    // their offset twice within a week, and a change is then pinned to the second by bisection.
-    constexpr std::int64_t kDenseFrom = 0;
-    constexpr std::int64_t kDenseTo = 2208988800LL;  // 2040-01-01
-    auto step_at = [&](std::int64_t t) -> std::int64_t {
-        return (t >= kDenseFrom && t < kDenseTo) ? 86400 : 7 * 86400;
-    };
-    std::int32_t off = 0;
+    const absl::TimeZone::CivilInfo first = tz.At(absl::FromUnixSeconds(kTableFrom));
+    spans.push_back({INT64_MIN, first.offset, first.is_dst});
+    absl::Time t = absl::FromUnixSeconds(kTableFrom);
+    absl::TimeZone::CivilTransition trans;
+    while (tz.NextTransition(t, &trans)) {
+        t = tz.At(trans.to).trans;
+        const std::int64_t at = absl::ToUnixSeconds(t);
+        if (at > kTableTo) break;
+        const absl::TimeZone::CivilInfo now = tz.At(t);
+        if (now.offset != spans.back().offset || now.is_dst != spans.back().dst)
+            spans.push_back({at, now.offset, now.is_dst});
+    }
+    return spans;
+}
+
+// The "GMT+hh:mm" form of the analyser's zone names, with the runtime's sign (offset west of
+// UTC positive) and an optional "DST" for daylight saving time.
+struct GmtForm {
+    std::int32_t offset_east = 0;
     bool dst = false;
-    probe(kFrom, off, dst);
-    spans.push_back({INT64_MIN, off, dst});
-    std::int64_t prev = kFrom;
-    for (std::int64_t t = kFrom + step_at(kFrom); t <= kTo; t += step_at(t)) {
-        std::int32_t o = 0;
-        bool d = false;
-        if (!probe(t, o, d)) continue;
-        if (o != spans.back().offset || d != spans.back().dst) {
-            std::int64_t lo = prev, hi = t;  // state changes in (lo, hi]
-            while (hi - lo > 1) {
-                std::int64_t mid = lo + (hi - lo) / 2;
-                std::int32_t mo = 0;
-                bool md = false;
-                probe(mid, mo, md);
-                if (mo == spans.back().offset && md == spans.back().dst) {
-                    lo = mid;
-                } else {
-                    hi = mid;
-                }
-            }
-            std::int32_t ho = 0;
-            bool hd = false;
-            probe(hi, ho, hd);
-            spans.push_back({hi, ho, hd});
-            if (ho != o || hd != d) {
-                // Two changes inside one step: rescan from here.
-                prev = hi;
-                t = hi;
-                continue;
-            }
+};
+
+std::optional<GmtForm> parse_gmt_form(std::string_view name) {
+    if (name.size() < 5 || name.substr(0, 3) != "GMT" || (name[3] != '+' && name[3] != '-'))
+        return std::nullopt;
+    const bool west = name[3] == '+';
+    std::size_t p = 4;
+    std::int64_t hours = 0, minutes = 0;
+    const std::size_t hour_digits = read_uint(name, p, hours);
+    if (hour_digits == 0 || hour_digits > 2 || hours > 24) return std::nullopt;
+    p += hour_digits;
+    if (p < name.size() && name[p] == ':') {
+        if (read_uint(name, p + 1, minutes) != 2 || minutes > 59) return std::nullopt;
+        p += 3;
+    }
+    GmtForm form;
+    const std::string_view rest = name.substr(p);
+    if (rest == "DST") {
+        form.dst = true;
+    } else if (!rest.empty()) {
+        return std::nullopt;
+    }
+    const auto seconds = static_cast<std::int32_t>(hours * 3600 + minutes * 60);
+    form.offset_east = west ? -seconds : seconds;
+    return form;
+}
+
+// A GMT form's spans. Daylight saving time, one hour ahead, follows the United States rules as
+// the zone database records them (the rules the C runtimes apply to such names), switching at
+// the same local clock times as in New York; nullopt when the database lacks New York.
+std::optional<std::vector<Zone::Span>> gmt_form_spans(const GmtForm& form) {
+    if (!form.dst) return std::vector<Zone::Span>{{INT64_MIN, form.offset_east, false}};
+    absl::TimeZone rules;
+    if (!absl::LoadTimeZone("America/New_York", &rules)) return std::nullopt;
+    std::vector<Zone::Span> spans;
+    std::int32_t rules_offset = 0;  // New York's offset before the change looked at
+    for (const Zone::Span& s : spans_of(rules)) {
+        const std::int32_t offset = s.dst ? form.offset_east + 3600 : form.offset_east;
+        if (spans.empty()) {
+            spans.push_back({INT64_MIN, offset, s.dst});
+        } else if (s.dst != spans.back().dst) {
+            const std::int64_t clock = s.start + rules_offset;
+            spans.push_back({clock - spans.back().offset, offset, s.dst});
         }
-        prev = t;
+        rules_offset = s.offset;
     }
     return spans;
 }
 
 }  // namespace
 
-std::shared_ptr<const Zone> Zone::load(std::string_view name_view) {
-    static std::map<std::string, std::shared_ptr<const Zone>> cache;
-    std::string name(name_view);
-    std::lock_guard lock(env_mutex());
-    auto found = cache.find(name);
-    if (found != cache.end()) return found->second;
-    if (!acceptable_name(name)) return nullptr;
-
-    const char* before = std::getenv("TZ");
-    std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    if (name.empty()) {
-        if (initial_tz()) {
-            ::setenv("TZ", initial_tz()->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-    } else {
-        ::setenv("TZ", name.c_str(), 1);
+std::shared_ptr<const Zone> Zone::load(std::string_view name) {
+    if (std::optional<GmtForm> form = parse_gmt_form(name)) {
+        std::optional<std::vector<Span>> spans = gmt_form_spans(*form);
+        if (!spans) return nullptr;
+        return std::make_shared<const Zone>(std::string(name), std::move(*spans));
     }
-    ::tzset();
-    auto spans = sample_runtime_zone();
-    if (saved) {
-        ::setenv("TZ", saved->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
-    auto zone = std::make_shared<const Zone>(name, std::move(spans));
-    cache.emplace(name, zone);
-    return zone;
+    std::string_view file = name;
+    if (!file.empty() && file[0] == ':') file.remove_prefix(1);
+    if (!safe_zone_name(file)) return nullptr;
+    absl::TimeZone tz;
+    if (!absl::LoadTimeZone(absl::string_view(file.data(), file.size()), &tz)) return nullptr;
+    return std::make_shared<const Zone>(std::string(name), spans_of(tz));
 }
 
 std::shared_ptr<const Zone> Zone::utc() {

@@ -1,9 +1,10 @@
-// Calendar arithmetic and time zones without switching TZ per conversion.
+// Calendar arithmetic and time zones without the environment.
 //
 // A Zone is a table of offset spans (UTC start, offset east of UTC, daylight flag) built once
-// from the C runtime's own reading of a zone name, so IANA names ("Europe/Berlin") and POSIX
-// forms ("GMT+05:00DST", "PST8PDT") mean what they mean to the runtime. Conversions then are
-// plain date arithmetic plus a cached table lookup.
+// from the system zone database (abseil's time-zone support reads it) for IANA names
+// ("Europe/Berlin", "PST8PDT") and zone files, or from the analyser's "GMT+05:00DST" form.
+// Conversions then are plain date arithmetic plus a cached table lookup; nothing reads or sets
+// TZ, and nothing calls tzset or localtime.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,10 @@ public:
         bool dst;
     };
 
-    // The runtime's reading of the name; an empty name is the process's own zone (TZ as the
-    // process started, or the system zone). Returns nullptr for an IANA-style name that names
-    // no zone file.
+    // The zone of a name: a zone of the database ("Europe/Berlin", ":Europe/Berlin", a zone
+    // file's path), or "GMT" with an offset west of UTC ("GMT+05:00", "GMT-03:30", "GMT+5") and
+    // "DST" when it keeps daylight saving time by the United States rules. Spans cover 1900 to
+    // 2100 (the state of 2100 goes on after it). Returns nullptr for any other name.
     [[nodiscard]] static std::shared_ptr<const Zone> load(std::string_view name);
     [[nodiscard]] static std::shared_ptr<const Zone> utc();
     [[nodiscard]] static std::shared_ptr<const Zone> fixed(std::int32_t offset_east, bool dst);

@@ -39,13 +39,14 @@ void fuzz_agents(std::string_view rest) {
 void fuzz_referrer(std::string_view rest) {
     SearchTables t;
     t.add_provider("P", "");
-    SearchEngine* q = t.add_engine(1, "Q", "", kMethodQuery, 0, "*");
+    SearchEngine* q = t.add_engine(1, "Q", "", LV2_SEARCH_BY_QUERY_VARIABLE, 0, "*");
     (void)t.add_host_name(q, take_line(rest));
     (void)t.add_host_name(q, "example.com");
     (void)t.add_variable(q, "q");
-    SearchEngine* whole = t.add_engine(1, "W", "", kMethodWholePath, 0, "/w/*");
+    SearchEngine* whole = t.add_engine(1, "W", "", LV2_SEARCH_BY_WHOLE_PATH, 0, "/w/*");
     (void)t.add_host_name(whole, "*");
-    SearchEngine* part = t.add_engine(1, "P", "", kMethodPathPart, 2, std::string(take_line(rest)).c_str());
+    SearchEngine* part =
+        t.add_engine(1, "P", "", LV2_SEARCH_BY_PATH_PART, 2, std::string(take_line(rest)).c_str());
     (void)t.add_host_name(part, "*.test");
     std::optional<SearchMatch> m = t.match_referrer(rest);
     if (m && (m->engine == nullptr || m->phrase == nullptr)) __builtin_trap();

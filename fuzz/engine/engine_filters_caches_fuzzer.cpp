@@ -13,7 +13,7 @@
 #include "caches/dns_cache.h"
 #include "caches/spam_cache.h"
 #include "filters/hit_filters.h"
-#include "records.h"
+#include "visits/records.h"
 
 namespace {
 

@@ -7,23 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "date_range.h"
-#include "layout.h"
-#include "line_parser.h"
+#include "engine.h"
+#include "logs/file_dating.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
 #include "site_lists.h"
 #include "time_zone.h"
-#include "visits.h"
+#include "visits/visits.h"
 #include "wildcard.h"
 
 namespace {
 
 lv2::SiteLists make_site() {
     lv2::SiteLists site;
-    site.file_types.push_back({".htm", lv2::kContentPage, false});
-    site.file_types.push_back({".asp", lv2::kContentPage, true});
-    site.file_types.push_back({".css", lv2::kContentIgnored, false});
-    site.special_paths.push_back({"/private/*", lv2::kContentPrivate});
-    site.special_paths.push_back({"*(admin|login)[0-9]?*", lv2::kContentAttack});
+    site.file_types.push_back({".htm", LV2_CONTENT_PAGE, false});
+    site.file_types.push_back({".asp", LV2_CONTENT_PAGE, true});
+    site.file_types.push_back({".css", LV2_CONTENT_IGNORED, false});
+    site.special_paths.push_back({"/private/*", LV2_CONTENT_PRIVATE});
+    site.special_paths.push_back({"*(admin|login)[0-9]?*", LV2_CONTENT_ATTACK});
     site.default_pages = {"/index.htm", "/default.asp"};
     site.trackers.push_back({"SID", false, 1});
     site.trackers.push_back({"VISITOR=", true, 2});
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const lv2::SiteLists site = make_site();
     static lv2::ZoneCursor zone(lv2::Zone::load("Europe/Berlin"));
     lv2::RunStats stats;
-    lv2::Visits visits(site, stats);
+    lv2::Visits visits(site, stats, lv2::Engine::instance());
     lv2::VisitOptions vopts;
     std::uint8_t flags = size > 0 ? data[0] : 0;
     vopts.redirect_mode = 1 + flags % 3;
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     popts.local_zone = &zone;
 
     lv2::Layout layout;
+    lv2::CompiledLayout fields;
     lv2::LineScratch scratch;
     lv2::LogLine parsed;
     std::string pattern;
@@ -73,18 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line[0] == '#') {
             lv2::parse_webstar_directive(line, layout);
             lv2::parse_w3c_directive(line, layout);
+            fields = lv2::CompiledLayout(layout);
             continue;
         }
         if (line.rfind("!!", 0) == 0) {
             lv2::parse_webstar_directive(line, layout);
+            fields = lv2::CompiledLayout(layout);
             continue;
         }
         if (line.rfind("format=", 0) == 0) {
             lv2::parse_netscape_header(line, layout);
+            fields = lv2::CompiledLayout(layout);
             continue;
         }
-        if (!layout.known && !lv2::detect_by_delimiters(line, layout)) continue;
-        if (lv2::parse_line(line.data(), line.size(), layout, popts, scratch, parsed) !=
+        if (!layout.known) {
+            if (!lv2::detect_by_delimiters(line, layout)) continue;
+            fields = lv2::CompiledLayout(layout);
+        }
+        if (lv2::parse_line(line.data(), line.size(), fields, popts, scratch, parsed) !=
             lv2::ParseResult::kOk)
             continue;
         (void)site.content_type(parsed.url, parsed.method, vopts.classify_options);

@@ -1,17 +1,15 @@
 # Shared by the fuzz smoke stages in scripts/test.d/ (sourced, not run).
-# fuzz_build TARGET: builds the libFuzzer target (of any area under fuzz/) with clang in
-# build-fuzz-engine.
+# fuzz_build TARGET: builds the libFuzzer target (of any area under fuzz/) in build/fuzz, the
+# fuzz preset's folder, which the stage 10-fuzz-preset has built whole before.
 # fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it from CORPUS (also its working folder) and prints
 # libFuzzer's final statistics; on a finding it prints libFuzzer's report and the input that
 # caused it (base64), so a failure in CI can be replayed, and fails.
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fuzz_dir=$fuzz_top/build-fuzz-engine
+fuzz_dir=$fuzz_top/build/fuzz
 
 fuzz_build() {
   if [[ ! -f $fuzz_dir/build.ninja ]]; then
-    cmake -S "$fuzz_top" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLV_FUZZ=ON -DLV_BUILD_TESTS=OFF \
-      -DLV_BUILD_BENCH=OFF >/dev/null
+    (cd "$fuzz_top" && cmake --preset fuzz >/dev/null)
   fi
   cmake --build "$fuzz_dir" --target "$1" -j "$(nproc)" >/dev/null
 }

@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lv2dll.h"
+#include "reports_run.h"
+#include "test_files.h"
 
 namespace {
 
 struct Reports {
     std::vector<std::pair<std::string, std::string>> failures;
     static void hook(int32_t kind, const char* caption, const char* text, void* ctx) {
-        if (kind == 0) static_cast<Reports*>(ctx)->failures.emplace_back(caption, text);
+        if (kind == LV2_HOOK_FAILURE)
+            static_cast<Reports*>(ctx)->failures.emplace_back(caption, text);
     }
 };
 
@@ -26,36 +31,164 @@ TEST(CInterface, OptionRangesAreEnforced) {
     Lv2_InitRun();
     struct Case {
         int32_t id, value, result;
-    } cases[] = {{11, 0, 0}, {11, 4, 0}, {11, 3, 1},  {13, 0, 0},  {12, 0, 1}, {15, 0, 1},
-                 {16, 1, 0}, {0, 1, 0},  {12, -1, 0}, {15, -5, 0}, {13, 1, 1}, {5, 77, 1}};
+    } cases[] = {
+        {LV2_OPT_REDIRECT_MODE, 0, 0},
+        {LV2_OPT_REDIRECT_MODE, 4, 0},
+        {LV2_OPT_REDIRECT_MODE, 3, 1},
+        {LV2_OPT_REDIRECT_HITS, 0, 0},
+        {LV2_OPT_REDIRECT_SECONDS, 0, 1},
+        {LV2_OPT_VISIT_TIMEOUT, 0, 1},
+        {LV2_OPT_COUNT, 1, 0},
+        {0, 1, 0},
+        {LV2_OPT_REDIRECT_SECONDS, -1, 0},
+        {LV2_OPT_VISIT_TIMEOUT, -5, 0},
+        {LV2_OPT_REDIRECT_HITS, 1, 1},
+        {LV2_OPT_SLASH_IS_PAGE, 77, 1},
+    };
     for (auto& c : cases)
         EXPECT_EQ(SetOption_Long(c.id, c.value), c.result) << c.id << "=" << c.value;
     // The 64-bit form takes any time for the window and only 32-bit values elsewhere.
-    EXPECT_EQ(SetOption_Int64(2, INT64_C(253402300799)), 1);
-    EXPECT_EQ(SetOption_Int64(1, INT64_MIN), 1);
-    EXPECT_EQ(SetOption_Int64(13, INT64_C(1) << 33), 0);
-    EXPECT_EQ(SetOption_Int64(13, 0), 0);
-    EXPECT_EQ(SetOption_Int64(16, 1), 0);
-    EXPECT_EQ(SetOption_Int64(2, INT64_MAX), 1);
-    EXPECT_EQ(SetOption_String(4, "x"), 0);
-    EXPECT_EQ(SetOption_String(2, nullptr), 1);
-    EXPECT_EQ(SetOption_String(1, "example.com"), 1);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_WINDOW_END, INT64_C(253402300799)), 1);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_WINDOW_START, INT64_MIN), 1);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_REDIRECT_HITS, INT64_C(1) << 33), 0);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_REDIRECT_HITS, 0), 0);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_COUNT, 1), 0);
+    EXPECT_EQ(SetOption_Int64(LV2_OPT_WINDOW_END, INT64_MAX), 1);
+    EXPECT_EQ(SetOption_String(LV2_TEXT_OPT_KEPT + 1, "x"), 0);
+    EXPECT_EQ(SetOption_String(LV2_TEXT_OPT_INTERNAL_PREFIX, nullptr), 1);
+    EXPECT_EQ(SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, "example.com"), 1);
     EXPECT_EQ(SetDebugFlag(5), 5);
     Lv2_UnInitRun();
 }
 
-TEST(CInterface, SecondRunKeepsWindowSpamAndDnsOptions) {
+// The analysis window and the spam check are kept from run to run (Lv2_InitRun resets the other
+// options): a second run that sets neither still reads with both.
+TEST(CInterface, SecondRunKeepsTheWindowAndTheSpamCheck) {
+    engine_test::TempDir dir;
+    ASSERT_NE(Spam_InitApp(), 0);
+    ASSERT_EQ(Spam_AddToCache(LV2_SPAM_ALWAYS, 0, 0, "spam.example", nullptr), 1);
+    std::string spam = engine_test::clf_line("10.0.0.1", 150);
+    spam.replace(spam.find("\"-\""), 3, "\"http://www.spam.example/x\"");
+    const std::string log = dir.write("a.log", spam + engine_test::clf_line("10.0.0.2", 160) +
+                                                   engine_test::clf_line("10.0.0.3", 300));
+    Lv2Date_SetLocalZone("UTC");
     Lv2_InitRun();
-    ASSERT_EQ(SetOption_Long(1, 100), 1);
-    ASSERT_EQ(SetOption_Long(2, 200), 1);
-    ASSERT_EQ(SetOption_Long(11, 3), 1);
+    ASSERT_EQ(SetOption_Long(LV2_OPT_WINDOW_START, 100), 1);
+    ASSERT_EQ(SetOption_Long(LV2_OPT_WINDOW_END, 200), 1);
+    ASSERT_EQ(SetOption_Long(LV2_OPT_SPAM_CHECK, 1), 1);
     Lv2_UnInitRun();
+
     Lv2_InitRun();
-    // Visible through the reader: a window of 100..200 skips a line dated 1970-01-01 00:05:00.
-    Lv2RunStats stats;
-    ASSERT_EQ(Lv2_GetRunStats(&stats), 1);
-    EXPECT_EQ(stats.hits, 0);
+    reports_test::read_logs({log});
+    const Lv2RunStats stats = reports_test::run_stats();
     Lv2_UnInitRun();
+    EXPECT_EQ(stats.hits, 2);                            // 150 and 160
+    EXPECT_EQ(stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);  // 300
+    EXPECT_EQ(stats.visits_reported, 1);                 // not the spam referrer's visit
+    ASSERT_EQ(Spam_UnInitApp(), 1);
+    // Kept for the tests after this one too: put them back.
+    SetOption_Int64(LV2_OPT_WINDOW_START, INT64_MIN);
+    SetOption_Int64(LV2_OPT_WINDOW_END, INT64_MAX);
+    SetOption_Long(LV2_OPT_SPAM_CHECK, 0);
+}
+
+// The options of content types and redirect pruning, set through SetOption_Long, change what a
+// run reads: each case is read with the option on and off.
+TEST(CInterface, ContentAndRedirectOptionsEndToEnd) {
+    using reports_test::line;
+    struct Seen {
+        std::int64_t hits = 0, ignored = 0, pruned = 0;
+        std::string url = {};  // the first Top URLs row
+        std::int32_t type = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    struct Case {
+        const char* what;
+        int32_t option;
+        std::string log;
+        Seen on, off;  // the run with the option 1 (or the value named), and with 0
+        int32_t on_value = 1;
+        int32_t off_value = 0;
+    };
+    const std::string redirect = line("1.1.1.1", 0, "/old.htm", 302, 10, "http://r.example/");
+    const Case cases[] = {
+        {.what = "a URL ending in / is a page",
+         .option = LV2_OPT_SLASH_IS_PAGE,
+         .log = line("1.1.1.1", 0, "/docs/"),
+         .on = {.hits = 1, .url = "/docs/", .type = LV2_CONTENT_PAGE},
+         .off = {.hits = 1, .url = "/docs/", .type = LV2_CONTENT_OTHER}},
+        {.what = "methods other than GET, HEAD and POST are ignored",
+         .option = LV2_OPT_IGNORE_OTHER_METHODS,
+         .log = line("1.1.1.1", 0, "/a.htm", 200, 10, "-", "A", "PUT"),
+         .on = {.ignored = 1},
+         .off = {.hits = 1, .url = "/a.htm", .type = LV2_CONTENT_PAGE}},
+        {.what = "HEAD requests are ignored",
+         .option = LV2_OPT_IGNORE_HEAD,
+         .log = line("1.1.1.1", 0, "/a.htm", 200, 10, "-", "A", "HEAD"),
+         .on = {.ignored = 1},
+         .off = {.hits = 1, .url = "/a.htm", .type = LV2_CONTENT_PAGE}},
+        {.what = "POST requests are scripts",
+         .option = LV2_OPT_POST_IS_SCRIPT,
+         .log = line("1.1.1.1", 0, "/a.htm", 200, 10, "-", "A", "POST"),
+         .on = {.hits = 1, .url = "/a.htm", .type = LV2_CONTENT_SCRIPT},
+         .off = {.hits = 1, .url = "/a.htm", .type = LV2_CONTENT_PAGE}},
+        {.what = "a redirect is pruned when its referrer comes back within the seconds",
+         .option = LV2_OPT_REDIRECT_SECONDS,
+         .log = redirect + line("1.1.1.1", 5, "/new.htm", 200, 20, "http://r.example/"),
+         .on = {.hits = 2, .pruned = 1, .url = "/new.htm", .type = LV2_CONTENT_PAGE},
+         .off = {.hits = 2, .url = "/new.htm", .type = LV2_CONTENT_PAGE},
+         .on_value = 10,
+         .off_value = 4},
+        {.what = "a redirect is pruned when its referrer comes back within the hits",
+         .option = LV2_OPT_REDIRECT_HITS,
+         .log = redirect + line("1.1.1.1", 1, "/x.gif") + line("1.1.1.1", 2, "/y.gif") +
+                line("1.1.1.1", 3, "/new.htm", 200, 20, "http://r.example/"),
+         .on = {.hits = 4, .pruned = 1, .url = "/new.htm", .type = LV2_CONTENT_PAGE},
+         .off = {.hits = 4, .url = "/new.htm", .type = LV2_CONTENT_PAGE},
+         .on_value = 3,
+         .off_value = 2},
+        {.what = "default page names are cut from URLs",
+         .option = LV2_OPT_TRIM_DEFAULT_PAGES,
+         .log = line("1.1.1.1", 0, "/shop/index.htm"),
+         .on = {.hits = 1, .url = "/shop/", .type = LV2_CONTENT_PAGE},
+         .off = {.hits = 1, .url = "/shop/index.htm", .type = LV2_CONTENT_PAGE}},
+    };
+    engine_test::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string log = dir.write("a.log", c.log);
+        for (const bool on : {true, false}) {
+            Seen seen;
+            const Lv2RunStats stats = reports_test::run_logs(
+                {log},
+                [&] {
+                    FileTypes_Init();
+                    FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+                    FileTypes_Add(".gif", LV2_CONTENT_IMAGE, 0);
+                    DefaultPageNames_Add("/index.htm");
+                    Reports_InitReport(LV2_REPORT_TOP_URLS, 0, 1);
+                    ASSERT_EQ(SetOption_Long(c.option, on ? c.on_value : c.off_value), 1);
+                },
+                [&] {
+                    if (Report_TopContent_InitResults(LV2_REPORT_TOP_URLS) == 0) return;
+                    Lv2TopContentRow row{};
+                    int32_t more = 0;
+                    Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+                    seen.url = text_of(row.url);
+                    seen.type = row.content_type;
+                    while (more != 0) {
+                        Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+                        Lv2_FreeBstr(row.url);
+                    }
+                });
+            seen.hits = stats.hits;
+            seen.ignored = stats.skipped[LV2_SKIP_IGNORED];
+            seen.pruned = stats.redirects_pruned;
+            const Seen& expected = on ? c.on : c.off;
+            EXPECT_EQ(seen, expected) << c.what << (on ? " (on)" : " (off)") << ": " << seen.hits
+                                      << " hits, " << seen.ignored << " ignored, " << seen.pruned
+                                      << " pruned, '" << seen.url << "' type " << seen.type;
+        }
+    }
 }
 
 TEST(CInterface, SmallExports) {
@@ -184,6 +317,26 @@ TEST(CInterface, LogSetStatusAndFreeStandingSets) {
     Lv2_FreeBstr(status.current_path);
     EXPECT_EQ(SuperLog2_OpenNextLog(set), 0);
     LogSet_Free(set);
+}
+
+// A report hook that throws from inside an export: the export catches it at its boundary, reports
+// it under its own name and returns normally.
+struct ThrowingHook {
+    std::vector<std::string> failures;
+    static void hook(int32_t kind, const char* caption, const char* text, void* ctx) {
+        auto* self = static_cast<ThrowingHook*>(ctx);
+        if (kind == LV2_HOOK_DEBUG) throw std::runtime_error(std::string("hook refused ") + text);
+        self->failures.push_back(std::string(caption) + ": " + text);
+    }
+};
+
+TEST(CInterface, AnExceptionInsideAnExportIsCaughtAndReported) {
+    ThrowingHook hook;
+    Lv2_SetReportHook(&ThrowingHook::hook, &hook);
+    Lv2_OutputDebugString("x");
+    Lv2_SetReportHook(nullptr, nullptr);
+    ASSERT_EQ(hook.failures.size(), 1u);
+    EXPECT_EQ(hook.failures[0], "Lv2_OutputDebugString: stopped by an exception: hook refused x");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "caches/dns_cache.h"
 #include "lv2dll.h"
 #include "platform/atomic_file.h"
+#include "reports_run.h"
 #include "test_files.h"
 
 namespace {
@@ -49,13 +50,13 @@ TEST(DnsCache, AddressTests) {
 TEST(DnsCache, CheckAddAndPending) {
     DnsCache c;
     c.init_app(kNow);
-    EXPECT_EQ(c.check(nullptr), lv2::caches::kDnsCheckEmpty);
-    EXPECT_EQ(c.check(""), lv2::caches::kDnsCheckEmpty);
-    EXPECT_EQ(c.check("host.example.com"), lv2::caches::kDnsCheckNotAddress);
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckStartLookup);
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckPending);
+    EXPECT_EQ(c.check(nullptr), LV2_DNS_CHECK_EMPTY);
+    EXPECT_EQ(c.check(""), LV2_DNS_CHECK_EMPTY);
+    EXPECT_EQ(c.check("host.example.com"), LV2_DNS_CHECK_NOT_ADDRESS);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_START_LOOKUP);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_PENDING);
     EXPECT_TRUE(c.add("1.2.3.4", "Host.Example.COM", 1, 0, kDay));
-    EXPECT_EQ(c.check("1.2.3.4"), lv2::caches::kDnsCheckCached);
+    EXPECT_EQ(c.check("1.2.3.4"), LV2_DNS_CHECK_CACHED);
     EXPECT_TRUE(c.remove_pending("1.2.3.4"));
     EXPECT_FALSE(c.remove_pending("1.2.3.4"));
     const auto* e = c.find("1.2.3.4");
@@ -66,7 +67,7 @@ TEST(DnsCache, CheckAddAndPending) {
     EXPECT_TRUE(c.add("1.2.3.4", "other.example.com", kNow + 5, 0, kDay));
     EXPECT_EQ(c.find("1.2.3.4")->host, "host.example.com");
     EXPECT_TRUE(c.add("5.6.7.8", "-", kNow + 5, 1, kDay));
-    EXPECT_EQ(c.check("5.6.7.8"), lv2::caches::kDnsCheckStartLookup);  // flag 1 is not good
+    EXPECT_EQ(c.check("5.6.7.8"), LV2_DNS_CHECK_START_LOOKUP);  // flag 1 is not good
     EXPECT_TRUE(c.add("5.6.7.8", "five.example.com", kNow + 5, 0, kDay));
     EXPECT_EQ(c.find("5.6.7.8")->host, "five.example.com");
     // Expired on arrival: not stored, still answered 1.
@@ -248,23 +249,15 @@ TEST(DnsCache, RunWithBlockingLookupsWritesTheCache) {
     std::string log = dir.write("a.log", engine_test::clf_line("127.0.0.1", 10) +
                                              engine_test::clf_line("10.255.255.1", 20));
     std::string cache = dir.file("DnsCache.CSV");
-    Lv2Date_SetLocalZone("UTC");
-    Lv2_InitRun();
-    ASSERT_NE(Dns2_InitApp(), 0);
-    ASSERT_EQ(Dns2_SetCacheFullPath(cache.c_str()), 1);
-    ASSERT_EQ(Dns2_ClearCache(), 1);
-    // Only the loopback address may be resolved: the other one is answered from the cache.
-    ASSERT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
-    SetOption_Long(1, 0);
-    SetOption_Long(2, INT32_MAX);
-    SetOption_Long(3, 1);
-    SetOption_Long(10, 1);
-    ASSERT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-    ASSERT_EQ(SuperLog2_AddLog(0, log.c_str(), 0, 0, 0), 1);
-    while (SuperLog2_ProcessSomeLines(100) == 1) {
-    }
-    Visitors_ExpireAll();
-    Lv2_UnInitRun();
+    reports_test::run_logs({log}, [&] {
+        ASSERT_NE(Dns2_InitApp(), 0);
+        ASSERT_EQ(Dns2_SetCacheFullPath(cache.c_str()), 1);
+        ASSERT_EQ(Dns2_ClearCache(), 1);
+        // Only the loopback address may be resolved: the other one is answered from the cache.
+        ASSERT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
+        SetOption_Long(LV2_OPT_RESOLVE_DNS, 1);
+        SetOption_Long(LV2_OPT_DNS_DAYS, 1);
+    });
     std::string text = read_all(cache);
     EXPECT_NE(text.find("\r\n127.0.0.1,"), std::string::npos) << text;
     EXPECT_NE(text.find(",known.example.com\r\n"), std::string::npos) << text;
@@ -283,24 +276,19 @@ TEST(DnsCache, FiltersSeeTheNamesFromTheCache) {
     std::string log = dir.write("a.log", engine_test::clf_line("10.255.255.1", 10) +
                                              engine_test::clf_line("10.255.255.2", 20));
     auto run = [&](const std::string& pattern) {
-        Lv2Date_SetLocalZone("UTC");
-        Lv2_InitRun();
-        EXPECT_EQ(Dns2_ClearCache(), 1);
-        EXPECT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
-        SetOption_Long(1, 0);
-        SetOption_Long(2, INT32_MAX);
-        SetOption_Long(3, 0);
-        std::string text = std::string("\x1Dn\x1D\x1E" "02iw\x1F") + pattern + "\x1F\x1E\x1D";
-        EXPECT_EQ(Filters_AddFilter3(text.c_str()), 1);
-        EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-        EXPECT_EQ(SuperLog2_AddLog(0, log.c_str(), 0, 0, 0), 1);
-        while (SuperLog2_ProcessSomeLines(100) == 1) {
-        }
-        Visitors_ExpireAll();
-        Lv2RunStats stats{};
-        Lv2_GetRunStats(&stats);
-        Lv2_UnInitRun();
-        return stats.hits_reported;
+        return reports_test::run_logs(
+                   {log},
+                   [&] {
+                       EXPECT_EQ(Dns2_ClearCache(), 1);
+                       EXPECT_EQ(Dns2_AddToCache("10.255.255.1", "Known.Example.COM", 1, 0), 1);
+                       SetOption_Long(LV2_OPT_RESOLVE_DNS, 0);
+                       std::string text = std::string(
+                                              "\x1Dn\x1D\x1E"
+                                              "02iw\x1F") +
+                                          pattern + "\x1F\x1E\x1D";
+                       EXPECT_EQ(Filters_AddFilter3(text.c_str()), 1);
+                   })
+            .hits_reported;
     };
     EXPECT_EQ(run("*.example.com"), 1);
     EXPECT_EQ(run("10.255.255.2"), 1);

@@ -2,15 +2,13 @@
 // handed over as the analyser does, a small log read, and every kind of result record read back.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "classify_config_sink.h"
 #include "lv2dll.h"
 #include "platform/bstr.h"
+#include "reports_run.h"
+#include "test_files.h"
 
 namespace {
 
@@ -37,44 +35,37 @@ std::string line(const char* ip, const char* time, const char* url, const char* 
 class ClassifyCInterface : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_ = std::filesystem::temp_directory_path() /
-               ("classify_c_interface_" + std::to_string(::getpid()) + ".log");
-        std::ofstream out(log_);
-        out << line("1.1.1.1", "10:00:00", "/index.html",
-                    "https://www.google.com/search?q=Blue+Shoes", kIe6)
-            << line("1.1.1.1", "10:00:10", "/a.html", "https://www.google.de/search?q=blue+shoes",
-                    kIe6)
-            << line("2.2.2.2", "10:01:00", "/b.html", "https://www.bing.com/search?q=red+hats",
-                    kFirefox)
-            << line("3.3.3.3", "10:02:00", "/robots.txt", "-", kGooglebot);
+        log_ = dir_.write("a.log", line("1.1.1.1", "10:00:00", "/index.html",
+                                        "https://www.google.com/search?q=Blue+Shoes", kIe6) +
+                                       line("1.1.1.1", "10:00:10", "/a.html",
+                                            "https://www.google.de/search?q=blue+shoes", kIe6) +
+                                       line("2.2.2.2", "10:01:00", "/b.html",
+                                            "https://www.bing.com/search?q=red+hats", kFirefox) +
+                                       line("3.3.3.3", "10:02:00", "/robots.txt", "-", kGooglebot));
     }
-    void TearDown() override { std::filesystem::remove(log_); }
 
     // The analyser's order: operating systems and search definitions, the given report slots,
     // then the user-agent tests.
     void run(std::initializer_list<int32_t> slots) {
-        ASSERT_EQ(Lv2_InitRun(), 1);
-        // The analysis window is kept from run to run: open it wide.
-        ASSERT_EQ(SetOption_Long(1, 0), 1);
-        ASSERT_EQ(SetOption_Long(2, INT32_MAX), 1);
+        reports_test::start_run();
         auto& sink = lv2drive::engine_sink();
         ASSERT_TRUE(lv2drive::load_operating_systems(config_file("OperatingSystems.XML"), sink).loaded);
         ASSERT_TRUE(lv2drive::load_search(config_file("Search.xml"), sink).loaded);
         for (int32_t s : slots) ASSERT_EQ(Reports_InitReport(s, s, 1), 1);
         ASSERT_TRUE(lv2drive::load_user_agents(config_file("UserAgents.XML"), sink).loaded);
-        ASSERT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-        ASSERT_NE(SuperLog2_AddLog(0, log_.c_str(),
-                                   static_cast<int64_t>(std::filesystem::file_size(log_)), 0, 0),
-                  0);
-        while (SuperLog2_ProcessSomeLines(1000) == 1) {
-        }
-        Visitors_ExpireAll();
+        reports_test::read_logs({log_});
     }
-    std::filesystem::path log_;
+    engine_test::TempDir dir_;
+    std::string log_;
 };
 
 TEST_F(ClassifyCInterface, UserAgentReports) {
-    run({42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55});
+    run({LV2_REPORT_USER_AGENT_CATEGORIES, LV2_REPORT_USER_AGENT_DETAIL,
+         LV2_REPORT_UNRECOGNIZED_USER_AGENTS, LV2_REPORT_BROWSERS_BY_BRAND,
+         LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_INTERNET_EXPLORER_VERSIONS,
+         LV2_REPORT_FIREFOX_VERSIONS, LV2_REPORT_MOZILLA_VERSIONS, LV2_REPORT_GECKO_VERSIONS,
+         LV2_REPORT_KHTML_VERSIONS, LV2_REPORT_OPERA_VERSIONS, LV2_REPORT_NET_CLR_SUPPORT,
+         LV2_REPORT_OPERATING_SYSTEM_FAMILIES, LV2_REPORT_OPERATING_SYSTEMS_DETAIL});
     int32_t more = -1;
 
     EXPECT_EQ(ReportUserAgentCategories_InitResults(), 1);
@@ -107,7 +98,7 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
     EXPECT_EQ(more, 0);
     EXPECT_EQ(ReportBrowsersByBrand_Totals(), 20000);
 
-    EXPECT_EQ(ReportBrandVersions_InitResults(8), 1);
+    EXPECT_EQ(ReportBrandVersions_InitResults(LV2_VERSIONS_ALL_BRANDS), 1);
     Lv2BrandVersionRow v{};
     ReportBrandVersions_NextResult(&v, &more);
     EXPECT_EQ(take(v.text), "Firefox 133.0");
@@ -120,16 +111,16 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
     EXPECT_EQ(ReportBrandVersions_Totals(), 20000);
     EXPECT_EQ(ReportBrandVersions_Totals(), 200000000);  // converted in place again
 
-    EXPECT_EQ(ReportBrandVersions_InitResults(9), 1);
+    EXPECT_EQ(ReportBrandVersions_InitResults(LV2_VERSIONS_NET_CLR), 1);
     ReportBrandVersions_NextResult(&v, &more);
     EXPECT_EQ(take(v.text), "1.1.4322");
     EXPECT_EQ(ReportBrandVersions_Totals(), 10000);
     EXPECT_EQ(ReportNetClrSupport_AllBrandsTotals(), 20000);
     EXPECT_EQ(ReportNetClrSupport_MsieTotals(), 10000);
 
-    EXPECT_EQ(ReportBrandVersions_InitResults(11), 1);
+    EXPECT_EQ(ReportBrandVersions_InitResults(LV2_VERSIONS_OS_FAMILY), 1);
     EXPECT_EQ(ReportBrandVersions_Totals(), 20000);
-    EXPECT_EQ(ReportBrandVersions_InitResults(12), 0);
+    EXPECT_EQ(ReportBrandVersions_InitResults(LV2_VERSIONS_COUNT), 0);
 
     EXPECT_EQ(ReportUserAgentDetail_InitResults(), 1);
     Lv2UserAgentRow ua{};
@@ -146,7 +137,10 @@ TEST_F(ClassifyCInterface, UserAgentReports) {
 
 // Every record shape of the search reports, read back after one run.
 TEST_F(ClassifyCInterface, SearchReportsEveryRecordShape) {
-    run({31, 32, 33, 34, 35, 36, 37});
+    run({LV2_REPORT_SEARCH_PHRASES, LV2_REPORT_SEARCH_ENGINES_PER_PHRASE,
+         LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE, LV2_REPORT_SEARCH_ENGINES,
+         LV2_REPORT_SEARCH_PHRASES_PER_ENGINE, LV2_REPORT_SEARCH_PROVIDERS,
+         LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER});
     int32_t more = -1;
     EXPECT_EQ(ReportSearchPhrases_InitResults(), 1);
     EXPECT_EQ(ReportSearchEngines_InitResults(), 1);

@@ -49,7 +49,8 @@ class SearchRules : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(t.add_provider("Example Inc", "http://example.com/"), 1);
-        query = t.add_engine(1, "Example", "http://example.com/", kMethodQuery, 0, "*");
+        query =
+            t.add_engine(1, "Example", "http://example.com/", LV2_SEARCH_BY_QUERY_VARIABLE, 0, "*");
         ASSERT_NE(query, nullptr);
         ASSERT_TRUE(t.add_host_name(query, "example.com"));
         ASSERT_TRUE(t.add_host_name(query, "*.Pattern.*"));
@@ -86,11 +87,11 @@ TEST_F(SearchRules, QueryVariableMethod) {
 }
 
 TEST_F(SearchRules, PathMethods) {
-    SearchEngine* whole = t.add_engine(1, "Whole", "", kMethodWholePath, 0, "/wiki/*");
+    SearchEngine* whole = t.add_engine(1, "Whole", "", LV2_SEARCH_BY_WHOLE_PATH, 0, "/wiki/*");
     ASSERT_TRUE(t.add_host_name(whole, "wiki.test"));
-    SearchEngine* part = t.add_engine(1, "Part", "", kMethodPathPart, 2, "*");
+    SearchEngine* part = t.add_engine(1, "Part", "", LV2_SEARCH_BY_PATH_PART, 2, "*");
     ASSERT_TRUE(t.add_host_name(part, "shop.test"));
-    SearchEngine* prefixed = t.add_engine(1, "Prefixed", "", kMethodPathPart, 2, "/s/*");
+    SearchEngine* prefixed = t.add_engine(1, "Prefixed", "", LV2_SEARCH_BY_PATH_PART, 2, "/s/*");
     ASSERT_TRUE(t.add_host_name(prefixed, "prefixed.test"));
     EXPECT_EQ(t.add_engine(0, "Bad", "", 0, 0, nullptr), nullptr);
     EXPECT_EQ(t.add_engine(2, "Bad", "", 0, 0, nullptr), nullptr);
@@ -144,14 +145,15 @@ TEST_F(SearchRules, ReferrerIsMatchedOnceUntilTheTablesChange) {
 }
 
 TEST(ClassifySearchFamily, CountsPerHitAndPreparesResultsOncePerRun) {
-    auto& f = search_family();
-    reports::slots().clear();
+    reports::ReportSlots slots;
+    SearchFamily f(slots);
     f.init_all();
-    for (std::int32_t i = reports::kSearchPhrases; i <= reports::kSearchPhrasesPerProvider; ++i)
-        reports::slots().slot(i).enabled = 1;
+    for (std::int32_t i = LV2_REPORT_SEARCH_PHRASES; i <= LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER;
+         ++i)
+        slots.slot(i).enabled = 1;
     SearchTables& t = *f.tables();
     t.add_provider("P", "");
-    SearchEngine* e = t.add_engine(1, "E", "http://e/", kMethodQuery, 0, "*");
+    SearchEngine* e = t.add_engine(1, "E", "http://e/", LV2_SEARCH_BY_QUERY_VARIABLE, 0, "*");
     ASSERT_TRUE(t.add_host_name(e, "example.com"));
     ASSERT_TRUE(t.add_variable(e, "q"));
 
@@ -191,7 +193,6 @@ TEST(ClassifySearchFamily, CountsPerHitAndPreparesResultsOncePerRun) {
     EXPECT_EQ(f.init_results(), 1);
     v.hits.clear(pool);
     f.uninit_all();
-    reports::slots().clear();
 }
 
 TEST(ClassifySearchText, DecodeTrimAndQueryValues) {

@@ -33,32 +33,32 @@ TEST(ClassifyUserAgents, ShippedTablesAgreeWithTheTableOfRealAgents) {
 
     auto rows = testing::read_table(testing::config_table("user_agents.tsv"));
     ASSERT_GE(rows.size(), 40u);
-    bool categories[kCategoryCount] = {};
-    bool brands[kBrandCount] = {};
+    bool categories[LV2_CATEGORY_COUNT] = {};
+    bool brands[LV2_BRAND_COUNT] = {};
     for (const auto& row : rows) {
         SCOPED_TRACE("user_agents.tsv line " + std::to_string(row.line) + ": " + row.cells[0]);
         ASSERT_TRUE(row.cells.size() == 2 || row.cells.size() == 6);
         AgentClass c = tests.classify(row.cells[0]);
         EXPECT_EQ(c.category, std::stoi(row.cells[1]));
-        if (c.category >= 0 && c.category < kCategoryCount) categories[c.category] = true;
+        if (c.category >= 0 && c.category < LV2_CATEGORY_COUNT) categories[c.category] = true;
         if (row.cells.size() == 2) continue;
         EXPECT_EQ(c.brand, std::stoi(row.cells[2]));
         EXPECT_EQ(c.version, row.cells[3]);
-        if (c.brand >= 0 && c.brand < kBrandCount) brands[c.brand] = true;
+        if (c.brand >= 0 && c.brand < LV2_BRAND_COUNT) brands[c.brand] = true;
         const OsRules::Rule* rule = os.match(row.cells[0]);
         EXPECT_EQ(rule ? rule->family : "Other", row.cells[4]);
         EXPECT_EQ(rule ? rule->detail : "Other", row.cells[5]);
     }
-    for (int i = 0; i < kCategoryCount; ++i) EXPECT_TRUE(categories[i]) << "category " << i;
-    for (int i = 0; i < kBrandCount; ++i) EXPECT_TRUE(brands[i]) << "brand " << i;
+    for (int i = 0; i < LV2_CATEGORY_COUNT; ++i) EXPECT_TRUE(categories[i]) << "category " << i;
+    for (int i = 0; i < LV2_BRAND_COUNT; ++i) EXPECT_TRUE(brands[i]) << "brand " << i;
 }
 
 TEST(ClassifyUserAgents, FirstMatchRulesAndLimits) {
     AgentTests tests;
-    tests.add_category_test(6, "*bot*");
-    tests.add_category_test(3, "*MOZILLA*");  // kept in lower case
-    tests.add_browser_test(2, "*msie*", "MSIE");
-    tests.add_browser_test(3, "*firefox*", "firefox/");
+    tests.add_category_test(LV2_CATEGORY_SEARCH_ENGINE, "*bot*");
+    tests.add_category_test(LV2_CATEGORY_BROWSER, "*MOZILLA*");  // kept in lower case
+    tests.add_browser_test(LV2_BRAND_MSIE, "*msie*", "MSIE");
+    tests.add_browser_test(LV2_BRAND_FIREFOX, "*firefox*", "firefox/");
 
     struct Case {
         std::string text;
@@ -140,42 +140,37 @@ TEST(ClassifyUserAgents, BuiltInOperatingSystemRulesKeepTheirOrder) {
 // Drives the user-agent family as the dispatcher does, for the visits of one agent text each.
 class UserAgentFamilyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        family().uninit_all();
-        reports::slots().clear();
-        family().init_all();
-        Engine::instance().classify_flag = false;
-    }
-    void TearDown() override {
-        family().uninit_all();
-        reports::slots().clear();
-        Engine::instance().classify_flag = false;
-    }
-    static UserAgentFamily& family() { return user_agent_family(); }
-    static void enable(std::initializer_list<std::int32_t> indexes) {
+    void SetUp() override { family_.init_all(); }
+    void TearDown() override { family_.uninit_all(); }
+    UserAgentFamily& family() { return family_; }
+    void enable(std::initializer_list<std::int32_t> indexes) {
         for (std::int32_t i : indexes) {
-            reports::slots().slot(i).enabled = 1;
+            slots_.slot(i).enabled = 1;
             family().on_enable(i);
         }
     }
-    static void visit(const std::string& agent, int times = 1) {
+    void visit(const std::string& agent, int times = 1) {
         Visitor v;
         v.user_agent.text = agent;
         for (int i = 0; i < times; ++i) family().count_visit(v);
     }
-    static std::int64_t visits_of(std::int32_t kind, const std::string& text) {
+    std::int64_t visits_of(std::int32_t kind, const std::string& text) {
         auto& dict = family().tables()->versions[static_cast<std::size_t>(kind)];
         auto it = dict.find(text);
         return it == dict.end() ? 0 : it->second.visits;
     }
-    static void load_spec_tests() {
+    void load_spec_tests() {
         auto& t = family().make_tables().tests;
-        t.add_category_test(6, "*bot*");
-        t.add_category_test(3, "*mozilla*");
-        t.add_browser_test(2, "*msie*", "msie");
-        t.add_browser_test(3, "*firefox*", "firefox/");
+        t.add_category_test(LV2_CATEGORY_SEARCH_ENGINE, "*bot*");
+        t.add_category_test(LV2_CATEGORY_BROWSER, "*mozilla*");
+        t.add_browser_test(LV2_BRAND_MSIE, "*msie*", "msie");
+        t.add_browser_test(LV2_BRAND_FIREFOX, "*firefox*", "firefox/");
         family().forget_classifications();
     }
+
+    reports::ReportSlots slots_;
+    RunNeeds needs_;
+    UserAgentFamily family_{slots_, needs_};
 };
 
 const std::string kIe6 = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)";
@@ -184,49 +179,49 @@ const std::string kFirefox = "Mozilla/5.0 (Windows NT 5.1; rv:1.8) Gecko/2005111
 
 TEST_F(UserAgentFamilyTest, TestsHandedOverBeforeAnySlotAreKeptAndSwitchClassificationOn) {
     load_spec_tests();  // no user-agent slot is enabled
-    EXPECT_TRUE(Engine::instance().classify_flag);
+    EXPECT_TRUE(needs_.classify);
     UserAgentInfo agent;
     agent.text = kIe6;
-    ensure_classified(agent);
+    family().classify(agent);
     EXPECT_EQ(agent.category, 3);
     EXPECT_EQ(agent.brand, 2);
     // The same text again comes from the cache; enabling a slot later keeps the tests.
-    enable({reports::kUserAgentCategories});
-    ensure_classified(agent);
+    enable({LV2_REPORT_USER_AGENT_CATEGORIES});
+    family().classify(agent);
     EXPECT_EQ(agent.brand, 2);
     EXPECT_EQ(family().classified_texts(), 1u);
 }
 
 TEST_F(UserAgentFamilyTest, InternetExplorerVisitCountsVersionClrAndOperatingSystem) {
-    enable({reports::kAllBrowserVersions, reports::kInternetExplorerVersions,
-            reports::kNetClrSupport, reports::kOperatingSystemFamilies,
-            reports::kOperatingSystemsDetail});
+    enable({LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_INTERNET_EXPLORER_VERSIONS,
+            LV2_REPORT_NET_CLR_SUPPORT, LV2_REPORT_OPERATING_SYSTEM_FAMILIES,
+            LV2_REPORT_OPERATING_SYSTEMS_DETAIL});
     load_spec_tests();
     visit(kIe6);
     visit(kIe7);
     auto& t = *family().tables();
-    EXPECT_EQ(visits_of(kVersionsAllBrands, "MSIE 6.0"), 1);
-    EXPECT_EQ(visits_of(kBrandMsie, "MSIE 7.0"), 1);
-    EXPECT_EQ(visits_of(kVersionsNetClr, "1.1.4322"), 1);
-    EXPECT_EQ(visits_of(kVersionsNetClr, "None"), 1);  // IE 7 without ".NET CLR "
-    EXPECT_EQ(visits_of(kVersionsOsFamily, "Windows"), 2);
-    EXPECT_EQ(visits_of(kVersionsOsDetail, "Windows XP"), 2);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_ALL_BRANDS, "MSIE 6.0"), 1);
+    EXPECT_EQ(visits_of(LV2_BRAND_MSIE, "MSIE 7.0"), 1);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, "1.1.4322"), 1);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, "None"), 1);  // IE 7 without ".NET CLR "
+    EXPECT_EQ(visits_of(LV2_VERSIONS_OS_FAMILY, "Windows"), 2);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_OS_DETAIL, "Windows XP"), 2);
     EXPECT_EQ(t.clr_visits, 2);
     EXPECT_EQ(t.browser_visits_msie, 2);
     EXPECT_EQ(t.os_visits, 2);
 }
 
 TEST_F(UserAgentFamilyTest, ClrOptionDecidesWhetherOtherBrandsCount) {
-    enable({reports::kNetClrSupport});
+    enable({LV2_REPORT_NET_CLR_SUPPORT});
     load_spec_tests();
     visit(kFirefox);
     auto& t = *family().tables();
     EXPECT_EQ(t.clr_visits, 0);
     EXPECT_EQ(t.browser_visits_all_brands, 1);
     EXPECT_EQ(t.browser_visits_msie, 0);
-    reports::slots().options().clr_all_brands = 1;
+    slots_.options().clr_all_brands = 1;
     visit(kFirefox);
-    EXPECT_EQ(visits_of(kVersionsNetClr, "None"), 1);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, "None"), 1);
     EXPECT_EQ(t.browser_visits_all_brands, 2);
 }
 
@@ -247,23 +242,23 @@ TEST_F(UserAgentFamilyTest, ClrVersionStandsRightAfterItsMarker) {
     };
     for (const Case& c : cases) {
         SetUp();
-        enable({reports::kNetClrSupport});
+        enable({LV2_REPORT_NET_CLR_SUPPORT});
         load_spec_tests();
         visit(c.agent);
         std::int64_t rows = 0;
-        for (const auto& [text, entry] : family().tables()->versions[kVersionsNetClr])
+        for (const auto& [text, entry] : family().tables()->versions[LV2_VERSIONS_NET_CLR])
             rows += entry.visits;
         EXPECT_EQ(rows, static_cast<std::int64_t>(c.versions.size())) << c.agent;
         for (const std::string& version : c.versions)
-            EXPECT_EQ(visits_of(kVersionsNetClr, version), 1) << c.agent << " " << version;
+            EXPECT_EQ(visits_of(LV2_VERSIONS_NET_CLR, version), 1) << c.agent << " " << version;
         TearDown();
     }
 }
 
 TEST_F(UserAgentFamilyTest, DetailCategoriesBrandsAndUnrecognized) {
-    enable({reports::kUserAgentCategories, reports::kUserAgentDetail,
-            reports::kUnrecognizedUserAgents, reports::kBrowsersByBrand,
-            reports::kAllBrowserVersions});
+    enable({LV2_REPORT_USER_AGENT_CATEGORIES, LV2_REPORT_USER_AGENT_DETAIL,
+            LV2_REPORT_UNRECOGNIZED_USER_AGENTS, LV2_REPORT_BROWSERS_BY_BRAND,
+            LV2_REPORT_ALL_BROWSER_VERSIONS});
     load_spec_tests();
     visit(kIe6, 2);
     visit("mozilla/4.0 (compatible; msie 6.0; windows nt 5.1; .net clr 1.1.4322)");  // other case
@@ -275,7 +270,7 @@ TEST_F(UserAgentFamilyTest, DetailCategoriesBrandsAndUnrecognized) {
     EXPECT_EQ(t.agent_visits, 8);
     EXPECT_EQ(t.detail.size(), 5u);  // texts differing only in case are two entries
     EXPECT_EQ(t.unrecognized.size(), 1u);
-    EXPECT_EQ(visits_of(kVersionsAllBrands, "Unknown "), 1);
+    EXPECT_EQ(visits_of(LV2_VERSIONS_ALL_BRANDS, "Unknown "), 1);
 
     // Categories: browsers 4, search engines 3, other 1; of equal counts the lower first.
     t.categories_result.build(t.category_visits);

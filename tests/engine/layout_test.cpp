@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "logs/layout.h"
 
 namespace {
 

@@ -6,31 +6,25 @@
 #include <string>
 
 #include "lv2dll.h"
+#include "reports_run.h"
 #include "test_files.h"
 
 namespace {
 
 Lv2RunStats run_fixture(const std::string& name, const char* zone = "UTC", int join_query = 0,
                         const char* tracker = nullptr) {
-    EXPECT_EQ(Lv2Date_SetLocalZone(zone), 0);
-    Lv2_InitRun();
-    SetOption_Long(1, 0);
-    SetOption_Long(2, INT32_MAX);
-    SetOption_Long(4, join_query);
-    FileTypes_Init();
-    FileTypes_Add(".htm", 2, 0);
-    FileTypes_Add(".html", 2, 0);
-    FileTypes_Add(".asp", 2, 1);
-    FileTypes_Add(".gif", 3, 0);
-    if (tracker != nullptr) TrackerDefs_Add(tracker, 2);
-    EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-    EXPECT_EQ(SuperLog2_AddLog(0, engine_test::fixture(name).c_str(), 0, 0, 0), 1);
-    while (SuperLog2_ProcessSomeLines(100) == 1) {
-    }
-    Visitors_ExpireAll();
-    Lv2RunStats stats{};
-    Lv2_GetRunStats(&stats);
-    Lv2_UnInitRun();
+    const Lv2RunStats stats = reports_test::run_logs(
+        {engine_test::fixture(name)},
+        [&] {
+            SetOption_Long(LV2_OPT_JOIN_QUERY, join_query);
+            FileTypes_Init();
+            FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+            FileTypes_Add(".html", LV2_CONTENT_PAGE, 0);
+            FileTypes_Add(".asp", LV2_CONTENT_PAGE, 1);
+            FileTypes_Add(".gif", LV2_CONTENT_IMAGE, 0);
+            if (tracker != nullptr) TrackerDefs_Add(tracker, LV2_TRACKER_SESSION);
+        },
+        {}, zone);
     Lv2Date_SetLocalZone("UTC");
     return stats;
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "line_parser.h"
+#include "logs/line_parser.h"
+#include "logs/tokenizer.h"
 #include "time_zone.h"
-#include "tokenizer.h"
 
 namespace {
 
@@ -50,6 +50,68 @@ TEST(LineParser, NcsaCombinedLine) {
     EXPECT_EQ(p.line.user_agent, "Mozilla/4.08");
     EXPECT_EQ(p.line.method, 2);
     EXPECT_TRUE(p.line.cookie.empty());
+}
+
+// The NCSA layout runs its handlers in one function; any other layout runs them step by step.
+// The same columns through both ways read every line alike: whole, common (ending after the
+// bytes), cut short, with a cookie, and with a bad date.
+TEST(LineParser, NcsaColumnsReadAlikeThroughTheFixedAndTheStepwisePaths) {
+    const std::string lines[] = {
+        kCombined,
+        "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 304 -",
+        "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /x",
+        "5.6.7.8 - - [10/Oct/2000:13:55:36 +0200] \"POST /b.cgi HTTP/1.1\" 500 12 \"-\" "
+        "\"Agent\" \"id=42\"",
+        "1.2.3.4 - - [99/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1",
+        "1.2.3.4",
+    };
+    // A trailing unknown column is ignored, but keeps the layout off the fixed path.
+    const lv2::Layout fixed = layout_of("Shmw1qrcfaz");
+    const lv2::Layout stepwise = layout_of("Shmw1qrcfaz?");
+    for (const std::string& text : lines) {
+        Parsed a, b;
+        parse(a, text, fixed);
+        parse(b, text, stepwise);
+        ASSERT_EQ(a.result, b.result) << text;
+        EXPECT_EQ(a.line.ip_or_host, b.line.ip_or_host) << text;
+        EXPECT_EQ(a.line.user_name, b.line.user_name) << text;
+        EXPECT_EQ(a.line.time, b.line.time) << text;
+        EXPECT_EQ(a.line.url, b.line.url) << text;
+        EXPECT_EQ(a.line.method, b.line.method) << text;
+        EXPECT_EQ(a.line.status, b.line.status) << text;
+        EXPECT_EQ(a.line.bytes, b.line.bytes) << text;
+        EXPECT_EQ(a.line.referrer, b.line.referrer) << text;
+        EXPECT_EQ(a.line.user_agent, b.line.user_agent) << text;
+        EXPECT_EQ(a.line.cookie, b.line.cookie) << text;
+    }
+}
+
+// A bytes column past 2^53 is broken (or hostile): it reads as 0 and is marked, so that no sum
+// can go negative; up to 2^53 the column reads exactly.
+TEST(LineParser, BytesPast2To53AreBadAndReadAsZero) {
+    struct Case {
+        const char* column;
+        std::uint64_t bytes;
+        bool bad;
+    } cases[] = {
+        {"2326", 2326, false},
+        {"-", 0, false},
+        {"1000000000000000", 1000000000000000ULL, false},  // 10^15
+        {"9007199254740992", 9007199254740992ULL, false},  // 2^53
+        {"9007199254740993", 0, true},
+        {"18446744073709551617", 0, true},  // 2^64 + 1
+        {"000000000000000000000000000042", 42, false},
+    };
+    for (const Case& c : cases) {
+        Parsed p;
+        parse(p,
+              std::string("1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /a.htm HTTP/1.0\" 200 ") +
+                  c.column + " \"-\" \"A\"",
+              layout_of("Shmw1qrcfaz"));
+        ASSERT_EQ(p.result, lv2::ParseResult::kOk) << c.column;
+        EXPECT_EQ(p.line.bytes, c.bytes) << c.column;
+        EXPECT_EQ(p.line.bad_bytes, c.bad) << c.column;
+    }
 }
 
 TEST(LineParser, JoinOptionKeepsTheWholeUrl) {

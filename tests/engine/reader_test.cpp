@@ -28,8 +28,8 @@ class Reader : public ::testing::Test {
 protected:
     void SetUp() override {
         e.init_run();
-        ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 0));
-        ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, INT32_MAX));
+        ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_START, 0));
+        ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, INT32_MAX));
         e.observer = &seen;
     }
     void TearDown() override {
@@ -96,19 +96,26 @@ TEST_F(Reader, MissingFileIsSkipped) {
     EXPECT_EQ(e.run().stats.files_failed, 1);
 }
 
-TEST_F(Reader, LongLinesAreReadWholeOrCut) {
+TEST_F(Reader, LongLinesAreReadWholeAndLinesOverTheLimitAreSkippedAsTooLong) {
     std::string long_url = "/x?" + std::string(3000, 'q');
     std::string huge(70000, 'z');
-    std::string content =
-        clf_line("1.1.1.1", 1, long_url) + huge + "\n" + clf_line("1.1.1.1", 2, "/after.htm");
+    // A request line past 64 KiB: cut, it would lose its status and bytes.
+    std::string probe = clf_line("6.6.6.6", 2, "/" + std::string(70000, 'A'));
+    std::string content = clf_line("1.1.1.1", 1, long_url) + huge + "\n" + probe +
+                          clf_line("1.1.1.1", 3, "/after.htm");
     ASSERT_TRUE(e.run().reader.set_count(1));
     ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
     run_all();
     ASSERT_EQ(seen.urls.size(), 2u);
     EXPECT_EQ(seen.urls[0], "/x");  // a 3000-byte request line keeps its status and bytes
     EXPECT_EQ(seen.urls[1], "/after.htm");
-    EXPECT_EQ(e.run().stats.lines_truncated, 1);
-    EXPECT_EQ(e.run().stats.hit_bytes, 200);
+    const lv2::RunStats& stats = e.run().stats;
+    EXPECT_EQ(stats.lines_read, 4);
+    EXPECT_EQ(stats.lines_truncated, 2);
+    EXPECT_EQ(stats.skipped[LV2_SKIP_TOO_LONG], 2);
+    EXPECT_EQ(stats.hits, 2);
+    EXPECT_EQ(stats.hits_by_status[0], 0);  // no hit without a status
+    EXPECT_EQ(stats.hit_bytes, 200);
 }
 
 TEST_F(Reader, HighBytesAndTruncatedLastLine) {
@@ -141,20 +148,20 @@ TEST_F(Reader, WindowSkipsEarlyLinesAndEndsTheSet) {
     std::string content;
     for (int t = 10; t <= 100; t += 10) content += clf_line("1.1.1.1", t);
     std::string path = dir.write("a.log", content);
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 35));
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, 65));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_START, 35));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 65));
     ASSERT_TRUE(e.run().reader.set_count(1));
     ASSERT_TRUE(e.run().reader.add_log(0, path, static_cast<std::int64_t>(content.size()), 0, 0));
     run_all();
     EXPECT_EQ(e.run().stats.hits, 3);  // 40, 50, 60
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBeforeWindow], 3);
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 1);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_BEFORE_WINDOW], 3);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);
     EXPECT_EQ(e.run().reader.bytes_analyzed(), static_cast<std::int64_t>(content.size()));
 }
 
 TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
     // Set 0's line at 90 is past the window end: set 0 ends there, set 1 reads on.
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, 50));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 50));
     ASSERT_TRUE(e.run().reader.set_count(2));
     ASSERT_TRUE(e.run().reader.add_log(
         0, dir.write("a.log", clf_line("1.1.1.1", 20) + clf_line("1.1.1.1", 90)), 0, 0, 0));
@@ -172,13 +179,13 @@ TEST_F(Reader, LinesAfter2038AreReadLikeAnyOtherAndEarlyYearsAreBadDates) {
                 {"2.2.2.2", "10/Oct/1899:13:56:36", "/c.htm"},
                 {"2.2.2.2", "10/Oct/2041:13:57:36", "/d.htm"}});
     EXPECT_EQ(seen.urls, (std::vector<std::string>{"/a.htm", "/b.htm", "/d.htm"}));
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBadDate], 1);
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 0);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_BAD_DATE], 1);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 0);
     EXPECT_EQ(e.run().stats.last_time, 2265026256);  // 2041-10-10 13:57:36
 }
 
 TEST_F(Reader, FirstAndLastHitTimesBefore1970AndAtItsStart) {
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_START, INT32_MIN));
     read_dated({{"1.1.1.1", "01/Jan/1970:00:00:00", "/a.htm"},
                 {"1.1.1.1", "31/Dec/1969:23:59:00", "/b.htm"},
                 {"1.1.1.1", "31/Dec/1969:23:58:00", "/c.htm"}});
@@ -189,23 +196,23 @@ TEST_F(Reader, FirstAndLastHitTimesBefore1970AndAtItsStart) {
 
 TEST_F(Reader, WindowIsSixtyFourBit) {
     // 32-bit extremes open the window; through the 64-bit form every time is taken as it is.
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, INT32_MIN));
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowEnd, INT32_MAX));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_START, INT32_MIN));
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, INT32_MAX));
     EXPECT_EQ(e.window_start(), lv2::kNoWindowStart);
     EXPECT_EQ(e.window_end(), lv2::kNoWindowEnd);
-    ASSERT_TRUE(e.set_option64(lv2::kOptWindowStart, 2208988800));  // 2040-01-01
-    ASSERT_TRUE(e.set_option64(lv2::kOptWindowEnd, 2240611200));    // 2041-01-01
-    EXPECT_FALSE(e.set_option64(lv2::kOptRedirectHits, std::int64_t{1} << 40));
-    EXPECT_TRUE(e.set_option64(lv2::kOptRedirectHits, 4));
+    ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_START, 2208988800));  // 2040-01-01
+    ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_END, 2240611200));    // 2041-01-01
+    EXPECT_FALSE(e.set_option64(LV2_OPT_REDIRECT_HITS, std::int64_t{1} << 40));
+    EXPECT_TRUE(e.set_option64(LV2_OPT_REDIRECT_HITS, 4));
     read_dated({{"1.1.1.1", "10/Oct/2039:13:55:36", "/a.htm"},
                 {"1.1.1.1", "10/Oct/2040:13:55:36", "/b.htm"},
                 {"1.1.1.1", "10/Oct/2041:13:55:36", "/c.htm"},
                 {"1.1.1.1", "10/Oct/2042:13:55:36", "/d.htm"}});
     EXPECT_EQ(seen.urls, std::vector<std::string>{"/b.htm"});
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipBeforeWindow], 1);
-    EXPECT_EQ(e.run().stats.skipped[lv2::kSkipAfterWindow], 1);  // and the set ended there
-    ASSERT_TRUE(e.set_option64(lv2::kOptWindowStart, lv2::kNoWindowStart));
-    ASSERT_TRUE(e.set_option64(lv2::kOptWindowEnd, lv2::kNoWindowEnd));
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_BEFORE_WINDOW], 1);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);  // and the set ended there
+    ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_START, lv2::kNoWindowStart));
+    ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_END, lv2::kNoWindowEnd));
 }
 
 TEST_F(Reader, ExhaustedSetsGiveTheirReadBuffersBack) {
@@ -229,7 +236,7 @@ TEST_F(Reader, ExhaustedSetsGiveTheirReadBuffersBack) {
     const lv2::RunStats& s = e.run().stats;
     EXPECT_EQ(s.hits, lines);  // the line that spans the growth from the small buffer included
     for (int d = 0; d < kDays; ++d) {
-        EXPECT_EQ(e.run().reader.set(d)->state(), lv2::kSetExhausted) << d;
+        EXPECT_EQ(e.run().reader.set(d)->state(), LV2_SET_EXHAUSTED) << d;
         EXPECT_EQ(e.run().reader.set(d)->buffer_bytes(), 0u) << d;
     }
     EXPECT_EQ(s.read_buffer_bytes, 0);
@@ -252,14 +259,14 @@ TEST_F(Reader, FileThatShrinksWhileReadIsReadUpToItsNewEnd) {
     EXPECT_GT(e.run().stats.hits, 0);
     EXPECT_LT(e.run().stats.hits, 20000);
     EXPECT_EQ(e.run().stats.lines_read,
-              e.run().stats.hits + e.run().stats.skipped[lv2::kSkipBadDate] +
-                  e.run().stats.skipped[lv2::kSkipNoUrl] + e.run().stats.skipped[lv2::kSkipNoDate]);
+              e.run().stats.hits + e.run().stats.skipped[LV2_SKIP_BAD_DATE] +
+                  e.run().stats.skipped[LV2_SKIP_NO_URL] + e.run().stats.skipped[LV2_SKIP_NO_DATE]);
 }
 
 TEST_F(Reader, AddLogBounds) {
     ASSERT_TRUE(e.run().reader.set_count(2));
-    EXPECT_FALSE(e.run().reader.add_log(2, "/tmp/x", 0, 0, 0));
-    EXPECT_FALSE(e.run().reader.add_log(-1, "/tmp/x", 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(2, dir.file("x.log"), 0, 0, 0));
+    EXPECT_FALSE(e.run().reader.add_log(-1, dir.file("x.log"), 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(0, "", 0, 0, 0));
     EXPECT_FALSE(e.run().reader.add_log(0, "/" + std::string(PATH_MAX - 1, 'a'), 0, 0, 0));
     EXPECT_TRUE(e.run().reader.add_log(0, "/" + std::string(PATH_MAX - 2, 'a'), 0, 0, 0));
@@ -274,23 +281,23 @@ namespace {
 TEST(EngineOptions, StoredUnitsAndKeptSlots) {
     lv2::Engine& e = lv2::Engine::instance();
     e.init_run();
-    ASSERT_TRUE(e.set_option(lv2::kOptVisitTimeout, 45));
+    ASSERT_TRUE(e.set_option(LV2_OPT_VISIT_TIMEOUT, 45));
     EXPECT_EQ(e.visit_timeout_seconds(), 2700);
-    ASSERT_TRUE(e.set_option(lv2::kOptDnsDays, 7));
+    ASSERT_TRUE(e.set_option(LV2_OPT_DNS_DAYS, 7));
     EXPECT_EQ(e.dns_lifetime_seconds(), 604800);
-    ASSERT_TRUE(e.set_option(lv2::kOptWindowStart, 11));
-    ASSERT_TRUE(e.set_option(lv2::kOptSpamCheck, 1));
-    ASSERT_TRUE(e.set_option(lv2::kOptRedirectMode, 3));
-    EXPECT_FALSE(e.set_option(lv2::kOptRedirectMode, 4));
-    EXPECT_EQ(e.option(lv2::kOptRedirectMode), 3);
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_START, 11));
+    ASSERT_TRUE(e.set_option(LV2_OPT_SPAM_CHECK, 1));
+    ASSERT_TRUE(e.set_option(LV2_OPT_REDIRECT_MODE, 3));
+    EXPECT_FALSE(e.set_option(LV2_OPT_REDIRECT_MODE, 4));
+    EXPECT_EQ(e.option(LV2_OPT_REDIRECT_MODE), 3);
     e.uninit_run();
     e.init_run();
-    EXPECT_EQ(e.option(lv2::kOptWindowStart), 11);  // kept across runs
-    EXPECT_EQ(e.option(lv2::kOptSpamCheck), 1);
+    EXPECT_EQ(e.option(LV2_OPT_WINDOW_START), 11);  // kept across runs
+    EXPECT_EQ(e.option(LV2_OPT_SPAM_CHECK), 1);
     EXPECT_EQ(e.dns_lifetime_seconds(), 604800);
-    EXPECT_EQ(e.option(lv2::kOptRedirectMode), 1);  // back to its start value
+    EXPECT_EQ(e.option(LV2_OPT_REDIRECT_MODE), 1);  // back to its start value
     EXPECT_EQ(e.visit_timeout_seconds(), 1800);
-    ASSERT_TRUE(e.set_option(lv2::kOptSpamCheck, 0));
+    ASSERT_TRUE(e.set_option(LV2_OPT_SPAM_CHECK, 0));
     e.uninit_run();
 }
 

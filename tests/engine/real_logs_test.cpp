@@ -25,7 +25,7 @@ constexpr FileType kSiteTypes[] = {{".html", 2}, {".css", 7}, {".png", 3}, {".ic
 class FixtureRun : public reports_test::Run {
 public:
     FixtureRun(std::initializer_list<const char*> names, std::initializer_list<int> slots)
-        : Run(paths(names), slots, {{3, "*Mozilla*"}}) {
+        : Run(paths(names), slots, {{LV2_CATEGORY_BROWSER, "*Mozilla*"}}) {
         for (const auto& [ext, type] : kSiteTypes) FileTypes_Add(ext, type, 0);
         read();
         stats = Run::stats();
@@ -47,7 +47,7 @@ std::int64_t skipped(const Lv2RunStats& s) {
 }
 
 TEST(RealLogs, NcsaCommonWithCrlfEndsAndHostNames) {
-    FixtureRun run({"common_monitorware_crlf.log"}, {27});
+    FixtureRun run({"common_monitorware_crlf.log"}, {LV2_REPORT_SECONDARY_DOMAINS});
     const Lv2RunStats& s = run.stats;
     EXPECT_EQ(s.lines_read, 12);
     EXPECT_EQ(skipped(s), 0);
@@ -61,7 +61,7 @@ TEST(RealLogs, NcsaCommonWithCrlfEndsAndHostNames) {
     EXPECT_EQ(s.last_time, 1078872623);   // 2004-03-09 14:50:23 -0800
     // Host names in the client column give their domains (an address that was not looked up
     // counts under "-").
-    ASSERT_EQ(ReportsDomains_InitResults(27), 1);
+    ASSERT_EQ(ReportsDomains_InitResults(LV2_REPORT_SECONDARY_DOMAINS), 1);
     Lv2HostRow row{};
     int32_t more = 0;
     ReportsDomains_NextResult(&row, &more);
@@ -99,7 +99,9 @@ TEST(RealLogs, LinesOutOfOrderWithinAVisitNeverGiveNegativeTimes) {
     // Two browser visits whose later lines carry earlier seconds, as the server wrote them:
     // 10:05:35 ... 10:05:08 (a page and its images) and a page at 10:05:48 followed by a page
     // at 10:05:18. Durations and viewing times across them are 0, never negative.
-    FixtureRun run({"combined_elastic_out_of_order.log"}, {0, 16, 21, 22});
+    FixtureRun run({"combined_elastic_out_of_order.log"},
+                   {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_PAGES_VIEWED_LONGEST,
+                    LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS});
     EXPECT_EQ(run.stats.hits, 8);
     EXPECT_EQ(run.stats.visits_reported, 2);
     ASSERT_EQ(ReportSummaryData_Init(), 1);

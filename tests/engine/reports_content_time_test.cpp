@@ -8,6 +8,7 @@
 #include "reports/content_reports.h"
 #include "reports/time_reports.h"
 #include "reports_run.h"
+#include "time_contexts.h"
 
 using reports_test::count;
 using reports_test::line;
@@ -42,9 +43,9 @@ std::vector<TopRow> top_rows(int index) {
 
 TEST(ReportSlots, InitReportBoundsAndOptions) {
     reports_test::Run run("", {});
-    EXPECT_EQ(Reports_InitReport(61, 0, 1), 0);
+    EXPECT_EQ(Reports_InitReport(LV2_REPORT_COUNT, 0, 1), 0);
     EXPECT_EQ(Reports_InitReport(-1, 0, 1), 0);
-    EXPECT_EQ(Reports_InitReport(60, 7, 1), 1);
+    EXPECT_EQ(Reports_InitReport(LV2_REPORT_ERROR_CODES, 7, 1), 1);
     for (int id : {15, 23, 53, 16, 0})
         for (int value : {-1, 0, 7}) EXPECT_EQ(Report_SetOption_Long(id, value), 0);
 }
@@ -53,14 +54,14 @@ TEST(ReportSlots, OptionsSteerTheCounting) {
     // Depth -1 is ignored (depth stays 1); BandwidthByFile alone turns TopUrls on, and disabling
     // it again does not undo that.
     std::string log = line("1.1.1.1", 0, "/a/b/c.htm");
-    reports_test::Run run(log, {15, 39});
-    Report_SetOption_Long(15, -1);
-    Reports_InitReport(39, 0, 0);
+    reports_test::Run run(log, {LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
+    Report_SetOption_Long(LV2_REPORT_OPT_DIRECTORY_DEPTH, -1);
+    Reports_InitReport(LV2_REPORT_BANDWIDTH_BY_FILE, 0, 0);
     run.read();
     auto dirs = top_rows(15);
     ASSERT_EQ(dirs.size(), 1u);
     EXPECT_EQ(dirs[0].url, "/a/");
-    EXPECT_EQ(Report_TopContent_InitResults(4), 1);
+    EXPECT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_URLS), 1);
     EXPECT_EQ(ReportBandwidthByFile_InitResults(), 1);
 }
 
@@ -88,7 +89,9 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
         log += line("1.1.1.1", 9, "/i/x.gif", 200, 30, "-", agent);
     }
     {
-        reports_test::Run run(log, {4, 7, 14}, {{3, "*browser*"}, {6, "*robot*"}});
+        reports_test::Run run(
+            log, {LV2_REPORT_TOP_URLS, LV2_REPORT_TOP_IMAGES, LV2_REPORT_TOP_ATTACKS},
+            {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}});
         run.read();
         auto rows = top_rows(7);
         ASSERT_EQ(rows.size(), 1u);
@@ -97,7 +100,7 @@ TEST(TopContent, PartialContentRuleFollowsTheAgentCategory) {
         EXPECT_EQ(rows[0].bytes, 120);
         EXPECT_EQ(rows[0].type, 3);
         EXPECT_TRUE(top_rows(14).empty());
-        EXPECT_EQ(Report_TopContent_InitResults(9), 0);
+        EXPECT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_SCRIPTS), 0);
     }
 }
 
@@ -106,7 +109,8 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
                       line("1.1.1.1", 10, "/a/c.htm", 200, 500) +
                       line("1.1.1.1", 20, "/a/b.htm", 200, 50) +
                       line("2.2.2.2", 0, "/z.htm", 200, 7) + line("3.3.3.3", 0, "/y.htm", 200, 7);
-    reports_test::Run run(log, {6, 15, 39});
+    reports_test::Run run(
+        log, {LV2_REPORT_TOP_PAGE_VIEWS, LV2_REPORT_TOP_DIRECTORIES, LV2_REPORT_BANDWIDTH_BY_FILE});
     run.read();
     auto rows = top_rows(6);
     ASSERT_EQ(rows.size(), 4u);
@@ -117,13 +121,13 @@ TEST(TopContent, OrdersTotalsAndBandwidthByFile) {
     EXPECT_EQ(rows[2].url, "/y.htm");
     EXPECT_EQ(rows[3].url, "/z.htm");
     Lv2TopContentRow t{};
-    Report_TopContent_Totals(&t, 6);
+    Report_TopContent_Totals(&t, LV2_REPORT_TOP_PAGE_VIEWS);
     EXPECT_EQ(count(t.hits), 5);
     EXPECT_EQ(count(t.visits), 4);
     EXPECT_EQ(count(t.bytes), 614);
     EXPECT_EQ(+t.url, nullptr);
     // A second Totals call multiplies again.
-    Report_TopContent_Totals(&t, 6);
+    Report_TopContent_Totals(&t, LV2_REPORT_TOP_PAGE_VIEWS);
     EXPECT_EQ(+t.hits, 5LL * 10000 * 10000);
 
     auto dirs = top_rows(15);
@@ -170,7 +174,7 @@ TEST(TimeReports, SummaryDurationsWhateverReportsAreChosen) {
     const char* ips[] = {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"};
     for (int i = 0; i < 4; ++i)
         log += line(ips[i], 0, "/a.htm") + line(ips[i], 10 * (i + 1), "/b.htm");
-    reports_test::Run run(log, {0, 4});
+    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOP_URLS});
     run.read();
     ASSERT_EQ(ReportSummaryData_Init(), 1);
     int32_t ok = 0;
@@ -188,7 +192,10 @@ TEST(TimeReports, VisitOverMidnight) {
     // Hits at 23:59:30 and 00:00:20: one visit on the first date, one hit on each date, 50
     // seconds in bucket 1 on the first date.
     std::string log = line("1.1.1.1", 86370, "/a.htm") + line("1.1.1.1", 86420, "/b.htm", 200, 5);
-    reports_test::Run run(log, {2, 21, 22, 40, 41, 38, 20});
+    reports_test::Run run(
+        log, {LV2_REPORT_TOTALS_BY_DAY, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS,
+              LV2_REPORT_BANDWIDTH_BY_DAY, LV2_REPORT_BANDWIDTH_BY_HOUR,
+              LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE, LV2_REPORT_VISITS_SUMMARY});
     run.read();
     ASSERT_EQ(ReportTotalsByDay_InitResults(), 1);
     int32_t more = 0;
@@ -253,7 +260,9 @@ TEST(TimeReports, BusiestAndSlowestDayKeepTheEarlierOnTies) {
                  {{10, 9, 9, 2, 2, 7, 1}, 0, 6},
                  {{0, 0, 0, 0, 0, 0, 0}, 0, 0}};
     for (const Case& c : cases) {
-        lv2::reports::TimeFamily f;
+        lv2::reports::ReportSlots slots;
+        lv2::TimeContexts zones;
+        lv2::reports::TimeFamily f(slots, zones);
         f.dow_visits = c.visits;
         EXPECT_EQ(f.visits_summary(), 256);
         EXPECT_EQ(f.summary[7], c.busiest);
@@ -265,7 +274,7 @@ TEST(TimeReports, VisitorsPerDay) {
     // 1.1.1.1: two visits on the first day (two hours apart), one on the next day.
     std::string log = line("1.1.1.1", 0, "/a.htm") + line("1.1.1.1", 7200, "/a.htm") +
                       line("1.1.1.1", 86400 + 100, "/a.htm");
-    reports_test::Run run(log, {21});
+    reports_test::Run run(log, {LV2_REPORT_VISITS_PER_DAY});
     run.read();
     ASSERT_EQ(ReportVisitsPerDay_InitResults(), 1);
     int32_t more = 0;
@@ -287,9 +296,9 @@ TEST(TimeReports, VisitorsPerDay) {
 TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
     // Many visits over a few URLs in two directories: the family holds two directory keys, not
     // one per hit.
-    lv2::reports::slots().clear();
-    lv2::reports::slots().slot(lv2::reports::kTopDirectories).enabled = 1;
-    lv2::reports::ContentFamily family;
+    lv2::reports::ReportSlots slots;
+    slots.slot(LV2_REPORT_TOP_DIRECTORIES).enabled = 1;
+    lv2::reports::ContentFamily family(slots);
     family.init_all();
     lv2::UrlEntry urls[] = {{.text = "/a/1.htm", .content_type = 2},
                             {.text = "/a/2.htm", .content_type = 2},
@@ -308,14 +317,13 @@ TEST(TopContent, DirectoryKeysAreInternedOncePerDirectory) {
         visitor.hits.clear(pool);
     }
     EXPECT_EQ(family.directory_key_count(), 2u);
-    ASSERT_TRUE(family.init_results(lv2::reports::kTopDirectories));
-    const lv2::reports::ContentEntry* a = family.next(lv2::reports::kTopDirectories);
+    ASSERT_TRUE(family.init_results(LV2_REPORT_TOP_DIRECTORIES));
+    const lv2::reports::ContentEntry* a = family.list(LV2_REPORT_TOP_DIRECTORIES).next();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->url->text, "/a/");
     EXPECT_EQ(a->hits, 400);
     EXPECT_EQ(a->visits, 200);
     family.uninit_all();
-    lv2::reports::slots().clear();
 }
 
 TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
@@ -326,7 +334,8 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     filter += std::string("/b*") + US + RS + GS;
     std::string log = line("1.1.1.1", 0, "/a.htm", 200, 10) +
                       line("1.1.1.1", 5, "/b.gif", 200, 500) + line("2.2.2.2", 0, "/b.htm", 200, 7);
-    reports_test::Run run(log, {0, 1, 4, 41});
+    reports_test::Run run(log, {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOTALS_BY_DAY_OF_WEEK,
+                                LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
     ASSERT_EQ(Filters_AddFilter3(filter.c_str()), 1);
     run.read();
     auto rows = top_rows(4);
@@ -343,4 +352,37 @@ TEST(ReportSlots, HitsFailingTheFiltersAreCountedNowhere) {
     EXPECT_EQ(count(ReportSummaryData_GetResult(1, &ok)), 1);
     // The duration still runs to the visit's last hit, whatever that hit's filter result.
     EXPECT_EQ(count(ReportSummaryData_GetResult(4, &ok)), 5);
+}
+
+TEST(ReportSums, ByteCountsSaturateInsteadOfGoingNegative) {
+    // 1100 hits of 2^53 bytes each pass 2^63: every sum and its Currency scaling hold at the
+    // largest value. A bytes column past 2^53 counts as 0 and is counted as bad.
+    std::string log;
+    for (long i = 0; i < 1100; ++i) log += line("1.1.1.1", i, "/big.zip", 200, 1L << 53);
+    log +=
+        "3.3.3.3 - - [13/Jul/2006:00:00:00 +0000] \"GET /x.htm HTTP/1.1\" 200 "
+        "18446744073709551617 \"-\" \"Agent/1.0\"\n";
+    reports_test::Run run(log, {LV2_REPORT_TOP_URLS, LV2_REPORT_BANDWIDTH_BY_HOUR});
+    run.read();
+    const Lv2RunStats stats = run.stats();
+    EXPECT_EQ(stats.hits, 1101);
+    EXPECT_EQ(stats.hit_bytes, INT64_MAX);
+    EXPECT_EQ(stats.bytes_reported, INT64_MAX);
+    EXPECT_EQ(stats.bad_bytes, 1);
+    ASSERT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_URLS), 1);
+    Lv2TopContentRow row{};
+    int32_t more = 0;
+    Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+    EXPECT_EQ(reports_test::take(row.url), "/big.zip");
+    EXPECT_EQ(Lv2Currency{row.bytes}, INT64_MAX);  // a copy: the record is packed
+    while (more != 0) {
+        Report_TopContent_NextResult(&row, LV2_REPORT_TOP_URLS, &more);
+        Lv2_FreeBstr(row.url);
+    }
+    Lv2TopContentRow totals{};
+    Report_TopContent_Totals(&totals, LV2_REPORT_TOP_URLS);
+    EXPECT_EQ(Lv2Currency{totals.bytes}, INT64_MAX);
+    Lv2Currency received = 0, sent = 0;
+    EXPECT_EQ(ReportBandwidthByHour_Totals(&received, &sent), INT64_MAX);
+    EXPECT_GE(sent, 0);
 }

@@ -186,8 +186,13 @@ TEST(ReportsCrossCheck, GeneratedLogMatchesItsTruth) {
         EXPECT_GT(truth.partial_by_browser, 0);
         EXPECT_GT(truth.kept_redirects, 0);
         EXPECT_GT(truth.not_found, 0);
-        reports_test::Run run(log, {0, 1, 4, 18, 41, 56}, {{3, "*browser*"}, {6, "*robot*"}});
-        SetOption_Long(11, 1);  // redirect rule by referrer, 10 seconds, 3 hits
+        reports_test::Run run(
+            log,
+            {LV2_REPORT_SUMMARY_DATA, LV2_REPORT_TOTALS_BY_DAY_OF_WEEK, LV2_REPORT_TOP_URLS,
+             LV2_REPORT_ENTRY_PAGES, LV2_REPORT_BANDWIDTH_BY_HOUR, LV2_REPORT_BAD_URLS},
+            {{LV2_CATEGORY_BROWSER, "*browser*"}, {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}});
+        SetOption_Long(LV2_OPT_REDIRECT_MODE,
+                       LV2_REDIRECT_BY_REFERRER);  // by referrer, 10 seconds, 3 hits
         run.read();
 
         Lv2TimeTripleRow week{};
@@ -199,11 +204,11 @@ TEST(ReportsCrossCheck, GeneratedLogMatchesItsTruth) {
         EXPECT_EQ(count(ReportBandwidthByHour_Totals(&received, &sent)), truth.bytes);
 
         std::map<std::string, UrlTruth> seen;
-        ASSERT_EQ(Report_TopContent_InitResults(4), 1);
+        ASSERT_EQ(Report_TopContent_InitResults(LV2_REPORT_TOP_URLS), 1);
         for (;;) {
             Lv2TopContentRow r{};
             int32_t more = 0;
-            Report_TopContent_NextResult(&r, 4, &more);
+            Report_TopContent_NextResult(&r, LV2_REPORT_TOP_URLS, &more);
             if (!more) break;
             UrlTruth& u = seen[take(r.url)];
             u.hits = count(r.hits);

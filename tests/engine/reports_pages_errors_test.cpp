@@ -15,7 +15,8 @@ using reports_test::take;
 
 namespace {
 
-const std::vector<std::pair<int, const char*>> kAgents = {{3, "*browser*"}, {6, "*robot*"}};
+const std::vector<std::pair<int, const char*>> kAgents = {{LV2_CATEGORY_BROWSER, "*browser*"},
+                                                          {LV2_CATEGORY_SEARCH_ENGINE, "*robot*"}};
 
 }  // namespace
 
@@ -63,7 +64,10 @@ TEST(PageReports, EntryExitPathAndViewingTimes) {
     log += line("3.3.3.3", 0, "/p.htm", 200, 1, "-", "Browser/6") +
            line("3.3.3.3", 30, "/q.gif", 200, 1, "-", "Browser/6") +
            line("3.3.3.3", 45, "/index.htm", 200, 1, "-", "Browser/6");
-    reports_test::Run run(log, {16, 17, 18, 19, 23}, kAgents);
+    reports_test::Run run(log,
+                          {LV2_REPORT_PAGES_VIEWED_LONGEST, LV2_REPORT_PAGES_VIEWED_SHORTEST,
+                           LV2_REPORT_ENTRY_PAGES, LV2_REPORT_EXIT_PAGES, LV2_REPORT_PATH_ANALYSIS},
+                          kAgents);
     run.read();
 
     auto read_pages = [](int32_t (*init)(), Lv2EntryExitRow* (*next)(Lv2EntryExitRow*, int32_t*)) {
@@ -128,8 +132,8 @@ TEST(PageReports, PathLimit) {
     std::string log = line("1.1.1.1", 0, "/a.htm", 200, 1, "-", "Browser") +
                       line("1.1.1.1", 1, "/b.htm", 200, 1, "-", "Browser") +
                       line("1.1.1.1", 2, "/c.htm", 200, 1, "-", "Browser");
-    reports_test::Run run(log, {23}, kAgents);
-    Report_SetOption_Long(23, 2);
+    reports_test::Run run(log, {LV2_REPORT_PATH_ANALYSIS}, kAgents);
+    Report_SetOption_Long(LV2_REPORT_OPT_PATH_PAGES, 2);
     run.read();
     ASSERT_EQ(ReportPathAnalysis_InitResults(), 1);
     Lv2PathRow p{};
@@ -144,8 +148,10 @@ TEST(OriginReports, ReferrersParasitesAndHosts) {
                       line("1.1.1.1", 6, "/c.htm", 200, 10, "http://www.site.test/a.htm") +
                       line("2.2.2.2", 0, "/logo.gif", 200, 70) +
                       line("2.2.2.2", 3, "/logo.gif", 200, 30);
-    reports_test::Run run(log, {24, 25, 28, 29, 30});
-    SetOption_String(1, "site.test");
+    reports_test::Run run(
+        log, {LV2_REPORT_VISITOR_DNS_NAMES, LV2_REPORT_TOP_LEVEL_DOMAINS, LV2_REPORT_REFERRERS,
+              LV2_REPORT_ORIGINATING_REFERRERS, LV2_REPORT_PARASITE_PAGES});
+    SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, "site.test");
     run.read();
     ASSERT_EQ(ReportReferrers_InitResults(), 1);
     std::vector<std::tuple<std::string, long long, long long>> rows;
@@ -176,8 +182,8 @@ TEST(OriginReports, ReferrersParasitesAndHosts) {
     EXPECT_EQ(take(h.address), "-");
     EXPECT_EQ(count(h.visits), 2);
     EXPECT_EQ(count(h.hits), 5);
-    EXPECT_EQ(ReportsDomains_InitResults(24), 0);
-    EXPECT_EQ(ReportsDomains_InitResults(25), 1);
+    EXPECT_EQ(ReportsDomains_InitResults(LV2_REPORT_VISITOR_DNS_NAMES), 0);
+    EXPECT_EQ(ReportsDomains_InitResults(LV2_REPORT_TOP_LEVEL_DOMAINS), 1);
 }
 
 TEST(ErrorReports, EachFailureInItsList) {
@@ -186,8 +192,9 @@ TEST(ErrorReports, EachFailureInItsList) {
                       line("1.1.1.1", 3, "/p.asp", 404, 1, "http://ref.example/", "A", "POST") +
                       line("1.1.1.1", 4, "/h.asp", 503, 1, "-", "A", "HEAD") +
                       line("1.1.1.1", 5, "/ok.htm", 304);
-    reports_test::Run run(log, {56, 57, 58, 59});
-    SetOption_Long(4, 1);  // URL texts keep their query
+    reports_test::Run run(log, {LV2_REPORT_BAD_URLS, LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES,
+                                LV2_REPORT_ERRORS, LV2_REPORT_SCRIPT_ERRORS});
+    SetOption_Long(LV2_OPT_JOIN_QUERY, 1);  // URL texts keep their query
     run.read();
     int32_t more = 0;
     ASSERT_EQ(ReportScriptErrors_InitResults(), 1);
@@ -276,4 +283,44 @@ TEST(ErrorReports, BadReferrersFromASearchEngine) {
     EXPECT_EQ(more, 0);
     ReportBadUrls_Totals(&b);
     EXPECT_EQ(count(b.count), 2);
+}
+
+TEST(ReportRows, ANullRecordSkipsARowThatStillCountsInTheTotals) {
+    // Three browser visits enter on /a.htm twice and /b.htm once; a robot visit makes a second
+    // user-agent category.
+    std::string log = line("1.1.1.1", 0, "/a.htm", 200, 1, "-", "Browser/5") +
+                      line("2.2.2.2", 0, "/a.htm", 200, 1, "-", "Browser/5") +
+                      line("3.3.3.3", 0, "/b.htm", 200, 1, "-", "Browser/5") +
+                      line("4.4.4.4", 0, "/b.htm", 200, 1, "-", "Robot/1");
+    reports_test::Run run(log, {LV2_REPORT_ENTRY_PAGES, LV2_REPORT_USER_AGENT_CATEGORIES}, kAgents);
+    run.read();
+
+    ASSERT_EQ(ReportEntryPages_InitResults(), 1);
+    int32_t more = -1;
+    EXPECT_EQ(ReportEntryPages_NextResult(nullptr, &more), nullptr);
+    EXPECT_EQ(more, 1);  // /a.htm was taken without a record
+    Lv2EntryExitRow row{};
+    ReportEntryPages_NextResult(&row, &more);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(take(row.url), "/b.htm");
+    EXPECT_EQ(count(row.visits), 1);
+    ReportEntryPages_NextResult(&row, &more);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(row.url, nullptr);
+    Lv2EntryExitRow totals{};
+    ReportEntryPages_Totals(&totals);
+    EXPECT_EQ(count(totals.visits), 3);
+
+    // The classification family follows the same rule.
+    ASSERT_EQ(ReportUserAgentCategories_InitResults(), 1);
+    ReportUserAgentCategories_NextResult(nullptr, &more);
+    EXPECT_EQ(more, 1);
+    Lv2UserAgentCategoryRow category{};
+    ReportUserAgentCategories_NextResult(&category, &more);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(category.category, LV2_CATEGORY_SEARCH_ENGINE);
+    Lv2_FreeBstr(category.singular);
+    Lv2_FreeBstr(category.plural);
+    ReportUserAgentCategories_NextResult(&category, &more);
+    EXPECT_EQ(more, 0);
 }

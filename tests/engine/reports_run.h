@@ -1,10 +1,12 @@
-// A run through the C interface for the report tests: combined-log lines written to a file (or
-// fixture files), chosen slots enabled, the lines read and every visit closed; results are read
-// before the run ends.
+// A run through the C interface, the one way the tests drive the engine: the local zone and the
+// analysis window set, the caller's options, site lists, reports and filters, the logs read as one
+// log set and every visit closed; results are read before the run ends.
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -29,6 +31,47 @@ inline std::string line(const std::string& ip, long second, const std::string& u
            agent + "\"\n";
 }
 
+// The steps of every run through the C interface, for tests that need a step of their own in
+// between: the local zone, Lv2_InitRun and the analysis window open at both ends ...
+inline void start_run(const char* zone = "UTC") {
+    Lv2Date_SetLocalZone(zone);
+    Lv2_InitRun();
+    SetOption_Int64(LV2_OPT_WINDOW_START, INT64_MIN);
+    SetOption_Int64(LV2_OPT_WINDOW_END, INT64_MAX);
+}
+
+// ... the logs read as one log set to their end and every visit closed ...
+inline void read_logs(const std::vector<std::string>& logs) {
+    SuperLog2_SetLogSetsCount(1);
+    for (const std::string& path : logs) SuperLog2_AddLog(0, path.c_str(), 0, 0, 0);
+    while (SuperLog2_ProcessSomeLines(100) == 1) {
+    }
+    Visitors_ExpireAll();
+}
+
+// ... and the run's figures.
+inline Lv2RunStats run_stats() {
+    Lv2RunStats s{};
+    Lv2_GetRunStats(&s);
+    return s;
+}
+
+// A whole run over the logs: prepare() sets options, site lists, reports and filters before the
+// first line; inspect() reads results before the run ends. Returns the run's figures.
+inline Lv2RunStats run_logs(const std::vector<std::string>& logs,
+                            const std::function<void()>& prepare = {},
+                            const std::function<void()>& inspect = {}, const char* zone = "UTC") {
+    start_run(zone);
+    if (prepare) prepare();
+    read_logs(logs);
+    const Lv2RunStats stats = run_stats();
+    if (inspect) inspect();
+    Lv2_UnInitRun();
+    return stats;
+}
+
+// A run for the report tests: a few file types, the chosen report slots and user-agent tests; the
+// run ends when the object goes.
 class Run {
 public:
     Run(const std::string& log, std::initializer_list<int> slots,
@@ -40,30 +83,17 @@ public:
     Run(std::vector<std::string> files, std::initializer_list<int> slots,
         const std::vector<std::pair<int, const char*>>& agent_tests = {})
         : paths_(std::move(files)) {
-        Lv2Date_SetLocalZone("UTC");
-        Lv2_InitRun();
-        SetOption_Long(1, 0);
-        SetOption_Long(2, INT32_MAX);
+        start_run();
         FileTypes_Init();
-        FileTypes_Add(".htm", 2, 0);
-        FileTypes_Add(".gif", 3, 0);
-        FileTypes_Add(".zip", 4, 0);
-        FileTypes_Add(".asp", 5, 1);
+        FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+        FileTypes_Add(".gif", LV2_CONTENT_IMAGE, 0);
+        FileTypes_Add(".zip", LV2_CONTENT_DOWNLOAD, 0);
+        FileTypes_Add(".asp", LV2_CONTENT_SCRIPT, 1);
         for (const auto& [category, pattern] : agent_tests) UserAgentTests_Add(category, pattern);
         for (int s : slots) Reports_InitReport(s, s, 1);
     }
-    void read() {
-        SuperLog2_SetLogSetsCount(1);
-        for (const std::string& path : paths_) SuperLog2_AddLog(0, path.c_str(), 0, 0, 0);
-        while (SuperLog2_ProcessSomeLines(100) == 1) {
-        }
-        Visitors_ExpireAll();
-    }
-    [[nodiscard]] Lv2RunStats stats() const {
-        Lv2RunStats s{};
-        Lv2_GetRunStats(&s);
-        return s;
-    }
+    void read() { read_logs(paths_); }
+    [[nodiscard]] Lv2RunStats stats() const { return run_stats(); }
     ~Run() { Lv2_UnInitRun(); }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;

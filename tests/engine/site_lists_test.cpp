@@ -9,11 +9,11 @@ namespace {
 
 lv2::SiteLists sample_site() {
     lv2::SiteLists site;
-    site.special_paths.push_back({"/private/*", lv2::kContentPrivate});
-    site.file_types.push_back({".htm", lv2::kContentPage, false});
-    site.file_types.push_back({".asp", lv2::kContentPage, true});
-    site.file_types.push_back({".gif", lv2::kContentImage, false});
-    site.file_types.push_back({".css", lv2::kContentIgnored, false});
+    site.special_paths.push_back({"/private/*", LV2_CONTENT_PRIVATE});
+    site.file_types.push_back({".htm", LV2_CONTENT_PAGE, false});
+    site.file_types.push_back({".asp", LV2_CONTENT_PAGE, true});
+    site.file_types.push_back({".gif", LV2_CONTENT_IMAGE, false});
+    site.file_types.push_back({".css", LV2_CONTENT_IGNORED, false});
     return site;
 }
 
@@ -25,19 +25,19 @@ TEST(ContentType, RulesInOrder) {
         std::int32_t method;
         std::int32_t type;
     } cases[] = {
-        {"/a/B.HTM", 2, lv2::kContentPage},
-        {"/a/b.html", 2, lv2::kContentOther},
-        {"/a/b.htm;jsessionid=1", 2, lv2::kContentPage},
-        {"/a/b.htm/more", 2, lv2::kContentPage},
-        {"/x.asp", 2, lv2::kContentPage},
-        {"/x.asp?id=1", 2, lv2::kContentScript},
-        {"/dir/", 2, lv2::kContentPage},
-        {"/dir/?C=N;O=D", 2, lv2::kContentPage},
-        {"/dir/?page=2", 2, lv2::kContentScript},
-        {"/PRIVATE/a.htm", 2, lv2::kContentPrivate},
-        {"/x.htm", 4, lv2::kContentScript},
-        {"", 2, lv2::kContentOther},
-        {"/s.css", 2, lv2::kContentIgnored},
+        {"/a/B.HTM", 2, LV2_CONTENT_PAGE},
+        {"/a/b.html", 2, LV2_CONTENT_OTHER},
+        {"/a/b.htm;jsessionid=1", 2, LV2_CONTENT_PAGE},
+        {"/a/b.htm/more", 2, LV2_CONTENT_PAGE},
+        {"/x.asp", 2, LV2_CONTENT_PAGE},
+        {"/x.asp?id=1", 2, LV2_CONTENT_SCRIPT},
+        {"/dir/", 2, LV2_CONTENT_PAGE},
+        {"/dir/?C=N;O=D", 2, LV2_CONTENT_PAGE},
+        {"/dir/?page=2", 2, LV2_CONTENT_SCRIPT},
+        {"/PRIVATE/a.htm", 2, LV2_CONTENT_PRIVATE},
+        {"/x.htm", 4, LV2_CONTENT_SCRIPT},
+        {"", 2, LV2_CONTENT_OTHER},
+        {"/s.css", 2, LV2_CONTENT_IGNORED},
     };
     for (auto& c : cases) EXPECT_EQ(site.content_type(c.url, c.method, opts), c.type) << c.url;
 }
@@ -46,15 +46,15 @@ TEST(ContentType, MethodOptions) {
     lv2::SiteLists site = sample_site();
     lv2::ClassifyOptions opts;
     opts.ignore_head = true;
-    EXPECT_EQ(site.content_type("/index.htm", 3, opts), lv2::kContentIgnored);
+    EXPECT_EQ(site.content_type("/index.htm", 3, opts), LV2_CONTENT_IGNORED);
     opts.ignore_head = false;
     opts.ignore_other_methods = true;
-    EXPECT_EQ(site.content_type("/index.htm", 9, opts), lv2::kContentIgnored);
-    EXPECT_EQ(site.content_type("/index.htm", 3, opts), lv2::kContentPage);
+    EXPECT_EQ(site.content_type("/index.htm", 9, opts), LV2_CONTENT_IGNORED);
+    EXPECT_EQ(site.content_type("/index.htm", 3, opts), LV2_CONTENT_PAGE);
     opts.post_is_script = false;
-    EXPECT_EQ(site.content_type("/index.htm", 4, opts), lv2::kContentPage);
+    EXPECT_EQ(site.content_type("/index.htm", 4, opts), LV2_CONTENT_PAGE);
     opts.slash_is_page = false;
-    EXPECT_EQ(site.content_type("/dir/", 2, opts), lv2::kContentOther);
+    EXPECT_EQ(site.content_type("/dir/", 2, opts), LV2_CONTENT_OTHER);
 }
 
 TEST(InternalReferrer, HostAndPrefix) {

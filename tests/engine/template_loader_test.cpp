@@ -5,6 +5,7 @@
 
 #include "lv2dll.h"
 #include "platform/atomic_file.h"
+#include "test_files.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ protected:
 TEST_F(TemplateLoader, ForwardersAnswerNothingWithoutALibrary) {
     EXPECT_EQ(Lv2Res_GetRcData("TopUrls-htm.xsl"), nullptr);
     EXPECT_EQ(Lv2Res_GetFileVersionBstr(), nullptr);
-    EXPECT_EQ(Lv2Res_SaveRcDataToDisk("TopUrls-htm.xsl", "/tmp/never-written.xsl"), 0);
-    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.xsl"));
+    engine_test::TempDir dir;
+    const std::string file = dir.file("never-written.xsl");
+    EXPECT_EQ(Lv2Res_SaveRcDataToDisk("TopUrls-htm.xsl", file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(Lv2Res_UnInit(), 0);
 }
 
@@ -38,11 +41,10 @@ TEST_F(TemplateLoader, ServesTheRealLibraryAndReleasesItOnce) {
     EXPECT_NE(sheet.find("xsl:stylesheet"), std::string::npos);
     EXPECT_EQ(Lv2Res_GetRcData("NoSuchReport-htm.xsl"), nullptr);
 
-    const auto file = std::filesystem::temp_directory_path() / "lv-loader-test.tee";
-    std::filesystem::remove(file);
+    engine_test::TempDir dir;
+    const std::string file = dir.file("TopUrls.tee");
     EXPECT_EQ(Lv2Res_SaveRcDataToDisk("TopUrls.tee", file.c_str()), 1);
     EXPECT_TRUE(platform::read_file(file).has_value());
-    std::filesystem::remove(file);
 
     EXPECT_EQ(Lv2Res_UnInit(), 1);
     EXPECT_EQ(Lv2Res_UnInit(), 0);
@@ -53,7 +55,10 @@ TEST_F(TemplateLoader, ALibraryWithoutSomeFunctionsLoadsAndAnswersNothingForThem
     ASSERT_NE(Lv2Res_Init(LV_TEST_PARTIAL_LIBRARY_PATH), 0);
     EXPECT_EQ(Text(Lv2Res_GetRcData("x")), "x");
     EXPECT_EQ(Lv2Res_GetFileVersionBstr(), nullptr);
-    EXPECT_EQ(Lv2Res_SaveRcDataToDisk("x", "/tmp/never-written.tee"), 0);
+    engine_test::TempDir dir;
+    const std::string file = dir.file("never-written.tee");
+    EXPECT_EQ(Lv2Res_SaveRcDataToDisk("x", file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(TemplateLoader, EmptyPathChangesNothingAndAFailedLoadLeavesNoLibrary) {

@@ -3,6 +3,11 @@
 
 #include <tuple>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "time_contexts.h"
 #include "time_zone.h"
 
 namespace {
@@ -39,10 +44,55 @@ TEST(Calendar, BreakdownGivesWeekdayAndYearDay) {
     EXPECT_EQ(t.hour, 23);
 }
 
-TEST(Zone, UnknownNamesAreRefused) {
-    EXPECT_EQ(lv2::Zone::load("No/Such_Zone"), nullptr);
-    EXPECT_NE(lv2::Zone::load("Europe/Berlin"), nullptr);
-    EXPECT_NE(lv2::Zone::load("GMT+05:00"), nullptr);
+TEST(Zone, NamesOfTheDatabaseAndTheGmtFormLoadAndOthersAreRefused) {
+    struct Case {
+        const char* name;
+        bool loads;
+    } cases[] = {
+        {"Europe/Berlin", true},
+        {":Europe/Berlin", true},
+        {"PST8PDT", true},
+        {"UTC", true},
+        {"GMT+05:00", true},
+        {"GMT-03:30DST", true},
+        {"GMT+5", true},
+        {"No/Such_Zone", false},
+        {"GMT+05:0", false},
+        {"GMT+25:00", false},
+        {"GMT+05:00XDT", false},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", false},
+        {"../../etc/passwd", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lv2::Zone::load(c.name) != nullptr, c.loads) << c.name;
+}
+
+// Sets TZ for a test and puts the earlier value back.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* value) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        set(value);
+    }
+    ~ScopedTz() { set(old_ ? old_->c_str() : nullptr); }
+    static void set(const char* value) {
+        if (value == nullptr) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", value, 1);
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(Zone, LoadingAZoneLeavesTheEnvironmentAlone) {
+    ScopedTz tz("Asia/Tokyo");
+    auto berlin = lv2::Zone::load("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    EXPECT_STREQ(std::getenv("TZ"), "Asia/Tokyo");
+    EXPECT_EQ(berlin->offset_at(utc_of(2006, 7, 13, 12, 0, 0)), 2 * 3600);
 }
 
 TEST(Zone, RuntimeFormKeepsTheRuntimeMeaning) {
@@ -51,9 +101,53 @@ TEST(Zone, RuntimeFormKeepsTheRuntimeMeaning) {
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->offset_at(utc_of(2006, 1, 1, 0, 0, 0)), -5 * 3600);
     EXPECT_FALSE(zone->has_dst());
+    EXPECT_EQ(lv2::Zone::load("GMT-05:30")->offset_at(0), 5 * 3600 + 30 * 60);
     auto dst = lv2::Zone::load("GMT+05:00DST");
     ASSERT_NE(dst, nullptr);
     EXPECT_TRUE(dst->has_dst());
+}
+
+// Daylight saving time of a GMT form follows the United States rules at 02:00 local time,
+// whatever the zone's own offset (the rule the C runtimes apply to these names).
+TEST(Zone, GmtFormSwitchesAtTwoInTheMorningLocalTime) {
+    struct Case {
+        const char* zone;
+        std::int64_t before, after;  // the last second before a switch and the switch
+        std::int32_t offset_before, offset_after;
+    } cases[] = {
+        // 2006: first Sunday of April, last Sunday of October.
+        {"GMT+05:00DST", utc_of(2006, 4, 2, 6, 59, 59), utc_of(2006, 4, 2, 7, 0, 0), -5 * 3600,
+         -4 * 3600},
+        {"GMT+05:00DST", utc_of(2006, 10, 29, 5, 59, 59), utc_of(2006, 10, 29, 6, 0, 0), -4 * 3600,
+         -5 * 3600},
+        // 2024: second Sunday of March, first Sunday of November; 3:30 east of UTC.
+        {"GMT-03:30DST", utc_of(2024, 3, 9, 22, 29, 59), utc_of(2024, 3, 9, 22, 30, 0), 12600,
+         16200},
+        {"GMT-03:30DST", utc_of(2024, 11, 2, 21, 29, 59), utc_of(2024, 11, 2, 21, 30, 0), 16200,
+         12600},
+    };
+    for (const Case& c : cases) {
+        auto zone = lv2::Zone::load(c.zone);
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->offset_at(c.before), c.offset_before) << c.zone << " " << c.before;
+        EXPECT_EQ(zone->offset_at(c.after), c.offset_after) << c.zone << " " << c.after;
+    }
+    // The rules go on after the zone database's last written year.
+    auto far = lv2::Zone::load("GMT-03:30DST");
+    EXPECT_EQ(far->offset_at(utc_of(2090, 7, 1, 0, 0, 0)), 16200);
+    EXPECT_EQ(far->offset_at(utc_of(2090, 1, 1, 0, 0, 0)), 12600);
+}
+
+TEST(TimeContexts, TheProcessZoneIsTzAtTheFirstCaptureElseUtc) {
+    ScopedTz tz("Asia/Kolkata");
+    lv2::TimeContexts from_tz;
+    from_tz.capture();
+    ScopedTz::set("America/New_York");  // later changes are not the process's zone
+    EXPECT_EQ(from_tz.local()->offset_at(0), 19800);
+    EXPECT_EQ(from_tz.load("")->offset_at(0), 19800);
+    ScopedTz::set("");
+    lv2::TimeContexts empty_tz;  // an empty TZ is UTC, as the C runtime reads it
+    EXPECT_EQ(empty_tz.local()->offset_at(utc_of(2006, 7, 1, 0, 0, 0)), 0);
 }
 
 TEST(Zone, LocalTimesUseTheOffsetInForceThen) {
@@ -74,6 +168,16 @@ TEST(Zone, LocalTimesUseTheOffsetInForceThen) {
     for (auto& c : cases) EXPECT_EQ(berlin->local_to_utc(c.wall, -1), c.utc) << c.what;
     lv2::ZoneCursor cursor(berlin);
     for (auto& c : cases) EXPECT_EQ(cursor.local_to_utc(c.wall), c.utc) << "cursor " << c.what;
+}
+
+// A zone's table covers 1900 to 2100: the state of 1900-01-01 holds before it, the state of
+// 2100-01-01 (winter time in Berlin) after it.
+TEST(Zone, TimesBeyondTheTableKeepTheStateAtItsEdges) {
+    auto berlin = lv2::Zone::load("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    EXPECT_EQ(berlin->offset_at(utc_of(1850, 7, 1, 0, 0, 0)), 3600);
+    EXPECT_EQ(berlin->offset_at(utc_of(2099, 7, 1, 0, 0, 0)), 7200);
+    EXPECT_EQ(berlin->offset_at(utc_of(2150, 7, 1, 0, 0, 0)), 3600);
 }
 
 TEST(Zone, BreakdownCarriesTheDaylightFlag) {

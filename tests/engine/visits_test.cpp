@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "visits.h"
+#include "engine.h"
+#include "visits/visits.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Recorder : lv2::VisitAccumulator {
 struct Fixture {
     lv2::SiteLists site;
     lv2::RunStats stats;
-    lv2::Visits visits{site, stats};
+    lv2::Visits visits{site, stats, lv2::Engine::instance()};
     Recorder recorder;
     lv2::VisitOptions options;
     Fixture() { visits.add_accumulator(&recorder); }
@@ -112,11 +113,11 @@ TEST(Visits, TrackerValuesKeepTheirCase) {
 
 TEST(Visits, IgnoredRequestsMakeNoVisitor) {
     Fixture f;
-    f.site.file_types.push_back({".css", lv2::kContentIgnored, false});
+    f.site.file_types.push_back({".css", LV2_CONTENT_IGNORED, false});
     f.hit("1.1.1.1", 1000, "/s.css");
     f.visits.expire_all(f.options);
     EXPECT_EQ(f.stats.visitors, 0);
-    EXPECT_EQ(f.stats.skipped[lv2::kSkipIgnored], 1);
+    EXPECT_EQ(f.stats.skipped[LV2_SKIP_IGNORED], 1);
 }
 
 TEST(Visits, ExpireAllTwiceReportsOnce) {

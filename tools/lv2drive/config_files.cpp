@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "lv2dll.h"
+
 namespace lv2drive {
 namespace {
 
@@ -219,7 +221,8 @@ LoadResult load_search(const std::string& path, ConfigSink& sink) {
             continue;
         }
         std::int32_t method = leading_number(text_of(child(e, "ParsingMethod")));
-        if (method < 0 || method > 2) method = 0;
+        if (method < LV2_SEARCH_BY_QUERY_VARIABLE || method > LV2_SEARCH_BY_PATH_PART)
+            method = LV2_SEARCH_BY_QUERY_VARIABLE;
         void* handle = sink.add_engine(static_cast<std::int32_t>(position), name,
                                        text_of(child(e, "HomePageUrl")), method,
                                        leading_number(text_of(child(e, "PathPartIndex"))),

@@ -1,9 +1,12 @@
 #include "log_inputs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "lv2dll.h"
 #include "platform/utf8.h"
@@ -52,6 +55,16 @@ void expand_file(const std::string& path, std::vector<LogInput>& out,
         log.member = std::move(m);
         out.push_back(std::move(log));
     }
+}
+
+std::optional<std::string> open_problem(const LogInput& log) {
+    if (log.member) return std::nullopt;
+    struct stat st {};
+    if (::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
+    const int fd = ::open(log.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
 }
 
 void date_logs(std::vector<LogInput>& logs, bool want_last, std::vector<std::string>& warnings) {

@@ -31,6 +31,10 @@ using LogSets = std::vector<std::vector<LogInput>>;
 void expand_file(const std::string& path, std::vector<LogInput>& out,
                  std::vector<std::string>& warnings);
 
+// Why a plain log cannot be read ("No such file or directory", "is a directory"); nullopt when it
+// can be opened for reading. A log inside a compressed file is checked when it is decompressed.
+[[nodiscard]] std::optional<std::string> open_problem(const LogInput& log);
+
 // Dates each log (first request, and the last one when want_last is set) as the engine dates a
 // file; a log that cannot be read gets a message in `warnings`.
 void date_logs(std::vector<LogInput>& logs, bool want_last, std::vector<std::string>& warnings);

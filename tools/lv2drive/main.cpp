@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,17 +55,35 @@ struct Options {
     std::size_t rows_limit = 0;
 };
 
-constexpr const char* kSkipNames[LV2_SKIP_REASONS] = {
-    "empty",    "directive",     "unknown_layout", "no_url",       "no_date",
-    "bad_date", "other_service", "before_window",  "after_window", "ignored"};
+struct SkipName {
+    int reason;
+    const char* name;
+};
+constexpr SkipName kSkipNames[] = {
+    {LV2_SKIP_EMPTY, "empty"},
+    {LV2_SKIP_DIRECTIVE, "directive"},
+    {LV2_SKIP_UNKNOWN_LAYOUT, "unknown_layout"},
+    {LV2_SKIP_NO_URL, "no_url"},
+    {LV2_SKIP_NO_DATE, "no_date"},
+    {LV2_SKIP_BAD_DATE, "bad_date"},
+    {LV2_SKIP_WRONG_SERVICE, "other_service"},
+    {LV2_SKIP_BEFORE_WINDOW, "before_window"},
+    {LV2_SKIP_AFTER_WINDOW, "after_window"},
+    {LV2_SKIP_IGNORED, "ignored"},
+    {LV2_SKIP_TOO_LONG, "too_long"},
+};
+static_assert(std::size(kSkipNames) == LV2_SKIP_REASONS);
 
 struct LayoutName {
     int kind;
     const char* name;
 };
 constexpr LayoutName kLayouts[] = {
-    {10, "ncsa"},     {4, "w3c_iis"}, {2, "w3c_other"}, {9, "webstar_w3c"}, {1, "webstar"},
-    {3, "iis_comma"}, {5, "tab13"},   {6, "tab6"},      {7, "netscape"},
+    {LV2_LAYOUT_NCSA, "ncsa"},           {LV2_LAYOUT_W3C_IIS, "w3c_iis"},
+    {LV2_LAYOUT_W3C_OTHER, "w3c_other"}, {LV2_LAYOUT_WEBSTAR21, "webstar_w3c"},
+    {LV2_LAYOUT_WEBSTAR, "webstar"},     {LV2_LAYOUT_IIS_COMMA, "iis_comma"},
+    {LV2_LAYOUT_TAB13, "tab13"},         {LV2_LAYOUT_TAB6, "tab6"},
+    {LV2_LAYOUT_NETSCAPE, "netscape"},
 };
 
 std::string default_sitelist(const char* name) {
@@ -195,7 +215,7 @@ nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
     nlohmann::json statuses = nlohmann::json::object();
     for (const auto& [slot, hits] : statuses_by_count(s)) statuses[status_name(slot)] = hits;
     nlohmann::json skipped = nlohmann::json::object();
-    for (int i = 0; i < LV2_SKIP_REASONS; ++i) skipped[kSkipNames[i]] = s.skipped[i];
+    for (const SkipName& r : kSkipNames) skipped[r.name] = s.skipped[r.reason];
     nlohmann::json layouts = nlohmann::json::object();
     for (const auto& l : kLayouts)
         if (s.lines_by_layout[l.kind] != 0) layouts[l.name] = s.lines_by_layout[l.kind];
@@ -222,6 +242,7 @@ nlohmann::json to_json(const Lv2RunStats& s, double seconds) {
         {"hits_held_peak", s.hits_held_peak},
         {"hits_by_status", statuses},
         {"read_buffers_peak", s.read_buffers_peak},
+        {"bad_bytes", s.bad_bytes},
         {"seconds", seconds},
         {"lines_per_second", seconds > 0 ? static_cast<double>(s.lines_read) / seconds : 0.0},
         {"peak_rss_kib", peak_rss_kib()},
@@ -234,9 +255,9 @@ void print_text(const Lv2RunStats& s, double seconds) {
     std::int64_t any = 0;
     for (int i = 0; i < LV2_SKIP_REASONS; ++i) any += s.skipped[i];
     std::printf("lines skipped       %lld\n", static_cast<long long>(any));
-    for (int i = 0; i < LV2_SKIP_REASONS; ++i)
-        if (s.skipped[i] != 0)
-            std::printf("  %-17s %lld\n", kSkipNames[i], static_cast<long long>(s.skipped[i]));
+    for (const SkipName& r : kSkipNames)
+        if (s.skipped[r.reason] != 0)
+            std::printf("  %-17s %lld\n", r.name, static_cast<long long>(s.skipped[r.reason]));
     std::printf("lines by layout\n");
     for (const auto& l : kLayouts)
         if (s.lines_by_layout[l.kind] != 0)
@@ -250,6 +271,9 @@ void print_text(const Lv2RunStats& s, double seconds) {
         std::printf(" %s %lld", status_name(slot).c_str(), static_cast<long long>(hits));
     std::printf("\n");
     std::printf("bytes               %lld\n", static_cast<long long>(s.hit_bytes));
+    if (s.bad_bytes != 0)
+        std::printf("  bytes fields past 2^53, read as 0: %lld\n",
+                    static_cast<long long>(s.bad_bytes));
     std::printf("visitors            %lld\n", static_cast<long long>(s.visitors));
     std::printf("visits              %lld\n", static_cast<long long>(s.visits_reported));
     std::printf("redirects pruned    %lld\n", static_cast<long long>(s.redirects_pruned));
@@ -285,6 +309,9 @@ int print_dates(const lv2drive::LogSets& sets, bool json) {
         }
     }
     if (json) std::cout << json_text(files, 2) << "\n";
+    for (const auto& set : sets)
+        for (const lv2drive::LogInput& log : set)
+            if (!log.readable) return 1;
     return 0;
 }
 
@@ -309,6 +336,17 @@ int run(const Options& o) {
         return print_dates(sets, o.json);
     }
     if (sets.size() > 1024) return fail("at most 1024 log sets");
+    // A log that cannot be opened is named and the others are still read; the exit status then
+    // says that not everything was read, as command-line tools do.
+    bool unreadable = false;
+    for (const auto& set : sets) {
+        for (const lv2drive::LogInput& log : set) {
+            if (std::optional<std::string> why = lv2drive::open_problem(log)) {
+                warnings.push_back("cannot open '" + log.name + "': " + *why);
+                unreadable = true;
+            }
+        }
+    }
     if (!o.keep_order) {
         for (auto& set : sets) {
             if (set.size() < 2) continue;
@@ -318,17 +356,21 @@ int run(const Options& o) {
     }
 
     Lv2_InitRun();
-    SetOption_Int64(1, from);
-    SetOption_Int64(2, to);
-    if (SetOption_Long(15, o.timeout_minutes) == 0) return fail("--timeout must be 0 or more");
-    if (SetOption_Long(11, o.redirect_mode) == 0) return fail("--redirect-mode must be 1, 2 or 3");
-    if (SetOption_Long(12, o.redirect_seconds) == 0)
+    SetOption_Int64(LV2_OPT_WINDOW_START, from);
+    SetOption_Int64(LV2_OPT_WINDOW_END, to);
+    if (SetOption_Long(LV2_OPT_VISIT_TIMEOUT, o.timeout_minutes) == 0)
+        return fail("--timeout must be 0 or more");
+    if (SetOption_Long(LV2_OPT_REDIRECT_MODE, o.redirect_mode) == 0)
+        return fail("--redirect-mode must be 1, 2 or 3");
+    if (SetOption_Long(LV2_OPT_REDIRECT_SECONDS, o.redirect_seconds) == 0)
         return fail("--redirect-seconds must be 0 or more");
-    if (SetOption_Long(13, o.redirect_hits) == 0) return fail("--redirect-hits must be 1 or more");
-    SetOption_Long(4, o.join_query ? 1 : 0);
-    SetOption_Long(14, o.keep_default_pages ? 0 : 1);
-    if (!o.site_domain.empty()) SetOption_String(1, o.site_domain.c_str());
-    if (!o.internal_prefix.empty()) SetOption_String(2, o.internal_prefix.c_str());
+    if (SetOption_Long(LV2_OPT_REDIRECT_HITS, o.redirect_hits) == 0)
+        return fail("--redirect-hits must be 1 or more");
+    SetOption_Long(LV2_OPT_JOIN_QUERY, o.join_query ? 1 : 0);
+    SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES, o.keep_default_pages ? 0 : 1);
+    if (!o.site_domain.empty()) SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, o.site_domain.c_str());
+    if (!o.internal_prefix.empty())
+        SetOption_String(LV2_TEXT_OPT_INTERNAL_PREFIX, o.internal_prefix.c_str());
     std::string error;
     if (!hand_site_lists(o, error)) return fail(error);
     hand_search_and_operating_systems(o);
@@ -386,7 +428,8 @@ int run(const Options& o) {
             lv2drive::print_reports_text(reports, o.top_rows);
         }
     }
-    return 0;
+    // Logs that could not be opened, or that failed while they were read.
+    return unreadable || stats.files_failed > 0 || stats.read_errors > 0 ? 1 : 0;
 }
 
 }  // namespace

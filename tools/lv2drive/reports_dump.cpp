@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lv2dll.h"
 #include "platform/utf8.h"
@@ -15,691 +18,722 @@ namespace lv2drive {
 
 namespace {
 
-
-// Rows kept per report (every row is still read and counted) and the rows counted so far.
-std::size_t g_keep = 0;
-std::size_t g_counted = 0;
-
-bool keep_row() {
-    return g_counted++ < g_keep;
-}
-
-// The texts of a row that will not be kept are freed without building anything. Every row
-// type read here has its overload; a type without one does not compile, so no text can leak.
-template <class Row>
-void discard(const Row&) = delete;
-void free_texts(BSTR a, BSTR b = nullptr) {
-    if (a != nullptr) Lv2_FreeBstr(a);
-    if (b != nullptr) Lv2_FreeBstr(b);
-}
-void discard(const Lv2TopContentRow& r) { free_texts(r.url); }
-void discard(const Lv2TopScriptsRow& r) { free_texts(r.url); }
-void discard(const Lv2EntryExitRow& r) { free_texts(r.url); }
-void discard(const Lv2ViewingTimeRow& r) { free_texts(r.url); }
-void discard(const Lv2TotalsByDayRow&) {}
-void discard(const Lv2VisitsPerDayRow&) {}
-void discard(const Lv2BandwidthByDayRow&) {}
-void discard(const Lv2BandwidthByContentTypeRow&) {}
-void discard(const Lv2ReferrerRow& r) { free_texts(r.referrer); }
-void discard(const Lv2ParasiteRow& r) { free_texts(r.referrer); }
-void discard(const Lv2HostRow& r) { free_texts(r.name, r.address); }
-void discard(const Lv2ReservedTextCountRow& r) { free_texts(r.text); }
-void discard(const Lv2BadReferrerEngineRow& r) { free_texts(r.name, r.home); }
-void discard(const Lv2ErrorCodeRow&) {}
-void discard(const Lv2TextCountReservedRow& r) { free_texts(r.text); }
-void discard(const Lv2UserAgentCategoryRow& r) { free_texts(r.singular, r.plural); }
-void discard(const Lv2UserAgentRow& r) { free_texts(r.text); }
-void discard(const Lv2BrowserBrandRow& r) { free_texts(r.name); }
-void discard(const Lv2BrandVersionRow& r) { free_texts(r.text); }
-void discard(const Lv2SearchPhraseRow& r) { free_texts(r.phrase); }
-void discard(const Lv2SearchEngineRow& r) { free_texts(r.name, r.home); }
-void discard(const Lv2SearchNamedRow& r) { free_texts(r.name, r.home); }
-void discard(const Lv2SearchPhraseOuterRow& r) { free_texts(r.phrase); }
-void discard(const Lv2SearchNamedOuterRow& r) { free_texts(r.name, r.home); }
-
-// Reads one row with fill; a row past the limit is read (its texts freed) but not built.
-template <class Row, class Fill>
-void take_row(json& rows, const Row& r, Fill fill) {
-    if (keep_row()) {
-        rows.push_back(fill(r));
-    } else {
-        discard(r);
-    }
-}
+// ---- Values ------------------------------------------------------------------------------------
 
 // A count from Currency (whole counts only cross the interface).
 long long n(Lv2Currency c) {
     return static_cast<long long>(c / 10000);
 }
 
-// Takes a BSTR's text and frees it; null stays null. The engine's texts are the log's bytes
-// (a URL with a Latin-1 byte, a referrer cut inside a UTF-8 letter): they become text by the
-// suite's rule, UTF-8 when valid, else Latin-1.
+// A BSTR's text; null stays null. The engine's texts are the log's bytes (a URL with a Latin-1
+// byte, a referrer cut inside a UTF-8 letter): they become text by the suite's rule, UTF-8 when
+// valid, else Latin-1. The BSTR itself is freed with its row (release_texts).
 json s(BSTR text) {
     if (text == nullptr) return nullptr;
     std::uint32_t length = 0;  // a BSTR's byte count sits just before its text
     std::memcpy(&length, text - sizeof length, sizeof length);
-    std::string out = platform::bytes_to_text(std::string_view(text, length));
+    return platform::bytes_to_text(std::string_view(text, length));
+}
+
+// A text taken and freed at once (a page of a path).
+json take(BSTR text) {
+    json out = s(text);
     Lv2_FreeBstr(text);
     return out;
 }
 
-// Reads a sorted list to its end: Next until more is 0.
-template <class Row, class Next, class Fill>
-json read_rows(bool has_rows, Next next, Fill fill) {
-    json rows = json::array();
-    if (!has_rows) return rows;
-    for (;;) {
-        Row r{};
-        int32_t more = 0;
-        next(&r, &more);
-        if (!more) break;
-        take_row(rows, r, fill);
-    }
-    return rows;
+// Frees the texts of a row, whether it was printed or not. Every row type read here has its
+// overload; a type without one does not compile, so no text can leak.
+template <class Row>
+void release_texts(const Row&) = delete;
+void free_texts(BSTR a, BSTR b = nullptr) {
+    if (a != nullptr) Lv2_FreeBstr(a);
+    if (b != nullptr) Lv2_FreeBstr(b);
+}
+void release_texts(const Lv2TopContentRow& r) {
+    free_texts(r.url);
+}
+void release_texts(const Lv2TopScriptsRow& r) {
+    free_texts(r.url);
+}
+void release_texts(const Lv2EntryExitRow& r) {
+    free_texts(r.url);
+}
+void release_texts(const Lv2ViewingTimeRow& r) {
+    free_texts(r.url);
+}
+void release_texts(const Lv2PathRow&) {}
+void release_texts(const Lv2TotalsByDayRow&) {}
+void release_texts(const Lv2TimeTripleRow&) {}
+void release_texts(const Lv2VisitsPerDayRow&) {}
+void release_texts(const Lv2BandwidthByDayRow&) {}
+void release_texts(const Lv2BandwidthByContentTypeRow&) {}
+void release_texts(const Lv2ReferrerRow& r) {
+    free_texts(r.referrer);
+}
+void release_texts(const Lv2ParasiteRow& r) {
+    free_texts(r.referrer);
+}
+void release_texts(const Lv2HostRow& r) {
+    free_texts(r.name, r.address);
+}
+void release_texts(const Lv2ReservedTextCountRow& r) {
+    free_texts(r.text);
+}
+void release_texts(const Lv2BadReferrerEngineRow& r) {
+    free_texts(r.name, r.home);
+}
+void release_texts(const Lv2ErrorCodeRow&) {}
+void release_texts(const Lv2TextCountReservedRow& r) {
+    free_texts(r.text);
+}
+void release_texts(const Lv2ScriptErrorDetailRow& r) {
+    free_texts(r.query);
+}
+void release_texts(const Lv2UserAgentCategoryRow& r) {
+    free_texts(r.singular, r.plural);
+}
+void release_texts(const Lv2UserAgentRow& r) {
+    free_texts(r.text);
+}
+void release_texts(const Lv2BrowserBrandRow& r) {
+    free_texts(r.name);
+}
+void release_texts(const Lv2BrandVersionRow& r) {
+    free_texts(r.text);
+}
+void release_texts(const Lv2SearchPhraseRow& r) {
+    free_texts(r.phrase);
+}
+void release_texts(const Lv2SearchEngineRow& r) {
+    free_texts(r.name, r.home);
+}
+void release_texts(const Lv2SearchNamedRow& r) {
+    free_texts(r.name, r.home);
+}
+void release_texts(const Lv2SearchPhraseOuterRow& r) {
+    free_texts(r.phrase);
+}
+void release_texts(const Lv2SearchNamedOuterRow& r) {
+    free_texts(r.name, r.home);
 }
 
-// Reads a two-level list: after each outer row its inner rows to their end.
-template <class Outer, class Inner, class NextOuter, class NextInner, class FillOuter,
-          class FillInner>
-json read_two_level(bool has_rows, NextOuter next_outer, NextInner next_inner, FillOuter fill_outer,
-                    FillInner fill_inner, const char* inner_name) {
-    json rows = json::array();
-    if (!has_rows) return rows;
-    for (;;) {
-        Outer o{};
-        int32_t more = 0;
-        next_outer(&o, &more);
-        if (!more) break;
-        // The inner rows belong to the outer row: a row that is not kept is counted and its
-        // texts freed, and its inner list is not read (totals come from the outer rows).
-        if (!keep_row()) {
-            discard(o);
-            continue;
-        }
-        json row = fill_outer(o);
-        json inner = json::array();
-        for (;;) {
-            Inner i{};
-            int32_t inner_more = 0;
-            next_inner(&i, &inner_more);
-            if (!inner_more) break;
-            inner.push_back(fill_inner(i));
-        }
-        row[inner_name] = std::move(inner);
-        rows.push_back(std::move(row));
-    }
-    return rows;
+// ---- Columns -----------------------------------------------------------------------------------
+
+// A field of a row record as it is printed: its JSON name and how its value reads.
+template <class Row>
+struct Column {
+    const char* name;
+    std::function<json(const Row&)> value;
+};
+template <class Row>
+using Columns = std::vector<Column<Row>>;
+
+// The value of a field of a packed record: copied out, since the field need not sit at its
+// type's alignment.
+template <class Row, class T>
+T field_value(const Row& r, T Row::*field) {
+    T value;
+    std::memcpy(&value, &(r.*field), sizeof value);
+    return value;
 }
 
-json top_content_row(const Lv2TopContentRow& r) {
-    return {{"url", s(r.url)},
-            {"content_type", r.content_type},
-            {"hits", n(r.hits)},
-            {"visits", n(r.visits)},
-            {"bytes", n(r.bytes)}};
+template <class Row>
+Column<Row> text(const char* name, BSTR Row::*field) {
+    return {name, [field](const Row& r) { return s(field_value(r, field)); }};
+}
+template <class Row>
+Column<Row> count(const char* name, Lv2Currency Row::*field) {
+    return {name, [field](const Row& r) -> json { return n(field_value(r, field)); }};
+}
+template <class Row, class Integer>
+Column<Row> number(const char* name, Integer Row::*field) {
+    return {name, [field](const Row& r) -> json { return field_value(r, field); }};
 }
 
-json brand_version_row(const Lv2BrandVersionRow& r) {
-    return {{"text", s(r.text)}, {"visits", n(r.visits)}, {"brand", r.brand}};
+template <class Row>
+json fields(const Row& r, const Columns<Row>& columns) {
+    json out = json::object();
+    for (const Column<Row>& c : columns) out[c.name] = c.value(r);
+    return out;
 }
 
-json named_row(const Lv2SearchNamedRow& r) {
-    return {{"name", s(r.name)}, {"home", s(r.home)}, {"hits", n(r.hits)}};
-}
+// ---- Report shapes -----------------------------------------------------------------------------
 
-json phrase_row(const Lv2SearchPhraseRow& r) {
-    return {{"phrase", s(r.phrase)}, {"hits", n(r.hits)}};
-}
-
-json phrase_outer(const Lv2SearchPhraseOuterRow& r) {
-    return {{"phrase", s(r.phrase)}, {"hits", n(r.hits)}, {"count", r.count}};
-}
-
-json named_outer(const Lv2SearchNamedOuterRow& r) {
-    return {{"name", s(r.name)}, {"home", s(r.home)}, {"hits", n(r.hits)}, {"count", r.count}};
-}
-
-json host_row(const Lv2HostRow& r) {
-    return {{"name", s(r.name)},
-            {"address", s(r.address)},
-            {"visits", n(r.visits)},
-            {"hits", n(r.hits)}};
-}
-
-json read_report(int index) {
-    g_counted = 0;
+// One report as it is read: its rows (at most keep of them; counted counts every row a list
+// read) and its totals.
+struct Report {
+    std::size_t keep = 0;
+    std::size_t counted = 0;
     json rows = json::array();
     json totals = json::object();
-    switch (index) {
-        case 0: {
-            ReportSummaryData_Init();
-            const char* names[] = {"",
-                                   "visitors",
-                                   "visitors_one_visit",
-                                   "visitors_more_visits",
-                                   "average_visit_seconds",
-                                   "median_visit_seconds"};
-            for (int i = 1; i <= 5; ++i) {
-                int32_t ok = 0;
-                totals[names[i]] = n(ReportSummaryData_GetResult(i, &ok));
+
+    // Whether the next row of a list is kept (every row is still read and counted).
+    bool keep_row() { return counted++ < keep; }
+};
+
+using ReadRows = std::function<void(Report&)>;
+using ReadTotals = std::function<json()>;
+
+template <class Row>
+using NextFn = std::function<Row*(Row*, int32_t*)>;
+
+// A sorted list: InitResults, then Next until more is 0.
+template <class Row>
+ReadRows list(std::function<int32_t()> init, NextFn<Row> next, Columns<Row> columns) {
+    return [=](Report& report) {
+        if (init() == 0) return;
+        for (;;) {
+            Row r{};
+            int32_t more = 0;
+            next(&r, &more);
+            if (!more) break;
+            if (report.keep_row()) report.rows.push_back(fields(r, columns));
+            release_texts(r);
+        }
+    };
+}
+
+// A two-level list: after each outer row, its inner rows to their end. The inner rows belong to
+// the outer row: a row that is not kept is counted and its inner list is not read (totals come
+// from the outer rows).
+template <class Outer, class Inner>
+ReadRows two_level(std::function<int32_t()> init, NextFn<Outer> next_outer,
+                   NextFn<Inner> next_inner, Columns<Outer> outer_columns, const char* inner_name,
+                   Columns<Inner> inner_columns) {
+    return [=](Report& report) {
+        if (init() == 0) return;
+        for (;;) {
+            Outer o{};
+            int32_t more = 0;
+            next_outer(&o, &more);
+            if (!more) break;
+            if (!report.keep_row()) {
+                release_texts(o);
+                continue;
             }
-            break;
-        }
-        case 1:
-        case 3: {
-            const int count = index == 1 ? 7 : 24;
-            for (int i = 0; i < count; ++i) {
-                Lv2TimeTripleRow r{};
-                if (index == 1) {
-                    ReportTotalsByDayOfWeek_GetResult(&r, i);
-                } else {
-                    ReportTotalsByHour_GetResult(&r, i);
-                }
-                rows.push_back({{index == 1 ? "day" : "hour", i},
-                                {"hits", n(r.hits)},
-                                {"visits", n(r.visits)},
-                                {"page_views", n(r.page_views)}});
+            json row = fields(o, outer_columns);
+            release_texts(o);
+            json inner = json::array();
+            for (;;) {
+                Inner i{};
+                int32_t inner_more = 0;
+                next_inner(&i, &inner_more);
+                if (!inner_more) break;
+                inner.push_back(fields(i, inner_columns));
+                release_texts(i);
             }
-            Lv2TimeTripleRow t{};
-            if (index == 1) {
-                ReportTotalsByDayOfWeek_Totals(&t);
-            } else {
-                ReportTotalsByHour_Totals(&t);
-            }
-            totals = {
-                {"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
-            break;
+            row[inner_name] = std::move(inner);
+            report.rows.push_back(std::move(row));
         }
-        case 2: {
-            rows = read_rows<Lv2TotalsByDayRow>(ReportTotalsByDay_InitResults() != 0,
-                                                ReportTotalsByDay_NextResult,
-                                                [](const Lv2TotalsByDayRow& r) -> json {
-                                                    return {{"date", r.date},
-                                                            {"hits", n(r.hits)},
-                                                            {"visits", n(r.visits)},
-                                                            {"page_views", n(r.page_views)}};
-                                                });
-            Lv2TotalsByDayRow t{};
-            ReportTotalsByDay_Totals(&t);
-            totals = {
-                {"hits", n(t.hits)}, {"visits", n(t.visits)}, {"page_views", n(t.page_views)}};
-            break;
+    };
+}
+
+// Path analysis: after each path, its pages (read only for a kept path).
+void path_rows(Report& report) {
+    if (ReportPathAnalysis_InitResults() == 0) return;
+    for (;;) {
+        Lv2PathRow r{};
+        int32_t more = 0;
+        ReportPathAnalysis_NextResult(&r, &more);
+        if (!more) break;
+        if (!report.keep_row()) continue;
+        json pages = json::array();
+        for (;;) {
+            int32_t page_more = 0;
+            BSTR page = ReportPathAnalysis_NextVisitPage(&page_more);
+            if (!page_more) break;
+            pages.push_back(take(page));
         }
-        case 9: {
-            rows = read_rows<Lv2TopScriptsRow>(ReportTopScripts_InitResults() != 0,
-                                               ReportTopScripts_NextResult,
-                                               [](const Lv2TopScriptsRow& r) -> json {
-                                                   return {{"url", s(r.url)},
-                                                           {"hits", n(r.hits)},
-                                                           {"good_hits", n(r.good_hits)},
-                                                           {"bad_hits", n(r.bad_hits)},
-                                                           {"bytes", n(r.bytes)}};
-                                               });
-            Lv2TopScriptsRow t{};
-            ReportTopScripts_Totals(&t);
-            totals = {{"hits", n(t.hits)},
-                      {"good_hits", n(t.good_hits)},
-                      {"bad_hits", n(t.bad_hits)},
-                      {"bytes", n(t.bytes)}};
-            break;
-        }
-        case 16:
-        case 17: {
-            const bool longest = index == 16;
-            auto fill = [](const Lv2ViewingTimeRow& r) -> json {
-                return {{"url", s(r.url)},
-                        {"page_views", n(r.page_views)},
-                        {"total_seconds", n(r.total_seconds)},
-                        {"average_seconds", n(r.average_seconds)},
-                        {"median_seconds", n(r.median_seconds)}};
-            };
-            Lv2ViewingTimeRow t{};
-            if (longest) {
-                rows = read_rows<Lv2ViewingTimeRow>(ReportPagesViewedLongest_InitResults() != 0,
-                                                    ReportPagesViewedLongest_NextResult, fill);
-                ReportPagesViewedLongest_Totals(&t);
-            } else {
-                rows = read_rows<Lv2ViewingTimeRow>(ReportPagesViewedShortest_InitResults() != 0,
-                                                    ReportPagesViewedShortest_NextResult, fill);
-                ReportPagesViewedShortest_Totals(&t);
-            }
-            totals = {{"page_views", n(t.page_views)}, {"total_seconds", n(t.total_seconds)}};
-            break;
-        }
-        case 18:
-        case 19: {
-            auto fill = [](const Lv2EntryExitRow& r) -> json {
-                return {{"url", s(r.url)}, {"visits", n(r.visits)}};
-            };
-            Lv2EntryExitRow t{};
-            if (index == 18) {
-                rows = read_rows<Lv2EntryExitRow>(ReportEntryPages_InitResults() != 0,
-                                                  ReportEntryPages_NextResult, fill);
-                ReportEntryPages_Totals(&t);
-            } else {
-                rows = read_rows<Lv2EntryExitRow>(ReportExitPages_InitResults() != 0,
-                                                  ReportExitPages_NextResult, fill);
-                ReportExitPages_Totals(&t);
-            }
-            totals = {{"visits", n(t.visits)}};
-            break;
-        }
-        case 20: {
-            ReportVisitsSummary_InitResults();
-            const char* names[] = {"",
-                                   "weekday_hits",
-                                   "weekday_visits",
-                                   "weekday_visitors",
-                                   "weekend_hits",
-                                   "weekend_visits",
-                                   "weekend_visitors",
-                                   "busiest_day",
-                                   "slowest_day",
-                                   "busiest_hour",
-                                   "slowest_hour",
-                                   "busiest_date",
-                                   "busiest_date_visits",
-                                   "slowest_date",
-                                   "slowest_date_visits"};
-            for (int i = 1; i <= 14; ++i) {
-                int32_t ok = 0;
-                totals[names[i]] = n(ReportVisitsSummary_GetResult(i, &ok));
-            }
-            for (int d = 0; d < 7; ++d) {
-                Lv2Currency h = 0, v = 0, p = 0;
-                ReportVisitsSummary_GetResultForDayIndex(d, &h, &v, &p);
-                rows.push_back({{"day", d}, {"hits", n(h)}, {"visits", n(v)}, {"visitors", n(p)}});
-            }
-            break;
-        }
-        case 21: {
-            rows = read_rows<Lv2VisitsPerDayRow>(ReportVisitsPerDay_InitResults() != 0,
-                                                 ReportVisitsPerDay_NextResult,
-                                                 [](const Lv2VisitsPerDayRow& r) -> json {
-                                                     return {{"date", r.date},
-                                                             {"visits", n(r.visits)},
-                                                             {"visitors", n(r.visitors)},
-                                                             {"total_seconds", n(r.total_seconds)}};
-                                                 });
-            Lv2VisitsPerDayRow t{};
-            ReportVisitsPerDay_Totals(&t);
-            totals = {{"visits", n(t.visits)}, {"visitors", n(t.visitors)}};
-            break;
-        }
-        case 22: {
-            for (int b = 0; b < 32; ++b) {
-                Lv2Currency v = 0, p = 0;
-                ReportVisitDurations_GetResult(b, &v, &p);
-                rows.push_back({{"bucket", b}, {"visits", n(v)}, {"page_views", n(p)}});
-            }
-            Lv2Currency v = 0, p = 0;
-            ReportVisitDurations_GetResult(-1, &v, &p);
-            totals = {{"visits", n(v)}, {"page_views", n(p)}};
-            break;
-        }
-        case 23: {
-            if (ReportPathAnalysis_InitResults() != 0) {
-                for (;;) {
-                    Lv2PathRow r{};
-                    int32_t more = 0;
-                    ReportPathAnalysis_NextResult(&r, &more);
-                    if (!more) break;
-                    if (!keep_row()) continue;  // its pages are read only when it is kept
-                    json pages = json::array();
-                    for (;;) {
-                        int32_t page_more = 0;
-                        BSTR page = ReportPathAnalysis_NextVisitPage(&page_more);
-                        if (!page_more) break;
-                        pages.push_back(s(page));
-                    }
-                    rows.push_back({{"visits", n(r.visits)},
-                                    {"page_count", r.page_count},
-                                    {"pages", std::move(pages)}});
-                }
-            }
-            Lv2PathRow t{};
-            ReportPathAnalysis_Totals(&t);
-            totals = {{"visits", n(t.visits)}};
-            break;
-        }
-        case 24: {
-            rows = read_rows<Lv2HostRow>(ReportVisitorDnsNames_InitResults() != 0,
-                                         ReportVisitorDnsNames_NextResult, host_row);
-            Lv2HostRow t{};
-            ReportVisitorDnsNames_Totals(&t);
-            totals = {{"visits", n(t.visits)}, {"hits", n(t.hits)}};
-            break;
-        }
-        case 25:
-        case 26:
-        case 27: {
-            rows =
-                read_rows<Lv2HostRow>(ReportsDomains_InitResults(index) != 0,
-                                      ReportsDomains_NextResult, [](const Lv2HostRow& r) -> json {
-                                          json j = host_row(r);
-                                          j.erase("address");
-                                          return j;
-                                      });
-            Lv2HostRow t{};
-            ReportsDomains_Totals(&t);
-            totals = {{"visits", n(t.visits)}, {"hits", n(t.hits)}};
-            break;
-        }
-        case 28: {
-            rows = read_rows<Lv2ReferrerRow>(ReportReferrers_InitResults() != 0,
-                                             ReportReferrers_NextResult,
-                                             [](const Lv2ReferrerRow& r) -> json {
-                                                 return {{"referrer", s(r.referrer)},
-                                                         {"visits", n(r.count1)},
-                                                         {"hits", n(r.count2)}};
-                                             });
-            Lv2ReferrerRow t{};
-            ReportReferrers_Totals(&t);
-            totals = {{"visits", n(t.count1)}, {"hits", n(t.count2)}};
-            break;
-        }
-        case 29: {
-            rows = read_rows<Lv2ReferrerRow>(
-                ReportOriginatingReferrers_InitResults() != 0,
-                ReportOriginatingReferrers_NextResult, [](const Lv2ReferrerRow& r) -> json {
-                    return {{"referrer", s(r.referrer)}, {"originating_visits", n(r.count1)}};
-                });
-            Lv2ReferrerRow t{};
-            ReportOriginatingReferrers_Totals(&t);
-            totals = {{"originating_visits", n(t.count1)}};
-            break;
-        }
-        case 30: {
-            rows = read_rows<Lv2ParasiteRow>(
-                ReportParasitePages_InitResults() != 0, ReportParasitePages_NextResult,
-                [](const Lv2ParasiteRow& r) -> json {
-                    return {
-                        {"referrer", s(r.referrer)}, {"hits", n(r.hits)}, {"bytes", n(r.bytes)}};
-                });
-            Lv2ParasiteRow t{};
-            ReportParasitePages_Totals(&t);
-            totals = {{"hits", n(t.hits)}, {"bytes", n(t.bytes)}};
-            break;
-        }
-        case 31: {
-            rows = read_rows<Lv2SearchPhraseRow>(ReportSearchPhrases_InitResults() != 0,
-                                                 ReportSearchPhrases_NextResult, phrase_row);
-            Lv2SearchPhraseRow t{};
-            ReportSearchPhrases_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 32: {
-            rows = read_two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
-                ReportSearchEnginesPerPhrase_InitResults() != 0,
-                ReportSearchEnginesPerPhrase_NextPhrase, ReportSearchEnginesPerPhrase_NextEngine,
-                phrase_outer, named_row, "engines");
-            Lv2SearchPhraseOuterRow t{};
-            ReportSearchEnginesPerPhrase_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 33: {
-            rows = read_two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
-                ReportSearchProvidersPerPhrase_InitResults() != 0,
-                ReportSearchProvidersPerPhrase_NextPhrase,
-                ReportSearchProvidersPerPhrase_NextProvider, phrase_outer, named_row, "providers");
-            Lv2SearchPhraseOuterRow t{};
-            ReportSearchProvidersPerPhrase_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 34: {
-            rows = read_rows<Lv2SearchEngineRow>(
-                ReportSearchEngines_InitResults() != 0, ReportSearchEngines_NextResult,
-                [](const Lv2SearchEngineRow& r) -> json {
-                    return {{"name", s(r.name)},
-                            {"home", s(r.home)},
-                            {"hits", n(r.hits)},
-                            {"bad_referrer_hits", n(r.bad_referrer_hits)}};
-                });
-            Lv2SearchEngineRow t{};
-            ReportSearchEngines_Totals(&t);
-            totals = {{"hits", n(t.hits)}, {"bad_referrer_hits", n(t.bad_referrer_hits)}};
-            break;
-        }
-        case 35: {
-            rows = read_two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
-                ReportSearchPhrasesPerEngine_InitResults() != 0,
-                ReportSearchPhrasesPerEngine_NextEngine, ReportSearchPhrasesPerEngine_NextPhrase,
-                named_outer, phrase_row, "phrases");
-            Lv2SearchNamedOuterRow t{};
-            ReportSearchPhrasesPerEngine_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 36: {
-            rows = read_rows<Lv2SearchNamedRow>(ReportSearchProviders_InitResults() != 0,
-                                                ReportSearchProviders_NextResult, named_row);
-            Lv2SearchNamedRow t{};
-            ReportSearchProviders_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 37: {
-            rows = read_two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
-                ReportSearchPhrasesPerProvider_InitResults() != 0,
-                ReportSearchPhrasesPerProvider_NextProvider,
-                ReportSearchPhrasesPerProvider_NextPhrase, named_outer, phrase_row, "phrases");
-            Lv2SearchNamedOuterRow t{};
-            ReportSearchPhrasesPerProvider_Totals(&t);
-            totals = {{"hits", n(t.hits)}};
-            break;
-        }
-        case 38: {
-            rows = read_rows<Lv2BandwidthByContentTypeRow>(
-                ReportBandwidthByContentType_InitResults() != 0,
-                ReportBandwidthByContentType_NextResult,
-                [](const Lv2BandwidthByContentTypeRow& r) -> json {
-                    return {{"content_type", r.content_type},
-                            {"bytes_received", n(r.bytes_received)},
-                            {"bytes_sent", n(r.bytes_sent)}};
-                });
-            Lv2BandwidthByContentTypeRow t{};
-            ReportBandwidthByContentType_Totals(&t);
-            totals = {{"bytes_received", n(t.bytes_received)}, {"bytes_sent", n(t.bytes_sent)}};
-            break;
-        }
-        case 39: {
-            rows = read_rows<Lv2TopContentRow>(ReportBandwidthByFile_InitResults() != 0,
-                                               ReportBandwidthByFile_NextResult, top_content_row);
-            Lv2TopContentRow t{};
-            ReportBandwidthByFile_Totals(&t);
-            totals = {{"hits", n(t.hits)}, {"visits", n(t.visits)}, {"bytes", n(t.bytes)}};
-            break;
-        }
-        case 40: {
-            rows = read_rows<Lv2BandwidthByDayRow>(
-                ReportBandwidthByDay_InitResults() != 0, ReportBandwidthByDay_NextResult,
-                [](const Lv2BandwidthByDayRow& r) -> json {
-                    return {{"date", r.date},
-                            {"bytes_received", n(r.bytes_received)},
-                            {"bytes_sent", n(r.bytes_sent)}};
-                });
-            Lv2BandwidthByDayRow t{};
-            ReportBandwidthByDay_Totals(&t);
-            totals = {{"bytes_received", n(t.bytes_received)}, {"bytes_sent", n(t.bytes_sent)}};
-            break;
-        }
-        case 41: {
-            for (int h = 0; h < 24; ++h) {
-                Lv2Currency received = 0, sent = 0;
-                ReportBandwidthByHour_GetResult(h, &received, &sent);
-                rows.push_back(
-                    {{"hour", h}, {"bytes_received", n(received)}, {"bytes_sent", n(sent)}});
-            }
-            Lv2Currency received = 0, sent = 0;
-            ReportBandwidthByHour_Totals(&received, &sent);
-            totals = {{"bytes_received", n(received)}, {"bytes_sent", n(sent)}};
-            break;
-        }
-        case 42: {
-            rows = read_rows<Lv2UserAgentCategoryRow>(ReportUserAgentCategories_InitResults() != 0,
-                                                      ReportUserAgentCategories_NextResult,
-                                                      [](const Lv2UserAgentCategoryRow& r) -> json {
-                                                          return {{"singular", s(r.singular)},
-                                                                  {"plural", s(r.plural)},
-                                                                  {"category", r.category},
-                                                                  {"visits", n(r.visits)}};
-                                                      });
-            totals = {{"visits", n(ReportsUserAgents_TotalVisits())}};
-            break;
-        }
-        case 43:
-        case 44: {
-            auto fill = [](const Lv2UserAgentRow& r) -> json {
-                return {{"text", s(r.text)},
-                        {"category", r.category},
-                        {"brand", r.brand},
-                        {"visits", n(r.visits)}};
-            };
-            if (index == 43) {
-                rows = read_rows<Lv2UserAgentRow>(ReportUserAgentDetail_InitResults() != 0,
-                                                  ReportUserAgentDetail_NextResult, fill);
-            } else {
-                rows = read_rows<Lv2UserAgentRow>(ReportUnrecognizedUserAgents_InitResults() != 0,
-                                                  ReportUnrecognizedUserAgents_NextResult, fill);
-            }
-            totals = {{"visits", n(ReportsUserAgents_TotalVisits())}};
-            break;
-        }
-        case 45: {
-            rows = read_rows<Lv2BrowserBrandRow>(
-                ReportBrowsersByBrand_InitResults() != 0, ReportBrowsersByBrand_NextResult,
-                [](const Lv2BrowserBrandRow& r) -> json {
-                    return {{"name", s(r.name)}, {"brand", r.brand}, {"visits", n(r.visits)}};
-                });
-            totals = {{"visits", n(ReportBrowsersByBrand_Totals())}};
-            break;
-        }
-        case 46:
-        case 47:
-        case 48:
-        case 49:
-        case 50:
-        case 51:
-        case 52:
-        case 53:
-        case 54:
-        case 55: {
-            const int kinds[] = {8, 2, 3, 4, 5, 6, 7, 9, 11, 10};
-            rows = read_rows<Lv2BrandVersionRow>(
-                ReportBrandVersions_InitResults(kinds[index - 46]) != 0,
-                ReportBrandVersions_NextResult, brand_version_row);
-            totals = {{"visits", n(ReportBrandVersions_Totals())}};
-            if (index == 53) {
-                totals["all_brands_visits"] = n(ReportNetClrSupport_AllBrandsTotals());
-                totals["msie_visits"] = n(ReportNetClrSupport_MsieTotals());
-            }
-            break;
-        }
-        case 56: {
-            rows = read_two_level<Lv2ReservedTextCountRow, Lv2ReservedTextCountRow>(
-                ReportBadUrls_InitResults() != 0, ReportBadUrls_NextUrl, ReportBadUrls_NextReferrer,
-                [](const Lv2ReservedTextCountRow& r) -> json {
-                    return {{"url", s(r.text)}, {"hits", n(r.count)}};
-                },
-                [](const Lv2ReservedTextCountRow& r) -> json {
-                    return {{"referrer", s(r.text)}, {"count", n(r.count)}};
-                },
-                "referrers");
-            Lv2ReservedTextCountRow t{};
-            ReportBadUrls_Totals(&t);
-            totals = {{"hits", n(t.count)}};
-            break;
-        }
-        case 57: {
-            rows = read_two_level<Lv2BadReferrerEngineRow, Lv2ReservedTextCountRow>(
-                ReportBadReferrers_InitResults() != 0, ReportBadReferrers_NextSearchEngine,
-                ReportBadReferrers_NextReferrer,
-                [](const Lv2BadReferrerEngineRow& r) -> json {
-                    return {{"name", s(r.name)},
-                            {"home", s(r.home)},
-                            {"search_hits", n(r.search_hits)},
-                            {"bad_referrer_hits", n(r.bad_referrer_hits)}};
-                },
-                [](const Lv2ReservedTextCountRow& r) -> json {
-                    return {{"referrer", s(r.text)}, {"count", n(r.count)}};
-                },
-                "referrers");
-            totals = {{"bad_referrer_hits", n(ReportBadReferrers_Totals())}};
-            break;
-        }
-        case 58: {
-            rows = read_two_level<Lv2ErrorCodeRow, Lv2TextCountReservedRow>(
-                ReportErrors_InitResults() != 0, ReportErrors_NextCode, ReportErrors_NextUrl,
-                [](const Lv2ErrorCodeRow& r) -> json {
-                    return {{"status", r.status}, {"count", n(r.count)}};
-                },
-                [](const Lv2TextCountReservedRow& r) -> json {
-                    return {{"url", s(r.text)}, {"count", n(r.count)}};
-                },
-                "urls");
-            totals = {{"count", n(ReportErrors_Totals())}};
-            break;
-        }
-        case 59: {
-            rows = read_two_level<Lv2TextCountReservedRow, Lv2ScriptErrorDetailRow>(
-                ReportScriptErrors_InitResults() != 0, ReportScriptErrors_NextUrl,
-                ReportScriptErrors_NextQueryCodeHits,
-                [](const Lv2TextCountReservedRow& r) -> json {
-                    return {{"url", s(r.text)}, {"hits", n(r.count)}};
-                },
-                [](const Lv2ScriptErrorDetailRow& r) -> json {
-                    return {{"query", s(r.query)}, {"status", r.status}, {"count", n(r.count)}};
-                },
-                "details");
-            totals = {{"hits", n(ReportScriptErrors_Totals())}};
-            break;
-        }
-        case 60:
-            break;  // a fixed page of the analyser: nothing counted
-        default: {  // top content 4 to 15 (9 above)
-            rows = read_rows<Lv2TopContentRow>(
-                Report_TopContent_InitResults(index) != 0,
-                [index](Lv2TopContentRow* r, int32_t* more) {
-                    Report_TopContent_NextResult(r, index, more);
-                },
-                top_content_row);
-            Lv2TopContentRow t{};
-            Report_TopContent_Totals(&t, index);
-            totals = {{"hits", n(t.hits)}, {"visits", n(t.visits)}, {"bytes", n(t.bytes)}};
-            break;
-        }
+        report.rows.push_back(
+            {{"visits", n(r.visits)}, {"page_count", r.page_count}, {"pages", std::move(pages)}});
     }
-    json report = {{"index", index}, {"id", kLv2ReportIds[index]}};
+}
+
+// A fixed table of count rows, each keyed by its number (day, hour, bucket).
+ReadRows fixed(const char* key, int count, std::function<json(int)> row) {
+    return [=](Report& report) {
+        for (int i = 0; i < count; ++i) {
+            json r = row(i);
+            r[key] = i;
+            report.rows.push_back(std::move(r));
+        }
+    };
+}
+
+// Totals read into a record.
+template <class Row>
+ReadTotals record_totals(std::function<Row*(Row*)> totals, Columns<Row> columns) {
+    return [=] {
+        Row t{};
+        totals(&t);
+        json out = fields(t, columns);
+        release_texts(t);
+        return out;
+    };
+}
+
+// Totals answered as counts, one export each.
+ReadTotals counts(std::vector<std::pair<const char*, Lv2Currency (*)()>> items) {
+    return [=] {
+        json out = json::object();
+        for (const auto& [name, read] : items) out[name] = n(read());
+        return out;
+    };
+}
+
+// Numbered items (1 to the count) after an init export.
+ReadTotals items(std::function<void()> init, Lv2Currency (*get)(int32_t, int32_t*),
+                 std::vector<const char*> names) {
+    return [=] {
+        init();
+        json out = json::object();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            int32_t ok = 0;
+            out[names[i]] = n(get(static_cast<int32_t>(i + 1), &ok));
+        }
+        return out;
+    };
+}
+
+// ---- The columns of the row records ----------------------------------------------------------
+
+const Columns<Lv2TopContentRow> kTopContent = {
+    text("url", &Lv2TopContentRow::url), number("content_type", &Lv2TopContentRow::content_type),
+    count("hits", &Lv2TopContentRow::hits), count("visits", &Lv2TopContentRow::visits),
+    count("bytes", &Lv2TopContentRow::bytes)};
+const Columns<Lv2TopContentRow> kTopContentTotals = {count("hits", &Lv2TopContentRow::hits),
+                                                     count("visits", &Lv2TopContentRow::visits),
+                                                     count("bytes", &Lv2TopContentRow::bytes)};
+
+const Columns<Lv2TimeTripleRow> kTriple = {count("hits", &Lv2TimeTripleRow::hits),
+                                           count("visits", &Lv2TimeTripleRow::visits),
+                                           count("page_views", &Lv2TimeTripleRow::page_views)};
+
+const Columns<Lv2ViewingTimeRow> kViewingTotals = {
+    count("page_views", &Lv2ViewingTimeRow::page_views),
+    count("total_seconds", &Lv2ViewingTimeRow::total_seconds)};
+const Columns<Lv2ViewingTimeRow> kViewing = {
+    text("url", &Lv2ViewingTimeRow::url), count("page_views", &Lv2ViewingTimeRow::page_views),
+    count("total_seconds", &Lv2ViewingTimeRow::total_seconds),
+    count("average_seconds", &Lv2ViewingTimeRow::average_seconds),
+    count("median_seconds", &Lv2ViewingTimeRow::median_seconds)};
+
+const Columns<Lv2EntryExitRow> kEntryExit = {text("url", &Lv2EntryExitRow::url),
+                                             count("visits", &Lv2EntryExitRow::visits)};
+const Columns<Lv2EntryExitRow> kEntryExitTotals = {count("visits", &Lv2EntryExitRow::visits)};
+
+const Columns<Lv2HostRow> kDomain = {text("name", &Lv2HostRow::name),
+                                     count("visits", &Lv2HostRow::visits),
+                                     count("hits", &Lv2HostRow::hits)};
+const Columns<Lv2HostRow> kHostTotals = {count("visits", &Lv2HostRow::visits),
+                                         count("hits", &Lv2HostRow::hits)};
+
+const Columns<Lv2SearchPhraseRow> kPhrase = {text("phrase", &Lv2SearchPhraseRow::phrase),
+                                             count("hits", &Lv2SearchPhraseRow::hits)};
+const Columns<Lv2SearchNamedRow> kNamed = {text("name", &Lv2SearchNamedRow::name),
+                                           text("home", &Lv2SearchNamedRow::home),
+                                           count("hits", &Lv2SearchNamedRow::hits)};
+const Columns<Lv2SearchPhraseOuterRow> kPhraseOuter = {
+    text("phrase", &Lv2SearchPhraseOuterRow::phrase), count("hits", &Lv2SearchPhraseOuterRow::hits),
+    number("count", &Lv2SearchPhraseOuterRow::count)};
+const Columns<Lv2SearchNamedOuterRow> kNamedOuter = {
+    text("name", &Lv2SearchNamedOuterRow::name), text("home", &Lv2SearchNamedOuterRow::home),
+    count("hits", &Lv2SearchNamedOuterRow::hits), number("count", &Lv2SearchNamedOuterRow::count)};
+
+const Columns<Lv2UserAgentRow> kAgent = {
+    text("text", &Lv2UserAgentRow::text), number("category", &Lv2UserAgentRow::category),
+    number("brand", &Lv2UserAgentRow::brand), count("visits", &Lv2UserAgentRow::visits)};
+
+const Columns<Lv2ReservedTextCountRow> kReferrerCount = {
+    text("referrer", &Lv2ReservedTextCountRow::text),
+    count("count", &Lv2ReservedTextCountRow::count)};
+
+// ---- The table of reports ----------------------------------------------------------------------
+
+struct ReportReader {
+    std::int32_t index = 0;
+    ReadRows rows = nullptr;      // none: the report has no rows
+    ReadTotals totals = nullptr;  // read after the rows; none: no totals
+};
+
+ReportReader top_content(std::int32_t index) {
+    return {.index = index,
+            .rows = list<Lv2TopContentRow>([index] { return Report_TopContent_InitResults(index); },
+                                           [index](Lv2TopContentRow* r, int32_t* more) {
+                                               return Report_TopContent_NextResult(r, index, more);
+                                           },
+                                           kTopContent),
+            .totals = record_totals<Lv2TopContentRow>(
+                [index](Lv2TopContentRow* r) { return Report_TopContent_Totals(r, index); },
+                kTopContentTotals)};
+}
+
+ReportReader domains(std::int32_t index) {
+    return {.index = index,
+            .rows = list<Lv2HostRow>([index] { return ReportsDomains_InitResults(index); },
+                                     ReportsDomains_NextResult, kDomain),
+            .totals = record_totals<Lv2HostRow>(ReportsDomains_Totals, kHostTotals)};
+}
+
+// A list of browser or operating-system versions (kind: LV2_BRAND_* or LV2_VERSIONS_*); totals
+// beside the visits as the report has them.
+ReportReader versions(std::int32_t index, std::int32_t kind,
+                      std::vector<std::pair<const char*, Lv2Currency (*)()>> more_totals = {}) {
+    more_totals.insert(more_totals.begin(), {"visits", ReportBrandVersions_Totals});
+    return {
+        .index = index,
+        .rows = list<Lv2BrandVersionRow>(
+            [kind] { return ReportBrandVersions_InitResults(kind); },
+            ReportBrandVersions_NextResult,
+            {text("text", &Lv2BrandVersionRow::text), count("visits", &Lv2BrandVersionRow::visits),
+             number("brand", &Lv2BrandVersionRow::brand)}),
+        .totals = counts(std::move(more_totals))};
+}
+
+// One row per report, in index order (some families can be read only once per run, in this
+// order).
+std::vector<ReportReader> report_readers() {
+    std::vector<ReportReader> table = {
+        {.index = LV2_REPORT_SUMMARY_DATA,
+         .totals = items([] { ReportSummaryData_Init(); }, ReportSummaryData_GetResult,
+                         {"visitors", "visitors_one_visit", "visitors_more_visits",
+                          "average_visit_seconds", "median_visit_seconds"})},
+        {.index = LV2_REPORT_TOTALS_BY_DAY_OF_WEEK,
+         .rows = fixed("day", 7,
+                       [](int d) {
+                           Lv2TimeTripleRow r{};
+                           return fields(*ReportTotalsByDayOfWeek_GetResult(&r, d), kTriple);
+                       }),
+         .totals = record_totals<Lv2TimeTripleRow>(ReportTotalsByDayOfWeek_Totals, kTriple)},
+        {.index = LV2_REPORT_TOTALS_BY_DAY,
+         .rows = list<Lv2TotalsByDayRow>(
+             ReportTotalsByDay_InitResults, ReportTotalsByDay_NextResult,
+             {number("date", &Lv2TotalsByDayRow::date), count("hits", &Lv2TotalsByDayRow::hits),
+              count("visits", &Lv2TotalsByDayRow::visits),
+              count("page_views", &Lv2TotalsByDayRow::page_views)}),
+         .totals = record_totals<Lv2TotalsByDayRow>(
+             ReportTotalsByDay_Totals,
+             {count("hits", &Lv2TotalsByDayRow::hits), count("visits", &Lv2TotalsByDayRow::visits),
+              count("page_views", &Lv2TotalsByDayRow::page_views)})},
+        {.index = LV2_REPORT_TOTALS_BY_HOUR,
+         .rows = fixed("hour", 24,
+                       [](int h) {
+                           Lv2TimeTripleRow r{};
+                           return fields(*ReportTotalsByHour_GetResult(&r, h), kTriple);
+                       }),
+         .totals = record_totals<Lv2TimeTripleRow>(ReportTotalsByHour_Totals, kTriple)},
+        top_content(LV2_REPORT_TOP_URLS),
+        top_content(LV2_REPORT_TOP_OTHER_FILES),
+        top_content(LV2_REPORT_TOP_PAGE_VIEWS),
+        top_content(LV2_REPORT_TOP_IMAGES),
+        top_content(LV2_REPORT_TOP_DOWNLOADS),
+        {.index = LV2_REPORT_TOP_SCRIPTS,
+         .rows = list<Lv2TopScriptsRow>(
+             ReportTopScripts_InitResults, ReportTopScripts_NextResult,
+             {text("url", &Lv2TopScriptsRow::url), count("hits", &Lv2TopScriptsRow::hits),
+              count("good_hits", &Lv2TopScriptsRow::good_hits),
+              count("bad_hits", &Lv2TopScriptsRow::bad_hits),
+              count("bytes", &Lv2TopScriptsRow::bytes)}),
+         .totals = record_totals<Lv2TopScriptsRow>(
+             ReportTopScripts_Totals, {count("hits", &Lv2TopScriptsRow::hits),
+                                       count("good_hits", &Lv2TopScriptsRow::good_hits),
+                                       count("bad_hits", &Lv2TopScriptsRow::bad_hits),
+                                       count("bytes", &Lv2TopScriptsRow::bytes)})},
+        top_content(LV2_REPORT_TOP_MEDIA_FILES),
+        top_content(LV2_REPORT_TOP_SUPPORT_FILES),
+        top_content(LV2_REPORT_TOP_PRIVATE_FILES),
+        top_content(LV2_REPORT_TOP_WEB_SERVICES),
+        top_content(LV2_REPORT_TOP_ATTACKS),
+        top_content(LV2_REPORT_TOP_DIRECTORIES),
+        {.index = LV2_REPORT_PAGES_VIEWED_LONGEST,
+         .rows = list<Lv2ViewingTimeRow>(ReportPagesViewedLongest_InitResults,
+                                         ReportPagesViewedLongest_NextResult, kViewing),
+         .totals =
+             record_totals<Lv2ViewingTimeRow>(ReportPagesViewedLongest_Totals, kViewingTotals)},
+        {.index = LV2_REPORT_PAGES_VIEWED_SHORTEST,
+         .rows = list<Lv2ViewingTimeRow>(ReportPagesViewedShortest_InitResults,
+                                         ReportPagesViewedShortest_NextResult, kViewing),
+         .totals =
+             record_totals<Lv2ViewingTimeRow>(ReportPagesViewedShortest_Totals, kViewingTotals)},
+        {.index = LV2_REPORT_ENTRY_PAGES,
+         .rows = list<Lv2EntryExitRow>(ReportEntryPages_InitResults, ReportEntryPages_NextResult,
+                                       kEntryExit),
+         .totals = record_totals<Lv2EntryExitRow>(ReportEntryPages_Totals, kEntryExitTotals)},
+        {.index = LV2_REPORT_EXIT_PAGES,
+         .rows = list<Lv2EntryExitRow>(ReportExitPages_InitResults, ReportExitPages_NextResult,
+                                       kEntryExit),
+         .totals = record_totals<Lv2EntryExitRow>(ReportExitPages_Totals, kEntryExitTotals)},
+        {.index = LV2_REPORT_VISITS_SUMMARY,
+         .rows = fixed("day", 7,
+                       [](int d) -> json {
+                           Lv2Currency h = 0, v = 0, p = 0;
+                           ReportVisitsSummary_GetResultForDayIndex(d, &h, &v, &p);
+                           return {{"hits", n(h)}, {"visits", n(v)}, {"visitors", n(p)}};
+                       }),
+         .totals = items([] { ReportVisitsSummary_InitResults(); }, ReportVisitsSummary_GetResult,
+                         {"weekday_hits", "weekday_visits", "weekday_visitors", "weekend_hits",
+                          "weekend_visits", "weekend_visitors", "busiest_day", "slowest_day",
+                          "busiest_hour", "slowest_hour", "busiest_date", "busiest_date_visits",
+                          "slowest_date", "slowest_date_visits"})},
+        {.index = LV2_REPORT_VISITS_PER_DAY,
+         .rows =
+             list<Lv2VisitsPerDayRow>(ReportVisitsPerDay_InitResults, ReportVisitsPerDay_NextResult,
+                                      {number("date", &Lv2VisitsPerDayRow::date),
+                                       count("visits", &Lv2VisitsPerDayRow::visits),
+                                       count("visitors", &Lv2VisitsPerDayRow::visitors),
+                                       count("total_seconds", &Lv2VisitsPerDayRow::total_seconds)}),
+         .totals = record_totals<Lv2VisitsPerDayRow>(
+             ReportVisitsPerDay_Totals, {count("visits", &Lv2VisitsPerDayRow::visits),
+                                         count("visitors", &Lv2VisitsPerDayRow::visitors)})},
+        {.index = LV2_REPORT_VISIT_DURATIONS,
+         .rows = fixed("bucket", 32,
+                       [](int b) -> json {
+                           Lv2Currency v = 0, p = 0;
+                           ReportVisitDurations_GetResult(b, &v, &p);
+                           return {{"visits", n(v)}, {"page_views", n(p)}};
+                       }),
+         .totals =
+             [] {
+                 Lv2Currency v = 0, p = 0;
+                 ReportVisitDurations_GetResult(-1, &v, &p);  // outside 0 to 31: the sums
+                 return json{{"visits", n(v)}, {"page_views", n(p)}};
+             }},
+        {.index = LV2_REPORT_PATH_ANALYSIS,
+         .rows = path_rows,
+         .totals = record_totals<Lv2PathRow>(ReportPathAnalysis_Totals,
+                                             {count("visits", &Lv2PathRow::visits)})},
+        {.index = LV2_REPORT_VISITOR_DNS_NAMES,
+         .rows = list<Lv2HostRow>(
+             ReportVisitorDnsNames_InitResults, ReportVisitorDnsNames_NextResult,
+             {text("name", &Lv2HostRow::name), text("address", &Lv2HostRow::address),
+              count("visits", &Lv2HostRow::visits), count("hits", &Lv2HostRow::hits)}),
+         .totals = record_totals<Lv2HostRow>(ReportVisitorDnsNames_Totals, kHostTotals)},
+        domains(LV2_REPORT_TOP_LEVEL_DOMAINS),
+        domains(LV2_REPORT_PRIMARY_DOMAINS),
+        domains(LV2_REPORT_SECONDARY_DOMAINS),
+        {.index = LV2_REPORT_REFERRERS,
+         .rows = list<Lv2ReferrerRow>(
+             ReportReferrers_InitResults, ReportReferrers_NextResult,
+             {text("referrer", &Lv2ReferrerRow::referrer), count("visits", &Lv2ReferrerRow::count1),
+              count("hits", &Lv2ReferrerRow::count2)}),
+         .totals = record_totals<Lv2ReferrerRow>(
+             ReportReferrers_Totals,
+             {count("visits", &Lv2ReferrerRow::count1), count("hits", &Lv2ReferrerRow::count2)})},
+        {.index = LV2_REPORT_ORIGINATING_REFERRERS,
+         .rows = list<Lv2ReferrerRow>(ReportOriginatingReferrers_InitResults,
+                                      ReportOriginatingReferrers_NextResult,
+                                      {text("referrer", &Lv2ReferrerRow::referrer),
+                                       count("originating_visits", &Lv2ReferrerRow::count1)}),
+         .totals =
+             record_totals<Lv2ReferrerRow>(ReportOriginatingReferrers_Totals,
+                                           {count("originating_visits", &Lv2ReferrerRow::count1)})},
+        {.index = LV2_REPORT_PARASITE_PAGES,
+         .rows = list<Lv2ParasiteRow>(
+             ReportParasitePages_InitResults, ReportParasitePages_NextResult,
+             {text("referrer", &Lv2ParasiteRow::referrer), count("hits", &Lv2ParasiteRow::hits),
+              count("bytes", &Lv2ParasiteRow::bytes)}),
+         .totals = record_totals<Lv2ParasiteRow>(
+             ReportParasitePages_Totals,
+             {count("hits", &Lv2ParasiteRow::hits), count("bytes", &Lv2ParasiteRow::bytes)})},
+        {.index = LV2_REPORT_SEARCH_PHRASES,
+         .rows = list<Lv2SearchPhraseRow>(ReportSearchPhrases_InitResults,
+                                          ReportSearchPhrases_NextResult, kPhrase),
+         .totals = record_totals<Lv2SearchPhraseRow>(ReportSearchPhrases_Totals,
+                                                     {count("hits", &Lv2SearchPhraseRow::hits)})},
+        {.index = LV2_REPORT_SEARCH_ENGINES_PER_PHRASE,
+         .rows = two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
+             ReportSearchEnginesPerPhrase_InitResults, ReportSearchEnginesPerPhrase_NextPhrase,
+             ReportSearchEnginesPerPhrase_NextEngine, kPhraseOuter, "engines", kNamed),
+         .totals = record_totals<Lv2SearchPhraseOuterRow>(
+             ReportSearchEnginesPerPhrase_Totals, {count("hits", &Lv2SearchPhraseOuterRow::hits)})},
+        {.index = LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE,
+         .rows = two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
+             ReportSearchProvidersPerPhrase_InitResults, ReportSearchProvidersPerPhrase_NextPhrase,
+             ReportSearchProvidersPerPhrase_NextProvider, kPhraseOuter, "providers", kNamed),
+         .totals = record_totals<Lv2SearchPhraseOuterRow>(
+             ReportSearchProvidersPerPhrase_Totals,
+             {count("hits", &Lv2SearchPhraseOuterRow::hits)})},
+        {.index = LV2_REPORT_SEARCH_ENGINES,
+         .rows = list<Lv2SearchEngineRow>(
+             ReportSearchEngines_InitResults, ReportSearchEngines_NextResult,
+             {text("name", &Lv2SearchEngineRow::name), text("home", &Lv2SearchEngineRow::home),
+              count("hits", &Lv2SearchEngineRow::hits),
+              count("bad_referrer_hits", &Lv2SearchEngineRow::bad_referrer_hits)}),
+         .totals = record_totals<Lv2SearchEngineRow>(
+             ReportSearchEngines_Totals,
+             {count("hits", &Lv2SearchEngineRow::hits),
+              count("bad_referrer_hits", &Lv2SearchEngineRow::bad_referrer_hits)})},
+        {.index = LV2_REPORT_SEARCH_PHRASES_PER_ENGINE,
+         .rows = two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
+             ReportSearchPhrasesPerEngine_InitResults, ReportSearchPhrasesPerEngine_NextEngine,
+             ReportSearchPhrasesPerEngine_NextPhrase, kNamedOuter, "phrases", kPhrase),
+         .totals = record_totals<Lv2SearchNamedOuterRow>(
+             ReportSearchPhrasesPerEngine_Totals, {count("hits", &Lv2SearchNamedOuterRow::hits)})},
+        {.index = LV2_REPORT_SEARCH_PROVIDERS,
+         .rows = list<Lv2SearchNamedRow>(ReportSearchProviders_InitResults,
+                                         ReportSearchProviders_NextResult, kNamed),
+         .totals = record_totals<Lv2SearchNamedRow>(ReportSearchProviders_Totals,
+                                                    {count("hits", &Lv2SearchNamedRow::hits)})},
+        {.index = LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER,
+         .rows = two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
+             ReportSearchPhrasesPerProvider_InitResults,
+             ReportSearchPhrasesPerProvider_NextProvider, ReportSearchPhrasesPerProvider_NextPhrase,
+             kNamedOuter, "phrases", kPhrase),
+         .totals =
+             record_totals<Lv2SearchNamedOuterRow>(ReportSearchPhrasesPerProvider_Totals,
+                                                   {count("hits", &Lv2SearchNamedOuterRow::hits)})},
+        {.index = LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE,
+         .rows = list<Lv2BandwidthByContentTypeRow>(
+             ReportBandwidthByContentType_InitResults, ReportBandwidthByContentType_NextResult,
+             {number("content_type", &Lv2BandwidthByContentTypeRow::content_type),
+              count("bytes_received", &Lv2BandwidthByContentTypeRow::bytes_received),
+              count("bytes_sent", &Lv2BandwidthByContentTypeRow::bytes_sent)}),
+         .totals = record_totals<Lv2BandwidthByContentTypeRow>(
+             ReportBandwidthByContentType_Totals,
+             {count("bytes_received", &Lv2BandwidthByContentTypeRow::bytes_received),
+              count("bytes_sent", &Lv2BandwidthByContentTypeRow::bytes_sent)})},
+        {.index = LV2_REPORT_BANDWIDTH_BY_FILE,
+         .rows = list<Lv2TopContentRow>(ReportBandwidthByFile_InitResults,
+                                        ReportBandwidthByFile_NextResult, kTopContent),
+         .totals =
+             record_totals<Lv2TopContentRow>(ReportBandwidthByFile_Totals, kTopContentTotals)},
+        {.index = LV2_REPORT_BANDWIDTH_BY_DAY,
+         .rows = list<Lv2BandwidthByDayRow>(
+             ReportBandwidthByDay_InitResults, ReportBandwidthByDay_NextResult,
+             {number("date", &Lv2BandwidthByDayRow::date),
+              count("bytes_received", &Lv2BandwidthByDayRow::bytes_received),
+              count("bytes_sent", &Lv2BandwidthByDayRow::bytes_sent)}),
+         .totals = record_totals<Lv2BandwidthByDayRow>(
+             ReportBandwidthByDay_Totals,
+             {count("bytes_received", &Lv2BandwidthByDayRow::bytes_received),
+              count("bytes_sent", &Lv2BandwidthByDayRow::bytes_sent)})},
+        {.index = LV2_REPORT_BANDWIDTH_BY_HOUR,
+         .rows = fixed("hour", 24,
+                       [](int h) -> json {
+                           Lv2Currency received = 0, sent = 0;
+                           ReportBandwidthByHour_GetResult(h, &received, &sent);
+                           return {{"bytes_received", n(received)}, {"bytes_sent", n(sent)}};
+                       }),
+         .totals =
+             [] {
+                 Lv2Currency received = 0, sent = 0;
+                 ReportBandwidthByHour_Totals(&received, &sent);
+                 return json{{"bytes_received", n(received)}, {"bytes_sent", n(sent)}};
+             }},
+        {.index = LV2_REPORT_USER_AGENT_CATEGORIES,
+         .rows = list<Lv2UserAgentCategoryRow>(
+             ReportUserAgentCategories_InitResults, ReportUserAgentCategories_NextResult,
+             {text("singular", &Lv2UserAgentCategoryRow::singular),
+              text("plural", &Lv2UserAgentCategoryRow::plural),
+              number("category", &Lv2UserAgentCategoryRow::category),
+              count("visits", &Lv2UserAgentCategoryRow::visits)}),
+         .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
+        {.index = LV2_REPORT_USER_AGENT_DETAIL,
+         .rows = list<Lv2UserAgentRow>(ReportUserAgentDetail_InitResults,
+                                       ReportUserAgentDetail_NextResult, kAgent),
+         .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
+        {.index = LV2_REPORT_UNRECOGNIZED_USER_AGENTS,
+         .rows = list<Lv2UserAgentRow>(ReportUnrecognizedUserAgents_InitResults,
+                                       ReportUnrecognizedUserAgents_NextResult, kAgent),
+         .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
+        {.index = LV2_REPORT_BROWSERS_BY_BRAND,
+         .rows = list<Lv2BrowserBrandRow>(
+             ReportBrowsersByBrand_InitResults, ReportBrowsersByBrand_NextResult,
+             {text("name", &Lv2BrowserBrandRow::name), number("brand", &Lv2BrowserBrandRow::brand),
+              count("visits", &Lv2BrowserBrandRow::visits)}),
+         .totals = counts({{"visits", ReportBrowsersByBrand_Totals}})},
+        versions(LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_VERSIONS_ALL_BRANDS),
+        versions(LV2_REPORT_INTERNET_EXPLORER_VERSIONS, LV2_BRAND_MSIE),
+        versions(LV2_REPORT_FIREFOX_VERSIONS, LV2_BRAND_FIREFOX),
+        versions(LV2_REPORT_MOZILLA_VERSIONS, LV2_BRAND_MOZILLA),
+        versions(LV2_REPORT_GECKO_VERSIONS, LV2_BRAND_GECKO),
+        versions(LV2_REPORT_KHTML_VERSIONS, LV2_BRAND_KHTML),
+        versions(LV2_REPORT_OPERA_VERSIONS, LV2_BRAND_OPERA),
+        versions(LV2_REPORT_NET_CLR_SUPPORT, LV2_VERSIONS_NET_CLR,
+                 {{"all_brands_visits", ReportNetClrSupport_AllBrandsTotals},
+                  {"msie_visits", ReportNetClrSupport_MsieTotals}}),
+        versions(LV2_REPORT_OPERATING_SYSTEM_FAMILIES, LV2_VERSIONS_OS_FAMILY),
+        versions(LV2_REPORT_OPERATING_SYSTEMS_DETAIL, LV2_VERSIONS_OS_DETAIL),
+        {.index = LV2_REPORT_BAD_URLS,
+         .rows = two_level<Lv2ReservedTextCountRow, Lv2ReservedTextCountRow>(
+             ReportBadUrls_InitResults, ReportBadUrls_NextUrl, ReportBadUrls_NextReferrer,
+             {text("url", &Lv2ReservedTextCountRow::text),
+              count("hits", &Lv2ReservedTextCountRow::count)},
+             "referrers", kReferrerCount),
+         .totals = record_totals<Lv2ReservedTextCountRow>(
+             ReportBadUrls_Totals, {count("hits", &Lv2ReservedTextCountRow::count)})},
+        {.index = LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES,
+         .rows = two_level<Lv2BadReferrerEngineRow, Lv2ReservedTextCountRow>(
+             ReportBadReferrers_InitResults, ReportBadReferrers_NextSearchEngine,
+             ReportBadReferrers_NextReferrer,
+             {text("name", &Lv2BadReferrerEngineRow::name),
+              text("home", &Lv2BadReferrerEngineRow::home),
+              count("search_hits", &Lv2BadReferrerEngineRow::search_hits),
+              count("bad_referrer_hits", &Lv2BadReferrerEngineRow::bad_referrer_hits)},
+             "referrers", kReferrerCount),
+         .totals = counts({{"bad_referrer_hits", ReportBadReferrers_Totals}})},
+        {.index = LV2_REPORT_ERRORS,
+         .rows = two_level<Lv2ErrorCodeRow, Lv2TextCountReservedRow>(
+             ReportErrors_InitResults, ReportErrors_NextCode, ReportErrors_NextUrl,
+             {number("status", &Lv2ErrorCodeRow::status), count("count", &Lv2ErrorCodeRow::count)},
+             "urls",
+             {text("url", &Lv2TextCountReservedRow::text),
+              count("count", &Lv2TextCountReservedRow::count)}),
+         .totals = counts({{"count", ReportErrors_Totals}})},
+        {.index = LV2_REPORT_SCRIPT_ERRORS,
+         .rows = two_level<Lv2TextCountReservedRow, Lv2ScriptErrorDetailRow>(
+             ReportScriptErrors_InitResults, ReportScriptErrors_NextUrl,
+             ReportScriptErrors_NextQueryCodeHits,
+             {text("url", &Lv2TextCountReservedRow::text),
+              count("hits", &Lv2TextCountReservedRow::count)},
+             "details",
+             {text("query", &Lv2ScriptErrorDetailRow::query),
+              number("status", &Lv2ScriptErrorDetailRow::status),
+              count("count", &Lv2ScriptErrorDetailRow::count)}),
+         .totals = counts({{"hits", ReportScriptErrors_Totals}})},
+        // A fixed page of the analyser: nothing counted.
+        {.index = LV2_REPORT_ERROR_CODES},
+    };
+    // The table itself is the order of reading: row i is report i.
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].index != static_cast<std::int32_t>(i)) std::abort();
+    return table;
+}
+
+json read_report(const ReportReader& reader, std::size_t keep) {
+    Report report;
+    report.keep = keep;
+    if (reader.rows) reader.rows(report);
+    if (reader.totals) report.totals = reader.totals();
+    json out = {{"index", reader.index}, {"id", kLv2ReportIds[reader.index]}};
     // Fixed tables fill their rows directly; lists count every row they read.
-    report["row_count"] = g_counted != 0 ? g_counted : rows.size();
-    if (rows.size() > g_keep)
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(g_keep), rows.end());
-    report["totals"] = std::move(totals);
-    report["rows"] = std::move(rows);
-    return report;
+    out["row_count"] = report.counted != 0 ? report.counted : report.rows.size();
+    if (report.rows.size() > keep)
+        report.rows.erase(report.rows.begin() + static_cast<std::ptrdiff_t>(keep),
+                          report.rows.end());
+    out["totals"] = std::move(report.totals);
+    out["rows"] = std::move(report.rows);
+    return out;
 }
 
 }  // namespace
 
 void enable_all_reports() {
-    for (int32_t i = 0; i < 61; ++i) Reports_InitReport(i, i, 1);
+    for (int32_t i = 0; i < LV2_REPORT_COUNT; ++i) Reports_InitReport(i, i, 1);
 }
 
 json read_all_reports(std::size_t keep_rows) {
-    g_keep = keep_rows == 0 ? SIZE_MAX : keep_rows;
+    const std::size_t keep = keep_rows == 0 ? SIZE_MAX : keep_rows;
     json reports = json::array();
     // A report that cannot be read whole (no memory) is named with the reason; the others are
     // still read and printed.
-    for (int i = 0; i < 61; ++i) {
+    for (const ReportReader& reader : report_readers()) {
         try {
-            reports.push_back(read_report(i));
+            reports.push_back(read_report(reader, keep));
         } catch (const std::exception& e) {
-            reports.push_back({{"index", i},
-                               {"id", kLv2ReportIds[i]},
+            reports.push_back({{"index", reader.index},
+                               {"id", kLv2ReportIds[reader.index]},
                                {"row_count", 0},
                                {"error", platform::bytes_to_text(e.what())},
                                {"totals", json::object()},

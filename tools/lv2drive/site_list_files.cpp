@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "lv2dll.h"
+
 namespace lv2drive {
 namespace {
 
@@ -73,12 +75,26 @@ void for_each_child(xmlDoc* doc, const char* name, F&& f) {
 }  // namespace
 
 std::int32_t content_type_from_name(std::string_view name) {
-    static constexpr std::array<std::string_view, 11> kNames = {
-        "other",       "page",    "image",      "download", "script", "mediafile",
-        "supportfile", "private", "webservice", "attack",   "ignored"};
+    struct Row {
+        std::string_view name;
+        std::int32_t type;
+    };
+    static constexpr Row kNames[] = {
+        {"other", LV2_CONTENT_OTHER},
+        {"page", LV2_CONTENT_PAGE},
+        {"image", LV2_CONTENT_IMAGE},
+        {"download", LV2_CONTENT_DOWNLOAD},
+        {"script", LV2_CONTENT_SCRIPT},
+        {"mediafile", LV2_CONTENT_MEDIA_FILE},
+        {"supportfile", LV2_CONTENT_SUPPORT_FILE},
+        {"private", LV2_CONTENT_PRIVATE},
+        {"webservice", LV2_CONTENT_WEB_SERVICE},
+        {"attack", LV2_CONTENT_ATTACK},
+        {"ignored", LV2_CONTENT_IGNORED},
+    };
     std::string t = lower(trim(name));
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-        if (t == kNames[i]) return static_cast<std::int32_t>(i + 1);
+    for (const Row& row : kNames)
+        if (t == row.name) return row.type;
     if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-')) return 0;
     return static_cast<std::int32_t>(std::strtol(t.c_str(), nullptr, 10));
 }
@@ -94,8 +110,9 @@ bool load_file_types(const std::string& path, std::vector<FileTypeItem>& out, st
         FileTypeItem item;
         item.dot_ext = "." + ext;
         item.content_type = content_type_from_name(attribute(n, "ContentType"));
-        if (item.content_type < 1 || item.content_type > 11) item.content_type = 0;
-        item.can_be_script = item.content_type == 5;
+        if (item.content_type < LV2_CONTENT_OTHER || item.content_type > LV2_CONTENT_IGNORED)
+            item.content_type = 0;
+        item.can_be_script = item.content_type == LV2_CONTENT_SCRIPT;
         std::string script = attribute(n, "CanBeScript");
         if (!script.empty()) item.can_be_script = truthy(script);
         // One rule per extension; a later rule replaces an earlier one.

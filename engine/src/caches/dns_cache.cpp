@@ -114,14 +114,14 @@ bool DnsCache::add(std::string_view address, std::string_view host, std::int64_t
 }
 
 std::int32_t DnsCache::check(const char* address) {
-    if (address == nullptr || address[0] == '\0') return kDnsCheckEmpty;
+    if (address == nullptr || address[0] == '\0') return LV2_DNS_CHECK_EMPTY;
     std::string_view a(address);
-    if (!is_ip_address(a)) return kDnsCheckNotAddress;
+    if (!is_ip_address(a)) return LV2_DNS_CHECK_NOT_ADDRESS;
     if (auto it = entries_.find(a); it != entries_.end() && it->second.flag == 0)
-        return kDnsCheckCached;
-    if (pending_.contains(a)) return kDnsCheckPending;
+        return LV2_DNS_CHECK_CACHED;
+    if (pending_.contains(a)) return LV2_DNS_CHECK_PENDING;
     pending_.emplace(a);
-    return kDnsCheckStartLookup;
+    return LV2_DNS_CHECK_START_LOOKUP;
 }
 
 bool DnsCache::remove_pending(std::string_view address) {
@@ -223,11 +223,6 @@ void DnsCache::name_visitor(Visitor& visitor, bool blocking, std::int64_t lifeti
 const DnsEntry* DnsCache::find(std::string_view address) const {
     auto it = entries_.find(address);
     return it == entries_.end() ? nullptr : &it->second;
-}
-
-DnsCache& dns_cache() {
-    static DnsCache cache;
-    return cache;
 }
 
 std::optional<std::string> nth_name_server(std::string_view text, int n) {

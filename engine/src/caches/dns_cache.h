@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "lv2dll.h"
 #include "string_pool.h"
+#include "visits/records.h"
 
 namespace lv2::caches {
 
@@ -30,14 +31,6 @@ struct DnsEntry {
     std::string host;  // lower case; "-" when the lookup failed or was not done
     std::int64_t expiry = 0;
     std::int32_t flag = 0;  // 0: good, written to the file; other: kept in memory only
-};
-
-enum DnsCheckResult : std::int32_t {
-    kDnsCheckEmpty = 0,
-    kDnsCheckNotAddress = 1,
-    kDnsCheckCached = 2,
-    kDnsCheckPending = 3,
-    kDnsCheckStartLookup = 4,
 };
 
 // How blocking lookups resolve an address; replaceable so tests never touch the network.
@@ -83,9 +76,6 @@ private:
     std::set<std::string, std::less<>> pending_;
     ReverseResolver resolver_ = &resolve_with_getnameinfo;
 };
-
-// The program's cache.
-DnsCache& dns_cache();
 
 // The n-th (from 1) "nameserver" address of a resolv.conf text; nullopt when there is none.
 [[nodiscard]] std::optional<std::string> nth_name_server(std::string_view resolv_conf, int n);

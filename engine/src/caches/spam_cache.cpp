@@ -116,13 +116,13 @@ void SpamCache::recompute(SpamEntry& e) const {
         : (static_cast<double>(e.black) / static_cast<double>(total) > static_cast<double>(ratio_))
             ? 1
             : 0;
-    e.conclusion = e.mode == kSpamAutomatic ? e.verdict : (e.mode == kSpamAlways ? 1 : 0);
+    e.conclusion = e.mode == LV2_SPAM_AUTOMATIC ? e.verdict : (e.mode == LV2_SPAM_ALWAYS ? 1 : 0);
 }
 
 bool SpamCache::add(std::int32_t mode, std::int32_t black, std::int32_t white, const char* host,
                     const char* path) {
     if (!exists_) return false;
-    if (mode < 0 || mode > 2 || black < -1 || white < -1) return false;
+    if (mode < LV2_SPAM_AUTOMATIC || mode > LV2_SPAM_NEVER || black < -1 || white < -1) return false;
     std::string_view h = text_or_empty(host);
     if (h.empty()) return false;
     // Fields that would break SpamCache.CSV's lines or columns: a host with a comma (the path is
@@ -245,11 +245,6 @@ const std::pair<const SpamKey, SpamEntry>* SpamCache::enum_next() {
     else
         enum_next_ = after->first;
     return &*it;
-}
-
-SpamCache& spam_cache() {
-    static SpamCache cache;
-    return cache;
 }
 
 }  // namespace lv2::caches

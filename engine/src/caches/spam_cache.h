@@ -12,15 +12,15 @@
 #include <unordered_map>
 #include <utility>
 
-namespace lv2::caches {
+#include "lv2dll.h"
 
-enum SpamCacheMode : std::int32_t { kSpamAutomatic = 0, kSpamAlways = 1, kSpamNever = 2 };
+namespace lv2::caches {
 
 struct SpamEntry {
     std::int32_t black = 0;
     std::int32_t white = 0;
     std::int32_t verdict = 0;
-    std::int32_t mode = kSpamAutomatic;
+    std::int32_t mode = LV2_SPAM_AUTOMATIC;
     std::int32_t conclusion = 0;
 };
 
@@ -85,7 +85,5 @@ private:
     };
     mutable std::unordered_map<std::string, bool, TextHash, std::equal_to<>> answers_;
 };
-
-SpamCache& spam_cache();
 
 }  // namespace lv2::caches

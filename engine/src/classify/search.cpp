@@ -9,16 +9,7 @@
 namespace lv2::classify {
 namespace {
 
-using reports::slot_enabled;
-
 constexpr std::size_t kShortestReferrer = 13;
-
-// Every table generation of the process is new, so a referrer stamped by an earlier run's
-// tables (or before an engine was added) is matched again.
-std::uint32_t next_generation() {
-    static std::uint32_t counter = 0;
-    return ++counter;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -51,7 +42,20 @@ template <typename Item>
 void reset_list(SearchList<Item>& list, const std::vector<Item*>& rows) {
     list.rows = rows;
     list.cursor = 0;
-    list.total = 0;
+    list.totals.reset();
+}
+
+// The next outer row of list; its counts (member counts) become the inner list.
+template <typename Item, typename Inner>
+Item* next_outer(SearchList<Item>& list, SearchSubList<Inner>& inner,
+                 SearchCounts<Inner> Item::*counts) {
+    Item* item = list.next();
+    if (item == nullptr) {
+        inner = {};
+        return nullptr;
+    }
+    build_sub_list(inner, item->*counts);
+    return item;
 }
 
 }  // namespace
@@ -99,7 +103,7 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 // ---- Tables ------------------------------------------------------------------------------------
 
 void SearchTables::touched() {
-    generation_ = next_generation();
+    generation_ = generations_->next();
 }
 
 std::int32_t SearchTables::add_provider(std::string_view name, std::string_view home) {
@@ -122,7 +126,7 @@ SearchEngine* SearchTables::add_engine(std::int32_t provider_number, std::string
     e.method = method;
     e.path_part = path_part;
     if (path_prefix != nullptr) e.path_prefix = std::string(path_prefix);
-    if (method != kMethodQuery) ++path_engines_;
+    if (method != LV2_SEARCH_BY_QUERY_VARIABLE) ++path_engines_;
     touched();
     return &e;
 }
@@ -166,13 +170,13 @@ std::optional<std::string> SearchTables::phrase_for(const SearchEngine& e, std::
                                                     std::string_view query,
                                                     bool has_query) const {
     switch (e.method) {
-        case kMethodQuery:
+        case LV2_SEARCH_BY_QUERY_VARIABLE:
             for (const std::string& var : e.variables) {
                 std::optional<std::string> value = query_value(query, var);
                 if (value && !value->empty()) return std::string(search_trim(*value));
             }
             return std::nullopt;
-        case kMethodWholePath: {
+        case LV2_SEARCH_BY_WHOLE_PATH: {
             if (has_query || !prefix_allows(e.path_prefix, path) || path.size() <= 1)
                 return std::nullopt;
             std::string decoded = search_decode(path);
@@ -180,7 +184,7 @@ std::optional<std::string> SearchTables::phrase_for(const SearchEngine& e, std::
             if (phrase.empty()) return std::nullopt;
             return phrase;
         }
-        case kMethodPathPart: {
+        case LV2_SEARCH_BY_PATH_PART: {
             if (has_query) return std::nullopt;
             std::int32_t count = 0;
             std::size_t i = 0;
@@ -258,13 +262,8 @@ const SearchMatch* SearchTables::match(const ReferrerEntry& referrer) {
 
 // ---- Accumulator and results -------------------------------------------------------------------
 
-SearchFamily& search_family() {
-    static SearchFamily family;
-    return family;
-}
-
 void SearchFamily::init_all() {
-    tables_ = std::make_unique<SearchTables>();
+    tables_ = std::make_unique<SearchTables>(&generations_);
     prepared_ = false;
     sorted_phrases_.clear();
     sorted_engines_.clear();
@@ -285,10 +284,10 @@ void SearchFamily::uninit_all() {
 
 void SearchFamily::count_visit(const Visitor& visitor) {
     if (!tables_) return;
-    const bool by_engine = slot_enabled(reports::kSearchEnginesPerPhrase);
-    const bool by_provider = slot_enabled(reports::kSearchProvidersPerPhrase);
-    const bool engine_phrases = slot_enabled(reports::kSearchPhrasesPerEngine);
-    const bool provider_phrases = slot_enabled(reports::kSearchPhrasesPerProvider);
+    const bool by_engine = slots_.enabled(LV2_REPORT_SEARCH_ENGINES_PER_PHRASE);
+    const bool by_provider = slots_.enabled(LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE);
+    const bool engine_phrases = slots_.enabled(LV2_REPORT_SEARCH_PHRASES_PER_ENGINE);
+    const bool provider_phrases = slots_.enabled(LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER);
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.referrer == nullptr) continue;
         const SearchMatch* m = tables_->match(*hit.referrer);
@@ -346,6 +345,22 @@ std::int32_t SearchFamily::init_results() {
     phrases_of_provider = {};
     if (sorted_phrases_.empty() || sorted_engines_.empty() || sorted_providers_.empty()) return 0;
     return 1;
+}
+
+SearchPhrase* SearchFamily::next_phrase_of_engines() {
+    return next_outer(engines_per_phrase, engines_of_phrase, &SearchPhrase::engines);
+}
+
+SearchPhrase* SearchFamily::next_phrase_of_providers() {
+    return next_outer(providers_per_phrase, providers_of_phrase, &SearchPhrase::providers);
+}
+
+SearchEngine* SearchFamily::next_engine_of_phrases() {
+    return next_outer(phrases_per_engine, phrases_of_engine, &SearchEngine::phrases);
+}
+
+SearchProvider* SearchFamily::next_provider_of_phrases() {
+    return next_outer(phrases_per_provider, phrases_of_provider, &SearchProvider::phrases);
 }
 
 void build_sub_list(SearchSubList<SearchEngine>& out, const SearchCounts<SearchEngine>& from) {

@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "lv2dll.h"
 #include "reports/dispatcher.h"
+#include "reports/results.h"
+#include "visits/records.h"
 
 namespace lv2::classify {
 
@@ -69,7 +71,6 @@ struct SearchMatch {
 };
 
 // Parsing methods.
-enum SearchMethod : std::int32_t { kMethodQuery = 0, kMethodWholePath = 1, kMethodPathPart = 2 };
 
 // "+" to a blank and "%hh" to its byte; any other "%" stays. The text ends at a decoded NUL.
 [[nodiscard]] std::string search_decode(std::string_view text);
@@ -85,18 +86,36 @@ template <typename Item>
 struct SearchList {
     std::vector<Item*> rows;
     std::size_t cursor = 0;
-    std::int64_t total = 0;
+    reports::RunningTotals<1> totals;  // of the hits of the rows read
+    // The next row (nullptr at the end).
+    Item* next() {
+        if (cursor >= rows.size()) return nullptr;
+        Item* item = rows[cursor++];
+        totals.add(0, item->hits);
+        return item;
+    }
 };
 
 // A sub-list of the row delivered last: items with their counts.
 template <typename Item>
 struct SearchSubList {
-    std::vector<std::pair<Item*, std::int64_t>> rows;
+    using Row = std::pair<Item*, std::int64_t>;  // item, hits
+    std::vector<Row> rows;
     std::size_t cursor = 0;
+    // The next row (nullptr at the end).
+    const Row* next() { return cursor < rows.size() ? &rows[cursor++] : nullptr; }
 };
 
 class SearchTables {
 public:
+    // generations: where the tables take their generations from, shared by every tables object
+    // of the family so that a referrer stamped by earlier tables is matched again; a tables
+    // object on its own keeps its own.
+    explicit SearchTables(reports::Generations* generations = nullptr)
+        : generations_(generations != nullptr ? generations : &own_generations_) {}
+    SearchTables(const SearchTables&) = delete;
+    SearchTables& operator=(const SearchTables&) = delete;
+
     // Provider number (new length), or 0.
     std::int32_t add_provider(std::string_view name, std::string_view home);
     // The new engine, or nullptr when provider_number is not a provider's number.
@@ -137,10 +156,13 @@ private:
     std::deque<SearchMatch> matches_;
     std::int32_t path_engines_ = 0;
     std::uint32_t generation_ = 0;
+    reports::Generations own_generations_;
+    reports::Generations* generations_;
 };
 
 class SearchFamily final : public reports::ReportFamily {
 public:
+    explicit SearchFamily(const reports::ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override;
     void count_visit(const Visitor& visitor) override;
@@ -149,6 +171,13 @@ public:
 
     // The common InitResults of the seven search reports: prepares the lists once per run.
     std::int32_t init_results();
+
+    // The outer rows of the per-phrase, per-engine and per-provider reports: each makes its
+    // items the current inner list (emptied at the end).
+    SearchPhrase* next_phrase_of_engines();
+    SearchPhrase* next_phrase_of_providers();
+    SearchEngine* next_engine_of_phrases();
+    SearchProvider* next_provider_of_phrases();
 
     SearchList<SearchPhrase> phrases_list;   // SearchPhrases
     SearchList<SearchEngine> engines_list;   // SearchEngines
@@ -163,14 +192,14 @@ public:
     SearchSubList<SearchPhrase> phrases_of_provider;
 
 private:
+    const reports::ReportSlots& slots_;
+    reports::Generations generations_;
     std::unique_ptr<SearchTables> tables_;
     bool prepared_ = false;
     std::vector<SearchPhrase*> sorted_phrases_;
     std::vector<SearchEngine*> sorted_engines_;
     std::vector<SearchProvider*> sorted_providers_;
 };
-
-SearchFamily& search_family();
 
 // Builds a sub-list ordered by count descending, then name ascending byte-wise.
 void build_sub_list(SearchSubList<SearchEngine>& out, const SearchCounts<SearchEngine>& from);

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "counts.h"
 #include "reports/report_slots.h"
+#include "run_needs.h"
 
 namespace lv2::classify {
 namespace {
-
-using reports::slot_enabled;
 
 constexpr std::string_view kClrMarker = ".NET CLR ";
 
@@ -48,26 +47,21 @@ void TextResults::build(const absl::node_hash_map<std::string, CountedText>& fro
 const CountedText* TextResults::next() {
     if (cursor >= rows.size()) return nullptr;
     const CountedText* row = rows[cursor++];
-    total += row->visits;
+    total = saturating_add(total, row->visits);
     return row;
 }
 
 void FixedResults::build(std::array<std::int64_t, kFixedPlaces>& counters) {
     rows.clear();
     cursor = 0;
-    for (std::int32_t taken = 0; taken < kFixedPlaces; ++taken) {
-        std::int32_t best = 0;
-        for (std::int32_t p = 1; p < kFixedPlaces; ++p)
+    for (std::size_t taken = 0; taken < counters.size(); ++taken) {
+        std::size_t best = 0;
+        for (std::size_t p = 1; p < counters.size(); ++p)
             if (counters[p] > counters[best]) best = p;
         if (counters[best] <= 0) break;
-        rows.emplace_back(best, counters[best]);
+        rows.emplace_back(static_cast<std::int32_t>(best), counters[best]);
         counters[best] = 0;
     }
-}
-
-UserAgentFamily& user_agent_family() {
-    static UserAgentFamily family;
-    return family;
 }
 
 void UserAgentFamily::init_all() {
@@ -90,7 +84,7 @@ UserAgentTables& UserAgentFamily::make_tables() {
         tables_ = std::make_unique<UserAgentTables>();
         cache_.clear();
     }
-    Engine::instance().classify_flag = true;
+    needs_.classify = true;
     return *tables_;
 }
 
@@ -108,7 +102,7 @@ const OsRules::Rule* UserAgentFamily::os_rule_of(AgentCache::Entry& entry) {
 }
 
 void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::int32_t brand) {
-    auto& clr = t.versions[kVersionsNetClr];
+    auto& clr = t.versions[LV2_VERSIONS_NET_CLR];
     bool any = false;
     for (std::size_t pos = text.find(kClrMarker); pos != std::string_view::npos;
          pos = text.find(kClrMarker, pos + 1)) {
@@ -116,10 +110,10 @@ void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::
         // some other part of the user agent ("(.NET CLR x; rv 3.5)" names none).
         std::string_view version = version_at(text.substr(pos + kClrMarker.size()));
         if (version.empty()) continue;
-        add_text(clr, version, kCategoryBrowser, brand);
+        add_text(clr, version, LV2_CATEGORY_BROWSER, brand);
         any = true;
     }
-    if (!any) add_text(clr, "None", kCategoryBrowser, brand);
+    if (!any) add_text(clr, "None", LV2_CATEGORY_BROWSER, brand);
     ++t.clr_visits;
 }
 
@@ -132,46 +126,45 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     const std::int32_t b = entry.klass.brand;
 
     ++t.agent_visits;
-    if (slot_enabled(reports::kUserAgentDetail)) add_text(t.detail, text, c, b);
-    if (slot_enabled(reports::kUserAgentCategories) && in_fixed(c)) ++t.category_visits[c];
-    if (slot_enabled(reports::kUnrecognizedUserAgents) && c == kCategoryOther)
+    if (slots_.enabled(LV2_REPORT_USER_AGENT_DETAIL)) add_text(t.detail, text, c, b);
+    if (slots_.enabled(LV2_REPORT_USER_AGENT_CATEGORIES) && in_fixed(c))
+        ++t.category_visits[static_cast<std::size_t>(c)];
+    if (slots_.enabled(LV2_REPORT_UNRECOGNIZED_USER_AGENTS) && c == LV2_CATEGORY_OTHER)
         add_text(t.unrecognized, text, c, b);
-    if (c != kCategoryBrowser) return;
-    if (slot_enabled(reports::kBrowsersByBrand) && in_fixed(b)) ++t.brand_visits[b];
+    if (c != LV2_CATEGORY_BROWSER) return;
+    if (slots_.enabled(LV2_REPORT_BROWSERS_BY_BRAND) && in_fixed(b))
+        ++t.brand_visits[static_cast<std::size_t>(b)];
 
-    if (reports::slots().any_enabled(reports::kAllBrowserVersions, reports::kOperaVersions)) {
+    if (slots_.any_enabled(LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_REPORT_OPERA_VERSIONS)) {
         if (entry.version_key.empty()) {
             entry.version_key.append(brand_short_name(b)).append(" ").append(entry.klass.version);
             if (entry.version_key.size() > kVersionChars) entry.version_key.resize(kVersionChars);
         }
         const std::string& key = entry.version_key;
-        add_text(t.versions[kVersionsAllBrands], key, c, b);
-        if (b >= 0 && b < kBrandCount) add_text(t.versions[b], key, c, b);
+        add_text(t.versions[LV2_VERSIONS_ALL_BRANDS], key, c, b);
+        if (b >= 0 && b < LV2_BRAND_COUNT)
+            add_text(t.versions[static_cast<std::size_t>(b)], key, c, b);
     }
-    if (slot_enabled(reports::kNetClrSupport)) {
-        if (reports::report_options().clr_all_brands != 0 || b == kBrandMsie) count_clr(t, text, b);
+    if (slots_.enabled(LV2_REPORT_NET_CLR_SUPPORT)) {
+        if (slots_.options().clr_all_brands != 0 || b == LV2_BRAND_MSIE) count_clr(t, text, b);
         ++t.browser_visits_all_brands;
-        if (b == kBrandMsie) ++t.browser_visits_msie;
+        if (b == LV2_BRAND_MSIE) ++t.browser_visits_msie;
     }
-    if (slot_enabled(reports::kOperatingSystemFamilies) ||
-        slot_enabled(reports::kOperatingSystemsDetail)) {
+    if (slots_.enabled(LV2_REPORT_OPERATING_SYSTEM_FAMILIES) ||
+        slots_.enabled(LV2_REPORT_OPERATING_SYSTEMS_DETAIL)) {
         const OsRules::Rule* rule = os_rule_of(entry);
-        add_text(t.versions[kVersionsOsDetail], rule ? std::string_view(rule->detail) : "Other", c,
-                 b);
-        add_text(t.versions[kVersionsOsFamily], rule ? std::string_view(rule->family) : "Other", c,
-                 b);
+        add_text(t.versions[LV2_VERSIONS_OS_DETAIL],
+                 rule ? std::string_view(rule->detail) : "Other", c, b);
+        add_text(t.versions[LV2_VERSIONS_OS_FAMILY],
+                 rule ? std::string_view(rule->family) : "Other", c, b);
         ++t.os_visits;
     }
 }
 
-void ensure_classified(UserAgentInfo& agent) {
-    const AgentCache::Entry& e = user_agent_family().classification_of(agent.text);
+void UserAgentFamily::classify(UserAgentInfo& agent) {
+    const AgentCache::Entry& e = classification_of(agent.text);
     agent.category = e.klass.category;
     agent.brand = e.klass.brand;
-}
-
-void ensure_classified(Visitor& visitor) {
-    ensure_classified(visitor.user_agent);
 }
 
 }  // namespace lv2::classify

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "classify/user_agents.h"
-#include "records.h"
 #include "reports/dispatcher.h"
+#include "reports/results.h"
+#include "run_needs.h"
 #include "string_pool.h"
+#include "visits/records.h"
 
 namespace lv2::classify {
 
@@ -30,15 +32,6 @@ struct CountedText {
     std::int32_t category = 0;
     std::int32_t brand = 0;
     std::int64_t visits = 0;
-};
-
-// Kinds of ReportBrandVersions_InitResults.
-enum VersionListKind : std::int32_t {
-    kVersionsAllBrands = 8,
-    kVersionsNetClr = 9,
-    kVersionsOsDetail = 10,
-    kVersionsOsFamily = 11,
-    kVersionListCount = 12,
 };
 
 // Places of the fixed counters (per category, per brand).
@@ -56,11 +49,13 @@ struct TextResults {
 
 // A fixed-counter result list (categories, brands): places in result order with their counts.
 struct FixedResults {
-    std::vector<std::pair<std::int32_t, std::int64_t>> rows;
+    using Row = std::pair<std::int32_t, std::int64_t>;  // place, count
+    std::vector<Row> rows;
     std::size_t cursor = 0;
     // Takes the largest place until the largest is 0 or every place is taken (of equal counts
     // the lower place first), emptying the counters.
     void build(std::array<std::int64_t, kFixedPlaces>& counters);
+    [[nodiscard]] const Row* next() { return cursor < rows.size() ? &rows[cursor++] : nullptr; }
 };
 
 struct UserAgentTables {
@@ -75,7 +70,7 @@ struct UserAgentTables {
     absl::node_hash_map<std::string, CountedText> detail;
     absl::node_hash_map<std::string, CountedText> unrecognized;
     // Brands 0 to 7, all brands, .NET CLR, OS details, OS families.
-    std::array<absl::node_hash_map<std::string, CountedText>, kVersionListCount> versions;
+    std::array<absl::node_hash_map<std::string, CountedText>, LV2_VERSIONS_COUNT> versions;
 
     // Results.
     FixedResults categories_result;
@@ -90,6 +85,9 @@ struct UserAgentTables {
 // The classification state of the engine: tests of the run, OS rules, the per-text cache.
 class UserAgentFamily final : public reports::ReportFamily {
 public:
+    // Making the tables switches classification on for the run (needs.classify).
+    UserAgentFamily(const reports::ReportSlots& slots, RunNeeds& needs)
+        : slots_(slots), needs_(needs) {}
     void init_all() override;
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
@@ -105,23 +103,21 @@ public:
     // The operating-system rule of a classified text (installs the built-in rules when none
     // exist); nullptr when no rule matches.
     const OsRules::Rule* os_rule_of(AgentCache::Entry& entry);
+    // Fills category and brand of the agent from its text (cached per distinct text).
+    void classify(UserAgentInfo& agent);
     // Tests changed: every cached classification is stale.
     void forget_classifications() { cache_.clear(); }
     [[nodiscard]] std::size_t classified_texts() const { return cache_.size(); }
 
 private:
     void count_clr(UserAgentTables& t, std::string_view text, std::int32_t brand);
+
+    const reports::ReportSlots& slots_;
+    RunNeeds& needs_;
     std::unique_ptr<UserAgentTables> tables_;
     OsRules os_rules_;
     AgentCache cache_;
     AgentTests no_tests_;
 };
-
-// The engine's one user-agent family.
-UserAgentFamily& user_agent_family();
-
-// Fills category and brand of the agent from its text (cached per distinct text).
-void ensure_classified(UserAgentInfo& agent);
-void ensure_classified(Visitor& visitor);
 
 }  // namespace lv2::classify

@@ -11,7 +11,7 @@ struct CategoryName {
     const char* plural;
 };
 
-constexpr CategoryName kCategoryNames[kCategoryCount] = {
+constexpr CategoryName kCategoryNames[LV2_CATEGORY_COUNT] = {
     {"Unknown", "Unknown"},
     {"Other", "Other"},
     {"None", "None"},
@@ -38,7 +38,7 @@ struct BrandName {
     const char* report_name;
 };
 
-constexpr BrandName kBrandNames[kBrandCount] = {
+constexpr BrandName kBrandNames[LV2_BRAND_COUNT] = {
     {"Unknown", "Unknown"},
     {"Other", "Other"},
     {"MSIE", "Microsoft Internet Explorer"},
@@ -83,20 +83,21 @@ std::string cut(std::string_view text, std::size_t limit) {
 }  // namespace
 
 std::string_view category_singular(std::int32_t category) {
-    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].singular
-                                                      : "Unknown";
+    return category >= 0 && category < LV2_CATEGORY_COUNT ? kCategoryNames[category].singular
+                                                          : "Unknown";
 }
 
 std::string_view category_plural(std::int32_t category) {
-    return category >= 0 && category < kCategoryCount ? kCategoryNames[category].plural : "Unknown";
+    return category >= 0 && category < LV2_CATEGORY_COUNT ? kCategoryNames[category].plural
+                                                          : "Unknown";
 }
 
 std::string_view brand_short_name(std::int32_t brand) {
-    return brand >= 0 && brand < kBrandCount ? kBrandNames[brand].short_name : "Unknown";
+    return brand >= 0 && brand < LV2_BRAND_COUNT ? kBrandNames[brand].short_name : "Unknown";
 }
 
 std::string_view brand_report_name(std::int32_t brand) {
-    return brand >= 0 && brand < kBrandCount ? kBrandNames[brand].report_name : "Unknown";
+    return brand >= 0 && brand < LV2_BRAND_COUNT ? kBrandNames[brand].report_name : "Unknown";
 }
 
 std::string_view version_after(std::string_view text, std::string_view marker) {
@@ -168,14 +169,14 @@ AgentClass AgentTests::classify(std::string_view text) const {
     AgentClass out;
     if (text.empty()) return out;
     std::string copy = lower_copy(text.substr(0, kClassifiedChars));
-    out.category = kCategoryOther;
+    out.category = LV2_CATEGORY_OTHER;
     for (const CategoryTest& t : categories_) {
         if (t.pattern.matches(copy)) {
             out.category = t.category;
             break;
         }
     }
-    if (out.category != kCategoryBrowser) return out;
+    if (out.category != LV2_CATEGORY_BROWSER) return out;
     for (const BrowserTest& t : browsers_) {
         if (t.pattern.matches(copy)) {
             out.brand = t.brand;

@@ -11,24 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "lv2dll.h"
 #include "string_pool.h"
 
 namespace lv2::classify {
-
-enum UserAgentCategory : std::int32_t {
-    kCategoryUnknown = 0,
-    kCategoryOther = 1,
-    kCategoryNone = 2,
-    kCategoryBrowser = 3,
-    kCategoryCount = 19,  // 0 to 18
-};
-
-enum BrowserBrand : std::int32_t {
-    kBrandUnknown = 0,
-    kBrandOther = 1,
-    kBrandMsie = 2,
-    kBrandCount = 8,  // 0 to 7
-};
 
 // Working-buffer limits: the lower-case copy that is classified, a version text, an
 // operating-system family or detail name (each without its terminator).
@@ -51,8 +37,8 @@ inline constexpr std::size_t kOsNameChars = 127;
 [[nodiscard]] std::string_view version_at(std::string_view text);
 
 struct AgentClass {
-    std::int32_t category = kCategoryUnknown;
-    std::int32_t brand = kBrandUnknown;
+    std::int32_t category = LV2_CATEGORY_UNKNOWN;
+    std::int32_t brand = LV2_BRAND_UNKNOWN;
     std::string version;
 };
 

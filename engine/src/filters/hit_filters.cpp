@@ -185,13 +185,6 @@ bool filter_matches(const Filter& f, const Visitor& v, const Hit& hit) {
     return true;
 }
 
-FilterList& list_instance() {
-    static FilterList list;
-    return list;
-}
-
-bool g_run_open = false;
-
 }  // namespace
 
 ParseOutcome parse_filter_text(std::string_view text) {
@@ -258,24 +251,6 @@ bool FilterList::hit_passes(const Visitor& visitor, const Hit& hit) const {
     for (; j < n; ++j)
         if (filter_matches(filters_[j], visitor, hit)) return false;
     return true;
-}
-
-FilterList& run_filters() {
-    return list_instance();
-}
-
-void open_run() {
-    list_instance().clear();
-    g_run_open = true;
-}
-
-void close_run() {
-    list_instance().clear();
-    g_run_open = false;
-}
-
-bool run_is_open() {
-    return g_run_open;
 }
 
 }  // namespace lv2::filters

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
+#include "visits/records.h"
 
 namespace lv2::filters {
 
@@ -57,9 +57,19 @@ struct ParseOutcome {
 // hit).
 [[nodiscard]] ParseOutcome parse_filter_text(std::string_view text);
 
-// The run's filters in the order they were added.
+// The run's filters in the order they were added, open for additions from Lv2_InitRun to
+// Lv2_UnInitRun.
 class FilterList {
 public:
+    void open_run() {
+        filters_.clear();
+        open_ = true;
+    }
+    void close_run() {
+        filters_.clear();
+        open_ = false;
+    }
+    [[nodiscard]] bool is_open() const { return open_; }
     void clear() { filters_.clear(); }
     void add(Filter filter) { filters_.push_back(std::move(filter)); }
     [[nodiscard]] bool empty() const { return filters_.empty(); }
@@ -72,12 +82,7 @@ public:
 private:
     [[nodiscard]] bool hit_passes(const Visitor& visitor, const Hit& hit) const;
     std::vector<Filter> filters_;
+    bool open_ = false;
 };
-
-// The engine's list: open from Lv2_InitRun to Lv2_UnInitRun.
-FilterList& run_filters();
-void open_run();
-void close_run();
-[[nodiscard]] bool run_is_open();
 
 }  // namespace lv2::filters

@@ -57,33 +57,18 @@ bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
 
 }  // namespace
 
-namespace {
-
-// Generations are unique for the whole program (never 0), so a URL cached by one table is
-// never taken for a slot of another.
-std::uint32_t next_url_generation() {
-    static std::uint32_t last = 0;
-    if (++last == 0) ++last;
-    return last;
-}
-
-}  // namespace
-
 void ContentFamily::init_all() {
     uninit_all();
 }
 
 void ContentFamily::uninit_all() {
     for (auto& t : tables_) t.clear();
-    for (auto& r : results_) r.clear();
-    for (auto& t : totals_) t.reset();
+    for (auto& l : lists_) l.clear();
     scripts_.clear();
-    script_results_.clear();
-    script_totals_.reset();
-    bandwidth_results_.clear();
-    bandwidth_totals_.reset();
+    scripts_list.clear();
+    bandwidth_list.clear();
     // A new generation makes every URL's cached slot stale at once.
-    url_generation_ = next_url_generation();
+    url_generation_ = url_generations_.next();
     url_slots_ = {};
     directory_index_ = {};
     directory_urls_ = {};
@@ -91,7 +76,7 @@ void ContentFamily::uninit_all() {
 }
 
 ContentEntry& ContentFamily::entry(std::int32_t slot, const UrlEntry* key) {
-    return tables_[slot].find_or_create(key, [](const UrlEntry* k) {
+    return tables_[static_cast<std::size_t>(slot)].find_or_create(key, [](const UrlEntry* k) {
         ContentEntry n;
         n.url = k;
         return n;
@@ -111,13 +96,13 @@ ContentEntry* ContentFamily::directory_entry(const UrlEntry* url, std::int32_t d
         dir = &directory_urls_.back();
         directory_index_.emplace(stored, dir);
     }
-    return &entry(kTopDirectories, dir);
+    return &entry(LV2_REPORT_TOP_DIRECTORIES, dir);
 }
 
 void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                               std::int32_t visit_number) {
-    if (!(skip_206 && hit.status == 206 && slot != kTopAttacks)) ++e.hits;
-    e.bytes += static_cast<std::int64_t>(hit.bytes);
+    if (!(skip_206 && hit.status == 206 && slot != LV2_REPORT_TOP_ATTACKS)) ++e.hits;
+    add_bytes(e.bytes, hit.bytes);
     if (e.last_visit != visit_number) {
         ++e.visits;
         e.last_visit = visit_number;
@@ -125,18 +110,18 @@ void ContentFamily::count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit
 }
 
 void ContentFamily::count_visit(const Visitor& visitor) {
-    const ReportSlots& table = slots();
-    const bool top_urls = table.enabled(kTopUrls);
-    const bool directories = table.enabled(kTopDirectories);
-    const bool scripts = table.enabled(kTopScripts);
+    const ReportSlots& table = slots_;
+    const bool top_urls = table.enabled(LV2_REPORT_TOP_URLS);
+    const bool directories = table.enabled(LV2_REPORT_TOP_DIRECTORIES);
+    const bool scripts = table.enabled(LV2_REPORT_TOP_SCRIPTS);
     bool any_type = false;
-    for (std::int32_t s = kTopOtherFiles; s <= kTopAttacks; ++s)
-        if (s != kTopScripts && table.enabled(s)) any_type = true;
+    for (std::int32_t s = LV2_REPORT_TOP_OTHER_FILES; s <= LV2_REPORT_TOP_ATTACKS; ++s)
+        if (s != LV2_REPORT_TOP_SCRIPTS && table.enabled(s)) any_type = true;
     if (!top_urls && !directories && !scripts && !any_type) return;
     const bool interactive = is_interactive_category(visitor.user_agent.category);
     const std::int32_t depth = table.options().directory_depth;
     const std::int32_t visit = visitor.visit_number;
-    if (url_generation_ == 0) url_generation_ = next_url_generation();
+    if (url_generation_ == 0) url_generation_ = url_generations_.next();
     // The counters of a visit's URLs sit in tables far apart: ask for the URLs' slots and the
     // entries they point at before counting, so those cache misses overlap.
     for (const Hit& hit : visitor.hits) {
@@ -155,12 +140,12 @@ void ContentFamily::count_visit(const Visitor& visitor) {
         }
         UrlSlots& u = url_slots_[hit.url->content_slot];
         if (top_urls) {
-            if (u.top == nullptr) u.top = &entry(kTopUrls, hit.url);
-            count_hit(*u.top, kTopUrls, hit, interactive, visit);
+            if (u.top == nullptr) u.top = &entry(LV2_REPORT_TOP_URLS, hit.url);
+            count_hit(*u.top, LV2_REPORT_TOP_URLS, hit, interactive, visit);
         }
         if (type >= 1 && type <= 10) {
             const std::int32_t slot = 4 + type;
-            if (slot == kTopScripts) {
+            if (slot == LV2_REPORT_TOP_SCRIPTS) {
                 if (scripts) {
                     ScriptEntry& e = scripts_.find_or_create(hit.url, [](const UrlEntry* k) {
                         ScriptEntry n;
@@ -173,7 +158,7 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                     } else {
                         ++e.bad;
                     }
-                    e.bytes += static_cast<std::int64_t>(hit.bytes);
+                    add_bytes(e.bytes, hit.bytes);
                 }
             } else if (table.enabled(slot)) {
                 if (u.type == nullptr) u.type = &entry(slot, hit.url);
@@ -186,68 +171,35 @@ void ContentFamily::count_visit(const Visitor& visitor) {
                 u.no_directory = u.directory == nullptr;
                 u.depth = depth;
             }
-            if (!u.no_directory) count_hit(*u.directory, kTopDirectories, hit, interactive, visit);
+            if (!u.no_directory)
+                count_hit(*u.directory, LV2_REPORT_TOP_DIRECTORIES, hit, interactive, visit);
         }
     }
 }
 
-bool ContentFamily::init_results(std::int32_t index) {
-    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return false;
-    totals_[index].reset();
-    results_[index].clear();
-    if (tables_[index].empty()) return false;
-    return results_[index].build(tables_[index].entries(), content_order);
+bool ContentFamily::is_top_content(std::int32_t index) {
+    return index >= LV2_REPORT_TOP_URLS && index <= LV2_REPORT_TOP_DIRECTORIES &&
+           index != LV2_REPORT_TOP_SCRIPTS;
 }
 
-const ContentEntry* ContentFamily::next(std::int32_t index) {
-    if (index < kTopUrls || index > kTopDirectories || index == kTopScripts) return nullptr;
-    const ContentEntry* e = results_[index].next();
-    if (e != nullptr) {
-        totals_[index].add(0, e->hits);
-        totals_[index].add(1, e->visits);
-        totals_[index].add(2, e->bytes);
-    }
-    return e;
+bool ContentFamily::init_results(std::int32_t index) {
+    if (!is_top_content(index)) return false;
+    ContentList& l = list(index);
+    l.clear();
+    if (tables_[static_cast<std::size_t>(index)].empty()) return false;
+    return l.build(tables_[static_cast<std::size_t>(index)].entries(), content_order);
 }
 
 bool ContentFamily::scripts_init_results() {
-    script_totals_.reset();
-    script_results_.clear();
+    scripts_list.clear();
     if (scripts_.empty()) return false;
-    return script_results_.build(scripts_.entries(), script_order);
-}
-
-const ScriptEntry* ContentFamily::scripts_next() {
-    const ScriptEntry* e = script_results_.next();
-    if (e != nullptr) {
-        script_totals_.add(0, e->hits);
-        script_totals_.add(1, e->good);
-        script_totals_.add(2, e->bad);
-        script_totals_.add(3, e->bytes);
-    }
-    return e;
+    return scripts_list.build(scripts_.entries(), script_order);
 }
 
 bool ContentFamily::bandwidth_init_results() {
-    bandwidth_totals_.reset();
-    bandwidth_results_.clear();
-    if (tables_[kTopUrls].empty()) return false;
-    return bandwidth_results_.build(tables_[kTopUrls].entries(), bandwidth_order);
-}
-
-const ContentEntry* ContentFamily::bandwidth_next() {
-    const ContentEntry* e = bandwidth_results_.next();
-    if (e != nullptr) {
-        bandwidth_totals_.add(0, e->hits);
-        bandwidth_totals_.add(1, e->visits);
-        bandwidth_totals_.add(2, e->bytes);
-    }
-    return e;
-}
-
-ContentFamily& content_family() {
-    static ContentFamily family;
-    return family;
+    bandwidth_list.clear();
+    if (tables_[LV2_REPORT_TOP_URLS].empty()) return false;
+    return bandwidth_list.build(tables_[LV2_REPORT_TOP_URLS].entries(), bandwidth_order);
 }
 
 }  // namespace lv2::reports

@@ -37,24 +37,37 @@ struct ScriptEntry {
     std::int64_t bytes = 0;
 };
 
+// The figures of a row that add up into its report's totals.
+[[nodiscard]] inline std::array<std::int64_t, 3> content_counts(const ContentEntry& e) {
+    return {e.hits, e.visits, e.bytes};
+}
+[[nodiscard]] inline std::array<std::int64_t, 4> script_counts(const ScriptEntry& e) {
+    return {e.hits, e.good, e.bad, e.bytes};
+}
+using ContentList = ResultList<ContentEntry, content_counts>;
+using ScriptList = ResultList<ScriptEntry, script_counts>;
+
 class ContentFamily final : public ReportFamily {
 public:
+    explicit ContentFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override;
     void count_visit(const Visitor& visitor) override;
 
-    // Top content results of index 4 to 15 (not 9).
+    // Whether the index is one of the top-content reports (Top URLs to Top Directories but Top
+    // Scripts, which has rows of its own).
+    [[nodiscard]] static bool is_top_content(std::int32_t index);
+    // The result list of a top-content report; false when the index is none or the report
+    // counted nothing.
     bool init_results(std::int32_t index);
-    const ContentEntry* next(std::int32_t index);
-    RunningTotals<3>& totals(std::int32_t index) { return totals_[index]; }
+    ContentList& list(std::int32_t index) { return lists_[static_cast<std::size_t>(index)]; }
 
     bool scripts_init_results();
-    const ScriptEntry* scripts_next();
-    RunningTotals<4>& scripts_totals() { return script_totals_; }
+    ScriptList scripts_list;
 
+    // Bandwidth By File: the Top URLs entries by bytes.
     bool bandwidth_init_results();
-    const ContentEntry* bandwidth_next();
-    RunningTotals<3>& bandwidth_totals() { return bandwidth_totals_; }
+    ContentList bandwidth_list;
 
     [[nodiscard]] std::size_t directory_key_count() const { return directory_urls_.size(); }
 
@@ -74,24 +87,19 @@ private:
     static void count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                           std::int32_t visit_number);
 
+    const ReportSlots& slots_;
     std::deque<UrlSlots> url_slots_;
     std::uint32_t url_generation_ = 0;  // of the URL slots above (UrlEntry::content_generation)
+    Generations url_generations_;
 
-    std::array<Table, 16> tables_;  // by slot; 0 to 3 and 9 stay empty
-    std::array<SortedResults<ContentEntry>, 16> results_;
-    std::array<RunningTotals<3>, 16> totals_;
+    std::array<Table, LV2_REPORT_TOP_DIRECTORIES + 1> tables_;  // by index; the others stay empty
+    std::array<ContentList, LV2_REPORT_TOP_DIRECTORIES + 1> lists_;
     CountedTable<const UrlEntry*, ScriptEntry> scripts_;
-    SortedResults<ScriptEntry> script_results_;
-    RunningTotals<4> script_totals_;
-    SortedResults<ContentEntry> bandwidth_results_;
-    RunningTotals<3> bandwidth_totals_;
     // Top Directories' keys: one interned text and URL entry per distinct directory.
     StringPool directory_texts_;
     absl::flat_hash_map<std::string_view, const UrlEntry*, TextHash, std::equal_to<>>
         directory_index_;
     std::deque<UrlEntry> directory_urls_;
 };
-
-ContentFamily& content_family();
 
 }  // namespace lv2::reports

@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
-#include "engine.h"
-#include "lv2dll.h"
-
 namespace lv2::reports {
 
-ReportSlots& slots() {
-    static ReportSlots table;
-    return table;
-}
-
 const char* report_identifier(std::int32_t index) {
-    return index >= 0 && index < kSlotCount ? kLv2ReportIds[index] : "";
+    return index >= 0 && index < LV2_REPORT_COUNT ? kLv2ReportIds[index] : "";
 }
 
 void Dispatcher::add(DispatchStep step, std::initializer_list<std::int32_t> slot_list,
@@ -25,7 +17,7 @@ void Dispatcher::add(DispatchStep step, std::initializer_list<std::int32_t> slot
 }
 
 void Dispatcher::init_all() {
-    slots().clear();
+    slots_.clear();
     for (Entry& e : entries_) e.family->init_all();
 }
 
@@ -34,18 +26,19 @@ void Dispatcher::uninit_all() {
 }
 
 bool Dispatcher::init_report(std::int32_t index, std::int32_t number, std::int32_t selected) {
-    if (index < 0 || index >= kSlotCount) return false;
-    ReportSlot& s = slots().slot(index);
+    if (index < 0 || index >= LV2_REPORT_COUNT) return false;
+    ReportSlot& s = slots_.slot(index);
     s.number = number;
     s.enabled = selected != 0 ? 1 : 0;
     if (s.enabled == 0) return true;
     // BandwidthByFile reads the TopUrls accumulator.
-    if (index == kBandwidthByFile) slots().slot(kTopUrls).enabled = 1;
+    if (index == LV2_REPORT_BANDWIDTH_BY_FILE) slots_.slot(LV2_REPORT_TOP_URLS).enabled = 1;
     // Path analysis, entry/exit/viewing-time pages and the 206 rule of the content reports read
     // the visit's agent category, so classification must run whatever else is chosen.
-    if (index == kPathAnalysis ||
-        (index >= kTopUrls && index <= kExitPages && index != kTopScripts))
-        Engine::instance().classify_flag = true;
+    if (index == LV2_REPORT_PATH_ANALYSIS ||
+        (index >= LV2_REPORT_TOP_URLS && index <= LV2_REPORT_EXIT_PAGES &&
+         index != LV2_REPORT_TOP_SCRIPTS))
+        needs_.classify = true;
     for (Entry& e : entries_) {
         if (std::find(e.slots.begin(), e.slots.end(), index) != e.slots.end())
             e.family->on_enable(index);
@@ -54,15 +47,15 @@ bool Dispatcher::init_report(std::int32_t index, std::int32_t number, std::int32
 }
 
 void Dispatcher::set_option(std::int32_t id, std::int32_t value) {
-    ReportOptions& o = slots().options();
+    ReportOptions& o = slots_.options();
     switch (id) {
-        case kOptDirectoryDepth:
+        case LV2_REPORT_OPT_DIRECTORY_DEPTH:
             if (value >= 0) o.directory_depth = value;
             break;
-        case kOptPathPages:
+        case LV2_REPORT_OPT_PATH_PAGES:
             if (value >= 0) o.path_pages = value;
             break;
-        case kOptClrAllBrands:
+        case LV2_REPORT_OPT_CLR_ALL_BRANDS:
             o.clr_all_brands = value != 0 ? 1 : 0;
             break;
         default:
@@ -71,28 +64,18 @@ void Dispatcher::set_option(std::int32_t id, std::int32_t value) {
 }
 
 void Dispatcher::count_visit(const Visitor& visitor) {
-    const ReportSlots& table = slots();
     for (Entry& e : entries_) {
         if (e.slots.empty()) {
             e.family->count_visit(visitor);
             continue;
         }
         for (std::int32_t s : e.slots) {
-            if (table.enabled(s)) {
+            if (slots_.enabled(s)) {
                 e.family->count_visit(visitor);
                 break;
             }
         }
     }
-}
-
-Dispatcher& dispatcher() {
-    static Dispatcher* d = [] {
-        static Dispatcher instance;
-        register_report_families(instance);
-        return &instance;
-    }();
-    return *d;
 }
 
 }  // namespace lv2::reports

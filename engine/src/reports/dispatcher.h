@@ -1,9 +1,9 @@
 // The report dispatcher: hands every reported visit to the accumulators of the enabled reports,
 // in a fixed order of steps, and runs each family's start, end and "enabling also" work.
 //
-// How a family plugs in: derive from ReportFamily, then add ONE line to
-// register_report_families() in families.cpp:
-//     d.add(DispatchStep::kSearch, {31, 32, 33, 34, 35, 36, 37}, search_family());
+// How a family plugs in: derive from ReportFamily, make it a member of ReportSet
+// (report_set.h), then add ONE line to ReportSet's constructor (report_set.cpp):
+//     dispatcher.add(DispatchStep::kSearch, {LV2_REPORT_SEARCH_PHRASES, ...}, search);
 // The dispatcher then
 //   - calls init_all() from Reports_InitAll (start of every run) and uninit_all() from
 //     Reports_UnInitAll (end of the run: free the family's tables there);
@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "hooks.h"
-#include "records.h"
 #include "reports/report_slots.h"
+#include "run_needs.h"
+#include "visits/records.h"
 
 namespace lv2::reports {
 
@@ -55,15 +56,17 @@ public:
 
 class Dispatcher final : public VisitAccumulator {
 public:
+    // Enabling a report that needs the agent's category sets needs.classify.
+    Dispatcher(ReportSlots& slots, RunNeeds& needs) : slots_(slots), needs_(needs) {}
     void add(DispatchStep step, std::initializer_list<std::int32_t> slots, ReportFamily& family);
 
     // Reports_InitAll / Reports_UnInitAll.
     void init_all();
     void uninit_all();
-    // Reports_InitReport: false for an index outside 0 to 60.
+    // Reports_InitReport: false for an index that is no LV2_REPORT_*.
     bool init_report(std::int32_t index, std::int32_t number, std::int32_t selected);
     // Report_SetOption_Long: stores a known option; always answers 0 to the caller.
-    static void set_option(std::int32_t id, std::int32_t value);
+    void set_option(std::int32_t id, std::int32_t value);
 
     void count_visit(const Visitor& visitor) override;
 
@@ -73,13 +76,9 @@ private:
         std::vector<std::int32_t> slots;
         ReportFamily* family;
     };
+    ReportSlots& slots_;
+    RunNeeds& needs_;
     std::vector<Entry> entries_;  // kept in step order
 };
-
-// The engine's one dispatcher, with every family registered.
-Dispatcher& dispatcher();
-
-// Adds every family's steps (families.cpp).
-void register_report_families(Dispatcher& d);
 
 }  // namespace lv2::reports

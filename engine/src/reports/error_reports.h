@@ -10,12 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "classify/search.h"
 #include "reports/dispatcher.h"
 #include "reports/results.h"
-
-namespace lv2::classify {
-struct SearchEngine;
-}
 
 namespace lv2::reports {
 
@@ -51,37 +48,67 @@ struct ScriptDetail {
     std::int64_t count = 0;
 };
 
+// The figures of a row that add up into its report's totals.
+[[nodiscard]] inline std::array<std::int64_t, 1> bad_url_counts(const BadUrl& e) {
+    return {e.hits};
+}
+[[nodiscard]] inline std::array<std::int64_t, 1> error_counts(const ErrorCode& e) {
+    return {e.count};
+}
+[[nodiscard]] inline std::array<std::int64_t, 1> script_error_counts(const ScriptError& e) {
+    return {e.hits};
+}
+[[nodiscard]] inline std::array<std::int64_t, 1> bad_referrer_counts(
+    const classify::SearchEngine& e) {
+    return {e.bad_referrer_hits};
+}
+
 class ErrorFamily final : public ReportFamily {
 public:
+    // Bad referrers from search engines are counted on the search family's engines.
+    ErrorFamily(const ReportSlots& slots, classify::SearchFamily& search)
+        : slots_(slots), search_(search) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
 
     CountedTable<const UrlEntry*, BadUrl> bad_urls;
-    SortedResults<BadUrl> bad_url_results;
-    std::int64_t bad_url_total = 0;
-
     std::map<std::int32_t, ErrorCode> errors;
-    std::vector<ErrorCode*> error_rows;
-    std::size_t error_cursor = 0;
-    std::int64_t error_total = 0;
-
     CountedTable<const UrlEntry*, ScriptError> script_errors;
-    SortedResults<ScriptError> script_results;
-    std::int64_t script_total = 0;
-    std::vector<ScriptDetail> detail_rows;
-    std::size_t detail_cursor = 0;
 
-    std::vector<classify::SearchEngine*> engine_rows;
-    std::size_t engine_cursor = 0;
-    std::int64_t engine_total = 0;
+    // Each report is a two-level list: after each outer row, its inner rows. Taking an outer
+    // row (next_*) makes its inner rows the current ones.
+    // Bad URLs by hits; inner rows: their referrers (next_text).
+    bool bad_url_init_results();
+    const BadUrl* next_bad_url();
+    ResultList<BadUrl, bad_url_counts> bad_url_list;
+    // Search engines by referrers that led to bad URLs; inner rows: those referrers (next_text).
+    bool bad_referrer_init_results();
+    const classify::SearchEngine* next_bad_referrer_engine();
+    ResultList<classify::SearchEngine, bad_referrer_counts> bad_referrer_list;
+    // Status codes by hits; inner rows: their URLs (next_text).
+    bool error_init_results();
+    const ErrorCode* next_error();
+    ResultList<ErrorCode, error_counts> error_list;
+    // Script URLs by hits; inner rows: query text and status (next_script_detail).
+    bool script_init_results();
+    const ScriptError* next_script_error();
+    ResultList<ScriptError, script_error_counts> script_list;
 
-    // The current sub-list of a text-count inner export (URLs, referrers).
-    std::vector<TextCount> sub_rows;
-    std::size_t sub_cursor = 0;
-    void set_sub_rows(std::vector<TextCount> rows);
+    // The current inner rows; nullptr past the last (the list is then emptied).
+    const TextCount* next_text();
+    const ScriptDetail* next_script_detail();
+
+private:
+    void set_texts(std::vector<TextCount> rows);
+
+    std::vector<TextCount> texts_;
+    std::size_t text_cursor_ = 0;
+    std::vector<ScriptDetail> details_;
+    std::size_t detail_cursor_ = 0;
+
+    const ReportSlots& slots_;
+    classify::SearchFamily& search_;
 };
-
-ErrorFamily& error_family();
 
 }  // namespace lv2::reports

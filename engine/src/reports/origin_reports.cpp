@@ -29,12 +29,51 @@ DomainKeys domain_keys(std::string_view h) {
 
 void ReferrerFamily::init_all() {
     table.clear();
-    referrer_results.clear();
-    originating_results.clear();
-    parasite_results.clear();
-    referrer_totals.reset();
-    originating_totals.reset();
-    parasite_totals.reset();
+    referrer_list.clear();
+    originating_list.clear();
+    parasite_list.clear();
+}
+
+namespace {
+
+// Referrer texts; empty for a missing one.
+std::string_view referrer_text(const ReferrerCounts& e) {
+    return e.referrer ? e.referrer->text : std::string_view{};
+}
+
+}  // namespace
+
+bool ReferrerFamily::referrer_init_results() {
+    return referrer_list.build(table.entries(),
+                               [](const ReferrerCounts& a, const ReferrerCounts& b) {
+                                   if (a.visits != b.visits) return a.visits > b.visits;
+                                   return text_less(referrer_text(a), referrer_text(b));
+                               });
+}
+
+bool ReferrerFamily::originating_init_results() {
+    return originating_list.build(table.entries(),
+                                  [](const ReferrerCounts& a, const ReferrerCounts& b) {
+                                      if (a.originating != b.originating)
+                                          return a.originating > b.originating;
+                                      return text_less(referrer_text(a), referrer_text(b));
+                                  });
+}
+
+bool ReferrerFamily::parasite_init_results() {
+    parasite_list.clear();
+    if (table.empty()) return false;
+    parasite_list.build_if(
+        table.entries(),
+        [](const ReferrerCounts& a, const ReferrerCounts& b) {
+            if (a.parasite_hits != b.parasite_hits) return a.parasite_hits > b.parasite_hits;
+            if (a.parasite_bytes != b.parasite_bytes) return a.parasite_bytes > b.parasite_bytes;
+            return text_less(referrer_text(a), referrer_text(b));
+        },
+        [](const ReferrerCounts& e) { return e.parasite_hits > 0; });
+    // InitResults answers 1 once anything was counted, even when no referrer brought a
+    // parasite hit.
+    return true;
 }
 
 void ReferrerFamily::count_visit(const Visitor& visitor) {
@@ -58,20 +97,19 @@ void ReferrerFamily::count_visit(const Visitor& visitor) {
         }
         if (number == 1) ++e.originating;
         const std::int32_t type = hit.url ? hit.url->content_type : 0;
-        if ((type == kContentImage || type == kContentMediaFile || type == kContentSupportFile) &&
+        if ((type == LV2_CONTENT_IMAGE || type == LV2_CONTENT_MEDIA_FILE ||
+             type == LV2_CONTENT_SUPPORT_FILE) &&
             !hit.referrer->text.empty()) {
             ++e.parasite_hits;
-            e.parasite_bytes += static_cast<std::int64_t>(hit.bytes);
+            add_bytes(e.parasite_bytes, hit.bytes);
         }
     }
 }
 
 void HostFamily::init_all() {
     for (auto& t : tables) t.clear();
-    host_results.clear();
-    host_totals.reset();
-    domain_results.clear();
-    domain_totals.reset();
+    host_list.clear();
+    domain_list.clear();
 }
 
 void HostFamily::count_visit(const Visitor& visitor) {
@@ -80,9 +118,10 @@ void HostFamily::count_visit(const Visitor& visitor) {
     const std::string_view host =
         visitor.has_dns_name ? std::string_view(visitor.dns_name) : visitor.ip_or_host;
     const DomainKeys keys = domain_keys(host);
-    const std::string_view key_of[4] = {host, keys.top, keys.primary, keys.secondary};
-    for (std::int32_t i = 0; i < 4; ++i) {
-        if (!slots().enabled(kVisitorDnsNames + i)) continue;
+    const std::array<std::string_view, kHostReports> key_of = {host, keys.top, keys.primary,
+                                                               keys.secondary};
+    for (std::size_t i = 0; i < kHostReports; ++i) {
+        if (!slots_.enabled(LV2_REPORT_VISITOR_DNS_NAMES + static_cast<std::int32_t>(i))) continue;
         HostEntry& e = tables[i].find_or_create(std::string(key_of[i]), [&](const std::string& k) {
             HostEntry n;
             n.key = k;
@@ -97,27 +136,22 @@ void HostFamily::count_visit(const Visitor& visitor) {
     }
 }
 
-bool HostFamily::init_results(std::int32_t index, SortedResults<HostEntry>& out,
-                              RunningTotals<2>& totals) {
-    totals.reset();
+bool HostFamily::domain_init_results(std::int32_t index) {
+    if (index < LV2_REPORT_TOP_LEVEL_DOMAINS || index > LV2_REPORT_SECONDARY_DOMAINS) {
+        domain_list.clear();
+        return false;
+    }
+    return init_results(index, domain_list);
+}
+
+bool HostFamily::init_results(std::int32_t index, HostList& out) {
     out.clear();
-    if (index < kVisitorDnsNames || index > kSecondaryDomains) return false;
-    auto& t = tables[index - kVisitorDnsNames];
+    auto& t = tables[static_cast<std::size_t>(index - LV2_REPORT_VISITOR_DNS_NAMES)];
     return out.build(t.entries(), [](const HostEntry& a, const HostEntry& b) {
         if (a.visits != b.visits) return a.visits > b.visits;
         if (a.hits != b.hits) return a.hits > b.hits;
         return text_less(a.key, b.key);
     });
-}
-
-ReferrerFamily& referrer_family() {
-    static ReferrerFamily family;
-    return family;
-}
-
-HostFamily& host_family() {
-    static HostFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

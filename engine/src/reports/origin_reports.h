@@ -2,6 +2,7 @@
 // visitor DNS names (24) and the three domain reports (25 to 27).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "reports/results.h"
 
 namespace lv2::reports {
+
+// Visitor DNS Names and the three domain reports.
+inline constexpr std::size_t kHostReports =
+    LV2_REPORT_SECONDARY_DOMAINS - LV2_REPORT_VISITOR_DNS_NAMES + 1;
 
 struct DomainKeys {
     std::string_view top, primary, secondary;
@@ -30,6 +35,21 @@ struct HostEntry {
     std::int64_t visits = 0, hits = 0;
 };
 
+// The figures of a row that add up into its report's totals.
+[[nodiscard]] inline std::array<std::int64_t, 2> referrer_counts(const ReferrerCounts& e) {
+    return {e.visits, e.hits};
+}
+[[nodiscard]] inline std::array<std::int64_t, 1> originating_counts(const ReferrerCounts& e) {
+    return {e.originating};
+}
+[[nodiscard]] inline std::array<std::int64_t, 2> parasite_counts(const ReferrerCounts& e) {
+    return {e.parasite_hits, e.parasite_bytes};
+}
+[[nodiscard]] inline std::array<std::int64_t, 2> host_counts(const HostEntry& e) {
+    return {e.visits, e.hits};
+}
+using HostList = ResultList<HostEntry, host_counts>;
+
 class ReferrerFamily final : public ReportFamily {
 public:
     void init_all() override;
@@ -37,26 +57,35 @@ public:
     void count_visit(const Visitor& visitor) override;
 
     CountedTable<const ReferrerEntry*, ReferrerCounts> table;
-    SortedResults<ReferrerCounts> referrer_results, originating_results, parasite_results;
-    RunningTotals<2> referrer_totals, originating_totals, parasite_totals;
+    // Referrers by visits, by originating visits, and the parasite pages by hits.
+    bool referrer_init_results();
+    ResultList<ReferrerCounts, referrer_counts> referrer_list;
+    bool originating_init_results();
+    ResultList<ReferrerCounts, originating_counts> originating_list;
+    bool parasite_init_results();
+    ResultList<ReferrerCounts, parasite_counts> parasite_list;
 };
 
 class HostFamily final : public ReportFamily {
 public:
+    explicit HostFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
 
-    // By report index 24 to 27 (0 to 3).
-    CountedTable<std::string, HostEntry> tables[4];
-    SortedResults<HostEntry> host_results;
-    RunningTotals<2> host_totals;
-    SortedResults<HostEntry> domain_results;
-    RunningTotals<2> domain_totals;
-    bool init_results(std::int32_t index, SortedResults<HostEntry>& out, RunningTotals<2>& totals);
-};
+    // By report, Visitor DNS Names to Secondary Domains.
+    std::array<CountedTable<std::string, HostEntry>, kHostReports> tables;
+    // Visitor DNS Names, and the domain report selected last.
+    bool host_init_results() { return init_results(LV2_REPORT_VISITOR_DNS_NAMES, host_list); }
+    HostList host_list;
+    // False (with no rows) for an index that is no domain report.
+    bool domain_init_results(std::int32_t index);
+    HostList domain_list;
 
-ReferrerFamily& referrer_family();
-HostFamily& host_family();
+private:
+    bool init_results(std::int32_t index, HostList& out);
+
+    const ReportSlots& slots_;
+};
 
 }  // namespace lv2::reports

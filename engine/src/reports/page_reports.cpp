@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "site_lists.h"
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace lv2::reports {
 
 bool is_navigation_hit(const Hit& hit) {
     if (!hit.is_kept || hit.url == nullptr) return false;
     const std::int32_t t = hit.url->content_type;
-    return t == kContentPage || t == kContentScript || t == kContentDownload;
+    return t == LV2_CONTENT_PAGE || t == LV2_CONTENT_SCRIPT || t == LV2_CONTENT_DOWNLOAD;
 }
 
 std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
@@ -27,25 +27,30 @@ std::int64_t viewing_median(std::vector<std::uint32_t>& times) {
 void PageFamily::init_all() {
     entry_pages.clear();
     exit_pages.clear();
-    entry_results.clear();
-    exit_results.clear();
-    entry_totals.reset();
-    exit_totals.reset();
+    entry_list.clear();
+    exit_list.clear();
     viewing.clear();
     viewing_stale_ = true;
-    longest_results.clear();
-    shortest_results.clear();
-    longest_totals.reset();
-    shortest_totals.reset();
+    longest_list.clear();
+    shortest_list.clear();
     path_index = {};
     paths = {};
-    path_generation_ = next_table_generation();
+    path_generation_ = path_generations_.next();
     path_pages_ = {};
     path_store_ = {};
-    path_results.clear();
-    path_totals.reset();
-    current_path = nullptr;
-    page_cursor = 0;
+    path_list.clear();
+    current_path_ = nullptr;
+    page_cursor_ = 0;
+}
+
+bool PageFamily::page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list) {
+    list.clear();
+    if (table.empty()) return false;
+    return list.build(table.entries(), [](const PageVisits& a, const PageVisits& b) {
+        if (a.visits != b.visits) return a.visits > b.visits;
+        return text_less(a.url ? a.url->text : std::string_view{},
+                         b.url ? b.url->text : std::string_view{});
+    });
 }
 
 namespace {
@@ -59,9 +64,9 @@ PageVisits make_page(const UrlEntry* url) {
 }  // namespace
 
 void PageFamily::count_visit(const Visitor& visitor) {
-    if (visitor.user_agent.category != kCategoryBrowser) return;
-    const ReportSlots& t = slots();
-    if (t.enabled(kEntryPages) || t.enabled(kExitPages)) {
+    if (visitor.user_agent.category != LV2_CATEGORY_BROWSER) return;
+    const ReportSlots& t = slots_;
+    if (t.enabled(LV2_REPORT_ENTRY_PAGES) || t.enabled(LV2_REPORT_EXIT_PAGES)) {
         const Hit* first = nullptr;
         const Hit* last = nullptr;
         for (const Hit& h : visitor.hits) {
@@ -69,18 +74,18 @@ void PageFamily::count_visit(const Visitor& visitor) {
             if (first == nullptr) first = &h;
             last = &h;
         }
-        if (first != nullptr && t.enabled(kEntryPages))
+        if (first != nullptr && t.enabled(LV2_REPORT_ENTRY_PAGES))
             ++entry_pages.find_or_create(first->url, make_page).visits;
-        if (last != nullptr && t.enabled(kExitPages))
+        if (last != nullptr && t.enabled(LV2_REPORT_EXIT_PAGES))
             ++exit_pages.find_or_create(last->url, make_page).visits;
     }
-    if (t.enabled(kPagesViewedLongest) || t.enabled(kPagesViewedShortest)) {
+    if (t.enabled(LV2_REPORT_PAGES_VIEWED_LONGEST) || t.enabled(LV2_REPORT_PAGES_VIEWED_SHORTEST)) {
         // A counted page waits for the next Page or Script hit, whatever that hit's filter
         // result and status; only one page can be waiting at a time.
         const Hit* waiting = nullptr;
         for (const Hit& h : visitor.hits) {
             const std::int32_t type = h.url ? h.url->content_type : 0;
-            if (type != kContentPage && type != kContentScript) continue;
+            if (type != LV2_CONTENT_PAGE && type != LV2_CONTENT_SCRIPT) continue;
             if (waiting != nullptr) {
                 ViewingEntry& e = viewing.find_or_create(
                     waiting->url,
@@ -98,11 +103,11 @@ void PageFamily::count_visit(const Visitor& visitor) {
                     static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, UINT32_MAX)));
                 waiting = nullptr;
             }
-            if (type == kContentPage && h.is_kept && h.status >= 200 && h.status <= 399)
+            if (type == LV2_CONTENT_PAGE && h.is_kept && h.status >= 200 && h.status <= 399)
                 waiting = &h;
         }
     }
-    if (t.enabled(kPathAnalysis)) {
+    if (t.enabled(LV2_REPORT_PATH_ANALYSIS)) {
         // The visit's pages (navigation hits, at most the option's count, at least the first)
         // in a buffer that is reused, so a known path costs no allocation.
         const std::size_t limit = static_cast<std::size_t>(std::max(t.options().path_pages, 1));
@@ -121,7 +126,7 @@ void PageFamily::count_visit(const Visitor& visitor) {
         } else {
             paths.push_back(PathEntry{store_path(path_scratch_), 0, probe.hash});
             p = &paths.back();
-            if (path_generation_ == 0) path_generation_ = next_table_generation();
+            if (path_generation_ == 0) path_generation_ = path_generations_.next();
             for (const UrlEntry* page : p->pages) {
                 if (page->path_rank.generation == path_generation_) continue;
                 page->path_rank.generation = path_generation_;
@@ -155,9 +160,7 @@ void PageFamily::rank_path_pages() {
 }
 
 bool PageFamily::viewing_init(bool longest) {
-    auto& totals = longest ? longest_totals : shortest_totals;
-    auto& results = longest ? longest_results : shortest_results;
-    totals.reset();
+    ViewingList& results = longest ? longest_list : shortest_list;
     results.clear();
     if (viewing.empty()) return false;
     // Both lists share the averages and medians; they change only when visits are counted.
@@ -184,9 +187,41 @@ bool PageFamily::viewing_init(bool longest) {
     });
 }
 
-PageFamily& page_family() {
-    static PageFamily family;
-    return family;
+bool PageFamily::path_init_results() {
+    path_list.clear();
+    current_path_ = nullptr;
+    page_cursor_ = 0;
+    if (paths.empty()) return false;
+    // Pages compare by their texts; equal ranks are the same page (texts are distinct).
+    rank_path_pages();
+    return path_list.build(paths, [](const PathEntry& a, const PathEntry& b) {
+        if (a.visits != b.visits) return a.visits > b.visits;
+        if (a.pages.size() != b.pages.size()) return a.pages.size() > b.pages.size();
+        for (std::size_t i = 0; i < a.pages.size(); ++i) {
+            const std::uint32_t ra = a.pages[i]->path_rank.index;
+            const std::uint32_t rb = b.pages[i]->path_rank.index;
+            if (ra != rb) return ra < rb;
+        }
+        return false;
+    });
+}
+
+const PathEntry* PageFamily::next_path() {
+    current_path_ = path_list.next();
+    page_cursor_ = 0;
+    return current_path_;
+}
+
+const UrlEntry* PageFamily::next_page() {
+    if (current_path_ == nullptr || page_cursor_ >= current_path_->pages.size()) return nullptr;
+    return current_path_->pages[page_cursor_++];
+}
+
+const UrlEntry* PageFamily::page_of_path(std::int32_t n) const {
+    if (current_path_ == nullptr || n < 1 ||
+        static_cast<std::size_t>(n) > current_path_->pages.size())
+        return nullptr;
+    return current_path_->pages[static_cast<std::size_t>(n) - 1];
 }
 
 }  // namespace lv2::reports

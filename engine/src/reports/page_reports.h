@@ -17,8 +17,6 @@
 
 namespace lv2::reports {
 
-inline constexpr std::int32_t kCategoryBrowser = 3;
-
 // Whether a hit is a navigation hit (Page, Script or Download, kept by the filters).
 [[nodiscard]] bool is_navigation_hit(const Hit& hit);
 
@@ -42,24 +40,39 @@ struct PathEntry {
     std::size_t hash = 0;  // of pages, kept so the index never hashes a stored path again
 };
 
+// The figures of a row that add up into its report's totals.
+[[nodiscard]] inline std::array<std::int64_t, 1> page_counts(const PageVisits& e) {
+    return {e.visits};
+}
+[[nodiscard]] inline std::array<std::int64_t, 2> viewing_counts(const ViewingEntry& e) {
+    return {e.page_views, e.seconds};
+}
+[[nodiscard]] inline std::array<std::int64_t, 1> path_counts(const PathEntry& e) {
+    return {e.visits};
+}
+using PageList = ResultList<PageVisits, page_counts>;
+using ViewingList = ResultList<ViewingEntry, viewing_counts>;
+using PathList = ResultList<PathEntry, path_counts>;
+
 // The median of viewing times (reordered in place): n odd the middle one, n even the mean of
 // the two middle ones (whole division); 0 for none.
 [[nodiscard]] std::int64_t viewing_median(std::vector<std::uint32_t>& times);
 
 class PageFamily final : public ReportFamily {
 public:
+    explicit PageFamily(const ReportSlots& slots) : slots_(slots) {}
     void init_all() override;
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
 
     CountedTable<const UrlEntry*, PageVisits> entry_pages, exit_pages;
-    SortedResults<PageVisits> entry_results, exit_results;
-    RunningTotals<1> entry_totals, exit_totals;
+    bool entry_init_results() { return page_init(entry_pages, entry_list); }
+    bool exit_init_results() { return page_init(exit_pages, exit_list); }
+    PageList entry_list, exit_list;
 
     CountedTable<const UrlEntry*, ViewingEntry> viewing;
-    SortedResults<ViewingEntry> longest_results, shortest_results;
-    RunningTotals<2> longest_totals, shortest_totals;
     bool viewing_init(bool longest);
+    ViewingList longest_list, shortest_list;
 
     // A path's pages and their hash. The index holds entry pointers (8 bytes a slot) and
     // compares the entries' own page lists; growing it reuses the kept hashes.
@@ -84,31 +97,36 @@ public:
     };
     std::deque<PathEntry> paths;
     absl::flat_hash_set<PathEntry*, PathKeyHash, PathKeyEq> path_index;
-    SortedResults<PathEntry> path_results;
-    RunningTotals<1> path_totals;
-    const PathEntry* current_path = nullptr;
-    std::size_t page_cursor = 0;
+    // Path analysis: the paths by visits, and after each path row its pages.
+    bool path_init_results();
+    // The next path (nullptr at the end); its pages become the current ones.
+    const PathEntry* next_path();
+    // The current path's next page (nullptr past its last), and its n-th page from 1.
+    const UrlEntry* next_page();
+    const UrlEntry* page_of_path(std::int32_t n) const;
+    PathList path_list;
 
 private:
+    static bool page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list);
+
+    const PathEntry* current_path_ = nullptr;
+    std::size_t page_cursor_ = 0;
     // Copies pages into the page store; the copy never moves.
     absl::Span<const UrlEntry* const> store_path(const std::vector<const UrlEntry*>& pages);
 
+    const ReportSlots& slots_;
     bool viewing_stale_ = true;  // averages and medians need working out again
     // The distinct pages of the stored paths (path_rank.generation marks them); ranking them by
     // text once lets the path order compare numbers instead of texts.
     std::uint32_t path_generation_ = 0;
+    Generations path_generations_;
     std::vector<const UrlEntry*> path_pages_;
-
-public:
     // Gives every page of the stored paths its rank by text (path_rank.index).
     void rank_path_pages();
 
-private:
     std::vector<const UrlEntry*> path_scratch_;
     // Blocks filled up to their reserved size only, so stored pages never move.
     std::vector<std::vector<const UrlEntry*>> path_store_;
 };
-
-PageFamily& page_family();
 
 }  // namespace lv2::reports

@@ -7,17 +7,31 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "counts.h"
 #include "platform/bstr.h"
 
 namespace lv2::reports {
 
-// A table generation never handed out before (never 0).
-[[nodiscard]] std::uint32_t next_table_generation();
+// A table's generations: each one new for that table (never 0), so a memo made before the table
+// was emptied never matches again.
+class Generations {
+public:
+    [[nodiscard]] std::uint32_t next() {
+        if (++last_ == 0) ++last_;
+        return last_;
+    }
+
+private:
+    std::uint32_t last_ = 0;
+};
 
 // Entries found or created by key; entries never move, so result lists can point at them.
 template <class Key, class Entry, class Hash = typename absl::flat_hash_map<Key, int>::hasher,
@@ -38,7 +52,7 @@ public:
     // so the next call for that record needs no hash lookup.
     template <class Make, class Memo>
     Entry& find_or_create(const Key& key, Make&& make, Memo& memo) {
-        if (generation_ == 0) generation_ = next_table_generation();
+        if (generation_ == 0) generation_ = generations_.next();
         if (memo.generation == generation_) return entries_[memo.index];
         Entry& e = find_or_create(key, make);
         memo.generation = generation_;
@@ -64,6 +78,7 @@ private:
     absl::flat_hash_map<Key, std::uint32_t, Hash, Eq> index_;  // key -> position in entries_
     std::deque<Entry> entries_;
     std::uint32_t generation_ = 0;
+    Generations generations_;
 };
 
 // A sorted list over a family's entries with its cursor. build() may run again: it re-sorts
@@ -82,10 +97,16 @@ public:
     }
     template <class Range, class Less, class Keep>
     bool build_if(Range& entries, Less less, Keep keep) {
-        rows_.clear();
-        cursor_ = 0;
+        std::vector<Entry*> rows;
         for (auto& e : entries)
-            if (keep(e)) rows_.push_back(&e);
+            if (keep(e)) rows.push_back(&e);
+        return build_rows(std::move(rows), less);
+    }
+    // The same over entries gathered by the caller.
+    template <class Less>
+    bool build_rows(std::vector<Entry*> rows, Less less) {
+        rows_ = std::move(rows);
+        cursor_ = 0;
         std::sort(rows_.begin(), rows_.end(),
                   [&](const Entry* a, const Entry* b) { return less(*a, *b); });
         return !rows_.empty();
@@ -103,22 +124,73 @@ private:
     std::size_t cursor_ = 0;
 };
 
-// Running sums of a family's read rows. `to_currency` multiplies them by 10000 in place and is
-// meant to be called once, after the last row; the sums are reset only by `reset` (InitResults).
+// A count as Currency (value x 10000), saturated.
+[[nodiscard]] inline std::int64_t currency(std::int64_t count) {
+    return platform::currency_from_count(count);
+}
+
+// Running sums of a family's read rows. `to_currency` converts them to Currency in place and is
+// meant to be called once, after the last row (a second call scales them again); the sums are
+// reset only by `reset` (InitResults).
 template <std::size_t N>
 struct RunningTotals {
     std::array<std::int64_t, N> sum{};
     void reset() { sum.fill(0); }
-    void add(std::size_t i, std::int64_t v) { sum[i] += v; }
+    void add(std::size_t i, std::int64_t v) { sum[i] = saturating_add(sum[i], v); }
     std::array<std::int64_t, N>& to_currency() {
-        for (auto& s : sum) s *= platform::kCurrencyScale;
+        for (auto& s : sum) s = currency(s);
         return sum;
     }
 };
 
-[[nodiscard]] inline std::int64_t currency(std::int64_t count) {
-    return count * platform::kCurrencyScale;
-}
+// A report's sorted rows with the running totals of the rows read so far: what InitResults
+// builds, NextResult walks and Totals reads. counts(entry) gives the entry's figures that add up
+// into the totals, in the totals' order (a std::array).
+template <class Entry, auto counts>
+class ResultList {
+public:
+    static constexpr std::size_t kTotals =
+        std::tuple_size_v<decltype(counts(std::declval<const Entry&>()))>;
+
+    // Sorts the entries into rows and restarts the cursor and the totals; true when there is a
+    // row.
+    template <class Range, class Less>
+    bool build(Range& entries, Less less) {
+        totals.reset();
+        return rows_.build(entries, less);
+    }
+    // The same for the entries keep(entry) accepts.
+    template <class Range, class Less, class Keep>
+    bool build_if(Range& entries, Less less, Keep keep) {
+        totals.reset();
+        return rows_.build_if(entries, less, keep);
+    }
+    // The same over entries gathered by the caller.
+    template <class Less>
+    bool build_rows(std::vector<Entry*> rows, Less less) {
+        totals.reset();
+        return rows_.build_rows(std::move(rows), less);
+    }
+    // No rows, zero totals.
+    void clear() {
+        rows_.clear();
+        totals.reset();
+    }
+    // The next row (nullptr at the end), added to the totals.
+    const Entry* next() {
+        const Entry* e = rows_.next();
+        if (e == nullptr) return nullptr;
+        const auto c = counts(*e);
+        for (std::size_t i = 0; i < kTotals; ++i) totals.add(i, c[i]);
+        return e;
+    }
+    [[nodiscard]] std::size_t size() const { return rows_.size(); }
+
+    RunningTotals<kTotals> totals;
+
+private:
+    SortedResults<Entry> rows_;
+};
 
 // A BSTR of the text; "-" for an empty text when dash_if_empty.
 [[nodiscard]] inline BSTR text_bstr(std::string_view text, bool dash_if_empty = false) {

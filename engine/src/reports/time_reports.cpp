@@ -1,8 +1,8 @@
 #include "reports/time_reports.h"
 
-#include "engine.h"
 #include "site_lists.h"
-#include "time_zone.h"
+#include "time_contexts.h"
+#include "visits/visits.h"
 
 namespace lv2::reports {
 
@@ -39,15 +39,6 @@ std::int32_t day_number_of(const BrokenDownTime& t) {
     return t.year * 366 + t.yday;
 }
 
-std::int64_t local_midnight(const BrokenDownTime& t) {
-    BrokenDownTime m;
-    m.year = t.year;
-    m.mon = t.mon;
-    m.mday = t.mday;
-    Engine& e = Engine::instance();
-    return e.tz.local()->local_to_utc(fields_to_seconds(m), -1);
-}
-
 std::int64_t last_hit_time(const Visitor& v) {
     std::int64_t last = 0;
     for (const Hit& h : v.hits) last = h.time;
@@ -57,6 +48,14 @@ std::int64_t last_hit_time(const Visitor& v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+std::int64_t TimeFamily::local_midnight(const BrokenDownTime& t) const {
+    BrokenDownTime m;
+    m.year = t.year;
+    m.mon = t.mon;
+    m.mday = t.mday;
+    return zones_.local()->local_to_utc(fields_to_seconds(m), -1);
+}
 
 void TimeFamily::init_all() {
     uninit_all();
@@ -80,12 +79,9 @@ void TimeFamily::uninit_all() {
     keep_per_day = false;
     totals_by_day.clear();
     visits_per_day.clear();
-    day_results.clear();
-    per_day_results.clear();
-    bandwidth_day_results.clear();
-    day_totals.reset();
-    per_day_totals.reset();
-    bandwidth_day_totals.reset();
+    day_list.clear();
+    visits_day_list.clear();
+    bandwidth_day_list.clear();
     summary = {};
 }
 
@@ -96,9 +92,9 @@ void TimeFamily::on_enable(std::int32_t index) {
 
 void TimeFamily::prepare() {
     clear_fixed_tables();
-    const ReportSlots& t = slots();
-    keep_per_day =
-        t.enabled(kVisitsPerDay) || t.enabled(kVisitDurations) || t.enabled(kBandwidthByDay);
+    const ReportSlots& t = slots_;
+    keep_per_day = t.enabled(LV2_REPORT_VISITS_PER_DAY) || t.enabled(LV2_REPORT_VISIT_DURATIONS) ||
+                   t.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
@@ -117,27 +113,28 @@ VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDow
 }
 
 void TimeFamily::count_visit(const Visitor& visitor) {
-    Engine& engine = Engine::instance();
-    const bool durations_slot = slots().enabled(kVisitDurations);
-    const bool bandwidth_day = slots().enabled(kBandwidthByDay);
+    ZoneCursor& local = zones_.local_cursor();
+    const bool durations_slot = slots_.enabled(LV2_REPORT_VISIT_DURATIONS);
+    const bool bandwidth_day = slots_.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
     bool first = true;
     std::int32_t previous_day = -1;
     DayTotals* day = nullptr;
     VisitsDay* per_day = nullptr;
-    std::int32_t bucket = 0;
+    std::size_t bucket = 0;
     std::int64_t last_time = 0;
     for (const Hit& h : visitor.hits) last_time = h.time;
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept) continue;
-        const BrokenDownTime t = engine.local_time_of(hit);
-        const std::int32_t w = t.wday < 0 || t.wday > 6 ? 0 : t.wday;
-        const std::int32_t hour = t.hour < 0 || t.hour > 23 ? 0 : t.hour;
+        BrokenDownTime t;
+        local.breakdown(hit.time, t);
+        const auto w = static_cast<std::size_t>(t.wday < 0 || t.wday > 6 ? 0 : t.wday);
+        const auto hour = static_cast<std::size_t>(t.hour < 0 || t.hour > 23 ? 0 : t.hour);
         const std::int32_t d = day_number_of(t);
-        const bool page = hit.url != nullptr && hit.url->content_type == kContentPage;
+        const bool page = hit.url != nullptr && hit.url->content_type == LV2_CONTENT_PAGE;
         ++dow_hits[w];
         ++dow_triple[w].hits;
         ++hour_triple[hour].hits;
-        hour_sent[hour] += static_cast<std::int64_t>(hit.bytes);
+        add_bytes(hour_sent[hour], hit.bytes);
         if (first || d != previous_day) day = &day_entry(d, t);
         ++day->hits;
         if (first) ++day->visits;
@@ -163,45 +160,67 @@ void TimeFamily::count_visit(const Visitor& visitor) {
                     // The visitor record carries the day it was last counted on across visits.
                     const_cast<Visitor&>(visitor).last_counted_day = per_day->day_number;
                 }
-                bucket = duration_bucket(duration);
+                bucket = static_cast<std::size_t>(duration_bucket(duration));
                 ++bucket_visits[bucket];
             }
         } else if (keep_per_day && (per_day == nullptr || per_day->day_number != d)) {
             per_day = &visits_day_entry(d, t);  // only when the day changes within the visit
         }
         if (page && durations_slot) ++bucket_page_views[bucket];
-        if (bandwidth_day && per_day != nullptr)
-            per_day->bytes_sent += static_cast<std::int64_t>(hit.bytes);
+        if (bandwidth_day && per_day != nullptr) add_bytes(per_day->bytes_sent, hit.bytes);
         first = false;
     }
 }
 
+namespace {
+
+// Rows by day number: date order.
+template <class Row>
+bool date_order(const Row& a, const Row& b) {
+    return a.first < b.first;
+}
+
+}  // namespace
+
+bool TimeFamily::day_init_results() {
+    return day_list.build(totals_by_day, date_order<DayTotalsRow>);
+}
+
+bool TimeFamily::visits_day_init_results() {
+    return visits_day_list.build(visits_per_day, date_order<VisitsDayRow>);
+}
+
+bool TimeFamily::bandwidth_day_init_results() {
+    return bandwidth_day_list.build(visits_per_day, date_order<VisitsDayRow>);
+}
+
 std::int32_t TimeFamily::visits_summary() {
     summary = {};
-    for (std::int32_t d = 1; d <= 5; ++d) {
+    // Monday to Friday, then Saturday and Sunday (days count from Sunday = 0).
+    for (std::size_t d = 1; d <= 5; ++d) {
         summary[1] += dow_hits[d];
         summary[2] += dow_visits[d];
         summary[3] += dow_visitors[d];
     }
-    for (std::int32_t d : {0, 6}) {
+    for (const std::size_t d : {std::size_t{0}, std::size_t{6}}) {
         summary[4] += dow_hits[d];
         summary[5] += dow_visits[d];
         summary[6] += dow_visitors[d];
     }
-    std::int32_t busiest = 0, slowest = 0;
-    for (std::int32_t d = 1; d < 7; ++d) {
+    std::size_t busiest = 0, slowest = 0;
+    for (std::size_t d = 1; d < dow_visits.size(); ++d) {
         if (dow_visits[d] > dow_visits[busiest]) busiest = d;
         if (dow_visits[d] < dow_visits[slowest]) slowest = d;
     }
-    summary[7] = busiest;
-    summary[8] = slowest;
+    summary[7] = static_cast<std::int64_t>(busiest);
+    summary[8] = static_cast<std::int64_t>(slowest);
     busiest = slowest = 0;
-    for (std::int32_t h = 1; h < 24; ++h) {
+    for (std::size_t h = 1; h < hour_visits.size(); ++h) {
         if (hour_visits[h] > hour_visits[busiest]) busiest = h;
         if (hour_visits[h] < hour_visits[slowest]) slowest = h;
     }
-    summary[9] = busiest;
-    summary[10] = slowest;
+    summary[9] = static_cast<std::int64_t>(busiest);
+    summary[10] = static_cast<std::int64_t>(slowest);
     const VisitsDay* most = nullptr;
     const VisitsDay* fewest = nullptr;
     for (const auto& [n, e] : visits_per_day) {
@@ -217,21 +236,14 @@ std::int32_t TimeFamily::visits_summary() {
     return 256;
 }
 
-TimeFamily& time_family() {
-    static TimeFamily family;
-    return family;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 void ContentTypeBytesFamily::init_all() {
     sent = {};
     received = {};
-    order = {};
-    order_sent = {};
-    order_received = {};
-    order_count = 0;
-    cursor = 0;
+    rows_ = {};
+    row_count_ = 0;
+    cursor_ = 0;
     totals.reset();
 }
 
@@ -239,38 +251,35 @@ void ContentTypeBytesFamily::count_visit(const Visitor& visitor) {
     for (const Hit& hit : visitor.hits) {
         if (!hit.is_kept || hit.url == nullptr) continue;
         const std::int32_t type = hit.url->content_type;
-        if (type < 0 || type > 11) continue;
-        sent[type] += static_cast<std::int64_t>(hit.bytes);
+        if (type < 0 || type > LV2_CONTENT_IGNORED) continue;
+        add_bytes(sent[static_cast<std::size_t>(type)], hit.bytes);
     }
 }
 
-void ContentTypeBytesFamily::init_results() {
+bool ContentTypeBytesFamily::init_results() {
     totals.reset();
-    for (std::int32_t t = 0; t < 12; ++t) {
+    for (std::size_t t = 0; t < sent.size(); ++t) {
         totals.add(0, received[t]);
         totals.add(1, sent[t]);
     }
-    order_count = 0;
-    cursor = 0;
-    while (order_count < 12) {
-        std::int32_t best = -1;
-        for (std::int32_t t = 0; t < 12; ++t) {
+    row_count_ = 0;
+    cursor_ = 0;
+    while (row_count_ < rows_.size()) {
+        std::size_t best = sent.size();
+        for (std::size_t t = 0; t < sent.size(); ++t) {
             if (sent[t] == 0 && received[t] == 0) continue;
-            if (best < 0 || sent[t] > sent[best]) best = t;
+            if (best == sent.size() || sent[t] > sent[best]) best = t;
         }
-        if (best < 0) break;
-        order[order_count] = best;
-        order_sent[order_count] = sent[best];
-        order_received[order_count] = received[best];
-        ++order_count;
+        if (best == sent.size()) break;
+        rows_[row_count_++] = {static_cast<std::int32_t>(best), received[best], sent[best]};
         sent[best] = 0;
         received[best] = 0;
     }
+    return true;
 }
 
-ContentTypeBytesFamily& content_type_bytes_family() {
-    static ContentTypeBytesFamily family;
-    return family;
+const ContentTypeBytes* ContentTypeBytesFamily::next() {
+    return cursor_ < row_count_ ? &rows_[cursor_++] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,11 +300,10 @@ void DurationFamily::count_visit(const Visitor& visitor) {
     ++histogram[duration];
 }
 
-void DurationFamily::summary_data_init() {
+void DurationFamily::summary_data_init(const Visits* visits) {
     items = {};
-    Engine& engine = Engine::instance();
-    if (engine.has_run()) {
-        for (const Visitor& v : engine.run().visits.visitors()) {
+    if (visits != nullptr) {
+        for (const Visitor& v : visits->visitors()) {
             if (v.state != kVisitorClosed || !v.is_reported) continue;
             ++items[1];
             if (v.visit_count <= 1) {
@@ -308,11 +316,6 @@ void DurationFamily::summary_data_init() {
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
     items[5] = histogram_median(
         std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()), visit_count);
-}
-
-DurationFamily& duration_family() {
-    static DurationFamily family;
-    return family;
 }
 
 }  // namespace lv2::reports

@@ -15,6 +15,11 @@
 #include "reports/dispatcher.h"
 #include "reports/results.h"
 
+namespace lv2 {
+class TimeContexts;
+class Visits;
+}  // namespace lv2
+
 namespace lv2::reports {
 
 struct DayTotals {
@@ -32,14 +37,37 @@ struct Triple {
     std::int64_t hits = 0, visits = 0, page_views = 0;
 };
 
+using DayTotalsRow = std::map<std::int32_t, DayTotals>::value_type;
+using VisitsDayRow = std::map<std::int32_t, VisitsDay>::value_type;
+
+// The figures of a row that add up into its report's totals.
+[[nodiscard]] inline std::array<std::int64_t, 3> day_counts(const DayTotalsRow& e) {
+    return {e.second.hits, e.second.visits, e.second.page_views};
+}
+[[nodiscard]] inline std::array<std::int64_t, 2> visits_day_counts(const VisitsDayRow& e) {
+    return {e.second.visits, e.second.visitors};
+}
+[[nodiscard]] inline std::array<std::int64_t, 2> bandwidth_day_counts(const VisitsDayRow& e) {
+    return {e.second.bytes_received, e.second.bytes_sent};
+}
+
+// A row of Bandwidth By Content Type.
+struct ContentTypeBytes {
+    std::int32_t content_type = 0;
+    std::int64_t received = 0;
+    std::int64_t sent = 0;
+};
+
 // The bucket of a visit duration: 0 under 1 second, else seconds / 60 + 1, at most 31.
 [[nodiscard]] std::int32_t duration_bucket(std::int64_t seconds);
 // The median of a histogram (duration -> visits) holding n visits; 0 when n is 0.
 [[nodiscard]] std::int64_t histogram_median(const std::map<std::int64_t, std::int32_t>& histogram,
                                             std::int64_t n);
 
+// Reads hit times in the engine's local zone.
 class TimeFamily final : public ReportFamily {
 public:
+    TimeFamily(const ReportSlots& slots, TimeContexts& zones) : slots_(slots), zones_(zones) {}
     void init_all() override;
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
@@ -61,18 +89,22 @@ public:
     std::map<std::int32_t, DayTotals> totals_by_day;  // by day number: date order
     std::map<std::int32_t, VisitsDay> visits_per_day;
 
-    SortedResults<std::map<std::int32_t, DayTotals>::value_type> day_results;
-    RunningTotals<3> day_totals;
-    SortedResults<std::map<std::int32_t, VisitsDay>::value_type> per_day_results;
-    RunningTotals<2> per_day_totals;
-    SortedResults<std::map<std::int32_t, VisitsDay>::value_type> bandwidth_day_results;
-    RunningTotals<2> bandwidth_day_totals;
+    // Totals By Day, Visits Per Day and Bandwidth By Day, in date order.
+    bool day_init_results();
+    ResultList<DayTotalsRow, day_counts> day_list;
+    bool visits_day_init_results();
+    ResultList<VisitsDayRow, visits_day_counts> visits_day_list;
+    bool bandwidth_day_init_results();
+    ResultList<VisitsDayRow, bandwidth_day_counts> bandwidth_day_list;
 
     // VisitsSummary figures (items 1 to 14), computed by visits_summary().
     std::array<std::int64_t, 15> summary{};
     std::int32_t visits_summary();
 
 private:
+    const ReportSlots& slots_;
+    TimeContexts& zones_;
+    [[nodiscard]] std::int64_t local_midnight(const BrokenDownTime& t) const;
     void prepare();
     // Empties the day-of-week, hour and duration tables.
     void clear_fixed_tables();
@@ -86,16 +118,20 @@ public:
     void uninit_all() override { init_all(); }
     void count_visit(const Visitor& visitor) override;
 
-    std::array<std::int64_t, 12> sent{};
-    std::array<std::int64_t, 12> received{};
-    // Sorted rows (content types), built once: the sort empties the table.
-    std::array<std::int32_t, 12> order{};
-    std::array<std::int64_t, 12> order_sent{};
-    std::array<std::int64_t, 12> order_received{};
-    std::int32_t order_count = 0;
-    std::int32_t cursor = 0;
+    // Bytes by content type (LV2_CONTENT_*; 0 for a URL without one).
+    std::array<std::int64_t, LV2_CONTENT_IGNORED + 1> sent{};
+    std::array<std::int64_t, LV2_CONTENT_IGNORED + 1> received{};
+    // Sorts the types with bytes into rows, most bytes sent first; built once per run, since
+    // the sort empties the table. The totals are those of every type, read or not. Answers true
+    // whatever it finds (InitResults answers 1 for an empty list too).
+    bool init_results();
+    const ContentTypeBytes* next();
     RunningTotals<2> totals;
-    void init_results();
+
+private:
+    std::array<ContentTypeBytes, LV2_CONTENT_IGNORED + 1> rows_{};
+    std::size_t row_count_ = 0;
+    std::size_t cursor_ = 0;
 };
 
 // Visit durations of every reported visit (SummaryData's average and median).
@@ -108,14 +144,11 @@ public:
     std::int64_t duration_sum = 0;
     std::int64_t visit_count = 0;
     absl::flat_hash_map<std::int64_t, std::int32_t> histogram;  // ordered when the median is taken
-    // SummaryData items 1 to 5, computed by summary_data_init().
+    // SummaryData items 1 to 5, computed by summary_data_init() from the run's visitors (none
+    // when there is no run).
     std::array<std::int64_t, 6> items{};
-    void summary_data_init();
+    void summary_data_init(const Visits* visits);
 };
-
-TimeFamily& time_family();
-ContentTypeBytesFamily& content_type_bytes_family();
-DurationFamily& duration_family();
 
 // The first kept hit of a visit and the time of its last hit, if any hit was kept.
 const Hit* first_kept_hit(const Visitor& visitor);

@@ -22,6 +22,7 @@
 #include "analyser/filters/cls_filter.h"
 #include "config_files.h"
 #include "lv2dll.h"
+#include "reports_run.h"
 
 namespace {
 
@@ -42,26 +43,16 @@ RunResult run_engine(const std::vector<std::string>& texts,
                      const std::function<void()>& before_reading = nullptr,
                      const char* log = "engine_end_to_end.log", int64_t lines = 8) {
     RunResult r;
-    EXPECT_EQ(Lv2Date_SetLocalZone("UTC"), 0);
-    Lv2_InitRun();
-    SetOption_Long(1, 0);
-    SetOption_Long(2, INT32_MAX);
-    FileTypes_Init();
-    FileTypes_Add(".htm", 2, 0);
-    FileTypes_Add(".gif", 3, 0);
-    for (const std::string& t : texts) r.accepted.push_back(Filters_AddFilter3(t.c_str()));
-    if (before_reading) before_reading();
-    EXPECT_EQ(SuperLog2_SetLogSetsCount(1), 1);
-    EXPECT_EQ(SuperLog2_AddLog(0, fixture(log).c_str(), 0, 0, 0), 1);
-    while (SuperLog2_ProcessSomeLines(100) == 1) {
-    }
-    Visitors_ExpireAll();
-    Lv2RunStats stats{};
-    EXPECT_EQ(Lv2_GetRunStats(&stats), 1);
+    const Lv2RunStats stats = reports_test::run_logs({fixture(log)}, [&] {
+        FileTypes_Init();
+        FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+        FileTypes_Add(".gif", LV2_CONTENT_IMAGE, 0);
+        for (const std::string& t : texts) r.accepted.push_back(Filters_AddFilter3(t.c_str()));
+        if (before_reading) before_reading();
+    });
     EXPECT_EQ(stats.hits, lines) << "the fixture was not read whole";
     r.kept_bytes = stats.bytes_reported;
     r.kept_hits = stats.hits_reported;
-    Lv2_UnInitRun();
     return r;
 }
 

@@ -8,6 +8,8 @@
   archives  gzip and zip logs give the figures of the plain logs; a truncated gzip file gives
             its lines before the fault and a warning; no pipe is left behind, also when a set
             ends before its compressed files are read
+  unopened  a log that is not there or is a folder is named on standard error, the other logs
+            are still read, and the exit status is 1
 
 Usage: driver_inputs_check.py LV2DRIVE FIXTURES_DIR CASE
 """
@@ -182,9 +184,24 @@ def check_archives():
     check(not left, f"pipes left behind: {left}")
 
 
+def check_unopened():
+    day20 = os.path.join(fixtures, "day20.log")
+    alone = figures("--no-reports", day20)
+    missing = os.path.join(work, "missing.log")
+    for unopened in (missing, work):
+        out = run("--json", "--no-reports", unopened, day20, expect_ok=False)
+        check(out.returncode == 1, f"{unopened}: exit {out.returncode}, not 1")
+        check(f"cannot open '{unopened}'".encode() in out.stderr, f"{unopened}: {out.stderr!r}")
+        data = json.loads(out.stdout or "{}")
+        check(data.get("hits") == alone.get("hits"), f"{unopened}: the readable log was not read")
+    dates = run("--dates", "--json", missing, day20, expect_ok=False)
+    check(dates.returncode == 1 and not json.loads(dates.stdout or "[{}]")[0].get("opened", True),
+          f"--dates: exit {dates.returncode} for a log that is not there")
+
+
 try:
     {"text": check_text, "window": check_window, "sets": check_sets,
-     "archives": check_archives}[case]()
+     "archives": check_archives, "unopened": check_unopened}[case]()
 finally:
     shutil.rmtree(work, ignore_errors=True)
 for f in failures:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "date_range.h"
+#include "logs/file_dating.h"
 #include "lv2dll.h"
 #include "test_files.h"
 
@@ -22,7 +22,7 @@ Range date(const std::string& path, int64_t size) {
     return r;
 }
 
-TEST(DateRange, NcsaUsesTheZoneSuffixAsTheParserDoes) {
+TEST(FileDating, NcsaUsesTheZoneSuffixAsTheParserDoes) {
     TempDir dir;
     std::string content;
     content +=
@@ -40,7 +40,7 @@ TEST(DateRange, NcsaUsesTheZoneSuffixAsTheParserDoes) {
     EXPECT_EQ(r.last, 971280000);  // 2000-10-11 16:00:00 UTC
 }
 
-TEST(DateRange, IisW3cIsUtc) {
+TEST(FileDating, IisW3cIsUtc) {
     TempDir dir;
     std::string content =
         "#Software: Microsoft Internet Information Services 5.0\n#Fields: date time c-ip "
@@ -53,7 +53,7 @@ TEST(DateRange, IisW3cIsUtc) {
     EXPECT_EQ(r.last, 1152790200);
 }
 
-TEST(DateRange, OneLineFileAndMissingFile) {
+TEST(FileDating, OneLineFileAndMissingFile) {
     TempDir dir;
     std::string content = "1.2.3.4 - - [10/Oct/2000:13:55:36 -0700] \"GET /a HTTP/1.0\" 200 1\n";
     Range r = date(dir.write("one.log", content), static_cast<int64_t>(content.size()));
@@ -68,7 +68,7 @@ TEST(DateRange, OneLineFileAndMissingFile) {
     EXPECT_EQ(empty.last, 0);
 }
 
-TEST(DateRange, LineShapes) {
+TEST(FileDating, LineShapes) {
     lv2::ZoneCursor utc;
     struct Case {
         const char* line;

@@ -1,4 +1,4 @@
-#include "tokenizer.h"
+#include "logs/tokenizer.h"
 
 #include "text_util.h"
 

@@ -1,4 +1,4 @@
-#include "log_reader.h"
+#include "logs/log_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ LogSet::~LogSet() {
 
 void LogSet::add_file(LogFileRecord record) {
     files_.push_back(std::move(record));
-    if (state_ == kSetEmpty) state_ = kSetReady;
+    if (state_ == LV2_SET_EMPTY) state_ = LV2_SET_ADDED;
 }
 
 void LogSet::close(std::int64_t* run_bytes) {
@@ -46,15 +46,15 @@ void LogSet::close(std::int64_t* run_bytes) {
 
 bool LogSet::open_next(RunStats* stats) {
     close(nullptr);
-    if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+    if (state_ == LV2_SET_EXHAUSTED || state_ == LV2_SET_EMPTY) return false;
     ++current_;
     if (current_ >= static_cast<int>(files_.size())) {
-        state_ = kSetExhausted;
+        state_ = LV2_SET_EXHAUSTED;
         release_buffers(stats);
         return false;
     }
-    state_ = kSetReading;
-    fd_ = ::open(files_[current_].path.c_str(), O_RDONLY | O_CLOEXEC);
+    state_ = LV2_SET_READING;
+    fd_ = ::open(current_file()->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         if (stats != nullptr) ++stats->files_failed;
         return false;
@@ -68,14 +68,15 @@ bool LogSet::open_next(RunStats* stats) {
 
 void LogSet::finish(RunStats* stats, std::int64_t* run_bytes) {
     close(run_bytes);
-    state_ = kSetExhausted;
+    state_ = LV2_SET_EXHAUSTED;
     release_buffers(stats);
 }
 
 void LogSet::size_buffer(RunStats* stats) {
     const std::size_t wanted = buffer_size_ == 0 ? kFirstReadBuffer : kReadBuffer;
     if (wanted == buffer_size_) return;
-    buffer_ = std::make_unique<char[]>(wanted);
+    // Left uninitialised: read() fills it and nothing past what it read is ever looked at.
+    buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
     if (stats != nullptr) {
         stats->read_buffer_bytes += static_cast<std::int64_t>(wanted - buffer_size_);
         stats->read_buffer_bytes_peak =
@@ -92,6 +93,7 @@ void LogSet::release_buffers(RunStats* stats) {
     std::string().swap(line_);
     line_data_ = nullptr;
     line_size_ = 0;
+    line_too_long_ = false;
     parsed.clear();
     scratch = LineScratch{};
 }
@@ -123,11 +125,12 @@ bool LogSet::refill(RunStats* stats, std::int64_t* run_bytes) {
 
 bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
     line_.clear();
+    line_too_long_ = false;
     for (;;) {
         if (pos_ >= end_) {
             if (refill(stats, run_bytes)) continue;
             if (!open_next(stats)) {
-                if (state_ == kSetExhausted || state_ == kSetEmpty) return false;
+                if (state_ == LV2_SET_EXHAUSTED || state_ == LV2_SET_EMPTY) return false;
             }
             continue;
         }
@@ -172,6 +175,7 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
     }
     line_data_ = line_.data();
     line_size_ = line_.size();
+    line_too_long_ = truncated;
     if (stats != nullptr) {
         ++stats->lines_read;
         if (truncated) ++stats->lines_truncated;
@@ -212,19 +216,22 @@ bool LogReader::add_log(int index, std::string_view path, std::int64_t size, std
 }
 
 bool LogReader::select_earliest() {
+    auto reading = [](const LogSet& s) {
+        return s.state() == LV2_SET_ADDED || s.state() == LV2_SET_READING;
+    };
     int best = -1;
     for (int i = 0; i < count(); ++i) {
-        std::int32_t st = sets_[i]->state();
-        if (st != kSetReady && st != kSetReading) continue;
-        if (best < 0 || sets_[i]->pending_time < sets_[best]->pending_time) best = i;
+        const LogSet& s = *set(i);
+        if (!reading(s)) continue;
+        if (best < 0 || s.pending_time < set(best)->pending_time) best = i;
     }
     current_ = best;
     if (best < 0) return false;
     switch_limit_ = INT64_MAX;
     for (int i = 0; i < count(); ++i) {
-        std::int32_t st = sets_[i]->state();
-        if (i == best || (st != kSetReady && st != kSetReading)) continue;
-        if (sets_[i]->pending_time < switch_limit_) switch_limit_ = sets_[i]->pending_time;
+        const LogSet& s = *set(i);
+        if (i == best || !reading(s)) continue;
+        if (s.pending_time < switch_limit_) switch_limit_ = s.pending_time;
     }
     return true;
 }
@@ -234,10 +241,17 @@ void LogReader::exhaust(LogSet& s, RunStats* stats) {
 }
 
 LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
-    clean_line(s.line_data(), s.line_size());
     RunStats& stats = *ctx.stats;
+    if (s.line_too_long()) {
+        // Almost always an attack probe; its cut-off status and bytes must not make a hit.
+        ++stats.skipped[LV2_SKIP_TOO_LONG];
+        s.pending_time = 0;
+        s.pending = LogSet::Pending::kNone;
+        return LineKind::kDropped;
+    }
+    clean_line(s.line_data(), s.line_size());
     if (s.line_size() == 0) {
-        ++stats.skipped[kSkipEmpty];
+        ++stats.skipped[LV2_SKIP_EMPTY];
         return LineKind::kDropped;
     }
     std::string_view text = s.line();
@@ -255,24 +269,31 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         directive = false;
     }
     if (directive) {
-        ++stats.skipped[kSkipDirective];
+        s.fields = CompiledLayout(s.layout);
+        ++stats.skipped[LV2_SKIP_DIRECTIVE];
         s.pending = LogSet::Pending::kDirective;
         return LineKind::kDirective;
     }
-    if (!s.layout.known && !detect_by_delimiters(text, s.layout)) {
-        ++stats.skipped[kSkipUnknownLayout];
-        return LineKind::kDropped;
+    if (!s.layout.known) {
+        if (!detect_by_delimiters(text, s.layout)) {
+            ++stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
+            return LineKind::kDropped;
+        }
+        s.fields = CompiledLayout(s.layout);
     }
-    ParseResult r = parse_line(s.line_data(), s.line_size(), s.layout, ctx.parse, s.scratch, s.parsed);
+    ParseResult r =
+        parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
-        static constexpr SkipReason kReasons[kParseResultCount] = {
-            kSkipEmpty, kSkipNoUrl, kSkipNoDate, kSkipBadDate, kSkipWrongService};
-        ++stats.skipped[kReasons[static_cast<int>(r)]];
+        static constexpr std::size_t kReasons[kParseResultCount] = {
+            LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE,
+            LV2_SKIP_WRONG_SERVICE};
+        ++stats.skipped[kReasons[static_cast<std::size_t>(r)]];
         s.pending_time = 0;
         s.pending = LogSet::Pending::kNone;
         return LineKind::kDropped;
     }
-    ++stats.lines_by_layout[static_cast<int>(s.layout.kind)];
+    ++stats.lines_by_layout[static_cast<std::size_t>(s.layout.kind)];
+    if (s.parsed.bad_bytes) ++stats.bad_bytes;
     s.pending_time = s.parsed.time;
     s.pending = LogSet::Pending::kData;
     s.pending_handed = false;
@@ -287,13 +308,13 @@ bool LogReader::hand_on(ReaderContext& ctx) {
         cur->pending_handed = true;
         std::int64_t t = cur->parsed.time;
         if (t < ctx.window_start) {
-            ++ctx.stats->skipped[kSkipBeforeWindow];
+            ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
             return true;
         }
         if (t > ctx.window_end) {
             // The rest of this set is later still. The set that takes the turn may hold a parsed
             // line that has not been handed on yet; it goes on now rather than being lost.
-            ++ctx.stats->skipped[kSkipAfterWindow];
+            ++ctx.stats->skipped[LV2_SKIP_AFTER_WINDOW];
             exhaust(*cur, ctx.stats);
             if (!select_earliest()) {
                 finished_ = true;

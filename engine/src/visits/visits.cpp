@@ -1,13 +1,14 @@
-#include "visits.h"
+#include "visits/visits.h"
 
 #include <algorithm>
 
+#include "counts.h"
 #include "text_util.h"
 
 namespace lv2 {
 
-bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
-                       const HashedText& url_key, const HashedText& referrer_key, Hit& hit) {
+bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
+                       const HashedText& referrer_key, Hit& hit) {
     std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
     UrlEntry* url = urls_.find(url_key);
     if (url == nullptr) {
@@ -15,9 +16,9 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
         url->url_type = site_.url_type(line.url, options.classify_options);
     }
     std::int32_t type =
-        line.url.empty() ? kContentOther : (by_method != 0 ? by_method : url->url_type);
-    if (type == kContentIgnored) {
-        ++stats_.skipped[kSkipIgnored];
+        line.url.empty() ? LV2_CONTENT_OTHER : (by_method != 0 ? by_method : url->url_type);
+    if (type == LV2_CONTENT_IGNORED) {
+        ++stats_.skipped[LV2_SKIP_IGNORED];
         return false;
     }
     if (url->content_type == 0) url->content_type = type;
@@ -51,7 +52,7 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options,
                                            : pair.name().substr(0, def.name.size()) == def.name;
                 if (!fits) continue;
                 // Registered and looked up exactly as the cookie gave it (name upper-cased).
-                (def.kind == 1 ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
+                (def.kind == LV2_TRACKER_USER ? hit.trackers->user : hit.trackers->other).push_back(pair.text);
                 break;
             }
         }
@@ -158,9 +159,9 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
     if (carried == 0) return;
     std::size_t registered = 0;
     for (const std::string& value : hit.trackers->user)
-        registered += user_trackers_.try_emplace(value, &v).second ? 1 : 0;
+        registered += user_trackers_.try_emplace(value, &v).second ? 1u : 0u;
     for (const std::string& value : hit.trackers->other)
-        registered += other_trackers_.try_emplace(value, &v).second ? 1 : 0;
+        registered += other_trackers_.try_emplace(value, &v).second ? 1u : 0u;
     if (registered != carried) return;
     unindex_visitor(v);
     v.track_key = ++last_track_key_;
@@ -181,8 +182,8 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     Hit hit;
     if (!build_hit(line, options, url_key, referrer_key, hit)) return;
     ++stats_.hits;
-    ++stats_.hits_by_status[status_slot(line.status)];
-    stats_.hit_bytes += static_cast<std::int64_t>(hit.bytes);
+    ++stats_.hits_by_status[static_cast<std::size_t>(status_slot(line.status))];
+    add_bytes(stats_.hit_bytes, hit.bytes);
     // The first hit sets both: 0 is a time like any other (and hits may come before 1970).
     if (stats_.hits == 1 || line.time < stats_.first_time) stats_.first_time = line.time;
     if (stats_.hits == 1 || line.time > stats_.last_time) stats_.last_time = line.time;
@@ -190,12 +191,13 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options) {
     std::string_view ip = line.ip_or_host;
     std::string_view agent = line.user_agent;
     Visitor* v = find_visitor(hit, visitor_lookup);
-    if (v == nullptr) v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
+    if (v == nullptr)
+        v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
 
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
         close_visit(*v, options);
     if (v->state == kVisitorClosed) start_visit(*v, ip, agent, line.time, options);
-    if (options.spam_check && hooks::is_spam_referrer(hit.referrer->text)) v->is_spam = true;
+    if (options.spam_check && hooks_.is_spam_referrer(hit.referrer->text)) v->is_spam = true;
 
     Hit& filed = v->hits.push_back(hit, pool_);
     if (++stats_.hits_held > stats_.hits_held_peak) stats_.hits_held_peak = stats_.hits_held;
@@ -286,9 +288,9 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
             __builtin_prefetch(h.url);
             __builtin_prefetch(h.referrer);
         }
-        if (options.classify) hooks::classify_user_agent(v.user_agent);
-        if (!v.has_dns_name) hooks::dns_name_of_visitor(v);
-        hooks::evaluate_filters(v);
+        if (options.classify) hooks_.classify_user_agent(v.user_agent);
+        if (!v.has_dns_name) hooks_.name_visitor(v);
+        hooks_.evaluate_filters(v);
         release_trackers(v);
         std::int32_t pruned = prune_redirects(v, options, pool_);
         stats_.redirects_pruned += pruned;
@@ -354,7 +356,7 @@ std::vector<const UrlEntry*> Visits::visit_pages(const Visitor& v, std::int32_t 
     for (const Hit& h : v.hits) {
         if (!h.is_kept) continue;
         std::int32_t t = h.url->content_type;
-        if (t != kContentPage && t != kContentScript && t != kContentDownload) continue;
+        if (t != LV2_CONTENT_PAGE && t != LV2_CONTENT_SCRIPT && t != LV2_CONTENT_DOWNLOAD) continue;
         pages.push_back(h.url);
         if (static_cast<std::int32_t>(pages.size()) >= std::max(limit, 1)) break;
     }
@@ -363,14 +365,14 @@ std::vector<const UrlEntry*> Visits::visit_pages(const Visitor& v, std::int32_t 
 
 const Hit* Visits::first_page_hit(const Visitor& v) {
     for (const Hit& h : v.hits)
-        if (h.url->content_type == kContentPage) return &h;
+        if (h.url->content_type == LV2_CONTENT_PAGE) return &h;
     return nullptr;
 }
 
 const Hit* Visits::last_page_hit(const Visitor& v) {
     const Hit* last = nullptr;
     for (const Hit& h : v.hits)
-        if (h.url->content_type == kContentPage) last = &h;
+        if (h.url->content_type == LV2_CONTENT_PAGE) last = &h;
     return last;
 }
 

@@ -1,4 +1,4 @@
-#include "line_parser.h"
+#include "logs/line_parser.h"
 
 #include <array>
 #include <cstring>
@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "counts.h"
+#include "logs/tokenizer.h"
 #include "text_util.h"
-#include "tokenizer.h"
 
 namespace lv2 {
 namespace {
@@ -153,7 +154,8 @@ void clean_line(char* line, std::size_t length) {
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
         __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
         const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(below));
-        const unsigned brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
+        const unsigned brackets =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
         // A lone "]" that is not the block's last byte changes nothing (the date column of
         // every common-format line has one).
         if (state == 0 && controls == 0 && (brackets & (brackets >> 1)) == 0 &&
@@ -274,8 +276,8 @@ bool default_page_at(std::string_view url, std::size_t at, std::size_t search_en
     return next == '/' || next == '?' || next == ';';
 }
 
-std::string_view without_default_page(std::string_view url, std::size_t at,
-                                       std::size_t length, LineScratch& scratch) {
+std::string_view without_default_page(std::string_view url, std::size_t at, std::size_t length,
+                                      LineScratch& scratch) {
     std::string& out = scratch.trimmed;
     out.assign(url.substr(0, at + 1));
     out.append(url.substr(at + length));
@@ -357,140 +359,300 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
     return url;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Column handlers
+
+// What the columns of one line have given so far.
+struct ParseState {
+    LogLine& out;
+    bool have_url = false;
+    bool have_date = false;
+    bool date_ok = true;
+    bool local_dates = false;  // the date columns are local time
+    bool local_w3c_dates = false;
+    std::int32_t seconds_behind = 0;
+    UrlSource url_source = UrlSource::kNone;
+    std::string_view query = {};
+};
+
+namespace {
+
+bool clf_date(std::string_view col, ParseState& st) {  // '1'
+    st.have_date = true;
+    if (!read_clf_date(col, st.out.local_time)) st.date_ok = false;
+    st.seconds_behind = clf_seconds_behind(col);
+    st.local_dates = false;
+    return true;
+}
+
+bool numeric_date(std::string_view col, ParseState& st) {  // '2'
+    st.have_date = true;
+    if (read_numeric_date(col, st.out.local_time) == 0) st.date_ok = false;
+    st.seconds_behind = 0;
+    st.local_dates = false;
+    return true;
+}
+
+bool w3c_date(std::string_view col, ParseState& st) {  // '3'
+    st.have_date = true;
+    if (!read_w3c_date(col, st.out.local_time)) st.date_ok = false;
+    st.seconds_behind = 0;
+    st.local_dates = st.local_w3c_dates;
+    return true;
+}
+
+bool local_date_and_time(std::string_view col, ParseState& st) {  // '4'
+    st.have_date = true;
+    const std::size_t p = read_numeric_date(col, st.out.local_time);
+    if (p == 0) {
+        st.date_ok = false;
+    } else {
+        (void)read_time_of_day(col.substr(p), st.out.local_time);
+    }
+    st.local_dates = true;
+    return true;
+}
+
+bool local_named_or_numeric_date(std::string_view col, ParseState& st) {  // '5'
+    st.have_date = true;
+    if (!col.empty() && is_alpha(col[0])) {
+        if (!read_named_date(col, st.out.local_time)) st.date_ok = false;
+    } else if (read_numeric_date(col, st.out.local_time) == 0) {
+        st.date_ok = false;
+    }
+    st.local_dates = true;
+    return true;
+}
+
+bool time_of_day(std::string_view col, ParseState& st) {  // '9'
+    (void)read_time_of_day(col, st.out.local_time);
+    return true;
+}
+
+bool user_agent(std::string_view col, ParseState& st) {  // 'a'
+    st.out.user_agent = col;
+    return true;
+}
+
+bool referrer(std::string_view col, ParseState& st) {  // 'f'
+    st.out.referrer = col;
+    return true;
+}
+
+bool client(std::string_view col, ParseState& st) {  // 'h'
+    st.out.ip_or_host = col;
+    return true;
+}
+
+bool server_address(std::string_view col, ParseState& st) {  // 'm'
+    st.out.server_address = col;
+    return true;
+}
+
+bool user_name(std::string_view col, ParseState& st) {  // 'w'
+    st.out.user_name = col;
+    return true;
+}
+
+bool cookie(std::string_view col, ParseState& st) {  // 'z'
+    st.out.cookie = col;
+    return true;
+}
+
+// The leading digits after blanks; past kMaxBytesField the column is broken (or hostile) and
+// counts as 0 bytes, marked so that the reader counts it. read_uint is exact up to far beyond
+// kMaxBytesField and stays beyond it for longer numbers, so one comparison tells.
+bool bytes(std::string_view col, ParseState& st) {  // 'c'
+    std::size_t p = 0;
+    while (p < col.size() && (col[p] == ' ' || col[p] == '\t')) ++p;
+    std::int64_t value = 0;
+    (void)read_uint(col, p, value);
+    if (static_cast<std::uint64_t>(value) > kMaxBytesField) {
+        st.out.bad_bytes = true;
+        return true;
+    }
+    st.out.bytes = static_cast<std::uint64_t>(value);
+    return true;
+}
+
+bool status(std::string_view col, ParseState& st) {  // 'r'
+    st.out.status = static_cast<std::int32_t>(leading_number(col) & 0x7fffffff);
+    return true;
+}
+
+// The status of a server that writes a word for it, when no number came before.
+bool status_word(std::string_view col, ParseState& st) {  // 'k'
+    if (st.out.status != 0) return true;
+    if (col.substr(0, 2) == "OK") {
+        st.out.status = 200;
+    } else if (col.substr(0, 2) == "PR") {
+        st.out.status = 403;
+    } else {
+        st.out.status = 404;
+    }
+    return true;
+}
+
+bool query(std::string_view col, ParseState& st) {  // 'e'
+    st.query = col;
+    return true;
+}
+
+// "METHOD URL PROTOCOL", or the URL alone.
+bool request(std::string_view col, ParseState& st) {  // 'q'
+    st.have_url = true;
+    st.url_source = UrlSource::kWhole;
+    const std::size_t sp = find_char(col, ' ');
+    if (sp == std::string_view::npos) {
+        st.out.url = col;
+        return true;
+    }
+    st.out.method = method_id(col.substr(0, sp));
+    const std::size_t sp2 = find_char(col, ' ', sp + 1);
+    st.out.url =
+        sp2 == std::string_view::npos ? col.substr(sp + 1) : col.substr(sp + 1, sp2 - sp - 1);
+    return true;
+}
+
+bool method(std::string_view col, ParseState& st) {  // 't'
+    st.out.method = method_id(col);
+    return true;
+}
+
+bool whole_url(std::string_view col, ParseState& st) {  // 'u'
+    st.have_url = true;
+    st.url_source = UrlSource::kWhole;
+    st.out.url = col;
+    return true;
+}
+
+bool url_stem(std::string_view col, ParseState& st) {  // 'x'
+    st.have_url = true;
+    st.url_source = UrlSource::kStem;
+    st.out.url = col;
+    return true;
+}
+
+// A W3SVC column names the web service; FTP and SMTP services write to the same logs.
+bool service(std::string_view col, ParseState&) {  // 'v'
+    return col.substr(0, 5) == "W3SVC";
+}
+
+bool ignored(std::string_view, ParseState&) {
+    return true;
+}
+
+struct FieldRow {
+    char letter;
+    FieldHandler handle;
+};
+
+// The field letters of the layouts (layout.cpp) and what their columns mean; a letter not listed
+// is a column the engine does not read.
+constexpr FieldRow kFields[] = {
+    {.letter = '1', .handle = clf_date},
+    {.letter = '2', .handle = numeric_date},
+    {.letter = '3', .handle = w3c_date},
+    {.letter = '4', .handle = local_date_and_time},
+    {.letter = '5', .handle = local_named_or_numeric_date},
+    {.letter = '9', .handle = time_of_day},
+    {.letter = 'a', .handle = user_agent},
+    {.letter = 'c', .handle = bytes},
+    {.letter = 'e', .handle = query},
+    {.letter = 'f', .handle = referrer},
+    {.letter = 'h', .handle = client},
+    {.letter = 'k', .handle = status_word},
+    {.letter = 'm', .handle = server_address},
+    {.letter = 'q', .handle = request},
+    {.letter = 'r', .handle = status},
+    {.letter = 't', .handle = method},
+    {.letter = 'u', .handle = whole_url},
+    {.letter = 'v', .handle = service},
+    {.letter = 'w', .handle = user_name},
+    {.letter = 'x', .handle = url_stem},
+    {.letter = 'z', .handle = cookie},
+};
+
+constexpr FieldHandler handler_of(char letter) {
+    for (const FieldRow& row : kFields)
+        if (row.letter == letter) return row.handle;
+    return ignored;
+}
+
+bool is_delimiter_letter(char letter) {
+    return letter == 'S' || letter == 'T' || letter == 'C';
+}
+
+// The handlers of the NCSA columns, called directly rather than through the steps: nearly every
+// log has this layout. Same handlers, same order, same stop at the end of the line.
+template <char Letter>
+inline constexpr FieldHandler kHandlerOf = handler_of(Letter);
+
+template <char... Letters>
+bool run_columns(Tokenizer& tok, ParseState& st) {
+    bool ok = true;
+    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next(), st))) && ...);
+    return ok;
+}
+
+bool run_ncsa_columns(Tokenizer& tok, ParseState& st) {
+    static_assert(kNcsaFormat == "Shmw1qrcfaz");
+    return run_columns<'h', 'm', 'w', '1', 'q', 'r', 'c', 'f', 'a', 'z'>(tok, st);
+}
+
+}  // namespace
+
+CompiledLayout::CompiledLayout(const Layout& layout)
+    : local_w3c_dates_(layout.local_dates),
+      url_encoded_agents_(layout.kind == LayoutKind::kW3cIis) {
+    steps_.reserve(layout.format.size());
+    std::string_view letters = layout.format;
+    // The leading delimiter letter is where the tokenizer starts, not a step of every line.
+    if (!letters.empty() && is_delimiter_letter(letters.front())) {
+        first_delimiter_ = letters.front();
+        letters.remove_prefix(1);
+    }
+    if (layout.format == kNcsaFormat) run_fixed_ = run_ncsa_columns;
+    for (char letter : letters) {
+        if (is_delimiter_letter(letter)) {
+            steps_.push_back({.handle = nullptr, .delimiter = letter});
+        } else {
+            steps_.push_back({.handle = handler_of(letter), .delimiter = 0});
+        }
+    }
+}
+
+bool CompiledLayout::run_columns(Tokenizer& tok, ParseState& st) const {
+    if (run_fixed_ != nullptr) return run_fixed_(tok, st);
+    for (const Step& step : steps_) {
+        if (tok.at_end()) break;
+        if (step.handle == nullptr) {
+            tok.set_delimiter(step.delimiter);
+            continue;
+        }
+        if (!step.handle(tok.next(), st)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
 ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
+                       const ParseOptions& options, LineScratch& scratch, LogLine& out) {
+    return parse_line(line, length, CompiledLayout(layout), options, scratch, out);
+}
+
+ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fields,
                        const ParseOptions& options, LineScratch& scratch, LogLine& out) {
     out.clear();
     const char* base = line;
-    std::string_view text(line, length);
-    Tokenizer tok(text, 'S');
-
-    bool have_url = false, have_date = false, date_ok = true, local_dates = false;
-    std::int32_t seconds_behind = 0;
-    UrlSource url_source = UrlSource::kNone;
-    std::string_view query;
-
-    for (char code : layout.format) {
-        if (tok.at_end()) break;
-        if (code == 'S' || code == 'T' || code == 'C') {
-            tok.set_delimiter(code);
-            continue;
-        }
-        std::string_view col = tok.next();
-        switch (code) {
-            case '1':
-                have_date = true;
-                if (!read_clf_date(col, out.local_time)) date_ok = false;
-                seconds_behind = clf_seconds_behind(col);
-                local_dates = false;
-                break;
-            case '2':
-                have_date = true;
-                if (read_numeric_date(col, out.local_time) == 0) date_ok = false;
-                seconds_behind = 0;
-                local_dates = false;
-                break;
-            case '3':
-                have_date = true;
-                if (!read_w3c_date(col, out.local_time)) date_ok = false;
-                seconds_behind = 0;
-                local_dates = layout.local_dates;
-                break;
-            case '4': {
-                have_date = true;
-                std::size_t p = read_numeric_date(col, out.local_time);
-                if (p == 0)
-                    date_ok = false;
-                else
-                    (void)read_time_of_day(col.substr(p), out.local_time);
-                local_dates = true;
-                break;
-            }
-            case '5':
-                have_date = true;
-                if (!col.empty() && is_alpha(col[0])) {
-                    if (!read_named_date(col, out.local_time)) date_ok = false;
-                } else if (read_numeric_date(col, out.local_time) == 0) {
-                    date_ok = false;
-                }
-                local_dates = true;
-                break;
-            case '9':
-                (void)read_time_of_day(col, out.local_time);
-                break;
-            case 'a':
-                out.user_agent = col;
-                break;
-            case 'f':
-                out.referrer = col;
-                break;
-            case 'h':
-                out.ip_or_host = col;
-                break;
-            case 'm':
-                out.server_address = col;
-                break;
-            case 'w':
-                out.user_name = col;
-                break;
-            case 'z':
-                out.cookie = col;
-                break;
-            case 'c':
-                out.bytes = static_cast<std::uint64_t>(leading_number(col));
-                break;
-            case 'r':
-                out.status = static_cast<std::int32_t>(leading_number(col) & 0x7fffffff);
-                break;
-            case 'k':
-                if (out.status == 0) {
-                    if (col.substr(0, 2) == "OK")
-                        out.status = 200;
-                    else if (col.substr(0, 2) == "PR")
-                        out.status = 403;
-                    else
-                        out.status = 404;
-                }
-                break;
-            case 'e':
-                query = col;
-                break;
-            case 'q': {
-                have_url = true;
-                url_source = UrlSource::kWhole;
-                std::size_t sp = find_char(col, ' ');
-                if (sp == std::string_view::npos) {
-                    out.url = col;
-                } else {
-                    out.method = method_id(col.substr(0, sp));
-                    std::size_t sp2 = find_char(col, ' ', sp + 1);
-                    out.url = sp2 == std::string_view::npos ? col.substr(sp + 1)
-                                                            : col.substr(sp + 1, sp2 - sp - 1);
-                }
-                break;
-            }
-            case 't':
-                out.method = method_id(col);
-                break;
-            case 'u':
-                have_url = true;
-                url_source = UrlSource::kWhole;
-                out.url = col;
-                break;
-            case 'x':
-                have_url = true;
-                url_source = UrlSource::kStem;
-                out.url = col;
-                break;
-            case 'v':
-                if (col.substr(0, 5) != "W3SVC") return ParseResult::kWrongService;
-                break;
-            default:
-                break;
-        }
-    }
-    if (!have_url) return ParseResult::kNoUrl;
-    if (!have_date) return ParseResult::kNoDate;
-    if (!date_ok) return ParseResult::kBadDate;
+    Tokenizer tok(std::string_view(line, length), fields.first_delimiter());
+    ParseState st{.out = out, .local_w3c_dates = fields.local_w3c_dates()};
+    if (!fields.run_columns(tok, st)) return ParseResult::kWrongService;
+    if (!st.have_url) return ParseResult::kNoUrl;
+    if (!st.have_date) return ParseResult::kNoDate;
+    if (!st.date_ok) return ParseResult::kBadDate;
 
     if (missing(out.referrer)) {
         out.referrer = "-";
@@ -501,26 +663,26 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
     if (missing(out.server_address)) out.server_address = {};
     if (missing(out.user_name)) out.user_name = {};
     if (missing(out.cookie)) out.cookie = {};
-    if (missing(query)) query = {};
+    std::string_view query = missing(st.query) ? std::string_view{} : st.query;
 
     std::int64_t wall = fields_to_seconds(out.local_time);
-    if (local_dates && options.local_zone != nullptr) {
+    if (st.local_dates && options.local_zone != nullptr) {
         out.time = options.local_zone->local_to_utc(wall);
     } else {
-        out.time = wall + seconds_behind;
+        out.time = wall + st.seconds_behind;
     }
     // Years 1900 to 9999 only: anything else is a broken column, not a request time.
     if (out.time < -2208988800LL || out.time >= 253402300800LL) return ParseResult::kBadDate;
 
     out.query = query;
     if (options.join_query) {
-        if (url_source == UrlSource::kStem && !query.empty()) {
+        if (st.url_source == UrlSource::kStem && !query.empty()) {
             scratch.joined.assign(out.url);
             scratch.joined.push_back('?');
             scratch.joined.append(query);
             out.url = scratch.joined;
         }
-    } else if (url_source == UrlSource::kWhole) {
+    } else if (st.url_source == UrlSource::kWhole) {
         out.url = out.url.substr(0, find_either(out.url.data(), out.url.size(), '?', '"'));
     }
     if (options.trim_default_pages && options.default_pages != nullptr &&
@@ -530,7 +692,7 @@ ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                                           options.default_page_filter, scratch)
                       : trim_default_page(out.url, *options.default_pages, scratch);
     }
-    if (layout.kind == LayoutKind::kW3cIis && out.user_agent != "-") {
+    if (fields.url_encoded_agents() && out.user_agent != "-") {
         char* p = mutable_at(line, out.user_agent, base);
         out.user_agent = std::string_view(p, url_decode_in_place(p, out.user_agent.size()));
     }

@@ -1,4 +1,4 @@
-#include "date_range.h"
+#include "logs/file_dating.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string>
 
-#include "layout.h"
-#include "line_parser.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
+#include "logs/tokenizer.h"
 #include "text_util.h"
-#include "tokenizer.h"
 
 namespace lv2 {
 namespace {
@@ -181,7 +181,7 @@ LineDate date_of_line(std::string_view line, ZoneDecision decision, ZoneCursor& 
     BrokenDownTime tm;
     bool date_found = false;
     TripleState triple;
-    enum class Zone { kNone, kClf, kLocal } zone = Zone::kNone;
+    enum class Suffix { kNone, kClf, kLocal } zone = Suffix::kNone;
     std::int32_t behind = 0;
     std::int64_t timestamp = -1;
     while (!tok.at_end()) {
@@ -203,7 +203,7 @@ LineDate date_of_line(std::string_view line, ZoneDecision decision, ZoneCursor& 
         }
         if (shape == "n/a/n:n:n:n -n" || shape == "n/a/n:n:n:n +n" || shape == "n/a/n:n:n:n n") {
             if (read_clf_date(col, tm)) {
-                zone = Zone::kClf;
+                zone = Suffix::kClf;
                 behind = clf_seconds_behind(col);
                 date_found = true;
                 break;
@@ -213,7 +213,7 @@ LineDate date_of_line(std::string_view line, ZoneDecision decision, ZoneCursor& 
         if (shape == "n/n/n n:n:n") {
             std::size_t p = read_numeric_date(col, tm);
             (void)read_time_of_day(col.substr(p), tm);
-            zone = Zone::kLocal;
+            zone = Suffix::kLocal;
             date_found = true;
             break;
         }
@@ -231,10 +231,10 @@ LineDate date_of_line(std::string_view line, ZoneDecision decision, ZoneCursor& 
     }
     if (!date_found) return out;
     std::int64_t wall = fields_to_seconds(tm);
-    if (zone == Zone::kClf) {
+    if (zone == Suffix::kClf) {
         // The log's own zone suffix, as the line parser reads it.
         out.time = wall + behind;
-    } else if (decision == ZoneDecision::kOwnZone && zone != Zone::kLocal) {
+    } else if (decision == ZoneDecision::kOwnZone && zone != Suffix::kLocal) {
         out.time = wall;
     } else {
         out.time = local.local_to_utc(wall);

@@ -8,15 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "layout.h"
+#include "logs/layout.h"
 #include "time_zone.h"
 
 namespace lv2 {
 
-inline constexpr std::int32_t kMethodGet = 2;
-
 // The engine's numbers of request methods; unknown or overlong methods give fallback.
-[[nodiscard]] std::int32_t method_id(std::string_view method, std::int32_t fallback = kMethodGet);
+[[nodiscard]] std::int32_t method_id(std::string_view method,
+                                     std::int32_t fallback = LV2_METHOD_GET);
 
 enum class UrlSource : std::uint8_t { kNone, kStem, kWhole };
 
@@ -26,14 +25,15 @@ struct LogLine {
     std::int64_t time = 0;
     std::string_view url;
     std::int32_t status = 0;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // at most kMaxBytesField
     std::string_view referrer;
     std::string_view user_agent;
     std::string_view server_address;
     std::string_view user_name;
     std::string_view query;  // empty when the line has none
-    std::int32_t method = kMethodGet;
+    std::int32_t method = LV2_METHOD_GET;
     std::string_view cookie;
+    bool bad_bytes = false;  // the bytes column was past kMaxBytesField and is read as 0
 
     // Back to a fresh line's values, field by field (every line does this; assigning a whole
     // new LogLine compiles to "rep stos", which is slow to start). A new field goes here too.
@@ -50,8 +50,9 @@ struct LogLine {
         server_address = {};
         user_name = {};
         query = {};
-        method = kMethodGet;
+        method = LV2_METHOD_GET;
         cookie = {};
+        bad_bytes = false;
     }
 };
 
@@ -79,7 +80,7 @@ struct ParseOptions {
     bool trim_default_pages = true;  // option 14
     const std::vector<std::string>* default_pages = nullptr;
     DefaultPageFilter default_page_filter;  // of *default_pages
-    ZoneCursor* local_zone = nullptr;  // for dates the log writes in local time
+    ZoneCursor* local_zone = nullptr;       // for dates the log writes in local time
 };
 
 // Buffers a set keeps from line to line (its pending line points into them).
@@ -92,7 +93,46 @@ struct LineScratch {
 // broken up as "}}>" so that no text can end a CDATA section of the report XML.
 void clean_line(char* line, std::size_t length);
 
+struct ParseState;
+class Tokenizer;
+// What one column means: fills the line's fields from the column; false when the line must be
+// skipped as a request of another service.
+using FieldHandler = bool (*)(std::string_view column, ParseState& state);
+
+// A layout compiled once into the handlers of its columns, so that reading a line runs one
+// handler per column instead of deciding per line what each field letter means.
+class CompiledLayout {
+public:
+    CompiledLayout() = default;
+    explicit CompiledLayout(const Layout& layout);
+
+    [[nodiscard]] char first_delimiter() const { return first_delimiter_; }
+    [[nodiscard]] bool local_w3c_dates() const { return local_w3c_dates_; }
+    [[nodiscard]] bool url_encoded_agents() const { return url_encoded_agents_; }
+    // Runs the column handlers over the line's columns until the line or the layout ends; false
+    // when a handler refuses the line.
+    [[nodiscard]] bool run_columns(Tokenizer& tok, ParseState& st) const;
+
+private:
+    // A column handler, or a change of the column splitter (handler null).
+    struct Step {
+        FieldHandler handle = nullptr;
+        char delimiter = 'S';
+    };
+
+    // The NCSA layout's handlers in one function, or null for the steps.
+    bool (*run_fixed_)(Tokenizer&, ParseState&) = nullptr;
+    char first_delimiter_ = 'S';  // the splitter of the line's first column
+    std::vector<Step> steps_;
+    bool local_w3c_dates_ = false;     // W3C dates ("3") are local time (H-Sphere)
+    bool url_encoded_agents_ = false;  // W3C (IIS) writes agents URL-encoded
+};
+
 // Parses the line (mutable: some columns are decoded or trimmed in place).
+[[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fields,
+                                     const ParseOptions& options, LineScratch& scratch,
+                                     LogLine& out);
+// The same for a layout compiled for this one line (tests and tools).
 [[nodiscard]] ParseResult parse_line(char* line, std::size_t length, const Layout& layout,
                                      const ParseOptions& options, LineScratch& scratch,
                                      LogLine& out);

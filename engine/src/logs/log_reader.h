@@ -9,30 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
-#include "line_parser.h"
+#include "logs/layout.h"
+#include "logs/line_parser.h"
 #include "run_stats.h"
-#include "visits.h"
+#include "visits/visits.h"
 
 namespace lv2 {
 
 inline constexpr int kMaxLogSets = 1024;
 // The longest path the kernel opens (PATH_MAX counts the terminating NUL).
 inline constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
-// Lines are read whole up to this many bytes; longer ones are cut there and parsed.
+// Lines are read whole up to this many bytes. A longer one has lost the columns past the cut (its
+// status and bytes among them): it is skipped and counted as too long, never parsed.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 // A set reads its files through a buffer of this size. Its first read is smaller: every set
 // reads its first line before the merge can order the sets, and a set that then waits for its
 // turn (one set per day of logs, say) should hold little while it waits.
 inline constexpr std::size_t kReadBuffer = 256 * 1024;
 inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
-
-enum LogSetState : std::int32_t {
-    kSetEmpty = 0,
-    kSetReady = 1,
-    kSetReading = 2,
-    kSetExhausted = 3
-};
 
 struct LogFileRecord {
     std::string path;
@@ -81,8 +75,9 @@ public:
     [[nodiscard]] std::int32_t state() const { return state_; }
     [[nodiscard]] const std::vector<LogFileRecord>& files() const { return files_; }
     [[nodiscard]] const LogFileRecord* current_file() const {
-        return current_ >= 0 && current_ < static_cast<int>(files_.size()) ? &files_[current_]
-                                                                           : nullptr;
+        return current_ >= 0 && current_ < static_cast<int>(files_.size())
+                   ? &files_[static_cast<std::size_t>(current_)]
+                   : nullptr;
     }
     [[nodiscard]] std::int64_t bytes_read() const { return bytes_read_; }
     // Bytes of the read buffer the set holds now (0 before its first read and once exhausted).
@@ -93,8 +88,11 @@ public:
     [[nodiscard]] char* line_data() const { return line_data_; }
     [[nodiscard]] std::size_t line_size() const { return line_size_; }
     [[nodiscard]] std::string_view line() const { return {line_data_, line_size_}; }
+    // Whether the line read last was longer than kMaxLineLength (line() holds its start).
+    [[nodiscard]] bool line_too_long() const { return line_too_long_; }
 
     Layout layout;
+    CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
     LineScratch scratch;
     LogLine parsed;
     std::int64_t pending_time = 0;
@@ -108,7 +106,7 @@ private:
     void size_buffer(RunStats* stats);
     void release_buffers(RunStats* stats);
 
-    std::int32_t state_ = kSetEmpty;
+    std::int32_t state_ = LV2_SET_EMPTY;
     std::vector<LogFileRecord> files_;
     int current_ = -1;
     int fd_ = -1;
@@ -121,6 +119,7 @@ private:
     std::string line_;
     char* line_data_ = nullptr;
     std::size_t line_size_ = 0;
+    bool line_too_long_ = false;
 };
 
 class LogReader {
@@ -137,7 +136,8 @@ public:
     [[nodiscard]] int current_index() const { return current_; }
     [[nodiscard]] int count() const { return static_cast<int>(sets_.size()); }
     [[nodiscard]] LogSet* set(int index) {
-        return index >= 0 && index < count() ? sets_[index].get() : nullptr;
+        return index >= 0 && index < count() ? sets_[static_cast<std::size_t>(index)].get()
+                                             : nullptr;
     }
     std::int64_t* bytes_counter() { return &bytes_analyzed_; }
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "hooks.h"
-#include "line_parser.h"
-#include "records.h"
+#include "logs/line_parser.h"
 #include "run_stats.h"
 #include "site_lists.h"
 #include "string_pool.h"
+#include "visits/records.h"
 
 namespace lv2 {
 
@@ -40,7 +40,8 @@ struct VisitOptions {
 
 class Visits {
 public:
-    Visits(const SiteLists& site, RunStats& stats) : site_(site), stats_(stats) {}
+    Visits(const SiteLists& site, RunStats& stats, VisitHooks& hooks)
+        : site_(site), stats_(stats), hooks_(hooks) {}
 
     // Builds the hit of an accepted line and files it with its visitor.
     void process_line(const LogLine& line, const VisitOptions& options);
@@ -78,7 +79,9 @@ private:
         std::string_view ip;
         std::string_view agent;
         std::int32_t track;
-        bool operator==(const Key& o) const { return track == o.track && ip == o.ip && agent == o.agent; }
+        bool operator==(const Key& o) const {
+            return track == o.track && ip == o.ip && agent == o.agent;
+        }
     };
     // The index holds visitor pointers (8 bytes a slot) and hashes and compares the visitors'
     // own keys; lookups with a line's texts need no visitor.
@@ -93,13 +96,16 @@ private:
         std::size_t operator()(const Key& k) const {
             std::uint64_t h = XXH3_64bits_withSeed(k.agent.data(), k.agent.size(),
                                                    XXH3_64bits(k.ip.data(), k.ip.size()));
-            return static_cast<std::size_t>(h ^ (static_cast<std::uint64_t>(k.track) * 0x9E3779B97F4A7C15ULL));
+            return static_cast<std::size_t>(
+                h ^ (static_cast<std::uint64_t>(k.track) * std::uint64_t{0x9E3779B97F4A7C15}));
         }
         std::size_t operator()(const Visitor* v) const { return (*this)(key_of(*v)); }
     };
     struct KeyEq {
         using is_transparent = void;
-        bool operator()(const Visitor* a, const Visitor* b) const { return key_of(*a) == key_of(*b); }
+        bool operator()(const Visitor* a, const Visitor* b) const {
+            return key_of(*a) == key_of(*b);
+        }
         bool operator()(const Key& k, const Visitor* v) const { return k == key_of(*v); }
         bool operator()(const Visitor* v, const Key& k) const { return k == key_of(*v); }
         bool operator()(const HashedKey& k, const Visitor* v) const { return k.key == key_of(*v); }
@@ -126,9 +132,7 @@ private:
     void close_visit(Visitor& v, const VisitOptions& options);
     void expire_before(std::int64_t time, const VisitOptions& options);
     void index_timeout(Visitor& v);
-    static Key key_of(const Visitor& v) {
-        return {v.ip_or_host, v.user_agent.text, v.track_key};
-    }
+    static Key key_of(const Visitor& v) { return {v.ip_or_host, v.user_agent.text, v.track_key}; }
     static bool key_less(const Visitor* a, const Visitor* b);
     // Files the visitor under its key, in place of any other visitor filed there.
     void index_visitor(Visitor& v);
@@ -137,6 +141,7 @@ private:
 
     const SiteLists& site_;
     RunStats& stats_;
+    VisitHooks& hooks_;
     InternTable<UrlEntry> urls_;
     InternTable<ReferrerEntry> referrers_;
     StringPool user_names_;

@@ -1,9 +1,9 @@
-#include "layout.h"
+#include "logs/layout.h"
 
 #include <array>
 
+#include "logs/tokenizer.h"
 #include "text_util.h"
-#include "tokenizer.h"
 
 namespace lv2 {
 namespace {
@@ -95,7 +95,6 @@ struct FixedLayout {
     LayoutKind kind;
     std::string_view format;
 };
-constexpr std::string_view kNcsaFormat = "Shmw1qrcfaz";
 constexpr std::array<FixedLayout, 4> kFixedLayouts{{
     {.kind = LayoutKind::kNcsa, .format = kNcsaFormat},
     {.kind = LayoutKind::kIisComma, .format = "Chw29v?m??cr?txefa"},

@@ -7,24 +7,28 @@
 #include <string>
 #include <string_view>
 
+#include "lv2dll.h"
+
 namespace lv2 {
 
+// The layout kinds, numbered as the public header numbers them.
 enum class LayoutKind : std::int32_t {
-    kUnknown = 0,
-    kWebstar = 1,
-    kW3cOther = 2,
-    kIisComma = 3,
-    kW3cIis = 4,
-    kTab13 = 5,
-    kTab6 = 6,
-    kNetscape = 7,
-    kWebstar21 = 9,
-    kNcsa = 10,
+    kUnknown = LV2_LAYOUT_UNKNOWN,
+    kWebstar = LV2_LAYOUT_WEBSTAR,
+    kW3cOther = LV2_LAYOUT_W3C_OTHER,
+    kIisComma = LV2_LAYOUT_IIS_COMMA,
+    kW3cIis = LV2_LAYOUT_W3C_IIS,
+    kTab13 = LV2_LAYOUT_TAB13,
+    kTab6 = LV2_LAYOUT_TAB6,
+    kNetscape = LV2_LAYOUT_NETSCAPE,
+    kWebstar21 = LV2_LAYOUT_WEBSTAR21,
+    kNcsa = LV2_LAYOUT_NCSA,
 };
-inline constexpr int kLayoutKindSlots = 11;
 
 // A layout holds at most this many field letters.
 inline constexpr std::size_t kMaxLayoutLetters = 243;
+// The columns of the NCSA common and combined logs (a common line ends after the bytes).
+inline constexpr std::string_view kNcsaFormat = "Shmw1qrcfaz";
 
 struct Layout {
     bool known = false;
