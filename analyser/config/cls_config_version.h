@@ -34,6 +34,19 @@ public:
     // Unless Id holds a "." (a dotted version number the maker gave), it becomes
     // "YYYY-MM-DD-<sub-build>".
     void MarkCurrent();
+    // "YYYY-MM-DD" of VersionDate.
+    [[nodiscard]] std::string DateAsString() const { return LvDate::FormatIsoDate(VersionDate); }
+    // Unless Id holds a ".", Id becomes "YYYY-MM-DD-<sub-build>" (an empty Id counts as a date id).
+    void RebuildId();
+
+    // How other stands to this version: kOtherNewer (2), kSame (1), or 0 when other is older, the
+    // two are not comparable or other is nullptr. Dotted ids ("2.1.0.17") compare part by part as
+    // numbers and only with the same number of parts; date ids ("2006-05-17-10") compare by day,
+    // then by sub-build as a number; a dotted id never compares with a date id. Ids of neither
+    // form compare as text.
+    static constexpr std::int32_t kOtherNewer = 2;
+    static constexpr std::int32_t kSame = 1;
+    [[nodiscard]] std::int32_t CompareTo(const ClsConfigVersion* other) const;
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
     // Clear, then Id (trimmed), UserEdited (Boolean text, default False), SubBuild (whole

@@ -109,3 +109,52 @@ TEST(ClsConfigVersion, ElementRoundTripsAndOddValuesFallBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// CompareTo(a, b): 2 when b is newer, 1 when the same, 0 when b is older or not comparable.
+TEST(ClsConfigVersion, CompareToOrdersDottedAndDateIds) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::int32_t want;
+    };
+    const Case cases[] = {
+        {"2.1.0.17", "2.1.0.9", 0},
+        {"2.1.0.9", "2.1.0.17", 2},
+        {"2.1", "2.1.0", 0},
+        {"2.1.0", "2.1", 0},
+        {" 2.1.0.17", "2.1.0.17 ", 1},
+        {"2006-05-17-2", "2006-05-17-2", 1},
+        {"2006-05-17-2", "2006-06-01-1", 2},
+        {"2006-06-01-1", "2006-05-17-2", 0},
+        {"2.1.0.17", "2006-05-17-2", 0},
+        {"2006-05-17-2", "2.1.0.17", 0},
+        {"2006-05-17-9", "2006-05-17-10", 2},
+        {"2006-05-17-10", "2006-05-17-9", 0},
+        {"2005-12-31-99", "2006-01-01-1", 2},
+        {"", "2006-01-01-1", 2},
+        {"beta", "beta", 1},
+    };
+    for (const Case& c : cases) {
+        ClsConfigVersion a;
+        ClsConfigVersion b;
+        a.Id = c.a;
+        b.Id = c.b;
+        EXPECT_EQ(a.CompareTo(&b), c.want) << c.a << " against " << c.b;
+    }
+    ClsConfigVersion a;
+    EXPECT_EQ(a.CompareTo(nullptr), 0);
+}
+
+TEST(ClsConfigVersion, RebuildIdKeepsDottedIds) {
+    ClsConfigVersion v;
+    v.BuildPart = 7;
+    v.RebuildId();
+    EXPECT_EQ(v.Id, "1978-02-14-7");
+    v.Id = "2.1.0.4";
+    v.RebuildId();
+    EXPECT_EQ(v.Id, "2.1.0.4");
+}
+
+}  // namespace
