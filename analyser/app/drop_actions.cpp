@@ -8,6 +8,7 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "analyser/config/config_xml.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
@@ -20,11 +21,27 @@ void DoDropAction(std::int32_t action) {
         return;
     }
     if (action != 102) return;
-    const std::string_view value = TextCodec::TrimBlanks(OleDnd::CurrentDroppedValue);
+    const std::string value(TextCodec::TrimBlanks(OleDnd::CurrentDroppedValue));
     if (value.empty() || value == "-") return;
+    if (ConfigXml::HoldsControlCharacter(value)) {
+        UiHooks::MessageBox(
+            "The dropped referrer holds a line end or another control character, so it has not "
+            "been added to the master list of spam referrers.",
+            WinApi::vbOKOnly, WinApi::vbExclamation);
+        return;
+    }
+    // A page can put any address behind a link, so the user always sees what is added.
+    if (UiHooks::MessageBox("Add this referrer to the master list of spam referrers?\n\n" + value,
+                            WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+        return;
     const ClsSettings* settings = Globals::Settings();
     SpamMgr::InitSpam(settings != nullptr ? settings->Path_SpamCacheFile() : std::string());
-    (void)SpamMgr::AddSpamUrl(value);
+    if (!SpamMgr::AddSpamUrl(value)) {
+        UiHooks::MessageBox("The referrer \"" + value +
+                                "\" could not be added to the master list of spam referrers.",
+                            WinApi::vbOKOnly, WinApi::vbExclamation);
+        return;
+    }
     UiHooks::MessageBox("The referrer has been added to the master list of spam referrers.",
                         WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-Drop102");
 }

@@ -7,8 +7,10 @@
 
 namespace LvUtils {
 
-// 101: the WHOIS hint. 102: the dropped value (trimmed; "-" counts as empty) is added to the
-// referrer-spam cache and the user is told. Any other number does nothing.
+// 101: the WHOIS hint. 102: the dropped value (trimmed; "-" counts as empty) is shown to the user,
+// who is always asked (the question cannot be silenced) before it is added to the referrer-spam
+// cache; a value holding a line end or another control character is refused with a message, and
+// so is one the cache does not take. Any other number does nothing.
 void DoDropAction(std::int32_t action);
 
 }  // namespace LvUtils

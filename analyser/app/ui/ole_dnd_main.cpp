@@ -1,0 +1,108 @@
+#include "analyser/app/ui/ole_dnd_main.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWidget>
+
+#include "analyser/app/ole_dnd.h"
+#include "analyser/filters/ui/drop_target.h"
+#include "analyser/filters/ui/filter_views_host.h"
+#include "analyser/widgets/drop_hook.h"
+
+namespace {
+
+// The filter windows' view of the main window.
+class MainViewsHost final : public IFilterViewsHost {
+public:
+    explicit MainViewsHost(IMainDropHost& host, QTimer& action_timer)
+        : host_(host), action_timer_(action_timer) {}
+    bool DropsAllowed() const override {
+        return host_.CurrentView() == OleDnd::kDropView && host_.SiteOpen();
+    }
+    void EnableDropActionTimer() override {
+        OleDnd::KeepDropForAction();
+        action_timer_.start();
+    }
+
+private:
+    IMainDropHost& host_;
+    QTimer& action_timer_;
+};
+
+}  // namespace
+
+MainWindowDrops::MainWindowDrops(IMainDropHost& host, QObject* parent)
+    : QObject(parent), host_(host) {
+    for (QTimer* timer : {&timer_dnd_, &timer_dnd_action_}) {
+        timer->setSingleShot(true);
+        timer->setInterval(OleDnd::kMainDropTimerMs);
+    }
+    timer_dnd_.setObjectName(QStringLiteral("TimerDnd"));
+    timer_dnd_action_.setObjectName(QStringLiteral("TimerDndAction"));
+    connect(&timer_dnd_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDnd);
+    connect(&timer_dnd_action_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDndAction);
+}
+
+MainWindowDrops::~MainWindowDrops() {
+    if (!installed_) return;
+    DropHook::SetHandler(nullptr);
+    FilterViewsHost::Install(nullptr);
+}
+
+void MainWindowDrops::Install() {
+    DropHook::SetHandler([this](const QMimeData* data, bool drop) { return Offer(data, drop); });
+    FilterViewsHost::Install(std::make_shared<MainViewsHost>(host_, timer_dnd_action_));
+    installed_ = true;
+}
+
+void MainWindowDrops::Watch(QWidget* window) {
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        widget->setAcceptDrops(true);
+        widget->installEventFilter(this);
+    }
+}
+
+bool MainWindowDrops::Offer(const QMimeData* data, bool drop) {
+    const OleDnd::MainWindowState state{.current_view = host_.CurrentView(),
+                                        .site_open = host_.SiteOpen()};
+    const OleDnd::DropContents contents = DropTarget::ContentsOf(data);
+    if (!drop) return OleDnd::MainWindowReading(state, contents).has_value();
+    if (!OleDnd::MainWindowDrop(state, contents)) return false;
+    timer_dnd_.start();
+    return true;
+}
+
+bool MainWindowDrops::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (Offer(drag->mimeData(), false))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (Offer(drop->mimeData(), true))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+    }
+}
+
+void MainWindowDrops::OnTimerDnd() {
+    if (OleDnd::TakePendingDrop()) host_.ArmNewReportDrop();
+}
+
+void MainWindowDrops::OnTimerDndAction() {
+    OleDnd::RunPendingDropAction();
+}

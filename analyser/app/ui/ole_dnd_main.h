@@ -1,0 +1,60 @@
+// MainWindowDrops: the main window's drop handling (OleDnd, ole_dnd.h) on Qt: the handler that
+// every window and view passes its drags to (DropHook), the main window's two drop timers
+// TimerDnd and TimerDndAction (50 ms, one-shot), and the filter windows' view of the main window
+// (IFilterViewsHost: drops allowed only on the New Report Set view with a site open; action links
+// run from TimerDndAction).
+//
+// The main window makes one, passing a host that answers for its current view and open site and
+// arms the New Report Set view's filter-list drop (UcNewReport::EnableDndTimer), then calls
+// Install() once it is shown and Watch() with itself, so drags over its own controls count too.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class QMimeData;
+class QWidget;
+
+class IMainDropHost {
+public:
+    virtual ~IMainDropHost() = default;
+    [[nodiscard]] virtual std::int32_t CurrentView() const = 0;
+    [[nodiscard]] virtual bool SiteOpen() const = 0;
+    // Arms the filter list's deferred drop of the New Report Set view.
+    virtual void ArmNewReportDrop() = 0;
+};
+
+class MainWindowDrops : public QObject {
+    Q_OBJECT
+
+public:
+    MainWindowDrops(IMainDropHost& host, QObject* parent = nullptr);
+    ~MainWindowDrops() override;
+
+    // Makes this the program's drop handler and the filter windows' main window.
+    void Install();
+    // Drags over window and every widget in it now are offered to the handler.
+    void Watch(QWidget* window);
+
+    // The DropHook handler: drop false asks whether the data may be dropped; drop true takes it
+    // (keeps it as the pending drop and starts TimerDnd). False when refused.
+    bool Offer(const QMimeData* data, bool drop);
+
+    [[nodiscard]] QTimer* TimerDnd() { return &timer_dnd_; }
+    [[nodiscard]] QTimer* TimerDndAction() { return &timer_dnd_action_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnTimerDnd();
+    void OnTimerDndAction();
+
+    IMainDropHost& host_;
+    QTimer timer_dnd_;
+    QTimer timer_dnd_action_;
+    bool installed_ = false;
+};

@@ -1,0 +1,188 @@
+// The main window's drops: what it takes on which view, the filter-list and action timers, and
+// that the drop is the one dropped, whatever was dragged over since.
+#include "analyser/app/ui/ole_dnd_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+
+#include "analyser/app/ole_dnd.h"
+#include "analyser/filters/cls_filter.h"
+#include "analyser/filters/cls_filters.h"
+#include "analyser/filters/ui/drop_target.h"
+#include "analyser/filters/ui/form_filter.h"
+#include "analyser/filters/ui/form_select_test.h"
+#include "analyser/filters/ui/uc_filters.h"
+#include "analyser/widgets/drop_hook.h"
+#include "tests/analyser/app/spam_cache_engine.h"
+#include "tests/analyser/filters/ui/filter_ui_test_support.h"
+
+namespace {
+
+// The main window as the drop handling sees it: its view, whether a site is open, and the New
+// Report Set view's filter list.
+struct Host final : IMainDropHost {
+    std::int32_t CurrentView() const override { return view; }
+    bool SiteOpen() const override { return site_open; }
+    void ArmNewReportDrop() override {
+        ++armed;
+        list->EnableDndTimer();
+    }
+    std::int32_t view = 1;
+    bool site_open = true;
+    int armed = 0;
+    UcFilters* list = nullptr;
+};
+
+QString Link(const char* body) {
+    return QString::fromUtf8(OleDnd::kFilterLinkPrefix.data(),
+                             static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
+           QString::fromUtf8(body);
+}
+
+class MainWindowDropsTest : public filters_ui_test::WindowTest {
+public:
+    MainWindowDropsTest() { answer_ = 6; }  // Yes to every question
+
+protected:
+    void SetUp() override {
+        filters_ui_test::WindowTest::SetUp();
+        list_ = std::make_unique<UcFilters>();
+        window_ = std::make_unique<QWidget>();
+        list_->SetFilters(&current);
+        host.list = list_.get();
+        drops = std::make_unique<MainWindowDrops>(host);
+        drops->Install();
+        window_->resize(200, 100);
+        drops->Watch(window_.get());
+        window_->show();
+    }
+    void TearDown() override {
+        drops.reset();
+        window_.reset();
+        list_.reset();
+        filters_ui_test::WindowTest::TearDown();
+    }
+
+    // Drags data over the window; whether it would be taken.
+    bool DragOver(const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        return enter.isAccepted();
+    }
+    // Drags data over the window and drops it (Qt delivers a drop only after a drag-enter).
+    bool Drop(const QMimeData& data) {
+        (void)DragOver(data);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &drop);
+        return drop.isAccepted();
+    }
+
+    ClsFilters current;
+    Host host;
+    std::unique_ptr<UcFilters> list_;
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<MainWindowDrops> drops;
+};
+
+TEST_F(MainWindowDropsTest, AReferrerLinkBecomesAFilterOfTheCurrentList) {
+    QMimeData data;
+    data.setText(Link("18,http://ref.example/"));
+    EXPECT_TRUE(DragOver(data));
+    // The editor opens on a new filter and asks which test takes the value; the link's own test
+    // is proposed and confirmed, then the filter.
+    QTimer answer;
+    QString taken;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* chooser = qobject_cast<FormSelectTest*>(modal)) {
+            QTest::mouseClick(chooser->ButOK(), Qt::LeftButton);
+        } else if (auto* editor = qobject_cast<FormFilter*>(modal)) {
+            taken = editor->RowOf(18)->text(1);
+            if (!taken.isEmpty()) QTest::mouseClick(editor->ButOK(), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    EXPECT_TRUE(Drop(data));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current.Count() == 1; }, 5000));
+    answer.stop();
+    ASSERT_EQ(current.Count(), 1);
+    EXPECT_EQ(taken, QStringLiteral("http://ref.example/"));
+    EXPECT_EQ(host.armed, 1);
+    EXPECT_EQ(current.Item(1)->Tests().ItemById(18)->TestPatterns().Count(), 1);
+}
+
+TEST_F(MainWindowDropsTest, ASpamLinkIsAskedForWithItsValueAndAdded) {
+    auto engine = std::make_shared<app_test::SpamCache>();
+    Engine::SetCurrent(engine);
+    QMimeData data;
+    data.setText(Link("102,http://spam.example/"));
+    ASSERT_TRUE(Drop(data));
+    // Drags of other data before the timers fire change nothing of what was dropped.
+    QMimeData other;
+    other.setText(Link("102,http://other.example/"));
+    QMimeData text;
+    text.setText(QStringLiteral("plain words"));
+    EXPECT_TRUE(DragOver(other));
+    EXPECT_TRUE(DragOver(text));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes().shown.size() >= 2; }, 3000));
+    ASSERT_EQ(boxes().shown.size(), 2u);
+    EXPECT_EQ(boxes().shown[0].prompt,
+              "Add this referrer to the master list of spam referrers?\n\nhttp://spam.example/");
+    EXPECT_TRUE(boxes().shown[0].key.empty());
+    EXPECT_EQ(boxes().shown[1].key, "BnLv2006-Drop102");
+    ASSERT_FALSE(engine->calls.empty());
+    EXPECT_EQ(engine->calls.back(), "add 1 -1 -1 spam.example /");
+    EXPECT_EQ(current.Count(), 0);
+    Engine::SetCurrent(nullptr);
+}
+
+TEST_F(MainWindowDropsTest, ABrowserLinkDragIsAUrlAndLocalFilesAreRefused) {
+    QMimeData browser;
+    browser.setUrls({QUrl(QStringLiteral("http://ref.example/page.htm"))});
+    browser.setText(QStringLiteral("http://ref.example/page.htm"));
+    const OleDnd::DropReading reading = OleDnd::ReadDrop(DropTarget::ContentsOf(&browser));
+    EXPECT_EQ(reading.kind, OleDnd::kDropUrl);
+    EXPECT_TRUE(Drop(browser));  // taken, and without effect
+    QTest::qWait(150);
+    EXPECT_EQ(host.armed, 0);
+    EXPECT_TRUE(boxes().shown.empty());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/access.log"))});
+    EXPECT_FALSE(DragOver(files));
+    EXPECT_FALSE(Drop(files));
+}
+
+TEST_F(MainWindowDropsTest, NothingIsTakenOnOtherViewsOrWithoutASite) {
+    QMimeData link;
+    link.setText(Link("18,http://ref.example/"));
+    QMimeData spam;
+    spam.setText(Link("102,http://spam.example/"));
+    host.view = 3;
+    for (const QMimeData* data : {&link, &spam}) {
+        EXPECT_FALSE(DragOver(*data));
+        EXPECT_FALSE(Drop(*data));
+        EXPECT_FALSE(DropHook::Offer(data, true));
+    }
+    EXPECT_FALSE(FilterViewsHost::Current().DropsAllowed());
+    host.view = 1;
+    host.site_open = false;
+    EXPECT_FALSE(Drop(link));
+    QTest::qWait(150);
+    EXPECT_EQ(host.armed, 0);
+    EXPECT_TRUE(boxes().shown.empty());
+    EXPECT_EQ(current.Count(), 0);
+}
+
+}  // namespace
