@@ -174,33 +174,52 @@ void GetProcessMemory(ProcessMemory& out) {
     }
 }
 
+MemorySizes MemorySizesFromMeminfo(std::string_view meminfo, std::uint64_t limit) {
+    MemorySizes sizes;
+    sizes.total_physical = ProcField(meminfo, "MemTotal");
+    sizes.available_physical = ProcField(meminfo, "MemAvailable");
+    sizes.total_swap = ProcField(meminfo, "SwapTotal");
+    sizes.available_swap = ProcField(meminfo, "SwapFree");
+    sizes.total_virtual = sizes.total_physical + sizes.total_swap;
+    sizes.available_virtual = sizes.available_physical + sizes.available_swap;
+    if (limit != 0) {
+        sizes.total_virtual = std::min(sizes.total_virtual, limit);
+        sizes.available_virtual = std::min(sizes.available_virtual, limit);
+    }
+    return sizes;
+}
+
 void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t limit, MemoryStatus& out) {
     out = MemoryStatus{};
-    const std::uint64_t total = ProcField(meminfo, "MemTotal");
-    const std::uint64_t avail = ProcField(meminfo, "MemAvailable");
-    const std::uint64_t swap_total = ProcField(meminfo, "SwapTotal");
-    const std::uint64_t swap_free = ProcField(meminfo, "SwapFree");
-    std::uint64_t virt_total = total + swap_total;
-    std::uint64_t virt_avail = avail + swap_free;
-    if (limit != 0) {
-        virt_total = std::min(virt_total, limit);
-        virt_avail = std::min(virt_avail, limit);
-    }
+    const MemorySizes sizes = MemorySizesFromMeminfo(meminfo, limit);
+    const std::uint64_t total = sizes.total_physical;
+    const std::uint64_t avail = sizes.available_physical;
     out.dwMemoryLoad = total == 0 ? 0 : static_cast<std::uint32_t>(100 - avail * 100 / total);
     out.dwTotalPhys = Clamp32(total);
     out.dwAvailPhys = Clamp32(avail);
-    out.dwTotalPageFile = Clamp32(total + swap_total);
-    out.dwAvailPageFile = Clamp32(avail + swap_free);
-    out.dwTotalVirtual = Clamp32(virt_total);
-    out.dwAvailVirtual = Clamp32(virt_avail);
+    out.dwTotalPageFile = Clamp32(total + sizes.total_swap);
+    out.dwAvailPageFile = Clamp32(avail + sizes.available_swap);
+    out.dwTotalVirtual = Clamp32(sizes.total_virtual);
+    out.dwAvailVirtual = Clamp32(sizes.available_virtual);
 }
 
-void GetMemoryStatus(MemoryStatus& out) {
+namespace {
+std::uint64_t AddressSpaceLimit() {
     rlimit limit{};
-    std::uint64_t as_limit = 0;
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        as_limit = limit.rlim_cur;
-    MemoryStatusFromMeminfo(platform::read_file("/proc/meminfo").value_or(""), as_limit, out);
+        return limit.rlim_cur;
+    return 0;
+}
+}  // namespace
+
+void GetMemoryStatus(MemoryStatus& out) {
+    MemoryStatusFromMeminfo(platform::read_file("/proc/meminfo").value_or(""), AddressSpaceLimit(),
+                            out);
+}
+
+MemorySizes GetMemorySizes() {
+    return MemorySizesFromMeminfo(platform::read_file("/proc/meminfo").value_or(""),
+                                  AddressSpaceLimit());
 }
 
 std::int32_t CurrencyToLong(std::int64_t currency) {

@@ -110,6 +110,20 @@ void GetMemoryStatus(MemoryStatus& out);
 void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t address_space_limit,
                              MemoryStatus& out);
 
+// The computer's memory in bytes, not cut to 32 bits: physical = MemTotal/MemAvailable, swap =
+// SwapTotal/SwapFree, virtual = physical + swap, capped by the address-space limit (0 = none).
+struct MemorySizes {
+    std::uint64_t total_physical = 0;
+    std::uint64_t available_physical = 0;
+    std::uint64_t total_swap = 0;
+    std::uint64_t available_swap = 0;
+    std::uint64_t total_virtual = 0;
+    std::uint64_t available_virtual = 0;
+};
+[[nodiscard]] MemorySizes GetMemorySizes();
+[[nodiscard]] MemorySizes MemorySizesFromMeminfo(std::string_view meminfo,
+                                                 std::uint64_t address_space_limit);
+
 // Currency (value x 10000) to a 32-bit integer: clamped, else rounded half to even.
 [[nodiscard]] std::int32_t CurrencyToLong(std::int64_t currency);
 
