@@ -1,0 +1,172 @@
+#include "analyser/app/ui/app_menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <array>
+
+#include "analyser/app/app_links.h"
+#include "analyser/app/ui/form_about.h"
+#include "analyser/app/ui/form_bug.h"
+#include "analyser/app/ui/form_updater.h"
+#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/reg_util.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+
+namespace AppMenus {
+
+namespace {
+
+HelpOpener& Opener() {
+    static HelpOpener opener;
+    return opener;
+}
+
+void OpenHelp(std::string_view topic) {
+    if (Opener())
+        Opener()(topic);
+    else
+        LvUtils::ShowOnlineHelp(topic);
+}
+
+void CentreOver(const QWidget* owner, QWidget* dialog) {
+    if (owner == nullptr) return;
+    const QRect frame = owner->frameGeometry();
+    dialog->move(frame.center() - dialog->rect().center());
+}
+
+template <typename Form>
+void ShowModalForm(QWidget* owner) {
+    Form form(owner);
+    CentreOver(owner, &form);
+    form.Init();
+    (void)form.ShowModal();
+}
+
+QAction* Item(QMenu* menu, const char* name, const QString& caption,
+              const std::function<void()>& action) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, action);
+    return item;
+}
+
+struct LinkItem {
+    const char* name;
+    const char* caption;
+    AppLinks::Link link;
+};
+constexpr std::array<LinkItem, 5> kLinkItems{{
+    {"ItemLinks1", "Logvane 2006 &Home Page", AppLinks::Link::ProductHome},
+    {"ItemLinks2", "Logvane 2006 &Documentation", AppLinks::Link::Documentation},
+    {"ItemLinks3", "Logvane 2006 &Support", AppLinks::Link::Support},
+    {"ItemLinks4", "Logvane 2006 &Sales", AppLinks::Link::Sales},
+    {"ItemLinks5", "&Brindle Software Home Page", AppLinks::Link::MakerHome},
+}};
+
+void OpenLink(AppLinks::Link link) {
+    UiHooks::OpenUrl(AppLinks::Address(link));
+}
+
+}  // namespace
+
+Menus Build(QMenuBar* bar, IAppMenusHost& host) {
+    Menus menus;
+    menus.tools = bar->addMenu(QStringLiteral("&Tools"));
+    menus.tools->setObjectName(QStringLiteral("MenuTools"));
+    Item(menus.tools, "ItemToolsSpamReferrers", QStringLiteral("&Spam Referrers..."),
+         [&host] { host.ShowSpamReferrers(); });
+    Item(menus.tools, "ItemToolsUnzippedLogs", QStringLiteral("Un&zipped Logs..."),
+         [&host] { host.ShowUnzippedLogs(); });
+    menus.tools->addSeparator();
+    Item(menus.tools, "ItemToolsUpdateProgram", QStringLiteral("Update &Logvane Program..."),
+         [] { ShowProgramUpdateNote(); });
+    Item(menus.tools, "ItemToolsUpdateConfigFiles",
+         QStringLiteral("Update &Configuration Files..."),
+         [&host] { ShowUpdater(host.MainWindow()); });
+    menus.tools->addSeparator();
+    Item(menus.tools, "ItemToolsOptions", QStringLiteral("&Options..."),
+         [&host] { host.ShowOptions(); });
+    menus.tools->addSeparator();
+    Item(menus.tools, "ItemToolsTarvex", QStringLiteral("Run &Tarvex..."), [&host] {
+        host.RunTransferClient();
+    })->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+
+    menus.links = bar->addMenu(QStringLiteral("Lin&ks"));
+    menus.links->setObjectName(QStringLiteral("MenuLinks"));
+    for (const LinkItem& link : kLinkItems)
+        Item(menus.links, link.name, QString::fromUtf8(link.caption),
+             [target = link.link] { OpenLink(target); });
+    menus.links->addSeparator();
+    Item(menus.links, "ItemLinksTarvex", QStringLiteral("&Tarvex Home Page"),
+         [] { OpenLink(AppLinks::Link::TransferClient); });
+
+    menus.help = bar->addMenu(QStringLiteral("&Help"));
+    menus.help->setObjectName(QStringLiteral("MenuHelp"));
+    Item(menus.help, "ItemHelpThisWindow", QStringLiteral("Help on This Window"), [&host] {
+        OpenHelp(HelpTopic(host.CurrentView(), host.NewReportTab()));
+    })->setShortcut(QKeySequence(Qt::Key_F1));
+    Item(menus.help, "ItemHelpOnlineDocs", QStringLiteral("&Online Documentation"),
+         [] { OpenLink(AppLinks::Link::Documentation); });
+    menus.help->addSeparator();
+    Item(menus.help, "ItemHelpCreateSupportRequest", QStringLiteral("&Create Support Request..."),
+         [&host] { ShowSupportRequest(host.MainWindow()); });
+    menus.help->addSeparator();
+    Item(menus.help, "ItemHelpAbout", QStringLiteral("&About Logvane 2006"),
+         [&host] { ShowAbout(host.MainWindow()); });
+    return menus;
+}
+
+std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab) {
+    std::string topic = "FormMain" + std::to_string(view);
+    if (view == 1) topic += std::to_string(new_report_tab);
+    return topic;
+}
+
+void SetHelpOpener(HelpOpener opener) {
+    Opener() = std::move(opener);
+}
+
+bool WelcomeDue() {
+    return RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kWelcomeShown) !=
+           "1";
+}
+
+void WelcomeTimerJob(bool site_open) {
+    if (!site_open)
+        UiHooks::MessageBox(
+            "Thank you for evaluating Logvane 2006!\n\nTo begin, you need to define a web site. "
+            "Simply open the Web Site menu, choose New, and follow the steps of the New Web Site "
+            "Wizard.\n\nYou can also press F1 to view the online documentation.",
+            WinApi::vbOKOnly, WinApi::vbInformation);
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kWelcomeShown, "1");
+}
+
+void UpdaterTimerJob() {}
+
+void ShowUpdater(QWidget* owner) {
+    ShowModalForm<FormUpdater>(owner);
+}
+
+void ShowSupportRequest(QWidget* owner) {
+    ShowModalForm<FormBug>(owner);
+}
+
+void ShowAbout(QWidget* owner) {
+    FormAbout about(owner);
+    CentreOver(owner, &about);
+    (void)about.exec();
+}
+
+void ShowProgramUpdateNote() {
+    UiHooks::MessageBox(
+        "Logvane 2006 is updated together with the other software of this computer, by its "
+        "package manager. New report templates and chart templates come with a program update; "
+        "the data files (search engines, user agents and the like) can also be updated with "
+        "Tools > Update Configuration Files.",
+        WinApi::vbOKOnly, WinApi::vbInformation);
+}
+
+}  // namespace AppMenus

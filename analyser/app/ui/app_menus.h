@@ -1,0 +1,71 @@
+// AppMenus: the main window's Tools, Links and Help menus, and the jobs of its welcome and
+// updater timers, for the main window to build into its menu bar.
+//
+// The dialogs of other features (spam referrers, unzipped logs, Options, the transfer client)
+// are opened by the host; the updater, the support request and the About box are opened here,
+// centred over the host's window. Links open the addresses of app_links.h; F1 opens the help of
+// the current view through the help opener (by default LvUtils::ShowOnlineHelp).
+//
+// There is no program updater of another firm on this platform: "Update Logvane Program" says
+// that updates come with the package manager, and the updater timer's job does nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class IAppMenusHost {
+public:
+    virtual ~IAppMenusHost() = default;
+    // The main window, over which dialogs are centred.
+    [[nodiscard]] virtual QWidget* MainWindow() = 0;
+    // The current view (1 New Report Set, 2 Existing Reports, 3 Log Files, 4 Filter Library)
+    // and the New Report Set view's current tab.
+    [[nodiscard]] virtual std::int32_t CurrentView() const = 0;
+    [[nodiscard]] virtual std::int32_t NewReportTab() const = 0;
+    virtual void ShowSpamReferrers() = 0;
+    virtual void ShowUnzippedLogs() = 0;
+    virtual void ShowOptions() = 0;
+    virtual void RunTransferClient() = 0;
+};
+
+namespace AppMenus {
+
+struct Menus {
+    QMenu* tools = nullptr;
+    QMenu* links = nullptr;
+    QMenu* help = nullptr;
+};
+// Adds "&Tools", "Lin&ks" and "&Help" with their items (object names ItemToolsSpamReferrers,
+// ItemLinks1 ... ItemHelpAbout) to bar. host must outlive the menus.
+Menus Build(QMenuBar* bar, IAppMenusHost& host);
+
+// "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").
+[[nodiscard]] std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab);
+using HelpOpener = std::function<void(std::string_view topic)>;
+// Replaces the help opener (nullptr: LvUtils::ShowOnlineHelp again).
+void SetHelpOpener(HelpOpener opener);
+
+// Timers of the main window, one-shot, in milliseconds.
+inline constexpr int kWelcomeTimerMs = 2000;
+inline constexpr int kUpdaterTimerMs = 5000;
+inline constexpr const char* kWelcomeShown = "WelcomeShown";
+// Whether the welcome is still to be shown ("WelcomeShown" is not "1").
+[[nodiscard]] bool WelcomeDue();
+// TimerWelcome: greets the user when no site is open, and in every case writes "WelcomeShown".
+void WelcomeTimerJob(bool site_open);
+// TimerWiseUpdate: nothing (updates come with the package manager).
+void UpdaterTimerJob();
+
+// The menu commands opened here.
+void ShowUpdater(QWidget* owner);
+void ShowSupportRequest(QWidget* owner);
+void ShowAbout(QWidget* owner);
+void ShowProgramUpdateNote();
+
+}  // namespace AppMenus
