@@ -77,7 +77,7 @@ FormBug::FormBug(QWidget* parent) : ModalForm(parent) {
     layout->addWidget(intro);
     layout->addWidget(tab_main_, 1);
     layout->addLayout(buttons);
-    resize(680, 520);
+    resize(760, 640);
     connect(close, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(help, &QPushButton::clicked, this, [this] {
         LvUtils::ShowOnlineHelp("FormBug" + std::to_string(tab_main_->currentIndex()));
@@ -114,7 +114,7 @@ QWidget* FormBug::BuildDiagnosticsTab() {
         {QStringLiteral("Type"), QStringLiteral("Value"), QStringLiteral("Description")});
     list_main_->header()->setSectionResizeMode(QHeaderView::Interactive);
     list_main_->setColumnWidth(kType, 140);
-    list_main_->setColumnWidth(kValue, 300);
+    list_main_->setColumnWidth(kValue, 340);
     caption->setBuddy(list_main_);
     auto* add = Button(page, "ButAddFile", QStringLiteral("&Add File..."));
     auto* check = Button(page, "ButCheckAll", QStringLiteral("&Check All"));
@@ -136,9 +136,10 @@ QWidget* FormBug::BuildDiagnosticsTab() {
 QWidget* FormBug::BuildContactTab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(CaptionLabel(
+    auto* caption = CaptionLabel(
         page, "LabContact",
-        QStringLiteral("Please &enter your contact information. All fields are optional.")));
+        QStringLiteral("Please &enter your contact information. All fields are optional."));
+    layout->addWidget(caption);
     auto* form = new QFormLayout;
     const auto line = [&](const char* name, const QString& caption) {
         auto* edit = new QLineEdit(page);
@@ -150,6 +151,7 @@ QWidget* FormBug::BuildContactTab() {
     edit_company_ = line("EditCompany", QStringLiteral("Company:"));
     edit_phone_ = line("EditPhone", QStringLiteral("Phone:"));
     edit_email_ = line("EditEmail", QStringLiteral("Email:"));
+    caption->setBuddy(edit_name_);
     edit_other_comments_ = new QPlainTextEdit(page);
     edit_other_comments_->setObjectName(QStringLiteral("EditOtherComments"));
     form->addRow(QStringLiteral("Other / comments:"), edit_other_comments_);

@@ -89,7 +89,7 @@ FormUpdater::FormUpdater(QWidget* parent)
     layout->addWidget(pages_, 1);
     layout->addWidget(new Uc3dLine(this));
     layout->addLayout(buttons);
-    resize(640, 460);
+    resize(700, 480);
 
     connect(but_next_, &QPushButton::clicked, this, &FormUpdater::Next);
     connect(but_back_, &QPushButton::clicked, this, &FormUpdater::Back);
@@ -189,7 +189,9 @@ QWidget* FormUpdater::BuildFilesPage() {
     list_files_->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Description"),
                                   QStringLiteral("Latest Available"),
                                   QStringLiteral("Your Current Version ")});
+    list_files_->header()->setStretchLastSection(false);
     list_files_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_files_->header()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
     caption->setBuddy(list_files_);
     files_layout->addWidget(caption);
     files_layout->addWidget(list_files_, 1);
@@ -390,23 +392,32 @@ void FormUpdater::DownloadList() {
     SetBusy(true);
     bool not_found = false;
     const std::string error = FetchList(not_found);
-    list_downloaded_ = error.empty();
-    if (!list_downloaded_) latest_ = ConfigUpdate::UpdateList();
-    lab_status_download_list_->setText(list_downloaded_ ? QStringLiteral("Done") : Q(error));
+    SetBusy(false);
+    if (error.empty()) {
+        TakeList(std::move(latest_));
+        return;
+    }
+    list_downloaded_ = false;
+    latest_ = ConfigUpdate::UpdateList();
+    lab_status_download_list_->setText(Q(error));
+    FillFileList();
+    UpdateUi();
+    lab_download_list_404_->setVisible(not_found);
+    but_download_list_->setFocus();
+}
+
+void FormUpdater::TakeList(ConfigUpdate::UpdateList list) {
+    latest_ = std::move(list);
+    list_downloaded_ = true;
+    lab_status_download_list_->setText(QStringLiteral("Done"));
     std::string notes;
     for (const std::string& ignored : latest_.ignored) notes += "Not taken: " + ignored + "\n";
     lab_list_notes_->setText(Q(TextCodec::TrimSpace(notes)));
     lab_list_notes_->setVisible(!notes.empty());
-    SetBusy(false);
     FillFileList();
     UpdateUi();
-    if (list_downloaded_) {
-        lab_download_list_next_step_->setVisible(true);
-        but_next_->setFocus();
-    } else {
-        lab_download_list_404_->setVisible(not_found);
-        but_download_list_->setFocus();
-    }
+    lab_download_list_next_step_->setVisible(true);
+    but_next_->setFocus();
 }
 
 void FormUpdater::FillFileList() {

@@ -51,6 +51,9 @@ public:
     void Next();
     void Back();
     void DownloadList();
+    // Takes a verified update list as the current one (what DownloadList does once the list and
+    // its signature passed) and fills the file list from it.
+    void TakeList(ConfigUpdate::UpdateList list);
     void DownloadCheckedFiles();
     void StopDownload();
 
