@@ -10,6 +10,8 @@
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/globals.h"
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 
@@ -60,6 +62,11 @@ struct MdCtxFree {
 };
 
 }  // namespace
+
+std::string RoamingFolder() {
+    const ClsSettings* settings = Globals::Settings();
+    return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
+}
 
 const DataFile* FindDataFile(std::string_view base_ext) {
     const auto found = std::find_if(kDataFiles.begin(), kDataFiles.end(),

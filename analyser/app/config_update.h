@@ -49,6 +49,10 @@ inline constexpr std::size_t kMaxListBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxSignatureBytes = 1024;
 inline constexpr std::size_t kMaxDataFileBytes = std::size_t{32} << 20;
 
+// The program's roaming folder with its slash, where the data files live; "" before the program's
+// settings exist.
+[[nodiscard]] std::string RoamingFolder();
+
 // The data file of exactly that name; nullptr for any other (letter case counts).
 [[nodiscard]] const DataFile* FindDataFile(std::string_view base_ext);
 

@@ -34,30 +34,30 @@ std::string Installed(std::string_view root, std::string_view id, bool edited) {
 
 std::string Listed(std::string_view name, std::string_view id, std::string_view notes) {
     return "<ConfigFile BaseExt=\"" + std::string(name) + "\" Sha256=\"" + std::string(64, '0') +
-           "\"><Description>" +
-           std::string(ConfigUpdate::FindDataFile(name)->description) +
-           "</Description><Versions><Version Id=\"" + std::string(id) +
-           "\"><Comments><![CDATA[" + std::string(notes) +
-           "]]></Comments></Version></Versions></ConfigFile>";
+           "\"><Description>" + std::string(ConfigUpdate::FindDataFile(name)->description) +
+           "</Description><Versions><Version Id=\"" + std::string(id) + "\"><Comments><![CDATA[" +
+           std::string(notes) + "]]></Comments></Version></Versions></ConfigFile>";
 }
 
 bool SaveUpdater(const QString& folder) {
     const std::string roaming = Globals::Settings()->AppDataRoamingDirWithSlash();
     bool ok = true;
     ok = platform::write_file_atomic(roaming + "Search.xml",
-                                     Installed("SearchObjects", "2026-12-13-1", false)) && ok;
+                                     Installed("SearchObjects", "2026-12-13-1", false)) &&
+         ok;
     ok = platform::write_file_atomic(roaming + "UserAgents.XML",
                                      Installed("UserAgentsAndBrowsers", "2026-12-13-1", true)) &&
          ok;
     ok = platform::write_file_atomic(roaming + "Domains.XML",
-                                     Installed("Domains", "2027-01-04-1", false)) && ok;
+                                     Installed("Domains", "2027-01-04-1", false)) &&
+         ok;
     ConfigUpdate::UpdateList list;
     const std::string text =
         "<ConfigFiles>" +
         Listed("Search.xml", "2027-01-04-2", "Added three search engines; Qwant reads \"q\".") +
         Listed("UserAgents.XML", "2027-01-04-1", "New browsers: Ladybird, Zen.") +
         Listed("Domains.XML", "2027-01-04-1", "Country names from ISO 3166-1.") +
-        Listed("TechDefaults.XML", "2027-01-04-1", "WebP and AVIF images.") + 
+        Listed("TechDefaults.XML", "2027-01-04-1", "WebP and AVIF images.") +
         "<ConfigFile BaseExt=\"Lv2Res.dll\" Sha256=\"x\"/></ConfigFiles>";
     ok = ConfigUpdate::ReadUpdateList(text, list).empty() && ok;
 
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     Globals::ClearCurrentWebsite();  // creates the program's settings
-    ConfigUpdate::SetUpdateAddress("https://updates.logvane.example/products/logvane2006/web/updates/");
+    ConfigUpdate::SetUpdateAddress(
+        "https://updates.logvane.example/products/logvane2006/web/updates/");
     bool ok = SaveUpdater(folder);
     ok = SaveSupportRequest(folder) && ok;
     return ok ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/app/app_links.h"
+#include "analyser/app/config_update.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
@@ -33,11 +34,6 @@ using FormParts::ValueLabel;
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole;
-
-std::string RoamingFolder() {
-    const ClsSettings* settings = Globals::Settings();
-    return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
-}
 
 // A label showing one link; a click opens it through the desktop.
 QLabel* LinkLabel(QWidget* parent, const char* name, const QString& address, const QString& shown) {
@@ -302,11 +298,11 @@ SupportRequest::Contact FormBug::ContactFields() const {
 }
 
 std::string FormBug::ZipPath() const {
-    return RoamingFolder() + "support.zip";
+    return ConfigUpdate::RoamingFolder() + "support.zip";
 }
 
 std::string FormBug::ValuesPath() const {
-    return RoamingFolder() + "SupportValues.xml";
+    return ConfigUpdate::RoamingFolder() + "SupportValues.xml";
 }
 
 void FormBug::BuildZipFile() {
@@ -321,8 +317,9 @@ void FormBug::BuildZipFile() {
     std::string error = SupportRequest::WriteSupportValues(
         ValuesPath(), S(edit_desc_->toPlainText()), ContactFields(), rows);
     if (error.empty())
-        error = SupportRequest::BuildSupportZip(ZipPath(), ValuesPath(), RoamingFolder(), rows,
-                                                S(edit_password_->text()));
+        error =
+            SupportRequest::BuildSupportZip(ZipPath(), ValuesPath(), ConfigUpdate::RoamingFolder(),
+                                            rows, S(edit_password_->text()));
     if (!error.empty()) {
         lab_build_status_->setText(QStringLiteral("Error - support.zip was not created: ") +
                                    Q(error));

@@ -39,11 +39,6 @@ namespace {
 constexpr int kSteps = 4;
 const QString kUserEditedTag = QStringLiteral("Yes");
 
-std::string RoamingFolder() {
-    const ClsSettings* settings = Globals::Settings();
-    return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
-}
-
 QLabel* Hidden(QLabel* label) {
     label->setVisible(false);
     return label;
@@ -350,7 +345,7 @@ std::string FormUpdater::FetchList(bool& not_found) {
     if (!key)
         return "The key that signs the updates (" + key_path +
                ") is missing, so no update can be checked.";
-    const std::string folder = RoamingFolder();
+    const std::string folder = ConfigUpdate::RoamingFolder();
     const std::string address = ConfigUpdate::UpdateAddress();
     std::string pieces[2];
     const std::string_view names[2] = {ConfigUpdate::kListName, ConfigUpdate::kSignatureName};
@@ -430,7 +425,7 @@ void FormUpdater::FillFileList() {
         filling_ = false;
         return;
     }
-    (void)installed_.CompileFromSeparateFiles(RoamingFolder(), {});
+    (void)installed_.CompileFromSeparateFiles(ConfigUpdate::RoamingFolder(), {});
     std::string notes;
     for (const ClsConfigFile& file : latest_.files) {
         const ClsConfigVersion* latest = file.Latest();
@@ -537,7 +532,7 @@ QString FormUpdater::DownloadListItem(QTreeWidgetItem* item) {
     const std::string name = S(item->text(kFileName));
     const ClsConfigFile* listed = latest_.files.ItemByKey(name);
     const ConfigUpdate::DataFile* data = ConfigUpdate::FindDataFile(name);
-    const std::string folder = RoamingFolder();
+    const std::string folder = ConfigUpdate::RoamingFolder();
     const std::string temp = folder + "Temp-" + name;
     QString failure;
     filling_ = true;
