@@ -273,6 +273,12 @@ TEST_F(FormUpdaterTest, BadListsAreRefusedWithTheirReason) {
         EXPECT_NE(status.find(c.want), std::string::npos) << status;
         EXPECT_EQ(form.ListFiles()->topLevelItemCount(), 0);
     }
+    // A list that is not there.
+    Serve(ConfigUpdate::kListName, "<html><body>404 Not Found</body></html>", 404);
+    FormUpdater missing;
+    EXPECT_FALSE(OpenFilesStep(missing));
+    EXPECT_EQ(missing.LabStatusDownloadList()->text(), QStringLiteral("Error 404"));
+    EXPECT_FALSE(missing.LabDownloadList404()->isHidden());
     // Names that are no data file of the program are listed as not taken, never offered.
     ServeList(Entry("Lv2Res.dll", sha, "2.0.60.0") + Entry("Evil.xml", sha, "2027-01-02-1") +
               Entry("Search.xml", sha, "2027-01-02-1"));
