@@ -59,7 +59,7 @@ FormSpamReferrer::FormSpamReferrer(QWidget* parent)
     layout->addLayout(fields);
     layout->addStretch(1);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(440, 200);
+    resize(460, 210);
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });

@@ -118,7 +118,8 @@ FormWizardNew::FormWizardNew(QWidget* parent)
       list_file_extensions_(new QTreeWidget(this)),
       opt_where_(new QButtonGroup(this)),
       lab_local_desc_(CaptionLabel(this, "LabLocalDesc", QString())),
-      lab_edit_local_full_path_(CaptionLabel(this, "LabEditLocalFullPath", tr("&Local folder:"))),
+      lab_edit_local_full_path_(
+          SiteUi::FieldLabel(this, "LabEditLocalFullPath", tr("&Local folder:"))),
       edit_local_full_path_(Edit(this, "EditLocalFullPath")),
       but_browse_local_(Button(this, "ButBrowseLocal", tr("Brows&e..."))),
       lab_but_auto_select_(
@@ -126,7 +127,7 @@ FormWizardNew::FormWizardNew(QWidget* parent)
                        tr("To automatically select a local folder, click this button:"))),
       but_auto_select_(Button(this, "ButAutoSelect", tr("&Auto-select"))),
       edit_host_name_(Edit(this, "EditHostName")),
-      lab_edit_user_name_(CaptionLabel(this, "LabEditUserName", tr("&User name:"))),
+      lab_edit_user_name_(SiteUi::FieldLabel(this, "LabEditUserName", tr("&User name:"))),
       edit_user_name_(Edit(this, "EditUserName")),
       check_anonymous_(new QCheckBox(tr("Log on &anonymously"), this)),
       edit_logs_dir_(Edit(this, "EditLogsDir")),
@@ -188,7 +189,7 @@ QWidget* FormWizardNew::MakeWelcomeStep() {
 }
 
 QWidget* FormWizardNew::MakeHomePageStep() {
-    QLabel* label = CaptionLabel(this, "LabHomePageUrl", tr("Home page &URL:"));
+    QLabel* label = SiteUi::FieldLabel(this, "LabHomePageUrl", tr("Home page &URL:"));
     label->setBuddy(edit_home_page_url_);
     auto* fields = new QGridLayout;
     fields->addWidget(label, 0, 0);
@@ -218,7 +219,7 @@ QWidget* FormWizardNew::MakeNameStep() {
 }
 
 QWidget* FormWizardNew::MakeReportsFolderStep() {
-    QLabel* label = CaptionLabel(this, "LabReportsFolder", tr("&Folder:"));
+    QLabel* label = SiteUi::FieldLabel(this, "LabReportsFolder", tr("&Folder:"));
     label->setBuddy(edit_reports_folder_);
     auto* fields = new QGridLayout;
     fields->addWidget(label, 0, 0);
@@ -300,6 +301,10 @@ QWidget* FormWizardNew::MakeLogsStep() {
            "them locally)"),
         this);
     opt_local->setObjectName(QStringLiteral("OptWhere1"));
+    QLabel* lab_where = CaptionLabel(this, "LabWhere",
+                                     tr("&Should Logvane use the Tarvex FTP utility to download "
+                                        "the log files from your web server?"));
+    lab_where->setBuddy(opt_download);
     opt_where_->addButton(opt_download, kWhereDownload);
     opt_where_->addButton(opt_local, kWhereLocal);
     lab_edit_local_full_path_->setBuddy(edit_local_full_path_);
@@ -327,10 +332,7 @@ QWidget* FormWizardNew::MakeLogsStep() {
          CaptionLabel(this, "LabLogs3",
                       tr("If your web site is hosted on your local network, then Logvane "
                          "probably already has direct access to the log files.")),
-         CaptionLabel(this, "LabWhere",
-                      tr("&Should Logvane use the Tarvex FTP utility to download the log files "
-                         "from your web server?")),
-         opt_download, opt_local,
+         lab_where, opt_download, opt_local,
          CaptionLabel(this, "LabLocalCopy",
                       tr("Logvane can only analyze a local copy of your web site's log files.  "
                          "Your computer's hard drive (or an attached network drive) must have "
@@ -340,10 +342,10 @@ QWidget* FormWizardNew::MakeLogsStep() {
 
 QWidget* FormWizardNew::MakeFtpStep() {
     check_anonymous_->setObjectName(QStringLiteral("CheckAnonymous"));
-    QLabel* lab_host = CaptionLabel(this, "LabEditHostName", tr("&FTP server:"));
+    QLabel* lab_host = SiteUi::FieldLabel(this, "LabEditHostName", tr("&FTP server:"));
     lab_host->setBuddy(edit_host_name_);
     lab_edit_user_name_->setBuddy(edit_user_name_);
-    QLabel* lab_dir = CaptionLabel(this, "LabEditLogsDir", tr("&Logs directory:"));
+    QLabel* lab_dir = SiteUi::FieldLabel(this, "LabEditLogsDir", tr("&Logs directory:"));
     lab_dir->setBuddy(edit_logs_dir_);
     // Browsers here no longer show FTP folders, so nothing could be picked.
     but_browse_url_->setEnabled(false);

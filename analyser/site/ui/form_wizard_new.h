@@ -53,6 +53,8 @@ public:
     void UpdateUi();
 
     [[nodiscard]] int CurrentStep() const { return step_; }
+    // Shows step n (1 to 8) as it is, without checking the step being left (Next checks it).
+    void ShowStep(int step);
 
     // The answers, read from the controls when asked (setters write them the same way).
     [[nodiscard]] std::string Answer_HomePageUrl() const;
@@ -119,7 +121,6 @@ private:
     QWidget* MakeFtpStep();
     QWidget* MakeSummaryStep();
 
-    void ShowStep(int step);
     [[nodiscard]] QString StepTitle(int step) const;
     void FocusStep();
     [[nodiscard]] bool Download() const;

@@ -22,6 +22,12 @@ QLabel* NameSampleLabel(QWidget* parent, const char* object_name, int point_size
     return label;
 }
 
+QLabel* FieldLabel(QWidget* parent, const char* object_name, const QString& text) {
+    QLabel* label = FormParts::CaptionLabel(parent, object_name, text);
+    label->setWordWrap(false);
+    return label;
+}
+
 std::string DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty()) return FormParts::S(documents);

@@ -66,14 +66,16 @@ UcWebServerProperties::UcWebServerProperties(QWidget* parent)
     redirection->addWidget(
         CaptionLabel(this, "LabRedirect2",
                      tr("Counting both requests can double the hits of a folder's default page.")));
-    redirection->addWidget(CaptionLabel(this, "LabRedirectQuestion",
+    QLabel* lab_question = CaptionLabel(this, "LabRedirectQuestion",
                                         tr("How should Logvane &analyze requests which returned "
-                                           "a \"redirect\" response?")));
+                                           "a \"redirect\" response?"));
+    redirection->addWidget(lab_question);
     for (const RedirectOption& option : kRedirectOptions) {
         auto* button = new QRadioButton(tr(option.caption), this);
         button->setObjectName(QString::fromLatin1(option.object_name));
         opt_redirect_logic_->addButton(button, option.logic);
         redirection->addWidget(button);
+        if (option.logic == 1) lab_question->setBuddy(button);
     }
     redirection->addWidget(
         CaptionLabel(this, "LabRedirectHelp", tr("Click Help for more information")));

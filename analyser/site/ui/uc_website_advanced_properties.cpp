@@ -72,17 +72,18 @@ UcWebsiteAdvancedProperties::UcWebsiteAdvancedProperties(QWidget* parent)
     methods->addWidget(check_ignore_head_);
     methods->addWidget(check_ignore_extended_);
 
-    QLabel* lab_user = CaptionLabel(this, "LabUserTrackers", tr("&User tracking cookies:"));
+    QLabel* lab_user = SiteUi::FieldLabel(this, "LabUserTrackers", tr("&User tracking cookies:"));
     lab_user->setBuddy(edit_user_trackers_);
     QLabel* lab_session =
-        CaptionLabel(this, "LabSessionTrackers", tr("&Session tracking cookies:"));
+        SiteUi::FieldLabel(this, "LabSessionTrackers", tr("&Session tracking cookies:"));
     lab_session->setBuddy(edit_session_trackers_);
-    QLabel* lab_minutes = CaptionLabel(this, "LabSessionMinutes", tr("Sessions timeo&ut after:"));
+    QLabel* lab_minutes =
+        SiteUi::FieldLabel(this, "LabSessionMinutes", tr("Sessions timeo&ut after:"));
     lab_minutes->setBuddy(edit_session_minutes_);
     auto* minutes = new QHBoxLayout;
     minutes->addWidget(lab_minutes);
     minutes->addWidget(edit_session_minutes_);
-    minutes->addWidget(CaptionLabel(this, "LabMinutes", tr("(minutes)")));
+    minutes->addWidget(SiteUi::FieldLabel(this, "LabMinutes", tr("(minutes)")));
     minutes->addStretch(1);
     auto* tracking = new QGridLayout;
     tracking->addWidget(check_enable_trackers_, 0, 0, 1, 3);
@@ -93,11 +94,12 @@ UcWebsiteAdvancedProperties::UcWebsiteAdvancedProperties(QWidget* parent)
         1, 0, 1, 3);
     tracking->addWidget(lab_user, 2, 0);
     tracking->addWidget(edit_user_trackers_, 2, 1);
-    tracking->addWidget(CaptionLabel(this, "LabUserExample", tr("Example: ASPSESSION,JSESSIONID=")),
-                        2, 2);
+    tracking->addWidget(
+        SiteUi::FieldLabel(this, "LabUserExample", tr("Example: ASPSESSION,JSESSIONID=")), 2, 2);
     tracking->addWidget(lab_session, 3, 0);
     tracking->addWidget(edit_session_trackers_, 3, 1);
-    tracking->addWidget(CaptionLabel(this, "LabSessionExample", tr("Example: OASISID=")), 3, 2);
+    tracking->addWidget(SiteUi::FieldLabel(this, "LabSessionExample", tr("Example: OASISID=")), 3,
+                        2);
     tracking->addWidget(
         CaptionLabel(this, "LabTrackersHint",
                      tr("To match an entire cookie name, follow the name with an equal sign; "

@@ -50,7 +50,7 @@ UcWebsiteGeneralProperties::UcWebsiteGeneralProperties(QWidget* parent)
     ShellApi::EnableAutoComplete(edit_home_page_url_, ShellApi::kAutoCompleteUrls);
     ShellApi::EnableAutoComplete(edit_reports_folder_, ShellApi::kAutoCompleteFolders);
 
-    QLabel* lab_name = CaptionLabel(this, "LabName", tr("Web site &name:"));
+    QLabel* lab_name = SiteUi::FieldLabel(this, "LabName", tr("Web site &name:"));
     lab_name->setBuddy(edit_name_);
     auto* name = new QGridLayout;
     name->addWidget(lab_name, 0, 0);
@@ -87,7 +87,7 @@ UcWebsiteGeneralProperties::UcWebsiteGeneralProperties(QWidget* parent)
                     5, 0, 1, 2);
     home->setColumnStretch(0, 1);
 
-    QLabel* lab_folder = CaptionLabel(this, "LabReportsFolder", tr("&Folder:"));
+    QLabel* lab_folder = SiteUi::FieldLabel(this, "LabReportsFolder", tr("&Folder:"));
     lab_folder->setBuddy(edit_reports_folder_);
     auto* folder = new QGridLayout;
     folder->addWidget(
@@ -104,7 +104,7 @@ UcWebsiteGeneralProperties::UcWebsiteGeneralProperties(QWidget* parent)
     folder->setColumnStretch(1, 1);
 
     QLabel* lab_months =
-        CaptionLabel(this, "LabMonths", tr("What is the first month of the fiscal &year?"));
+        SiteUi::FieldLabel(this, "LabMonths", tr("What is the first month of the fiscal &year?"));
     lab_months->setBuddy(list_months_);
     auto* calendar = new QHBoxLayout;
     calendar->addWidget(lab_months);
