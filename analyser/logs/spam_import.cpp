@@ -58,6 +58,11 @@ ReadResult ReadReferrersXml(const std::string& path_text, const Progress& progre
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return Refused("The Referrers report cannot be read:\n" + path);
+    return ReadReferrersBytes(bytes, path, progress);
+}
+
+ReadResult ReadReferrersBytes(std::string_view bytes, const std::string& path,
+                              const Progress& progress) {
     std::string parse_error;
     const XMLUtils::XmlDocPtr doc = XMLUtils::ParseXml(bytes, &parse_error);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SpamImport {
@@ -38,6 +39,9 @@ using Progress = std::function<void(int percent)>;
 // Reads the document at path (trimmed). A missing file, one that is not well-formed XML, one
 // whose root is not "ReportInfo" and one of another layout version are refused.
 [[nodiscard]] ReadResult ReadReferrersXml(const std::string& path, const Progress& progress = {});
+// The same for the document's bytes; path only names it in Problem.
+[[nodiscard]] ReadResult ReadReferrersBytes(std::string_view bytes, const std::string& path,
+                                            const Progress& progress = {});
 
 // One referrer of the document: its URL rebuilt from its parts and whether it is a bare host. Url
 // is "" (not offered) for "-", an empty text, a text that does not parse as a URL and one whose

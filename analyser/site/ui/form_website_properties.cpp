@@ -62,10 +62,7 @@ FormWebsiteProperties::FormWebsiteProperties(QWidget* parent)
     connect(general_, &UcWebsiteGeneralProperties::homePageUrlChanged, web_server_,
             &UcWebServerProperties::WebsiteChanged);
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-    connect(but_cancel_, &QPushButton::clicked, this, [this] {
-        Detach();
-        Finish(kCancel);
-    });
+    connect(but_cancel_, &QPushButton::clicked, this, [this] { reject(); });
     connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
 }
 
@@ -93,6 +90,11 @@ void FormWebsiteProperties::OnOk() {
     web_server_->SaveValues();
     Detach();
     Finish(kOk);
+}
+
+void FormWebsiteProperties::reject() {
+    Detach();
+    ModalForm::reject();
 }
 
 void FormWebsiteProperties::Detach() {

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] QPushButton* ButOK() const { return but_ok_; }
     [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
 
+    void reject() override;  // Escape: Cancel
+
 private:
     void OnOk();
     void Detach();

@@ -159,6 +159,23 @@ TEST_F(ImportSpam, RefusedDocumentsAreNamedAndLeaveNoReferrersFound) {
     EXPECT_TRUE(CacheEntries().empty());
 }
 
+TEST_F(ImportSpam, LongAndLatinOneReferrersAreListedAsTheyAre) {
+    const std::string long_path(100000, 'a');
+    const std::string path = program_.CacheFile() + ".latin1.xml";
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ReportInfo Version=\"1\"><Results>"
+           "<Result Hits=\"1\"><Uri2><Raw>http://caf\xE9.example/</Raw></Uri2></Result>"
+           "<Result Hits=\"2\"><Uri2><Raw>http://long.example/"
+        << long_path << "</Raw></Uri2></Result></Results></ReportInfo>";
+    Load(path);
+    EXPECT_TRUE(boxes_.shown.empty());
+    ASSERT_EQ(form_.ListMain()->topLevelItemCount(), 2);
+    EXPECT_EQ(form_.ListMain()->topLevelItem(0)->text(0),
+              QStringLiteral("http://caf\u00e9.example/"));
+    EXPECT_EQ(form_.ListMain()->topLevelItem(1)->text(0).size(),
+              static_cast<qsizetype>(20 + long_path.size()));
+}
+
 TEST_F(ImportSpam, InitLoadsOnceTheWindowRuns) {
     form_.ReferrersXmlPath = Fixture();
     form_.Init();

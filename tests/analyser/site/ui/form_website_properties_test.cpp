@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "analyser/config/ui/uc_file_types.h"
@@ -226,6 +227,14 @@ TEST_F(WebsiteProperties, CancelLeavesTheSiteUnchanged) {
     EXPECT_EQ(site_.SessionMinutes(), 30);
     EXPECT_EQ(site_.FileTypes.Count(), file_types);
     EXPECT_EQ(site_.InternalReferrer().HostName(), "example.com");
+}
+
+TEST_F(WebsiteProperties, EscapeIsCancelAndWritesNothingBack) {
+    General().EditName()->setText(QStringLiteral("Changed"));
+    QTest::keyClick(&form_, Qt::Key_Escape);
+    EXPECT_EQ(form_.Result(), 2);
+    EXPECT_EQ(form_.GeneralTab()->Website, nullptr);
+    EXPECT_EQ(site_.Title, "Example Shop");
 }
 
 class WebsitePropertiesPicking : public WebsiteProperties {
