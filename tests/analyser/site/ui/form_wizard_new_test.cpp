@@ -362,6 +362,34 @@ TEST_F(Wizard, AutoSelectProposesTheReportsFolderFromTheName) {
         QStringLiteral("/Logvane 2006 Reports/My Site")));
 }
 
+class WizardPicking : public Wizard {
+protected:
+    void SetUp() override {
+        Wizard::SetUp();
+        ASSERT_TRUE(server_.Running()) << "python3 -m http.server did not start";
+    }
+    config_ui_test::SearchSite server_;
+};
+
+TEST_F(WizardPicking, APickedPageFillsTheUrlAndOnlyAnEmptyName) {
+    Next();
+    const auto picking = config_ui_test::PickInBrowser(server_.Url("about.html"));
+    wizard_.ButPickWithIe()->click();
+    ASSERT_TRUE(picking.Answered());
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("about.html"));
+    EXPECT_EQ(wizard_.Answer_WebSiteName(), "About Fixture Search");
+
+    wizard_.SetAnswer_WebSiteName("Mine");
+    const auto again = config_ui_test::PickInBrowser(server_.Url("index.html"));
+    wizard_.ButPickWithIe()->click();
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("index.html"));
+    EXPECT_EQ(wizard_.Answer_WebSiteName(), "Mine");
+
+    const auto cancelled = config_ui_test::PickInBrowser(server_.Url("about.html"), true);
+    wizard_.ButPickWithIe()->click();
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("index.html"));
+}
+
 TEST_F(Wizard, CancelEndsWithResultTwo) {
     wizard_.ButCancel()->click();
     EXPECT_EQ(wizard_.Result(), 2);
