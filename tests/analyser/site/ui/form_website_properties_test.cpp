@@ -17,6 +17,7 @@
 
 #include "analyser/config/ui/uc_file_types.h"
 #include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
 #include "analyser/site/ui/uc_web_server_properties.h"
 #include "analyser/site/ui/uc_website_advanced_properties.h"
 #include "analyser/site/ui/uc_website_general_properties.h"
@@ -227,6 +228,30 @@ TEST_F(WebsiteProperties, CancelLeavesTheSiteUnchanged) {
     EXPECT_EQ(site_.SessionMinutes(), 30);
     EXPECT_EQ(site_.FileTypes.Count(), file_types);
     EXPECT_EQ(site_.InternalReferrer().HostName(), "example.com");
+}
+
+TEST_F(WebsiteProperties, OkLetsTheSiteTakeTheCopyOverAndSaveItself) {
+    ClsWebsite site(Globals::Settings());
+    site.SetId("Website1");
+    site.Title = "Before";
+    site.SetHomePageUrl("http://www.example.com/");
+    site.ReportsFolder = state_.dir().str("reports");
+    (void)site.FileTypes.RestoreDefaults(false, "*",
+                                         std::string(LV_CONFIG_DATA_DIR) + "/TechDefaults.XML");
+    const int file_types = site.FileTypes.Count();
+    const auto edit = WhenShown<FormWebsiteProperties>([](FormWebsiteProperties& form) {
+        form.GeneralTab()->EditName()->setText(QStringLiteral("After"));
+        form.FileTypesTab()->FileTypes->Remove(1);
+        ClickLater(form.ButOK());
+    });
+    EXPECT_TRUE(EditWebsiteProperties(nullptr, site));
+    EXPECT_EQ(site.Title, "After");
+    EXPECT_EQ(site.FileTypes.Count(), file_types - 1);
+    ClsWebsite reopened(Globals::Settings());
+    ASSERT_TRUE(reopened.OpenViaSubfolder("Website1", true));
+    EXPECT_EQ(reopened.Title, "After");
+    EXPECT_EQ(reopened.FileTypes.Count(), file_types - 1);
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(WebsiteProperties, EscapeIsCancelAndWritesNothingBack) {
