@@ -432,9 +432,10 @@ int main(int argc, char** argv) {
     ok = SaveSiteRuleWindows(folder) && ok;
     ok = SaveSearchWindows(folder) && ok;
     ok = SaveRunWindows(folder) && ok;
-    ok = SaveSiteWindows([&folder](QWidget& window, const QString& suffix) {
+    const SaveWindow save_window = [&folder](QWidget& window, const QString& suffix) {
         return Save(window, folder, suffix);
-    }) && ok;
+    };
+    ok = SaveSiteWindows(save_window) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {
