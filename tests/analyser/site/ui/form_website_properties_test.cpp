@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "analyser/config/ui/form_internal_referrer_properties.h"
+#include "analyser/config/ui/form_tech_trackers.h"
 #include "analyser/config/ui/uc_file_types.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -40,6 +42,7 @@ protected:
         site_.ReportsFolder = state_.dir().str("reports");
         (void)site_.FileTypes.RestoreDefaults(
             false, "*", std::string(LV_CONFIG_DATA_DIR) + "/TechDefaults.XML");
+        form_.TechDefaultsPath = std::string(LV_CONFIG_DATA_DIR) + "/TechDefaults.XML";
         form_.Website = &site_;
         form_.Init();
     }
@@ -252,6 +255,51 @@ TEST_F(WebsiteProperties, OkLetsTheSiteTakeTheCopyOverAndSaveItself) {
     EXPECT_EQ(reopened.Title, "After");
     EXPECT_EQ(reopened.FileTypes.Count(), file_types - 1);
     EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(WebsiteProperties, TheInternalReferrerDialogChangesTheCopyOnOkOnly) {
+    const auto cancel =
+        WhenShown<FormInternalReferrerProperties>([](FormInternalReferrerProperties& dialog) {
+            dialog.CheckAutoCalc()->setChecked(false);
+            dialog.EditHostName()->setText(QStringLiteral("never.example"));
+            ClickLater(dialog.ButCancel());
+        });
+    WebServer().ButInternalReferrer()->click();
+    EXPECT_TRUE(site_.InternalReferrer().AutoCalc);
+    EXPECT_EQ(site_.InternalReferrer().HostName(), "example.com");
+
+    const auto ok =
+        WhenShown<FormInternalReferrerProperties>([](FormInternalReferrerProperties& dialog) {
+            dialog.CheckAutoCalc()->setChecked(false);
+            dialog.EditHostName()->setText(QStringLiteral(" Shop.Example "));
+            ClickLater(dialog.ButOK());
+        });
+    WebServer().ButInternalReferrer()->click();
+    EXPECT_FALSE(site_.InternalReferrer().AutoCalc);
+    EXPECT_EQ(site_.InternalReferrer().HostName(), "shop.example");
+    // Typing the home page no longer moves it.
+    General().EditHomePageUrl()->setText(QStringLiteral("http://other.example/"));
+    EXPECT_EQ(site_.InternalReferrer().HostName(), "shop.example");
+}
+
+TEST_F(WebsiteProperties, CommonValuesAddTheCookiesOfTheTickedTechnologiesOnce) {
+    Advanced().EditSessionTrackers()->setText(QStringLiteral("SID=, phpsessid"));
+    const auto merge = WhenShown<FormTechTrackers>([](FormTechTrackers& picker) {
+        picker.SetTicked(4, true);  // PHP: PHPSESSID
+        ClickLater(picker.ButOK());
+    });
+    Advanced().ButDefaults()->click();
+    EXPECT_EQ(Advanced().EditSessionTrackers()->text(), QStringLiteral("SID= phpsessid"));
+    EXPECT_EQ(site_.SessionTrackers, "");  // nothing before OK
+
+    const auto replace = WhenShown<FormTechTrackers>([](FormTechTrackers& picker) {
+        picker.SetTicked(4, true);
+        picker.CheckDeleteExisting()->setChecked(true);
+        ClickLater(picker.ButOK());
+    });
+    Advanced().ButDefaults()->click();
+    EXPECT_EQ(Advanced().EditSessionTrackers()->text(), QStringLiteral("PHPSESSID"));
+    EXPECT_EQ(Advanced().EditUserTrackers()->text(), QString());
 }
 
 TEST_F(WebsiteProperties, EscapeIsCancelAndWritesNothingBack) {
