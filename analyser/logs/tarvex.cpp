@@ -409,7 +409,8 @@ bool ParseDataSourceNode(std::string_view bytes, std::string_view site_id, Remot
         for (const Key& key : kKeys) {
             if (!lower.starts_with(key.prefix)) continue;
             // A value with a control character in it is the file's damage, not a setting.
-            const std::string_view value = TextCodec::TrimSpace(line.substr(key.prefix.size()));
+            const std::string_view value =
+                TextCodec::TrimSpace(std::string_view(line).substr(key.prefix.size()));
             if (!std::ranges::any_of(value, [](char c) {
                     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
                 }))
