@@ -95,6 +95,7 @@ void FormUnzippedLogs::Init(std::string_view folder) {
     if (exists) {
         list_files_->setModel(model_);
         list_files_->setRootIndex(model_->setRootPath(Q(shown)));
+        list_files_->header()->setStretchLastSection(false);
         list_files_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     } else {
         lab_total_size_->setText(tr("The specified folder does not exist."));

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -169,7 +170,7 @@ void UcLogFiles::ListLogs_Fill() {
         auto* set_row = new QTreeWidgetItem(list_logs_);
         set_row->setText(kColName, tr("Log folder: ") + DisplayName(set->Path()));
         set_row->setData(kColName, Qt::UserRole, set->Id);
-        set_row->setExpanded(true);
+        set_row->setFirstColumnSpanned(true);
         for (const auto& file : *set) {
             auto* row = new QTreeWidgetItem(set_row);
             row->setText(kColName, DisplayName(file->BaseExt));
@@ -190,9 +191,20 @@ void UcLogFiles::ListLogs_Fill() {
     if (sort_active_)
         Utils::SortTreeDependents(list_logs_, sort_column_, sort_orders_[sort_column_],
                                   sort_column_ != kColName);
-    for (int column = 0; column < 4; ++column) list_logs_->resizeColumnToContents(column);
-    for (int column : {kColName, kColFirst})
-        list_logs_->setColumnWidth(column, list_logs_->columnWidth(column) + 25);
+    // The log-set rows span the columns, so the file names alone decide the first one's width.
+    for (int column = 1; column < 4; ++column) list_logs_->resizeColumnToContents(column);
+    int name_width =
+        list_logs_->fontMetrics().horizontalAdvance(list_logs_->headerItem()->text(kColName)) + 16;
+    const QFontMetrics metrics = list_logs_->fontMetrics();
+    for (int i = 0; i < list_logs_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* set_row = list_logs_->topLevelItem(i);
+        for (int j = 0; j < set_row->childCount(); ++j)
+            name_width =
+                std::max(name_width, metrics.horizontalAdvance(set_row->child(j)->text(0)) +
+                                         2 * list_logs_->indentation());
+    }
+    list_logs_->setColumnWidth(kColName, name_width + 25);
+    list_logs_->setColumnWidth(kColFirst, list_logs_->columnWidth(kColFirst) + 25);
     UpdateButtons();
 }
 
