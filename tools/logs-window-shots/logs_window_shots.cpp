@@ -51,8 +51,8 @@ public:
 bool Save(QWidget& window, const QString& folder, const QString& suffix = {}) {
     window.show();
     QApplication::processEvents();
-    const QString path = folder + QLatin1Char('/') + window.objectName() + suffix +
-                         QStringLiteral(".png");
+    const QString path =
+        folder + QLatin1Char('/') + window.objectName() + suffix + QStringLiteral(".png");
     const bool ok = window.grab().save(path);
     std::printf("%s %s\n", ok ? "saved" : "FAILED", path.toLocal8Bit().constData());
     window.hide();
