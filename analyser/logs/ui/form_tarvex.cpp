@@ -53,7 +53,9 @@ FormTarvex::FormTarvex(QWidget* parent)
            "click OK.")));
     layout->addWidget(lab_list);
     layout->addWidget(list_log_sets_, 1);
-    layout->addWidget(CaptionLabel(this, "Label3", tr("&Action to take:")));
+    QLabel* lab_action = CaptionLabel(this, "Label3", tr("&Action to take:"));
+    lab_action->setBuddy(opt_download_);
+    layout->addWidget(lab_action);
     layout->addWidget(opt_download_);
     layout->addWidget(opt_browse_);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));

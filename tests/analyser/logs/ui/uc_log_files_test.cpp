@@ -115,6 +115,15 @@ TEST_F(LogFilesView, CommandsActOnTheSelectedRowsLogSet) {
     EXPECT_EQ(dates[0][0].value<LvDate::Date>(), LvDate::MakeDate(2006, 11, 2));
     EXPECT_EQ(dates[0][1].value<LvDate::Date>(), LvDate::MakeDate(2006, 11, 3));
 
+    // Without a file manager on the session bus, View File opens the file's folder.
+    {
+        common_test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        view_.MenuItemClicked(UcLogFiles::kViewFile);
+    }
+    ASSERT_EQ(opened.size(), 2U);
+    EXPECT_EQ(opened[1], FileUtils::FileUrl("/logs/one"));
+    opened.pop_back();
+
     // A file that is not there is reported, never handed on.
     view_.MenuItemClicked(UcLogFiles::kOpenFile);
     EXPECT_EQ(opened.size(), 1U);
