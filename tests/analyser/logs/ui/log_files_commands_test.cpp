@@ -25,10 +25,8 @@ using logs_ui_test::WhenShown;
 class LogFilesCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto site = std::make_unique<ClsWebsite>(Globals::Settings());
-        ASSERT_TRUE(site->Realize());
-        site_ = site.get();
-        Globals::SetCurrentWebsite(std::move(site));
+        site_ = logs_ui_test::OpenNewSite();
+        ASSERT_NE(site_, nullptr);
         view_.SetLogSets(&site_->LogSets());
         view_.UpdateUi();
     }

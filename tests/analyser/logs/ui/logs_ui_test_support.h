@@ -12,6 +12,8 @@
 #include "analyser/logs/cls_local_fso.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/tarvex.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
 namespace logs_ui_test {
@@ -51,6 +53,15 @@ inline std::unique_ptr<ClsLocalFso> File(const std::string& folder, const std::s
     file->LastDateTime_t = last;
     file->SetFileType(1);
     return file;
+}
+
+// A new stored web site, made the open one.
+inline ClsWebsite* OpenNewSite() {
+    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+    if (!site->Realize()) return nullptr;
+    ClsWebsite* open = site.get();
+    Globals::SetCurrentWebsite(std::move(site));
+    return open;
 }
 
 // The fake client installed as "MainExe", its arguments recorded in argv_file.

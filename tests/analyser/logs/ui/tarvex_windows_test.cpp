@@ -28,10 +28,8 @@ namespace fs = std::filesystem;
 class WithClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto site = std::make_unique<ClsWebsite>(Globals::Settings());
-        ASSERT_TRUE(site->Realize());
-        site_ = site.get();
-        Globals::SetCurrentWebsite(std::move(site));
+        site_ = logs_ui_test::OpenNewSite();
+        ASSERT_NE(site_, nullptr);
         logs_ui_test::InstallFakeClient(state_.dir().str("tarvex"));
         fs::create_directories(state_.dir().str("tarvex"));
         Tarvex::SetTimedWaitLimit(std::chrono::milliseconds(2000));
