@@ -6,10 +6,10 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -55,19 +55,61 @@ struct ViewRow {
     const char* tooltip;
     const char* menu_caption;
     Qt::Key key;
-    QStyle::StandardPixmap icon;
 };
 
 // The views in view-bar order (index 0 is view 1).
 constexpr std::array<ViewRow, kViews> kViewRows = {{
-    {"New Report Set", "Create a New Report", "&New Report", Qt::Key_F1,
-     QStyle::SP_FileDialogNewFolder},
+    {"New Report Set", "Create a New Report", "&New Report", Qt::Key_F1},
     {"Existing Report Sets", "Open and Manage Previously Generated Reports", "&Existing Reports",
-     Qt::Key_F2, QStyle::SP_DirOpenIcon},
-    {"Log Files", "Manage Log Files", "&Log Files", Qt::Key_F3, QStyle::SP_FileIcon},
-    {"Filter Library", "Manage Global Filters", "&Filter Library", Qt::Key_F4,
-     QStyle::SP_FileDialogContentsView},
+     Qt::Key_F2},
+    {"Log Files", "Manage Log Files", "&Log Files", Qt::Key_F3},
+    {"Filter Library", "Manage Global Filters", "&Filter Library", Qt::Key_F4},
 }};
+
+// A sheet of paper with its corner folded, at x, y.
+void DrawSheet(QPainter& painter, int x, int y) {
+    const QPolygon sheet({QPoint(x, y), QPoint(x + 14, y), QPoint(x + 20, y + 6),
+                          QPoint(x + 20, y + 26), QPoint(x, y + 26)});
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(sheet);
+    for (int line = 0; line < 4; ++line)
+        painter.drawLine(x + 4, y + 10 + 4 * line, x + 16, y + 10 + 4 * line);
+}
+
+// The view bar's pictures, drawn so that no image file is needed: a new sheet, a pile of
+// sheets, a log's lines and a funnel.
+QIcon ViewIcon(int view) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x30, 0x40, 0x60), 1.5));
+    switch (view) {
+        case 1:
+            DrawSheet(painter, 5, 3);
+            painter.setPen(QPen(QColor(0x20, 0x90, 0x30), 3));
+            painter.drawLine(20, 24, 30, 24);
+            painter.drawLine(25, 19, 25, 29);
+            break;
+        case 2:
+            DrawSheet(painter, 10, 1);
+            DrawSheet(painter, 6, 5);
+            break;
+        case 3:
+            painter.setBrush(QColor(0xf0, 0xf0, 0xe0));
+            painter.drawRect(4, 4, 24, 24);
+            painter.setPen(QPen(QColor(0x1f, 0x5f, 0x9f), 2));
+            for (int line = 0; line < 5; ++line)
+                painter.drawLine(8, 9 + 4 * line, line % 2 == 0 ? 24 : 18, 9 + 4 * line);
+            break;
+        default:
+            painter.setBrush(QColor(0x1f, 0x5f, 0x9f));
+            painter.drawPolygon(QPolygon({QPoint(3, 5), QPoint(29, 5), QPoint(19, 17),
+                                          QPoint(19, 28), QPoint(13, 25), QPoint(13, 17)}));
+            break;
+    }
+    return QIcon(pixmap);
+}
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -206,8 +248,7 @@ void FormMain::BuildViewBar() {
     auto* group = new QActionGroup(this);
     for (int view = kNewReport; view <= kFilterLibrary; ++view) {
         const ViewRow& row = kViewRows[static_cast<std::size_t>(view - 1)];
-        QAction* item =
-            list_views_->addAction(style()->standardIcon(row.icon), tr(row.bar_caption));
+        QAction* item = list_views_->addAction(ViewIcon(view), tr(row.bar_caption));
         item->setToolTip(tr(row.tooltip));
         item->setCheckable(true);
         group->addAction(item);

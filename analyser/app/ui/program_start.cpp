@@ -119,6 +119,15 @@ void ReleaseServices() {
     Globals::ReleaseSingletons();
 }
 
+bool ShowDemo(FormMain& window, bool run) {
+    const auto days = OpenDemoSite(
+        [&window](const std::string& id) { return window.TryToOpenWebsite(id, true); });
+    if (!days) return false;
+    window.NewReportMain()->SelectDateRange(days->first, days->second);
+    if (run) (void)window.CreateButtonClicked(RunHarness::EveryReport(days->first, days->second));
+    return true;
+}
+
 int DemoRun() {
     const auto days = OpenDemoSite([](const std::string& id) {
         Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(id));
@@ -167,13 +176,8 @@ int Main(int argc, char** argv) {
     main_window->Load();
     main_window->show();
     if (mode == Mode::Demo)
-        QTimer::singleShot(0, main_window.get(), [window = main_window.get()] {
-            const auto days = OpenDemoSite(
-                [window](const std::string& id) { return window->TryToOpenWebsite(id, true); });
-            if (!days) return;
-            window->NewReportMain()->SelectDateRange(days->first, days->second);
-            (void)window->CreateButtonClicked(RunHarness::EveryReport(days->first, days->second));
-        });
+        QTimer::singleShot(0, main_window.get(),
+                           [window = main_window.get()] { (void)ShowDemo(*window, true); });
     const int status = QApplication::exec();
     main_window.reset();
     return status;

@@ -15,6 +15,7 @@
 
 #include <string>
 
+class FormMain;
 class SingleInstance;
 
 namespace ProgramStart {
@@ -45,6 +46,10 @@ enum class Mode { Window, Demo, DemoRun };
 // this itself).
 void ReleaseServices();
 
+// The demo in the main window: opens the demo site (made first when missing), scans its logs,
+// selects their days in the New Report Set view and, with run, starts a run of every report over
+// them. False, after telling the user, when the site cannot be made or its logs hold no dates.
+bool ShowDemo(FormMain& window, bool run);
 // The demo without a window: prints the report set's index.htm; 0 when the run was recorded.
 [[nodiscard]] int DemoRun();
 
