@@ -164,8 +164,9 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
         runner_->DoRun();
     };
     FilterViewsHost::Install(std::make_shared<ViewsHost>(*this));
-    resize(kClientWidth,
-           kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    // The client area holds the view bar, the views and the status bar; the menu bar is above it.
+    // A view whose controls need more room widens the window.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     for (int view = kNewReport; view <= kFilterLibrary; ++view) ShowView(view, false);
 }
 
@@ -481,6 +482,11 @@ bool FormMain::TryToOpenWebsite(const std::string& id, bool select_view) {
     Globals::SetCurrentWebsite(std::move(site));
     ClsWebsite& open = *Globals::CurrentWebsite();
     log_sets_ = &open.LogSets();
+    // A re-scan of the log folders keeps the window responsive.
+    (void)log_sets_->LogSetsUpdateProgress.Subscribe(
+        [](const std::string&, std::int32_t, std::int32_t, std::int32_t) {
+            QApplication::processEvents();
+        });
     if (log_files_) {
         log_files_->SetLogSets(log_sets_);
         log_files_->UpdateUi();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -117,9 +118,13 @@ UcExistingReports::UcExistingReports(QWidget* parent)
     connect(list_reports_, &QTreeWidget::itemDoubleClicked, this, &UcExistingReports::OpenReport);
     connect(list_reports_->header(), &QHeaderView::sectionClicked, this,
             &UcExistingReports::SortByColumn);
-    connect(list_reports_, &QWidget::customContextMenuRequested, this, [this] {
+    // The "Report" pop-up menu, for exactly one selected run that has the focus.
+    connect(list_reports_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const Selection state = RefreshSelectionState();
-        if (state.selected == 1 && state.focused_selected) MenuItemClicked(0);
+        if (state.selected != 1 || !state.focused_selected) return;
+        QMenu menu(this);
+        menu.addAction(tr("&Select Date Range for Analysis"), this, [this] { MenuItemClicked(0); });
+        menu.exec(list_reports_->viewport()->mapToGlobal(at));
     });
     connect(list_report_formats_, &QTreeWidget::currentItemChanged, this,
             &UcExistingReports::OnFormatClicked);

@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -349,6 +351,41 @@ TEST(FormMain, ShutdownKeepsTheSiteAndSavesThePosition) {
     EXPECT_NE(position.find(','), std::string::npos) << position;
     Globals::ClearCurrentWebsite();
     EXPECT_EQ(AppWorld::Settings().LastWebsiteId(), id);
+}
+
+TEST(FormMain, PositionIsRestoredOnlyFromTwoNumbers) {
+    struct Case {
+        const char* stored;
+        bool restored;
+    };
+    for (const Case& c : {Case{"10,5", true}, Case{"10,5,7", false}, Case{"10", false}}) {
+        AppWorld world;
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "Pos_Main", c.stored);
+        FormMain main;
+        const QPoint design = main.pos();
+        main.Load();
+        EXPECT_EQ(main.pos(), c.restored ? QPoint(10, 5) : design) << c.stored;
+    }
+}
+
+TEST(FormMain, BrokenReportLibraryIsKeptAsItStands) {
+    AppWorld world;
+    auto stubs = InstallStubs();
+    const std::string id = LastSite(world, "Shop");
+    const std::string folder = AppWorld::Settings().Path_WebsitesFolderWithSlash() + id;
+    std::ofstream(folder + "/ReportSets.xml") << "<RunLibrary><RunSettings>";
+    FormMain main;
+    main.Load();
+    EXPECT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+    EXPECT_EQ(main.ExistingReportsMain()->ListReports()->topLevelItemCount(), 0);
+    std::ifstream kept(folder + "/ReportSets.xml");
+    const std::string text((std::istreambuf_iterator<char>(kept)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<RunLibrary><RunSettings>");
+    bool copy = false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        copy = copy || entry.path().filename().string().starts_with("ReportSets.xml.unreadable-");
+    EXPECT_TRUE(copy);
 }
 
 }  // namespace

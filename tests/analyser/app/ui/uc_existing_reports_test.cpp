@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_singletons.h"
+#include "analyser/widgets/form_edit_comments.h"
 #include "tests/analyser/app/ui/app_world.h"
 
 namespace {
@@ -216,6 +219,46 @@ TEST(UcExistingReports, OpenShowsIndexAndTheMenuHandsTheDatesOn) {
     ASSERT_EQ(dates.size(), 1);
     EXPECT_EQ(dates[0][0].value<LvDate::Date>(), LvDate::MakeDate(2024, 3, 1));
     EXPECT_EQ(dates[0][1].value<LvDate::Date>(), LvDate::MakeDate(2024, 3, 7));
+}
+
+TEST(UcExistingReports, EditedCommentsAreStoredTrimmedAndTheSortFollows) {
+    AppWorld world;
+    Library library(world, kThreeRuns);
+    UcExistingReports view;
+    view.UpdateUi();
+    view.SortByColumn(3);  // Comments, descending at the first click: all empty, library order
+    // The last run (2024-01-01) alone selected; its new comment moves it to the top.
+    view.ListReports()->setCurrentItem(view.ListReports()->topLevelItem(2));
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<FormEditComments*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetTheString(QStringLiteral("  <b>spring</b> sale "));
+        dialog->findChild<QPushButton*>(QStringLiteral("ButOK"))->click();
+    });
+    view.EditComments();
+    EXPECT_EQ(library.site->RunLibrary().Item(3)->Comments, "<b>spring</b> sale");
+    EXPECT_EQ(Column(view.ListReports(), 3).front(), "<b>spring</b> sale");
+    EXPECT_EQ(Column(view.ListReports(), 0).front(), "2024-01-01");
+    ClsRunLibrary stored;
+    ASSERT_TRUE(stored.LoadFrom(library.site->Path_ExistingReportsXmlFile()));
+    EXPECT_EQ(stored.Item(3)->Comments, "<b>spring</b> sale");
+}
+
+TEST(UcExistingReports, FocusedRowThatIsNotSelectedIsWarnedAboutAndSelected) {
+    AppWorld world(false, WinApi::vbYes);
+    Library library(world, kThreeRuns);
+    UcExistingReports view;
+    view.UpdateUi();
+    QTreeWidget* list = view.ListReports();
+    list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    EXPECT_FALSE(view.ButDelete()->isEnabled());
+    EXPECT_FALSE(view.ButEditComments()->isEnabled());
+    EXPECT_FALSE(view.ButOpen()->isEnabled());
+    view.DeleteCurItems();
+    EXPECT_TRUE(world.SawBox("You cannot delete any reports while the report with the focus"));
+    EXPECT_EQ(library.StoredRuns(), 3);
+    EXPECT_FALSE(list->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
 }
 
 }  // namespace
