@@ -53,11 +53,17 @@ void RemoveSiteFolder(const ClsWebsite& site) {
 
 namespace WebsiteCreation {
 
-Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings, const RealizeFn& realize) {
+Outcome MakeFolders(const NewSiteAnswers& answers) {
     if (!FolderReady(answers.LocalFullPath))
         return {.kind = Outcome::Kind::LogFolderMissing, .id = {}};
     if (!FolderReady(answers.ReportsFolder))
         return {.kind = Outcome::Kind::ReportsFolderMissing, .id = {}};
+    return {.kind = Outcome::Kind::FoldersReady, .id = {}};
+}
+
+Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings, const RealizeFn& realize) {
+    if (Outcome folders = MakeFolders(answers); folders.kind != Outcome::Kind::FoldersReady)
+        return folders;
     auto site = std::make_unique<ClsWebsite>(&settings);
     const bool made = realize ? realize(*site) : site->Realize();
     if (!made || site->Id().empty()) {
@@ -82,6 +88,7 @@ std::string FailureMessage(const Outcome& outcome, const NewSiteAnswers& answers
         "and try again.";
     switch (outcome.kind) {
         case Outcome::Kind::Created:
+        case Outcome::Kind::FoldersReady:
             return {};
         case Outcome::Kind::LogFolderMissing:
             return "The following local log files folder could not be created:\n\n\t" +

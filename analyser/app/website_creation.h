@@ -20,6 +20,7 @@ namespace WebsiteCreation {
 struct Outcome {
     enum class Kind {
         Created,               // id names the new site
+        FoldersReady,          // MakeFolders: both folders exist
         LogFolderMissing,      // the local log folder could not be created (nothing made)
         ReportsFolderMissing,  // the reports folder could not be created (nothing made)
         SiteNotMade,           // the site could not be made; id is what it was to be called
@@ -32,7 +33,12 @@ struct Outcome {
 // failing one in its place.
 using RealizeFn = std::function<bool(ClsWebsite&)>;
 
-// Creates both folders, then the site. Shows no message: the caller tells the user (Message).
+// Creates the local log folder and the reports folder where missing: FoldersReady when both
+// exist.
+[[nodiscard]] Outcome MakeFolders(const NewSiteAnswers& answers);
+
+// Creates both folders (MakeFolders), then the site. Shows no message: the caller tells the user
+// (FailureMessage).
 [[nodiscard]] Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings,
                              const RealizeFn& realize = {});
 

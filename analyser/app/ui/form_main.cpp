@@ -532,8 +532,13 @@ void FormMain::ItemWebsiteNew() {
 std::string FormMain::CreateWebsite(const NewSiteAnswers& answers) {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return {};
-    WebsiteCreation::Outcome outcome;
-    {
+    WebsiteCreation::Outcome outcome = WebsiteCreation::MakeFolders(answers);
+    if (outcome.kind == WebsiteCreation::Outcome::Kind::FoldersReady) {
+        (void)UiHooks::MessageBox(
+            "Logvane will now create the new web site using the values that you have provided. "
+            "This may take a few moments; please wait until the web site has been created before "
+            "doing any other work in Logvane.",
+            WinApi::vbOKOnly, WinApi::vbInformation);
         const BusyPointer busy;
         outcome = WebsiteCreation::Create(answers, *settings);
     }
@@ -589,7 +594,14 @@ void FormMain::ItemWebsiteOpen() {
     if (RunInProgress()) return;
     FormWebsites dialog(this);
     std::string id;
-    if (ShowWebsiteList(dialog, id) == ModalForm::kOk) (void)TryToOpenWebsite(id, true);
+    if (ShowWebsiteList(dialog, id) != ModalForm::kOk || TryToOpenWebsite(id, true)) return;
+    // Removed or damaged since the list was read: the user is told; the list is read afresh next
+    // time, so the site is no longer offered once its folder is gone.
+    const ClsSettings* settings = Globals::Settings();
+    (void)UiHooks::MessageBox(
+        "The web site " + id + " could not be opened. Its folder may have been removed:\n\n" +
+            (settings != nullptr ? settings->Path_WebsitesFolderWithSlash() : std::string()) + id,
+        WinApi::vbOKOnly, WinApi::vbExclamation);
 }
 
 void FormMain::ItemWebsiteDelete() {

@@ -144,6 +144,7 @@ TEST(FormMain, NewFromWizardAnswersCreatesOpensAndReopensTheSite) {
         EXPECT_EQ(main.windowTitle(), QStringLiteral("Example Shop - Logvane 2006"));
         EXPECT_EQ(main.StatusPanel(3)->text(), QStringLiteral("Website1"));
         EXPECT_EQ(main.CurrentView(), FormMain::kLogFiles);
+        EXPECT_TRUE(world.SawBox("Logvane will now create the new web site"));
         EXPECT_TRUE(world.SawBox("Your web site was successfully created."));
         ASSERT_FALSE(world.boxes.shown.empty());
         EXPECT_EQ(world.boxes.shown.back().key, "BnLv2006-NewWebsiteDefined");
