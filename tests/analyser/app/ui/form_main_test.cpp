@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "analyser/app/single_instance.h"
+#include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/program_start.h"
 #include "analyser/app/ui/uc_existing_reports.h"
 #include "analyser/common/lv_utils_help.h"
@@ -249,6 +253,38 @@ TEST(FormMain, OpeningAnotherSiteReplacesLastWebsiteAndAMissingOneClosesAll) {
     EXPECT_EQ(main.FilterLibraryMain()->Filters(), nullptr);
     EXPECT_EQ(AppWorld::Settings().LastWebsiteId(), "");
     EXPECT_TRUE(world.boxes.shown.empty()) << world.boxes.shown.front().prompt;
+}
+
+TEST(FormMain, OpenDialogOpensTheChosenSiteOrTellsItIsGone) {
+    AppWorld world;
+    auto stubs = InstallStubs();
+    const std::string shop = world.MakeSite("Shop");
+    const std::string gone = world.MakeSite("Gone");
+    FormMain main;
+    main.Load();
+    world.boxes.shown.clear();
+    // Picks the row titled title in the Open dialog, removing remove's folder first.
+    const auto pick = [](const QString& title, const std::string& remove) {
+        QTimer::singleShot(0, [title, remove] {
+            auto* dialog = qobject_cast<FormWebsites*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            const auto rows = dialog->ListWebsites()->findItems(title, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1);
+            rows[0]->setSelected(true);
+            if (!remove.empty())
+                fs::remove_all(AppWorld::Settings().Path_WebsitesFolderWithSlash() + remove);
+            dialog->ButOK()->click();
+        });
+    };
+    pick(QStringLiteral("Shop"), {});
+    main.ItemWebsiteOpen();
+    ASSERT_NE(Globals::CurrentWebsite(), nullptr);
+    EXPECT_EQ(Globals::CurrentWebsite()->Id(), shop);
+    EXPECT_TRUE(world.boxes.shown.empty());
+    pick(QStringLiteral("Gone"), gone);
+    main.ItemWebsiteOpen();
+    EXPECT_EQ(main.AppState(), FormMain::kStateNoSite);
+    EXPECT_TRUE(world.SawBox("The web site " + gone + " could not be opened."));
 }
 
 TEST(FormMain, PropertiesTakeTheCopyOverOnlyOnOk) {
