@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -41,6 +42,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/widgets/drop_hook.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
@@ -146,6 +148,7 @@ private:
 FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromUtf8(kProgramTitle));
+    setAcceptDrops(true);
     log_files_ = Dialogs().Available(IMainWindowDialogs::Window::LogFilesView)
                      ? Dialogs().NewLogFilesView()
                      : nullptr;
@@ -383,9 +386,20 @@ void FormMain::ListenForOtherCopies(SingleInstance& instance) {
 }
 
 bool FormMain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && show_welcome_) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate && show_welcome_) {
         show_welcome_ = false;
         timer_welcome_.start();
+    }
+    // Drags over the window, its view bar, status bar and views without drop handling of their
+    // own go to the program's drop handlers (a drag-enter event is a drag-move event).
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (DropHook::Offer(drop->mimeData(), type == QEvent::Drop))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
     }
     return QMainWindow::event(event);
 }

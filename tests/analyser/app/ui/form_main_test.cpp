@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,7 @@
 #include "analyser/run/ui/form_running.h"
 #include "analyser/run/ui/uc_new_report.h"
 #include "analyser/site/cls_singletons.h"
+#include "analyser/widgets/drop_hook.h"
 #include "tests/analyser/app/ui/app_world.h"
 
 namespace {
@@ -423,6 +427,26 @@ TEST(FormMain, BrokenReportLibraryIsKeptAsItStands) {
     for (const auto& entry : fs::directory_iterator(folder))
         copy = copy || entry.path().filename().string().starts_with("ReportSets.xml.unreadable-");
     EXPECT_TRUE(copy);
+}
+
+TEST(FormMain, DropsOnTheWindowGoToTheProgramHandlers) {
+    AppWorld world;
+    FormMain main;
+    std::vector<bool> asked;
+    DropHook::SetHandler([&](const QMimeData*, bool drop) {
+        asked.push_back(drop);
+        return true;
+    });
+    QMimeData data;
+    data.setText(QStringLiteral("text"));
+    const QPoint at = main.StatusPanel(1)->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    DropHook::SetHandler(nullptr);
 }
 
 }  // namespace
