@@ -31,12 +31,13 @@ std::string Ensure(ClsSettings& settings, const std::string& sample_logs_folder,
                   ": " + error.message();
         return {};
     }
-    NewSiteAnswers answers;
+    WizardAnswers answers;
     answers.LocalFullPath = logs;
     answers.ReportsFolder = settings.AppDataRoamingDirWithSlash() + "Demo Reports";
     answers.HomePageUrl = "http://www.example.org/";
     answers.WebSiteName = kTitle;
     answers.TechnologiesIndices = "*";
+    answers.Where = WizardAnswers::kWhereLocal;
     const WebsiteCreation::Outcome outcome = WebsiteCreation::Create(answers, settings);
     if (outcome.kind != WebsiteCreation::Outcome::Kind::Created) {
         problem = WebsiteCreation::FailureMessage(outcome, answers);

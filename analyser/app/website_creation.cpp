@@ -19,7 +19,7 @@ bool FolderReady(const std::string& folder) {
     return std::filesystem::is_directory(folder, error);
 }
 
-void FillFromAnswers(ClsWebsite& site, const NewSiteAnswers& answers, const ClsSettings& settings) {
+void FillFromAnswers(ClsWebsite& site, const WizardAnswers& answers, const ClsSettings& settings) {
     if (!answers.DefaultPageNames.empty()) site.SetDefaultPageNames(answers.DefaultPageNames);
     site.SetHomePageUrl(answers.HomePageUrl);
     site.ReportsFolder = answers.ReportsFolder;
@@ -30,11 +30,15 @@ void FillFromAnswers(ClsWebsite& site, const NewSiteAnswers& answers, const ClsS
     site.SessionTrackers = answers.SessionTrackers;
 }
 
-void AddLogSet(ClsWebsite& site, const NewSiteAnswers& answers) {
+void AddLogSet(ClsWebsite& site, const WizardAnswers& answers) {
     ClsLogSet& set = site.LogSets().AddFolder(answers.LocalFullPath);
     ClsRemoteLogSetInfo& remote = set.RemoteLogSetInfo;
-    remote.Where = answers.Where;
-    if (answers.Where != ClsRemoteLogSetInfo::kWhereRemote) return;
+    // Answers that never chose (the demo's, a caller's own) mean a local folder.
+    if (answers.Where != WizardAnswers::kWhereDownload) {
+        remote.Where = ClsRemoteLogSetInfo::kWhereLocal;
+        return;
+    }
+    remote.Where = ClsRemoteLogSetInfo::kWhereRemote;
     remote.Anonymous = answers.FtpAnonymous;
     remote.LogsDir = answers.FtpLogsDir;
     remote.Server = answers.FtpHostName;
@@ -53,7 +57,7 @@ void RemoveSiteFolder(const ClsWebsite& site) {
 
 namespace WebsiteCreation {
 
-Outcome MakeFolders(const NewSiteAnswers& answers) {
+Outcome MakeFolders(const WizardAnswers& answers) {
     if (!FolderReady(answers.LocalFullPath))
         return {.kind = Outcome::Kind::LogFolderMissing, .id = {}};
     if (!FolderReady(answers.ReportsFolder))
@@ -61,7 +65,7 @@ Outcome MakeFolders(const NewSiteAnswers& answers) {
     return {.kind = Outcome::Kind::FoldersReady, .id = {}};
 }
 
-Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings, const RealizeFn& realize) {
+Outcome Create(const WizardAnswers& answers, ClsSettings& settings, const RealizeFn& realize) {
     if (Outcome folders = MakeFolders(answers); folders.kind != Outcome::Kind::FoldersReady)
         return folders;
     auto site = std::make_unique<ClsWebsite>(&settings);
@@ -82,7 +86,7 @@ Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings, const Reali
     return {.kind = Outcome::Kind::Created, .id = site->Id()};
 }
 
-std::string FailureMessage(const Outcome& outcome, const NewSiteAnswers& answers) {
+std::string FailureMessage(const Outcome& outcome, const WizardAnswers& answers) {
     constexpr std::string_view kNotCreated =
         "Your new web site definition has not been created in Logvane. Please correct the error "
         "and try again.";

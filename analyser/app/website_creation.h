@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "analyser/app/new_site_answers.h"
+#include "analyser/site/wizard_answers.h"
 
 class ClsSettings;
 class ClsWebsite;
@@ -35,15 +35,15 @@ using RealizeFn = std::function<bool(ClsWebsite&)>;
 
 // Creates the local log folder and the reports folder where missing: FoldersReady when both
 // exist.
-[[nodiscard]] Outcome MakeFolders(const NewSiteAnswers& answers);
+[[nodiscard]] Outcome MakeFolders(const WizardAnswers& answers);
 
 // Creates both folders (MakeFolders), then the site. Shows no message: the caller tells the user
 // (FailureMessage).
-[[nodiscard]] Outcome Create(const NewSiteAnswers& answers, ClsSettings& settings,
+[[nodiscard]] Outcome Create(const WizardAnswers& answers, ClsSettings& settings,
                              const RealizeFn& realize = {});
 
 // The text the user is shown for an outcome other than Created (critical icon); the answers name
 // the folder that could not be created.
-[[nodiscard]] std::string FailureMessage(const Outcome& outcome, const NewSiteAnswers& answers);
+[[nodiscard]] std::string FailureMessage(const Outcome& outcome, const WizardAnswers& answers);
 
 }  // namespace WebsiteCreation

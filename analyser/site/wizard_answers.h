@@ -1,17 +1,19 @@
 // WizardAnswers: what the New Web Site wizard hands the program once the user clicked Finish,
 // and the summary its last step shows. The program creates the site, its folders and its first
-// log set from these answers.
+// log set from these answers (WebsiteCreation in app/; the demo site fills them itself).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analyser/logs/cls_remote_log_set_info.h"
+
 struct WizardAnswers {
-    // Where the logs are (the wizard's step 6).
+    // Where the logs are (the wizard's step 6): the first log set's kind of location.
     static constexpr std::int16_t kWhereNotChosen = 0;
-    static constexpr std::int16_t kWhereLocal = 1;
-    static constexpr std::int16_t kWhereDownload = 2;
+    static constexpr std::int16_t kWhereLocal = ClsRemoteLogSetInfo::kWhereLocal;
+    static constexpr std::int16_t kWhereDownload = ClsRemoteLogSetInfo::kWhereRemote;
 
     std::string HomePageUrl;          // trimmed
     std::string WebSiteName;          // trimmed

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "analyser/app/single_instance.h"
+#include "analyser/app/ui/feature_windows.h"
 #include "analyser/app/ui/form_main.h"
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/program_start.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!ProgramStart::TakeInstance(instance) || !ProgramStart::InstallServices()) return 1;
 
+    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
     bool ok = true;
     {
         FormMain window;

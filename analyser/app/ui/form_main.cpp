@@ -125,10 +125,6 @@ IMainWindowDialogs& Dialogs() {
     return MainWindowDialogs::Current();
 }
 
-bool Offers(IMainWindowDialogs::Window window) {
-    return Dialogs().Available(window);
-}
-
 // The filter windows' questions to the main window: drops only on the New Report Set view with a
 // site open, and the drop-action timer.
 class ViewsHost final : public IFilterViewsHost {
@@ -149,9 +145,7 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromUtf8(kProgramTitle));
     setAcceptDrops(true);
-    log_files_ = Dialogs().Available(IMainWindowDialogs::Window::LogFilesView)
-                     ? Dialogs().NewLogFilesView()
-                     : nullptr;
+    log_files_ = Dialogs().NewLogFilesView();
     BuildViews();
     BuildViewBar();
     BuildMenus();
@@ -177,7 +171,7 @@ FormMain::~FormMain() {
     FilterViewsHost::Install(nullptr);
     // The views hold the open site's objects; they go before it.
     if (filter_library_ != nullptr) filter_library_->SetFilters(nullptr);
-    if (log_files_) log_files_->SetLogSets(nullptr);
+    log_files_->SetLogSets(nullptr);
 }
 
 void FormMain::BuildViews() {
@@ -187,27 +181,21 @@ void FormMain::BuildViews() {
     new_report_->setObjectName(QStringLiteral("NewReportMain"));
     existing_reports_ = new UcExistingReports(stack_);
     existing_reports_->setObjectName(QStringLiteral("ExistingReportsMain"));
-    if (log_files_) {
-        log_files_widget_ = log_files_->Widget();
-        log_files_->SetEvents({
-            .date_range_selected =
-                [this](const LvDate::Date& first, const LvDate::Date& last) {
-                    new_report_->SelectDateRange(first, last);
-                    SelectView(kNewReport);
-                },
-            .folder_added =
-                [this](const std::string& folder) {
-                    if (log_sets_ != nullptr) log_sets_->AddFolder(folder);
-                },
-            .please_update_calendar = [this] { new_report_->RedrawCalendar(); },
-            .cascade_form = [this](QWidget* dialog) { CenterOverMe(dialog); },
-        });
-    } else {
-        auto* placeholder = new QLabel(tr("The Log Files view is not part of this build."), stack_);
-        placeholder->setAlignment(Qt::AlignCenter);
-        log_files_widget_ = placeholder;
-    }
+    log_files_widget_ = log_files_->Widget();
     log_files_widget_->setObjectName(QStringLiteral("LogFilesMain"));
+    log_files_->SetEvents({
+        .date_range_selected = [this](const LvDate::Date& first,
+                                      const LvDate::Date& last) { TakeDateRange(first, last); },
+        .please_update_calendar = [this] { new_report_->RedrawCalendar(); },
+        .busy_changed = [this](bool busy) { SetLogSetsBusy(busy); },
+        .status_text =
+            [this](const std::string& text) {
+                if (text.empty())
+                    statusBar()->clearMessage();
+                else
+                    statusBar()->showMessage(Text(text));
+            },
+    });
     filter_library_ = new UcFilterLibrary(stack_);
     filter_library_->setObjectName(QStringLiteral("FilterLibraryMain"));
     for (QWidget* view :
@@ -222,10 +210,7 @@ void FormMain::BuildViews() {
         [this](std::shared_ptr<ClsRunSettings> run) { (void)CreateButtonClicked(std::move(run)); });
     connect(existing_reports_, &UcExistingReports::cascadeForm, this, &FormMain::CenterOverMe);
     connect(existing_reports_, &UcExistingReports::dateRangeSelected, this,
-            [this](LvDate::Date first, LvDate::Date last) {
-                new_report_->SelectDateRange(first, last);
-                SelectView(kNewReport);
-            });
+            [this](LvDate::Date first, LvDate::Date last) { TakeDateRange(first, last); });
     connect(existing_reports_, &UcExistingReports::enableForm, this,
             [this](bool enabled) { setEnabled(enabled); });
     connect(filter_library_, &UcFilterLibrary::editorLoaded, this, &FormMain::CenterOverMe);
@@ -420,28 +405,36 @@ void FormMain::ApplyAppState() {
 
 void FormMain::ApplyEnabledState() {
     const bool open = app_state_ == kStateSiteOpen;
-    const bool idle = !run_in_progress_;
+    const bool idle = !Busy();
     const bool views = open && idle;
     EnableViewBar(views);
     new_report_->SetViewEnabled(views);
     existing_reports_->SetViewEnabled(views);
     filter_library_->SetViewEnabled(views);
-    if (log_files_) log_files_->SetViewEnabled(views);
+    // The Log Files view too, during its own re-scan: a second Re-scan would enter the scan.
+    log_files_->SetViewEnabled(views);
     menu_website_->setEnabled(idle);
-    item_new_->setEnabled(Offers(IMainWindowDialogs::Window::NewSiteWizard));
+    // The Tools windows reach the engine's spam list, the settings and the unzipped logs that a
+    // run or a re-scan is reading.
+    menu_tools_->setEnabled(idle);
+    item_new_->setEnabled(true);
     item_open_->setEnabled(true);
     item_delete_->setEnabled(true);
     item_close_->setEnabled(open);
-    item_properties_->setEnabled(open && Offers(IMainWindowDialogs::Window::WebsiteProperties));
+    item_properties_->setEnabled(open);
+}
+
+void FormMain::SetLogSetsBusy(bool busy) {
+    log_sets_busy_ = busy;
+    ApplyEnabledState();
 }
 
 void FormMain::EnableViewBar(bool enabled) {
     menu_view_->setEnabled(enabled);
     view_bar_header_->setEnabled(enabled);
     for (int view = kNewReport; view <= kFilterLibrary; ++view) {
-        const bool offered = view != kLogFiles || LogFilesAvailable();
-        ViewBarItem(view)->setEnabled(enabled && offered);
-        ViewMenuItem(view)->setEnabled(enabled && offered);
+        ViewBarItem(view)->setEnabled(enabled);
+        ViewMenuItem(view)->setEnabled(enabled);
     }
 }
 
@@ -476,6 +469,11 @@ void FormMain::SetMenuRadio(int view) {
     if (QAction* item = ViewMenuItem(view)) item->setChecked(true);
 }
 
+void FormMain::TakeDateRange(const LvDate::Date& first, const LvDate::Date& last) {
+    new_report_->SelectDateRange(first, last);
+    SelectView(kNewReport);
+}
+
 void FormMain::CenterOverMe(QWidget* dialog) const {
     if (dialog == nullptr) return;
     dialog->adjustSize();
@@ -501,10 +499,8 @@ bool FormMain::TryToOpenWebsite(const std::string& id, bool select_view) {
         [](const std::string&, std::int32_t, std::int32_t, std::int32_t) {
             QApplication::processEvents();
         });
-    if (log_files_) {
-        log_files_->SetLogSets(log_sets_);
-        log_files_->UpdateUi();
-    }
+    log_files_->SetLogSets(log_sets_);
+    log_files_->UpdateUi();
     filter_library_->SetFilters(&open.FilterLibrary);
     filter_library_->UpdateUi();
     existing_reports_->UpdateUi();
@@ -527,23 +523,21 @@ void FormMain::CloseWebsite() {
     // The views let go of the site's objects before it goes.
     filter_library_->SetFilters(nullptr);
     log_sets_ = nullptr;
-    if (log_files_) {
-        log_files_->SetLogSets(nullptr);
-        log_files_->UpdateUi();
-    }
+    log_files_->SetLogSets(nullptr);
+    log_files_->UpdateUi();
     Globals::SetCurrentWebsite(nullptr);
     if (ClsSettings* settings = Globals::Settings()) settings->SetLastWebsiteId("");
     SetAppState(kStateNoSite);
 }
 
 void FormMain::ItemWebsiteNew() {
-    if (RunInProgress() || !Offers(IMainWindowDialogs::Window::NewSiteWizard)) return;
-    const std::optional<NewSiteAnswers> answers = Dialogs().ShowNewSiteWizard(this);
+    if (RunInProgress()) return;
+    const std::optional<WizardAnswers> answers = Dialogs().ShowNewSiteWizard(this);
     if (!answers) return;
     (void)CreateWebsite(*answers);
 }
 
-std::string FormMain::CreateWebsite(const NewSiteAnswers& answers) {
+std::string FormMain::CreateWebsite(const WizardAnswers& answers) {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return {};
     WebsiteCreation::Outcome outcome = WebsiteCreation::MakeFolders(answers);
@@ -571,12 +565,8 @@ std::string FormMain::CreateWebsite(const NewSiteAnswers& answers) {
         return outcome.id;
     }
     (void)SiteReports::UpdateLibraryToC(*Globals::CurrentWebsite());
-    if (LogFilesAvailable()) {
-        SelectView(kLogFiles);
-        ShowNewWebsiteHint();
-    } else {
-        SelectView(kNewReport);
-    }
+    SelectView(kLogFiles);
+    ShowNewWebsiteHint();
     return outcome.id;
 }
 
@@ -628,14 +618,10 @@ void FormMain::ItemWebsiteDelete() {
 
 void FormMain::ItemWebsiteProperties() {
     ClsWebsite* site = Globals::CurrentWebsite();
-    if (site == nullptr || RunInProgress() ||
-        !Offers(IMainWindowDialogs::Window::WebsiteProperties))
-        return;
-    std::unique_ptr<ClsWebsite> copy = site->Clone();
+    if (site == nullptr || RunInProgress()) return;
     const std::int16_t q1_month = site->Q1Month();
-    if (Dialogs().ShowWebsiteProperties(this, *copy) != ModalForm::kOk) return;
-    site->Absorb(*copy);
-    (void)site->Save();
+    // The dialog edits a clone; on OK the site takes the clone over and saves itself there.
+    if (!Dialogs().EditWebsiteProperties(this, *site)) return;
     (void)site->WriteReportsHtmCommonFiles();
     if (site->Q1Month() != q1_month) new_report_->InitListDateRanges();
     SetCaption(site->Title);
@@ -673,7 +659,7 @@ void FormMain::RunCompleted() {
 }
 
 void FormMain::HandleListLogsRefill() {
-    if (ListLogsNeedsRefill && log_files_) log_files_->ListLogs_Fill();
+    if (ListLogsNeedsRefill) log_files_->ListLogs_Fill();
 }
 
 QString FormMain::DurationText(std::int64_t seconds) {
@@ -698,7 +684,7 @@ void FormMain::UpdateMemoryInfo() {
 }
 
 void FormMain::closeEvent(QCloseEvent* event) {
-    if (run_in_progress_) {
+    if (Busy()) {
         event->ignore();
         return;
     }
@@ -713,7 +699,7 @@ void FormMain::ShutDown() {
     (void)Engine::Current().Lv2_UnInitProgram();
     filter_library_->SetFilters(nullptr);
     log_sets_ = nullptr;
-    if (log_files_) log_files_->SetLogSets(nullptr);
+    log_files_->SetLogSets(nullptr);
     // The site is not closed: LastWebsite keeps its id, so it opens again at the next start.
     Globals::ReleaseSingletons();
     Utils::SaveFormPosition(this, kPositionValue);

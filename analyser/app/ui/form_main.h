@@ -11,7 +11,8 @@
 //
 // Windows of other features (the New Web Site wizard, Web Site Properties, the deletion options,
 // the spam import, the Log Files view, the Tools/Links/Help items) come through
-// MainWindowDialogs (main_window_dialogs.h); what is not installed stays disabled.
+// MainWindowDialogs (main_window_dialogs.h). While the Log Files view re-scans the log sets, the
+// window is as busy as during a run.
 //
 // Texts from stored files (site titles, ids, comments) are shown as plain text.
 #pragma once
@@ -25,9 +26,9 @@
 #include <memory>
 #include <string>
 
-#include "analyser/app/new_site_answers.h"
 #include "analyser/common/lv_date.h"
 #include "analyser/run/run_windows.h"
+#include "analyser/site/wizard_answers.h"
 
 class ClsLogSets;
 class ClsRunner;
@@ -97,7 +98,7 @@ public:
     void ItemWebsiteProperties();
     // New after the wizard: makes the site from the answers, opens it and shows the Log Files
     // view; "" when no site was made (the user was told why).
-    std::string CreateWebsite(const NewSiteAnswers& answers);
+    std::string CreateWebsite(const WizardAnswers& answers);
 
     // Runs: the New Report Set view's Create Report Set; false (after telling the user) while a
     // run is under way.
@@ -166,6 +167,10 @@ private:
     void ApplyAppState();
     // Enables what the app state and a run under way allow.
     void ApplyEnabledState();
+    [[nodiscard]] bool Busy() const { return run_in_progress_ || log_sets_busy_; }
+    void SetLogSetsBusy(bool busy);
+    // A view's date range taken over into the New Report Set view, which is then shown.
+    void TakeDateRange(const LvDate::Date& first, const LvDate::Date& last);
     void SetCaption(const std::string& name);
     void CenterOverMe(QWidget* dialog) const;
     // Open or Delete Web Site, preselecting the open site; the dialog's result and its id.
@@ -174,13 +179,13 @@ private:
     void StartPendingRun();
     void ShowNewWebsiteHint();
     void ShutDown();
-    [[nodiscard]] bool LogFilesAvailable() const { return log_files_ != nullptr; }
 
     int app_state_ = 0;
     int current_view_ = 0;
     int last_work_view_ = kNewReport;
     bool show_welcome_ = false;
     bool run_in_progress_ = false;
+    bool log_sets_busy_ = false;
     bool shut_down_ = false;
     ClsLogSets* log_sets_ = nullptr;
     std::shared_ptr<ClsRunSettings> pending_run_;

@@ -165,8 +165,6 @@ FormDeleteWebsites::FormDeleteWebsites(QWidget* parent)
     LayOut(buttons);
     connect(but_delete_, &QPushButton::clicked, this, &FormDeleteWebsites::DeleteSelected);
     connect(but_close_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    but_delete_->setEnabled(
-        MainWindowDialogs::Current().Available(IMainWindowDialogs::Window::DeleteOptions));
     EnableButtons();
 }
 
@@ -178,9 +176,7 @@ void FormDeleteWebsites::DeleteSelected() {
                                   WinApi::vbOKOnly, WinApi::vbExclamation);
         return;
     }
-    IMainWindowDialogs& dialogs = MainWindowDialogs::Current();
-    if (!dialogs.Available(IMainWindowDialogs::Window::DeleteOptions)) return;
-    if (dialogs.ShowDeleteOptions(this, id) == kOk) Init();
+    if (MainWindowDialogs::Current().ShowDeleteOptions(this, id) == kOk) Init();
 }
 
 void FormDeleteWebsites::OnRowSelected() {
@@ -190,7 +186,6 @@ void FormDeleteWebsites::OnRowSelected() {
 
 void FormDeleteWebsites::EnableButtons() {
     const std::string selected = SelectedId();
-    but_delete_->setEnabled(!selected.empty() && MainWindowDialogs::Current().Available(
-                                                     IMainWindowDialogs::Window::DeleteOptions));
+    but_delete_->setEnabled(!selected.empty());
     lab_website_id_->setText(QString::fromStdString(selected));
 }

@@ -1,15 +1,31 @@
 #include "analyser/app/ui/main_window_dialogs.h"
 
+#include <QWidget>
+
 namespace {
+
+class EmptyLogFilesView final : public ILogFilesView {
+public:
+    QWidget* Widget() override { return widget_; }
+    void SetEvents(Events) override {}
+    void SetLogSets(ClsLogSets*) override {}
+    void UpdateUi() override {}
+    void ListLogs_Fill() override {}
+    void SetViewEnabled(bool) override {}
+
+private:
+    QWidget* widget_ = new QWidget;  // the main window's once placed
+};
 
 class NoDialogs final : public IMainWindowDialogs {
 public:
-    bool Available(Window) const override { return false; }
-    std::optional<NewSiteAnswers> ShowNewSiteWizard(QWidget*) override { return std::nullopt; }
-    int ShowWebsiteProperties(QWidget*, ClsWebsite&) override { return 2; }
+    std::optional<WizardAnswers> ShowNewSiteWizard(QWidget*) override { return std::nullopt; }
+    bool EditWebsiteProperties(QWidget*, ClsWebsite&) override { return false; }
     int ShowDeleteOptions(QWidget*, const std::string&) override { return 2; }
-    void ShowImportSpam(QWidget*, ClsRunSettings&) override {}
-    std::unique_ptr<ILogFilesView> NewLogFilesView() override { return nullptr; }
+    void ShowImportSpam(QWidget*, const ClsRunSettings&) override {}
+    std::unique_ptr<ILogFilesView> NewLogFilesView() override {
+        return std::make_unique<EmptyLogFilesView>();
+    }
     void AddMenuItems(QWidget*, QMenu*, QMenu*, QMenu*) override {}
 };
 

@@ -1,11 +1,10 @@
 // What the main window needs of windows that other features build: the New Web Site wizard, the
 // Web Site Properties dialog, the deletion options of a web site, the spam import of a report
 // set, the Log Files view, and the items of the Tools, Links and Help menus. The main window
-// reaches them only through IMainWindowDialogs, which the program installs at start-up
-// (MainWindowDialogs::Install) before it makes the main window; tests install doubles.
-//
-// A window that Available() denies is not offered: its menu item, button or view stays disabled.
-// Until something is installed, nothing is available and the menus stay empty.
+// reaches them only through IMainWindowDialogs: the program installs the real windows
+// (FeatureWindows, feature_windows.h) before it makes the main window; tests install doubles.
+// Until something is installed, every command does nothing and the Log Files view is an empty
+// page, so a test that forgets to install doubles never blocks on a modal window.
 #pragma once
 
 #include <functional>
@@ -13,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "analyser/app/new_site_answers.h"
 #include "analyser/common/lv_date.h"
+#include "analyser/site/wizard_answers.h"
 
 class ClsLogSets;
 class ClsRunSettings;
@@ -23,19 +22,21 @@ class QMenu;
 class QWidget;
 
 // The Log Files view as the main window drives it. The view tells the main window what happened
-// through the callbacks of Events, which the main window sets once after making the view.
+// through the callbacks of Events, which the main window sets once after making the view. The
+// view adds log folders to the log sets and centres its dialogs itself.
 class ILogFilesView {
 public:
     struct Events {
         // The user took a file's dates over for analysis.
         std::function<void(const LvDate::Date& first, const LvDate::Date& last)>
             date_range_selected;
-        // The user added a log folder: the main window adds it to the site's log sets.
-        std::function<void(const std::string& folder)> folder_added;
         // Days with logs may have changed: the New Report Set view redraws its calendar.
         std::function<void()> please_update_calendar;
-        // A dialog of the view is about to be shown: the main window centres it over itself.
-        std::function<void(QWidget* dialog)> cascade_form;
+        // A re-scan of the log sets begins (true) and ends (false); events run meanwhile, so
+        // the main window keeps everything that could switch the site or start a run disabled.
+        std::function<void(bool busy)> busy_changed;
+        // A line for the status bar while the log sets are re-scanned; "" clears it.
+        std::function<void(const std::string& text)> status_text;
     };
 
     virtual ~ILogFilesView() = default;
@@ -47,35 +48,24 @@ public:
     virtual void UpdateUi() = 0;
     // Refills the list of files (after a run re-scanned the folders).
     virtual void ListLogs_Fill() = 0;
-    // The main window's "LogFile" pop-up menu: 0 open folder, 1 select date range, 2 view file,
-    // 3 open file.
-    virtual void MenuItemClicked(int index) = 0;
     virtual void SetViewEnabled(bool enabled) = 0;
 };
 
 class IMainWindowDialogs {
 public:
-    enum class Window {
-        NewSiteWizard,
-        WebsiteProperties,
-        DeleteOptions,
-        ImportSpam,
-        LogFilesView,
-    };
-
     virtual ~IMainWindowDialogs() = default;
-    [[nodiscard]] virtual bool Available(Window window) const = 0;
 
     // The New Web Site wizard, modal over owner: the answers, or nullopt when cancelled.
-    [[nodiscard]] virtual std::optional<NewSiteAnswers> ShowNewSiteWizard(QWidget* owner) = 0;
-    // The Web Site Properties dialog on copy (a clone of the open site): 1 OK, 2 Cancel. On OK
-    // the main window takes the copy over.
-    [[nodiscard]] virtual int ShowWebsiteProperties(QWidget* owner, ClsWebsite& copy) = 0;
+    [[nodiscard]] virtual std::optional<WizardAnswers> ShowNewSiteWizard(QWidget* owner) = 0;
+    // The Web Site Properties dialog for site (the open one). The dialog works on a clone; after
+    // OK the site has taken the clone over and saved itself (true), after Cancel it is unchanged
+    // (false). The site is saved there and nowhere else.
+    [[nodiscard]] virtual bool EditWebsiteProperties(QWidget* owner, ClsWebsite& site) = 0;
     // The deletion options of the web site with this id: 1 when it deleted something, else 2.
     [[nodiscard]] virtual int ShowDeleteOptions(QWidget* owner, const std::string& website_id) = 0;
     // The spam referrers of the run's referrer report, to add to the spam list.
-    virtual void ShowImportSpam(QWidget* owner, ClsRunSettings& run) = 0;
-    // A new Log Files view; nullptr when not available.
+    virtual void ShowImportSpam(QWidget* owner, const ClsRunSettings& run) = 0;
+    // A new Log Files view.
     [[nodiscard]] virtual std::unique_ptr<ILogFilesView> NewLogFilesView() = 0;
     // Adds the items of the Tools, Links and Help menus (the main window adds nothing of its own
     // to Tools and Links, and "About Logvane 2006" at the end of Help).
@@ -84,9 +74,9 @@ public:
 
 namespace MainWindowDialogs {
 
-// Installs the windows (nullptr: none available).
+// Installs the windows (nullptr: none, every command does nothing).
 void Install(std::shared_ptr<IMainWindowDialogs> dialogs);
-// The installed windows; one that offers nothing before Install.
+// The installed windows; ones that do nothing before Install.
 [[nodiscard]] IMainWindowDialogs& Current();
 
 }  // namespace MainWindowDialogs

@@ -12,12 +12,14 @@
 
 #include "analyser/app/demo_site.h"
 #include "analyser/app/single_instance.h"
+#include "analyser/app/ui/feature_windows.h"
 #include "analyser/app/ui/form_main.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/time_zones.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/ui/filter_windows.h"
+#include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/run/cls_runner.h"
@@ -171,7 +173,10 @@ int Main(int argc, char** argv) {
         return status;
     }
 
+    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
     auto main_window = std::make_unique<FormMain>();
+    // The transfer client's waits keep this window's events running and centre over it.
+    TarvexUi::InstallWaitHooks(main_window.get());
     main_window->ListenForOtherCopies(instance);
     main_window->Load();
     main_window->show();

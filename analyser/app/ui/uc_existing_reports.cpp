@@ -219,9 +219,7 @@ void UcExistingReports::UpdateButtons() {
     const Selection state = RefreshSelectionState();
     const bool one = state.selected == 1 && state.focused_selected;
     but_edit_comments_->setEnabled(enabled_ && one);
-    but_spam_->setEnabled(
-        enabled_ && one &&
-        MainWindowDialogs::Current().Available(IMainWindowDialogs::Window::ImportSpam));
+    but_spam_->setEnabled(enabled_ && one);
     but_delete_->setEnabled(enabled_ && state.selected >= 1 && state.focused_selected);
     bool open = false;
     if (state.selected == 1) open = state.focused_selected;
@@ -367,9 +365,8 @@ void UcExistingReports::ImportSpamReferrers() {
         return;
     }
     ClsRunSettings* run = RunAt(state.position);
-    IMainWindowDialogs& dialogs = MainWindowDialogs::Current();
-    if (run == nullptr || !dialogs.Available(IMainWindowDialogs::Window::ImportSpam)) return;
-    dialogs.ShowImportSpam(this, *run);
+    if (run == nullptr) return;
+    MainWindowDialogs::Current().ShowImportSpam(this, *run);
 }
 
 void UcExistingReports::DeleteCurItems() {

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 TEST(WebsiteCreation, FailedRealizeLeavesNoFolderAndWritesNothing) {
     site_test::ProgramState state;
     ClsSettings& settings = *Globals::Settings();
-    NewSiteAnswers answers;
+    WizardAnswers answers;
     answers.LocalFullPath = state.dir().str("logs");
     answers.ReportsFolder = state.dir().str("reports");
     answers.WebSiteName = "Shop";
@@ -43,7 +43,7 @@ TEST(WebsiteCreation, FailedRealizeLeavesNoFolderAndWritesNothing) {
 
 TEST(WebsiteCreation, ReportsFolderThatCannotBeMadeStopsBeforeTheSite) {
     site_test::ProgramState state;
-    NewSiteAnswers answers;
+    WizardAnswers answers;
     answers.LocalFullPath = state.dir().str("logs");
     const std::string blocked = state.dir().str("file");
     std::ofstream(blocked) << "x";

@@ -35,7 +35,6 @@ public:
     void SetLogSets(ClsLogSets* sets) override { log_sets = sets; }
     void UpdateUi() override { ++updates; }
     void ListLogs_Fill() override { ++refills; }
-    void MenuItemClicked(int) override {}
     void SetViewEnabled(bool on) override { enabled = on; }
 
     Events events;
@@ -50,20 +49,24 @@ private:
 
 class StubDialogs final : public IMainWindowDialogs {
 public:
-    bool Available(Window) const override { return true; }
-    std::optional<NewSiteAnswers> ShowNewSiteWizard(QWidget*) override {
+    std::optional<WizardAnswers> ShowNewSiteWizard(QWidget*) override {
         ++wizard_calls;
         return answers;
     }
-    int ShowWebsiteProperties(QWidget*, ClsWebsite& copy) override {
-        if (edit_properties) edit_properties(copy);
-        return properties_result;
+    // As the real dialog: edits a clone, and on OK the site takes it over and saves itself.
+    bool EditWebsiteProperties(QWidget*, ClsWebsite& site) override {
+        const std::unique_ptr<ClsWebsite> copy = site.Clone();
+        if (edit_properties) edit_properties(*copy);
+        if (!properties_ok) return false;
+        site.Absorb(*copy);
+        (void)site.Save();
+        return true;
     }
     int ShowDeleteOptions(QWidget*, const std::string& id) override {
         delete_ids.push_back(id);
         return delete_result;
     }
-    void ShowImportSpam(QWidget*, ClsRunSettings&) override { ++spam_calls; }
+    void ShowImportSpam(QWidget*, const ClsRunSettings&) override { ++spam_calls; }
     std::unique_ptr<ILogFilesView> NewLogFilesView() override {
         auto view = std::make_unique<StubLogFiles>();
         log_files = view.get();
@@ -71,10 +74,10 @@ public:
     }
     void AddMenuItems(QWidget*, QMenu*, QMenu*, QMenu*) override {}
 
-    std::optional<NewSiteAnswers> answers;
+    std::optional<WizardAnswers> answers;
     int wizard_calls = 0;
     std::function<void(ClsWebsite&)> edit_properties;
-    int properties_result = 2;
+    bool properties_ok = false;
     std::vector<std::string> delete_ids;
     int delete_result = 2;
     int spam_calls = 0;

@@ -51,14 +51,14 @@ std::shared_ptr<StubDialogs> InstallStubs() {
     return stubs;
 }
 
-NewSiteAnswers FtpAnswers(const AppWorld& world) {
-    NewSiteAnswers answers;
+WizardAnswers FtpAnswers(const AppWorld& world) {
+    WizardAnswers answers;
     answers.LocalFullPath = world.Folder("logs/shop");
     answers.ReportsFolder = world.Folder("reports/shop");
     answers.HomePageUrl = "http://www.shop.example/";
     answers.WebSiteName = "Example Shop";
     answers.TechnologiesIndices = "*";
-    answers.Where = 2;
+    answers.Where = WizardAnswers::kWhereDownload;
     answers.FtpHostName = "ftp.shop.example";
     answers.FtpUserName = "logs";
     answers.FtpAnonymous = true;
@@ -98,20 +98,6 @@ TEST(FormMain, StartWithEmptySettingsHasNoSiteOpen) {
     EXPECT_TRUE(main.TimerMemory().isActive());
     EXPECT_TRUE(main.StatusPanel(1)->text().startsWith(QStringLiteral("Memory usage: Current = ")));
     EXPECT_TRUE(main.ShowWelcome());
-}
-
-TEST(FormMain, WindowsNotInstalledStayDisabled) {
-    AppWorld world;
-    const std::string id = LastSite(world, "Shop");
-    FormMain main;
-    main.Load();
-    ASSERT_EQ(main.AppState(), FormMain::kStateSiteOpen);
-    EXPECT_FALSE(main.ItemWebsiteNewAction()->isEnabled());
-    EXPECT_FALSE(main.ItemWebsitePropertiesAction()->isEnabled());
-    EXPECT_TRUE(main.ItemWebsiteCloseAction()->isEnabled());
-    EXPECT_FALSE(main.ViewBarItem(FormMain::kLogFiles)->isEnabled());
-    EXPECT_TRUE(main.ViewBarItem(FormMain::kExistingReports)->isEnabled());
-    EXPECT_FALSE(main.ExistingReportsMain()->ButSpam()->isEnabled());
 }
 
 TEST(FormMain, SecondStartShowsTheMessageAndWritesNothing) {
@@ -181,8 +167,8 @@ TEST(FormMain, NewFromWizardAnswersCreatesOpensAndReopensTheSite) {
 TEST(FormMain, NewWithLocalLogsSetsOnlyTheKindAndKeepsDefaultPageNames) {
     AppWorld world(true);
     auto stubs = InstallStubs();
-    NewSiteAnswers answers = FtpAnswers(world);
-    answers.Where = 1;
+    WizardAnswers answers = FtpAnswers(world);
+    answers.Where = WizardAnswers::kWhereLocal;
     answers.DefaultPageNames = "";
     stubs->answers = answers;
     FormMain main;
@@ -200,7 +186,7 @@ TEST(FormMain, NewWithLocalLogsSetsOnlyTheKindAndKeepsDefaultPageNames) {
 TEST(FormMain, NewStopsWhenTheLogFolderCannotBeMade) {
     AppWorld world(true);
     auto stubs = InstallStubs();
-    NewSiteAnswers answers = FtpAnswers(world);
+    WizardAnswers answers = FtpAnswers(world);
     // A file where a folder of the path must go.
     std::ofstream(world.Folder("blocked")) << "x";
     answers.LocalFullPath = world.Folder("blocked/logs");
@@ -298,10 +284,9 @@ TEST(FormMain, PropertiesTakeTheCopyOverOnlyOnOk) {
     FormMain main;
     main.Load();
     stubs->edit_properties = [](ClsWebsite& copy) { copy.Title = "Renamed"; };
-    stubs->properties_result = 2;
     main.ItemWebsiteProperties();
     EXPECT_EQ(Globals::CurrentWebsite()->Title, "Shop");
-    stubs->properties_result = 1;
+    stubs->properties_ok = true;
     main.ItemWebsiteProperties();
     EXPECT_EQ(Globals::CurrentWebsite()->Title, "Renamed");
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Renamed - Logvane 2006"));

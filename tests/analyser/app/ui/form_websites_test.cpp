@@ -100,13 +100,4 @@ TEST(FormDeleteWebsites, OpenSiteIsRefusedOthersGoToTheDeletionOptions) {
     EXPECT_EQ(dialog.SelectedId(), open);
 }
 
-TEST(FormDeleteWebsites, WithoutTheDeletionOptionsDeleteStaysDisabled) {
-    AppWorld world;
-    (void)world.MakeSite("Shop");
-    FormDeleteWebsites dialog;
-    dialog.Init();
-    dialog.ListWebsites()->item(0)->setSelected(true);
-    EXPECT_FALSE(dialog.ButDelete()->isEnabled());
-}
-
 }  // namespace
