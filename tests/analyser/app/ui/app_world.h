@@ -1,13 +1,16 @@
 // Shared pieces of the program's window tests: a private program state (XDG folders, runtime
 // folder, singletons and settings), message boxes recorded and answered, the real engine bound
 // for what needs the template library (stylesheets of a new site), and doubles of the windows
-// other features build (the wizard, properties, deletion options, spam import, Log Files view).
+// other features build (the wizard, properties, deletion options, spam import, Log Files view),
+// and a site whose report library holds runs.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,8 +20,12 @@
 
 #include "analyser/app/ui/main_window_dialogs.h"
 #include "analyser/common/win_api.h"
+#include "analyser/reports/cls_run_library.h"
+#include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
+#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -129,6 +136,53 @@ public:
     site_test::ProgramState state;
     common_test::ScopedEnv runtime{"XDG_RUNTIME_DIR", state.dir().str()};
     ui_test::Boxes boxes;
+};
+
+struct RunRow {
+    LvDate::Date first;
+    LvDate::Date last;
+    const char* formats;  // ClsReportFormats::ApplySelectionsText
+    bool outside;         // its folder lies outside the site's reports folder
+};
+
+// A site whose library holds the runs, opened as the current site.
+class Library {
+public:
+    Library(AppWorld& world, const std::vector<RunRow>& rows) {
+        const std::string id = world.MakeSite("Shop");
+        Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(id));
+        site = Globals::CurrentWebsite();
+        std::filesystem::create_directories(site->ReportsFolder);
+        std::int32_t tick = 1000;
+        for (const RunRow& row : rows) {
+            auto run = std::make_shared<ClsRunSettings>();
+            run->FirstDate = row.first;
+            run->LastDate = row.last;
+            run->CreateDate = LvDate::AtMidnight(row.last) + std::chrono::hours(13) +
+                              std::chrono::minutes(5) + std::chrono::seconds(9);
+            run->ReportFormats().ApplySelectionsText(row.formats);
+            RunFolderPlace place = SiteReports::RunFolderPlaceFor(*site, AppWorld::Settings());
+            if (row.outside) place.reports_folder = world.Folder("Elsewhere") + "/";
+            std::filesystem::create_directories(place.reports_folder);
+            place.tick_count = [&tick] { return ++tick; };
+            EXPECT_TRUE(run->Commit(place));
+            folders.push_back(ShellApi_Strip(run->Path_RunRootFolderWithSlash()));
+            site->RunLibrary().AddSorted(run);
+        }
+        EXPECT_TRUE(SiteReports::CommitLibrary(*site));
+    }
+    static std::string ShellApi_Strip(std::string path) {
+        if (!path.empty() && path.back() == '/') path.pop_back();
+        return path;
+    }
+    [[nodiscard]] std::int32_t StoredRuns() const {
+        ClsRunLibrary stored;
+        EXPECT_TRUE(stored.LoadFrom(site->Path_ExistingReportsXmlFile()));
+        return stored.Count();
+    }
+
+    ClsWebsite* site = nullptr;
+    std::vector<std::string> folders;  // in the order of the rows given
 };
 
 }  // namespace app_test

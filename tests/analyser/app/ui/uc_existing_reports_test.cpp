@@ -28,53 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::AppWorld;
-
-struct RunRow {
-    LvDate::Date first;
-    LvDate::Date last;
-    const char* formats;  // ClsReportFormats::ApplySelectionsText
-    bool outside;         // its folder lies outside the site's reports folder
-};
-
-// A site whose library holds the runs, opened as the current site.
-class Library {
-public:
-    explicit Library(AppWorld& world, const std::vector<RunRow>& rows) {
-        const std::string id = world.MakeSite("Shop");
-        Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(id));
-        site = Globals::CurrentWebsite();
-        fs::create_directories(site->ReportsFolder);
-        std::int32_t tick = 1000;
-        for (const RunRow& row : rows) {
-            auto run = std::make_shared<ClsRunSettings>();
-            run->FirstDate = row.first;
-            run->LastDate = row.last;
-            run->CreateDate = LvDate::AtMidnight(row.last) + std::chrono::hours(13) +
-                              std::chrono::minutes(5) + std::chrono::seconds(9);
-            run->ReportFormats().ApplySelectionsText(row.formats);
-            RunFolderPlace place = SiteReports::RunFolderPlaceFor(*site, AppWorld::Settings());
-            if (row.outside) place.reports_folder = world.Folder("Elsewhere") + "/";
-            fs::create_directories(place.reports_folder);
-            place.tick_count = [&tick] { return ++tick; };
-            EXPECT_TRUE(run->Commit(place));
-            folders.push_back(ShellApi_Strip(run->Path_RunRootFolderWithSlash()));
-            site->RunLibrary().AddSorted(run);
-        }
-        EXPECT_TRUE(SiteReports::CommitLibrary(*site));
-    }
-    static std::string ShellApi_Strip(std::string path) {
-        if (!path.empty() && path.back() == '/') path.pop_back();
-        return path;
-    }
-    [[nodiscard]] std::int32_t StoredRuns() const {
-        ClsRunLibrary stored;
-        EXPECT_TRUE(stored.LoadFrom(site->Path_ExistingReportsXmlFile()));
-        return stored.Count();
-    }
-
-    ClsWebsite* site = nullptr;
-    std::vector<std::string> folders;  // in the order of the rows given
-};
+using app_test::Library;
+using app_test::RunRow;
 
 std::vector<std::string> Column(const QTreeWidget* list, int column) {
     std::vector<std::string> texts;
