@@ -208,8 +208,10 @@ void FormDeleteOptions::DoDelete() {
     // Paths compared exactly; sorted, a folder comes before the folders inside it, which are
     // then gone and skipped without a question.
     std::ranges::sort(entries, {}, &Entry::location);
-    const auto last = std::ranges::unique(entries, {}, &Entry::location);
-    entries.erase(last.begin(), last.end());
+    // std::unique, not std::ranges::unique: clang cannot build the latter's subrange over
+    // libstdc++ 12 (the fuzz preset).
+    const auto same = [](const Entry& a, const Entry& b) { return a.location == b.location; };
+    entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
     const std::vector<std::string> protected_folders = ProgramFolders();
     bool cancelled = false;
     {
