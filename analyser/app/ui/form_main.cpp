@@ -531,7 +531,7 @@ void FormMain::CloseWebsite() {
 }
 
 void FormMain::ItemWebsiteNew() {
-    if (RunInProgress()) return;
+    if (Busy()) return;
     const std::optional<WizardAnswers> answers = Dialogs().ShowNewSiteWizard(this);
     if (!answers) return;
     (void)CreateWebsite(*answers);
@@ -595,7 +595,7 @@ int FormMain::ShowWebsiteList(Dialog& dialog, std::string& chosen_id) {
 }
 
 void FormMain::ItemWebsiteOpen() {
-    if (RunInProgress()) return;
+    if (Busy()) return;
     FormWebsites dialog(this);
     std::string id;
     if (ShowWebsiteList(dialog, id) != ModalForm::kOk || TryToOpenWebsite(id, true)) return;
@@ -609,7 +609,7 @@ void FormMain::ItemWebsiteOpen() {
 }
 
 void FormMain::ItemWebsiteDelete() {
-    if (RunInProgress()) return;
+    if (Busy()) return;
     // The dialog deletes by itself and refuses the open site; nothing follows here.
     FormDeleteWebsites dialog(this);
     std::string id;
@@ -618,7 +618,7 @@ void FormMain::ItemWebsiteDelete() {
 
 void FormMain::ItemWebsiteProperties() {
     ClsWebsite* site = Globals::CurrentWebsite();
-    if (site == nullptr || RunInProgress()) return;
+    if (site == nullptr || Busy()) return;
     const std::int16_t q1_month = site->Q1Month();
     // The dialog edits a clone; on OK the site takes the clone over and saves itself there.
     if (!Dialogs().EditWebsiteProperties(this, *site)) return;

@@ -167,7 +167,8 @@ private:
     void ApplyAppState();
     // Enables what the app state and a run under way allow.
     void ApplyEnabledState();
-    [[nodiscard]] bool Busy() const { return run_in_progress_ || log_sets_busy_; }
+    // A run pending or under way, or the Log Files view re-scanning the log sets.
+    [[nodiscard]] bool Busy() const { return RunInProgress() || log_sets_busy_; }
     void SetLogSetsBusy(bool busy);
     // A view's date range taken over into the New Report Set view, which is then shown.
     void TakeDateRange(const LvDate::Date& first, const LvDate::Date& last);
