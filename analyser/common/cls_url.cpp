@@ -52,8 +52,10 @@ void ClsUrl::SetFullUrl(std::string_view text) {
         else
             return;
         if (protocol_ != File) port_ = DefaultPortOf(protocol_);
-        std::size_t cut = colon;
-        while (cut < lc.size() && (lc[cut] == ':' || lc[cut] == '/' || lc[cut] == '\\')) ++cut;
+        // The scheme's colon and the slashes after it; a colon past them starts the port of an
+        // empty host ("http://:80/"), never the host itself.
+        std::size_t cut = colon + 1;
+        while (cut < lc.size() && (lc[cut] == '/' || lc[cut] == '\\')) ++cut;
         s.erase(0, cut);
         lc.erase(0, cut);
     } else {

@@ -93,6 +93,9 @@ std::int32_t IEngine::Lv2_UnInitRun() {
 std::int32_t IEngine::SetOption_Long(std::int32_t id, std::int32_t value) {
     return static_cast<std::int32_t>(Unbound(Call("SetOption_Long", id, value)));
 }
+std::int32_t IEngine::SetOption_Int64(std::int32_t id, std::int64_t value) {
+    return static_cast<std::int32_t>(Unbound(Call("SetOption_Int64", id, value)));
+}
 std::int32_t IEngine::SetOption_String(std::int32_t id, std::optional<std::string_view> text) {
     return static_cast<std::int32_t>(Unbound(Call("SetOption_String", id, text)));
 }

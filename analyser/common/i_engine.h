@@ -60,6 +60,8 @@ public:
     virtual std::int32_t Lv2_InitRun();
     virtual std::int32_t Lv2_UnInitRun();
     virtual std::int32_t SetOption_Long(std::int32_t id, std::int32_t value);
+    // The 64-bit form, for the analysis window's two ends (UTC seconds past 2038).
+    virtual std::int32_t SetOption_Int64(std::int32_t id, std::int64_t value);
     // id: a StringOptionId. nullopt hands the engine a null pointer (no text).
     virtual std::int32_t SetOption_String(std::int32_t id, std::optional<std::string_view> text);
     virtual std::int32_t SetDebugFlag(std::int32_t value);

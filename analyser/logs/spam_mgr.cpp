@@ -80,6 +80,10 @@ bool AddSpamUrl(std::string_view url) {
     return AddSpamHostPath(parsed.Host(), parsed.Uri());
 }
 
+bool DeleteSpamHostPath(std::string_view host, std::string_view path) {
+    return Engine::Current().Spam_DeleteFromCache(host, path) != 0;
+}
+
 std::optional<SpamLine> ParseSpamLine(std::string_view line) {
     const std::string text = TextCodec::AsciiLower(TextCodec::TrimBlanks(line));
     if (text.empty() || text.front() == ';') return std::nullopt;

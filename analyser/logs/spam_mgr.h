@@ -47,6 +47,10 @@ struct SpamLine {
 // fewer than four commas.
 [[nodiscard]] std::optional<SpamLine> ParseSpamLine(std::string_view line);
 
+// Removes the entry of exactly this host and path pattern (as the list shows them) from the
+// engine's cache; false when the engine had no such entry.
+bool DeleteSpamHostPath(std::string_view host, std::string_view path);
+
 // What FillSpamList needs of a list window: a list of rows of host and path.
 class ISpamList {
 public:

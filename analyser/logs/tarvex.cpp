@@ -1,20 +1,458 @@
 #include "analyser/logs/tarvex.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
+#include <thread>
 
+#include "analyser/common/file_utils.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/utils.h"
+#include "analyser/common/win_api.h"
+#include "analyser/logs/cls_log_set.h"
+
+extern char** environ;
 
 namespace Tarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDefaultTimedWait{30000};
+constexpr milliseconds kPollInterval{100};
+// Result files older than this were left by commands nobody waits for any more.
+constexpr auto kStaleResultAge = std::chrono::hours(1);
+constexpr std::string_view kResultPrefix = "BRN";
+
+WaitHooks& Hooks() {
+    static WaitHooks hooks;
+    return hooks;
+}
+
+milliseconds& TimedLimit() {
+    static milliseconds limit = kDefaultTimedWait;
+    return limit;
+}
+
+// Children started without waiting for their end; reaped at later commands so none stays a
+// zombie for long.
+std::vector<pid_t>& StartedChildren() {
+    static std::vector<pid_t> children;
+    return children;
+}
+
+void ReapFinishedChildren() {
+    auto& children = StartedChildren();
+    std::erase_if(children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+void Pump(milliseconds interval) {
+    if (Hooks().pump)
+        Hooks().pump(interval);
+    else
+        std::this_thread::sleep_for(interval);
+}
+
+bool PrivateFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+void DeleteStaleResults(const std::string& folder) {
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kResultPrefix) || !entry.is_regular_file(error)) continue;
+        const auto written = entry.last_write_time(error);
+        if (!error && now - written > kStaleResultAge) fs::remove(entry.path(), error);
+    }
+}
+
+// A free name in the private folder: mkstemp reserves it, and it is removed at once so that the
+// file exists only once the client writes it.
+std::optional<std::string> NewResultFileName() {
+    const auto folder = ResultFolder();
+    if (!folder) return std::nullopt;
+    DeleteStaleResults(*folder);
+    std::string pattern = *folder + "/" + std::string(kResultPrefix) + "XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return pattern;
+}
+
+bool HasRefusedCharacter(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '"' || byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// The result file's bytes when it is a regular file of this user within the size limit.
+std::optional<std::string> ReadOwnSmallFile(const std::string& path, std::uintmax_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+        static_cast<std::uintmax_t>(info.st_size) <= limit) {
+        std::string content(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t have = 0;
+        while (have < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + have, content.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<std::size_t>(n);
+        }
+        content.resize(have);
+        bytes = std::move(content);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The line at the start of text (up to LF, a CR before it dropped) and the text after it.
+std::string_view NextLine(std::string_view& text) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::optional<pid_t> Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv_text;
+    argv_text.reserve(arguments.size() + 1);
+    argv_text.push_back(program);
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_text) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int failed =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return std::nullopt;
+    return pid;
+}
+
+// A result file is complete once it holds its first two lines and a line end after each, or
+// once it stopped growing between two polls and has something in it or its writer has ended.
+bool ResultLooksComplete(const std::string& path, std::uintmax_t& last_size, bool writer_ended) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) return false;
+    const bool stable = size == last_size;
+    last_size = size;
+    if (stable && (size > 0 || writer_ended)) return true;
+    const auto bytes = ReadOwnSmallFile(path, kMaxResultFileBytes);
+    return bytes && std::ranges::count(*bytes, '\n') >= 2;
+}
+
+enum class ChildState { Running, EndedWell, Failed };
+
+ChildState PollChild(pid_t pid, bool& reaped, ChildState& last) {
+    if (reaped) return last;
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) return ChildState::Running;
+    reaped = true;
+    last = done > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0) ? ChildState::Failed
+                                                                        : ChildState::EndedWell;
+    return last;
+}
+
+bool WaitForResult(const Command& command, pid_t pid, const std::string& result_file) {
+    const bool untimed = command.wait == Wait::UntilDone;
+    const auto deadline = std::chrono::steady_clock::now() + TimedWaitLimit();
+    if (untimed && Hooks().show_waiting) Hooks().show_waiting(command.waiting_caption);
+    bool reaped = false;
+    ChildState child = ChildState::Running;
+    std::uintmax_t last_size = static_cast<std::uintmax_t>(-1);
+    std::optional<bool> outcome;
+    while (!outcome) {
+        const ChildState state = PollChild(pid, reaped, child);
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(result_file, error))) {
+            if (ResultLooksComplete(result_file, last_size, state != ChildState::Running))
+                outcome = ReadResultFile(result_file);
+        } else if (state == ChildState::Failed) {
+            outcome = false;  // the client gave up before writing anything
+        }
+        if (outcome) break;
+        if (!untimed && std::chrono::steady_clock::now() >= deadline) outcome = false;
+        if (untimed && Hooks().cancelled && Hooks().cancelled()) outcome = false;
+        if (!outcome) Pump(kPollInterval);
+    }
+    if (untimed && Hooks().show_waiting) Hooks().show_waiting("");
+    // Given up on: a file the client writes later is removed as stale by a later command.
+    std::error_code error;
+    fs::remove(result_file, error);
+    if (!reaped) StartedChildren().push_back(pid);
+    return *outcome;
+}
+
+Command MakeCommand(std::vector<std::string> arguments, Wait wait,
+                    std::string waiting_caption = {}) {
+    return Command{.arguments = std::move(arguments),
+                   .wait = wait,
+                   .waiting_caption = std::move(waiting_caption),
+                   .refused_text = std::nullopt};
+}
+
+// Notes the first refused text among those a command is built from (the user name, for one,
+// crosses percent-encoded, but a quote in it is still a mistake the user must mend).
+void CheckSourceTexts(Command& command, std::initializer_list<std::string_view> texts) {
+    for (const std::string_view text : texts)
+        if (!command.refused_text && HasRefusedCharacter(text)) command.refused_text = text;
+}
+
+}  // namespace
+
+void ClearRemoteFields(RemoteFields& fields) {
+    fields.Anonymous = false;
+    fields.Server.clear();
+    fields.UserName.clear();
+    fields.LogsDir.clear();
+}
+
+void SetWaitHooks(WaitHooks hooks) {
+    Hooks() = std::move(hooks);
+}
+
+milliseconds TimedWaitLimit() {
+    return TimedLimit();
+}
+
+void SetTimedWaitLimit(milliseconds limit) {
+    TimedLimit() = limit.count() > 0 ? limit : kDefaultTimedWait;
+}
+
+std::optional<std::string> ResultFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder =
+        runtime != nullptr && runtime[0] == '/'
+            ? std::string(runtime) + "/logvane-tarvex"
+            : "/tmp/logvane-tarvex-" + std::to_string(static_cast<unsigned>(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (!PrivateFolder(folder)) return std::nullopt;
+    return folder;
+}
+
+std::string ClientExePath() {
+    return std::string(TextCodec::TrimBlanks(
+        RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, kInitKey, kMainExeValue)));
+}
+
+std::string ClientDataFolder() {
+    return std::string(TextCodec::TrimBlanks(
+        RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, kInitKey, kDataValue)));
+}
+
+std::string DataSourceName(std::string_view site_id, std::int32_t log_set_id) {
+    return "Logvane|" + std::string(site_id) + "|LogSet" + std::to_string(log_set_id) + "|";
+}
+
+std::string DataSourceUrl(std::string_view site_id, std::int32_t log_set_id) {
+    return "tarvex://FTP|" + DataSourceName(site_id, log_set_id);
+}
+
+std::string BuildFtpUrl(std::string_view server, bool anonymous, std::string_view user_name,
+                        std::string_view directory, bool trailing_slash) {
+    return Utils::MakeFtpUrl(server, false, anonymous ? std::string_view("anonymous") : user_name,
+                             {}, directory, trailing_slash);
+}
+
+std::optional<std::string> RefusedArgument(const Command& command) {
+    if (command.refused_text) return command.refused_text;
+    for (const std::string& argument : command.arguments)
+        if (HasRefusedCharacter(argument)) return argument;
+    return std::nullopt;
+}
+
+Command RegisterCommand(std::string_view site_id, const RemoteFields& fields) {
+    std::vector<std::string> arguments{"reg", "/NoInfo", "/RdOnly", "/UseNew"};
+    if (!TextCodec::TrimBlanks(fields.UserName).empty() && !fields.Anonymous)
+        arguments.emplace_back("/KeepPass");
+    std::string url =
+        BuildFtpUrl(fields.Server, fields.Anonymous, fields.UserName, fields.LogsDir, false);
+    arguments.push_back(url.empty() ? "ftp://" : std::move(url));
+    arguments.push_back(DataSourceName(site_id, fields.LogSetId));
+    Command command = MakeCommand(std::move(arguments), Wait::Timed);
+    CheckSourceTexts(command, {fields.Server, fields.UserName, fields.LogsDir});
+    return command;
+}
+
+Command UnregisterCommand(std::string_view site_id, std::int32_t log_set_id) {
+    return MakeCommand({"Unreg", "/NoInfo", DataSourceUrl(site_id, log_set_id)}, Wait::Timed);
+}
+
+Command EditDataSourceCommand(std::string_view site_id, std::int32_t log_set_id) {
+    return MakeCommand({"DsEdit", DataSourceUrl(site_id, log_set_id)}, Wait::UntilDone,
+                       "Waiting for the Tarvex settings window to close...");
+}
+
+Command BrowseCommand(std::string_view site_id, std::int32_t log_set_id) {
+    return MakeCommand({"Browse", DataSourceUrl(site_id, log_set_id)}, Wait::None);
+}
+
+Command DownloadCommand(std::string_view site_id, const ClsLogSet& log_set) {
+    std::vector<std::string> arguments{"CP", "/Binary", "/SkipSz", "/Force"};
+    arguments.push_back(DataSourceUrl(site_id, log_set.Id) +
+                        FileUtils::UrlPathWithSlash(log_set.RemoteLogSetInfo.LogsDir, true) + "*");
+    if (!log_set.PathWithSlash().empty()) arguments.push_back(log_set.PathWithSlash());
+    return MakeCommand(
+        std::move(arguments), Wait::UntilDone,
+        "Waiting for the download of log set " + std::to_string(log_set.Id) + " to finish...");
+}
+
+bool RunClientCommand(const Command& command) {
+    ReapFinishedChildren();
+    if (command.arguments.empty() || RefusedArgument(command)) return false;
+    const std::string program = ClientExePath();
+    if (program.empty()) return false;
+    std::vector<std::string> arguments = command.arguments;
+    std::string result_file;
+    if (command.wait != Wait::None) {
+        const auto reserved = NewResultFileName();
+        if (!reserved) return false;
+        result_file = *reserved;
+        arguments.insert(arguments.begin() + 1, "/Result=" + result_file);
+    }
+    const auto pid = Spawn(program, arguments);
+    if (!pid) return false;
+    if (command.wait == Wait::None) {
+        StartedChildren().push_back(*pid);
+        return true;
+    }
+    return WaitForResult(command, *pid, result_file);
+}
+
+bool ParseResultText(std::string_view bytes) {
+    std::string_view rest = bytes;
+    if (rest.empty() || TextCodec::TrimSpace(NextLine(rest)) != "1.0") return false;
+    if (rest.empty()) return false;
+    return TextCodec::TrimSpace(NextLine(rest)) == "1";
+}
+
+bool ReadResultFile(const std::string& path) {
+    const auto bytes = ReadOwnSmallFile(path, kMaxResultFileBytes);
+    std::error_code error;
+    fs::remove(path, error);
+    return bytes && ParseResultText(*bytes);
+}
+
+bool RegisterLogSet(std::string_view site_id, const RemoteFields& fields) {
+    return RunClientCommand(RegisterCommand(site_id, fields));
+}
+
+bool UnregisterLogSet(std::string_view site_id, std::int32_t log_set_id) {
+    return RunClientCommand(UnregisterCommand(site_id, log_set_id));
+}
+
+bool EditDataSource(std::string_view site_id, std::int32_t log_set_id) {
+    return RunClientCommand(EditDataSourceCommand(site_id, log_set_id));
+}
+
+bool BrowseLogSet(std::string_view site_id, std::int32_t log_set_id) {
+    return RunClientCommand(BrowseCommand(site_id, log_set_id));
+}
+
+bool DownloadLogSet(std::string_view site_id, const ClsLogSet& log_set) {
+    return RunClientCommand(DownloadCommand(site_id, log_set));
+}
+
+bool ParseDataSourceNode(std::string_view bytes, std::string_view site_id, RemoteFields& fields) {
+    ClearRemoteFields(fields);
+    if (fields.LogSetId < 0 || bytes.starts_with("ENC-BF")) return false;
+    const std::string node_line =
+        TextCodec::AsciiLower("NODE: TYPE = FTP NAME = Tarvex|FTP|Logvane|" + std::string(site_id) +
+                              "|LogSet" + std::to_string(fields.LogSetId));
+    struct Key {
+        std::string_view prefix;  // lower case, with its blank
+        std::string RemoteFields::*field;
+    };
+    static constexpr Key kKeys[] = {{"set default_path ", &RemoteFields::LogsDir},
+                                    {"set dst_addr ", &RemoteFields::Server},
+                                    {"set user ", &RemoteFields::UserName}};
+    bool found = false;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const std::string line(TextCodec::TrimSpace(TextCodec::BytesToText(NextLine(rest))));
+        const std::string lower = TextCodec::AsciiLower(line);
+        if (!found) {
+            found = lower == node_line;
+            continue;
+        }
+        if (line.empty()) break;
+        if (lower == "set anonymous yes") fields.Anonymous = true;
+        for (const Key& key : kKeys) {
+            if (!lower.starts_with(key.prefix)) continue;
+            // A value with a control character in it is the file's damage, not a setting.
+            const std::string_view value =
+                TextCodec::TrimSpace(std::string_view(line).substr(key.prefix.size()));
+            if (!std::ranges::any_of(value, [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                }))
+                fields.*key.field = std::string(value);
+        }
+    }
+    return found;
+}
+
+bool ReadDataSourceNode(RemoteFields& fields, std::string_view site_id, bool use_client) {
+    ClearRemoteFields(fields);
+    if (fields.LogSetId < 0 || !use_client) return false;
+    const std::string folder = ClientDataFolder();
+    if (folder.empty()) return false;
+    const std::string base = FileUtils::DirWithSlash(folder);
+    auto bytes = ReadOwnSmallFile(base + std::string(kDataSourceFile), kMaxDataSourceFileBytes);
+    if (!bytes)
+        bytes = ReadOwnSmallFile(base + std::string(kDataSourceFileOld), kMaxDataSourceFileBytes);
+    return bytes && ParseDataSourceNode(*bytes, site_id, fields);
+}
 
 bool IsClientInstalled() {
-    const std::string path(TextCodec::TrimBlanks(
-        RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, kInitKey, kMainExeValue)));
+    const std::string path = ClientExePath();
     if (path.empty()) return false;
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return fs::is_regular_file(path, error);
+}
+
+bool InstallClient() {
+    (void)UiHooks::MessageBox(
+        "Tarvex is installed with the system's package manager. Please install the tarvex "
+        "package (for example with \"sudo apt install tarvex\") and then try the operation "
+        "again.",
+        WinApi::vbOKOnly, WinApi::vbExclamation);
+    return false;
+}
+
+void RunClient() {
+    ReapFinishedChildren();
+    const std::string program = ClientExePath();
+    if (program.empty()) return;
+    if (const auto pid = Spawn(program, {})) StartedChildren().push_back(*pid);
 }
 
 }  // namespace Tarvex

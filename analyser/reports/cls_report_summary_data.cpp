@@ -11,6 +11,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/run_state.h"
+#include "lv2dll.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ std::vector<TotalsItem> ClsReportSummaryData::WriteResults(XmlStreamWriter& resu
     IEngine& engine = Engine::Current();
     SummaryTotals& totals = RunState::Summary();
     (void)engine.ReportSummaryData_Init();
-    totals.Visitors = engine.ReportSummaryData_GetResult(1).value_or(0);
-    totals.VisitorsOnce = engine.ReportSummaryData_GetResult(2).value_or(0);
-    totals.VisitorsMultiple = engine.ReportSummaryData_GetResult(3).value_or(0);
-    totals.AverageVisitDuration = engine.ReportSummaryData_GetResult(4).value_or(0);
-    totals.MedianVisitDuration = engine.ReportSummaryData_GetResult(5).value_or(0);
+    totals.Visitors = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS).value_or(0);
+    totals.VisitorsOnce = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS_ONCE).value_or(0);
+    totals.VisitorsMultiple = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS_MULTIPLE).value_or(0);
+    totals.AverageVisitDuration = engine.ReportSummaryData_GetResult(LV2_SUMMARY_AVERAGE_DURATION).value_or(0);
+    totals.MedianVisitDuration = engine.ReportSummaryData_GetResult(LV2_SUMMARY_MEDIAN_DURATION).value_or(0);
 
     results.TextElement("AverageVisitDuration", CurrencyText(totals.AverageVisitDuration));
     results.TextElement("MedianVisitDuration", CurrencyText(totals.MedianVisitDuration));

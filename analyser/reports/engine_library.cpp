@@ -19,6 +19,7 @@
     X(Lv2_InitRun)                                 \
     X(Lv2_UnInitRun)                               \
     X(SetOption_Long)                              \
+    X(SetOption_Int64)                             \
     X(SetOption_String)                            \
     X(SetDebugFlag)                                \
     X(Lv2_GetMemoryAsCurrency)                     \
@@ -604,6 +605,9 @@ std::string EngineLibrary::Lv2Dll_GetFileVersionBstr() {
 std::int32_t EngineLibrary::Reports_InitReport(std::int32_t index, std::int32_t number,
                                                std::int32_t selected) {
     return exports_->Reports_InitReport(index, number, selected);
+}
+std::int32_t EngineLibrary::SetOption_Int64(std::int32_t id, std::int64_t value) {
+    return exports_->SetOption_Int64(id, value);
 }
 std::int32_t EngineLibrary::Report_SetOption_Long(std::int32_t id, std::int32_t value) {
     return exports_->Report_SetOption_Long(id, value);

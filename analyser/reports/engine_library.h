@@ -34,6 +34,7 @@ public:
     std::int32_t Lv2_InitRun() override;
     std::int32_t Lv2_UnInitRun() override;
     std::int32_t SetOption_Long(std::int32_t id, std::int32_t value) override;
+    std::int32_t SetOption_Int64(std::int32_t id, std::int64_t value) override;
     std::int32_t SetOption_String(std::int32_t id, std::optional<std::string_view> text) override;
     std::int32_t SetDebugFlag(std::int32_t value) override;
     MemoryFigures Lv2_GetMemoryAsCurrency() override;

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
+#include "lv2dll.h"
+
 class ClsRunOptions;
 
 namespace ReportDepthOptions {
 
 // The ids of Report_SetOption_Long: the engine numbers of the two reports.
-inline constexpr std::int32_t kTopDirectoriesDepth = 15;
-inline constexpr std::int32_t kPathAnalysisDepth = 23;
+inline constexpr std::int32_t kTopDirectoriesDepth = LV2_REPORT_OPT_DIRECTORY_DEPTH;
+inline constexpr std::int32_t kPathAnalysisDepth = LV2_REPORT_OPT_PATH_PAGES;
 
 // Hands both depths to Engine::Current() (a negative depth is ignored by the engine, which keeps
 // its default).

@@ -16,6 +16,7 @@
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "lv2dll.h"
 #include "platform/atomic_file.h"
 
 ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
@@ -99,14 +100,14 @@ void ClsRunner::SendRunOptions() {
     IEngine& engine = Engine::Current();
     const ClsRunSettings& run = *RunSettings;
     const auto flag = [](bool on, std::int32_t true_value) { return on ? true_value : 0; };
-    (void)engine.SetOption_Long(3, flag(run.RunOptions().DoDnsLookups, -1));
-    (void)engine.SetOption_Long(5, 1);
-    (void)engine.SetOption_Long(6, flag(site_->IgnoreExtended, 1));
-    (void)engine.SetOption_Long(7, flag(site_->IgnoreHead, 1));
-    (void)engine.SetOption_Long(8, flag(site_->PostForcesScript, 1));
-    (void)engine.SetOption_Long(9, flag(site_->IgnoreSpamReferrers, 1));
+    (void)engine.SetOption_Long(LV2_OPT_RESOLVE_DNS, flag(run.RunOptions().DoDnsLookups, -1));
+    (void)engine.SetOption_Long(LV2_OPT_SLASH_IS_PAGE, 1);
+    (void)engine.SetOption_Long(LV2_OPT_IGNORE_OTHER_METHODS, flag(site_->IgnoreExtended, 1));
+    (void)engine.SetOption_Long(LV2_OPT_IGNORE_HEAD, flag(site_->IgnoreHead, 1));
+    (void)engine.SetOption_Long(LV2_OPT_POST_IS_SCRIPT, flag(site_->PostForcesScript, 1));
+    (void)engine.SetOption_Long(LV2_OPT_SPAM_CHECK, flag(site_->IgnoreSpamReferrers, 1));
     (void)engine.SetOption_Long(
-        10, Globals::Settings() != nullptr ? Globals::Settings()->DnsDays() : 60);
+        LV2_OPT_DNS_DAYS, Globals::Settings() != nullptr ? Globals::Settings()->DnsDays() : 60);
 }
 
 void ClsRunner::RecordRun() {

@@ -29,6 +29,7 @@
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "lv2dll.h"
 
 namespace {
 
@@ -64,15 +65,15 @@ bool ClsRunner::AnalyzeLogs() {
                                                          "RedirectVisitHitIndexDelta", -1);
     const LvDate::DateTime first = LvDate::AtMidnight(run.FirstDate);
     const LvDate::DateTime after = LvDate::AtMidnight(LvDate::AddDays(run.LastDate, 1));
-    (void)engine.SetOption_Long(1, EngineTime32(EngineBinding::LocalDateToUtc(first)));
-    (void)engine.SetOption_Long(2, EngineTime32(EngineBinding::LocalDateToUtc(after) - 1));
-    (void)engine.SetOption_Long(4, run.RunOptions().ShowQueryStrings ? -1 : 0);
-    (void)engine.SetOption_Long(11, site_->RedirectLogic());
-    if (redirect_seconds >= 0) (void)engine.SetOption_Long(12, redirect_seconds);
-    if (redirect_hits >= 1) (void)engine.SetOption_Long(13, redirect_hits);
-    (void)engine.SetOption_Long(15, site_->SessionMinutes());
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START, EngineBinding::LocalDateToUtc(first));
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(after) - 1);
+    (void)engine.SetOption_Long(LV2_OPT_JOIN_QUERY, run.RunOptions().ShowQueryStrings ? -1 : 0);
+    (void)engine.SetOption_Long(LV2_OPT_REDIRECT_MODE, site_->RedirectLogic());
+    if (redirect_seconds >= 0) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_SECONDS, redirect_seconds);
+    if (redirect_hits >= 1) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_HITS, redirect_hits);
+    (void)engine.SetOption_Long(LV2_OPT_VISIT_TIMEOUT, site_->SessionMinutes());
     ReportDepthOptions::Send(run.RunOptions());
-    (void)engine.Report_SetOption_Long(53, run.RunOptions().NetClrAllBrands ? 1 : 0);
+    (void)engine.Report_SetOption_Long(LV2_REPORT_OPT_CLR_ALL_BRANDS, run.RunOptions().NetClrAllBrands ? 1 : 0);
 
     if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
         UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
@@ -129,7 +130,7 @@ void ClsRunner::SendTrackers() {
 void ClsRunner::SendDefaultPageNames() {
     IEngine& engine = Engine::Current();
     const std::string& names = site_->DefaultPageNames();
-    (void)engine.SetOption_Long(14, names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
+    (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES, names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
     std::size_t start = 0;
     while (start <= names.size()) {
         const std::size_t blank = names.find(' ', start);

@@ -309,8 +309,14 @@ LV2_API Lv2Currency ReportVisitsSummary_GetResult(int32_t item, int32_t* ok) LV2
 LV2_API Lv2Currency ReportVisitsSummary_GetResultForDayIndex(int32_t day, Lv2Currency* hits,
                                                              Lv2Currency* visits,
                                                              Lv2Currency* visitors) LV2_NOEXCEPT;
-/* Items 1 to 5: reported visitors, visitors with at most one visit, with more, average and
- * median visit duration in seconds (the durations are kept whatever reports are enabled). */
+/* Items of ReportSummaryData_GetResult (the durations are kept whatever reports are enabled). */
+enum {
+    LV2_SUMMARY_VISITORS = 1,          /* reported visitors */
+    LV2_SUMMARY_VISITORS_ONCE = 2,     /* visitors with at most one visit */
+    LV2_SUMMARY_VISITORS_MULTIPLE = 3, /* visitors with more */
+    LV2_SUMMARY_AVERAGE_DURATION = 4,  /* average visit duration in seconds */
+    LV2_SUMMARY_MEDIAN_DURATION = 5    /* median visit duration in seconds */
+};
 LV2_API int32_t ReportSummaryData_Init(void) LV2_NOEXCEPT;
 LV2_API Lv2Currency ReportSummaryData_GetResult(int32_t item, int32_t* ok) LV2_NOEXCEPT;
 

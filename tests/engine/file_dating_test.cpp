@@ -89,3 +89,22 @@ TEST(FileDating, LineShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tail without line breaks (a log cut by a crash and padded with NULs, a binary file beside
+// the logs) ends the backward search at the last line break before it; the last dated line
+// before the padding dates the file.
+TEST(FileDating, ATailWithoutLineBreaksDatesFromTheLastLineBeforeIt) {
+    TempDir dir;
+    std::string content =
+        "1.2.3.4 - - [10/Oct/2000:13:55:36 +0000] \"GET /a HTTP/1.0\" 200 1\n"
+        "1.2.3.4 - - [11/Oct/2000:09:00:00 +0000] \"GET /c HTTP/1.0\" 200 1\n";
+    content.append(std::size_t{2} << 20, '\0');
+    Range r = date(dir.write("padded.log", content), static_cast<int64_t>(content.size()));
+    EXPECT_EQ(r.opened, 1);
+    EXPECT_EQ(r.first, 971186136);
+    EXPECT_EQ(r.last, 971254800);
+}
+
+}  // namespace

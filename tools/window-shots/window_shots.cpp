@@ -71,6 +71,7 @@
 #include "tools/report-pages/report_pages.h"
 #include "tools/window-shots/run_shots.h"
 #include "tools/window-shots/sample_filters.h"
+#include "tools/window-shots/site_shots.h"
 
 namespace {
 
@@ -431,6 +432,10 @@ int main(int argc, char** argv) {
     ok = SaveSiteRuleWindows(folder) && ok;
     ok = SaveSearchWindows(folder) && ok;
     ok = SaveRunWindows(folder) && ok;
+    const SaveWindow save_window = [&folder](QWidget& window, const QString& suffix) {
+        return Save(window, folder, suffix);
+    };
+    ok = SaveSiteWindows(save_window) && ok;
 
     FormUrlBrowser picker;
     if (argc > 2) {

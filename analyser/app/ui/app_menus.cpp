@@ -76,6 +76,18 @@ Menus Build(QMenuBar* bar, IAppMenusHost& host) {
     Menus menus;
     menus.tools = bar->addMenu(QStringLiteral("&Tools"));
     menus.tools->setObjectName(QStringLiteral("MenuTools"));
+    menus.links = bar->addMenu(QStringLiteral("Lin&ks"));
+    menus.links->setObjectName(QStringLiteral("MenuLinks"));
+    menus.help = bar->addMenu(QStringLiteral("&Help"));
+    menus.help->setObjectName(QStringLiteral("MenuHelp"));
+    AddItems(menus, host);
+    menus.help->addSeparator();
+    Item(menus.help, "ItemHelpAbout", QStringLiteral("&About Logvane 2006"),
+         [&host] { ShowAbout(host.MainWindow()); });
+    return menus;
+}
+
+void AddItems(const Menus& menus, IAppMenusHost& host) {
     Item(menus.tools, "ItemToolsSpamReferrers", QStringLiteral("&Spam Referrers..."),
          [&host] { host.ShowSpamReferrers(); });
     Item(menus.tools, "ItemToolsUnzippedLogs", QStringLiteral("Un&zipped Logs..."),
@@ -94,8 +106,6 @@ Menus Build(QMenuBar* bar, IAppMenusHost& host) {
         host.RunTransferClient();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
 
-    menus.links = bar->addMenu(QStringLiteral("Lin&ks"));
-    menus.links->setObjectName(QStringLiteral("MenuLinks"));
     for (const LinkItem& link : kLinkItems)
         Item(menus.links, link.name, QString::fromUtf8(link.caption),
              [target = link.link] { OpenLink(target); });
@@ -103,8 +113,6 @@ Menus Build(QMenuBar* bar, IAppMenusHost& host) {
     Item(menus.links, "ItemLinksTarvex", QStringLiteral("&Tarvex Home Page"),
          [] { OpenLink(AppLinks::Link::TransferClient); });
 
-    menus.help = bar->addMenu(QStringLiteral("&Help"));
-    menus.help->setObjectName(QStringLiteral("MenuHelp"));
     Item(menus.help, "ItemHelpThisWindow", QStringLiteral("Help on This Window"), [&host] {
         OpenHelp(HelpTopic(host.CurrentView(), host.NewReportTab()));
     })->setShortcut(QKeySequence(Qt::Key_F1));
@@ -113,10 +121,6 @@ Menus Build(QMenuBar* bar, IAppMenusHost& host) {
     menus.help->addSeparator();
     Item(menus.help, "ItemHelpCreateSupportRequest", QStringLiteral("&Create Support Request..."),
          [&host] { ShowSupportRequest(host.MainWindow()); });
-    menus.help->addSeparator();
-    Item(menus.help, "ItemHelpAbout", QStringLiteral("&About Logvane 2006"),
-         [&host] { ShowAbout(host.MainWindow()); });
-    return menus;
 }
 
 std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab) {

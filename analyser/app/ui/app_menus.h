@@ -41,8 +41,11 @@ struct Menus {
     QMenu* links = nullptr;
     QMenu* help = nullptr;
 };
-// Adds "&Tools", "Lin&ks" and "&Help" with their items (object names ItemToolsSpamReferrers,
-// ItemLinks1 ... ItemHelpAbout) to bar. host must outlive the menus.
+// Adds the items of the three menus (object names ItemToolsSpamReferrers, ItemLinks1 ...
+// ItemHelpCreateSupportRequest) to menus the main window made; the main window adds "About
+// Logvane 2006" to Help itself. host must outlive the menus.
+void AddItems(const Menus& menus, IAppMenusHost& host);
+// Adds "&Tools", "Lin&ks" and "&Help" to bar with their items and "&About Logvane 2006".
 Menus Build(QMenuBar* bar, IAppMenusHost& host);
 
 // "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").

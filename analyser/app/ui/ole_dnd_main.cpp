@@ -33,15 +33,20 @@ private:
 }  // namespace
 
 MainWindowDrops::MainWindowDrops(IMainDropHost& host, QObject* parent)
-    : QObject(parent), host_(host) {
-    for (QTimer* timer : {&timer_dnd_, &timer_dnd_action_}) {
+    : MainWindowDrops(host, own_dnd_, own_dnd_action_, parent) {
+    own_dnd_.setObjectName(QStringLiteral("TimerDnd"));
+    own_dnd_action_.setObjectName(QStringLiteral("TimerDndAction"));
+}
+
+MainWindowDrops::MainWindowDrops(IMainDropHost& host, QTimer& timer_dnd, QTimer& timer_dnd_action,
+                                 QObject* parent)
+    : QObject(parent), host_(host), timer_dnd_(&timer_dnd), timer_dnd_action_(&timer_dnd_action) {
+    for (QTimer* timer : {timer_dnd_, timer_dnd_action_}) {
         timer->setSingleShot(true);
         timer->setInterval(OleDnd::kMainDropTimerMs);
     }
-    timer_dnd_.setObjectName(QStringLiteral("TimerDnd"));
-    timer_dnd_action_.setObjectName(QStringLiteral("TimerDndAction"));
-    connect(&timer_dnd_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDnd);
-    connect(&timer_dnd_action_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDndAction);
+    connect(timer_dnd_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDnd);
+    connect(timer_dnd_action_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDndAction);
 }
 
 MainWindowDrops::~MainWindowDrops() {
@@ -52,7 +57,7 @@ MainWindowDrops::~MainWindowDrops() {
 
 void MainWindowDrops::Install() {
     DropHook::SetHandler([this](const QMimeData* data, bool drop) { return Offer(data, drop); });
-    FilterViewsHost::Install(std::make_shared<MainViewsHost>(host_, timer_dnd_action_));
+    FilterViewsHost::Install(std::make_shared<MainViewsHost>(host_, *timer_dnd_action_));
     installed_ = true;
 }
 
@@ -71,7 +76,7 @@ bool MainWindowDrops::Offer(const QMimeData* data, bool drop) {
     const OleDnd::DropContents contents = DropTarget::ContentsOf(data);
     if (!drop) return OleDnd::MainWindowReading(state, contents).has_value();
     if (!OleDnd::MainWindowDrop(state, contents)) return false;
-    timer_dnd_.start();
+    timer_dnd_->start();
     return true;
 }
 

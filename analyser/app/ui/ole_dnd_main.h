@@ -31,7 +31,12 @@ class MainWindowDrops : public QObject {
     Q_OBJECT
 
 public:
+    // With timers of its own.
     MainWindowDrops(IMainDropHost& host, QObject* parent = nullptr);
+    // With the main window's TimerDnd and TimerDndAction (not owned; they are made one-shot,
+    // 50 ms, and connected here, so the main window connects nothing else to them).
+    MainWindowDrops(IMainDropHost& host, QTimer& timer_dnd, QTimer& timer_dnd_action,
+                    QObject* parent = nullptr);
     ~MainWindowDrops() override;
 
     // Makes this the program's drop handler and the filter windows' main window.
@@ -43,8 +48,8 @@ public:
     // (keeps it as the pending drop and starts TimerDnd). False when refused.
     bool Offer(const QMimeData* data, bool drop);
 
-    [[nodiscard]] QTimer* TimerDnd() { return &timer_dnd_; }
-    [[nodiscard]] QTimer* TimerDndAction() { return &timer_dnd_action_; }
+    [[nodiscard]] QTimer* TimerDnd() { return timer_dnd_; }
+    [[nodiscard]] QTimer* TimerDndAction() { return timer_dnd_action_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +59,9 @@ private:
     void OnTimerDndAction();
 
     IMainDropHost& host_;
-    QTimer timer_dnd_;
-    QTimer timer_dnd_action_;
+    QTimer own_dnd_;
+    QTimer own_dnd_action_;
+    QTimer* timer_dnd_;
+    QTimer* timer_dnd_action_;
     bool installed_ = false;
 };

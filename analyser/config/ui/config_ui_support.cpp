@@ -64,6 +64,42 @@ void PlaceListWithButtons(QGridLayout* layout, int row, QLabel* label, QWidget* 
     layout->setColumnStretch(0, 1);
 }
 
+void FillTechnologies(QListWidget* list, TechDefaults& defaults, const std::string& path,
+                      TechDefaultPicks::Kind kind) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    std::string error;
+    ConfigReadProblems ignored;  // entries left out quietly, as when the file is unreadable
+    const auto offered = defaults.Load(path.empty() ? ProgramTechDefaultsPath() : path, &error)
+                             ? TechDefaultPicks::Offered(defaults, kind, ignored)
+                             : std::vector<TechDefaultPicks::Technology>{};
+    for (const auto& technology : offered) {
+        auto* item = new QListWidgetItem(Q(technology.Name), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, technology.Index);
+    }
+}
+
+std::vector<std::int32_t> TickedTechnologies(const QListWidget* list) {
+    std::vector<std::int32_t> ticked;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (item->checkState() == Qt::Checked) ticked.push_back(item->data(Qt::UserRole).toInt());
+    }
+    return ticked;
+}
+
+bool SetTechnologyTicked(QListWidget* list, std::int32_t index, bool ticked) {
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (item->data(Qt::UserRole).toInt() != index) continue;
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        return true;
+    }
+    return false;
+}
+
 void FitListToRows(QListWidget* list, int rows) {
     const int row_height =
         list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 2;

@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyser/common/cls_url.h"
+#include "analyser/config/tech_default_picks.h"
+#include "analyser/config/tech_defaults.h"
 #include "analyser/widgets/form_parts.h"
 
 class QAbstractButton;
@@ -64,6 +67,18 @@ bool EditInDialog(QWidget* owner, Item& item, Item* Form::*field,
 
 // TechDefaults.XML in the program's roaming folder; "" before the program settings exist.
 [[nodiscard]] std::string ProgramTechDefaultsPath();
+
+// The technology lists of the pickers and the New Web Site wizard: one line per technology with a
+// check box, its Index as the line's item data (Qt::UserRole).
+// Empties the list, loads defaults from path ("" for the program's file) and offers every
+// technology that has something of the kind, none ticked, without raising itemChanged. A file
+// that cannot be read leaves the list empty without a message.
+void FillTechnologies(QListWidget* list, TechDefaults& defaults, const std::string& path,
+                      TechDefaultPicks::Kind kind);
+// The Index values of the ticked lines, in list order.
+[[nodiscard]] std::vector<std::int32_t> TickedTechnologies(const QListWidget* list);
+// Ticks or clears the line of that Index; false when none is listed.
+bool SetTechnologyTicked(QListWidget* list, std::int32_t index, bool ticked);
 
 // Makes the list exactly as high as its first `rows` rows (no scrolling, no empty space).
 void FitListToRows(QListWidget* list, int rows);

@@ -63,43 +63,16 @@ TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)
 }
 
 void TechPickerForm::Init() {
-    {
-        const QSignalBlocker quiet(list_technologies_);
-        list_technologies_->clear();
-        const std::string path =
-            TechDefaultsPath.empty() ? ConfigUi::ProgramTechDefaultsPath() : TechDefaultsPath;
-        std::string error;
-        ConfigReadProblems ignored;  // entries left out quietly, as when the file is unreadable
-        const auto offered = defaults_.Load(path, &error)
-                                 ? TechDefaultPicks::Offered(defaults_, kind_, ignored)
-                                 : std::vector<TechDefaultPicks::Technology>{};
-        for (const auto& technology : offered) {
-            auto* item = new QListWidgetItem(ConfigUi::Q(technology.Name), list_technologies_);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-            item->setData(Qt::UserRole, technology.Index);
-        }
-    }
+    ConfigUi::FillTechnologies(list_technologies_, defaults_, TechDefaultsPath, kind_);
     RebuildView();
 }
 
 bool TechPickerForm::SetTicked(std::int32_t index, bool ticked) {
-    for (int row = 0; row < list_technologies_->count(); ++row) {
-        QListWidgetItem* item = list_technologies_->item(row);
-        if (item->data(Qt::UserRole).toInt() != index) continue;
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        return true;
-    }
-    return false;
+    return ConfigUi::SetTechnologyTicked(list_technologies_, index, ticked);
 }
 
 std::vector<std::int32_t> TechPickerForm::TickedIndices() const {
-    std::vector<std::int32_t> ticked;
-    for (int row = 0; row < list_technologies_->count(); ++row) {
-        const QListWidgetItem* item = list_technologies_->item(row);
-        if (item->checkState() == Qt::Checked) ticked.push_back(item->data(Qt::UserRole).toInt());
-    }
-    return ticked;
+    return ConfigUi::TickedTechnologies(list_technologies_);
 }
 
 void TechPickerForm::RebuildView() {

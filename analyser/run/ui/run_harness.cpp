@@ -32,15 +32,16 @@ void RunHarness::InstallRunServices() {
 
 bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
                                      const std::string& chart_templates_folder,
-                                     const std::string& common_files_folder) {
+                                     const std::string& common_files_folder, bool only_missing) {
     namespace fs = std::filesystem;
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return false;
+    const fs::copy_options mode =
+        only_missing ? fs::copy_options::skip_existing : fs::copy_options::overwrite_existing;
     std::error_code error;
-    const auto copy_folder = [&error](const std::string& from, const std::string& to) {
+    const auto copy_folder = [&error, mode](const std::string& from, const std::string& to) {
         fs::create_directories(to, error);
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-                 error);
+        fs::copy(from, to, fs::copy_options::recursive | mode, error);
         return !error;
     };
     bool ok = true;
@@ -48,10 +49,11 @@ bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
          {std::pair{"UserAgents.XML", settings->Path_UserAgentsXmlFile()},
           std::pair{"OperatingSystems.XML", settings->Path_OperatingSystemsXmlFile()},
           std::pair{"Search.xml", settings->Path_SearchObjectsFile()},
-          std::pair{"Domains.XML", settings->Path_DomainsFile()}})
-        ok = fs::copy_file(tables_folder + "/" + name, target, fs::copy_options::overwrite_existing,
-                           error) &&
-             ok;
+          std::pair{"TechDefaults.XML", settings->Path_TechDefaultsXmlFile()},
+          std::pair{"Domains.XML", settings->Path_DomainsFile()}}) {
+        fs::copy_file(tables_folder + "/" + name, target, mode, error);
+        ok = !error && ok;
+    }
     settings->ReloadSearchObjects();
     ok = copy_folder(chart_templates_folder, SiteReports::ChartsFolderWithSlash()) && ok;
     return copy_folder(common_files_folder,

@@ -29,12 +29,14 @@ public:
     // manager, the Qt event loop its lookups run on.
     static void InstallRunServices();
     // What the program's set-up puts in the roaming folder, from the folders it is installed from:
-    // the shipped tables (user agents, operating systems, search definitions, domain names; the
-    // search definitions are loaded again), the chart templates and CommonFiles. False when one
-    // cannot be copied.
+    // the shipped tables (user agents, operating systems, search definitions, technology
+    // defaults, domain names; the search definitions are loaded again), the chart templates and
+    // CommonFiles. With only_missing (the program's start) a file the user's folder holds already
+    // is kept. False when one cannot be copied.
     static bool InstallProgramFiles(const std::string& tables_folder,
                                     const std::string& chart_templates_folder,
-                                    const std::string& common_files_folder);
+                                    const std::string& common_files_folder,
+                                    bool only_missing = false);
     // For runs nobody watches (the benchmark, the window pictures): every message box is printed
     // on standard output and answered OK, addresses to open are ignored.
     static void AnswerOnConsole();

@@ -41,9 +41,13 @@ public:
         }
         return true;
     }
-    void skip_line() {
-        int c = get();
-        while (c >= 0 && c != '\n') c = get();
+    // Skips to the start of the next line, reading no further than limit: a window holding no
+    // line break then costs its own bytes only, not the whole rest of the file.
+    void skip_line(std::int64_t limit) {
+        while (offset_ < limit) {
+            const int c = get();
+            if (c < 0 || c == '\n') return;
+        }
     }
 
 private:
@@ -271,7 +275,7 @@ bool date_log_file(const char* path, std::int64_t file_size, ZoneCursor& local, 
     while (end > 0) {
         std::int64_t start = end > kWindow ? end - kWindow : 0;
         if (!lines.seek(start)) break;
-        lines.skip_line();
+        lines.skip_line(end);
         std::int64_t kept = 0;
         while (lines.offset() < end) {
             if (!lines.next(line)) break;

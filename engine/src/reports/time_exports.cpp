@@ -13,7 +13,7 @@ constexpr std::int32_t kDays = 7;
 constexpr std::int32_t kHours = 24;
 constexpr std::int32_t kDurationBuckets = 32;
 constexpr std::int32_t kVisitsSummaryItems = 14;
-constexpr std::int32_t kSummaryDataItems = 5;
+constexpr std::int32_t kSummaryDataItems = LV2_SUMMARY_MEDIAN_DURATION;
 
 ReportSet& reports() {
     return lv2::Engine::instance().reports();

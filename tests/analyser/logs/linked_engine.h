@@ -66,6 +66,10 @@ public:
         return ::Spam_AddToCache(mode, black, white, Text(host_pattern).c_str(),
                                  Text(path_pattern).c_str());
     }
+    std::int32_t Spam_DeleteFromCache(std::string_view host_pattern,
+                                      std::string_view path_pattern) override {
+        return ::Spam_DeleteFromCache(Text(host_pattern).c_str(), Text(path_pattern).c_str());
+    }
     std::int32_t Spam_UnInitApp() override { return ::Spam_UnInitApp(); }
     std::int32_t Spam_EnumInit() override { return ::Spam_EnumInit(); }
     std::optional<SpamCacheEntry> Spam_EnumNext() override {

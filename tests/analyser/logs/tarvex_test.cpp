@@ -1,17 +1,348 @@
-// The transfer client's installation check: the machine-wide value "MainExe" must name an
-// existing file.
+// The transfer-client driver against a fake client (fake_tarvex.cpp): the argument vectors of the
+// five commands, the private result files and their reading, the waits (timed, untimed and
+// cancelled, a client that fails at once), the data-source file, and the installation check.
 #include "analyser/logs/tarvex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "analyser/common/reg_util.h"
+#include "analyser/logs/cls_log_set.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using common_test::ScopedEnv;
+
+std::string Fixture(const std::string& name) {
+    return std::string(std::getenv("LV_TEST_DATA_DIR")) + "/logs/tarvex/" + name;
+}
+
+// Isolated folders with the fake client installed; its argument lines are read back.
+class FakeClient {
+public:
+    FakeClient() : argv_file_("FAKE_TARVEX_ARGV", home_.dir().str("argv.txt")) {
+        RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                           LV_FAKE_TARVEX);
+        fs::create_directories(data());
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, Tarvex::kInitKey, Tarvex::kDataValue,
+                           data());
+        Tarvex::SetTimedWaitLimit(std::chrono::milliseconds(2000));
+    }
+    ~FakeClient() {
+        Tarvex::SetTimedWaitLimit({});
+        Tarvex::SetWaitHooks({});
+    }
+    [[nodiscard]] std::string data() const { return home_.dir().str("tarvex-data"); }
+    [[nodiscard]] const common_test::TempDir& dir() const { return home_.dir(); }
+    // Each start's arguments, once at least `at_least` starts have been recorded (a command
+    // that is not waited for may still be on its way) or after 5 s.
+    [[nodiscard]] std::vector<std::vector<std::string>> Starts(std::size_t at_least = 0) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto starts = ReadStarts();
+        while (starts.size() < at_least && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            starts = ReadStarts();
+        }
+        return starts;
+    }
+
+private:
+    [[nodiscard]] std::vector<std::vector<std::string>> ReadStarts() const {
+        std::vector<std::vector<std::string>> starts;
+        std::ifstream in(home_.dir().str("argv.txt"));
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> arguments;
+            std::stringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) arguments.push_back(field);
+            starts.push_back(arguments);
+        }
+        return starts;
+    }
+
+    common_test::IsolatedHome home_;
+    ScopedEnv argv_file_;
+};
+
+Tarvex::RemoteFields Fields(std::int32_t id, std::string server = {}, bool anonymous = false,
+                            std::string user = {}, std::string logs_dir = {}) {
+    Tarvex::RemoteFields fields;
+    fields.LogSetId = id;
+    fields.Server = std::move(server);
+    fields.Anonymous = anonymous;
+    fields.UserName = std::move(user);
+    fields.LogsDir = std::move(logs_dir);
+    return fields;
+}
+
+std::unique_ptr<ClsLogSet> DownloadSet(std::int32_t id, const std::string& logs_dir,
+                                       const std::string& folder) {
+    auto set = std::make_unique<ClsLogSet>();
+    set->Id = id;
+    set->RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    set->RemoteLogSetInfo.LogsDir = logs_dir;
+    set->SetPath(folder);
+    return set;
+}
+
+TEST(Tarvex, EachCommandStartsTheClientWithItsArgumentVector) {
+    FakeClient client;
+    const Tarvex::RemoteFields bob = Fields(1, " FTP.Example.com ", false, "bob", "logs");
+    Tarvex::RemoteFields anonymous = bob;
+    anonymous.Anonymous = true;
+    const auto set2 = DownloadSet(2, "logs", "/home/bob/Logs with blanks");
+    const auto set3 = DownloadSet(3, "", "");
+    const auto folder = Tarvex::ResultFolder();
+    ASSERT_TRUE(folder.has_value());
+    struct Case {
+        std::function<bool()> run;
+        std::vector<std::string> expected;  // "RESULT" stands for the /Result= argument
+    };
+    const std::vector<Case> cases{
+        {[&] { return Tarvex::RegisterLogSet("Website3", bob); },
+         {"reg", "RESULT", "/NoInfo", "/RdOnly", "/UseNew", "/KeepPass",
+          "ftp://bob@ftp.example.com/logs", "Logvane|Website3|LogSet1|"}},
+        {[&] { return Tarvex::RegisterLogSet("Website3", anonymous); },
+         {"reg", "RESULT", "/NoInfo", "/RdOnly", "/UseNew", "ftp://anonymous@ftp.example.com/logs",
+          "Logvane|Website3|LogSet1|"}},
+        {[&] { return Tarvex::RegisterLogSet("Website3", Fields(4)); },
+         {"reg", "RESULT", "/NoInfo", "/RdOnly", "/UseNew", "ftp://", "Logvane|Website3|LogSet4|"}},
+        {[&] { return Tarvex::UnregisterLogSet("Website5", 1); },
+         {"Unreg", "RESULT", "/NoInfo", "tarvex://FTP|Logvane|Website5|LogSet1|"}},
+        {[&] { return Tarvex::EditDataSource("Website3", 2); },
+         {"DsEdit", "RESULT", "tarvex://FTP|Logvane|Website3|LogSet2|"}},
+        {[&] { return Tarvex::DownloadLogSet("Website3", *set2); },
+         {"CP", "RESULT", "/Binary", "/SkipSz", "/Force",
+          "tarvex://FTP|Logvane|Website3|LogSet2|/logs/*", "/home/bob/Logs with blanks/"}},
+        {[&] { return Tarvex::DownloadLogSet("Website3", *set3); },
+         {"CP", "RESULT", "/Binary", "/SkipSz", "/Force",
+          "tarvex://FTP|Logvane|Website3|LogSet3|/*"}},
+        {[&] { return Tarvex::BrowseLogSet("Website3", 2); },
+         {"Browse", "tarvex://FTP|Logvane|Website3|LogSet2|"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(cases[i].run()) << "case " << i;
+        const auto starts = client.Starts(i + 1);
+        ASSERT_EQ(starts.size(), i + 1);
+        std::vector<std::string> got = starts.back();
+        for (std::string& argument : got) {
+            if (!argument.starts_with("/Result=")) continue;
+            const std::string file = argument.substr(8);
+            EXPECT_EQ(fs::path(file).parent_path().string(), *folder) << "case " << i;
+            EXPECT_FALSE(fs::exists(file)) << "the result file is deleted once read";
+            argument = "RESULT";
+        }
+        EXPECT_EQ(got, cases[i].expected) << "case " << i;
+    }
+}
+
+TEST(Tarvex, AQuoteOrControlCharacterInATextIsRefusedAndNothingStarts) {
+    FakeClient client;
+    for (const std::string& bad :
+         {std::string("logs\" /DelSrc \"x"), std::string("logs\nCP"), std::string("logs\x7f")}) {
+        EXPECT_FALSE(Tarvex::DownloadLogSet("Website3", *DownloadSet(2, bad, "/tmp/logs")));
+        EXPECT_FALSE(
+            Tarvex::RegisterLogSet("Website3", Fields(1, "ftp.example.com", false, "", bad)));
+        EXPECT_FALSE(Tarvex::RegisterLogSet("Website3", Fields(1, bad)));
+        EXPECT_FALSE(Tarvex::RegisterLogSet("Website3", Fields(1, "ftp.example.com", false, bad)));
+        EXPECT_FALSE(Tarvex::DownloadLogSet("Website3", *DownloadSet(2, "logs", "/tmp/" + bad)));
+    }
+    EXPECT_TRUE(client.Starts().empty());
+}
+
+TEST(Tarvex, TheResultFileDecidesTheOutcome) {
+    FakeClient client;
+    struct Case {
+        std::string text;
+        bool success;
+    };
+    for (const Case& c :
+         {Case{"1.0\r\n1\r\nReady", true}, Case{"1.0\n1\n", true},
+          Case{"  1.0  \r\n 1 \r\nReady\r\nnone\r\n", true},
+          Case{"1.0\r\n0\r\nError\r\nLogin failed\r\n", false},
+          Case{"2.0\r\n1\r\nReady\r\n", false}, Case{"1.0\r\n", false}, Case{"1.0", false},
+          Case{"", false}, Case{std::string("\xff\xfe\x00\x01", 4), false}}) {
+        ScopedEnv result("FAKE_TARVEX_RESULT", c.text);
+        EXPECT_EQ(Tarvex::UnregisterLogSet("Website3", 1), c.success) << c.text;
+        const std::string written = client.Starts().back()[1].substr(8);
+        EXPECT_FALSE(fs::exists(written)) << c.text;
+    }
+}
+
+TEST(Tarvex, ReadResultFileDeletesWhatItReadsAndRefusesWhatIsNotASmallOwnFile) {
+    FakeClient client;
+    const std::string good = client.dir().str("good");
+    ASSERT_TRUE(platform::write_file_atomic(good, "1.0\r\n1\r\nReady\r\n"));
+    EXPECT_TRUE(Tarvex::ReadResultFile(good));
+    EXPECT_FALSE(fs::exists(good));
+    EXPECT_FALSE(Tarvex::ReadResultFile(client.dir().str("missing")));
+
+    const std::string huge = client.dir().str("huge");
+    ASSERT_TRUE(platform::write_file_atomic(
+        huge, "1.0\r\n1\r\n" + std::string(Tarvex::kMaxResultFileBytes, 'x')));
+    EXPECT_FALSE(Tarvex::ReadResultFile(huge));
+    EXPECT_FALSE(fs::exists(huge));
+
+    const std::string link = client.dir().str("link");
+    ASSERT_TRUE(platform::write_file_atomic(good, "1.0\r\n1\r\n"));
+    fs::create_symlink(good, link);
+    EXPECT_FALSE(Tarvex::ReadResultFile(link)) << "a link is not followed";
+    EXPECT_TRUE(fs::exists(good));
+}
+
+TEST(Tarvex, WaitsEndWithoutAResult) {
+    FakeClient client;
+    {
+        // A client that forwarded its command and never answers: the timed wait runs out.
+        ScopedEnv mode("FAKE_TARVEX_MODE", "silent");
+        Tarvex::SetTimedWaitLimit(std::chrono::milliseconds(300));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Tarvex::UnregisterLogSet("Website3", 1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    {
+        // A client that fails before writing anything ends an untimed wait at once.
+        ScopedEnv mode("FAKE_TARVEX_MODE", "fail");
+        EXPECT_FALSE(Tarvex::EditDataSource("Website3", 1));
+    }
+    {
+        // An untimed wait shows its state and ends when the user cancels.
+        ScopedEnv mode("FAKE_TARVEX_MODE", "silent");
+        std::vector<std::string> shown;
+        int polls = 0;
+        Tarvex::SetWaitHooks(
+            {.pump = [&](std::chrono::milliseconds) { ++polls; },
+             .show_waiting = [&](std::string_view caption) { shown.emplace_back(caption); },
+             .cancelled = [&] { return polls >= 3; }});
+        EXPECT_FALSE(Tarvex::DownloadLogSet("Website3", *DownloadSet(2, "logs", "/tmp/x")));
+        ASSERT_EQ(shown.size(), 2U);
+        EXPECT_NE(shown[0].find("download"), std::string::npos);
+        EXPECT_EQ(shown[1], "");
+    }
+    // A client that does not exist, or no client at all, starts nothing.
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       client.dir().str("no-such-client"));
+    EXPECT_FALSE(Tarvex::BrowseLogSet("Website3", 1));
+    EXPECT_FALSE(Tarvex::UnregisterLogSet("Website3", 1));
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue, "");
+    EXPECT_FALSE(Tarvex::BrowseLogSet("Website3", 1));
+}
+
+TEST(Tarvex, ResultFilesLiveInAPrivateFolder) {
+    FakeClient client;
+    const auto folder = Tarvex::ResultFolder();
+    ASSERT_TRUE(folder.has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    // A stale result file is removed when the next command reserves a name.
+    const std::string stale = *folder + "/BRNstale1";
+    ASSERT_TRUE(platform::write_file_atomic(stale, "1.0\r\n1\r\n"));
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_TRUE(Tarvex::UnregisterLogSet("Website3", 1));
+    EXPECT_FALSE(fs::exists(stale));
+    // A folder others can enter is not used.
+    ::chmod(folder->c_str(), 0755);
+    EXPECT_FALSE(Tarvex::ResultFolder().has_value());
+    EXPECT_FALSE(Tarvex::UnregisterLogSet("Website3", 1));
+    ::chmod(folder->c_str(), 0700);
+}
+
+TEST(Tarvex, TheDataSourceNodeIsReadFromTheClientsFile) {
+    FakeClient client;
+    fs::copy_file(Fixture("tarvex.ds"), client.data() + "/tarvex.ds");
+    struct Case {
+        std::int32_t id;
+        bool found;
+        Tarvex::RemoteFields expected;
+    };
+    for (const Case& c : {
+             Case{1, true, Fields(1, "FTP.Example.COM", false, "Bob.Smith", "/Logs/Access")},
+             // A blank line ends the node: the user after it is not the node's.
+             Case{2, true, Fields(2, "two.example.com")},
+             Case{3, true, Fields(3, "", true, "", "/pub/logs")},
+             Case{10, true, Fields(10, "ten.example.com")},
+             Case{7, false, Fields(7)},
+         }) {
+        Tarvex::RemoteFields fields = Fields(c.id, "old", true, "old", "old");
+        EXPECT_EQ(Tarvex::ReadDataSourceNode(fields, "Website3", true), c.found) << c.id;
+        EXPECT_EQ(fields.Server, c.expected.Server) << c.id;
+        EXPECT_EQ(fields.UserName, c.expected.UserName) << c.id;
+        EXPECT_EQ(fields.LogsDir, c.expected.LogsDir) << c.id;
+        EXPECT_EQ(fields.Anonymous, c.expected.Anonymous) << c.id;
+        EXPECT_EQ(fields.LogSetId, c.id);
+    }
+    Tarvex::RemoteFields fields = Fields(1);
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website4", true)) << "another site";
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", false)) << "client switched off";
+    EXPECT_TRUE(fields.Server.empty());
+    fields.LogSetId = -1;
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", true));
+
+    fs::remove(client.data() + "/tarvex.ds");
+    fs::copy_file(Fixture("encrypted.ds"), client.data() + "/tarvex.ds");
+    fields.LogSetId = 1;
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", true)) << "encrypted";
+    fs::remove(client.data() + "/tarvex.ds");
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", true)) << "missing";
+    // A folder in place of the file, and a pipe nobody writes to: no hang, no node.
+    fs::create_directory(client.data() + "/tarvex.ds");
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", true));
+    fs::remove(client.data() + "/tarvex.ds");
+    ASSERT_EQ(::mkfifo((client.data() + "/tarvex.ds").c_str(), 0600), 0);
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(fields, "Website3", true));
+}
+
+TEST(Tarvex, EditingReadsBackWhatTheClientWrote) {
+    FakeClient client;
+    ScopedEnv mode("FAKE_TARVEX_MODE", "ds");
+    ScopedEnv data("FAKE_TARVEX_DATA", client.data());
+    ScopedEnv text("FAKE_TARVEX_DS",
+                   "NODE: TYPE = FTP NAME = Tarvex|FTP|Logvane|Website3|LogSet1\n"
+                   "SET DST_ADDR edited.example.com\nSET USER carol\n\n");
+    ASSERT_TRUE(Tarvex::EditDataSource("Website3", 1));
+    Tarvex::RemoteFields fields = Fields(1);
+    ASSERT_TRUE(Tarvex::ReadDataSourceNode(fields, "Website3", true));
+    EXPECT_EQ(fields.Server, "edited.example.com");
+    EXPECT_EQ(fields.UserName, "carol");
+}
+
+TEST(Tarvex, BuildFtpUrl) {
+    struct Case {
+        std::string server;
+        bool anonymous;
+        std::string user;
+        std::string directory;
+        bool trailing;
+        std::string url;
+    };
+    for (const Case& c : {
+             Case{" FTP.Example.com ", false, "bob", "logs", false,
+                  "ftp://bob@ftp.example.com/logs"},
+             Case{"ftp.example.com", false, "bob", "logs", true, "ftp://bob@ftp.example.com/logs/"},
+             Case{"ftp.example.com", false, "bob smith", "", false,
+                  "ftp://bob%20smith@ftp.example.com/"},
+             Case{"ftp.example.com", true, "bob", "/logs", false,
+                  "ftp://anonymous@ftp.example.com/logs"},
+             Case{"ftp.example.com", false, "", "logs", false, "ftp://ftp.example.com/logs"},
+             Case{"  ", false, "bob", "logs", false, ""},
+         }) {
+        EXPECT_EQ(Tarvex::BuildFtpUrl(c.server, c.anonymous, c.user, c.directory, c.trailing),
+                  c.url);
+    }
+}
 
 TEST(Tarvex, TheClientIsInstalledWhenMainExeNamesAnExistingFile) {
     common_test::IsolatedHome home;

@@ -197,8 +197,8 @@ TEST_F(RunnerTest, TheEngineGetsEverythingInItsOrder) {
         "SetOption_Long(14, -1)",
         "DefaultPageNames_Add(/index.htm)",
         "DefaultPageNames_Add(/default.asp)",
-        "SetOption_Long(1, 0)",
-        "SetOption_Long(2, -1)",
+        "SetOption_Int64(1, 0)",
+        "SetOption_Int64(2, -1)",
         "SetOption_Long(4, 0)",
         "SetOption_Long(11, 1)",
         "SetOption_Long(15, 30)",
@@ -497,6 +497,18 @@ TEST_F(RunnerTest, RunOptionsReachTheEngine) {
     EXPECT_EQ(report_options, (std::vector<std::string>{"Report_SetOption_Long(15, 3)",
                                                         "Report_SetOption_Long(23, 20)",
                                                         "Report_SetOption_Long(53, 1)"}));
+}
+
+TEST_F(RunnerTest, TheAnalysisWindowKeepsDatesPast2038) {
+    // The window's ends go to the engine in 64 bits: a 32-bit value would wrap to 1901 and the
+    // engine would take no line at all.
+    constexpr std::int64_t kStart = std::int64_t{1} << 32;
+    engine_->answers["Lv2Date_LocalStringToUtc"] = {kStart, kStart + 86400};
+    (void)Run(ThreeReports());
+    EXPECT_EQ(engine_->CallsTo("SetOption_Int64"),
+              (std::vector<std::string>{"SetOption_Int64(1, " + std::to_string(kStart) + ")",
+                                        "SetOption_Int64(2, " + std::to_string(kStart + 86399) +
+                                            ")"}));
 }
 
 TEST(RunState, TheMarkOfTheWebKeepsTheWholeLength) {

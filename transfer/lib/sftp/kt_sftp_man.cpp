@@ -49,7 +49,13 @@ std::size_t KT_SftpAct::in_flight(const KT_SftpMsgList& out) const {
 // The body, on the caller's thread: attach, wait, clean up.
 bool KT_SftpAct::run() {
     KT_SftpMan* m = sftp();
-    if (!m || m->outstanding() != 0 || !init()) return false;
+    if (!m) return false;
+    {
+        // The session thread clears the outstanding requests when a session starts.
+        std::lock_guard guard(m->lock());
+        if (m->outstanding() != 0) return false;
+    }
+    if (!init()) return false;
     m->attach(this);
     const bool connected = m->live();
     if (connected) m->wait_done();

@@ -111,6 +111,7 @@ public:
     KT_SftpAct* current() const { return current_; }
     void detach() { current_ = nullptr; }
     void set_done() { done_.set(); }
+    // Requests sent and not answered yet; read under lock().
     std::size_t outstanding() const { return outstanding_.size(); }
     // The manager's raw-listing switch (every NAME entry as a listing line).
     bool raw_list() const { return raw_list_; }

@@ -61,7 +61,8 @@ protected:
         window_ = std::make_unique<QWidget>();
         list_->SetFilters(&current);
         host.list = list_.get();
-        drops = std::make_unique<MainWindowDrops>(host);
+        // As the main window has them: its own two timers.
+        drops = std::make_unique<MainWindowDrops>(host, timer_dnd_, timer_dnd_action_);
         drops->Install();
         window_->resize(200, 100);
         drops->Watch(window_.get());
@@ -90,6 +91,8 @@ protected:
 
     ClsFilters current;
     Host host;
+    QTimer timer_dnd_;
+    QTimer timer_dnd_action_;
     std::unique_ptr<UcFilters> list_;
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<MainWindowDrops> drops;
@@ -162,6 +165,15 @@ TEST_F(MainWindowDropsTest, ABrowserLinkDragIsAUrlAndLocalFilesAreRefused) {
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/access.log"))});
     EXPECT_FALSE(DragOver(files));
     EXPECT_FALSE(Drop(files));
+}
+
+TEST_F(MainWindowDropsTest, TheDropTimersAreOneShotAndFifty) {
+    MainWindowDrops own(host);
+    for (QTimer* timer : {own.TimerDnd(), own.TimerDndAction(), &timer_dnd_, &timer_dnd_action_}) {
+        EXPECT_TRUE(timer->isSingleShot());
+        EXPECT_EQ(timer->interval(), 50);
+    }
+    EXPECT_EQ(own.TimerDnd()->objectName(), QStringLiteral("TimerDnd"));
 }
 
 TEST_F(MainWindowDropsTest, NothingIsTakenOnOtherViewsOrWithoutASite) {

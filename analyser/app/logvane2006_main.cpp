@@ -1,0 +1,6 @@
+// The analyser program (program_start.h says what its arguments do).
+#include "analyser/app/ui/program_start.h"
+
+int main(int argc, char** argv) {
+    return ProgramStart::Main(argc, argv);
+}

@@ -1,0 +1,97 @@
+#include "analyser/app/ui/feature_windows.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <string_view>
+
+#include "analyser/logs/ui/form_delete_options.h"
+#include "analyser/logs/ui/form_import_spam.h"
+#include "analyser/logs/ui/form_spam.h"
+#include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/site/globals.h"
+#include "analyser/site/ui/form_website_properties.h"
+#include "analyser/site/ui/form_wizard_new.h"
+
+namespace {
+
+class LogFilesView final : public ILogFilesView, public LogFilesHost {
+public:
+    LogFilesView() : view_(new UcLogFiles(nullptr, this)) {
+        // The connections end with receiver_, so none outlives this adapter.
+        QObject::connect(view_, &UcLogFiles::DateRangeSelected, &receiver_,
+                         [this](LvDate::Date first, LvDate::Date last, bool /*entire_range*/) {
+                             if (events_.date_range_selected)
+                                 events_.date_range_selected(first, last);
+                         });
+        QObject::connect(view_, &UcLogFiles::PleaseUpdateCalendar, &receiver_, [this] {
+            if (events_.please_update_calendar) events_.please_update_calendar();
+        });
+    }
+    ~LogFilesView() override {
+        // A view never placed in a window has no owner but this adapter.
+        if (view_ != nullptr && view_->parent() == nullptr) view_->deleteLater();
+    }
+    LogFilesView(const LogFilesView&) = delete;
+    LogFilesView& operator=(const LogFilesView&) = delete;
+
+    QWidget* Widget() override { return view_; }
+    void SetEvents(Events events) override { events_ = std::move(events); }
+    void SetLogSets(ClsLogSets* log_sets) override {
+        if (view_ != nullptr) view_->SetLogSets(log_sets);
+    }
+    void UpdateUi() override {
+        if (view_ != nullptr) view_->UpdateUi();
+    }
+    void ListLogs_Fill() override {
+        if (view_ != nullptr) view_->ListLogs_Fill();
+    }
+    void SetViewEnabled(bool enabled) override {
+        if (view_ != nullptr) view_->SetViewEnabled(enabled);
+    }
+
+    // LogFilesHost.
+    ClsWebsite* OpenWebsite() override { return Globals::CurrentWebsite(); }
+    void ShowStatusText(std::string_view text) override {
+        if (events_.status_text) events_.status_text(std::string(text));
+    }
+    void SetBusy(bool busy) override {
+        if (events_.busy_changed) events_.busy_changed(busy);
+    }
+
+private:
+    Events events_;
+    QObject receiver_;
+    QPointer<UcLogFiles> view_;
+};
+
+}  // namespace
+
+std::optional<WizardAnswers> FeatureWindows::ShowNewSiteWizard(QWidget* owner) {
+    WizardAnswers answers;
+    if (!RunNewWebsiteWizard(owner, answers)) return std::nullopt;
+    return answers;
+}
+
+bool FeatureWindows::EditWebsiteProperties(QWidget* owner, ClsWebsite& site) {
+    return ::EditWebsiteProperties(owner, site);
+}
+
+int FeatureWindows::ShowDeleteOptions(QWidget* owner, const std::string& website_id) {
+    return FormDeleteOptions::DeleteWebsite(owner, website_id);
+}
+
+void FeatureWindows::ShowImportSpam(QWidget* owner, const ClsRunSettings& run) {
+    ImportSpamFromRun(owner, run);
+}
+
+std::unique_ptr<ILogFilesView> FeatureWindows::NewLogFilesView() {
+    return std::make_unique<LogFilesView>();
+}
+
+void FeatureWindows::AddMenuItems(QWidget* main_window, QMenu* tools, QMenu* /*links*/,
+                                  QMenu* /*help*/) {
+    QAction* spam = tools->addAction(QObject::tr("&Spam Referrers..."), main_window,
+                                     [main_window] { ShowSpamList(main_window); });
+    spam->setObjectName(QStringLiteral("ItemToolsSpamReferrers"));
+}

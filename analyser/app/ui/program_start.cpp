@@ -1,0 +1,191 @@
+#include "analyser/app/ui/program_start.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "analyser/app/demo_site.h"
+#include "analyser/app/single_instance.h"
+#include "analyser/app/ui/feature_windows.h"
+#include "analyser/app/ui/form_main.h"
+#include "analyser/common/i_engine.h"
+#include "analyser/common/time_zones.h"
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/filters/ui/filter_windows.h"
+#include "analyser/logs/ui/tarvex_ui.h"
+#include "analyser/reports/cls_run_settings.h"
+#include "analyser/reports/engine_binding.h"
+#include "analyser/run/cls_runner.h"
+#include "analyser/run/ui/run_harness.h"
+#include "analyser/run/ui/uc_new_report.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_singletons.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "analyser/widgets/shell_api_widgets.h"
+#include "analyser/widgets/ui_hooks_widgets.h"
+#include "platform/app_dirs.h"
+
+namespace {
+
+// The demo site, open and its logs scanned; its days, or nullopt after printing why not.
+std::optional<std::pair<LvDate::Date, LvDate::Date>> OpenDemoSite(
+    const std::function<bool(const std::string&)>& open) {
+    ClsSettings* settings = Globals::Settings();
+    std::string problem;
+    const std::string id =
+        settings != nullptr
+            ? DemoSite::Ensure(*settings, ProgramStart::InstalledFolder("samples"), problem)
+            : std::string();
+    if (id.empty() || !open(id)) {
+        (void)UiHooks::MessageBox("The demo web site could not be made or opened: " + problem,
+                                  WinApi::vbOKOnly, WinApi::vbCritical);
+        return std::nullopt;
+    }
+    ClsLogSets& sets = Globals::CurrentWebsite()->LogSets();
+    (void)sets.Update(0);
+    (void)sets.SaveTo(sets.Path_SettingsFile());
+    auto days = DemoSite::LogDays(sets);
+    if (!days)
+        (void)UiHooks::MessageBox("The demo web site's logs hold no dated lines.", WinApi::vbOKOnly,
+                                  WinApi::vbCritical);
+    return days;
+}
+
+}  // namespace
+
+namespace ProgramStart {
+
+bool ParseArguments(int argc, char** argv, Mode& mode, std::string& problem) {
+    mode = Mode::Window;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--demo") {
+            mode = Mode::Demo;
+        } else if (argument == "--demo-run") {
+            mode = Mode::DemoRun;
+        } else {
+            problem = "unknown argument: " + std::string(argument) +
+                      " (use --demo or --demo-run, or none)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TakeInstance(SingleInstance& instance) {
+    switch (instance.Acquire()) {
+        case SingleInstance::Start::First:
+        case SingleInstance::Start::Failed:
+            // Without a usable lock folder the program still runs: one copy is the common case.
+            return true;
+        case SingleInstance::Start::AlreadyRunning:
+            (void)SingleInstance::Tell(instance.Folder(), SingleInstance::kActivate);
+            (void)UiHooks::MessageBox(kAlreadyRunning, WinApi::vbOKOnly, WinApi::vbExclamation);
+            return false;
+    }
+    return false;
+}
+
+std::string InstalledFolder(const std::string& name) {
+    const std::filesystem::path program = platform::program_dir();
+    if (program.empty()) return {};
+    return (program.parent_path() / "share" / "logvane" / name).string();
+}
+
+bool InstallServices() {
+    Globals::ClearCurrentWebsite();
+    TimeZones::Init();
+    if (!EngineBinding::BindAtStartUp(TimeZones::CurrentZone().RuntimeTz)) return false;
+    (void)Engine::Current().Lv2_InitProgram();
+    RunHarness::InstallRunServices();
+    FilterWindows::InstallProgramHost();
+    if (!RunHarness::InstallProgramFiles(InstalledFolder("config"), InstalledFolder("charts"),
+                                         InstalledFolder("CommonFiles"), true))
+        (void)UiHooks::MessageBox(
+            "Some of the program's files could not be copied into your data folder from " +
+                InstalledFolder("") + ". Reports may miss their charts or tables.",
+            WinApi::vbOKOnly, WinApi::vbExclamation);
+    return true;
+}
+
+void ReleaseServices() {
+    (void)Engine::Current().Lv2_UnInitProgram();
+    Globals::ReleaseSingletons();
+}
+
+bool ShowDemo(FormMain& window, bool run) {
+    const auto days = OpenDemoSite(
+        [&window](const std::string& id) { return window.TryToOpenWebsite(id, true); });
+    if (!days) return false;
+    window.NewReportMain()->SelectDateRange(days->first, days->second);
+    if (run) (void)window.CreateButtonClicked(RunHarness::EveryReport(days->first, days->second));
+    return true;
+}
+
+int DemoRun() {
+    const auto days = OpenDemoSite([](const std::string& id) {
+        Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(id));
+        return Globals::CurrentWebsite() != nullptr;
+    });
+    if (!days) return 1;
+    RunHarness harness;
+    const std::unique_ptr<ClsRunner> runner =
+        harness.Run(RunHarness::EveryReport(days->first, days->second));
+    if (runner->Result() != ClsRunner::Ending::Recorded) {
+        std::fprintf(stderr, "logvane2006: the demo run was not recorded\n");
+        return 1;
+    }
+    std::printf("%s\n", (runner->RunSettings->Path_RunSubFolderWithSlash(1) + "index.htm").c_str());
+    return 0;
+}
+
+int Main(int argc, char** argv) {
+    Mode mode = Mode::Window;
+    std::string problem;
+    if (!ParseArguments(argc, argv, mode, problem)) {
+        std::fprintf(stderr, "logvane2006: %s\n", problem.c_str());
+        return 2;
+    }
+    // The demo run shows no window; a display is not needed.
+    if (mode == Mode::DemoRun) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("logvane2006"));
+    if (mode == Mode::DemoRun)
+        RunHarness::AnswerOnConsole();
+    else
+        UiHooks::InstallWidgetUiHooks();
+    ShellApi::InstallDesktopQuestions();
+
+    SingleInstance instance;
+    if (!TakeInstance(instance)) return 1;
+    if (!InstallServices()) return 1;
+    if (mode == Mode::DemoRun) {
+        const int status = DemoRun();
+        ReleaseServices();
+        return status;
+    }
+
+    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
+    auto main_window = std::make_unique<FormMain>();
+    // The transfer client's waits keep this window's events running and centre over it.
+    TarvexUi::InstallWaitHooks(main_window.get());
+    main_window->ListenForOtherCopies(instance);
+    main_window->Load();
+    main_window->show();
+    if (mode == Mode::Demo)
+        QTimer::singleShot(0, main_window.get(),
+                           [window = main_window.get()] { (void)ShowDemo(*window, true); });
+    const int status = QApplication::exec();
+    main_window.reset();
+    return status;
+}
+
+}  // namespace ProgramStart

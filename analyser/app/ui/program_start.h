@@ -1,0 +1,59 @@
+// ProgramStart: how the analyser program `logvane2006` starts and ends, shared by its main
+// function and the tests.
+//
+//   logvane2006             the main window, reopening the last web site
+//   logvane2006 --demo      the same, then opens the web site "Demo" (made on first use from the
+//                           sample logs installed with the program) and runs every report over
+//                           the logs' days
+//   logvane2006 --demo-run  the demo's run without a window; prints the path of the report set's
+//                           Html/index.htm and ends (status 0 when the run was recorded)
+//
+// Files installed with the program are found in share/logvane beside its bin folder: config
+// (the shipped tables), charts (chart templates), CommonFiles and samples (the demo's logs); the
+// build tree is laid out the same way.
+#pragma once
+
+#include <string>
+
+class FormMain;
+class SingleInstance;
+
+namespace ProgramStart {
+
+inline constexpr const char* kAlreadyRunning =
+    "Logvane 2006 is already running. Please switch to the copy that is already running.";
+
+enum class Mode { Window, Demo, DemoRun };
+
+// The mode the arguments ask for (Window without any); false, with the reason, for an unknown one.
+[[nodiscard]] bool ParseArguments(int argc, char** argv, Mode& mode, std::string& problem);
+
+// True when this copy may run: it holds the instance lock (or the lock cannot be used at all).
+// When another copy runs, asks it to come to the front, shows the "already running" message and
+// answers false; nothing else is written.
+[[nodiscard]] bool TakeInstance(SingleInstance& instance);
+
+// The folder of installed files named name ("config", "charts", "CommonFiles", "samples").
+[[nodiscard]] std::string InstalledFolder(const std::string& name);
+
+// What the program installs before its first window: the engine bound in the machine's zone
+// and initialised, the run services (report host, chart renderer, the DNS manager's event loop),
+// the filter windows' host, and the shipped tables, chart templates and CommonFiles copied into
+// the roaming folder where missing. False (after telling the user) when the engine cannot be
+// bound.
+[[nodiscard]] bool InstallServices();
+// The engine's program-wide state released and the singletons ended (the window's shutdown does
+// this itself).
+void ReleaseServices();
+
+// The demo in the main window: opens the demo site (made first when missing), scans its logs,
+// selects their days in the New Report Set view and, with run, starts a run of every report over
+// them. False, after telling the user, when the site cannot be made or its logs hold no dates.
+bool ShowDemo(FormMain& window, bool run);
+// The demo without a window: prints the report set's index.htm; 0 when the run was recorded.
+[[nodiscard]] int DemoRun();
+
+// The whole program; the main function's result.
+[[nodiscard]] int Main(int argc, char** argv);
+
+}  // namespace ProgramStart

@@ -1,0 +1,99 @@
+#include "analyser/logs/ui/tarvex_ui.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "analyser/widgets/form_parts.h"
+
+namespace TarvexUi {
+namespace {
+
+struct WaitState {
+    QPointer<QWidget> owner;
+    QPointer<QProgressDialog> dialog;
+};
+
+WaitState& State() {
+    static WaitState state;
+    return state;
+}
+
+void ShowWaiting(std::string_view caption) {
+    WaitState& state = State();
+    if (caption.empty()) {
+        if (state.dialog) state.dialog->deleteLater();
+        state.dialog = nullptr;
+        return;
+    }
+    QWidget* owner = state.owner ? state.owner.data() : QApplication::activeWindow();
+    auto* dialog =
+        new QProgressDialog(FormParts::Q(caption), QStringLiteral("Cancel"), 0, 0, owner);
+    dialog->setObjectName(QStringLiteral("TarvexWaiting"));
+    dialog->setWindowTitle(FormParts::Q(WinApi::kDefaultTitle));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    state.dialog = dialog;
+}
+
+}  // namespace
+
+void InstallWaitHooks(QWidget* owner) {
+    State().owner = owner;
+    Tarvex::SetWaitHooks({
+        .pump =
+            [](std::chrono::milliseconds interval) {
+                QEventLoop loop;
+                QTimer::singleShot(interval, &loop, &QEventLoop::quit);
+                loop.exec();
+            },
+        .show_waiting = ShowWaiting,
+        .cancelled = [] { return State().dialog && State().dialog->wasCanceled(); },
+    });
+}
+
+std::string CurrentSiteId() {
+    const ClsWebsite* site = Globals::CurrentWebsite();
+    return site != nullptr ? site->Id() : std::string();
+}
+
+bool UseTarvex() {
+    const ClsSettings* settings = Globals::Settings();
+    return settings != nullptr && settings->UseTarvex();
+}
+
+bool RefuseCommand(const Tarvex::Command& command) {
+    const auto refused = Tarvex::RefusedArgument(command);
+    if (!refused) return false;
+    (void)UiHooks::MessageBox(
+        "The following text cannot be passed to Tarvex because it holds a double quote or a "
+        "control character:\r\n\r\n" +
+            *refused + "\r\n\r\nPlease correct the server, user name or folder and try again.",
+        WinApi::vbOKOnly, WinApi::vbExclamation);
+    return true;
+}
+
+bool Run(const Tarvex::Command& command) {
+    if (RefuseCommand(command)) return false;
+    return Tarvex::RunClientCommand(command);
+}
+
+void OfferInstall(const std::string& first_words) {
+    const int answer = UiHooks::MessageBox(
+        first_words +
+            " since it appears that Tarvex is not installed on your computer.\r\n\r\nPlease "
+            "install Tarvex and then try the operation again.\r\n\r\nWould you like to install "
+            "Tarvex now?",
+        WinApi::vbYesNo, WinApi::vbQuestion);
+    if (answer == WinApi::vbYes) (void)Tarvex::InstallClient();
+}
+
+}  // namespace TarvexUi

@@ -1,0 +1,33 @@
+// TarvexUi: the windows' side of the transfer-client driver (tarvex.h): the Qt waits of its
+// commands (the events keep running in a QEventLoop between polls; a command waited for without a
+// time-out shows a cancellable "waiting" dialog), the open web site the commands name, and the
+// message for a text the client may not be given.
+#pragma once
+
+#include <string>
+
+#include "analyser/logs/tarvex.h"
+
+class QWidget;
+
+namespace TarvexUi {
+
+// Installs the Qt waits; owner parents the waiting dialog (nullptr: the active window).
+void InstallWaitHooks(QWidget* owner = nullptr);
+
+// The open web site's Id ("" when none) and the setting "UseTarvex" (false without settings).
+[[nodiscard]] std::string CurrentSiteId();
+[[nodiscard]] bool UseTarvex();
+
+// When the command holds a text that may not cross to the client, tells the user which and
+// answers true (the command is then not run).
+[[nodiscard]] bool RefuseCommand(const Tarvex::Command& command);
+
+// Runs the command unless it is refused; the driver's result.
+bool Run(const Tarvex::Command& command);
+
+// The question "You cannot <what> ... Would you like to install Tarvex now?" (Yes/No, No the
+// default); Yes runs Tarvex::InstallClient.
+void OfferInstall(const std::string& first_words);
+
+}  // namespace TarvexUi

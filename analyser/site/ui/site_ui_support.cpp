@@ -1,0 +1,43 @@
+#include "analyser/site/ui/site_ui_support.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QStandardPaths>
+
+#include "analyser/common/shell_api.h"
+#include "analyser/widgets/form_parts.h"
+
+namespace SiteUi {
+
+QLabel* NameSampleLabel(QWidget* parent, const char* object_name, int point_size) {
+    QLabel* label = FormParts::ValueLabel(parent, object_name);
+    QFont font(QStringLiteral("Verdana"), point_size, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    label->setFont(font);
+    label->setWordWrap(false);  // the sample shows whether the name fits
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setMinimumHeight(label->fontMetrics().height() + 8);
+    return label;
+}
+
+QLabel* FieldLabel(QWidget* parent, const char* object_name, const QString& text) {
+    QLabel* label = FormParts::CaptionLabel(parent, object_name, text);
+    label->setWordWrap(false);
+    return label;
+}
+
+std::string DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) return FormParts::S(documents);
+    return ShellApi::GetFolderPath(ShellApi::CSIDL_PERSONAL);
+}
+
+QWidget* Frame(QWidget* parent, const QString& title, QLayout* layout) {
+    auto* frame = new QGroupBox(title, parent);
+    frame->setLayout(layout);
+    return frame;
+}
+
+}  // namespace SiteUi

@@ -1,0 +1,305 @@
+// The main window with the real windows of the other features installed (FeatureWindows): every
+// command is offered with a site open and reaches its window; New goes through the real wizard,
+// Properties through the real dialog; the Log Files view shows the open site's log sets, keeps
+// the window busy while it re-scans them and hands a file's dates to the New Report Set view.
+#include "analyser/app/ui/feature_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser/app/ui/form_main.h"
+#include "analyser/app/ui/form_websites.h"
+#include "analyser/app/ui/uc_existing_reports.h"
+#include "analyser/logs/cls_log_set.h"
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/spam_import.h"
+#include "analyser/logs/ui/form_delete_options.h"
+#include "analyser/logs/ui/form_import_spam.h"
+#include "analyser/logs/ui/form_spam.h"
+#include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/site/ui/form_website_properties.h"
+#include "analyser/site/ui/form_wizard_new.h"
+#include "analyser/site/ui/uc_website_general_properties.h"
+#include "tests/analyser/app/ui/app_world.h"
+#include "tests/analyser/config/ui/config_ui_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::AppWorld;
+using config_ui_test::ClickLater;
+using config_ui_test::WhenShown;
+
+// Two lines of a combined log, on 10 and 12 March 2024.
+constexpr const char* kLog =
+    "192.0.2.1 - - [10/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n"
+    "192.0.2.2 - - [12/Mar/2024:11:30:00 +0000] \"GET /a.htm HTTP/1.1\" 200 256 \"-\" "
+    "\"Mozilla/5.0\"\n";
+
+std::shared_ptr<FeatureWindows> InstallRealWindows() {
+    auto windows = std::make_shared<FeatureWindows>();
+    MainWindowDialogs::Install(windows);
+    return windows;
+}
+
+// A dialog still open after its closing click (a refusal the test did not expect) is cancelled,
+// so the test fails instead of waiting for ever.
+void CancelIfStillOpen(QWidget* dialog, QPushButton* cancel) {
+    QTimer::singleShot(3000, dialog, [dialog, cancel] {
+        if (dialog->isVisible()) cancel->click();
+    });
+}
+
+QAction* ToolsItem(const FormMain& main, const QString& name) {
+    for (QAction* item : main.MenuTools()->actions())
+        if (item->objectName() == name) return item;
+    return nullptr;
+}
+
+// The site reopened at the next Load, with its reports folder in place.
+std::string LastSite(AppWorld& world, const std::string& title) {
+    const std::string id = world.MakeSite(title);
+    fs::create_directories(world.Folder("Reports-" + title));
+    AppWorld::Settings().SetLastWebsiteId(id);
+    return id;
+}
+
+UcLogFiles& LogFilesView(const FormMain& main) {
+    auto* view = qobject_cast<UcLogFiles*>(main.LogFilesMain());
+    EXPECT_NE(view, nullptr);
+    return *view;
+}
+
+TEST(FeatureWindows, EveryCommandIsOfferedWithASiteOpen) {
+    AppWorld world;
+    InstallRealWindows();
+    (void)LastSite(world, "Shop");
+    FormMain main;
+    main.Load();
+    ASSERT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+    for (QAction* item :
+         {main.ItemWebsiteNewAction(), main.ItemWebsiteOpenAction(), main.ItemWebsiteCloseAction(),
+          main.ItemWebsiteDeleteAction(), main.ItemWebsitePropertiesAction()})
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    for (int view = FormMain::kNewReport; view <= FormMain::kFilterLibrary; ++view)
+        EXPECT_TRUE(main.ViewBarItem(view)->isEnabled()) << view;
+    UcLogFiles& view = LogFilesView(main);
+    EXPECT_TRUE(view.ButSelectFolder()->isEnabled());
+    EXPECT_TRUE(view.ButRefresh()->isEnabled());
+    QAction* spam = ToolsItem(main, QStringLiteral("ItemToolsSpamReferrers"));
+    ASSERT_NE(spam, nullptr);
+    EXPECT_EQ(spam->text(), QStringLiteral("&Spam Referrers..."));
+
+    // Without a site the Log Files view's commands are off with the view.
+    main.ItemWebsiteClose();
+    EXPECT_FALSE(view.ButSelectFolder()->isEnabled());
+    EXPECT_TRUE(main.ItemWebsiteNewAction()->isEnabled());
+    EXPECT_FALSE(main.ItemWebsitePropertiesAction()->isEnabled());
+}
+
+TEST(FeatureWindows, NewThroughTheWizardMakesTheSiteAndTheLogFilesViewScansIt) {
+    AppWorld world(true);
+    InstallRealWindows();
+    fs::copy_file(std::string(LV_CONFIG_DATA_DIR) + "/TechDefaults.XML",
+                  AppWorld::Settings().Path_TechDefaultsXmlFile());
+    const std::string logs = world.Folder("logs");
+    const std::string reports = world.Folder("reports");
+    fs::create_directories(logs);
+    fs::create_directories(reports);
+    std::ofstream(logs + "/access.log") << kLog;
+
+    FormMain main;
+    main.Load();
+    const auto wizard = WhenShown<FormWizardNew>([&](FormWizardNew& form) {
+        const auto next = [&form] { form.ButNext()->click(); };
+        next();
+        form.EditHomePageUrl()->setText(QStringLiteral("http://www.shop.example/"));
+        next();
+        form.EditWebSiteName()->setText(QStringLiteral("Example Shop"));
+        next();
+        form.EditReportsFolder()->setText(QString::fromStdString(reports));
+        next();
+        form.ButCheckAll()->click();
+        next();
+        EXPECT_EQ(form.CurrentStep(), 6);
+        form.OptWhere(WizardAnswers::kWhereLocal)->click();
+        form.EditLocalFullPath()->setText(QString::fromStdString(logs));
+        next();
+        EXPECT_EQ(form.CurrentStep(), FormWizardNew::kLastStep);
+        CancelIfStillOpen(&form, form.ButCancel());
+        next();  // Finish
+    });
+    main.ItemWebsiteNew();
+    ASSERT_TRUE(wizard.Answered());
+    ASSERT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+    const std::string folder = AppWorld::Settings().Path_WebsitesFolderWithSlash() + "Website1";
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Settings.xml"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/LogSets.xml"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Xsl/SummaryData-htm.xsl"));
+    ClsWebsite& site = *Globals::CurrentWebsite();
+    EXPECT_EQ(site.Title, "Example Shop");
+    EXPECT_EQ(site.ReportsFolder, reports);
+    EXPECT_GT(site.FileTypes.Count(), 0);
+    ClsLogSets& sets = site.LogSets();
+    ASSERT_EQ(sets.Count(), 1);
+    EXPECT_EQ(sets.Item(1)->Path(), logs);
+    EXPECT_EQ(sets.Item(1)->RemoteLogSetInfo.Where, ClsRemoteLogSetInfo::kWhereLocal);
+    EXPECT_EQ(main.CurrentView(), FormMain::kLogFiles);
+
+    // The view lists the new site's log set, still without files.
+    UcLogFiles& view = LogFilesView(main);
+    ASSERT_EQ(view.ListLogs()->topLevelItemCount(), 1);
+    EXPECT_EQ(view.ListLogs()->topLevelItem(0)->text(UcLogFiles::kColName),
+              QStringLiteral("Log folder: ") + QString::fromStdString(logs));
+    EXPECT_EQ(view.ListLogs()->topLevelItem(0)->childCount(), 0);
+
+    // Re-scan: the window is busy meanwhile and the status bar names the folder.
+    struct Seen {
+        bool website_menu;
+        bool tools_menu;
+        bool view_bar;
+        QString status;
+    };
+    std::vector<Seen> seen;
+    (void)sets.LogSetsUpdateProgress.Subscribe(
+        [&](const std::string&, std::int32_t, std::int32_t, std::int32_t) {
+            seen.push_back({main.MenuWebsite()->isEnabled(), main.MenuTools()->isEnabled(),
+                            main.ViewBarItem(FormMain::kNewReport)->isEnabled(),
+                            main.statusBar()->currentMessage()});
+        });
+    view.ButRefresh()->click();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(seen.front().website_menu);
+    EXPECT_FALSE(seen.front().tools_menu);
+    EXPECT_FALSE(seen.front().view_bar);
+    EXPECT_TRUE(seen.front().status.startsWith(QStringLiteral("Scanning ")))
+        << seen.front().status.toStdString();
+    EXPECT_TRUE(main.MenuWebsite()->isEnabled());
+    EXPECT_TRUE(main.MenuTools()->isEnabled());
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty());
+    QTreeWidgetItem* set_row = view.ListLogs()->topLevelItem(0);
+    ASSERT_EQ(set_row->childCount(), 1);
+    QTreeWidgetItem* file_row = set_row->child(0);
+    EXPECT_EQ(file_row->text(UcLogFiles::kColName), QStringLiteral("access.log"));
+
+    // A file's dates go to the New Report Set view, which is then shown.
+    view.ListLogs()->clearSelection();
+    file_row->setSelected(true);
+    view.MenuItemClicked(UcLogFiles::kSelectDateRange);
+    EXPECT_EQ(main.CurrentView(), FormMain::kNewReport);
+    main.close();
+}
+
+TEST(FeatureWindows, PropertiesThroughTheDialogChangeAndSaveTheOpenSiteOnlyOnOk) {
+    AppWorld world;
+    InstallRealWindows();
+    const std::string id = LastSite(world, "Shop");
+    FormMain main;
+    main.Load();
+    const auto edit = [](const QString& name, bool ok) {
+        return WhenShown<FormWebsiteProperties>([name, ok](FormWebsiteProperties& form) {
+            form.GeneralTab()->EditHomePageUrl()->setText(
+                QStringLiteral("http://www.shop.example/"));
+            form.GeneralTab()->EditName()->setText(name);
+            CancelIfStillOpen(&form, form.ButCancel());
+            ClickLater(ok ? form.ButOK() : form.ButCancel());
+        });
+    };
+    {
+        const auto cancelled = edit(QStringLiteral("Never"), false);
+        main.ItemWebsiteProperties();
+        EXPECT_TRUE(cancelled.Answered());
+    }
+    EXPECT_EQ(Globals::CurrentWebsite()->Title, "Shop");
+    {
+        const auto renamed = edit(QStringLiteral("Renamed"), true);
+        main.ItemWebsiteProperties();
+        EXPECT_TRUE(renamed.Answered());
+    }
+    EXPECT_EQ(Globals::CurrentWebsite()->Title, "Renamed");
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Renamed - Logvane 2006"));
+    ClsWebsite stored(&AppWorld::Settings());
+    ASSERT_TRUE(stored.OpenViaSubfolder(id, false));
+    EXPECT_EQ(stored.Title, "Renamed");
+    EXPECT_EQ(stored.HomePageUrl.FullUrl(), "http://www.shop.example/");
+}
+
+TEST(FeatureWindows, DeleteWebSiteReachesTheDeletionOptionsOfTheChosenSite) {
+    AppWorld world;
+    InstallRealWindows();
+    (void)LastSite(world, "Shop");
+    const std::string other = world.MakeSite("Other");
+    FormMain main;
+    main.Load();
+    FormDeleteWebsites* list = nullptr;
+    const auto pick = WhenShown<FormDeleteWebsites>([&](FormDeleteWebsites& dialog) {
+        list = &dialog;
+        dialog.ListWebsites_Select(other);
+        ClickLater(dialog.ButDelete());
+    });
+    QString shown_id;
+    const auto options = WhenShown<FormDeleteOptions>([&](FormDeleteOptions& dialog) {
+        shown_id = dialog.LabWebsiteId()->text();
+        ClickLater(dialog.ButCancel());
+        QTimer::singleShot(50, list, [&list] { list->ButClose()->click(); });
+    });
+    main.ItemWebsiteDelete();
+    EXPECT_TRUE(pick.Answered());
+    EXPECT_TRUE(options.Answered());
+    EXPECT_EQ(shown_id.toStdString(), other);
+    EXPECT_TRUE(fs::is_directory(AppWorld::Settings().Path_WebsitesFolderWithSlash() + other));
+}
+
+TEST(FeatureWindows, ImportSpamOpensTheRunsReferrersDocument) {
+    AppWorld world;
+    InstallRealWindows();
+    app_test::Library library(
+        world, {{LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 7), " 1 ", false}});
+    const std::string expected = library.site->RunLibrary().Item(1)->Path_XmlSubFolderWithSlash() +
+                                 SpamImport::kReferrersXmlName;
+    AppWorld::Settings().SetLastWebsiteId(library.site->Id());
+    FormMain main;
+    main.Load();
+    main.SelectView(FormMain::kExistingReports);
+    UcExistingReports& view = *main.ExistingReportsMain();
+    view.ListReports()->setCurrentItem(view.ListReports()->topLevelItem(0));
+    ASSERT_TRUE(view.ButSpam()->isEnabled());
+    std::string path;
+    const auto import = WhenShown<FormImportSpam>([&path](FormImportSpam& form) {
+        path = form.ReferrersXmlPath;
+        ClickLater(form.ButCancel());
+    });
+    view.ButSpam()->click();
+    EXPECT_TRUE(import.Answered());
+    EXPECT_EQ(path, expected);
+}
+
+TEST(FeatureWindows, SpamReferrersOpensFromTheToolsMenu) {
+    AppWorld world(true);
+    InstallRealWindows();
+    FormMain main;
+    main.Load();
+    QAction* spam = ToolsItem(main, QStringLiteral("ItemToolsSpamReferrers"));
+    ASSERT_NE(spam, nullptr);
+    const auto list = WhenShown<FormSpam>([](FormSpam& form) { ClickLater(form.ButClose()); });
+    spam->trigger();
+    EXPECT_TRUE(list.Answered());
+}
+
+}  // namespace

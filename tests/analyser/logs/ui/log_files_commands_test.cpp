@@ -1,0 +1,133 @@
+// The Log Files view's commands: Select Log Folder creating the first log set, Download Files with
+// the client switched off, and the hints at the end of Re-scan Folder.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/ui/form_log_set.h"
+#include "analyser/logs/ui/form_tarvex.h"
+#include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "tests/analyser/common/message_boxes.h"
+#include "tests/analyser/logs/ui/logs_ui_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using logs_ui_test::ClickLater;
+using logs_ui_test::WhenShown;
+
+class LogFilesCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site_ = logs_ui_test::OpenNewSite();
+        ASSERT_NE(site_, nullptr);
+        view_.SetLogSets(&site_->LogSets());
+        view_.UpdateUi();
+    }
+    void TearDown() override { view_.SetLogSets(nullptr); }
+    static std::vector<std::string> Keys(const ui_test::Boxes& boxes) {
+        std::vector<std::string> keys;
+        for (const auto& box : boxes.shown) keys.push_back(box.key);
+        return keys;
+    }
+
+    logs_ui_test::ProgramState state_;
+    ClsWebsite* site_ = nullptr;
+    UcLogFiles view_;
+};
+
+TEST_F(LogFilesCommands, SelectLogFolderCreatesTheFirstLogSet) {
+    ui_test::Boxes boxes(WinApi::vbOK);
+    const std::string folder = state_.dir().str("empty-logs");
+    fs::create_directories(folder);
+    auto finish = WhenShown<FormLogSet>([&](FormLogSet& wizard) {
+        wizard.ButNext()->click();  // "No": straight to the local folder
+        wizard.EditLocalFullPath()->setText(QString::fromStdString(folder));
+        ClickLater(wizard.ButNext());
+    });
+    view_.ButSelectFolder_Click();
+    ASSERT_EQ(site_->LogSets().Count(), 1);
+    EXPECT_EQ(site_->LogSets().Item(1)->Id, 1);
+    EXPECT_EQ(site_->LogSets().Item(1)->Path(), folder);
+    ASSERT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-LogFolderSelectedEmpty"}));
+    EXPECT_NE(boxes.shown[0].prompt.find("Copy the log files"), std::string::npos);
+}
+
+TEST_F(LogFilesCommands, CancellingTheWizardChangesNothing) {
+    ui_test::Boxes boxes(WinApi::vbOK);
+    site_->LogSets().AddFolder("/logs/before");
+    auto cancel = WhenShown<FormLogSet>([](FormLogSet& wizard) { ClickLater(wizard.ButCancel()); });
+    view_.ButSelectFolder_Click();
+    EXPECT_EQ(site_->LogSets().Item(1)->Path(), "/logs/before");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(LogFilesCommands, DownloadWithTheClientSwitchedOff) {
+    logs_ui_test::InstallFakeClient(state_.dir().str("tarvex"));
+    Globals::Settings()->SetUseTarvex(false);
+    int dialogs = 0;
+    {
+        ui_test::Boxes boxes(WinApi::vbCancel);
+        auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
+            ++dialogs;
+            ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
+        });
+        view_.ButDownload_Click();
+        EXPECT_EQ(dialogs, 0) << "Cancel ends the command";
+    }
+    {
+        ui_test::Boxes boxes(WinApi::vbNo);
+        auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
+            ++dialogs;
+            ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
+        });
+        view_.ButDownload_Click();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(Globals::Settings()->UseTarvex()) << "No leaves the setting off";
+    }
+    {
+        ui_test::Boxes boxes(WinApi::vbYes);
+        auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
+            ++dialogs;
+            ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
+        });
+        view_.ButDownload_Click();
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_TRUE(Globals::Settings()->UseTarvex());
+    }
+}
+
+TEST_F(LogFilesCommands, DownloadWithoutTheClientOffersToInstallIt) {
+    ui_test::Boxes boxes(WinApi::vbNo);
+    view_.ButDownload_Click();
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_TRUE(boxes.shown[0].prompt.starts_with("You cannot download your log files since"));
+    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbYesNo);
+}
+
+TEST_F(LogFilesCommands, RescanOfAnEmptyFolderEndsWithTheHintToAddFiles) {
+    ui_test::Boxes boxes(WinApi::vbOK);
+    const std::string folder = state_.dir().str("empty-logs");
+    fs::create_directories(folder);
+    ClsLogSet& set = site_->LogSets().AddFolder(folder);
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    view_.ButRefresh_Click();
+    EXPECT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-RescanWait", "BnLv2006-RescanDone",
+                                                     "BnLv2006-NoLocalFsos"}));
+    EXPECT_NE(boxes.shown[2].prompt.find("Download Files button"), std::string::npos);
+}
+
+TEST_F(LogFilesCommands, CancellingTheRescanQuestionScansNothing) {
+    ui_test::Boxes boxes(WinApi::vbCancel);
+    site_->LogSets().AddFolder(state_.dir().str("logs"));
+    view_.ButRefresh_Click();
+    EXPECT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-RescanWait"}));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The log-folder wizard and the download dialog with the fake client: the wizard's steps, Finish
+// registering a download log set, Cancel undoing the Edit button's registration, and the dialog's
+// commands one per checked log set.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/ui/form_log_set.h"
+#include "analyser/logs/ui/form_tarvex.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
+#include "tests/analyser/logs/ui/logs_ui_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program state with an open site Website1 and the fake client recording its arguments.
+class WithClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site_ = logs_ui_test::OpenNewSite();
+        ASSERT_NE(site_, nullptr);
+        logs_ui_test::InstallFakeClient(state_.dir().str("tarvex"));
+        fs::create_directories(state_.dir().str("tarvex"));
+        Tarvex::SetTimedWaitLimit(std::chrono::milliseconds(2000));
+    }
+    void TearDown() override { Tarvex::SetTimedWaitLimit({}); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(state_.dir().str("argv.txt"));
+        for (std::string line; std::getline(in, line);) {
+            // The private result file differs each time.
+            const auto at = line.find("/Result=");
+            if (at != std::string::npos) line.replace(at, line.find('\t', at) - at, "/Result=R");
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    logs_ui_test::ProgramState state_;
+    logs_ui_test::Boxes boxes_;
+    common_test::ScopedEnv argv_{"FAKE_TARVEX_ARGV", state_.dir().str("argv.txt")};
+    ClsWebsite* site_ = nullptr;
+};
+
+TEST_F(WithClient, TheWizardWalksItsStepsAndRegistersOnFinish) {
+    ClsLogSet set;
+    set.Id = 1;
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    EXPECT_TRUE(wizard.OptWhere(1)->isChecked()) << "a new set is local";
+    EXPECT_EQ(wizard.LabStepDesc()->text(),
+              QStringLiteral("Step 1 of 2: Use Tarvex to Download Logs?"));
+    wizard.OptWhere(2)->setChecked(true);
+    wizard.ButNext()->click();
+    EXPECT_EQ(wizard.LabStepDesc()->text(),
+              QStringLiteral("Step 2 of 3: Download Settings for Tarvex"));
+    wizard.EditHostName()->setText(QStringLiteral("ftp.example.com"));
+    wizard.EditUserName()->setText(QStringLiteral("bob"));
+    wizard.EditLogsDir()->setText(QStringLiteral("logs"));
+    wizard.ButNext()->click();
+    EXPECT_EQ(wizard.LabStepDesc()->text(), QStringLiteral("Step 3 of 3: Local Folder"));
+    EXPECT_FALSE(wizard.ButNext()->isEnabled()) << "no folder yet";
+    EXPECT_FALSE(wizard.ButAutoSelect()->isHidden());
+    const std::string folder = state_.dir().str("logs/site");
+    wizard.EditLocalFullPath()->setText(QString::fromStdString(folder));
+    wizard.ButNext()->click();
+    EXPECT_EQ(wizard.Result(), 1);
+    EXPECT_EQ(set.Path(), folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(set.RemoteLogSetInfo.Where, ClsRemoteLogSetInfo::kWhereRemote);
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"reg\t/Result=R\t/NoInfo\t/RdOnly\t/UseNew\t/KeepPass\t"
+                                        "ftp://bob@ftp.example.com/logs\tLogvane|" +
+                                        site_->Id() + "|LogSet1|"}));
+}
+
+TEST_F(WithClient, AQuoteKeepsTheWizardOpenAndStartsNothing) {
+    ClsLogSet set;
+    set.Id = 1;
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.ButNext()->click();
+    wizard.EditLogsDir()->setText(QStringLiteral("logs\" /DelSrc \"x"));
+    wizard.ButNext()->click();
+    wizard.EditLocalFullPath()->setText(QString::fromStdString(state_.dir().str("logs")));
+    wizard.ButNext()->click();
+    EXPECT_EQ(wizard.Result(), 0) << "still open";
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_NE(boxes_.shown[0].prompt.find("double quote"), std::string::npos);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(WithClient, CancelAfterEditingRemovesWhatTheEditRegistered) {
+    ClsLogSet set;
+    set.Id = 2;
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.OnEditTarvex();
+    wizard.ButCancel()->click();
+    EXPECT_EQ(wizard.Result(), 2);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_TRUE(lines[0].starts_with("reg\t"));
+    EXPECT_EQ(lines[1], "DsEdit\t/Result=R\ttarvex://FTP|Logvane|" + site_->Id() + "|LogSet2|");
+    EXPECT_EQ(lines[2],
+              "Unreg\t/Result=R\t/NoInfo\ttarvex://FTP|Logvane|" + site_->Id() + "|LogSet2|");
+}
+
+TEST_F(WithClient, TheDownloadDialogSendsOneCommandPerCheckedSet) {
+    for (int i = 0; i < 4; ++i) {
+        ClsLogSet& set = site_->LogSets().AddFolder(state_.dir().str("logs" + std::to_string(i)));
+        set.RemoteLogSetInfo.Where =
+            i == 1 ? ClsRemoteLogSetInfo::kWhereLocal : ClsRemoteLogSetInfo::kWhereRemote;
+        set.RemoteLogSetInfo.Server = "ftp.example.com";
+        set.RemoteLogSetInfo.LogsDir = "/logs";
+    }
+    FormTarvex dialog;
+    dialog.Init();
+    ASSERT_EQ(dialog.ListLogSets()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.ListLogSets()->topLevelItem(0)->text(1),
+              QStringLiteral("ftp.example.com/logs"));
+    dialog.ListLogSets()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    dialog.ButOK()->click();
+    EXPECT_EQ(dialog.Result(), 1);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_TRUE(lines[0].find("|LogSet1|/logs/*") != std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].find("|LogSet4|/logs/*") != std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[0].starts_with("CP\t/Result=R\t/Binary\t/SkipSz\t/Force\t"));
+}
+
+TEST_F(WithClient, WithoutDownloadSetsTheDialogListsNone) {
+    FormTarvex dialog;
+    dialog.Init();
+    ASSERT_EQ(dialog.ListLogSets()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.ListLogSets()->topLevelItem(0)->text(0), QStringLiteral("None"));
+    dialog.ListLogSets()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    dialog.ButOK()->click();
+    EXPECT_EQ(dialog.Result(), 1);
+    EXPECT_TRUE(Lines().empty());
+}
+
+}  // namespace

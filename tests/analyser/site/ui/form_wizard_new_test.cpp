@@ -1,0 +1,398 @@
+// The New Web Site wizard, off screen: the checks of each step, the way through the steps, the
+// technologies and what they bring, the summary and the answers.
+#include "analyser/site/ui/form_wizard_new.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/logs/tarvex.h"
+#include "platform/atomic_file.h"
+#include "tests/analyser/config/ui/config_ui_test_support.h"
+
+namespace {
+
+std::string TechDefaults() {
+    const char* dir = std::getenv("LV_TEST_DATA_DIR");
+    return std::string(dir != nullptr ? dir : "tests/data") + "/site/wizard/TechDefaults.XML";
+}
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wizard_.TechDefaultsPath = TechDefaults();
+        wizard_.Init();
+    }
+    // Fills steps 2 to 5 with valid answers and goes on to step 6.
+    void ToStepSix() {
+        Next();
+        wizard_.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+        Next();
+        wizard_.EditWebSiteName()->setText(QStringLiteral("Example"));
+        Next();
+        wizard_.EditReportsFolder()->setText(QString::fromStdString(Folder("reports")));
+        Next();
+        ASSERT_TRUE(wizard_.SetTechnologyTicked(2, true));
+        Next();
+        ASSERT_EQ(wizard_.CurrentStep(), 6);
+    }
+    void Next() { wizard_.ButNext()->click(); }
+    void Back() { wizard_.ButBack()->click(); }
+    [[nodiscard]] std::string Folder(const std::string& name) const {
+        return state_.dir().str(name);
+    }
+    std::string MakeFolder(const std::string& name) const {
+        std::filesystem::create_directories(Folder(name));
+        return Folder(name);
+    }
+    void InstallTarvex() const {
+        const std::string exe = Folder("bin/tarvex");
+        ASSERT_TRUE(platform::write_file_atomic(exe, "#!/bin/sh\n"));
+        RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                           exe);
+    }
+
+    config_ui_test::ProgramState state_;
+    config_ui_test::Boxes boxes_;
+    FormWizardNew wizard_;
+};
+
+TEST_F(Wizard, StartsEmptyOnTheWelcomeStep) {
+    EXPECT_EQ(wizard_.windowTitle(), QStringLiteral("New Web Site Wizard"));
+    EXPECT_EQ(wizard_.CurrentStep(), 1);
+    EXPECT_EQ(wizard_.LabHeader()->text(), QStringLiteral("Step 1: Welcome"));
+    EXPECT_FALSE(wizard_.ButBack()->isEnabled());
+    EXPECT_EQ(wizard_.Answer_Where(), 0);
+    EXPECT_FALSE(wizard_.OptWhere(1)->isChecked());
+    EXPECT_FALSE(wizard_.OptWhere(2)->isChecked());
+    EXPECT_FALSE(wizard_.ButBrowseUrl()->isEnabled());
+    ASSERT_EQ(wizard_.ListTechnologies()->count(), 2);  // "Cookies only" has no file types
+    EXPECT_EQ(wizard_.ListTechnologies()->item(0)->text(), QStringLiteral("Scripts"));
+}
+
+TEST_F(Wizard, TheHomePageMustBeAWebAddress) {
+    struct Case {
+        const char* url;
+        bool passes;
+    } const cases[] = {
+        {"HTTP://www.Example.com/", true},
+        {"https://example.com", true},
+        {"ftp://example.com/", false},
+        {"www.example.com", false},
+        {"", false},
+        {" http ://x", false},
+    };
+    Next();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        boxes_.shown.clear();
+        wizard_.EditHomePageUrl()->setText(QString::fromLatin1(c.url));
+        Next();
+        EXPECT_EQ(wizard_.CurrentStep(), c.passes ? 3 : 2);
+        EXPECT_EQ(boxes_.shown.size(), c.passes ? 0u : 1u);
+        if (c.passes) Back();
+    }
+    EXPECT_EQ(boxes_.LastPrompt(),
+              "Please enter the full URL to the home page of your web site. The URL should begin "
+              "with \"http://\".");
+}
+
+TEST_F(Wizard, TechnologiesBringTheirExtensionsPagesAndTrackersOnce) {
+    for (int i = 0; i < 4; ++i) Next();
+    wizard_.EditHomePageUrl()->setText(QStringLiteral("http://x/"));
+    ASSERT_EQ(wizard_.CurrentStep(), 2);
+    wizard_.EditWebSiteName()->setText(QStringLiteral("Name"));
+    wizard_.EditReportsFolder()->setText(QStringLiteral("/tmp/r"));
+    Next();
+    Next();
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 5);
+    Next();  // nothing ticked
+    EXPECT_EQ(wizard_.CurrentStep(), 5);
+    EXPECT_EQ(boxes_.LastPrompt().rfind("Please select at least one technology", 0), 0u);
+
+    wizard_.ButCheckAll()->click();
+    QStringList rows;
+    for (int i = 0; i < wizard_.ListFileExtensions()->topLevelItemCount(); ++i)
+        rows << wizard_.ListFileExtensions()->topLevelItem(i)->text(0) + QLatin1Char('|') +
+                    wizard_.ListFileExtensions()->topLevelItem(i)->text(1);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("php|PHP page"), QStringLiteral("htm|B, A"),
+                                 QStringLiteral("gif|GIF file")}));
+    EXPECT_EQ(wizard_.Answer_TechnologiesIndices(), "4 2");
+    EXPECT_EQ(wizard_.Answer_DefaultPageNames(), "index.php INDEX.HTM default.htm");
+    EXPECT_EQ(wizard_.Answer_Trackers(1), "uid");
+    EXPECT_EQ(wizard_.Answer_Trackers(2), "PHPSESSID");
+
+    wizard_.ButCheckNone()->click();
+    EXPECT_EQ(wizard_.ListFileExtensions()->topLevelItemCount(), 0);
+    EXPECT_EQ(wizard_.Answer_DefaultPageNames(), "");
+    EXPECT_EQ(wizard_.Answer_Trackers(2), "");
+    EXPECT_EQ(wizard_.Answer_TechnologiesIndices(), "");
+}
+
+TEST_F(Wizard, ALocalFolderHoldingOnlySubFoldersAsksAndYesGoesToTheLastStep) {
+    ToStepSix();
+    EXPECT_FALSE(wizard_.ButNext()->isEnabled());  // no option chosen yet
+    EXPECT_FALSE(wizard_.EditLocalFullPath()->isEnabled());
+    wizard_.OptWhere(1)->click();
+    EXPECT_TRUE(wizard_.ButNext()->isEnabled());
+    EXPECT_TRUE(wizard_.EditLocalFullPath()->isEnabled());
+    EXPECT_FALSE(wizard_.ButAutoSelect()->isVisibleTo(&wizard_));
+    const std::string logs = MakeFolder("logs/sub");
+    std::filesystem::path hidden = std::filesystem::path(Folder("logs")) / ".hidden";
+    ASSERT_TRUE(platform::write_file_atomic(hidden.string(), "x"));
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("logs")));
+
+    boxes_.yes_no = WinApi::vbNo;
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt.rfind(
+                  "The local log files folder that you specified does not contain any files.", 0),
+              0u);
+    EXPECT_EQ(boxes_.shown[0].buttons, WinApi::vbYesNo);
+
+    boxes_.yes_no = WinApi::vbYes;
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 8);
+    EXPECT_EQ(wizard_.LabHeader()->text(),
+              QStringLiteral("Step 7: Ready to Create Web Site Definition"));
+    EXPECT_EQ(wizard_.ButNext()->text(), QStringLiteral("&Finish"));
+    Back();
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+}
+
+TEST_F(Wizard, AMissingLocalFolderAsksAndAFolderWithAFileDoesNot) {
+    ToStepSix();
+    wizard_.OptWhere(1)->click();
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("nowhere")));
+    boxes_.yes_no = WinApi::vbNo;
+    Next();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt.rfind(
+                  "The local log files folder that you specified does not exist.", 0),
+              0u);
+    MakeFolder("full");
+    ASSERT_TRUE(platform::write_file_atomic(Folder("full/access.log"), "x"));
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("full") + "/"));
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 8);
+    EXPECT_EQ(boxes_.shown.size(), 1u);
+}
+
+TEST_F(Wizard, DownloadThenBackAndLocalSkipsTheFtpStep) {
+    InstallTarvex();
+    ToStepSix();
+    wizard_.OptWhere(2)->click();
+    EXPECT_EQ(wizard_.LabLocalDesc()->text(),
+              QStringLiteral("Into which folder should Logvane (via Tarvex) download the log "
+                             "files?"));
+    EXPECT_TRUE(wizard_.ButAutoSelect()->isVisibleTo(&wizard_));
+    wizard_.ButAutoSelect()->click();
+    EXPECT_TRUE(wizard_.EditLocalFullPath()->text().endsWith(QStringLiteral("/Website1/LogSet1")));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 7);
+    EXPECT_EQ(wizard_.LabHeader()->text(), QStringLiteral("Step 7: Tarvex Settings"));
+    wizard_.EditHostName()->setText(QStringLiteral("  FTP.Example.COM "));
+    Back();
+    wizard_.OptWhere(1)->click();
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(MakeFolder("empty")));
+    Next();  // the empty-folder question, answered Yes
+    EXPECT_EQ(wizard_.CurrentStep(), 8);
+    Back();
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+    // The FTP step kept its text.
+    EXPECT_EQ(wizard_.Answer_FtpHostName(), "ftp.example.com");
+    EXPECT_EQ(wizard_.EditHostName()->text(), QStringLiteral("  FTP.Example.COM "));
+}
+
+TEST_F(Wizard, WithoutTheTransferClientTheDownloadStepStays) {
+    ToStepSix();
+    wizard_.OptWhere(2)->click();
+    wizard_.EditLocalFullPath()->setText(QStringLiteral("/tmp/x"));
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+    EXPECT_NE(boxes_.LastPrompt().find("but Tarvex is not installed"), std::string::npos);
+    InstallTarvex();
+    wizard_.EditLocalFullPath()->clear();
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+    EXPECT_EQ(boxes_.LastPrompt().rfind("Please select the local folder on your hard drive (or "
+                                        "an attached network drive) into which Tarvex",
+                                        0),
+              0u);
+}
+
+TEST_F(Wizard, TheFtpStepChecksServerDirectoryAndLogin) {
+    InstallTarvex();
+    ToStepSix();
+    wizard_.OptWhere(2)->click();
+    wizard_.EditLocalFullPath()->setText(QStringLiteral("/tmp/download"));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 7);
+    struct Case {
+        const char* server;
+        const char* dir;
+        const char* user;
+        bool anonymous;
+        const char* says;  // nullptr: passes
+    } const cases[] = {
+        {"ftp.example.com", "/", "", true, nullptr},
+        {"ftp.example.com", "/logs/", "me", false, nullptr},
+        {"ftp.example.com", "logs/", "me", false, "path to the directory on ftp.example.com"},
+        {"ftp.example.com", "/logs", "me", false, "path to the directory on ftp.example.com"},
+        {"ftp.example.com", "", "me", false, "path to the directory"},
+        {"ftp.example.com", "/logs/", "", false, "the user name with which to log in to"},
+        {"  ", "/logs/", "me", false, "Please specify the name of FTP server"},
+        {"ftp.\"example.com", "/logs/", "me", false, "\"FTP server\" field holds a double quote"},
+        {"ftp.example.com", "/logs/", "me\tyou", false, "\"User name\" field holds"},
+        {"ftp.example.com", "/lo\"gs/", "", true, "\"Logs directory\" field holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server + std::string("|") + c.dir + "|" + c.user);
+        boxes_.shown.clear();
+        wizard_.EditHostName()->setText(QString::fromLatin1(c.server));
+        wizard_.EditLogsDir()->setText(QString::fromLatin1(c.dir));
+        wizard_.EditUserName()->setText(QString::fromLatin1(c.user));
+        wizard_.SetAnswer_FtpAnonymous(c.anonymous);
+        EXPECT_EQ(wizard_.EditUserName()->isEnabled(), !c.anonymous);
+        Next();
+        if (c.says == nullptr) {
+            EXPECT_EQ(wizard_.CurrentStep(), 8);
+            EXPECT_TRUE(boxes_.shown.empty());
+            Back();
+            continue;
+        }
+        EXPECT_EQ(wizard_.CurrentStep(), 7);
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.shown[0].prompt.find(c.says), std::string::npos) << boxes_.shown[0].prompt;
+    }
+}
+
+TEST_F(Wizard, TheSummaryLinesAreExact) {
+    InstallTarvex();
+    ToStepSix();
+    wizard_.ButBack()->click();
+    wizard_.ButCheckAll()->click();
+    Next();
+    wizard_.OptWhere(2)->click();
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(MakeFolder("download")));
+    Next();
+    wizard_.EditHostName()->setText(QStringLiteral("FTP.Example.com"));
+    wizard_.EditLogsDir()->setText(QStringLiteral("/logs/"));
+    wizard_.EditUserName()->setText(QStringLiteral("me"));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 8);
+    EXPECT_EQ(wizard_.LabHeader()->text(),
+              QStringLiteral("Step 8: Ready to Create Web Site Definition"));
+    const std::string reports = Folder("reports");
+    EXPECT_EQ(wizard_.EditSummary()->toPlainText().toStdString(),
+              "Web site name: Example\n\n"
+              "Web site home page URL: http://www.example.com/\n\n"
+              "Reports will be saved in: " +
+                  reports +
+                  "  (NOTE: folder will be created)\n\n"
+                  "File extensions to analyze: php, htm, gif\n\n"
+                  "Tarvex will download the log files from:\n"
+                  "\tFTP server: ftp.example.com\n"
+                  "\tLog directory: /logs/\n"
+                  "\tLog in as: me\n"
+                  "Download log files to: " +
+                  Folder("download") + "\n");
+
+    wizard_.SetAnswer_FtpAnonymous(true);
+    wizard_.ButBack()->click();
+    wizard_.ButBack()->click();
+    wizard_.OptWhere(1)->click();
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("missing")));
+    Next();  // the missing-folder question, answered Yes
+    EXPECT_EQ(wizard_.EditSummary()->toPlainText().toStdString(),
+              "Web site name: Example\n\n"
+              "Web site home page URL: http://www.example.com/\n\n"
+              "Reports will be saved in: " +
+                  reports +
+                  "  (NOTE: folder will be created)\n\n"
+                  "File extensions to analyze: php, htm, gif\n\n"
+                  "Log files are read from: " +
+                  Folder("missing") + "  (NOTE: folder will be created)\n");
+}
+
+TEST_F(Wizard, FinishHandsOverTheAnswers) {
+    ToStepSix();
+    wizard_.OptWhere(1)->click();
+    MakeFolder("logs");
+    ASSERT_TRUE(platform::write_file_atomic(Folder("logs/access.log"), "x"));
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString(" " + Folder("logs") + " "));
+    Next();
+    Next();
+    EXPECT_EQ(wizard_.Result(), 1);
+    const WizardAnswers answers = wizard_.Answers();
+    EXPECT_EQ(answers.HomePageUrl, "http://www.example.com/");
+    EXPECT_EQ(answers.WebSiteName, "Example");
+    EXPECT_EQ(answers.TechnologiesIndices, "2");
+    EXPECT_EQ(answers.DefaultPageNames, "index.htm default.htm");
+    EXPECT_EQ(answers.Where, WizardAnswers::kWhereLocal);
+    EXPECT_EQ(answers.LocalFullPath, Folder("logs"));
+}
+
+TEST_F(Wizard, AutoSelectProposesTheReportsFolderFromTheName) {
+    Next();
+    Next();
+    Next();
+    // Steps 2 and 3 refused: still on 2.
+    ASSERT_EQ(wizard_.CurrentStep(), 2);
+    wizard_.EditHomePageUrl()->setText(QStringLiteral("http://x/"));
+    Next();
+    wizard_.EditWebSiteName()->setText(QStringLiteral(" My: \"Site\" "));
+    EXPECT_EQ(wizard_.LabNameDisplaySample()->text(), QStringLiteral(" My: \"Site\" "));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 4);
+    wizard_.ButReportsFolderAutoSelect()->click();
+    EXPECT_TRUE(wizard_.EditReportsFolder()->text().endsWith(
+        QStringLiteral("/Logvane 2006 Reports/My Site")));
+}
+
+class WizardPicking : public Wizard {
+protected:
+    void SetUp() override {
+        Wizard::SetUp();
+        ASSERT_TRUE(server_.Running()) << "python3 -m http.server did not start";
+    }
+    config_ui_test::SearchSite server_;
+};
+
+TEST_F(WizardPicking, APickedPageFillsTheUrlAndOnlyAnEmptyName) {
+    Next();
+    const auto picking = config_ui_test::PickInBrowser(server_.Url("about.html"));
+    wizard_.ButPickWithIe()->click();
+    ASSERT_TRUE(picking.Answered());
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("about.html"));
+    EXPECT_EQ(wizard_.Answer_WebSiteName(), "About Fixture Search");
+
+    wizard_.SetAnswer_WebSiteName("Mine");
+    const auto again = config_ui_test::PickInBrowser(server_.Url("index.html"));
+    wizard_.ButPickWithIe()->click();
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("index.html"));
+    EXPECT_EQ(wizard_.Answer_WebSiteName(), "Mine");
+
+    const auto cancelled = config_ui_test::PickInBrowser(server_.Url("about.html"), true);
+    wizard_.ButPickWithIe()->click();
+    EXPECT_EQ(wizard_.Answer_HomePageUrl(), server_.Url("index.html"));
+}
+
+TEST_F(Wizard, CancelEndsWithResultTwo) {
+    wizard_.ButCancel()->click();
+    EXPECT_EQ(wizard_.Result(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// main-window-shots OUTPUT_FOLDER: starts the program's services off screen, opens the demo web
+// site in the main window, runs its report set, and saves OUTPUT_FOLDER/FormMain-<View>.png for
+// each of the four views, then FormWebsites.png and FormDeleteWebsites.png (the demo site
+// preselected). Message boxes are printed and answered OK. Run it in private XDG folders
+// (scripts/main-window-shots does).
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "analyser/app/single_instance.h"
+#include "analyser/app/ui/feature_windows.h"
+#include "analyser/app/ui/form_main.h"
+#include "analyser/app/ui/form_websites.h"
+#include "analyser/app/ui/program_start.h"
+#include "analyser/run/ui/run_harness.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+
+namespace {
+
+bool Save(QWidget& widget, const QString& path) {
+    QApplication::processEvents();
+    if (widget.grab().save(path)) return true;
+    std::fprintf(stderr, "main-window-shots: %s could not be saved\n", qPrintable(path));
+    return false;
+}
+
+template <typename Dialog>
+bool SaveDialog(const QString& folder, QWidget* owner) {
+    Dialog dialog(owner);
+    dialog.WebsiteId = Globals::CurrentWebsite() != nullptr ? Globals::CurrentWebsite()->Id() : "";
+    dialog.Init();
+    dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSize()));
+    dialog.show();
+    const bool saved =
+        Save(dialog, folder + QLatin1Char('/') + dialog.objectName() + QStringLiteral(".png"));
+    dialog.hide();
+    dialog.UnInit();
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: main-window-shots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    RunHarness::AnswerOnConsole();
+    SingleInstance instance;
+    if (!ProgramStart::TakeInstance(instance) || !ProgramStart::InstallServices()) return 1;
+
+    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
+    bool ok = true;
+    {
+        FormMain window;
+        window.Load();
+        window.show();
+        if (!ProgramStart::ShowDemo(window, true)) return 1;
+        while (window.RunInProgress()) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        window.show();
+        const struct {
+            int view;
+            const char* name;
+        } views[] = {{FormMain::kNewReport, "FormMain-NewReport"},
+                     {FormMain::kExistingReports, "FormMain-ExistingReports"},
+                     {FormMain::kLogFiles, "FormMain-LogFiles"},
+                     {FormMain::kFilterLibrary, "FormMain-FilterLibrary"}};
+        for (const auto& shot : views) {
+            window.SelectView(shot.view);
+            ok = Save(window, folder + QLatin1Char('/') + QString::fromUtf8(shot.name) +
+                                  QStringLiteral(".png")) &&
+                 ok;
+        }
+        ok = SaveDialog<FormWebsites>(folder, &window) && ok;
+        ok = SaveDialog<FormDeleteWebsites>(folder, &window) && ok;
+        window.close();
+    }
+    return ok ? 0 : 1;
+}
