@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 
 #include <array>
 
@@ -31,20 +30,6 @@ void OpenHelp(std::string_view topic) {
         LvUtils::ShowOnlineHelp(topic);
 }
 
-void CentreOver(const QWidget* owner, QWidget* dialog) {
-    if (owner == nullptr) return;
-    const QRect frame = owner->frameGeometry();
-    dialog->move(frame.center() - dialog->rect().center());
-}
-
-template <typename Form>
-void ShowModalForm(QWidget* owner) {
-    Form form(owner);
-    CentreOver(owner, &form);
-    form.Init();
-    (void)form.ShowModal();
-}
-
 QAction* Item(QMenu* menu, const char* name, const QString& caption,
               const std::function<void()>& action) {
     QAction* item = menu->addAction(caption);
@@ -71,21 +56,6 @@ void OpenLink(AppLinks::Link link) {
 }
 
 }  // namespace
-
-Menus Build(QMenuBar* bar, IAppMenusHost& host) {
-    Menus menus;
-    menus.tools = bar->addMenu(QStringLiteral("&Tools"));
-    menus.tools->setObjectName(QStringLiteral("MenuTools"));
-    menus.links = bar->addMenu(QStringLiteral("Lin&ks"));
-    menus.links->setObjectName(QStringLiteral("MenuLinks"));
-    menus.help = bar->addMenu(QStringLiteral("&Help"));
-    menus.help->setObjectName(QStringLiteral("MenuHelp"));
-    AddItems(menus, host);
-    menus.help->addSeparator();
-    Item(menus.help, "ItemHelpAbout", QStringLiteral("&About Logvane 2006"),
-         [&host] { ShowAbout(host.MainWindow()); });
-    return menus;
-}
 
 void AddItems(const Menus& menus, IAppMenusHost& host) {
     Item(menus.tools, "ItemToolsSpamReferrers", QStringLiteral("&Spam Referrers..."),
@@ -149,6 +119,12 @@ void WelcomeTimerJob(bool site_open) {
 }
 
 void UpdaterTimerJob() {}
+
+void CentreOver(const QWidget* owner, QWidget* dialog) {
+    if (owner == nullptr) return;
+    const QRect frame = owner->frameGeometry();
+    dialog->move(frame.center() - dialog->rect().center());
+}
 
 void ShowUpdater(QWidget* owner) {
     ShowModalForm<FormUpdater>(owner);

@@ -1,5 +1,6 @@
 // AppMenus: the main window's Tools, Links and Help menus, and the jobs of its welcome and
-// updater timers, for the main window to build into its menu bar.
+// updater timers, for the main window to build into its menu bar (through
+// FeatureWindows::AddMenuItems).
 //
 // The dialogs of other features (spam referrers, unzipped logs, Options, the transfer client)
 // are opened by the host; the updater, the support request and the About box are opened here,
@@ -16,7 +17,6 @@
 #include <string_view>
 
 class QMenu;
-class QMenuBar;
 class QWidget;
 
 class IAppMenusHost {
@@ -43,10 +43,8 @@ struct Menus {
 };
 // Adds the items of the three menus (object names ItemToolsSpamReferrers, ItemLinks1 ...
 // ItemHelpCreateSupportRequest) to menus the main window made; the main window adds "About
-// Logvane 2006" to Help itself. host must outlive the menus.
+// Logvane 2006" to Help itself (ShowAbout). host must outlive the menus.
 void AddItems(const Menus& menus, IAppMenusHost& host);
-// Adds "&Tools", "Lin&ks" and "&Help" to bar with their items and "&About Logvane 2006".
-Menus Build(QMenuBar* bar, IAppMenusHost& host);
 
 // "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").
 [[nodiscard]] std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab);
@@ -64,6 +62,17 @@ inline constexpr const char* kWelcomeShown = "WelcomeShown";
 void WelcomeTimerJob(bool site_open);
 // TimerWiseUpdate: nothing (updates come with the package manager).
 void UpdaterTimerJob();
+
+// Moves dialog so that it is centred over owner's frame (nothing without an owner).
+void CentreOver(const QWidget* owner, QWidget* dialog);
+// A Tools or Help dialog: made over owner, centred, Init, shown modally, gone when it closes.
+template <typename Form>
+void ShowModalForm(QWidget* owner) {
+    Form form(owner);
+    CentreOver(owner, &form);
+    form.Init();
+    (void)form.ShowModal();
+}
 
 // The menu commands opened here.
 void ShowUpdater(QWidget* owner);

@@ -5,10 +5,16 @@
 
 #include <string_view>
 
+#include "analyser/app/ui/app_menus.h"
+#include "analyser/app/ui/form_main.h"
+#include "analyser/config/ui/form_options.h"
+#include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/form_delete_options.h"
 #include "analyser/logs/ui/form_import_spam.h"
 #include "analyser/logs/ui/form_spam.h"
+#include "analyser/logs/ui/form_unzipped_logs.h"
 #include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/run/ui/uc_new_report.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/ui/form_website_properties.h"
 #include "analyser/site/ui/form_wizard_new.h"
@@ -65,6 +71,32 @@ private:
     QPointer<UcLogFiles> view_;
 };
 
+// The Tools, Links and Help menus' view of the main window. A child of the window, so it lives as
+// long as the menus that call it.
+class MenusHost final : public QObject, public IAppMenusHost {
+public:
+    explicit MenusHost(QWidget* main_window)
+        : QObject(main_window),
+          main_window_(main_window),
+          form_main_(qobject_cast<FormMain*>(main_window)) {}
+
+    QWidget* MainWindow() override { return main_window_; }
+    std::int32_t CurrentView() const override {
+        return form_main_ != nullptr ? form_main_->CurrentView() : FormMain::kNewReport;
+    }
+    std::int32_t NewReportTab() const override {
+        return form_main_ != nullptr ? form_main_->NewReportMain()->CurTab() : 0;
+    }
+    void ShowSpamReferrers() override { ShowSpamList(main_window_); }
+    void ShowUnzippedLogs() override { AppMenus::ShowModalForm<FormUnzippedLogs>(main_window_); }
+    void ShowOptions() override { AppMenus::ShowModalForm<FormOptions>(main_window_); }
+    void RunTransferClient() override { Tarvex::RunClient(); }
+
+private:
+    QWidget* main_window_;
+    FormMain* form_main_;
+};
+
 }  // namespace
 
 std::optional<WizardAnswers> FeatureWindows::ShowNewSiteWizard(QWidget* owner) {
@@ -89,9 +121,7 @@ std::unique_ptr<ILogFilesView> FeatureWindows::NewLogFilesView() {
     return std::make_unique<LogFilesView>();
 }
 
-void FeatureWindows::AddMenuItems(QWidget* main_window, QMenu* tools, QMenu* /*links*/,
-                                  QMenu* /*help*/) {
-    QAction* spam = tools->addAction(QObject::tr("&Spam Referrers..."), main_window,
-                                     [main_window] { ShowSpamList(main_window); });
-    spam->setObjectName(QStringLiteral("ItemToolsSpamReferrers"));
+void FeatureWindows::AddMenuItems(QWidget* main_window, QMenu* tools, QMenu* links, QMenu* help) {
+    AppMenus::AddItems({.tools = tools, .links = links, .help = help},
+                       *new MenusHost(main_window));  // owned by main_window
 }

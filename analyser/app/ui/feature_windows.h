@@ -1,8 +1,8 @@
 // FeatureWindows: the windows that other features build, as the main window reaches them
 // (IMainWindowDialogs): the New Web Site wizard and Web Site Properties of the web-site windows,
 // the deletion options of a web site, the spam import of a run and the Log Files view of the
-// log-source windows, and the Tools menu's spam list. The program installs it before it makes
-// the main window (ProgramStart::Main).
+// log-source windows, and the items of the Tools, Links and Help menus. The program installs it
+// before it makes the main window (ProgramStart::Main).
 //
 // The Log Files view is UcLogFiles behind an adapter that is also its LogFilesHost: the view's
 // date range and calendar signals, its re-scan (busy) and its status line reach the main window
@@ -19,7 +19,7 @@ public:
     int ShowDeleteOptions(QWidget* owner, const std::string& website_id) override;
     void ShowImportSpam(QWidget* owner, const ClsRunSettings& run) override;
     std::unique_ptr<ILogFilesView> NewLogFilesView() override;
-    // Tools gets "&Spam Referrers..."; the other Tools items (among them "Un&zipped Logs..." and
-    // "Run &Tarvex..."), Links and Help come with the menus' own feature.
+    // The items of AppMenus (app_menus.h); their spam list, unzipped logs, Options and transfer
+    // client are the windows of the logs and options features.
     void AddMenuItems(QWidget* main_window, QMenu* tools, QMenu* links, QMenu* help) override;
 };

@@ -14,22 +14,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "analyser/app/drop_actions.h"
-#include "analyser/app/ole_dnd_state.h"
 #include "analyser/app/single_instance.h"
-#include "analyser/app/ui/form_about.h"
+#include "analyser/app/ui/app_menus.h"
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/main_window_dialogs.h"
+#include "analyser/app/ui/ole_dnd_main.h"
 #include "analyser/app/ui/uc_existing_reports.h"
 #include "analyser/app/website_creation.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_help.h"
-#include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/time_zones.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/filters/ui/filter_views_host.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/reports/cls_run_settings.h"
@@ -50,7 +47,6 @@
 namespace {
 
 constexpr int kViews = 4;
-constexpr const char* kWelcomeShown = "WelcomeShown";
 
 struct ViewRow {
     const char* bar_caption;
@@ -125,21 +121,19 @@ IMainWindowDialogs& Dialogs() {
     return MainWindowDialogs::Current();
 }
 
-// The filter windows' questions to the main window: drops only on the New Report Set view with a
-// site open, and the drop-action timer.
-class ViewsHost final : public IFilterViewsHost {
+}  // namespace
+
+// What the drop handling asks of the main window.
+class FormMain::DropHost final : public IMainDropHost {
 public:
-    explicit ViewsHost(FormMain& main) : main_(main) {}
-    bool DropsAllowed() const override {
-        return main_.CurrentView() == FormMain::kNewReport && Globals::CurrentWebsite() != nullptr;
-    }
-    void EnableDropActionTimer() override { main_.TimerDndAction().start(); }
+    explicit DropHost(FormMain& main) : main_(main) {}
+    std::int32_t CurrentView() const override { return main_.CurrentView(); }
+    bool SiteOpen() const override { return Globals::CurrentWebsite() != nullptr; }
+    void ArmNewReportDrop() override { main_.new_report_->EnableDndTimer(); }
 
 private:
     FormMain& main_;
 };
-
-}  // namespace
 
 FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormMain"));
@@ -160,7 +154,11 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
         runner_->RunSettings = std::move(run);
         runner_->DoRun();
     };
-    FilterViewsHost::Install(std::make_shared<ViewsHost>(*this));
+    // The one drop path: drags over the window reach DropHook (event()), whose handler, like
+    // the filter windows' view of the main window, is the drop handling's.
+    drop_host_ = std::make_unique<DropHost>(*this);
+    drops_ = std::make_unique<MainWindowDrops>(*drop_host_, timer_dnd_, timer_dnd_action_);
+    drops_->Install();
     // The client area holds the view bar, the views and the status bar; the menu bar is above it.
     // A view whose controls need more room widens the window.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -168,7 +166,7 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMain::~FormMain() {
-    FilterViewsHost::Install(nullptr);
+    drops_.reset();
     // The views hold the open site's objects; they go before it.
     if (filter_library_ != nullptr) filter_library_->SetFilters(nullptr);
     log_files_->SetLogSets(nullptr);
@@ -286,11 +284,8 @@ void FormMain::BuildMenus() {
     menu_help_->setObjectName(QStringLiteral("MenuHelp"));
     Dialogs().AddMenuItems(this, menu_tools_, menu_links_, menu_help_);
     if (!menu_help_->isEmpty()) menu_help_->addSeparator();
-    menu_help_->addAction(tr("&About Logvane 2006"), this, [this] {
-        FormAbout about(this);
-        CenterOverMe(&about);
-        about.exec();
-    });
+    menu_help_->addAction(tr("&About Logvane 2006"), this, [this] { AppMenus::ShowAbout(this); })
+        ->setObjectName(QStringLiteral("ItemHelpAbout"));
 }
 
 void FormMain::BuildStatusBar() {
@@ -313,14 +308,13 @@ void FormMain::BuildTimers() {
     };
     arm(timer_run_, 10, true);
     arm(timer_memory_, 1000, false);
-    arm(timer_welcome_, 2000, true);
-    arm(timer_wise_update_, 5000, true);
-    arm(timer_dnd_, 50, true);
-    arm(timer_dnd_action_, 50, true);
+    arm(timer_welcome_, AppMenus::kWelcomeTimerMs, true);
+    arm(timer_wise_update_, AppMenus::kUpdaterTimerMs, true);
     connect(&timer_run_, &QTimer::timeout, this, &FormMain::StartPendingRun);
     connect(&timer_memory_, &QTimer::timeout, this, &FormMain::UpdateMemoryInfo);
-    connect(&timer_dnd_action_, &QTimer::timeout, this,
-            [] { LvUtils::DoDropAction(OleDnd::LinkedTestId); });
+    connect(&timer_welcome_, &QTimer::timeout, this,
+            [] { AppMenus::WelcomeTimerJob(Globals::CurrentWebsite() != nullptr); });
+    connect(&timer_wise_update_, &QTimer::timeout, this, [] { AppMenus::UpdaterTimerJob(); });
 }
 
 QAction* FormMain::ViewBarItem(int view) const {
@@ -340,8 +334,7 @@ void FormMain::Load() {
     if (!Utils::RestoreFormPosition(this, kPositionValue)) WinApi::MoveFormOntoMonitor(this, this);
     Init();
     SelectView(kNewReport);
-    show_welcome_ =
-        RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kWelcomeShown) != "1";
+    show_welcome_ = AppMenus::WelcomeDue();
     timer_memory_.start();
     timer_wise_update_.start();
     UpdateMemoryInfo();
@@ -477,8 +470,7 @@ void FormMain::TakeDateRange(const LvDate::Date& first, const LvDate::Date& last
 void FormMain::CenterOverMe(QWidget* dialog) const {
     if (dialog == nullptr) return;
     dialog->adjustSize();
-    const QRect me = frameGeometry();
-    dialog->move(me.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    AppMenus::CentreOver(this, dialog);
 }
 
 bool FormMain::TryToOpenWebsite(const std::string& id, bool select_view) {

@@ -12,7 +12,11 @@
 // Windows of other features (the New Web Site wizard, Web Site Properties, the deletion options,
 // the spam import, the Log Files view, the Tools/Links/Help items) come through
 // MainWindowDialogs (main_window_dialogs.h). While the Log Files view re-scans the log sets, the
-// window is as busy as during a run.
+// window is as busy as during a run; the Tools menu is off then too.
+//
+// Drops: the window forwards drags over itself to DropHook, whose handler is the window's
+// MainWindowDrops (ole_dnd_main.h), which also answers the filter windows for the main window
+// and runs the two drop timers. The welcome and updater timers run AppMenus' jobs.
 //
 // Texts from stored files (site titles, ids, comments) are shown as plain text.
 #pragma once
@@ -35,6 +39,7 @@ class ClsRunner;
 class ClsRunSettings;
 class FormRunning;
 class ILogFilesView;
+class MainWindowDrops;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -141,8 +146,8 @@ public:
     [[nodiscard]] QAction* ItemWebsitePropertiesAction() const { return item_properties_; }
     // Status panels 1 (memory), 2 (last run's elapsed time), 3 (open site's id).
     [[nodiscard]] QLabel* StatusPanel(int panel) const;
-    // The timers the features of the welcome message, the program updater and drag and drop
-    // give their jobs (each armed here as a disabled one-shot timer of its interval).
+    // The timers of the welcome message, the program updater (AppMenus) and drag and drop
+    // (MainWindowDrops, which arms and connects the two drop timers), all one-shot.
     [[nodiscard]] QTimer& TimerWelcome() { return timer_welcome_; }
     [[nodiscard]] QTimer& TimerWiseUpdate() { return timer_wise_update_; }
     [[nodiscard]] QTimer& TimerDnd() { return timer_dnd_; }
@@ -156,6 +161,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class DropHost;
+
     void BuildMenus();
     void BuildViewBar();
     void BuildViews();
@@ -225,4 +232,6 @@ private:
     QTimer timer_wise_update_;
     QTimer timer_dnd_;
     QTimer timer_dnd_action_;
+    std::unique_ptr<DropHost> drop_host_;
+    std::unique_ptr<MainWindowDrops> drops_;
 };

@@ -1,9 +1,6 @@
 #include "analyser/app/ui/ole_dnd_main.h"
 
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMimeData>
-#include <QWidget>
 
 #include "analyser/app/ole_dnd.h"
 #include "analyser/filters/ui/drop_target.h"
@@ -61,15 +58,6 @@ void MainWindowDrops::Install() {
     installed_ = true;
 }
 
-void MainWindowDrops::Watch(QWidget* window) {
-    QList<QWidget*> widgets = window->findChildren<QWidget*>();
-    widgets.prepend(window);
-    for (QWidget* widget : widgets) {
-        widget->setAcceptDrops(true);
-        widget->installEventFilter(this);
-    }
-}
-
 bool MainWindowDrops::Offer(const QMimeData* data, bool drop) {
     const OleDnd::MainWindowState state{.current_view = host_.CurrentView(),
                                         .site_open = host_.SiteOpen()};
@@ -78,30 +66,6 @@ bool MainWindowDrops::Offer(const QMimeData* data, bool drop) {
     if (!OleDnd::MainWindowDrop(state, contents)) return false;
     timer_dnd_->start();
     return true;
-}
-
-bool MainWindowDrops::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (Offer(drag->mimeData(), false))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (Offer(drop->mimeData(), true))
-                drop->acceptProposedAction();
-            else
-                drop->ignore();
-            return true;
-        }
-        default:
-            return QObject::eventFilter(watched, event);
-    }
 }
 
 void MainWindowDrops::OnTimerDnd() {

@@ -4,9 +4,11 @@
 // (IFilterViewsHost: drops allowed only on the New Report Set view with a site open; action links
 // run from TimerDndAction).
 //
-// The main window makes one, passing a host that answers for its current view and open site and
-// arms the New Report Set view's filter-list drop (UcNewReport::EnableDndTimer), then calls
-// Install() once it is shown and Watch() with itself, so drags over its own controls count too.
+// The main window makes one with its own two timers, passing a host that answers for its current
+// view and open site and arms the New Report Set view's filter-list drop
+// (UcNewReport::EnableDndTimer), and calls Install(). Drags over the main window and over its
+// controls without drop handling of their own reach the handler through DropHook (the main
+// window forwards them); the filter windows' own drop targets ask the installed IFilterViewsHost.
 #pragma once
 
 #include <QObject>
@@ -16,7 +18,6 @@
 #include <memory>
 
 class QMimeData;
-class QWidget;
 
 class IMainDropHost {
 public:
@@ -41,8 +42,6 @@ public:
 
     // Makes this the program's drop handler and the filter windows' main window.
     void Install();
-    // Drags over window and every widget in it now are offered to the handler.
-    void Watch(QWidget* window);
 
     // The DropHook handler: drop false asks whether the data may be dropped; drop true takes it
     // (keeps it as the pending drop and starts TimerDnd). False when refused.
@@ -50,9 +49,6 @@ public:
 
     [[nodiscard]] QTimer* TimerDnd() { return timer_dnd_; }
     [[nodiscard]] QTimer* TimerDndAction() { return timer_dnd_action_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTimerDnd();

@@ -50,7 +50,11 @@ protected:
         boxes_ = std::make_unique<ui_test::Boxes>(1);
         window_ = std::make_unique<QMainWindow>();
         host_ = std::make_unique<Host>(window_.get());
-        menus_ = AppMenus::Build(window_->menuBar(), *host_);
+        QMenuBar* bar = window_->menuBar();
+        menus_ = {.tools = bar->addMenu(QStringLiteral("&Tools")),
+                  .links = bar->addMenu(QStringLiteral("Lin&ks")),
+                  .help = bar->addMenu(QStringLiteral("&Help"))};
+        AppMenus::AddItems(menus_, *host_);
         AppMenus::SetHelpOpener([this](std::string_view topic) { topics_.emplace_back(topic); });
     }
     void TearDown() override {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -58,35 +56,25 @@ protected:
     void SetUp() override {
         filters_ui_test::WindowTest::SetUp();
         list_ = std::make_unique<UcFilters>();
-        window_ = std::make_unique<QWidget>();
         list_->SetFilters(&current);
         host.list = list_.get();
         // As the main window has them: its own two timers.
         drops = std::make_unique<MainWindowDrops>(host, timer_dnd_, timer_dnd_action_);
         drops->Install();
-        window_->resize(200, 100);
-        drops->Watch(window_.get());
-        window_->show();
     }
     void TearDown() override {
         drops.reset();
-        window_.reset();
         list_.reset();
         filters_ui_test::WindowTest::TearDown();
     }
 
-    // Drags data over the window; whether it would be taken.
-    bool DragOver(const QMimeData& data) {
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window_.get(), &enter);
-        return enter.isAccepted();
-    }
-    // Drags data over the window and drops it (Qt delivers a drop only after a drag-enter).
-    bool Drop(const QMimeData& data) {
+    // Drags data over a window that passes its drags on (as the main window does); whether it
+    // would be taken.
+    static bool DragOver(const QMimeData& data) { return DropHook::Offer(&data, false); }
+    // Drags data over such a window and drops it.
+    static bool Drop(const QMimeData& data) {
         (void)DragOver(data);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window_.get(), &drop);
-        return drop.isAccepted();
+        return DropHook::Offer(&data, true);
     }
 
     ClsFilters current;
@@ -94,7 +82,6 @@ protected:
     QTimer timer_dnd_;
     QTimer timer_dnd_action_;
     std::unique_ptr<UcFilters> list_;
-    std::unique_ptr<QWidget> window_;
     std::unique_ptr<MainWindowDrops> drops;
 };
 
@@ -185,7 +172,6 @@ TEST_F(MainWindowDropsTest, NothingIsTakenOnOtherViewsOrWithoutASite) {
     for (const QMimeData* data : {&link, &spam}) {
         EXPECT_FALSE(DragOver(*data));
         EXPECT_FALSE(Drop(*data));
-        EXPECT_FALSE(DropHook::Offer(data, true));
     }
     EXPECT_FALSE(FilterViewsHost::Current().DropsAllowed());
     host.view = 1;
