@@ -2,40 +2,68 @@
 // command is offered with a site open and reaches its window; New goes through the real wizard,
 // Properties through the real dialog; the Log Files view shows the open site's log sets, keeps
 // the window busy while it re-scans them and hands a file's dates to the New Report Set view.
+// Drops on the window become filters or spam entries on the New Report Set view only; every
+// Tools, Links and Help item is in place and opens its window, page or topic; the welcome shows
+// once.
 #include "analyser/app/ui/feature_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analyser/app/app_links.h"
+#include "analyser/app/ole_dnd.h"
+#include "analyser/app/ui/app_menus.h"
+#include "analyser/app/ui/form_about.h"
+#include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_main.h"
+#include "analyser/app/ui/form_updater.h"
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/uc_existing_reports.h"
+#include "analyser/common/reg_util.h"
+#include "analyser/config/ui/form_options.h"
+#include "analyser/filters/cls_filter.h"
+#include "analyser/filters/cls_filters.h"
+#include "analyser/filters/filter_host.h"
+#include "analyser/filters/ui/filter_windows.h"
+#include "analyser/filters/ui/form_filter.h"
+#include "analyser/filters/ui/form_select_test.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_import.h"
+#include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/form_delete_options.h"
 #include "analyser/logs/ui/form_import_spam.h"
 #include "analyser/logs/ui/form_spam.h"
+#include "analyser/logs/ui/form_unzipped_logs.h"
 #include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/run/ui/uc_new_report.h"
 #include "analyser/site/ui/form_website_properties.h"
 #include "analyser/site/ui/form_wizard_new.h"
 #include "analyser/site/ui/uc_website_general_properties.h"
+#include "tests/analyser/app/spam_cache_engine.h"
 #include "tests/analyser/app/ui/app_world.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
@@ -300,6 +328,253 @@ TEST(FeatureWindows, SpamReferrersOpensFromTheToolsMenu) {
     const auto list = WhenShown<FormSpam>([](FormSpam& form) { ClickLater(form.ButClose()); });
     spam->trigger();
     EXPECT_TRUE(list.Answered());
+}
+
+// A report page's filter link with this body ("id,value").
+QString Link(const char* body) {
+    return QString::fromUtf8(OleDnd::kFilterLinkPrefix.data(),
+                             static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
+           QString::fromUtf8(body);
+}
+
+// Drags text over the main window's status bar and drops it, as the desktop delivers a drop;
+// whether the drag-over and the drop were taken.
+std::pair<bool, bool> DropOn(FormMain& main, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = main.StatusPanel(1)->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+}
+
+// The main window with the program's filter windows and an open site, every message box answered
+// Yes, and the engine's spam cache recorded.
+class MainWindowWired : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world_ = std::make_unique<AppWorld>(false, WinApi::vbYes);
+        InstallRealWindows();
+        FilterWindows::InstallProgramHost();
+        (void)LastSite(*world_, "Shop");
+        Engine::SetCurrent(engine_);
+        main_ = std::make_unique<FormMain>();
+        main_->Load();
+        ASSERT_EQ(main_->AppState(), FormMain::kStateSiteOpen);
+        // What the start-up told the engine and the user is not the tests' business.
+        engine_->calls.clear();
+        world_->boxes.shown.clear();
+    }
+    void TearDown() override {
+        Engine::SetCurrent(nullptr);
+        main_.reset();
+        FilterHost::Install(nullptr);
+        world_.reset();
+    }
+    [[nodiscard]] std::size_t Asked(const std::string& part) const {
+        std::size_t count = 0;
+        for (const auto& box : world_->boxes.shown)
+            count += box.prompt.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<AppWorld> world_;
+    std::unique_ptr<FormMain> main_;
+    std::shared_ptr<app_test::SpamCache> engine_ = std::make_shared<app_test::SpamCache>();
+};
+
+TEST_F(MainWindowWired, ADroppedFilterLinkBecomesAFilterOfTheNewReportSet) {
+    ClsFilters& filters = main_->NewReportMain()->Filters();
+    // The link's own test is proposed and confirmed, then the editor's filter is taken.
+    QString taken;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* chooser = qobject_cast<FormSelectTest*>(modal)) {
+            QTest::mouseClick(chooser->ButOK(), Qt::LeftButton);
+        } else if (auto* editor = qobject_cast<FormFilter*>(modal)) {
+            taken = editor->RowOf(18)->text(1);
+            if (!taken.isEmpty()) QTest::mouseClick(editor->ButOK(), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    EXPECT_EQ(DropOn(*main_, Link("18,http://ref.example/")), std::make_pair(true, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filters.Count() == 1; }, 5000));
+    answer.stop();
+    ASSERT_EQ(filters.Count(), 1);
+    EXPECT_EQ(taken, QStringLiteral("http://ref.example/"));
+    EXPECT_EQ(filters.Item(1)->Tests().ItemById(18)->TestPatterns().Count(), 1);
+}
+
+TEST_F(MainWindowWired, ADroppedSpamLinkIsAskedForOnceAndAdded) {
+    const std::string question = "Add this referrer to the master list of spam referrers?";
+    EXPECT_EQ(DropOn(*main_, Link("102,http://spam.example/")), std::make_pair(true, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Asked(question) >= 1; }, 3000));
+    // Both drop timers have long run out: nothing asks a second time.
+    QTest::qWait(300);
+    EXPECT_EQ(Asked(question), 1u);
+    EXPECT_EQ(
+        std::count(engine_->calls.begin(), engine_->calls.end(), "add 1 -1 -1 spam.example /"), 1);
+    EXPECT_EQ(main_->NewReportMain()->Filters().Count(), 0);
+}
+
+TEST_F(MainWindowWired, TheSameDropsOnTheLogFilesViewAreRefused) {
+    main_->SelectView(FormMain::kLogFiles);
+    for (const char* body : {"18,http://ref.example/", "102,http://spam.example/"})
+        EXPECT_EQ(DropOn(*main_, Link(body)), std::make_pair(false, false)) << body;
+    QTest::qWait(300);
+    EXPECT_TRUE(world_->boxes.shown.empty());
+    EXPECT_TRUE(engine_->calls.empty());
+    EXPECT_EQ(main_->NewReportMain()->Filters().Count(), 0);
+}
+
+// The items of a menu in order, separators as "-".
+std::vector<std::string> Items(const QMenu* menu) {
+    std::vector<std::string> names;
+    for (const QAction* item : menu->actions())
+        names.push_back(item->isSeparator() ? "-" : item->objectName().toStdString());
+    return names;
+}
+
+// Triggers item and answers the modal window it opens by closing it; the window's class, or ""
+// when none opened.
+std::string OpenedBy(QAction* item) {
+    std::string opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr) return;
+        opened = modal->metaObject()->className();
+        closer.stop();
+        modal->reject();
+    });
+    closer.start(20);
+    item->trigger();
+    closer.stop();
+    return opened;
+}
+
+TEST_F(MainWindowWired, EveryToolsLinksAndHelpItemIsInPlaceAndOpensItsWindow) {
+    EXPECT_EQ(Items(main_->MenuTools()),
+              (std::vector<std::string>{"ItemToolsSpamReferrers", "ItemToolsUnzippedLogs", "-",
+                                        "ItemToolsUpdateProgram", "ItemToolsUpdateConfigFiles", "-",
+                                        "ItemToolsOptions", "-", "ItemToolsTarvex"}));
+    EXPECT_EQ(Items(main_->MenuLinks()),
+              (std::vector<std::string>{"ItemLinks1", "ItemLinks2", "ItemLinks3", "ItemLinks4",
+                                        "ItemLinks5", "-", "ItemLinksTarvex"}));
+    EXPECT_EQ(Items(main_->MenuHelp()),
+              (std::vector<std::string>{"ItemHelpThisWindow", "ItemHelpOnlineDocs", "-",
+                                        "ItemHelpCreateSupportRequest", "-", "ItemHelpAbout"}));
+    const auto item = [this](const char* name) {
+        auto* action = main_->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    };
+
+    const struct {
+        const char* item;
+        const char* window;
+    } windows[] = {
+        {"ItemToolsSpamReferrers", FormSpam::staticMetaObject.className()},
+        {"ItemToolsUnzippedLogs", FormUnzippedLogs::staticMetaObject.className()},
+        {"ItemToolsUpdateConfigFiles", FormUpdater::staticMetaObject.className()},
+        {"ItemToolsOptions", FormOptions::staticMetaObject.className()},
+        {"ItemHelpCreateSupportRequest", FormBug::staticMetaObject.className()},
+        {"ItemHelpAbout", FormAbout::staticMetaObject.className()},
+    };
+    for (const auto& row : windows) EXPECT_EQ(OpenedBy(item(row.item)), row.window) << row.item;
+
+    item("ItemToolsUpdateProgram")->trigger();
+    EXPECT_EQ(Asked("package manager"), 1u);
+
+    // The transfer client named by its setting is started.
+    const std::string started = world_->Folder("tarvex-started");
+    const std::string client = world_->Folder("tarvex");
+    {
+        std::ofstream script(client);
+        script << "#!/bin/sh\ntouch '" << started << "'\n";
+    }
+    fs::permissions(client, fs::perms::owner_all);
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       client);
+    item("ItemToolsTarvex")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 5000));
+
+    const struct {
+        const char* item;
+        AppLinks::Link link;
+    } links[] = {
+        {"ItemLinks1", AppLinks::Link::ProductHome},
+        {"ItemLinks2", AppLinks::Link::Documentation},
+        {"ItemLinks3", AppLinks::Link::Support},
+        {"ItemLinks4", AppLinks::Link::Sales},
+        {"ItemLinks5", AppLinks::Link::MakerHome},
+        {"ItemLinksTarvex", AppLinks::Link::TransferClient},
+        {"ItemHelpOnlineDocs", AppLinks::Link::Documentation},
+    };
+    for (const auto& row : links) {
+        world_->boxes.opened.clear();
+        item(row.item)->trigger();
+        EXPECT_EQ(world_->boxes.opened, std::vector<std::string>{AppLinks::Address(row.link)})
+            << row.item;
+    }
+
+    // F1 asks for the topic of the view shown, on New Report Set with its tab.
+    std::vector<std::string> topics;
+    AppMenus::SetHelpOpener([&topics](std::string_view topic) { topics.emplace_back(topic); });
+    main_->SelectView(FormMain::kLogFiles);
+    item("ItemHelpThisWindow")->trigger();
+    main_->SelectView(FormMain::kNewReport);
+    main_->NewReportMain()->TabMain()->setCurrentIndex(1);
+    item("ItemHelpThisWindow")->trigger();
+    main_->SelectView(FormMain::kFilterLibrary);
+    item("ItemHelpThisWindow")->trigger();
+    AppMenus::SetHelpOpener(nullptr);
+    EXPECT_EQ(topics, (std::vector<std::string>{"FormMain3", "FormMain11", "FormMain4"}));
+}
+
+// Shows the window as activated and lets its welcome timer run out now.
+void RunWelcomeTimer(FormMain& main) {
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.TimerWelcome().isActive(); }, 3000));
+    main.TimerWelcome().start(1);
+    QTest::qWait(50);
+}
+
+TEST(FeatureWindows, TheWelcomeShowsOnceAndOnlyWithNoSiteOpen) {
+    const std::string welcome = "Thank you for evaluating Logvane 2006!";
+    AppWorld world;
+    InstallRealWindows();
+    {
+        FormMain main;
+        main.Load();
+        ASSERT_EQ(main.AppState(), FormMain::kStateNoSite);
+        ASSERT_TRUE(main.ShowWelcome());
+        RunWelcomeTimer(main);
+    }
+    EXPECT_TRUE(world.SawBox(welcome));
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "WelcomeShown"),
+              "1");
+    {
+        FormMain main;
+        main.Load();
+        EXPECT_FALSE(main.ShowWelcome());
+    }
+
+    // With a site reopened at start there is no greeting, and it counts as shown all the same.
+    RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "WelcomeShown");
+    world.boxes.shown.clear();
+    (void)LastSite(world, "Shop");
+    FormMain main;
+    main.Load();
+    ASSERT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+    RunWelcomeTimer(main);
+    EXPECT_FALSE(world.SawBox(welcome));
+    EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "WelcomeShown"),
+              "1");
 }
 
 }  // namespace
