@@ -1,10 +1,14 @@
 // main-window-shots OUTPUT_FOLDER: starts the program's services off screen, opens the demo web
 // site in the main window, runs its report set, and saves OUTPUT_FOLDER/FormMain-<View>.png for
-// each of the four views, then FormWebsites.png and FormDeleteWebsites.png (the demo site
-// preselected). Message boxes are printed and answered OK. Run it in private XDG folders
-// (scripts/main-window-shots does).
+// each of the four views, FormMain-MenuTools.png, FormMain-MenuLinks.png and FormMain-MenuHelp.png
+// (the window with that menu drawn open below its title), then FormWebsites.png and
+// FormDeleteWebsites.png (the demo site preselected). Message boxes are printed and answered OK.
+// Run it in private XDG folders (scripts/main-window-shots does).
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 
 #include <chrono>
@@ -25,6 +29,21 @@ namespace {
 bool Save(QWidget& widget, const QString& path) {
     QApplication::processEvents();
     if (widget.grab().save(path)) return true;
+    std::fprintf(stderr, "main-window-shots: %s could not be saved\n", qPrintable(path));
+    return false;
+}
+
+// The window with menu drawn open below its title in the menu bar (an open menu is a window of its
+// own, which a grab of the main window leaves out).
+bool SaveMenu(QMainWindow& window, QMenu* menu, const QString& path) {
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    menu->adjustSize();
+    const QRect title = window.menuBar()->actionGeometry(menu->menuAction());
+    QPainter painter(&picture);
+    painter.drawPixmap(window.menuBar()->mapTo(&window, title.bottomLeft()), menu->grab());
+    painter.end();
+    if (picture.save(path)) return true;
     std::fprintf(stderr, "main-window-shots: %s could not be saved\n", qPrintable(path));
     return false;
 }
@@ -83,6 +102,18 @@ int main(int argc, char** argv) {
                                   QStringLiteral(".png")) &&
                  ok;
         }
+        window.SelectView(FormMain::kNewReport);
+        const struct {
+            QMenu* menu;
+            const char* name;
+        } menus[] = {{window.MenuTools(), "FormMain-MenuTools"},
+                     {window.MenuLinks(), "FormMain-MenuLinks"},
+                     {window.MenuHelp(), "FormMain-MenuHelp"}};
+        for (const auto& shot : menus)
+            ok = SaveMenu(window, shot.menu,
+                          folder + QLatin1Char('/') + QString::fromUtf8(shot.name) +
+                              QStringLiteral(".png")) &&
+                 ok;
         ok = SaveDialog<FormWebsites>(folder, &window) && ok;
         ok = SaveDialog<FormDeleteWebsites>(folder, &window) && ok;
         window.close();
