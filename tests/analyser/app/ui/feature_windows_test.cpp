@@ -48,8 +48,6 @@
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/filter_host.h"
 #include "analyser/filters/ui/filter_windows.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/filters/ui/form_select_test.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_import.h"
@@ -65,6 +63,7 @@
 #include "analyser/site/ui/uc_website_general_properties.h"
 #include "tests/analyser/app/spam_cache_engine.h"
 #include "tests/analyser/app/ui/app_world.h"
+#include "tests/analyser/app/ui/filter_link_drops.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
 namespace {
@@ -330,13 +329,6 @@ TEST(FeatureWindows, SpamReferrersOpensFromTheToolsMenu) {
     EXPECT_TRUE(list.Answered());
 }
 
-// A report page's filter link with this body ("id,value").
-QString Link(const char* body) {
-    return QString::fromUtf8(OleDnd::kFilterLinkPrefix.data(),
-                             static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
-           QString::fromUtf8(body);
-}
-
 // Drags text over the main window's status bar and drops it, as the desktop delivers a drop;
 // whether the drag-over and the drop were taken.
 std::pair<bool, bool> DropOn(FormMain& main, const QString& text) {
@@ -387,30 +379,19 @@ protected:
 
 TEST_F(MainWindowWired, ADroppedFilterLinkBecomesAFilterOfTheNewReportSet) {
     ClsFilters& filters = main_->NewReportMain()->Filters();
-    // The link's own test is proposed and confirmed, then the editor's filter is taken.
-    QString taken;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* chooser = qobject_cast<FormSelectTest*>(modal)) {
-            QTest::mouseClick(chooser->ButOK(), Qt::LeftButton);
-        } else if (auto* editor = qobject_cast<FormFilter*>(modal)) {
-            taken = editor->RowOf(18)->text(1);
-            if (!taken.isEmpty()) QTest::mouseClick(editor->ButOK(), Qt::LeftButton);
-        }
-    });
-    answer.start(20);
-    EXPECT_EQ(DropOn(*main_, Link("18,http://ref.example/")), std::make_pair(true, true));
+    app_test::FilterLinkAnswers answers(18);
+    EXPECT_EQ(DropOn(*main_, app_test::FilterLink("18,http://ref.example/")),
+              std::make_pair(true, true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return filters.Count() == 1; }, 5000));
-    answer.stop();
     ASSERT_EQ(filters.Count(), 1);
-    EXPECT_EQ(taken, QStringLiteral("http://ref.example/"));
+    EXPECT_EQ(answers.taken, QStringLiteral("http://ref.example/"));
     EXPECT_EQ(filters.Item(1)->Tests().ItemById(18)->TestPatterns().Count(), 1);
 }
 
 TEST_F(MainWindowWired, ADroppedSpamLinkIsAskedForOnceAndAdded) {
     const std::string question = "Add this referrer to the master list of spam referrers?";
-    EXPECT_EQ(DropOn(*main_, Link("102,http://spam.example/")), std::make_pair(true, true));
+    EXPECT_EQ(DropOn(*main_, app_test::FilterLink("102,http://spam.example/")),
+              std::make_pair(true, true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Asked(question) >= 1; }, 3000));
     // Both drop timers have long run out: nothing asks a second time.
     QTest::qWait(300);
@@ -423,7 +404,7 @@ TEST_F(MainWindowWired, ADroppedSpamLinkIsAskedForOnceAndAdded) {
 TEST_F(MainWindowWired, TheSameDropsOnTheLogFilesViewAreRefused) {
     main_->SelectView(FormMain::kLogFiles);
     for (const char* body : {"18,http://ref.example/", "102,http://spam.example/"})
-        EXPECT_EQ(DropOn(*main_, Link(body)), std::make_pair(false, false)) << body;
+        EXPECT_EQ(DropOn(*main_, app_test::FilterLink(body)), std::make_pair(false, false)) << body;
     QTest::qWait(300);
     EXPECT_TRUE(world_->boxes.shown.empty());
     EXPECT_TRUE(engine_->calls.empty());

@@ -18,11 +18,10 @@
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/ui/drop_target.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/filters/ui/form_select_test.h"
 #include "analyser/filters/ui/uc_filters.h"
 #include "analyser/widgets/drop_hook.h"
 #include "tests/analyser/app/spam_cache_engine.h"
+#include "tests/analyser/app/ui/filter_link_drops.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 
 namespace {
@@ -41,12 +40,6 @@ struct Host final : IMainDropHost {
     int armed = 0;
     UcFilters* list = nullptr;
 };
-
-QString Link(const char* body) {
-    return QString::fromUtf8(OleDnd::kFilterLinkPrefix.data(),
-                             static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
-           QString::fromUtf8(body);
-}
 
 class MainWindowDropsTest : public filters_ui_test::WindowTest {
 public:
@@ -87,27 +80,13 @@ protected:
 
 TEST_F(MainWindowDropsTest, AReferrerLinkBecomesAFilterOfTheCurrentList) {
     QMimeData data;
-    data.setText(Link("18,http://ref.example/"));
+    data.setText(app_test::FilterLink("18,http://ref.example/"));
     EXPECT_TRUE(DragOver(data));
-    // The editor opens on a new filter and asks which test takes the value; the link's own test
-    // is proposed and confirmed, then the filter.
-    QTimer answer;
-    QString taken;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* chooser = qobject_cast<FormSelectTest*>(modal)) {
-            QTest::mouseClick(chooser->ButOK(), Qt::LeftButton);
-        } else if (auto* editor = qobject_cast<FormFilter*>(modal)) {
-            taken = editor->RowOf(18)->text(1);
-            if (!taken.isEmpty()) QTest::mouseClick(editor->ButOK(), Qt::LeftButton);
-        }
-    });
-    answer.start(20);
+    app_test::FilterLinkAnswers answers(18);
     EXPECT_TRUE(Drop(data));
     EXPECT_TRUE(QTest::qWaitFor([&] { return current.Count() == 1; }, 5000));
-    answer.stop();
     ASSERT_EQ(current.Count(), 1);
-    EXPECT_EQ(taken, QStringLiteral("http://ref.example/"));
+    EXPECT_EQ(answers.taken, QStringLiteral("http://ref.example/"));
     EXPECT_EQ(host.armed, 1);
     EXPECT_EQ(current.Item(1)->Tests().ItemById(18)->TestPatterns().Count(), 1);
 }
@@ -116,11 +95,11 @@ TEST_F(MainWindowDropsTest, ASpamLinkIsAskedForWithItsValueAndAdded) {
     auto engine = std::make_shared<app_test::SpamCache>();
     Engine::SetCurrent(engine);
     QMimeData data;
-    data.setText(Link("102,http://spam.example/"));
+    data.setText(app_test::FilterLink("102,http://spam.example/"));
     ASSERT_TRUE(Drop(data));
     // Drags of other data before the timers fire change nothing of what was dropped.
     QMimeData other;
-    other.setText(Link("102,http://other.example/"));
+    other.setText(app_test::FilterLink("102,http://other.example/"));
     QMimeData text;
     text.setText(QStringLiteral("plain words"));
     EXPECT_TRUE(DragOver(other));
@@ -165,9 +144,9 @@ TEST_F(MainWindowDropsTest, TheDropTimersAreOneShotAndFifty) {
 
 TEST_F(MainWindowDropsTest, NothingIsTakenOnOtherViewsOrWithoutASite) {
     QMimeData link;
-    link.setText(Link("18,http://ref.example/"));
+    link.setText(app_test::FilterLink("18,http://ref.example/"));
     QMimeData spam;
-    spam.setText(Link("102,http://spam.example/"));
+    spam.setText(app_test::FilterLink("102,http://spam.example/"));
     host.view = 3;
     for (const QMimeData* data : {&link, &spam}) {
         EXPECT_FALSE(DragOver(*data));
