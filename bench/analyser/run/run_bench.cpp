@@ -9,7 +9,9 @@
 //
 // Reports whose class is not registered yet write nothing; the figures grow as classes arrive.
 //
-// Run: build/release/bench/analyser/run/run_bench (about a minute; the log is made first).
+// Run: build/release/bench/analyser/run/run_bench (about a minute; the log is made first). With
+// LV_RUN_BENCH_KEEP set, the bench's folder (the report set under Reports/) is kept and named, to
+// compare the files two builds write.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,6 +136,10 @@ public:
         ReportHost::Install(nullptr);
         Globals::ReleaseSingletons();
         Engine::SetCurrent(nullptr);
+        if (std::getenv("LV_RUN_BENCH_KEEP") != nullptr) {
+            std::printf("Kept: %s\n", home_.c_str());
+            return;
+        }
         std::error_code error;
         fs::remove_all(home_, error);
     }
