@@ -63,6 +63,7 @@ public:
     void AddParameters(XslParameters& processor, const ClsReportFormat& format) const override;
     void LoadAnalysisFromDisk() override;
     [[nodiscard]] ReportOutcome CreateReports() override;
+    [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
     [[nodiscard]] std::string Description() const override { return description_; }
     void TransformData(const ClsReportFormat& format) override;
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override;

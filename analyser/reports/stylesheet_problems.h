@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace StylesheetProblems {
 
@@ -13,5 +14,28 @@ namespace StylesheetProblems {
 // the standard stylesheets back; nothing when this stylesheet was told about since Forget.
 void Tell(const std::string& stylesheet_path, std::string_view error);
 void Forget();
+
+struct Problem {
+    std::string stylesheet_path;
+    std::string error;
+};
+
+// While one lives on a thread, Tell on that thread keeps the problem here instead of showing it:
+// a report created on a worker thread hands its problems to the user-interface thread, which
+// tells them (Tell) in the order of the reports.
+class Kept {
+public:
+    Kept();
+    ~Kept();
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    [[nodiscard]] std::vector<Problem> Take() { return std::move(problems_); }
+
+private:
+    friend void Tell(const std::string& stylesheet_path, std::string_view error);
+    Kept* previous_ = nullptr;
+    std::vector<Problem> problems_;
+};
 
 }  // namespace StylesheetProblems

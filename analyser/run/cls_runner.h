@@ -37,13 +37,14 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/reports/i_report.h"
+#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/run/run_windows.h"
 
 class ClsLocalFso;
 class ClsLogSets;
 class ClsRunSettings;
 class ClsWebsite;
-class IReport;
 
 class ClsRunner {
 public:
@@ -144,6 +145,15 @@ private:
     // The save and create passes (stages 5 and 6).
     [[nodiscard]] bool SaveAnalysesPass();
     [[nodiscard]] bool CreateReportsPass();
+    // What creating one report gave, kept for the user-interface thread to tell.
+    struct CreateResult {
+        ReportOutcome outcome;
+        std::vector<std::string> unwritten;
+        std::vector<StylesheetProblems::Problem> problems;
+    };
+    [[nodiscard]] static CreateResult CreateOne(IReport& report);
+    void CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports);
+    void TellCreated(const IReport& report, CreateResult result);
     void OpenReportWhenDone(const IReport& report);
     void NoteFailure(const IReport& report, const std::string& why);
     void TellFailures();

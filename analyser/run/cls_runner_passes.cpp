@@ -2,6 +2,7 @@
 // twice, first every report but "SummaryData", then "SummaryData", which collects what the others
 // leave behind. A report that fails is noted and the pass goes on with the next one.
 #include <exception>
+#include <vector>
 
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -10,14 +11,18 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_categories.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
+#include "analyser/run/ordered_workers.h"
 #include "analyser/run/run_messages.h"
+#include "platform/atomic_file.h"
 #include "platform/report.h"
 
 namespace {
 
 constexpr int kPassGroups[] = {1, 2};
+constexpr std::size_t kNoJob = static_cast<std::size_t>(-1);
 
 // The report's pass step, with an exception that escaped it (a report must not let one out)
 // turned into a failure.
@@ -67,35 +72,91 @@ bool ClsRunner::CreateReportsPass() {
     progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
     std::int32_t started_reports = 0;
     for (const int group : kPassGroups) {
-        for (const auto& report : reports) {
-            if (LvUtils::ReportPassGroup(*report) != group || !report->Selected()) continue;
-            // The run's folder exists and keeps what was created: the run is recorded, marked
-            // incomplete.
-            if (Cancelled()) {
-                create_cancelled_ = true;
-                continue;
-            }
-            progress_.SetStatusText(report->Title());
-            SetStage(IRunProgress::kCreate, ++started_reports);
-            Pump();
-            std::vector<std::string>& unwritten = RunState::UnwrittenFiles();
-            const std::size_t unwritten_before = unwritten.size();
-            ReportOutcome outcome =
-                Guarded(*report, "creating", [&] { return report->CreateReports(); });
-            for (std::size_t i = unwritten_before; outcome.ok && i < unwritten.size(); ++i)
-                outcome =
-                    ReportOutcome::Failed(report->Title() + ": could not write " + unwritten[i]);
-            if (!outcome.ok)
-                NoteFailure(*report, outcome.error);
-            else
-                OpenReportWhenDone(*report);
-        }
+        std::vector<IReport*> group_reports;
+        for (const auto& report : reports)
+            if (LvUtils::ReportPassGroup(*report) == group && report->Selected())
+                group_reports.push_back(report.get());
+        CreateGroup(group_reports, started_reports);
     }
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
     times_.stylesheet_compilations = XsltSandbox::Compilations() - compilations_before;
     times_.stylesheets_used = stylesheets.Size();
     return true;
+}
+
+ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report) {
+    StylesheetProblems::Kept problems;
+    std::vector<std::string>& unwritten = RunState::UnwrittenFiles();  // this thread's
+    const std::size_t unwritten_before = unwritten.size();
+    CreateResult result;
+    result.outcome = Guarded(report, "creating", [&] { return report.CreateReports(); });
+    result.unwritten.assign(unwritten.begin() + static_cast<std::ptrdiff_t>(unwritten_before),
+                            unwritten.end());
+    unwritten.resize(unwritten_before);
+    result.problems = problems.Take();
+    return result;
+}
+
+void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports) {
+    // The reports that allow it are created on worker threads, several at once, started in the
+    // pass's order; the others, in their turn, here. Everything the user sees (the bar, the
+    // messages, the failures, the index page) happens here, in the pass's order, as each report's
+    // turn comes and its creation has ended.
+    std::vector<CreateResult> results(group.size());
+    std::vector<OrderedWorkers::Job> jobs;
+    std::vector<std::size_t> job_of(group.size(), kNoJob);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (!group[i]->CreatesOnAnyThread()) continue;
+        job_of[i] = jobs.size();
+        jobs.emplace_back([this, &results, &group, i] { results[i] = CreateOne(*group[i]); });
+    }
+    // The workers' pages join this thread's batch of writes, flushed once before the run is
+    // recorded.
+    OrderedWorkers workers(std::move(jobs), OrderedWorkers::ThreadsForMachine(),
+                           [batch = platform::DeferredSync::Current()](const auto& share) {
+                               const platform::JoinedDeferredSync joined(batch);
+                               share();
+                           });
+    const auto pump_while_waiting = [this, &workers] {
+        Pump();
+        if (Cancelled()) workers.Stop();
+    };
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        IReport& report = *group[i];
+        // The run's folder exists and keeps what was created: the run is recorded, marked
+        // incomplete.
+        if (Cancelled()) {
+            workers.Stop();
+            create_cancelled_ = true;
+            continue;
+        }
+        progress_.SetStatusText(report.Title());
+        SetStage(IRunProgress::kCreate, ++started_reports);
+        Pump();
+        if (job_of[i] == kNoJob) {
+            results[i] = CreateOne(report);
+        } else if (!workers.Wait(job_of[i], pump_while_waiting, kPumpInterval)) {
+            create_cancelled_ = true;  // stopped before it started
+            continue;
+        }
+        TellCreated(report, std::move(results[i]));
+    }
+}
+
+void ClsRunner::TellCreated(const IReport& report, CreateResult result) {
+    for (const StylesheetProblems::Problem& problem : result.problems)
+        StylesheetProblems::Tell(problem.stylesheet_path, problem.error);
+    std::vector<std::string>& unwritten = RunState::UnwrittenFiles();
+    for (std::string& file : result.unwritten) {
+        if (result.outcome.ok)
+            result.outcome = ReportOutcome::Failed(report.Title() + ": could not write " + file);
+        unwritten.push_back(std::move(file));
+    }
+    if (!result.outcome.ok)
+        NoteFailure(report, result.outcome.error);
+    else
+        OpenReportWhenDone(report);
 }
 
 void ClsRunner::OpenReportWhenDone(const IReport& report) {
