@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
@@ -19,6 +21,11 @@
 #include "platform/report.h"
 
 namespace {
+
+// A document of this size or more is loaded in parts when it can be, a part for every
+// kBytesPerPart (at most one per core): below it, the threads cost more than they save.
+constexpr std::uintmax_t kPartsFrom = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t kBytesPerPart = std::uintmax_t{4} << 20;
 
 std::string FailureText(const ClsReportBase& report, std::string_view step, std::string_view why) {
     return report.Title() + ": " + std::string(step) + ": " + std::string(why);
@@ -92,14 +99,46 @@ void ClsReportFrame::LoadAnalysisFromDisk() {
     analysis_doc_ = ReportDocumentReader::Load(XmlFilePath(), RowsToLoad(), load_error_);
 }
 
-long ClsReportFrame::RowsToLoad() const {
+long ClsReportFrame::RowsPagesShow() const {
     const ClsRunSettings* run = RunSettings();
     if (!PagesListOnlyLimitedRows() || run == nullptr || run->ResultsCount < 1 ||
         RowsCountParameter() != RowsParameter::RowLimit)
         return -1;
+    return std::max<long>(run->ResultsCount, MostChartPoints());
+}
+
+long ClsReportFrame::RowsToLoad() const {
+    const ClsRunSettings* run = RunSettings();
+    if (run == nullptr) return -1;
     for (const ClsReportFormat& format : run->ReportFormats())
         if (format.Selected && !format.IncludesHtml) return -1;  // CSV lists every row
-    return std::max<long>(run->ResultsCount, MostChartPoints());
+    return RowsPagesShow();
+}
+
+bool ClsReportFrame::LoadInParts() {
+    later_parts_.clear();
+    const long pages_rows = RowsPagesShow();
+    if (pages_rows < 0) return false;
+    IReportHost& host = ReportHost::Current();
+    bool lists_every_row = false;
+    for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
+        if (!format.Selected || format.IncludesHtml) continue;
+        if (!host.RendersRowsApart(*this, format)) return false;
+        lists_every_row = true;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (!lists_every_row || error || size < kPartsFrom) return false;
+    const auto parts = static_cast<int>(std::min<std::uintmax_t>(
+        size / kBytesPerPart, std::clamp(std::thread::hardware_concurrency(), 2U, 8U)));
+    std::vector<XMLUtils::XmlDocPtr> docs =
+        ReportDocumentReader::LoadInParts(XmlFilePath(), parts, pages_rows);
+    if (docs.empty()) return false;
+    load_error_.clear();
+    analysis_doc_ = std::move(docs.front());
+    later_parts_.assign(std::make_move_iterator(docs.begin() + 1),
+                        std::make_move_iterator(docs.end()));
+    return true;
 }
 
 ReportOutcome ClsReportFrame::CreateReports() {
@@ -108,7 +147,7 @@ ReportOutcome ClsReportFrame::CreateReports() {
             FailureText(*this, "creating", "the report was not prepared for a run"));
     ReportOutcome outcome;
     try {
-        LoadAnalysisFromDisk();
+        if (!LoadInParts()) LoadAnalysisFromDisk();
         if (!analysis_doc_) {
             // Kept for the user to look at: rendering it as "no data" would hide the failure.
             outcome =
@@ -123,8 +162,23 @@ ReportOutcome ClsReportFrame::CreateReports() {
     } catch (...) {
         outcome = ReportOutcome::Failed(FailureText(*this, "creating", "unknown error"));
     }
-    analysis_doc_.reset();
+    FreeDocuments();
     return outcome;
+}
+
+void ClsReportFrame::FreeDocuments() noexcept {
+    // A large document's parts go at once, each on a thread of its own: freeing one takes a
+    // good part of the time parsing it took. A thread that cannot be started leaves its part to
+    // the clear below.
+    try {
+        std::vector<std::jthread> freeing;
+        for (XMLUtils::XmlDocPtr& part : later_parts_)
+            freeing.emplace_back([doc = std::move(part)]() mutable { doc.reset(); });
+        analysis_doc_.reset();
+    } catch (...) {
+        analysis_doc_.reset();
+    }
+    later_parts_.clear();
 }
 
 void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
@@ -139,6 +193,12 @@ void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
 
 void ClsReportFrame::TransformData(const ClsReportFormat& format) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
+    if (!later_parts_.empty() && !format.IncludesHtml) {
+        std::vector<xmlDoc*> parts{analysis_doc_.get()};
+        for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
+        (void)ReportHost::Current().TransformReportInParts(parts, format, output, *this);
+        return;
+    }
     (void)ReportHost::Current().TransformReport(analysis_doc_.get(), format, output, *this);
 }
 

@@ -7,7 +7,9 @@
 // a report that marks it) and Totals before Results, and writes the file atomically.
 //
 // Create (CreateReports), steps R1-R4: the file is loaded (LoadAnalysisFromDisk, only the rows
-// the pages show when the report says its pages list no more and no CSV is made); for every
+// the pages show when the report says its pages list no more and no CSV is made; a large one in
+// parts at once when the pages need only the first part and the format that lists every row has a
+// stylesheet that renders the rows apart, see LoadInParts); for every
 // selected format in the run's order, a report with rows draws its chart (formats that carry
 // charts) and is rendered through its stylesheet, a report without rows gets the no-data page
 // (HTML only). A class can skip a format it has no output for (RendersFormat).
@@ -204,6 +206,13 @@ private:
     [[nodiscard]] bool ChartIncluded(const ClsReportFormat& format) const;
     // The rows of Results the create pass loads: -1 for all.
     [[nodiscard]] long RowsToLoad() const;
+    // The rows the pages and the chart show, when the pages list only those.
+    [[nodiscard]] long RowsPagesShow() const;
+    // Loads a large document in parts (ReportDocumentReader::LoadInParts), the first part as
+    // AnalysisDoc(), when the pages list only the rows of the first part and every selected format
+    // that lists every row renders the rows apart; false, loading nothing, otherwise.
+    [[nodiscard]] bool LoadInParts();
+    void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
     void RenderFormat(const ClsReportFormat& format);
@@ -211,6 +220,7 @@ private:
     std::string description_;
     bool has_chart_ = false;
     XMLUtils::XmlDocPtr analysis_doc_;
+    std::vector<XMLUtils::XmlDocPtr> later_parts_;  // the parts after the first, when in parts
     std::string load_error_;
     std::string chart_file_path_;
 };

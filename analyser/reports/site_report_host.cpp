@@ -55,6 +55,16 @@ public:
         return LvUtils::TransformReport(document, format, output_path, report);
     }
 
+    bool RendersRowsApart(const IReport& report, const ClsReportFormat& format) override {
+        return XslLib::HasStylesheet(report.Id(), format) &&
+               XslLib::RendersRowsApart(XslLib::TemplateFileName(report, format));
+    }
+
+    bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
+                                const std::string& output_path, const IReport& report) override {
+        return LvUtils::TransformReportInParts(parts, format, output_path, report);
+    }
+
     bool TransformNoData(const IReport& report, const ClsReportFormat& format,
                          xmlDoc* document) override {
         return XMLUtils::TransformNoData(report, format, document);

@@ -66,6 +66,7 @@ public:
         Clock::duration analysis{};  // the hand-over to the engine and the reading of the lines
         Clock::duration save{};
         Clock::duration create{};
+        Clock::duration create_cpu{};      // processor time of all the create pass's threads
         Clock::duration flush{};           // the files of both passes flushed to disk at the end
         long stylesheet_compilations = 0;  // during the create pass
         int stylesheets_used = 0;          // different stylesheets the create pass used

@@ -1,7 +1,14 @@
 // ClsRunner: the save pass (stage 5) and the create pass (stage 6). Each walks the run's reports
 // twice, first every report but "SummaryData", then "SummaryData", which collects what the others
 // leave behind. A report that fails is noted and the pass goes on with the next one.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
 #include <vector>
 
 #include "analyser/common/ui_hooks.h"
@@ -38,6 +45,14 @@ ReportOutcome Guarded(const IReport& report, std::string_view what, Step&& step)
     }
 }
 
+// The processor time the program's threads used so far.
+ClsRunner::Clock::duration ProcessCpuTime() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return {};
+    return std::chrono::duration_cast<ClsRunner::Clock::duration>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
 }  // namespace
 
 bool ClsRunner::SaveAnalysesPass() {
@@ -65,6 +80,7 @@ bool ClsRunner::SaveAnalysesPass() {
 bool ClsRunner::CreateReportsPass() {
     if (Cancelled()) return false;
     const auto started = Clock::now();
+    const auto cpu_started = ProcessCpuTime();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
     const XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
@@ -80,6 +96,7 @@ bool ClsRunner::CreateReportsPass() {
     }
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
+    times_.create_cpu = ProcessCpuTime() - cpu_started;
     times_.stylesheet_compilations = XsltSandbox::Compilations() - compilations_before;
     times_.stylesheets_used = stylesheets.Size();
     return true;
@@ -105,15 +122,28 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& st
     // turn comes and its creation has ended.
     std::vector<CreateResult> results(group.size());
     std::vector<OrderedWorkers::Job> jobs;
+    std::vector<std::uintmax_t> sizes;  // of the jobs' analysis documents
     std::vector<std::size_t> job_of(group.size(), kNoJob);
+    const std::string xml_folder = RunSettings->Path_XmlSubFolderWithSlash();
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (!group[i]->CreatesOnAnyThread()) continue;
         job_of[i] = jobs.size();
-        jobs.emplace_back([this, &results, &group, i] { results[i] = CreateOne(*group[i]); });
+        jobs.emplace_back([&results, &group, i] { results[i] = CreateOne(*group[i]); });
+        std::error_code error;
+        const std::uintmax_t size =
+            std::filesystem::file_size(xml_folder + group[i]->Id() + ".xml", error);
+        sizes.push_back(error ? 0 : size);
     }
+    // The largest documents take longest: they start first, so that no thread is left with a
+    // long one at the end.
+    std::vector<std::size_t> start_order(jobs.size());
+    std::iota(start_order.begin(), start_order.end(), std::size_t{0});
+    std::stable_sort(start_order.begin(), start_order.end(),
+                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     // The workers' pages join this thread's batch of writes, flushed once before the run is
     // recorded.
-    OrderedWorkers workers(std::move(jobs), OrderedWorkers::ThreadsForMachine(),
+    OrderedWorkers workers(std::move(jobs), std::move(start_order),
+                           OrderedWorkers::ThreadsForMachine(),
                            [batch = platform::DeferredSync::Current()](const auto& share) {
                                const platform::JoinedDeferredSync joined(batch);
                                share();

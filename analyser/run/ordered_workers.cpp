@@ -1,10 +1,19 @@
 #include "analyser/run/ordered_workers.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
-OrderedWorkers::OrderedWorkers(std::vector<Job> jobs, int threads, Around around)
-    : jobs_(std::move(jobs)), around_(std::move(around)), states_(jobs_.size(), State::Waiting) {
+OrderedWorkers::OrderedWorkers(std::vector<Job> jobs, std::vector<std::size_t> start_order,
+                               int threads, Around around)
+    : jobs_(std::move(jobs)),
+      start_order_(std::move(start_order)),
+      around_(std::move(around)),
+      states_(jobs_.size(), State::Waiting) {
+    if (start_order_.size() != jobs_.size()) {
+        start_order_.resize(jobs_.size());
+        std::iota(start_order_.begin(), start_order_.end(), std::size_t{0});
+    }
     const auto count =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), jobs_.size());
     threads_.reserve(count);
@@ -26,7 +35,7 @@ void OrderedWorkers::Work() {
 void OrderedWorkers::TakeJobs() {
     std::unique_lock<std::mutex> lock(lock_);
     while (!stopped_ && next_ < jobs_.size()) {
-        const std::size_t index = next_++;
+        const std::size_t index = start_order_[next_++];
         states_[index] = State::Running;
         lock.unlock();
         jobs_[index]();

@@ -1,6 +1,7 @@
-// OrderedWorkers: a few threads of its own that run a list of jobs, each started in the list's
-// order, while the thread that made it waits for them one by one in that order and keeps its own
-// work going (the create pass pumps the progress window's events) in between.
+// OrderedWorkers: a few threads of its own that run a list of jobs, started in an order of the
+// caller's (the longest first keeps the threads busy to the end), while the thread that made it
+// waits for them one by one in the list's order and keeps its own work going (the create pass
+// pumps the progress window's events) in between.
 //
 // Stop keeps every job not started yet from starting; a job that runs is never interrupted. The
 // destructor stops and waits for the jobs that run. A job must not let an exception out (it would
@@ -23,8 +24,10 @@ public:
     using Around = std::function<void(const std::function<void()>& share)>;
 
     // Starts up to `threads` threads (at least one, at most one per job); each takes the next job
-    // not yet started until none is left, inside `around` when given.
-    OrderedWorkers(std::vector<Job> jobs, int threads, Around around = {});
+    // not yet started until none is left, inside `around` when given. start_order lists every
+    // job's index once, in the order they start; empty for the list's order.
+    OrderedWorkers(std::vector<Job> jobs, std::vector<std::size_t> start_order, int threads,
+                   Around around = {});
     ~OrderedWorkers();
     OrderedWorkers(const OrderedWorkers&) = delete;
     OrderedWorkers& operator=(const OrderedWorkers&) = delete;
@@ -46,6 +49,7 @@ private:
     void TakeJobs();
 
     std::vector<Job> jobs_;
+    std::vector<std::size_t> start_order_;
     Around around_;
     std::mutex lock_;
     std::condition_variable changed_;
