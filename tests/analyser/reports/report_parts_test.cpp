@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"
 
 #ifdef LV_GENERATED_XSL_DIR
@@ -29,18 +29,7 @@ using site_test::FakeReport;
 using site_test::ProgramState;
 
 std::string ReportsDir() {
-    const char* env = std::getenv("LV_TEST_DATA_DIR");
-    return std::string(env != nullptr && *env != '\0' ? env : LV_REPORTS_TEST_DATA) + "/reports/";
-}
-
-std::string Dump(xmlDoc* doc, xmlNode* node) {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    std::string text;
-    if (xmlNodeDump(buffer, doc, node, 0, 0) >= 0)
-        text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                    static_cast<std::size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
-    return text;
+    return reports_test::TestData("reports") + "/";
 }
 
 // The fixture document laid out as the report writer writes it (each row of Results on a line of
@@ -55,7 +44,7 @@ std::string WriterShaped(const std::string& fixture_path, int copies) {
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (!xmlStrEqual(child->name, BAD_CAST "Results")) {
-            text += Dump(doc.get(), child) + "\n";
+            text += XMLUtils::SerializeNode(doc.get(), child) + "\n";
             continue;
         }
         text += "<Results>\n";
@@ -64,7 +53,7 @@ std::string WriterShaped(const std::string& fixture_path, int copies) {
             for (xmlNode* row = child->children; row != nullptr; row = row->next) {
                 if (row->type != XML_ELEMENT_NODE) continue;
                 xmlSetProp(row, BAD_CAST "Index", BAD_CAST std::to_string(++index).c_str());
-                text += Dump(doc.get(), row) + "\n";
+                text += XMLUtils::SerializeNode(doc.get(), row) + "\n";
             }
         text += "</Results>\n";
     }
