@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
@@ -26,6 +29,8 @@ namespace {
 // kBytesPerPart (at most one per core): below it, the threads cost more than they save.
 constexpr std::uintmax_t kPartsFrom = std::uintmax_t{16} << 20;
 constexpr std::uintmax_t kBytesPerPart = std::uintmax_t{4} << 20;
+// A document of this size or more is rendered in all its formats at once, each on a thread.
+constexpr std::uintmax_t kFormatsApartFrom = std::uintmax_t{2} << 20;
 
 std::string FailureText(const ClsReportBase& report, std::string_view step, std::string_view why) {
     return report.Title() + ": " + std::string(step) + ": " + std::string(why);
@@ -154,8 +159,7 @@ ReportOutcome ClsReportFrame::CreateReports() {
                 ReportOutcome::Failed(FailureText(*this, "loading " + XmlFilePath(), load_error_));
             platform::report_debug(outcome.error);
         } else {
-            for (const ClsReportFormat& format : RunSettings()->ReportFormats())
-                if (format.Selected) RenderFormat(format);
+            RenderFormats();
         }
     } catch (const std::exception& error) {
         outcome = ReportOutcome::Failed(FailureText(*this, "creating", error.what()));
@@ -179,32 +183,88 @@ void ClsReportFrame::FreeDocuments() noexcept {
         analysis_doc_.reset();
     }
     later_parts_.clear();
+    results_count_.reset();
 }
 
-void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
-    if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
-        (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+void ClsReportFrame::RenderFormats() {
+    // Charts first, in the run's order (drawn once, copied into the other format), then the
+    // transforms: a page reads only its own folder's picture.
+    std::vector<const ClsReportFormat*> transforms;
+    for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
+        if (!format.Selected) continue;
+        if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
+            (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+            continue;
+        }
+        if (!RendersFormat(format)) continue;
+        if (format.IncludesChart) CreateChart(format);
+        transforms.push_back(&format);
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (transforms.size() < 2 || error || size < kFormatsApartFrom) {
+        for (const ClsReportFormat* format : transforms) TransformData(*format);
         return;
     }
-    if (!RendersFormat(format)) return;
-    if (format.IncludesChart) CreateChart(format);
-    TransformData(format);
+    TransformAtOnce(transforms);
+}
+
+void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& formats) {
+    // The document serves the first format and a copy each other one, made before any transform
+    // starts: a transform numbers the elements of its document as it starts, and the stylesheet
+    // parameters are read from the document now, not while the transforms run.
+    xmlNode* count = XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(analysis_doc_.get()),
+                                                "/ReportInfo/Totals/ResultsCount");
+    results_count_ = count != nullptr ? NodeText(count) : std::string("999999");
+    std::vector<XMLUtils::XmlDocPtr> copies(formats.size() - 1);
+    {
+        std::vector<std::jthread> copying;
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            copying.emplace_back([&, i] { copies[i].reset(xmlCopyDoc(analysis_doc_.get(), 1)); });
+    }
+    for (const XMLUtils::XmlDocPtr& copy : copies)
+        if (!copy) throw std::bad_alloc();
+    std::vector<DeferredEffects> effects(formats.size());
+    std::vector<std::exception_ptr> failures(formats.size());
+    {
+        std::vector<std::jthread> rendering;
+        for (std::size_t i = 0; i < formats.size(); ++i)
+            rendering.emplace_back([&, i] {
+                try {
+                    xmlDoc* doc = i == 0 ? analysis_doc_.get() : copies[i - 1].get();
+                    effects[i].Collect([&] { TransformWith(doc, *formats[i]); });
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+    }
+    for (DeferredEffects& told : effects) told.Replay();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 void ClsReportFrame::TransformData(const ClsReportFormat& format) {
+    TransformWith(analysis_doc_.get(), format);
+}
+
+void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& format) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
     if (!later_parts_.empty() && !format.IncludesHtml) {
-        std::vector<xmlDoc*> parts{analysis_doc_.get()};
+        std::vector<xmlDoc*> parts{document};
         for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
         (void)ReportHost::Current().TransformReportInParts(parts, format, output, *this);
         return;
     }
-    (void)ReportHost::Current().TransformReport(analysis_doc_.get(), format, output, *this);
+    (void)ReportHost::Current().TransformReport(document, format, output, *this);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
     const ClsRunSettings* run = RunSettings();
     const auto all_rows = [&] {
+        if (results_count_) {
+            processor.AddParameter("RowsCount", *results_count_);
+            return;
+        }
         xmlNode* count = XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(analysis_doc_.get()),
                                                     "/ReportInfo/Totals/ResultsCount");
         processor.AddParameter("RowsCount",

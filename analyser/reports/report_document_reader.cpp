@@ -150,11 +150,17 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
     const std::string_view row_name = text.substr(rows_begin + 1, name_end - rows_begin - 1);
     const std::string row_start = "\n<" + std::string(row_name) + " ";
 
-    // Where each part's rows begin, the next part's end.
+    // Where each part's rows begin, the next part's end: the first part ends after its
+    // first_part_rows lines (it serves the pages, which show no more), the others share the rest.
     std::vector<std::size_t> cuts{rows_begin};
-    for (int k = 1; k < parts; ++k) {
-        const std::size_t target = rows_begin + (close - rows_begin) * static_cast<std::size_t>(k) /
-                                                    static_cast<std::size_t>(parts);
+    std::size_t first_end = rows_begin;
+    for (long row = 0; row < first_part_rows && first_end != std::string_view::npos; ++row)
+        first_end = text.find(row_start, first_end + 1);
+    const std::size_t rest = first_end == std::string_view::npos ? close : first_end + 1;
+    if (parts > 1 && rest < close) cuts.push_back(rest);
+    for (int k = 1; k + 1 < parts && rest < close; ++k) {
+        const std::size_t target = rest + (close - rest) * static_cast<std::size_t>(k) /
+                                              static_cast<std::size_t>(parts - 1);
         const std::size_t line = text.find(row_start, std::max(target, cuts.back()));
         if (line == std::string_view::npos || line + 1 >= close) break;
         cuts.push_back(line + 1);

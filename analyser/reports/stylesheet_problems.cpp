@@ -19,7 +19,7 @@ thread_local Kept* t_kept = nullptr;
 
 }  // namespace
 
-Kept::Kept() : previous_(std::exchange(t_kept, this)) {}
+Kept::Kept(std::vector<Problem>& into) : into_(into), previous_(std::exchange(t_kept, this)) {}
 
 Kept::~Kept() {
     t_kept = previous_;
@@ -27,7 +27,7 @@ Kept::~Kept() {
 
 void Tell(const std::string& stylesheet_path, std::string_view error) {
     if (t_kept != nullptr) {
-        t_kept->problems_.push_back({stylesheet_path, std::string(error)});
+        t_kept->into_.push_back({stylesheet_path, std::string(error)});
         return;
     }
     if (!Told().insert(stylesheet_path).second) return;

@@ -20,22 +20,20 @@ struct Problem {
     std::string error;
 };
 
-// While one lives on a thread, Tell on that thread keeps the problem here instead of showing it:
-// a report created on a worker thread hands its problems to the user-interface thread, which
-// tells them (Tell) in the order of the reports.
+// While one lives on a thread, Tell on that thread adds the problem to `into` instead of showing
+// it: work done on a worker thread hands its problems to the thread it works for, which tells
+// them (DeferredEffects).
 class Kept {
 public:
-    Kept();
+    explicit Kept(std::vector<Problem>& into);
     ~Kept();
     Kept(const Kept&) = delete;
     Kept& operator=(const Kept&) = delete;
 
-    [[nodiscard]] std::vector<Problem> Take() { return std::move(problems_); }
-
 private:
     friend void Tell(const std::string& stylesheet_path, std::string_view error);
+    std::vector<Problem>& into_;
     Kept* previous_ = nullptr;
-    std::vector<Problem> problems_;
 };
 
 }  // namespace StylesheetProblems

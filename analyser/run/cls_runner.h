@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/i_report.h"
-#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/run/run_windows.h"
 
 class ClsLocalFso;
@@ -149,8 +149,7 @@ private:
     // What creating one report gave, kept for the user-interface thread to tell.
     struct CreateResult {
         ReportOutcome outcome;
-        std::vector<std::string> unwritten;
-        std::vector<StylesheetProblems::Problem> problems;
+        DeferredEffects effects;
     };
     [[nodiscard]] static CreateResult CreateOne(IReport& report);
     void CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports);

@@ -18,7 +18,6 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_categories.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/ordered_workers.h"
@@ -103,15 +102,9 @@ bool ClsRunner::CreateReportsPass() {
 }
 
 ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report) {
-    StylesheetProblems::Kept problems;
-    std::vector<std::string>& unwritten = RunState::UnwrittenFiles();  // this thread's
-    const std::size_t unwritten_before = unwritten.size();
     CreateResult result;
-    result.outcome = Guarded(report, "creating", [&] { return report.CreateReports(); });
-    result.unwritten.assign(unwritten.begin() + static_cast<std::ptrdiff_t>(unwritten_before),
-                            unwritten.end());
-    unwritten.resize(unwritten_before);
-    result.problems = problems.Take();
+    result.outcome = result.effects.Collect(
+        [&] { return Guarded(report, "creating", [&] { return report.CreateReports(); }); });
     return result;
 }
 
@@ -175,14 +168,11 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& st
 }
 
 void ClsRunner::TellCreated(const IReport& report, CreateResult result) {
-    for (const StylesheetProblems::Problem& problem : result.problems)
-        StylesheetProblems::Tell(problem.stylesheet_path, problem.error);
-    std::vector<std::string>& unwritten = RunState::UnwrittenFiles();
-    for (std::string& file : result.unwritten) {
-        if (result.outcome.ok)
-            result.outcome = ReportOutcome::Failed(report.Title() + ": could not write " + file);
-        unwritten.push_back(std::move(file));
-    }
+    const std::vector<std::string>& unwritten = result.effects.UnwrittenFiles();
+    if (result.outcome.ok && !unwritten.empty())
+        result.outcome =
+            ReportOutcome::Failed(report.Title() + ": could not write " + unwritten.front());
+    result.effects.Replay();
     if (!result.outcome.ok)
         NoteFailure(report, result.outcome.error);
     else

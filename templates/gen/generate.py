@@ -357,7 +357,8 @@ def csv_stylesheet(report, skeleton, library):
     }
     text = fill(skeleton.replace("@@NAMED_TEMPLATES@@", ""), dict(tokens))
     tokens["NAMED_TEMPLATES"] = named_templates_for(text, library)
-    return mark_rows_apart(fill(skeleton, tokens))
+    # Neighbouring literal texts become one: each instruction costs, once per record.
+    return mark_rows_apart(fill(skeleton, tokens).replace("</xsl:text><xsl:text>", ""))
 
 
 # Every CSV stylesheet writes its header (when IncludeHeader is 1) and then, for each row of

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/report_document_reader.h"
-#include "analyser/reports/stylesheet_problems.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
@@ -160,9 +160,8 @@ TEST_F(ReportParts, ADocumentThatCannotBeCutWhereItsRowsBeginIsRefused) {
     gap.replace(gap.find("<Result Index=\"7\""), 17, "<Result Index=\"8\"");
     std::string broken = shaped;
     broken.erase(broken.find("</Result>\n<Result Index=\"30\""), 9);
-    for (const Case& c :
-         {Case{"a gap in the numbering", gap, 1}, Case{"a row left open", broken, 1},
-          Case{"a first part shorter than the pages show", shaped, 1000}, Case{"no file", "", 1}}) {
+    for (const Case& c : {Case{"a gap in the numbering", gap, 1},
+                          Case{"a row left open", broken, 1}, Case{"no file", "", 1}}) {
         if (!c.text.empty()) {
             ASSERT_TRUE(platform::write_file_atomic(path, c.text));
         }
@@ -172,6 +171,32 @@ TEST_F(ReportParts, ADocumentThatCannotBeCutWhereItsRowsBeginIsRefused) {
     }
     ASSERT_TRUE(platform::write_file_atomic(path, shaped));
     EXPECT_EQ(ReportDocumentReader::LoadInParts(path, 3, 1).size(), 3U);
+}
+
+TEST_F(ReportParts, TheFirstPartHoldsTheRowsThePagesShowAndTheOthersTheRest) {
+    const std::string path = state_.dir().str("TopUrls.xml");
+    ASSERT_TRUE(platform::write_file_atomic(path, WriterShaped(ReportsDir() + "TopUrls.xml", 4)));
+    const auto rows = [](xmlDoc* doc) {
+        xmlNode* results =
+            XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(doc), "/ReportInfo/Results");
+        long count = 0;
+        for (xmlNode* row = results != nullptr ? results->children : nullptr; row != nullptr;
+             row = row->next)
+            count += row->type == XML_ELEMENT_NODE ? 1 : 0;
+        return count;
+    };
+    const auto parts = ReportDocumentReader::LoadInParts(path, 4, 5);
+    ASSERT_EQ(parts.size(), 4U);
+    long total = 0;
+    for (const auto& part : parts) total += rows(part.get());
+    EXPECT_EQ(rows(parts.front().get()), 5);
+    const auto whole = ReportDocumentReader::LoadInParts(path, 1, 1);
+    ASSERT_EQ(whole.size(), 1U);
+    EXPECT_EQ(total, rows(whole.front().get()));
+    // More rows asked for the pages than there are: one part holds them all.
+    const auto all = ReportDocumentReader::LoadInParts(path, 4, 100000);
+    ASSERT_EQ(all.size(), 1U);
+    EXPECT_EQ(rows(all.front().get()), total);
 }
 
 TEST_F(ReportParts, ARowWhoseTextLooksLikeTheNextRowIsNeverCutApart) {
@@ -203,12 +228,14 @@ TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
                                             "select=\"document('/etc/passwd')\"/>"
                                             "</xsl:template></xsl:stylesheet>"));
     const std::string out = state_.dir().str("TopUrls.csv");
-    StylesheetProblems::Kept kept;
-    EXPECT_FALSE(LvUtils::TransformReportInParts(Pointers(docs),
-                                                 ClsReportFormat::Standard(ClsReportFormat::kCsv),
-                                                 out, FakeReport("TopUrls", "")));
+    DeferredEffects effects;
+    EXPECT_FALSE(effects.Collect([&] {
+        return LvUtils::TransformReportInParts(Pointers(docs),
+                                               ClsReportFormat::Standard(ClsReportFormat::kCsv),
+                                               out, FakeReport("TopUrls", ""));
+    }));
     EXPECT_FALSE(fs::exists(out));
-    const auto problems = kept.Take();
+    const auto& problems = effects.Problems();
     ASSERT_EQ(problems.size(), 1U);
     EXPECT_EQ(problems.front().stylesheet_path, xsl_ + "TopUrls-csv.xsl");
 }
