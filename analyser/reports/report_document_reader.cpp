@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -174,11 +175,17 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
         std::vector<std::jthread> threads;
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
             threads.emplace_back([&, k] {
-                std::string part;
-                part.reserve(head.size() + cuts[k + 1] - cuts[k] + tail.size());
-                part.append(head).append(text.substr(cuts[k], cuts[k + 1] - cuts[k])).append(tail);
-                docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
-                                            nullptr, kLoadOptions));
+                try {
+                    std::string part;
+                    part.reserve(head.size() + cuts[k + 1] - cuts[k] + tail.size());
+                    part.append(head)
+                        .append(text.substr(cuts[k], cuts[k + 1] - cuts[k]))
+                        .append(tail);
+                    docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
+                                                nullptr, kLoadOptions));
+                } catch (const std::exception&) {
+                    // Out of memory: no part, so the document is loaded whole.
+                }
             });
     }
     long next_index = 1;

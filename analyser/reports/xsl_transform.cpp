@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -168,11 +169,15 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < parts.size(); ++i)
             threads.emplace_back([&, i] {
-                XslParameters own = parameters;
-                if (i > 0) own.AddParameter("IncludeHeader", "0");
-                rendered[i] =
-                    parts[i] != nullptr &&
-                    XslLib::TransformToString(parts[i], sheet, own, outputs[i], &errors[i]);
+                try {
+                    XslParameters own = parameters;
+                    if (i > 0) own.AddParameter("IncludeHeader", "0");
+                    rendered[i] =
+                        parts[i] != nullptr &&
+                        XslLib::TransformToString(parts[i], sheet, own, outputs[i], &errors[i]);
+                } catch (const std::exception&) {
+                    rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
+                }
             });
     }
     std::size_t size = 0;

@@ -109,8 +109,8 @@ ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report) {
 }
 
 void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports) {
-    // The reports that allow it are created on worker threads, several at once, started in the
-    // pass's order; the others, in their turn, here. Everything the user sees (the bar, the
+    // The reports that allow it are created on worker threads, several at once, the largest
+    // first; the others, in their turn, here. Everything the user sees (the bar, the
     // messages, the failures, the index page) happens here, in the pass's order, as each report's
     // turn comes and its creation has ended.
     std::vector<CreateResult> results(group.size());
