@@ -22,12 +22,19 @@ namespace {
 
 std::atomic<void (*)(const std::filesystem::path&)> g_before_rename{nullptr};
 
-// What this thread wrote since its open batch last synced; nullptr without a batch.
-struct Deferred {
+}  // namespace
+
+// What the threads of a batch wrote since it last synced; other threads may join it.
+struct DeferredSync::Batch {
+    std::mutex lock;
     std::vector<std::filesystem::path> files;
     std::set<std::filesystem::path> folders;
 };
-thread_local std::unique_ptr<Deferred> t_deferred;
+
+namespace {
+
+// The batch this thread's writes go to; nullptr without one.
+thread_local std::shared_ptr<DeferredSync::Batch> t_deferred;
 
 bool fail(std::string* error, std::string what, const std::filesystem::path& path, int err) {
     if (error != nullptr) *error = what + " '" + path.string() + "': " + std::strerror(err);
@@ -126,6 +133,7 @@ bool AtomicWriter::commit(std::string* error) {
     const std::filesystem::path folder =
         path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
     if (deferred) {
+        const std::lock_guard<std::mutex> lock(t_deferred->lock);
         t_deferred->files.push_back(path_);
         t_deferred->folders.insert(folder);
         return true;
@@ -156,7 +164,7 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 
 DeferredSync::DeferredSync() {
     if (t_deferred) return;
-    t_deferred = std::make_unique<Deferred>();
+    t_deferred = std::make_shared<Batch>();
     owner_ = true;
 }
 
@@ -168,13 +176,27 @@ DeferredSync::~DeferredSync() {
 
 bool DeferredSync::Sync(std::string* error) {
     if (!t_deferred) return true;
-    Deferred written;
-    std::swap(written, *t_deferred);
+    std::vector<std::filesystem::path> files;
+    std::set<std::filesystem::path> folders;
+    {
+        const std::lock_guard<std::mutex> lock(t_deferred->lock);
+        std::swap(files, t_deferred->files);
+        std::swap(folders, t_deferred->folders);
+    }
     // The files first, then their folders, which makes the renames durable.
-    const bool files = FlushTogether(written.files, false, error);
-    const std::vector<std::filesystem::path> folders(written.folders.begin(),
-                                                     written.folders.end());
-    return FlushTogether(folders, true, error) && files;
+    const bool files_synced = FlushTogether(files, false, error);
+    return FlushTogether({folders.begin(), folders.end()}, true, error) && files_synced;
+}
+
+std::shared_ptr<DeferredSync::Batch> DeferredSync::Current() {
+    return t_deferred;
+}
+
+JoinedDeferredSync::JoinedDeferredSync(std::shared_ptr<DeferredSync::Batch> batch)
+    : previous_(std::exchange(t_deferred, std::move(batch))) {}
+
+JoinedDeferredSync::~JoinedDeferredSync() {
+    t_deferred = std::move(previous_);
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,8 +61,28 @@ public:
     // given, naming the file or folder) when one could not be flushed.
     [[nodiscard]] bool Sync(std::string* error = nullptr);
 
+    // The batch open on the calling thread, for threads that write on its behalf
+    // (JoinedDeferredSync); empty while none is open.
+    struct Batch;
+    [[nodiscard]] static std::shared_ptr<Batch> Current();
+
 private:
     bool owner_ = false;
+};
+
+// While one lives on a thread, the atomic writes of that thread join another thread's batch (a
+// worker writing pages of a report set joins the batch of the thread that runs the passes), which
+// syncs them with its own. An empty batch joins nothing: the writes are flushed one by one. The
+// batch's owner must not sync or close it while a joined thread still writes.
+class JoinedDeferredSync {
+public:
+    explicit JoinedDeferredSync(std::shared_ptr<DeferredSync::Batch> batch);
+    ~JoinedDeferredSync();
+    JoinedDeferredSync(const JoinedDeferredSync&) = delete;
+    JoinedDeferredSync& operator=(const JoinedDeferredSync&) = delete;
+
+private:
+    std::shared_ptr<DeferredSync::Batch> previous_;
 };
 
 // Reads a whole file. nullopt when it does not exist or cannot be read.

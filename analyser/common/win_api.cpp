@@ -47,7 +47,7 @@ std::uint64_t ProcField(std::string_view text, std::string_view name) {
 }  // namespace
 
 int SilencedAnswer(int buttons) {
-    switch (buttons) {
+    switch (buttons & ~vbDefaultButton2) {
         case vbOKOnly:
         case vbOKCancel:
             return vbOK;

@@ -12,7 +12,11 @@ namespace WinApi {
 // Message-box codes shared by MsgBoxMaybe and its callers.
 inline constexpr int vbOKOnly = 0;
 inline constexpr int vbOKCancel = 1;
+inline constexpr int vbYesNoCancel = 3;
 inline constexpr int vbYesNo = 4;
+// Added to a buttons code: the second button (No, or Cancel after OK) is the default, for
+// questions whose safe answer is not the first.
+inline constexpr int vbDefaultButton2 = 256;
 inline constexpr int vbCritical = 16;
 inline constexpr int vbQuestion = 32;
 inline constexpr int vbExclamation = 48;

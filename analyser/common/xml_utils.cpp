@@ -145,6 +145,17 @@ std::string SerializeXml(xmlDoc* doc, Declaration declaration) {
     return out;
 }
 
+std::string SerializeNode(xmlDoc* doc, xmlNode* node) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) return {};
+    std::string text;
+    if (xmlNodeDump(buffer, doc, node, 0, 0) >= 0)
+        text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                    static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
 xmlNode* SelectSingleNode(xmlNode* node, std::string_view xpath) {
     if (node == nullptr || node->doc == nullptr) return nullptr;
     xmlXPathContextPtr ctx = xmlXPathNewContext(node->doc);

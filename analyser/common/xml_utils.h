@@ -36,6 +36,9 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 enum class Declaration { Written, Omitted };
 // The document as UTF-8 bytes, indented.
 [[nodiscard]] std::string SerializeXml(xmlDoc* doc, Declaration declaration = Declaration::Written);
+// One node of the document and what it holds as XML text, on one line as it stands (no indent
+// added); "" when it cannot be written.
+[[nodiscard]] std::string SerializeNode(xmlDoc* doc, xmlNode* node);
 // Installs the program-wide external-entity loader that refuses everything. Idempotent; ParseXml
 // calls it.
 void LockDownXmlLibrary();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "analyser/common/xml_utils.h"
 #include "platform/atomic_file.h"
@@ -63,7 +64,10 @@ bool Fail(std::string* error, std::string text) {
     return false;
 }
 
-// The compiled stylesheets of the open cache by path; nullptr while no cache is open.
+// The compiled stylesheets of the open cache by path; nullptr while no cache is open. The lock
+// guards the cache's map and the compilations, and is held while a stylesheet compiles (libxslt's
+// generic error handler, which compiling reports to, is one for the whole program).
+std::mutex g_lock;
 std::unique_ptr<std::map<std::string, xsltStylesheetPtr>> g_cache;
 long g_compilations = 0;
 
@@ -93,6 +97,10 @@ xsltStylesheetPtr Compile(const std::string& stylesheet_path, std::string* error
 }  // namespace
 
 StylesheetCache::StylesheetCache() {
+    // The libraries set up here, on the opening thread, before transforms run on other threads.
+    XMLUtils::LockDownXmlLibrary();
+    xsltInit();
+    const std::lock_guard<std::mutex> lock(g_lock);
     if (g_cache != nullptr) return;
     g_cache = std::make_unique<std::map<std::string, xsltStylesheetPtr>>();
     owner_ = true;
@@ -100,15 +108,21 @@ StylesheetCache::StylesheetCache() {
 
 StylesheetCache::~StylesheetCache() {
     if (!owner_) return;
-    const auto cache = std::move(g_cache);
+    std::unique_ptr<std::map<std::string, xsltStylesheetPtr>> cache;
+    {
+        const std::lock_guard<std::mutex> lock(g_lock);
+        cache = std::move(g_cache);
+    }
     for (auto& [path, style] : *cache) xsltFreeStylesheet(style);
 }
 
 int StylesheetCache::Size() const {
+    const std::lock_guard<std::mutex> lock(g_lock);
     return g_cache != nullptr ? static_cast<int>(g_cache->size()) : 0;
 }
 
 long Compilations() {
+    const std::lock_guard<std::mutex> lock(g_lock);
     return g_compilations;
 }
 
@@ -118,19 +132,23 @@ bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
     if (error != nullptr) error->clear();
     if (document == nullptr) return Fail(error, "no document to transform");
     TransformParts parts;
-    if (g_cache != nullptr) {
-        const auto cached = g_cache->find(stylesheet_path);
-        if (cached != g_cache->end()) parts.style = cached->second;
+    {
+        const std::lock_guard<std::mutex> lock(g_lock);
+        if (g_cache != nullptr) {
+            const auto cached = g_cache->find(stylesheet_path);
+            if (cached != g_cache->end()) parts.style = cached->second;
+        }
+        if (parts.style == nullptr) {
+            parts.style = Compile(stylesheet_path, error);
+            if (parts.style == nullptr) return false;
+            if (g_cache != nullptr) g_cache->emplace(stylesheet_path, parts.style);
+        }
+        parts.owns_style = g_cache == nullptr;
     }
-    if (parts.style == nullptr) {
-        parts.style = Compile(stylesheet_path, error);
-        if (parts.style == nullptr) return false;
-        if (g_cache != nullptr) g_cache->emplace(stylesheet_path, parts.style);
-    }
-    parts.owns_style = g_cache == nullptr;
 
+    // The transform's messages go to its own context's handler, so transforms on several
+    // threads keep theirs apart.
     std::string messages;
-    xsltSetGenericErrorFunc(&messages, CollectError);
 
     std::vector<const char*> params;
     for (const auto& [name, value] : parameters) {
@@ -164,7 +182,6 @@ bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
             output.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
         xmlFree(text);
     }
-    xsltSetGenericErrorFunc(nullptr, nullptr);
     if (!ok) return Fail(error, stylesheet_path + ": the transform failed. " + messages);
     return true;
 }

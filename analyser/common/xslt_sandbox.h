@@ -27,8 +27,9 @@ using Parameters = std::vector<std::pair<std::string, std::string>>;
 // While one lives, each stylesheet file is compiled at its first transform and the compiled form
 // serves every later transform through the same path (a run renders each report in up to three
 // formats, and every report without rows through the same no-data page). A stylesheet that
-// cannot be compiled is not kept. A second cache opened while one lives shares the first. On the
-// user-interface thread only, like every transform.
+// cannot be compiled is not kept. A second cache opened while one lives shares the first. Opened
+// and closed on the user-interface thread; while it lives, transforms may run on several threads
+// at once (each on a document of its own), sharing the compiled stylesheets.
 class StylesheetCache {
 public:
     StylesheetCache();

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <system_error>
+#include <thread>
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
@@ -19,6 +24,13 @@
 #include "platform/report.h"
 
 namespace {
+
+// A document of this size or more is loaded in parts when it can be, a part for every
+// kBytesPerPart (at most one per core): below it, the threads cost more than they save.
+constexpr std::uintmax_t kPartsFrom = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t kBytesPerPart = std::uintmax_t{4} << 20;
+// A document of this size or more is rendered in all its formats at once, each on a thread.
+constexpr std::uintmax_t kFormatsApartFrom = std::uintmax_t{2} << 20;
 
 std::string FailureText(const ClsReportBase& report, std::string_view step, std::string_view why) {
     return report.Title() + ": " + std::string(step) + ": " + std::string(why);
@@ -92,14 +104,46 @@ void ClsReportFrame::LoadAnalysisFromDisk() {
     analysis_doc_ = ReportDocumentReader::Load(XmlFilePath(), RowsToLoad(), load_error_);
 }
 
-long ClsReportFrame::RowsToLoad() const {
+long ClsReportFrame::RowsPagesShow() const {
     const ClsRunSettings* run = RunSettings();
     if (!PagesListOnlyLimitedRows() || run == nullptr || run->ResultsCount < 1 ||
         RowsCountParameter() != RowsParameter::RowLimit)
         return -1;
+    return std::max<long>(run->ResultsCount, MostChartPoints());
+}
+
+long ClsReportFrame::RowsToLoad() const {
+    const ClsRunSettings* run = RunSettings();
+    if (run == nullptr) return -1;
     for (const ClsReportFormat& format : run->ReportFormats())
         if (format.Selected && !format.IncludesHtml) return -1;  // CSV lists every row
-    return std::max<long>(run->ResultsCount, MostChartPoints());
+    return RowsPagesShow();
+}
+
+bool ClsReportFrame::LoadInParts() {
+    later_parts_.clear();
+    const long pages_rows = RowsPagesShow();
+    if (pages_rows < 0) return false;
+    IReportHost& host = ReportHost::Current();
+    bool lists_every_row = false;
+    for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
+        if (!format.Selected || format.IncludesHtml) continue;
+        if (!host.RendersRowsApart(*this, format)) return false;
+        lists_every_row = true;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (!lists_every_row || error || size < kPartsFrom) return false;
+    const auto parts = static_cast<int>(std::min<std::uintmax_t>(
+        size / kBytesPerPart, std::clamp(std::thread::hardware_concurrency(), 2U, 8U)));
+    std::vector<XMLUtils::XmlDocPtr> docs =
+        ReportDocumentReader::LoadInParts(XmlFilePath(), parts, pages_rows);
+    if (docs.empty()) return false;
+    load_error_.clear();
+    analysis_doc_ = std::move(docs.front());
+    later_parts_.assign(std::make_move_iterator(docs.begin() + 1),
+                        std::make_move_iterator(docs.end()));
+    return true;
 }
 
 ReportOutcome ClsReportFrame::CreateReports() {
@@ -108,43 +152,119 @@ ReportOutcome ClsReportFrame::CreateReports() {
             FailureText(*this, "creating", "the report was not prepared for a run"));
     ReportOutcome outcome;
     try {
-        LoadAnalysisFromDisk();
+        if (!LoadInParts()) LoadAnalysisFromDisk();
         if (!analysis_doc_) {
             // Kept for the user to look at: rendering it as "no data" would hide the failure.
             outcome =
                 ReportOutcome::Failed(FailureText(*this, "loading " + XmlFilePath(), load_error_));
             platform::report_debug(outcome.error);
         } else {
-            for (const ClsReportFormat& format : RunSettings()->ReportFormats())
-                if (format.Selected) RenderFormat(format);
+            RenderFormats();
         }
     } catch (const std::exception& error) {
         outcome = ReportOutcome::Failed(FailureText(*this, "creating", error.what()));
     } catch (...) {
         outcome = ReportOutcome::Failed(FailureText(*this, "creating", "unknown error"));
     }
-    analysis_doc_.reset();
+    FreeDocuments();
     return outcome;
 }
 
-void ClsReportFrame::RenderFormat(const ClsReportFormat& format) {
-    if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
-        (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+void ClsReportFrame::FreeDocuments() noexcept {
+    // A large document's parts go at once, each on a thread of its own: freeing one takes a
+    // good part of the time parsing it took. A thread that cannot be started leaves its part to
+    // the clear below.
+    try {
+        std::vector<std::jthread> freeing;
+        for (XMLUtils::XmlDocPtr& part : later_parts_)
+            freeing.emplace_back([doc = std::move(part)]() mutable { doc.reset(); });
+        analysis_doc_.reset();
+    } catch (...) {
+        analysis_doc_.reset();
+    }
+    later_parts_.clear();
+    results_count_.reset();
+}
+
+void ClsReportFrame::RenderFormats() {
+    // Charts first, in the run's order (drawn once, copied into the other format), then the
+    // transforms: a page reads only its own folder's picture.
+    std::vector<const ClsReportFormat*> transforms;
+    for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
+        if (!format.Selected) continue;
+        if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
+            (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+            continue;
+        }
+        if (!RendersFormat(format)) continue;
+        if (format.IncludesChart) CreateChart(format);
+        transforms.push_back(&format);
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (transforms.size() < 2 || error || size < kFormatsApartFrom) {
+        for (const ClsReportFormat* format : transforms) TransformData(*format);
         return;
     }
-    if (!RendersFormat(format)) return;
-    if (format.IncludesChart) CreateChart(format);
-    TransformData(format);
+    TransformAtOnce(transforms);
+}
+
+void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& formats) {
+    // The document serves the first format and a copy each other one, made before any transform
+    // starts: a transform numbers the elements of its document as it starts, and the stylesheet
+    // parameters are read from the document now, not while the transforms run.
+    xmlNode* count = XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(analysis_doc_.get()),
+                                                "/ReportInfo/Totals/ResultsCount");
+    results_count_ = count != nullptr ? NodeText(count) : std::string("999999");
+    std::vector<XMLUtils::XmlDocPtr> copies(formats.size() - 1);
+    {
+        std::vector<std::jthread> copying;
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            copying.emplace_back([&, i] { copies[i].reset(xmlCopyDoc(analysis_doc_.get(), 1)); });
+    }
+    for (const XMLUtils::XmlDocPtr& copy : copies)
+        if (!copy) throw std::bad_alloc();
+    std::vector<DeferredEffects> effects(formats.size());
+    std::vector<std::exception_ptr> failures(formats.size());
+    {
+        std::vector<std::jthread> rendering;
+        for (std::size_t i = 0; i < formats.size(); ++i)
+            rendering.emplace_back([&, i] {
+                try {
+                    xmlDoc* doc = i == 0 ? analysis_doc_.get() : copies[i - 1].get();
+                    effects[i].Collect([&] { TransformWith(doc, *formats[i]); });
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+    }
+    for (DeferredEffects& told : effects) told.Replay();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 void ClsReportFrame::TransformData(const ClsReportFormat& format) {
+    TransformWith(analysis_doc_.get(), format);
+}
+
+void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& format) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
-    (void)ReportHost::Current().TransformReport(analysis_doc_.get(), format, output, *this);
+    if (!later_parts_.empty() && !format.IncludesHtml) {
+        std::vector<xmlDoc*> parts{document};
+        for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
+        (void)ReportHost::Current().TransformReportInParts(parts, format, output, *this);
+        return;
+    }
+    (void)ReportHost::Current().TransformReport(document, format, output, *this);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
     const ClsRunSettings* run = RunSettings();
     const auto all_rows = [&] {
+        if (results_count_) {
+            processor.AddParameter("RowsCount", *results_count_);
+            return;
+        }
         xmlNode* count = XMLUtils::SelectSingleNode(reinterpret_cast<xmlNode*>(analysis_doc_.get()),
                                                     "/ReportInfo/Totals/ResultsCount");
         processor.AddParameter("RowsCount",

@@ -7,9 +7,12 @@
 // a report that marks it) and Totals before Results, and writes the file atomically.
 //
 // Create (CreateReports), steps R1-R4: the file is loaded (LoadAnalysisFromDisk, only the rows
-// the pages show when the report says its pages list no more and no CSV is made); for every
-// selected format in the run's order, a report with rows draws its chart (formats that carry
-// charts) and is rendered through its stylesheet, a report without rows gets the no-data page
+// the pages show when the report says its pages list no more and no CSV is made; a large one in
+// parts at once when the pages need only the first part and the format that lists every row has a
+// stylesheet that renders the rows apart, see LoadInParts); for every selected format in the
+// run's order, a report with rows draws its chart (formats that carry charts), and then is
+// rendered through its stylesheet in each (those of a document of 2 MB or more at once, each on a
+// thread with a copy of the document of its own); a report without rows gets the no-data page
 // (HTML only). A class can skip a format it has no output for (RendersFormat).
 //
 // Chart (CreateChart), steps C1-C8: nothing when the run draws no charts or the report has no
@@ -63,6 +66,7 @@ public:
     void AddParameters(XslParameters& processor, const ClsReportFormat& format) const override;
     void LoadAnalysisFromDisk() override;
     [[nodiscard]] ReportOutcome CreateReports() override;
+    [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
     [[nodiscard]] std::string Description() const override { return description_; }
     void TransformData(const ClsReportFormat& format) override;
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override;
@@ -203,13 +207,27 @@ private:
     [[nodiscard]] bool ChartIncluded(const ClsReportFormat& format) const;
     // The rows of Results the create pass loads: -1 for all.
     [[nodiscard]] long RowsToLoad() const;
+    // The rows the pages and the chart show, when the pages list only those.
+    [[nodiscard]] long RowsPagesShow() const;
+    // Loads a large document in parts (ReportDocumentReader::LoadInParts), the first part as
+    // AnalysisDoc(), when the pages list only the rows of the first part and every selected format
+    // that lists every row renders the rows apart; false, loading nothing, otherwise.
+    [[nodiscard]] bool LoadInParts();
+    void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
-    void RenderFormat(const ClsReportFormat& format);
+    // Every selected format: the no-data page, or the chart and the transform. The transforms of
+    // a large document run at once, each on a thread (TransformAtOnce).
+    void RenderFormats();
+    void TransformAtOnce(const std::vector<const ClsReportFormat*>& formats);
+    void TransformWith(xmlDoc* document, const ClsReportFormat& format);
 
     std::string description_;
     bool has_chart_ = false;
     XMLUtils::XmlDocPtr analysis_doc_;
+    std::vector<XMLUtils::XmlDocPtr> later_parts_;  // the parts after the first, when in parts
+    // Totals/ResultsCount, read before transforms run at once (AddParameters reads it then).
+    std::optional<std::string> results_count_;
     std::string load_error_;
     std::string chart_file_path_;
 };

@@ -38,6 +38,10 @@ public:
     virtual void LoadAnalysisFromDisk() = 0;
     // Create pass: loads the XML file and renders it in every chosen output format.
     [[nodiscard]] virtual ReportOutcome CreateReports() = 0;
+    // True when CreateReports may run on a worker thread, beside other reports' CreateReports:
+    // it touches only the report's own document, files and chart, the shared compiled
+    // stylesheets and the report host's transforms, and shows nothing to the user.
+    [[nodiscard]] virtual bool CreatesOnAnyThread() const { return false; }
     // One sentence that describes the report.
     [[nodiscard]] virtual std::string Description() const = 0;
     // The engine's report number (0-60).

@@ -6,8 +6,16 @@
 #include <libxml/xpath.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <thread>
 
 #include "analyser/common/text_codec.h"
 
@@ -70,7 +78,125 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
     return doc;
 }
 
+// The whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && info.st_size >= 0) {
+        bytes.emplace(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done != bytes->size()) bytes.reset();  // changed while read
+    }
+    ::close(fd);
+    return bytes;
+}
+
+xmlNode* ChildElement(xmlNode* parent, const char* name) {
+    for (xmlNode* child = parent != nullptr ? parent->children : nullptr; child != nullptr;
+         child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
+            return child;
+    return nullptr;
+}
+
+// Checks that the rows of the part's Results are all elements named row_name, numbered on from
+// next_index; answers their count, or -1.
+long CheckRows(xmlDoc* part, std::string_view row_name, long next_index) {
+    xmlNode* results = ChildElement(xmlDocGetRootElement(part), "Results");
+    if (results == nullptr) return -1;
+    long rows = 0;
+    for (xmlNode* row = results->children; row != nullptr; row = row->next) {
+        if (row->type != XML_ELEMENT_NODE) continue;
+        if (std::string_view(reinterpret_cast<const char*>(row->name)) != row_name) return -1;
+        xmlChar* index = xmlGetProp(row, BAD_CAST "Index");
+        const std::string_view text = index != nullptr ? reinterpret_cast<const char*>(index) : "";
+        long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool numbered =
+            error == std::errc() && end == text.data() + text.size() && value == next_index + rows;
+        xmlFree(index);
+        if (!numbered) return -1;
+        ++rows;
+    }
+    return rows;
+}
+
 }  // namespace
+
+std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
+                                             long first_part_rows) {
+    XMLUtils::LockDownXmlLibrary();
+    if (parts < 1) return {};
+    const std::optional<std::string> bytes = ReadWhole(path);
+    if (!bytes || bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return {};
+    const std::string_view text(*bytes);
+    constexpr std::string_view kOpen = "\n<Results>\n";
+    const std::size_t open = text.find(kOpen);
+    const std::size_t rows_begin = open == std::string_view::npos ? open : open + kOpen.size();
+    const std::size_t close = text.rfind("</Results>");
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= rows_begin ||
+        text[rows_begin] != '<')
+        return {};
+    const std::size_t name_end = text.find_first_of(" />", rows_begin + 1);
+    if (name_end == std::string_view::npos || name_end >= close) return {};
+    const std::string_view row_name = text.substr(rows_begin + 1, name_end - rows_begin - 1);
+    const std::string row_start = "\n<" + std::string(row_name) + " ";
+
+    // Where each part's rows begin, the next part's end: the first part ends after its
+    // first_part_rows lines (it serves the pages, which show no more), the others share the rest.
+    std::vector<std::size_t> cuts{rows_begin};
+    std::size_t first_end = rows_begin;
+    for (long row = 0; row < first_part_rows && first_end != std::string_view::npos; ++row)
+        first_end = text.find(row_start, first_end + 1);
+    const std::size_t rest = first_end == std::string_view::npos ? close : first_end + 1;
+    if (parts > 1 && rest < close) cuts.push_back(rest);
+    for (int k = 1; k + 1 < parts && rest < close; ++k) {
+        const std::size_t target = rest + (close - rest) * static_cast<std::size_t>(k) /
+                                              static_cast<std::size_t>(parts - 1);
+        const std::size_t line = text.find(row_start, std::max(target, cuts.back()));
+        if (line == std::string_view::npos || line + 1 >= close) break;
+        cuts.push_back(line + 1);
+    }
+    cuts.push_back(close);
+
+    const std::string_view head = text.substr(0, rows_begin);
+    const std::string_view tail = text.substr(close);
+    std::vector<XMLUtils::XmlDocPtr> docs(cuts.size() - 1);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            threads.emplace_back([&, k] {
+                try {
+                    std::string part;
+                    part.reserve(head.size() + cuts[k + 1] - cuts[k] + tail.size());
+                    part.append(head)
+                        .append(text.substr(cuts[k], cuts[k + 1] - cuts[k]))
+                        .append(tail);
+                    docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
+                                                nullptr, kLoadOptions));
+                } catch (const std::exception&) {
+                    // Out of memory: no part, so the document is loaded whole.
+                }
+            });
+    }
+    long next_index = 1;
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+        const long rows = docs[k] ? CheckRows(docs[k].get(), row_name, next_index) : -1;
+        if (rows < 0) return {};
+        next_index += rows;
+        if (k == 0 && docs.size() > 1 && rows < first_part_rows) return {};
+    }
+    return docs;
+}
 
 XMLUtils::XmlDocPtr Load(const std::string& path, long most_rows, std::string& error) {
     XMLUtils::LockDownXmlLibrary();

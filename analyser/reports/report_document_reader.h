@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analyser/common/xml_utils.h"
 
@@ -14,5 +15,18 @@ namespace ReportDocumentReader {
 // everything else (the comments before the root aside) is kept whole. nullptr, with the reason in
 // error, when the file cannot be opened or is not well-formed XML with a root element.
 [[nodiscard]] XMLUtils::XmlDocPtr Load(const std::string& path, long most_rows, std::string& error);
+
+// The document at path in `parts` documents parsed at once, one thread each: every part holds
+// all that precedes and follows the rows of /ReportInfo/Results and a run of the rows, the runs in
+// order and together every row once. A large document is read several times faster so. The first
+// part holds the first first_part_rows rows (or all, when there are no more), and alone serves the
+// pages that show no more; the others share the rest evenly. Cut only where a line begins with a
+// row (the writer puts each row on a line of its own); the rows must be numbered (Index) 1, 2, ...
+// without a gap across the parts, and the first part must hold its first_part_rows of them. Empty
+// when the file cannot be read or is not so, or a part does not parse: the caller loads it whole
+// (Load), which names what is wrong. The parts are not numbered in document order here: every
+// transform numbers its document as it starts (libxslt), and a part is only rendered.
+[[nodiscard]] std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
+                                                           long first_part_rows);
 
 }  // namespace ReportDocumentReader

@@ -19,6 +19,17 @@ bool IReportHost::TransformReport(xmlDoc* /*document*/, const ClsReportFormat& /
     return false;
 }
 
+bool IReportHost::RendersRowsApart(const IReport& /*report*/, const ClsReportFormat& /*format*/) {
+    return false;
+}
+
+bool IReportHost::TransformReportInParts(const std::vector<xmlDoc*>& /*parts*/,
+                                         const ClsReportFormat& /*format*/,
+                                         const std::string& /*output_path*/,
+                                         const IReport& /*report*/) {
+    return false;
+}
+
 bool IReportHost::TransformNoData(const IReport& /*report*/, const ClsReportFormat& /*format*/,
                                   xmlDoc* /*document*/) {
     return false;

@@ -6,13 +6,15 @@
 // host whose header is an empty "General", which renders nothing and knows no chart folder, stands
 // in.
 //
-// Everything here runs on the user-interface thread.
+// Head and BeginReportRun run on the user-interface thread; the transforms and the folders are
+// also asked from the create pass's worker threads, several at once.
 #pragma once
 
 #include <libxml/tree.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ClsReportFormat;
 class ClsRunSettings;
@@ -37,6 +39,17 @@ public:
     // false when nothing was written (the host names a broken stylesheet itself).
     virtual bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                                  const std::string& output_path, const IReport& report);
+    // True when the report's stylesheet for the format renders each row of Results apart (its
+    // records of a row depend on that row and the rest of the document, never on other rows), so
+    // that a document held in parts can be rendered part by part (TransformReportInParts).
+    [[nodiscard]] virtual bool RendersRowsApart(const IReport& report,
+                                                const ClsReportFormat& format);
+    // TransformReport of a document held in parts (ReportDocumentReader::LoadInParts), for a
+    // stylesheet that renders the rows apart: the parts rendered at once, the header only in the
+    // first, and written one after another into output_path.
+    virtual bool TransformReportInParts(const std::vector<xmlDoc*>& parts,
+                                        const ClsReportFormat& format,
+                                        const std::string& output_path, const IReport& report);
     // The page of a report without rows (HTML only); false when nothing was written.
     virtual bool TransformNoData(const IReport& report, const ClsReportFormat& format,
                                  xmlDoc* document);

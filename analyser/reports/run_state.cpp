@@ -19,7 +19,7 @@ SummaryTotals& Summary() {
 }
 
 std::vector<std::string>& UnwrittenFiles() {
-    static std::vector<std::string> files;
+    thread_local std::vector<std::string> files;
     return files;
 }
 

@@ -34,6 +34,7 @@ extern std::string RunMarkOfTheWeb;
 
 // The pages and files of the report passes that could not be written (a full disk, a folder that
 // went away), in the order they failed. The transforms add to it; the run controller reads it
-// after each report to name the files to the user; cleared when a run begins.
+// after each report to name the files to the user; cleared when a run begins. Each thread has a
+// list of its own: the create pass moves what a worker thread adds to the run's (its own).
 [[nodiscard]] std::vector<std::string>& UnwrittenFiles();
 }  // namespace RunState

@@ -14,17 +14,6 @@
 
 namespace {
 
-std::string Dump(xmlDoc* doc, xmlNode* node) {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (buffer == nullptr) return {};
-    std::string text;
-    if (xmlNodeDump(buffer, doc, node, 0, 0) >= 0)
-        text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                    static_cast<std::size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
-    return text;
-}
-
 std::string Content(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
@@ -46,13 +35,24 @@ public:
             if (node->type == XML_COMMENT_NODE) head.saved_from_comment = Content(node);
         for (xmlNode* child = info != nullptr ? info->children : nullptr; child != nullptr;
              child = child->next)
-            if (child->type == XML_ELEMENT_NODE) head.general_xml += Dump(doc.get(), child);
+            if (child->type == XML_ELEMENT_NODE)
+                head.general_xml += XMLUtils::SerializeNode(doc.get(), child);
         return head;
     }
 
     bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                          const std::string& output_path, const IReport& report) override {
         return LvUtils::TransformReport(document, format, output_path, report);
+    }
+
+    bool RendersRowsApart(const IReport& report, const ClsReportFormat& format) override {
+        return XslLib::HasStylesheet(report.Id(), format) &&
+               XslLib::RendersRowsApart(XslLib::TemplateFileName(report, format));
+    }
+
+    bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
+                                const std::string& output_path, const IReport& report) override {
+        return LvUtils::TransformReportInParts(parts, format, output_path, report);
     }
 
     bool TransformNoData(const IReport& report, const ClsReportFormat& format,

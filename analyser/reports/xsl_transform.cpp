@@ -1,7 +1,13 @@
 #include "analyser/reports/xsl_transform.h"
 
+#include <charconv>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
@@ -57,6 +63,31 @@ std::string ProperCaseWords(std::string_view text) {
     return out;
 }
 
+bool RendersRowsApart(const std::string& stylesheet_path) {
+    constexpr std::string_view kMark = "\n<!-- Rows apart ";
+    constexpr std::size_t kDigits = 16;
+    const std::optional<std::string> bytes = platform::read_file(stylesheet_path);
+    if (!bytes) return false;
+    const std::string_view text(*bytes);
+    const std::size_t mark = text.find(kMark);
+    if (mark == std::string_view::npos) return false;
+    const std::size_t line = mark + 1;
+    const std::size_t line_end = text.find('\n', line);
+    const std::size_t digits = mark + kMark.size();
+    if (line_end == std::string_view::npos || line_end < digits + kDigits) return false;
+    std::uint64_t marked = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + digits, text.data() + digits + kDigits, marked, 16);
+    if (error != std::errc() || end != text.data() + digits + kDigits) return false;
+    std::uint64_t digest = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
+    for (const std::string_view piece : {text.substr(0, line), text.substr(line_end + 1)})
+        for (const char c : piece) {
+            digest ^= static_cast<unsigned char>(c);
+            digest *= 0x100000001B3ULL;
+        }
+    return digest == marked;
+}
+
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                        const XslParameters& parameters, std::string& output, std::string* error) {
     return XsltSandbox::TransformToString(document, stylesheet_path, parameters.Items(), output,
@@ -69,29 +100,41 @@ namespace LvUtils {
 
 namespace {
 
-// The transform of TransformToFile; stylesheet_error receives the sandbox's message when the
-// stylesheet was the reason it failed.
-bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& stylesheet_path,
-            const std::string& output_path, const IReport& report, std::string* stylesheet_error) {
+// False when the output cannot go to output_path: no path, no folder, or a folder in its place.
+bool OutputPathUsable(const std::string& output_path) {
     if (output_path.empty()) return false;
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(output_path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return false;
-    if (std::filesystem::is_directory(output_path, ec)) return false;
-    if (document == nullptr) return false;
+    return !std::filesystem::is_directory(output_path, ec);
+}
 
+XslParameters ParametersFor(const ClsReportFormat& format, const IReport& report) {
     XslParameters parameters;
     XslLib::AddVersionParameters(parameters);
     format.AddParameters(parameters);
     if (report.Selected()) report.AddParameters(parameters, format);
+    return parameters;
+}
 
-    std::string output;
-    if (!XslLib::TransformToString(document, stylesheet_path, parameters, output, stylesheet_error))
-        return false;
+// The result and CR LF, written atomically; a file that cannot be written is noted for the run.
+bool WriteOutput(const std::string& output_path, std::string output) {
     output += "\r\n";
     if (platform::write_file_atomic(output_path, output)) return true;
     RunState::UnwrittenFiles().push_back(output_path);
     return false;
+}
+
+// The transform of TransformToFile; stylesheet_error receives the sandbox's message when the
+// stylesheet was the reason it failed.
+bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& stylesheet_path,
+            const std::string& output_path, const IReport& report, std::string* stylesheet_error) {
+    if (!OutputPathUsable(output_path) || document == nullptr) return false;
+    std::string output;
+    if (!XslLib::TransformToString(document, stylesheet_path, ParametersFor(format, report), output,
+                                   stylesheet_error))
+        return false;
+    return WriteOutput(output_path, std::move(output));
 }
 
 }  // namespace
@@ -112,6 +155,46 @@ bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
     if (Render(document, format, sheet, output_path, report, &error)) return true;
     if (!error.empty() && !sheet.empty()) StylesheetProblems::Tell(sheet, error);
     return false;
+}
+
+bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
+                            const std::string& output_path, const IReport& report) {
+    const std::string sheet = XslLib::TemplateFileName(report, format);
+    if (parts.empty() || sheet.empty() || !OutputPathUsable(output_path)) return false;
+    const XslParameters parameters = ParametersFor(format, report);
+    std::vector<std::string> outputs(parts.size());
+    std::vector<std::string> errors(parts.size());
+    std::vector<char> rendered(parts.size(), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    XslParameters own = parameters;
+                    if (i > 0) own.AddParameter("IncludeHeader", "0");
+                    rendered[i] =
+                        parts[i] != nullptr &&
+                        XslLib::TransformToString(parts[i], sheet, own, outputs[i], &errors[i]);
+                } catch (const std::exception&) {
+                    rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
+                }
+            });
+    }
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!rendered[i]) {
+            if (!errors[i].empty()) StylesheetProblems::Tell(sheet, errors[i]);
+            return false;
+        }
+        size += outputs[i].size();
+    }
+    std::string output;
+    output.reserve(size + 2);
+    for (std::string& part : outputs) {
+        output += part;
+        std::string().swap(part);
+    }
+    return WriteOutput(output_path, std::move(output));
 }
 
 }  // namespace LvUtils

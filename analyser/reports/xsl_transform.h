@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyser/reports/run_interfaces.h"
 
@@ -36,6 +37,12 @@ void AddVersionParameters(XslParameters& processor);
 // Every blank-separated word with a lower-case letter a-z and at least three characters becomes
 // upper-case first letter, lower-case rest; other words keep their case.
 [[nodiscard]] std::string ProperCaseWords(std::string_view text);
+
+// True when the stylesheet file carries the mark of a stylesheet that renders the rows of Results
+// apart (the template library's CSV stylesheets do) and is unchanged since it was marked: the
+// mark's number is the FNV-1a digest (64 bits) of the file without the mark's line. An edited
+// stylesheet is rendered whole, whatever it does.
+[[nodiscard]] bool RendersRowsApart(const std::string& stylesheet_path);
 
 // Transforms document with the stylesheet file and the parameters into output (the serialised
 // result, in the stylesheet's output encoding). False with a message in error when the stylesheet
@@ -63,6 +70,13 @@ namespace LvUtils {
 [[nodiscard]] bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                                    const std::string& output_path, const IReport& report,
                                    const std::string& stylesheet_path = {});
+// TransformReport of a document held in parts with the report's stylesheet, which renders the
+// rows apart (XslLib::RendersRowsApart): every part rendered at once, each on a thread of its own,
+// with the same parameters but "IncludeHeader" 0 after the first, and the results written one
+// after another, followed by CR LF. When a part fails, nothing is written.
+[[nodiscard]] bool TransformReportInParts(const std::vector<xmlDoc*>& parts,
+                                          const ClsReportFormat& format,
+                                          const std::string& output_path, const IReport& report);
 
 }  // namespace LvUtils
 

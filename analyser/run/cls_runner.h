@@ -37,13 +37,14 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/reports/deferred_effects.h"
+#include "analyser/reports/i_report.h"
 #include "analyser/run/run_windows.h"
 
 class ClsLocalFso;
 class ClsLogSets;
 class ClsRunSettings;
 class ClsWebsite;
-class IReport;
 
 class ClsRunner {
 public:
@@ -65,6 +66,7 @@ public:
         Clock::duration analysis{};  // the hand-over to the engine and the reading of the lines
         Clock::duration save{};
         Clock::duration create{};
+        Clock::duration create_cpu{};      // processor time of all the create pass's threads
         Clock::duration flush{};           // the files of both passes flushed to disk at the end
         long stylesheet_compilations = 0;  // during the create pass
         int stylesheets_used = 0;          // different stylesheets the create pass used
@@ -144,6 +146,14 @@ private:
     // The save and create passes (stages 5 and 6).
     [[nodiscard]] bool SaveAnalysesPass();
     [[nodiscard]] bool CreateReportsPass();
+    // What creating one report gave, kept for the user-interface thread to tell.
+    struct CreateResult {
+        ReportOutcome outcome;
+        DeferredEffects effects;
+    };
+    [[nodiscard]] static CreateResult CreateOne(IReport& report);
+    void CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports);
+    void TellCreated(const IReport& report, CreateResult result);
     void OpenReportWhenDone(const IReport& report);
     void NoteFailure(const IReport& report, const std::string& why);
     void TellFailures();

@@ -116,7 +116,8 @@ bool ClsRunner::CheckMemory() {
                             WinApi::vbExclamation, "BnLv2006-VirtMem") == WinApi::vbCancel)
         return false;
     if (figures.needed > figures.available_virtual &&
-        UiHooks::MessageBox(RunMessages::NeedsMoreThanVirtualMemory(figures), WinApi::vbOKCancel,
+        UiHooks::MessageBox(RunMessages::NeedsMoreThanVirtualMemory(figures),
+                            WinApi::vbOKCancel | WinApi::vbDefaultButton2,
                             WinApi::vbExclamation) == WinApi::vbCancel)
         return false;
     return true;

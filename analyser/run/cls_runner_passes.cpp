@@ -1,7 +1,15 @@
 // ClsRunner: the save pass (stage 5) and the create pass (stage 6). Each walks the run's reports
 // twice, first every report but "SummaryData", then "SummaryData", which collects what the others
 // leave behind. A report that fails is noted and the pass goes on with the next one.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+#include <vector>
 
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -12,12 +20,15 @@
 #include "analyser/reports/run_state.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
+#include "analyser/run/ordered_workers.h"
 #include "analyser/run/run_messages.h"
+#include "platform/atomic_file.h"
 #include "platform/report.h"
 
 namespace {
 
 constexpr int kPassGroups[] = {1, 2};
+constexpr std::size_t kNoJob = static_cast<std::size_t>(-1);
 
 // The report's pass step, with an exception that escaped it (a report must not let one out)
 // turned into a failure.
@@ -31,6 +42,14 @@ ReportOutcome Guarded(const IReport& report, std::string_view what, Step&& step)
     } catch (...) {
         return ReportOutcome::Failed(report.Title() + ": " + std::string(what) + ": unknown error");
     }
+}
+
+// The processor time the program's threads used so far.
+ClsRunner::Clock::duration ProcessCpuTime() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return {};
+    return std::chrono::duration_cast<ClsRunner::Clock::duration>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
 }  // namespace
@@ -60,6 +79,7 @@ bool ClsRunner::SaveAnalysesPass() {
 bool ClsRunner::CreateReportsPass() {
     if (Cancelled()) return false;
     const auto started = Clock::now();
+    const auto cpu_started = ProcessCpuTime();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
     const XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
@@ -67,35 +87,96 @@ bool ClsRunner::CreateReportsPass() {
     progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
     std::int32_t started_reports = 0;
     for (const int group : kPassGroups) {
-        for (const auto& report : reports) {
-            if (LvUtils::ReportPassGroup(*report) != group || !report->Selected()) continue;
-            // The run's folder exists and keeps what was created: the run is recorded, marked
-            // incomplete.
-            if (Cancelled()) {
-                create_cancelled_ = true;
-                continue;
-            }
-            progress_.SetStatusText(report->Title());
-            SetStage(IRunProgress::kCreate, ++started_reports);
-            Pump();
-            std::vector<std::string>& unwritten = RunState::UnwrittenFiles();
-            const std::size_t unwritten_before = unwritten.size();
-            ReportOutcome outcome =
-                Guarded(*report, "creating", [&] { return report->CreateReports(); });
-            for (std::size_t i = unwritten_before; outcome.ok && i < unwritten.size(); ++i)
-                outcome =
-                    ReportOutcome::Failed(report->Title() + ": could not write " + unwritten[i]);
-            if (!outcome.ok)
-                NoteFailure(*report, outcome.error);
-            else
-                OpenReportWhenDone(*report);
-        }
+        std::vector<IReport*> group_reports;
+        for (const auto& report : reports)
+            if (LvUtils::ReportPassGroup(*report) == group && report->Selected())
+                group_reports.push_back(report.get());
+        CreateGroup(group_reports, started_reports);
     }
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
+    times_.create_cpu = ProcessCpuTime() - cpu_started;
     times_.stylesheet_compilations = XsltSandbox::Compilations() - compilations_before;
     times_.stylesheets_used = stylesheets.Size();
     return true;
+}
+
+ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report) {
+    CreateResult result;
+    result.outcome = result.effects.Collect(
+        [&] { return Guarded(report, "creating", [&] { return report.CreateReports(); }); });
+    return result;
+}
+
+void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports) {
+    // The reports that allow it are created on worker threads, several at once, the largest
+    // first; the others, in their turn, here. Everything the user sees (the bar, the
+    // messages, the failures, the index page) happens here, in the pass's order, as each report's
+    // turn comes and its creation has ended.
+    std::vector<CreateResult> results(group.size());
+    std::vector<OrderedWorkers::Job> jobs;
+    std::vector<std::uintmax_t> sizes;  // of the jobs' analysis documents
+    std::vector<std::size_t> job_of(group.size(), kNoJob);
+    const std::string xml_folder = RunSettings->Path_XmlSubFolderWithSlash();
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (!group[i]->CreatesOnAnyThread()) continue;
+        job_of[i] = jobs.size();
+        jobs.emplace_back([&results, &group, i] { results[i] = CreateOne(*group[i]); });
+        std::error_code error;
+        const std::uintmax_t size =
+            std::filesystem::file_size(xml_folder + group[i]->Id() + ".xml", error);
+        sizes.push_back(error ? 0 : size);
+    }
+    // The largest documents take longest: they start first, so that no thread is left with a
+    // long one at the end.
+    std::vector<std::size_t> start_order(jobs.size());
+    std::iota(start_order.begin(), start_order.end(), std::size_t{0});
+    std::stable_sort(start_order.begin(), start_order.end(),
+                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    // The workers' pages join this thread's batch of writes, flushed once before the run is
+    // recorded.
+    OrderedWorkers workers(std::move(jobs), std::move(start_order),
+                           OrderedWorkers::ThreadsForMachine(),
+                           [batch = platform::DeferredSync::Current()](const auto& share) {
+                               const platform::JoinedDeferredSync joined(batch);
+                               share();
+                           });
+    const auto pump_while_waiting = [this, &workers] {
+        Pump();
+        if (Cancelled()) workers.Stop();
+    };
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        IReport& report = *group[i];
+        // The run's folder exists and keeps what was created: the run is recorded, marked
+        // incomplete.
+        if (Cancelled()) {
+            workers.Stop();
+            create_cancelled_ = true;
+            continue;
+        }
+        progress_.SetStatusText(report.Title());
+        SetStage(IRunProgress::kCreate, ++started_reports);
+        Pump();
+        if (job_of[i] == kNoJob) {
+            results[i] = CreateOne(report);
+        } else if (!workers.Wait(job_of[i], pump_while_waiting, kPumpInterval)) {
+            create_cancelled_ = true;  // stopped before it started
+            continue;
+        }
+        TellCreated(report, std::move(results[i]));
+    }
+}
+
+void ClsRunner::TellCreated(const IReport& report, CreateResult result) {
+    const std::vector<std::string>& unwritten = result.effects.UnwrittenFiles();
+    if (result.outcome.ok && !unwritten.empty())
+        result.outcome =
+            ReportOutcome::Failed(report.Title() + ": could not write " + unwritten.front());
+    result.effects.Replay();
+    if (!result.outcome.ok)
+        NoteFailure(report, result.outcome.error);
+    else
+        OpenReportWhenDone(report);
 }
 
 void ClsRunner::OpenReportWhenDone(const IReport& report) {

@@ -29,7 +29,7 @@ struct ButtonRow {
 
 // The buttons of each buttons code, in the order shown, and the answer each gives.
 std::vector<ButtonRow> ButtonsOf(int buttons) {
-    switch (buttons) {
+    switch (buttons & ~vbDefaultButton2) {
         case 1:
             return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
         case 2:
@@ -85,23 +85,35 @@ int MsgBoxMaybe(std::string_view prompt, int buttons, int icon, std::string_view
     }
     if (silenced) return silenced_answer;
 
+    bool never_again = false;
+    const int answer = ShowBox(prompt, buttons, icon, title, &never_again);
+    if (never_again && answer != vbCancel)
+        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key, "no");
+    return answer;
+}
+
+int ShowBox(std::string_view prompt, int buttons, int icon, std::string_view title,
+            bool* never_again) {
     const std::string_view caption = title.empty() ? kDefaultTitle : title;
     QMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
     const std::vector<ButtonRow> rows = ButtonsOf(buttons);
     for (const ButtonRow& row : rows) box.addButton(row.button);
-    box.setDefaultButton(rows.front().button);
-    auto* never_again = new QCheckBox(QStringLiteral("Don't show this message again"));
-    box.setCheckBox(never_again);  // owned by the box
+    const bool second = (buttons & vbDefaultButton2) != 0 && rows.size() > 1;
+    box.setDefaultButton(rows[second ? 1 : 0].button);
+    QCheckBox* check = nullptr;
+    if (never_again != nullptr) {
+        check = new QCheckBox(QStringLiteral("Don't show this message again"));
+        box.setCheckBox(check);  // owned by the box
+    }
     box.exec();
 
     int answer = EscapeAnswer(rows);
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonRow& row : rows)
         if (row.button == clicked) answer = row.answer;
-    if (never_again->isChecked() && answer != vbCancel)
-        RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key, "no");
+    if (never_again != nullptr) *never_again = check->isChecked();
     return answer;
 }
 

@@ -23,6 +23,13 @@ namespace WinApi {
 int MsgBoxMaybe(std::string_view prompt, int buttons, int icon, std::string_view key,
                 std::string_view title);
 
+// The box itself, always shown, with the buttons and icon codes of MsgBoxMaybe (vbDefaultButton2
+// added to buttons makes the second button the default); prompt and title are plain text. With
+// never_again, the box has the "Don't show this message again" check box and its state is
+// stored there. Returns the button's code; Escape gives Cancel, else No, where offered.
+int ShowBox(std::string_view prompt, int buttons, int icon, std::string_view title,
+            bool* never_again = nullptr);
+
 // The system's alert sound; true when it could be played.
 bool Beep(int sound_type);
 

@@ -357,7 +357,32 @@ def csv_stylesheet(report, skeleton, library):
     }
     text = fill(skeleton.replace("@@NAMED_TEMPLATES@@", ""), dict(tokens))
     tokens["NAMED_TEMPLATES"] = named_templates_for(text, library)
-    return fill(skeleton, tokens)
+    # Neighbouring literal texts become one: each instruction costs, once per record.
+    return mark_rows_apart(fill(skeleton, tokens).replace("</xsl:text><xsl:text>", ""))
+
+
+# Every CSV stylesheet writes its header (when IncludeHeader is 1) and then, for each row of
+# Results in order, records that depend on that row, General, Totals and the parameters only. The
+# mark says so, so that the analyser may render a large document's rows in parts at once and join
+# the parts (IncludeHeader 0 for all but the first). Its number, the FNV-1a digest (64 bits) of
+# the file without the mark's line, tells the analyser the file is still as written here: a
+# stylesheet the user edited is rendered whole. analyser/reports/xsl_transform.cpp reads it.
+ROWS_APART_MARK = "<!-- Rows apart {digest}: each row's records depend on that row alone. -->\n"
+OUTPUT_LINE = '<xsl:output method="text" encoding="UTF-8"/>\n'
+
+
+def fnv1a64(data):
+    digest = 0xCBF29CE484222325
+    for byte in data:
+        digest = ((digest ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return digest
+
+
+def mark_rows_apart(text):
+    if text.count(OUTPUT_LINE) != 1:
+        fail("a CSV stylesheet without its one output line")
+    mark = ROWS_APART_MARK.format(digest=f"{fnv1a64(text.encode('ascii')):016x}")
+    return text.replace(OUTPUT_LINE, OUTPUT_LINE + mark)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -12,12 +12,18 @@
   <xsl:param name="Value"/>
   <xsl:variable name="v" select="string($Value)"/>
   <xsl:text>"</xsl:text>
-  <xsl:if test="string-length($v) &gt; 0 and $v != '-' and string(number($v)) = 'NaN' and contains('=+-@&#9;&#13;', substring($v, 1, 1))">
+  <!-- The first character is looked at first: it rules out almost every value. -->
+  <xsl:if test="contains('=+-@&#9;&#13;', substring($v, 1, 1)) and string-length($v) &gt; 0 and $v != '-' and string(number($v)) = 'NaN'">
     <xsl:text>'</xsl:text>
   </xsl:if>
-  <xsl:call-template name="CsvDoubleQuotes">
-    <xsl:with-param name="Text" select="$v"/>
-  </xsl:call-template>
+  <xsl:choose>
+    <xsl:when test="contains($v, '&quot;')">
+      <xsl:call-template name="CsvDoubleQuotes">
+        <xsl:with-param name="Text" select="$v"/>
+      </xsl:call-template>
+    </xsl:when>
+    <xsl:otherwise><xsl:value-of select="$v"/></xsl:otherwise>
+  </xsl:choose>
   <xsl:text>"</xsl:text>
 </xsl:template>
 
@@ -58,11 +64,12 @@
   </xsl:choose>
 </xsl:template>
 
-<!-- A number as stored; a missing attribute gives 0 so that no field is left empty. -->
+<!-- A number as stored; a missing attribute gives 0 so that no field is left empty. (NaN is the
+     one number unequal to itself: cheaper than formatting it to compare.) -->
 <xsl:template name="Num">
   <xsl:param name="Value"/>
   <xsl:choose>
-    <xsl:when test="string(number($Value)) = 'NaN'">0</xsl:when>
+    <xsl:when test="not(number($Value) = number($Value))">0</xsl:when>
     <xsl:otherwise><xsl:value-of select="$Value"/></xsl:otherwise>
   </xsl:choose>
 </xsl:template>

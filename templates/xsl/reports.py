@@ -19,12 +19,25 @@ RESULTS = "/ReportInfo/Results/Result"
 
 
 # --- CSV fields --------------------------------------------------------------------------------
+# A number and a text field are written out in place rather than through the named templates Num
+# and CsvText (named-csv.xsl), with the same result: a template call costs more than the field
+# itself, and a report with a million rows makes millions of them.
 def N(x):
-    return call("Num", Value=x)
+    """Num: the number as stored, 0 when it is not one (NaN is the one number unequal to itself)."""
+    return (f'<xsl:choose><xsl:when test="number({x}) = number({x})"><xsl:value-of select="{x}"/>'
+            f'</xsl:when><xsl:otherwise>0</xsl:otherwise></xsl:choose>')
 
 
 def S(x):
-    return call("CsvText", Value=x)
+    """CsvText: between double quotes, inner ones doubled, a formula-like value after an apostrophe."""
+    v = f"string({x})"
+    return ('<xsl:text>"</xsl:text>'
+            f'<xsl:if test="contains(\'=+-@&#9;&#13;\', substring({v}, 1, 1)) and string-length({v}) &gt; 0'
+            f' and {v} != \'-\' and string(number({v})) = \'NaN\'"><xsl:text>\'</xsl:text></xsl:if>'
+            f'<xsl:choose><xsl:when test="contains({v}, \'&quot;\')">'
+            f'{call("CsvDoubleQuotes", Text=v)}</xsl:when>'
+            f'<xsl:otherwise><xsl:value-of select="{v}"/></xsl:otherwise></xsl:choose>'
+            '<xsl:text>"</xsl:text>')
 
 
 def L(value):
@@ -36,7 +49,12 @@ def R(value):
 
 
 def P(attr, total=None):
-    return call("Pct", Top="@" + attr, Bottom=T + (total or attr))
+    """Pct, in place: the row's share of the total in percent with one decimal and "%"; 0.0% for
+    a total that is zero, missing or not a number, or a value that is not one."""
+    top, bottom = f"number(@{attr})", f"number({T}{total or attr})"
+    return (f'<xsl:choose><xsl:when test="not({bottom} &gt; 0 or {bottom} &lt; 0) or string({top}) = \'NaN\'">0.0</xsl:when>'
+            f'<xsl:otherwise><xsl:value-of select="format-number(round({top} div {bottom} * 1000) div 10, \'#0.0\')"/>'
+            '</xsl:otherwise></xsl:choose><xsl:text>%</xsl:text>')
 
 
 def B(x):

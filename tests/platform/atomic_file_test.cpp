@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "temp_dir.h"
 
 namespace {
@@ -21,7 +23,8 @@ TEST(AtomicFile, WritesCreatesFoldersAndReplaces) {
     ASSERT_TRUE(platform::write_file_atomic(file, std::string("sec\0ond", 7)));
     EXPECT_EQ(platform::read_file(file), std::string("sec\0ond", 7));
     // No temporary files are left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}),
+              1);
 }
 
 TEST(AtomicFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
@@ -98,6 +101,29 @@ TEST(DeferredSync, AFolderThatCannotBeFlushedIsNamedAndAnInnerBatchJoinsTheOuter
     std::string error;
     EXPECT_FALSE(outer.Sync(&error));
     EXPECT_NE(error.find((dir.path() / "gone").string()), std::string::npos) << error;
+}
+
+TEST(DeferredSync, AJoinedThreadsWritesAreSyncedByTheBatchItJoined) {
+    TempDir dir;
+    platform::DeferredSync batch;
+    const auto shared = platform::DeferredSync::Current();
+    ASSERT_NE(shared, nullptr);
+    std::thread worker([&] {
+        EXPECT_EQ(platform::DeferredSync::Current(), nullptr) << "a thread has no batch of its own";
+        {
+            const platform::JoinedDeferredSync joined(shared);
+            EXPECT_EQ(platform::DeferredSync::Current(), shared);
+            EXPECT_TRUE(platform::write_file_atomic(dir.path() / "worker" / "page", "page"));
+        }
+        EXPECT_EQ(platform::DeferredSync::Current(), nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(platform::read_file(dir.path() / "worker" / "page"), "page");
+    // The worker's folder is the batch's to flush: gone, it is named.
+    fs::remove_all(dir.path() / "worker");
+    std::string error;
+    EXPECT_FALSE(batch.Sync(&error));
+    EXPECT_NE(error.find((dir.path() / "worker").string()), std::string::npos) << error;
 }
 
 }  // namespace

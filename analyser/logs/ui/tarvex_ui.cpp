@@ -92,7 +92,7 @@ void OfferInstall(const std::string& first_words) {
             " since it appears that Tarvex is not installed on your computer.\r\n\r\nPlease "
             "install Tarvex and then try the operation again.\r\n\r\nWould you like to install "
             "Tarvex now?",
-        WinApi::vbYesNo, WinApi::vbQuestion);
+        WinApi::vbYesNo | WinApi::vbDefaultButton2, WinApi::vbQuestion);
     if (answer == WinApi::vbYes) (void)Tarvex::InstallClient();
 }
 

@@ -414,7 +414,7 @@ void UcLogFiles::ButDownload_Click() {
                 "Choose No to not restore Tarvex but still continue the download process this "
                 "one time." +
                 kCrLf + "Choose Cancel to stop the download procedure.",
-            3, WinApi::vbQuestion);
+            WinApi::vbYesNoCancel | WinApi::vbDefaultButton2, WinApi::vbQuestion);
         if (answer == WinApi::vbCancel) return;
         if (answer == WinApi::vbYes) settings->SetUseTarvex(true);
     }

@@ -91,7 +91,8 @@ bool KeepLocalFolder(bool exists) {
                  "Would you still like to use the folder that you specified?\n\n"
                  "Choose Yes to use the specified folder (if you will create the folder later).\n"
                  "Choose No to specify a different folder (recommended).";
-    return UiHooks::MessageBox(text, WinApi::vbYesNo, WinApi::vbExclamation) == WinApi::vbYes;
+    return UiHooks::MessageBox(text, WinApi::vbYesNo | WinApi::vbDefaultButton2,
+                               WinApi::vbExclamation) == WinApi::vbYes;
 }
 
 }  // namespace

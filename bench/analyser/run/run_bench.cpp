@@ -3,13 +3,17 @@
 // user-agent, operating-system and search tables; every report in HTML, Word and CSV with charts
 // and 25 rows; the progress window off screen.
 //
-// Printed: the time of each stage (rescan, analysis, save, create), the peak resident memory of
-// the run (VmHWM, reset before it), the stylesheet compilations of the create pass against the
-// different stylesheets it used, and the gate: the create pass takes less time than the analysis.
+// Printed: the time of each stage (rescan, analysis, save, create; for the create pass, whose
+// threads share the machine with whatever else runs, also their processor time), the peak
+// resident memory of the run (VmHWM, reset before it), the stylesheet compilations of the create
+// pass against the different stylesheets it used, and the gate: the create pass takes less time
+// than the analysis.
 //
 // Reports whose class is not registered yet write nothing; the figures grow as classes arrive.
 //
-// Run: build/release/bench/analyser/run/run_bench (about a minute; the log is made first).
+// Run: build/release/bench/analyser/run/run_bench (about a minute; the log is made first). With
+// LV_RUN_BENCH_KEEP set, the bench's folder (the report set under Reports/) is kept and named, to
+// compare the files two builds write.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,6 +138,10 @@ public:
         ReportHost::Install(nullptr);
         Globals::ReleaseSingletons();
         Engine::SetCurrent(nullptr);
+        if (std::getenv("LV_RUN_BENCH_KEEP") != nullptr) {
+            std::printf("Kept: %s\n", home_.c_str());
+            return;
+        }
         std::error_code error;
         fs::remove_all(home_, error);
     }
@@ -177,6 +186,7 @@ void WholeRun(benchmark::State& state) {
         state.counters["analysis_s"] = Seconds(times.analysis);
         state.counters["save_s"] = Seconds(times.save);
         state.counters["create_s"] = Seconds(times.create);
+        state.counters["create_cpu_s"] = Seconds(times.create_cpu);
         state.counters["flush_s"] = Seconds(times.flush);
         state.counters["peak_MiB"] = peak_mib;
         state.counters["compilations"] = static_cast<double>(times.stylesheet_compilations);
@@ -185,7 +195,8 @@ void WholeRun(benchmark::State& state) {
         std::printf(
             "\nWhole run of %lld lines (%.1f MiB read), %d of 61 report classes registered, HTML, "
             "Word and CSV with charts:\n"
-            "  rescan   %8.3f s\n  analysis %8.3f s\n  save     %8.3f s\n  create   %8.3f s\n"
+            "  rescan   %8.3f s\n  analysis %8.3f s\n  save     %8.3f s\n  create   %8.3f s "
+            "(processor time of its threads %.3f s)\n"
             "  flush    %8.3f s (the files of both passes to disk, once)\n"
             "  peak memory %.1f MiB\n"
             "  stylesheet compilations %ld for %d stylesheets (%s)\n"
@@ -193,8 +204,8 @@ void WholeRun(benchmark::State& state) {
             static_cast<long long>(kLines),
             static_cast<double>(Globals::AnalyzedLogBytes) / 1048576.0, classes,
             Seconds(times.rescan), Seconds(times.analysis), Seconds(times.save),
-            Seconds(times.create), Seconds(times.flush), peak_mib, times.stylesheet_compilations,
-            times.stylesheets_used,
+            Seconds(times.create), Seconds(times.create_cpu), Seconds(times.flush), peak_mib,
+            times.stylesheet_compilations, times.stylesheets_used,
             times.stylesheet_compilations == times.stylesheets_used ? "one each" : "NOT one each",
             gate ? "PASS" : "FAIL");
         std::fflush(stdout);

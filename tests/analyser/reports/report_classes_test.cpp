@@ -19,6 +19,7 @@
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/xsl_transform.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/reports/fixture_engine.h"
 #include "tests/analyser/reports/report_classes_support.h"
@@ -532,6 +533,53 @@ TEST_F(ReportClasses, APageIsTheSameWhetherTheRowsItDoesNotShowWereLoaded) {
     EXPECT_NE(page(*html_only).find("/products/item10.htm"), std::string::npos);
     ASSERT_EQ(captured.charts.size(), 2U);
     EXPECT_EQ(captured.charts[0].Points(0), captured.charts[1].Points(0));
+}
+
+// The TopUrls fixture with its rows repeated until there are `rows` of them, numbered on.
+XMLUtils::XmlDocPtr ManyRows(long rows) {
+    auto doc = LoadFixture("TopUrls");
+    xmlNode* results =
+        XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/Results");
+    std::vector<xmlNode*> originals;
+    for (xmlNode* row = results->children; row != nullptr; row = row->next)
+        if (row->type == XML_ELEMENT_NODE) originals.push_back(row);
+    for (long index = static_cast<long>(originals.size()) + 1; index <= rows; ++index) {
+        xmlNode* copy = xmlDocCopyNode(
+            originals[static_cast<std::size_t>(index) % originals.size()], doc.get(), 1);
+        xmlSetProp(copy, BAD_CAST "Index", BAD_CAST std::to_string(index).c_str());
+        xmlAddChild(results, copy);
+    }
+    return doc;
+}
+
+TEST_F(ReportClasses, ALargeDocumentRendersAsOneRenderedFormatByFormat) {
+    // 2 MB and more: the formats at once, each on a copy; 16 MB and more with a CSV: loaded in
+    // parts, the pages from the first, the CSV part by part. Every file is what the whole document
+    // rendered through the same stylesheet gives.
+    world.InstallStylesheets(LV_GENERATED_XSL_DIR);
+    for (const long rows : {15000L, 110000L}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        ScopedEngine scoped(std::make_shared<FixtureEngine>(ManyRows(rows).get()));
+        for (const char* formats : {" 1  2  3 ", " 1  2 "}) {
+            auto run = world.NewRun(formats);
+            auto report = Saved("TopUrls", *run);
+            const std::string xml = XmlOf(*run, "TopUrls");
+            ASSERT_GE(fs::file_size(xml), rows > 20000 ? 16U << 20 : 2U << 20);
+            ASSERT_TRUE(report->CreateReports().ok);
+            std::string error;
+            const auto whole = ReportDocumentReader::Load(xml, -1, error);
+            ASSERT_NE(whole, nullptr) << error;
+            for (const ClsReportFormat& format : run->ReportFormats()) {
+                if (!format.Selected) continue;
+                const std::string made =
+                    FileOf(*run, format.Id(), std::string("TopUrls") + format.DotExt());
+                const std::string expected = world.dir().str("expected" + format.DotExt());
+                ASSERT_TRUE(LvUtils::TransformReport(whole.get(), format, expected, *report));
+                EXPECT_EQ(platform::read_file(made), platform::read_file(expected))
+                    << formats << " " << made;
+            }
+        }
+    }
 }
 
 // ---- Stylesheet parameters -------------------------------------------------------------------

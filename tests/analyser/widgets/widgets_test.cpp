@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "analyser/common/reg_util.h"
 #include "analyser/common/shell_api.h"
@@ -111,6 +113,42 @@ TEST_F(Widgets, InvalidButtonsShowAnErrorFirst) {
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-Bad", "no");
     EXPECT_EQ(WinApi::MsgBoxMaybe("x", 7, 64, "BnLv2006-Bad", ""), 2);
     EXPECT_EQ(error_text, QStringLiteral("Error! Invalid Buttons value!"));
+}
+
+TEST_F(Widgets, TheSecondButtonCanBeTheDefaultAndBoxesWithoutAKeyOfferEveryButton) {
+    struct Case {
+        int buttons;
+        std::vector<QMessageBox::StandardButton> shown;
+        QMessageBox::StandardButton by_default;
+    };
+    for (const Case& c : {Case{.buttons = WinApi::vbYesNo | WinApi::vbDefaultButton2,
+                         .shown = {QMessageBox::Yes, QMessageBox::No},
+                         .by_default = QMessageBox::No},
+                          Case{.buttons = WinApi::vbYesNoCancel | WinApi::vbDefaultButton2,
+                          .shown = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+                          .by_default = QMessageBox::No},
+                          Case{.buttons = WinApi::vbOKCancel | WinApi::vbDefaultButton2,
+                          .shown = {QMessageBox::Ok, QMessageBox::Cancel},
+                          .by_default = QMessageBox::Cancel},
+                          Case{.buttons = WinApi::vbYesNo,
+                          .shown = {QMessageBox::Yes, QMessageBox::No},
+                          .by_default = QMessageBox::Yes}}) {
+        std::vector<QMessageBox::StandardButton> shown;
+        QMessageBox::StandardButton by_default = QMessageBox::NoButton;
+        WhenModalAppears([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            for (QAbstractButton* button : box->buttons())
+                shown.push_back(box->standardButton(button));
+            by_default = box->standardButton(box->defaultButton());
+            box->defaultButton()->click();
+        });
+        (void)WinApi::ShowBox("Sure?", c.buttons, WinApi::vbQuestion, "");
+        std::sort(shown.begin(), shown.end());
+        std::vector<QMessageBox::StandardButton> expected = c.shown;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected) << c.buttons;
+        EXPECT_EQ(by_default, c.by_default) << c.buttons;
+    }
 }
 
 TEST_F(Widgets, BusyPointerNestsAndRestores) {

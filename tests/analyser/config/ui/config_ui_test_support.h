@@ -60,7 +60,7 @@ public:
         UiHooks::SetMessageBox([this](std::string_view prompt, int buttons, int icon,
                                       std::string_view key, std::string_view) {
             shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
-            return buttons == WinApi::vbYesNo ? yes_no : WinApi::vbOK;
+            return (buttons & ~WinApi::vbDefaultButton2) == WinApi::vbYesNo ? yes_no : WinApi::vbOK;
         });
     }
     ~Boxes() { UiHooks::SetMessageBox(nullptr); }

@@ -108,7 +108,7 @@ TEST_F(LogFilesCommands, DownloadWithoutTheClientOffersToInstallIt) {
     view_.ButDownload_Click();
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_TRUE(boxes.shown[0].prompt.starts_with("You cannot download your log files since"));
-    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbYesNo);
+    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbYesNo | WinApi::vbDefaultButton2);
 }
 
 TEST_F(LogFilesCommands, RescanOfAnEmptyFolderEndsWithTheHintToAddFiles) {

@@ -160,7 +160,7 @@ TEST_F(Wizard, ALocalFolderHoldingOnlySubFoldersAsksAndYesGoesToTheLastStep) {
     EXPECT_EQ(boxes_.shown[0].prompt.rfind(
                   "The local log files folder that you specified does not contain any files.", 0),
               0u);
-    EXPECT_EQ(boxes_.shown[0].buttons, WinApi::vbYesNo);
+    EXPECT_EQ(boxes_.shown[0].buttons, WinApi::vbYesNo | WinApi::vbDefaultButton2);
 
     boxes_.yes_no = WinApi::vbYes;
     Next();
