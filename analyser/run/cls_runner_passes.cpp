@@ -1,6 +1,7 @@
 // ClsRunner: the save pass (stage 5) and the create pass (stage 6). Each walks the run's reports
 // twice, first every report but "SummaryData", then "SummaryData", which collects what the others
 // leave behind. A report that fails is noted and the pass goes on with the next one.
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -44,6 +45,17 @@ ReportOutcome Guarded(const IReport& report, std::string_view what, Step&& step)
     }
 }
 
+// The create pass's threads parse and transform about a gigabyte of documents at once, each in an
+// allocator arena of its own. An arena grows its heap by what each allocation needs, and every
+// growth changes the protection of the process's memory map under its lock, for writing: the
+// threads then spend much of their time queueing for it. With a padding the size of a whole arena
+// heap (64 MiB), a heap is made usable in one step when it is created. The allocator keeps that
+// much of each arena's free memory instead of returning it, which the next report reuses.
+void PadAllocatorArenas() {
+    constexpr int kArenaHeapBytes = 64 << 20;
+    (void)::mallopt(M_TOP_PAD, kArenaHeapBytes);
+}
+
 // The processor time the program's threads used so far.
 ClsRunner::Clock::duration ProcessCpuTime() {
     timespec now{};
@@ -80,6 +92,7 @@ bool ClsRunner::CreateReportsPass() {
     if (Cancelled()) return false;
     const auto started = Clock::now();
     const auto cpu_started = ProcessCpuTime();
+    PadAllocatorArenas();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
     const XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
