@@ -16,6 +16,7 @@ Outputs, all in --out:
 import argparse
 import hashlib
 import importlib.util
+import itertools
 import pathlib
 import re
 import sys
@@ -337,13 +338,26 @@ def special_page(path, library):
 # ---------------------------------------------------------------------------------------------
 # CSV stylesheets. A field is a small XSLT snippet; records end with CR LF (RFC 4180).
 
+# A field's own variable: each stands for a name of its own in the stylesheet (Field1, Field2...),
+# since a variable may not hide another one that is in scope, as an outer row's is in its inner rows.
+CSV_FIELD = "@@CSV_FIELD@@"
+
+
+FIELD_VARIABLE = re.compile(r'<xsl:variable name="[^"]*" select="[^"]*"/>')
+
+
 def csv_record(fields):
-    return '<xsl:text>,</xsl:text>'.join(fields) + f"<xsl:text>{CRLF}</xsl:text>"
+    # The fields' variables go first, so that the literal texts around a field still become one.
+    bound = "".join(v for field in fields for v in FIELD_VARIABLE.findall(field))
+    bare = [FIELD_VARIABLE.sub("", field) for field in fields]
+    return bound + '<xsl:text>,</xsl:text>'.join(bare) + f"<xsl:text>{CRLF}</xsl:text>"
 
 
 def csv_stylesheet(report, skeleton, library):
     csv = report["csv"]
-    levels = csv["levels"]
+    names = (f"Field{n}" for n in itertools.count(1))
+    levels = [(select, [f.replace(CSV_FIELD, next(names)) if CSV_FIELD in f else f for f in fields])
+              for select, fields in csv["levels"]]
     outer_select, outer_fields = levels[0]
     inner = ""
     if len(levels) > 1:

@@ -10,8 +10,8 @@ totals, Csum every shown row summed (a report that shows all its rows), "-" none
 "Totals for results above:" for the shown rows and "Totals:" for the report.
 """
 
-from generate import (Col, bytes_, call, count, hms, links, pct, rank, received_pct, referrer, rowpct,
-                      site_url, text, td, xml_text)
+from generate import (CSV_FIELD, Col, bytes_, call, count, hms, links, pct, rank, received_pct,
+                      referrer, rowpct, site_url, text, td, xml_text)
 
 NEW = "2006-06-30-1"
 T = "$ReportTotals/"
@@ -29,9 +29,11 @@ def N(x):
 
 
 def S(x):
-    """CsvText: between double quotes, inner ones doubled, a formula-like value after an apostrophe."""
-    v = f"string({x})"
-    return ('<xsl:text>"</xsl:text>'
+    """CsvText: between double quotes, inner ones doubled, a formula-like value after an apostrophe.
+    The text is found once, into a variable of the record's own (CSV_FIELD, numbered by the
+    generator): found for each of its four uses, it costs a good part of a large report's time."""
+    v = f"${CSV_FIELD}"
+    return (f'<xsl:variable name="{CSV_FIELD}" select="string({x})"/><xsl:text>"</xsl:text>'
             f'<xsl:if test="contains(\'=+-@&#9;&#13;\', substring({v}, 1, 1)) and string-length({v}) &gt; 0'
             f' and {v} != \'-\' and string(number({v})) = \'NaN\'"><xsl:text>\'</xsl:text></xsl:if>'
             f'<xsl:choose><xsl:when test="contains({v}, \'&quot;\')">'
