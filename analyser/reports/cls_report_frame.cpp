@@ -21,6 +21,7 @@
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/xsl_parameters.h"
+#include "analyser/reports/xsl_transform.h"
 #include "platform/report.h"
 
 namespace {
@@ -136,8 +137,8 @@ bool ClsReportFrame::LoadInParts() {
     if (!lists_every_row || error || size < kPartsFrom) return false;
     const auto parts = static_cast<int>(std::min<std::uintmax_t>(
         size / kBytesPerPart, std::clamp(std::thread::hardware_concurrency(), 2U, 8U)));
-    std::vector<XMLUtils::XmlDocPtr> docs =
-        ReportDocumentReader::LoadInParts(XmlFilePath(), parts, pages_rows);
+    std::vector<XMLUtils::XmlDocPtr> docs = ReportDocumentReader::LoadInParts(
+        XmlFilePath(), parts, pages_rows, XslLib::kNeverReadApart);
     if (docs.empty()) return false;
     load_error_.clear();
     analysis_doc_ = std::move(docs.front());

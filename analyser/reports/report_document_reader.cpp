@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "analyser/common/text_codec.h"
 
@@ -99,6 +100,62 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     return bytes;
 }
 
+// Where the markup that starts at `at` (a '<') ends, skipped whole when it is a CDATA section, a
+// comment or a processing instruction (their text may hold '<'); npos when it does not end.
+std::size_t SkipMarkup(std::string_view text, std::size_t at) {
+    for (const auto& [open, close] :
+         {std::pair<std::string_view, std::string_view>{"<![CDATA[", "]]>"},
+          {"<!--", "-->"},
+          {"<?", "?>"}}) {
+        if (!text.substr(at).starts_with(open)) continue;
+        const std::size_t end = text.find(close, at + open.size());
+        return end == std::string_view::npos ? end : end + close.size();
+    }
+    return at + 1;
+}
+
+// The end of the element `open` starts at `at` when it holds only text and CDATA sections, as the
+// writer writes an address; npos when it holds anything else.
+std::size_t EndOfTextElement(std::string_view text, std::size_t at, std::string_view open,
+                             std::string_view close) {
+    at += open.size();
+    while (at < text.size()) {
+        if (text.substr(at).starts_with(close)) return at + close.size();
+        if (text.substr(at).starts_with("<![CDATA[")) {
+            at = SkipMarkup(text, at);
+        } else if (text[at] == '<') {
+            return std::string_view::npos;
+        } else {
+            at = text.find('<', at);
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Appends rows to out without the elements named `name` that hold only text and CDATA sections;
+// one that holds anything else stays as it is. The text of CDATA sections, comments and processing
+// instructions is passed over, so an address that reads like the element is never cut.
+void AppendLeavingOut(std::string& out, std::string_view rows, std::string_view name) {
+    const std::string open = "<" + std::string(name) + ">";
+    const std::string close = "</" + std::string(name) + ">";
+    std::size_t kept_from = 0;
+    std::size_t at = rows.find('<');
+    while (at != std::string_view::npos && at < rows.size()) {
+        if (rows.substr(at).starts_with(open)) {
+            const std::size_t end = EndOfTextElement(rows, at, open, close);
+            if (end != std::string_view::npos) {
+                out.append(rows.substr(kept_from, at - kept_from));
+                kept_from = end;
+                at = rows.find('<', end);
+                continue;
+            }
+        }
+        const std::size_t next = SkipMarkup(rows, at);
+        at = next == std::string_view::npos ? next : rows.find('<', next);
+    }
+    out.append(rows.substr(kept_from));
+}
+
 xmlNode* ChildElement(xmlNode* parent, const char* name) {
     for (xmlNode* child = parent != nullptr ? parent->children : nullptr; child != nullptr;
          child = child->next)
@@ -132,7 +189,8 @@ long CheckRows(xmlDoc* part, std::string_view row_name, long next_index) {
 }  // namespace
 
 std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
-                                             long first_part_rows) {
+                                             long first_part_rows,
+                                             std::string_view later_leave_out) {
     XMLUtils::LockDownXmlLibrary();
     if (parts < 1) return {};
     const std::optional<std::string> bytes = ReadWhole(path);
@@ -178,9 +236,13 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
                 try {
                     std::string part;
                     part.reserve(head.size() + cuts[k + 1] - cuts[k] + tail.size());
-                    part.append(head)
-                        .append(text.substr(cuts[k], cuts[k + 1] - cuts[k]))
-                        .append(tail);
+                    part.append(head);
+                    const std::string_view rows = text.substr(cuts[k], cuts[k + 1] - cuts[k]);
+                    if (k == 0 || later_leave_out.empty())
+                        part.append(rows);
+                    else
+                        AppendLeavingOut(part, rows, later_leave_out);
+                    part.append(tail);
                     docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
                                                 nullptr, kLoadOptions));
                 } catch (const std::exception&) {

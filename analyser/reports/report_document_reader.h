@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyser/common/xml_utils.h"
@@ -26,7 +27,10 @@ namespace ReportDocumentReader {
 // when the file cannot be read or is not so, or a part does not parse: the caller loads it whole
 // (Load), which names what is wrong. The parts are not numbered in document order here: every
 // transform numbers its document as it starts (libxslt), and a part is only rendered.
+// With later_leave_out, the parts after the first lack every element of that name within the rows
+// that holds only text and CDATA sections (what their stylesheet never reads, parsed for nothing).
 [[nodiscard]] std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
-                                                           long first_part_rows);
+                                                           long first_part_rows,
+                                                           std::string_view later_leave_out = {});
 
 }  // namespace ReportDocumentReader

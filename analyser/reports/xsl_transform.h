@@ -43,6 +43,9 @@ void AddVersionParameters(XslParameters& processor);
 // mark's number is the FNV-1a digest (64 bits) of the file without the mark's line. An edited
 // stylesheet is rendered whole, whatever it does.
 [[nodiscard]] bool RendersRowsApart(const std::string& stylesheet_path);
+// The element of the rows that a stylesheet which renders the rows apart never reads: an address
+// as split for display, which only the pages show (the template library's generator checks it).
+inline constexpr std::string_view kNeverReadApart = "Split";
 
 // Transforms document with the stylesheet file and the parameters into output (the serialised
 // result, in the stylesheet's output encoding). False with a message in error when the stylesheet

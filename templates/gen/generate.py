@@ -380,7 +380,9 @@ def csv_stylesheet(report, skeleton, library):
 # mark says so, so that the analyser may render a large document's rows in parts at once and join
 # the parts (IncludeHeader 0 for all but the first). Its number, the FNV-1a digest (64 bits) of
 # the file without the mark's line, tells the analyser the file is still as written here: a
-# stylesheet the user edited is rendered whole. analyser/reports/xsl_transform.cpp reads it.
+# stylesheet the user edited is rendered whole. analyser/reports/xsl_transform.cpp reads it. Such a
+# stylesheet never reads a row's Split element (an address as split for display): the analyser
+# leaves those out of the parts it renders so (XslLib::kNeverReadApart).
 ROWS_APART_MARK = "<!-- Rows apart {digest}: each row's records depend on that row alone. -->\n"
 OUTPUT_LINE = '<xsl:output method="text" encoding="UTF-8"/>\n'
 
@@ -395,6 +397,8 @@ def fnv1a64(data):
 def mark_rows_apart(text):
     if text.count(OUTPUT_LINE) != 1:
         fail("a CSV stylesheet without its one output line")
+    if "Split" in text:
+        fail("a CSV stylesheet that reads a Split element")
     mark = ROWS_APART_MARK.format(digest=f"{fnv1a64(text.encode('ascii')):016x}")
     return text.replace(OUTPUT_LINE, OUTPUT_LINE + mark)
 

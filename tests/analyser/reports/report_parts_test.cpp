@@ -4,6 +4,7 @@
 // begin is refused (the create pass then loads it whole).
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <libxml/xpath.h>
 
 #include <filesystem>
 #include <memory>
@@ -88,7 +89,8 @@ protected:
         const auto whole = ReportDocumentReader::Load(path, -1, error);
         const std::string whole_out = state_.dir().str(id + "-whole.csv");
         EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report)) << id;
-        const auto docs = ReportDocumentReader::LoadInParts(path, parts, 1);
+        const auto docs =
+            ReportDocumentReader::LoadInParts(path, parts, 1, XslLib::kNeverReadApart);
         if (made != nullptr) *made = docs.size();
         if (docs.empty()) return {platform::read_file(whole_out).value_or("<none>"), ""};
         const std::string parts_out = state_.dir().str(id + "-parts.csv");
@@ -214,6 +216,47 @@ TEST_F(ReportParts, ARowWhoseTextLooksLikeTheNextRowIsNeverCutApart) {
             EXPECT_EQ(in_parts, whole) << parts;
         }
     }
+}
+
+TEST_F(ReportParts, TheLaterPartsLeaveOutWhatTheirStylesheetNeverReadsAndNothingElse) {
+    // Every address of the rows reads like the element left out, and one such element holds
+    // more than text: only the elements themselves go, and only from the parts after the first.
+    std::string shaped = WriterShaped(ReportsDir() + "TopUrls.xml", 6);
+    const std::string look_alike = "/a<Split>b]]]]><![CDATA[></Split>c";
+    for (std::size_t at = shaped.find("<Raw><![CDATA["); at != std::string::npos;
+         at = shaped.find("<Raw><![CDATA[", at + 1))
+        shaped.insert(at + 14, look_alike);
+    const std::size_t last_split = shaped.rfind("<Split>");
+    ASSERT_NE(last_split, std::string::npos);
+    shaped.insert(last_split + 7, "<Kept/>");
+    const std::string path = state_.dir().str("TopUrls.xml");
+    ASSERT_TRUE(platform::write_file_atomic(path, shaped));
+    const auto count = [](xmlDoc* doc, const std::string& xpath) {
+        xmlXPathContext* context = xmlXPathNewContext(doc);
+        xmlXPathObject* result =
+            xmlXPathEvalExpression(BAD_CAST("count(" + xpath + ")").c_str(), context);
+        const double counted = result != nullptr ? result->floatval : -1;
+        xmlXPathFreeObject(result);
+        xmlXPathFreeContext(context);
+        return static_cast<long>(counted);
+    };
+    const auto whole_doc = ReportDocumentReader::LoadInParts(path, 1, 1);
+    ASSERT_EQ(whole_doc.size(), 1U);
+    const auto parts = ReportDocumentReader::LoadInParts(path, 3, 2, XslLib::kNeverReadApart);
+    ASSERT_EQ(parts.size(), 3U);
+    EXPECT_EQ(count(parts[0].get(), "//Split"),
+              count(whole_doc[0].get(), "//Result[@Index < 3]//Split"));
+    EXPECT_GT(count(parts[0].get(), "//Split"), 0);
+    EXPECT_EQ(count(parts[1].get(), "//Split"), 0);
+    EXPECT_EQ(count(parts[2].get(), "//Split"), 1);
+    EXPECT_EQ(count(parts[2].get(), "//Split/Kept"), 1);
+    for (const auto& part : parts) {
+        const long raws = count(part.get(), "//Raw");
+        EXPECT_GT(raws, 0);
+        EXPECT_EQ(count(part.get(), "//Raw[starts-with(., '/a<Split>b]]></Split>c')]"), raws);
+    }
+    const auto [whole, in_parts] = Rendered("TopUrls", path, 3);
+    EXPECT_EQ(in_parts, whole);
 }
 
 TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
