@@ -107,6 +107,10 @@ bool AtomicWriter::open(const std::filesystem::path& path, std::string* error) {
     return true;
 }
 
+bool AtomicWriter::write(std::string_view bytes) {
+    return fd_ >= 0 && write_all(fd_, bytes);
+}
+
 bool AtomicWriter::commit(std::string* error) {
     if (fd_ < 0) return fail(error, "nothing to commit for", path_, EBADF);
     const int fd = fd_;

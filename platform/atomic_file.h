@@ -30,6 +30,8 @@ public:
     [[nodiscard]] bool open(const std::filesystem::path& path, std::string* error = nullptr);
     int fd() const { return fd_; }
     const std::filesystem::path& temp_path() const { return temp_; }
+    // Appends bytes to the temporary file; false when it is not open or the write fails.
+    [[nodiscard]] bool write(std::string_view bytes);
     // Flushes, closes and renames the temporary file over the target, then makes the rename
     // durable. False (target untouched, temporary file removed) when any step fails.
     [[nodiscard]] bool commit(std::string* error = nullptr);

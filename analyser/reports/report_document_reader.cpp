@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -79,25 +80,34 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
     return doc;
 }
 
+// A file's bytes, in memory that was not cleared first: clearing a large file's worth costs
+// about as much as reading it.
+struct WholeFile {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view Text() const { return {bytes.get(), size}; }
+};
+
 // The whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const std::string& path) {
+std::optional<WholeFile> ReadWhole(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    std::optional<std::string> bytes;
+    std::optional<WholeFile> file;
     if (::fstat(fd, &info) == 0 && info.st_size >= 0) {
-        bytes.emplace(static_cast<std::size_t>(info.st_size), '\0');
+        const auto size = static_cast<std::size_t>(info.st_size);
+        file.emplace(WholeFile{std::make_unique_for_overwrite<char[]>(size), size});
         std::size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        while (done < size) {
+            const ssize_t n = ::read(fd, file->bytes.get() + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
-        if (done != bytes->size()) bytes.reset();  // changed while read
+        if (done != size) file.reset();  // changed while read
     }
     ::close(fd);
-    return bytes;
+    return file;
 }
 
 // Where the markup that starts at `at` (a '<') ends, skipped whole when it is a CDATA section, a
@@ -164,26 +174,31 @@ xmlNode* ChildElement(xmlNode* parent, const char* name) {
     return nullptr;
 }
 
-// Checks that the rows of the part's Results are all elements named row_name, numbered on from
-// next_index; answers their count, or -1.
-long CheckRows(xmlDoc* part, std::string_view row_name, long next_index) {
+// The rows of a part's Results: the Index of the first and their count; count -1 unless they
+// are all elements named row_name, numbered on from the first.
+struct RowRun {
+    long first = 0;
+    long count = -1;
+};
+
+RowRun NumberedRows(xmlDoc* part, std::string_view row_name) {
     xmlNode* results = ChildElement(xmlDocGetRootElement(part), "Results");
-    if (results == nullptr) return -1;
-    long rows = 0;
+    if (results == nullptr) return {};
+    RowRun run{0, 0};
     for (xmlNode* row = results->children; row != nullptr; row = row->next) {
         if (row->type != XML_ELEMENT_NODE) continue;
-        if (std::string_view(reinterpret_cast<const char*>(row->name)) != row_name) return -1;
+        if (std::string_view(reinterpret_cast<const char*>(row->name)) != row_name) return {};
         xmlChar* index = xmlGetProp(row, BAD_CAST "Index");
         const std::string_view text = index != nullptr ? reinterpret_cast<const char*>(index) : "";
         long value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        const bool numbered =
-            error == std::errc() && end == text.data() + text.size() && value == next_index + rows;
         xmlFree(index);
-        if (!numbered) return -1;
-        ++rows;
+        if (error != std::errc() || end != text.data() + text.size()) return {};
+        if (run.count == 0) run.first = value;
+        if (value != run.first + run.count) return {};
+        ++run.count;
     }
-    return rows;
+    return run;
 }
 
 }  // namespace
@@ -193,10 +208,9 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
                                              std::string_view later_leave_out) {
     XMLUtils::LockDownXmlLibrary();
     if (parts < 1) return {};
-    const std::optional<std::string> bytes = ReadWhole(path);
-    if (!bytes || bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return {};
-    const std::string_view text(*bytes);
+    const std::optional<WholeFile> file = ReadWhole(path);
+    if (!file || file->size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
+    const std::string_view text = file->Text();
     constexpr std::string_view kOpen = "\n<Results>\n";
     const std::size_t open = text.find(kOpen);
     const std::size_t rows_begin = open == std::string_view::npos ? open : open + kOpen.size();
@@ -229,6 +243,7 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
     const std::string_view head = text.substr(0, rows_begin);
     const std::string_view tail = text.substr(close);
     std::vector<XMLUtils::XmlDocPtr> docs(cuts.size() - 1);
+    std::vector<RowRun> runs(docs.size());
     {
         std::vector<std::jthread> threads;
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
@@ -245,6 +260,7 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
                     part.append(tail);
                     docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
                                                 nullptr, kLoadOptions));
+                    if (docs[k]) runs[k] = NumberedRows(docs[k].get(), row_name);
                 } catch (const std::exception&) {
                     // Out of memory: no part, so the document is loaded whole.
                 }
@@ -252,8 +268,8 @@ std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
     }
     long next_index = 1;
     for (std::size_t k = 0; k < docs.size(); ++k) {
-        const long rows = docs[k] ? CheckRows(docs[k].get(), row_name, next_index) : -1;
-        if (rows < 0) return {};
+        const long rows = runs[k].count;
+        if (!docs[k] || rows < 0 || (rows > 0 && runs[k].first != next_index)) return {};
         next_index += rows;
         if (k == 0 && docs.size() > 1 && rows < first_part_rows) return {};
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -162,9 +163,26 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
     const std::string sheet = XslLib::TemplateFileName(report, format);
     if (parts.empty() || sheet.empty() || !OutputPathUsable(output_path)) return false;
     const XslParameters parameters = ParametersFor(format, report);
+    // A part's result goes to the file as soon as it and every part before it are rendered, while
+    // the others still render: written after the last, the whole result would add its time. The
+    // file is put in place only when every part was rendered and written.
+    platform::AtomicWriter file;
+    bool written = file.open(output_path);
     std::vector<std::string> outputs(parts.size());
     std::vector<std::string> errors(parts.size());
     std::vector<char> rendered(parts.size(), 0);
+    std::vector<char> ended(parts.size(), 0);
+    std::size_t next_to_write = 0;
+    std::mutex writing;
+    const auto write_ended = [&](std::size_t i) {
+        const std::lock_guard<std::mutex> lock(writing);
+        ended[i] = 1;
+        for (; next_to_write < parts.size() && ended[next_to_write]; ++next_to_write) {
+            std::string& part = outputs[next_to_write];
+            written = written && rendered[next_to_write] && file.write(part);
+            std::string().swap(part);
+        }
+    };
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < parts.size(); ++i)
@@ -178,23 +196,17 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
                 } catch (const std::exception&) {
                     rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
                 }
+                write_ended(i);
             });
     }
-    std::size_t size = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!rendered[i]) {
-            if (!errors[i].empty()) StylesheetProblems::Tell(sheet, errors[i]);
-            return false;
-        }
-        size += outputs[i].size();
+        if (rendered[i]) continue;
+        if (!errors[i].empty()) StylesheetProblems::Tell(sheet, errors[i]);
+        return false;
     }
-    std::string output;
-    output.reserve(size + 2);
-    for (std::string& part : outputs) {
-        output += part;
-        std::string().swap(part);
-    }
-    return WriteOutput(output_path, std::move(output));
+    written = written && file.write("\r\n") && file.commit();
+    if (!written) RunState::UnwrittenFiles().push_back(output_path);
+    return written;
 }
 
 }  // namespace LvUtils
