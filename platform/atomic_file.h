@@ -75,7 +75,9 @@ private:
 // While one lives on a thread, the atomic writes of that thread join another thread's batch (a
 // worker writing pages of a report set joins the batch of the thread that runs the passes), which
 // syncs them with its own. An empty batch joins nothing: the writes are flushed one by one. The
-// batch's owner must not sync or close it while a joined thread still writes.
+// batch's owner must not close it while a joined thread still writes. A thread that joins the
+// batch may Sync it (through the owner's DeferredSync) while others write: that flushes what was
+// written before it began, and the files written since wait for the next Sync.
 class JoinedDeferredSync {
 public:
     explicit JoinedDeferredSync(std::shared_ptr<DeferredSync::Batch> batch);

@@ -3,6 +3,11 @@
 // and create passes in cls_runner_passes.cpp.
 #include "analyser/run/cls_runner.h"
 
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -83,15 +88,35 @@ void ClsRunner::DoRun() {
 }
 
 void ClsRunner::WriteReportSet() {
-    // The documents, pages and pictures are flushed to disk together, once, before the run is
-    // recorded, rather than two flushes for each of several hundred files.
+    // The documents, pages and pictures are flushed to disk in two batches rather than two
+    // flushes for each of several hundred files: the analysis documents while the create pass
+    // renders them (the disk and the processors work at once), the rest before the run is
+    // recorded.
     platform::DeferredSync files;
     run_succeeded_ = AnalyzeLogs();
+    std::string documents_error;
+    bool documents_flushed = true;
+    std::optional<std::jthread> documents;
+    if (run_succeeded_) {
+        try {
+            documents.emplace([&, batch = platform::DeferredSync::Current()] {
+                const platform::JoinedDeferredSync joined(batch);
+                documents_flushed = files.Sync(&documents_error);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the documents are flushed with the pages below.
+        }
+    }
     if (run_succeeded_) run_succeeded_ = CreateReportsPass();
     std::string error;
     const auto flushing = Clock::now();
-    const bool flushed = files.Sync(&error);
+    documents.reset();
+    bool flushed = files.Sync(&error);
     times_.flush = Clock::now() - flushing;
+    if (!documents_flushed) {
+        flushed = false;
+        error = documents_error;
+    }
     if (!flushed)
         failures_.push_back("The files of the report set could not be written to disk: " + error);
 }

@@ -197,7 +197,8 @@ void WholeRun(benchmark::State& state) {
             "Word and CSV with charts:\n"
             "  rescan   %8.3f s\n  analysis %8.3f s\n  save     %8.3f s\n  create   %8.3f s "
             "(processor time of its threads %.3f s)\n"
-            "  flush    %8.3f s (the files of both passes to disk, once)\n"
+            "  flush    %8.3f s (the files left to flush at the end; the documents go during "
+            "create)\n"
             "  peak memory %.1f MiB\n"
             "  stylesheet compilations %ld for %d stylesheets (%s)\n"
             "  gate: the create pass (with the flush) takes less time than the analysis: %s\n\n",
