@@ -4,6 +4,7 @@
 // the log sets and their files, the selected reports, the search providers and then the search
 // engines, the user-agent and browser tables (after the reports: the engine keeps them only for a
 // run that counts user agents) and the referrer-spam cache. Then the engine reads every line.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -69,11 +70,13 @@ bool ClsRunner::AnalyzeLogs() {
     (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(after) - 1);
     (void)engine.SetOption_Long(LV2_OPT_JOIN_QUERY, run.RunOptions().ShowQueryStrings ? -1 : 0);
     (void)engine.SetOption_Long(LV2_OPT_REDIRECT_MODE, site_->RedirectLogic());
-    if (redirect_seconds >= 0) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_SECONDS, redirect_seconds);
+    if (redirect_seconds >= 0)
+        (void)engine.SetOption_Long(LV2_OPT_REDIRECT_SECONDS, redirect_seconds);
     if (redirect_hits >= 1) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_HITS, redirect_hits);
     (void)engine.SetOption_Long(LV2_OPT_VISIT_TIMEOUT, site_->SessionMinutes());
     ReportDepthOptions::Send(run.RunOptions());
-    (void)engine.Report_SetOption_Long(LV2_REPORT_OPT_CLR_ALL_BRANDS, run.RunOptions().NetClrAllBrands ? 1 : 0);
+    (void)engine.Report_SetOption_Long(LV2_REPORT_OPT_CLR_ALL_BRANDS,
+                                       run.RunOptions().NetClrAllBrands ? 1 : 0);
 
     if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
         UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
@@ -130,7 +133,8 @@ void ClsRunner::SendTrackers() {
 void ClsRunner::SendDefaultPageNames() {
     IEngine& engine = Engine::Current();
     const std::string& names = site_->DefaultPageNames();
-    (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES, names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
+    (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES,
+                                names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
     std::size_t start = 0;
     while (start <= names.size()) {
         const std::size_t blank = names.find(' ', start);
@@ -157,31 +161,48 @@ bool ClsRunner::RegisterLogFiles() {
         else if (static_cast<std::int64_t>(size) < file.size)
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
-    std::int32_t counted = 0;
-    const auto add = [&](std::int32_t set_index, const std::string& path, std::int64_t size,
-                         std::int64_t first_time, std::int64_t last_time) {
-        if (engine.SuperLog2_AddLog(set_index, path, size, EngineTime32(first_time),
-                                    EngineTime32(last_time)) == 0)
-            return;
-        ++counted;
-        Globals::TotalLogBytes += size;
+    struct LogToRead {
+        std::string path;
+        std::int64_t size = 0;
+        std::int64_t first_time = 0;
+        std::int64_t last_time = 0;
     };
+    std::int32_t counted = 0;
     std::int32_t set_index = 0;
     for (const auto& set : *LogSets) {
+        std::vector<LogToRead> logs;
         for (const auto& file : *set) {
             if (!file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t)) continue;
             if (file->FileType() == ZipUtils::kFileArchive && file->ZipEntries() != nullptr) {
                 for (const auto& entry : *file->ZipEntries())
                     if (entry->Selected)
-                        add(set_index, entry->UnzippedFullPath(), entry->SizeExpanded,
-                            entry->FirstDateTime_t, entry->LastDateTime_t);
+                        logs.push_back({entry->UnzippedFullPath(), entry->SizeExpanded,
+                                        entry->FirstDateTime_t, entry->LastDateTime_t});
                 continue;
             }
             std::error_code error;
             const auto size = std::filesystem::file_size(file->FullPath(), error);
             if (error) continue;
-            add(set_index, file->FullPath(), static_cast<std::int64_t>(size), file->FirstDateTime_t,
-                file->LastDateTime_t);
+            logs.push_back({file->FullPath(), static_cast<std::int64_t>(size),
+                            file->FirstDateTime_t, file->LastDateTime_t});
+        }
+        // The engine reads a set's files one after the other, in the order given: they go oldest
+        // first by their first request, whatever their names (a rotated set listed by name reads
+        // access.log.10 before access.log.2 and splits visits at every file boundary). Files
+        // with no dated line go last.
+        const auto oldest_first = [](const LogToRead& a, const LogToRead& b) {
+            const bool a_dated = a.first_time != 0;
+            const bool b_dated = b.first_time != 0;
+            if (a_dated != b_dated) return a_dated;
+            return a.first_time < b.first_time;
+        };
+        std::stable_sort(logs.begin(), logs.end(), oldest_first);
+        for (const LogToRead& log : logs) {
+            if (engine.SuperLog2_AddLog(set_index, log.path, log.size, EngineTime32(log.first_time),
+                                        EngineTime32(log.last_time)) == 0)
+                continue;
+            ++counted;
+            Globals::TotalLogBytes += log.size;
         }
         ++set_index;
     }

@@ -153,3 +153,24 @@ TEST_F(RunLogsTest, AnEntryThatCannotBeExtractedIsLeftOutWithOneMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine reads a set's files in the order it is given them: a rotated set named
+// access.log, access.log.1, access.log.10 goes to it oldest first by first request.
+TEST_F(RunLogsTest, ASetsFilesGoToTheEngineOldestFirstWhateverTheirNames) {
+    engine_->physical = engine_->virtual_memory = Currency{1} << 40;
+    site_.AddLog("access.log", "newest\n", 1800, 1850);
+    site_.AddLog("access.log.1", "older\n", 1600, 1700);
+    site_.AddLog("access.log.10", "oldest\n", 1100, 1200);
+    (void)Run();
+    std::vector<std::string> order;
+    for (const std::string& call : engine_->CallsTo("SuperLog2_AddLog")) {
+        const auto name_start = call.rfind('/') + 1;
+        order.push_back(call.substr(name_start, call.find(',', name_start) - name_start));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"day1.log", "access.log.10", "day2.log",
+                                               "access.log.1", "access.log"}));
+}
+
+}  // namespace
