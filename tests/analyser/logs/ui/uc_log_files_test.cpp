@@ -157,6 +157,7 @@ TEST_F(LogFilesView, RescanWithoutLogSetsOnlyTellsTheUser) {
     ClsLogSets none;
     view_.SetLogSets(&none);
     view_.ButRefresh_Click();
+    view_.SetLogSets(&sets_);  // the view lets go of `none` before it goes out of scope
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-NoLogSets");
 }
