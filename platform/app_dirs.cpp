@@ -1,6 +1,7 @@
 #include "platform/app_dirs.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -47,7 +48,9 @@ std::filesystem::path user_config_dir() {
     return env_or("XDG_CONFIG_HOME", home_dir() / ".config");
 }
 
-std::filesystem::path machine_config_dir() { return env_or("LV_MACHINE_CONFIG_DIR", "/etc/xdg"); }
+std::filesystem::path machine_config_dir() {
+    return env_or("LV_MACHINE_CONFIG_DIR", "/etc/xdg");
+}
 
 std::filesystem::path program_dir() {
     std::array<char, 4096> buffer{};
@@ -55,6 +58,18 @@ std::filesystem::path program_dir() {
     if (n <= 0) return {};
     return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(n)))
         .parent_path();
+}
+
+std::filesystem::path runtime_dir(std::string_view name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / name;
+    return "/tmp/" + std::string(name) + "-" + std::to_string(::getuid());
+}
+
+bool is_private_folder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 }  // namespace platform

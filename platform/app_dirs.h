@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -30,5 +31,13 @@ enum class AppDir { Roaming, Local, Cache, Common };
 // installed with the program (libraries, help pages) are found from here, never from a folder
 // the user or a download can write to.
 [[nodiscard]] std::filesystem::path program_dir();
+
+// A per-user folder for sockets, locks and files handed between programs:
+// $XDG_RUNTIME_DIR/<name> when that variable holds an absolute path, else /tmp/<name>-<uid>.
+// Returned, not created.
+[[nodiscard]] std::filesystem::path runtime_dir(std::string_view name);
+
+// True when path is a folder, not a link, owned by this user, that no one else may enter.
+[[nodiscard]] bool is_private_folder(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/app_dirs.h"
+
 namespace {
 
 constexpr const char* kLockName = "/instance.lock";
@@ -19,12 +21,6 @@ constexpr const char* kSocketName = "/instance.sock";
 constexpr std::size_t kMaxMessage = 64;
 
 // A real folder (not a link) of this user that nobody else may enter.
-bool PrivateFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
 // The socket's address; false when the path does not fit.
 bool SocketAddress(const std::string& folder, sockaddr_un& address) {
     const std::string path = folder + kSocketName;
@@ -54,9 +50,7 @@ SingleInstance::~SingleInstance() {
 }
 
 std::string SingleInstance::DefaultFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0') return std::string(runtime) + "/logvane2006";
-    return "/tmp/logvane2006-" + std::to_string(::getuid());
+    return platform::runtime_dir("logvane2006").string();
 }
 
 bool SingleInstance::PrepareFolder() {
@@ -66,7 +60,7 @@ bool SingleInstance::PrepareFolder() {
     if (::lstat(folder_.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
         info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
         (void)::chmod(folder_.c_str(), 0700);
-    return PrivateFolder(folder_);
+    return platform::is_private_folder(folder_);
 }
 
 SingleInstance::Start SingleInstance::Fail(std::string problem) {

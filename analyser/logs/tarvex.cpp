@@ -23,6 +23,7 @@
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/cls_log_set.h"
+#include "platform/app_dirs.h"
 
 extern char** environ;
 
@@ -65,12 +66,6 @@ void Pump(milliseconds interval) {
         Hooks().pump(interval);
     else
         std::this_thread::sleep_for(interval);
-}
-
-bool PrivateFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 void DeleteStaleResults(const std::string& folder) {
@@ -249,13 +244,9 @@ void SetTimedWaitLimit(milliseconds limit) {
 }
 
 std::optional<std::string> ResultFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder =
-        runtime != nullptr && runtime[0] == '/'
-            ? std::string(runtime) + "/logvane-tarvex"
-            : "/tmp/logvane-tarvex-" + std::to_string(static_cast<unsigned>(::getuid()));
+    const std::string folder = platform::runtime_dir("logvane-tarvex").string();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    if (!PrivateFolder(folder)) return std::nullopt;
+    if (!platform::is_private_folder(folder)) return std::nullopt;
     return folder;
 }
 
