@@ -1,6 +1,6 @@
 # Shared by the fuzz smoke stages in scripts/test.d/ (sourced, not run).
 # fuzz_build TARGET: builds the libFuzzer target (of any area under fuzz/) in build/fuzz, the
-# fuzz preset's folder, which the stage 10-fuzz-preset has built whole before.
+# fuzz preset's folder (nothing when scripts/test has built them all, LV_FUZZ_TARGETS_BUILT).
 # fuzz_run TARGET CORPUS MAX_LEN SECONDS: runs it from CORPUS (also its working folder) and prints
 # libFuzzer's final statistics; on a finding it prints libFuzzer's report and the input that
 # caused it (base64), so a failure in CI can be replayed, and fails.
@@ -8,10 +8,13 @@ fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 fuzz_dir=$fuzz_top/build/fuzz
 
 fuzz_build() {
+  # scripts/test builds every fuzz target before it runs the smoke stages side by side, which
+  # must not start ninja in the same folder at once.
+  [[ -n ${LV_FUZZ_TARGETS_BUILT:-} ]] && return 0
   if [[ ! -f $fuzz_dir/build.ninja ]]; then
     (cd "$fuzz_top" && cmake --preset fuzz >/dev/null)
   fi
-  cmake --build "$fuzz_dir" --target "$1" -j "$(nproc)" >/dev/null
+  cmake --build "$fuzz_dir" --target "$1" -j "${LV_JOBS:-$(nproc)}" >/dev/null
 }
 
 fuzz_run() {
