@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/kt_path.h"
+#include "log_capture.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
 
@@ -168,12 +169,17 @@ TEST_F(SftpSshdTest, LegacyAlgorithmsRoundTrip) {
     }
 }
 
+// The refused password reaches no line of the program log, even at DEBUG.
 TEST_F(SftpSshdTest, WrongPasswordFails) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
-    Client c(sshd->port(), setup_.user, "wrong");
+    const std::string wrong = "Wrong-pass-7305";
+    Client c(sshd->port(), setup_.user, wrong);
+    LogCapture log(KT_LOG_DEBUG);
     KT_SftpActPwd pwd;
     EXPECT_FALSE(c.run(pwd));
     EXPECT_EQ(c.error(), "SFTP: User authentication failed");
+    EXPECT_FALSE(log.lines().empty()) << "the DEBUG log was captured";
+    EXPECT_EQ(log.count_containing(wrong), 0u) << "a password reached the log";
 }
 
 TEST_F(SftpSshdTest, PublicKeyLogins) {
