@@ -329,7 +329,9 @@ TEST(SessionTest, DeadPeerFailsAtOnce) {
         const char* error;  // the start of the recorded error; empty: any error
     };
     const Case cases[] = {
-        {.name = "reset meets a send", .way = Way::kResetDuringSend, .error = "Error sending data ("},
+        {.name = "reset meets a send",
+         .way = Way::kResetDuringSend,
+         .error = "Error sending data ("},
         {.name = "reset with output queued", .way = Way::kResetWithOutputQueued, .error = ""},
         {.name = "reset after FIN while paused",
          .way = Way::kResetAfterFinWhilePaused,

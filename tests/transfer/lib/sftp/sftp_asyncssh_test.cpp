@@ -202,7 +202,8 @@ TEST_F(SftpAsyncsshTest, ServerResetFailsTheTransferAtOnce) {
         const char* name;
         bool upload;
     };
-    const Case cases[] = {{.name = "download", .upload = false}, {.name = "upload", .upload = true}};
+    const Case cases[] = {{.name = "download", .upload = false},
+                          {.name = "upload", .upload = true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PEER_START(peer, sftp_peer(root_, "reset"));
