@@ -136,6 +136,12 @@ bool KT_Session::fail(const KT_String& text) {
     return false;
 }
 
+bool KT_Session::fail_io(const char16_t* what) {
+    const int code = socket_.last_err();
+    return fail(code ? KT_String::format_impl(u"%s (%d).", what, code)
+                     : KT_String::format_impl(u"%s.", what));
+}
+
 bool KT_Session::init_secured() {
     if (!owner_) return false;
     KT_SSLCtxImpl* ctx = owner_->tls_ctx();
@@ -243,12 +249,7 @@ bool KT_Session::read_all(bool& fin) {
     while (budget > 0) {
         std::size_t n = std::min<std::size_t>(budget, kRecvBlock);
         bool again = false;
-        if (!read_block(recv_buf_.get(), n, again, fin)) {
-            const int code = socket_.last_err();
-            return fail(KT_String::format_impl(
-                u"Error receiving data%s.",
-                code ? KT_String::format_impl(u" (%d)", code) : KT_String()));
-        }
+        if (!read_block(recv_buf_.get(), n, again, fin)) return fail_io(u"Error receiving data");
         if (fin || again || n == 0) break;
         {
             std::lock_guard guard(l_sess_);
@@ -267,8 +268,9 @@ bool KT_Session::flush_out(KT_Stream& out) {
     while (n > 0) {
         std::size_t sent = n;
         bool fin = false;
-        // A failed send is not reported here: the broken connection shows in the next pass.
-        if (!write_block(out.data(), sent, fin)) return true;
+        // The failed send has taken the socket's pending error (ECONNRESET), so later passes
+        // would not see it: the session fails now.
+        if (!write_block(out.data(), sent, fin)) return fail_io(u"Error sending data");
         if (fin) {  // the peer closed the TLS connection: nothing more can be sent
             on_fin();
             stop(KT_STOP_2);
@@ -390,6 +392,10 @@ bool KT_Session::pass(bool& active) {
     if (!paused_now && !handle_streams(rd, wr)) return false;
     if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
     if (fin) on_fin();
+    // After the peer's FIN a hang-up means the connection is closed in both directions (a
+    // reset): what is still to be sent can never go out.
+    if (fin_seen_ && socket_.hung_up() && !drained())
+        return fail(KT_String(u"The connection was closed before all data were sent."));
     if (fin_seen_ && (drained() || KT_Time::clock_ms() - fin_ms_ > owner_->tmout()))
         stop(KT_STOP_2);
     if (!close_step()) return false;

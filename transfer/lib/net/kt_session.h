@@ -143,13 +143,17 @@ protected:
     virtual KT_SESS_TYPE type() const { return KT_SESS_PLAIN; }
 
     // Sends what the output holds, within the pass's send allowance; false on a broken
-    // connection (the error is recorded at the owner).
+    // connection (a send that fails other than by blocking; the error is recorded at the owner).
     bool flush_out(KT_Stream& out);
-    // The peer closed its side: the session ends without failure once its output is sent.
+    // The peer closed its side: the session ends without failure once its output is sent, and
+    // fails when the connection closes completely before.
     void on_fin();
     void post_info();
     // Records an error text at the owner and fails.
     bool fail(const KT_String& text);
+    // `fail` with "<what> (<code>)." after a failed socket call, "<what>." when the socket has no
+    // error code (a TLS failure).
+    bool fail_io(const char16_t* what);
     void set_report(std::uint8_t flags) { report_ = flags; }
 
 private:

@@ -329,6 +329,7 @@ bool KT_Socket::peer_uid(unsigned& uid) {
 
 bool KT_Socket::poll(bool& read, bool& write, bool& except, int timeout_ms, int wake_fd) {
     last_err_ = 0;
+    hung_up_ = false;
     pollfd fds[2] = {};
     fds[0].fd = fd_;
     fds[0].events = static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0));
@@ -346,6 +347,7 @@ bool KT_Socket::poll(bool& read, bool& write, bool& except, int timeout_ms, int 
     KT_Stat st(rc >= 0 || fail(), KT_STAT_AT);
     if (!st || rc == 0) return st;
     const short got = fds[0].revents;
+    hung_up_ = (got & POLLHUP) != 0;
     read = asked_read && (got & (POLLIN | POLLHUP | POLLRDHUP)) != 0;
     write = asked_write && (got & POLLOUT) != 0;
     except = (asked_except || asked_read || asked_write) && (got & (POLLERR | POLLNVAL)) != 0;

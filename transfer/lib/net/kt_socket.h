@@ -151,6 +151,9 @@ public:
     // False when poll failed.
     [[nodiscard]] bool poll(bool& read, bool& write, bool& except, int timeout_ms,
                             int wake_fd = kInvalid);
+    // Whether the last poll found the connection closed in both directions (POLLHUP, asked or
+    // not): nothing sent any more reaches the peer.
+    bool hung_up() const { return hung_up_; }
 
     // `count` in: bytes to send (or buffer size); out: bytes sent (received). A send that would
     // block sends 0 and succeeds. A receive of 0 with `again` false is the peer's end of stream;
@@ -168,5 +171,6 @@ private:
 
     int fd_ = kInvalid;
     int last_err_ = 0;
+    bool hung_up_ = false;
     std::uint8_t shut_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 
 #include "local_servers.h"
+#include "log_capture.h"
 #include "net/kt_proxy.h"
 #include "net_test_util.h"
 #include "peer_rig.h"
@@ -106,7 +107,14 @@ TEST(ProxyPeerTest, DanteSocks4AndSocks5WithUser) {
                                                  KT_LoginData(KT_String(u"bob"), KT_String())));
     const KT_LoginData user(KT_String(u"tarvexpeer"),
                             utf8_to_str(pass.data(), static_cast<std::uint32_t>(pass.size())));
-    expect_echo(proxy->port(), std::make_unique<KT_ProxySocks5>(false, dst_of(echo.port()), user));
+    {
+        // The user's password reaches no line of the program log, even at DEBUG.
+        LogCapture log(KT_LOG_DEBUG);
+        expect_echo(proxy->port(),
+                    std::make_unique<KT_ProxySocks5>(false, dst_of(echo.port()), user));
+        EXPECT_FALSE(log.lines().empty()) << "the DEBUG log was captured";
+        EXPECT_EQ(log.count_containing(pass), 0u) << "the SOCKS5 password reached the log";
+    }
     // A name the proxy resolves (SOCKS 4a, SOCKS5 domain address).
     expect_echo(
         proxy->port(),

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
+#include "local_servers.h"
 #include "log_capture.h"
 #include "net/kt_session.h"
 #include "net_test_util.h"
@@ -247,6 +253,124 @@ TEST(SessionTest, InformationAndTotals) {
     EXPECT_EQ(own.back().flags(), KT_SessInfo::kError);
     EXPECT_EQ(own.back().trans_in(), 0);
     EXPECT_TRUE(zero_totals);
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that dies with output still on its way to it: the session fails with an error at once,
+// not when the time-out (30 s here) ends a session that spins on a dead socket.
+struct DeadPeerScript {
+    std::atomic<bool> request_read{false};
+    std::atomic<bool> fin_now{false};
+    std::atomic<bool> reset_now{false};
+    bool fin_first = false;  // half-closes after the request and resets later
+
+    // Reads the request, then (told to) drops the connection with a reset: SO_LINGER {1, 0}
+    // and the close that follows.
+    void serve(int fd, std::size_t request_size) {
+        (void)peers::read_n(fd, request_size);
+        request_read = true;
+        if (fin_first) {
+            (void)nettest::eventually([&] { return fin_now.load(); }, 20000);
+            ::shutdown(fd, SHUT_WR);
+        }
+        (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+};
+
+// With `hold_flush` set, the next flush of output waits until the peer's reset has arrived
+// (poll shows it without taking the socket's error), so the send is what meets the reset.
+class DeadPeerSession : public nettest::CollectSession {
+public:
+    DeadPeerSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer,
+                    nettest::Inbox& inbox, DeadPeerScript& script, std::atomic<bool>& hold)
+        : CollectSession(s, owner, peer, inbox), script_(script), hold_(hold) {}
+
+protected:
+    bool process_out(KT_Stream& out) override {
+        if (!out.empty() && hold_.exchange(false)) {
+            script_.reset_now = true;
+            (void)nettest::eventually([&] {
+                pollfd p{sock_fd(), 0, 0};
+                return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+            });
+        }
+        return KT_Session::process_out(out);
+    }
+
+private:
+    DeadPeerScript& script_;
+    std::atomic<bool>& hold_;
+};
+
+class DeadPeerConnector : public nettest::TestConnector {
+public:
+    explicit DeadPeerConnector(DeadPeerScript& script) : script_(script) { set_tmout(30000); }
+    ~DeadPeerConnector() override { close_all(); }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<DeadPeerSession>(s, this, peer, inbox, script_, hold_flush);
+    }
+
+    std::atomic<bool> hold_flush{false};
+
+private:
+    DeadPeerScript& script_;
+};
+
+TEST(SessionTest, DeadPeerFailsAtOnce) {
+    enum class Way { kResetDuringSend, kResetWithOutputQueued, kResetAfterFinWhilePaused };
+    struct Case {
+        const char* name;
+        Way way;
+        const char* error;  // the start of the recorded error; empty: any error
+    };
+    const Case cases[] = {
+        {.name = "reset meets a send",
+         .way = Way::kResetDuringSend,
+         .error = "Error sending data ("},
+        {.name = "reset with output queued", .way = Way::kResetWithOutputQueued, .error = ""},
+        {.name = "reset after FIN while paused",
+         .way = Way::kResetAfterFinWhilePaused,
+         .error = "The connection was closed before all data were sent."},
+    };
+    const std::string request = "GET /big\r\n";
+    // More than the socket buffers of both ends hold, so output is still queued at the reset.
+    const std::string big(16 * 1024 * 1024, 'b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeadPeerScript script;
+        script.fin_first = c.way == Way::kResetAfterFinWhilePaused;
+        peers::LocalServer server([&](int fd) { script.serve(fd, request.size()); });
+        ASSERT_TRUE(server.ok());
+        nettest::RecordingInformer informer;
+        DeadPeerConnector client(script);
+        client.set_informer(&informer);
+        ASSERT_TRUE(client.open(server.port()));
+        KT_Session* s = client.first_session();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->send(request.data(), request.size()));
+        ASSERT_TRUE(nettest::eventually([&] { return script.request_read.load(); }));
+        client.hold_flush = c.way == Way::kResetDuringSend;
+        ASSERT_TRUE(s->send(big.data(), big.size()));
+        if (c.way == Way::kResetWithOutputQueued) script.reset_now = true;
+        if (c.way == Way::kResetAfterFinWhilePaused) {
+            script.fin_now = true;
+            ASSERT_TRUE(informer.wait([&] { return informer.has_line("FIN received"); }));
+            s->set_paused(true);
+            // The pass under way when the pause came ends within its longest wait (200 ms).
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            script.reset_now = true;
+        }
+        EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }, 20000))
+            << "still running long after the reset";
+        EXPECT_TRUE(client.err());
+        EXPECT_FALSE(client.last_err().empty());
+        EXPECT_EQ(client.last_err().rfind(c.error, 0), 0u) << client.last_err();
+    }
 }
 
 }  // namespace

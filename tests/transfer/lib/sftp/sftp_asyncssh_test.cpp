@@ -191,6 +191,39 @@ TEST_F(SftpAsyncsshTest, StatusWithoutMessage) {
     EXPECT_TRUE(client.man.live()) << "a refused request leaves the connection up";
 }
 
+// The server dies in the middle of a transfer (a reset while the client has requests or data on
+// their way): the transfer fails with an error at once, well inside the connection's time-out.
+TEST_F(SftpAsyncsshTest, ServerResetFailsTheTransferAtOnce) {
+    const std::string content = random_bytes(4 * 1000 * 1000, 5);
+    const std::string remote = put_remote("reset.bin", content);
+    const std::string local = local_ + "/reset.bin";
+    std::ofstream(local, std::ios::binary) << content;
+    struct Case {
+        const char* name;
+        bool upload;
+    };
+    const Case cases[] = {{.name = "download", .upload = false},
+                          {.name = "upload", .upload = true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PEER_START(peer, sftp_peer(root_, "reset"));
+        Client client(peer->port(), "tvx", "pw");
+        client.man.set_tmout(30000);
+        client.man.sftp_opts().set_tmout_msg_resp(60);
+        const auto start = std::chrono::steady_clock::now();
+        if (c.upload) {
+            auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+            KT_SftpActPut put(log.get(), KT_TRANS_BINARY, k(local), KT_String(u"/up.bin"), 0);
+            EXPECT_FALSE(client.run(put));
+        } else {
+            EXPECT_FALSE(download(client, remote, local_ + "/got"));
+        }
+        EXPECT_FALSE(client.error().empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+            << "the transfer waited for the time-out";
+    }
+}
+
 // Hostile peers: each ends the connection with a clear error and allocates nothing large.
 TEST_F(SftpAsyncsshTest, HostilePeersEndCleanly) {
     struct Case {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/kt_path.h"
+#include "log_capture.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
 
@@ -168,12 +169,17 @@ TEST_F(SftpSshdTest, LegacyAlgorithmsRoundTrip) {
     }
 }
 
+// The refused password reaches no line of the program log, even at DEBUG.
 TEST_F(SftpSshdTest, WrongPasswordFails) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
-    Client c(sshd->port(), setup_.user, "wrong");
+    const std::string wrong = "Wrong-pass-7305";
+    Client c(sshd->port(), setup_.user, wrong);
+    LogCapture log(KT_LOG_DEBUG);
     KT_SftpActPwd pwd;
     EXPECT_FALSE(c.run(pwd));
     EXPECT_EQ(c.error(), "SFTP: User authentication failed");
+    EXPECT_FALSE(log.lines().empty()) << "the DEBUG log was captured";
+    EXPECT_EQ(log.count_containing(wrong), 0u) << "a password reached the log";
 }
 
 TEST_F(SftpSshdTest, PublicKeyLogins) {
@@ -479,8 +485,9 @@ TEST_F(SftpSshdTest, SimpleActions) {
     EXPECT_TRUE(c.man.live());
 }
 
-// The connection breaks in the middle of a download; the journal's recorded size ends where the
-// data are whole, and the transfer resumes there byte-exactly.
+// The connection breaks in the middle of a download: the download fails soon after (well inside
+// the connection's time-out), the journal's recorded size ends where the data are whole, and the
+// transfer resumes there byte-exactly.
 TEST_F(SftpSshdTest, BrokenDownloadResumes) {
     const std::string content = random_bytes(40 * 1000 * 1000, 3);
     const std::string remote = remote_file("long.bin", content);
@@ -491,14 +498,20 @@ TEST_F(SftpSshdTest, BrokenDownloadResumes) {
         // Slow enough that the server is stopped half-way.
         KT_Session::set_bwt_speed_in(8.0 * 1000 * 1000);
         Client c(port, setup_.user, setup_.password);
+        c.man.set_tmout(60000);
         auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
         KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        std::chrono::steady_clock::time_point killed;
         std::thread killer([&] {
             (void)nettest::eventually([&] { return log->progress_pos() > 2 * 1000 * 1000; }, 20000);
+            killed = std::chrono::steady_clock::now();
             peers::sshd_kill_connections(*sshd);
         });
         EXPECT_FALSE(c.run(get));
         killer.join();
+        EXPECT_FALSE(c.error().empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(30))
+            << "the download waited for the time-out";
         KT_Session::set_bwt_speed_in(0);
         EXPECT_GT(log->size(), 0);
         EXPECT_LT(log->size(), static_cast<std::int64_t>(content.size()));

@@ -1,7 +1,8 @@
 """An SSH server (python3-asyncssh) with a small SFTP version 3 responder of its own, for the
 cases a real server does not show: old ciphers and pre-authentication zlib, short READ replies,
 a file that grows while it is read, a server that stops answering, STATUS 3 without a message,
-a NAME that promises 2^31 entries and a window adjustment past 2^32 - 1.
+a NAME that promises 2^31 entries, a window adjustment past 2^32 - 1, and a server that dies
+in the middle of a transfer (a TCP reset at the first READ or WRITE).
 
     sftp_peer.py PORT ROOT MODE [CIPHER] [COMPRESSION]
 
@@ -10,6 +11,7 @@ Password login for user "tvx" with password "pw". ROOT is the folder the SFTP pa
 import asyncio
 import os
 import random
+import socket
 import struct
 import sys
 import warnings
@@ -80,6 +82,13 @@ class Sftp(asyncssh.SSHServerSession):
     def path(self, raw):
         return os.path.join(ROOT, raw.decode().lstrip("/"))
 
+    def reset(self):
+        """Drops the connection the way a host answers for a killed server: a TCP reset
+        (SO_LINGER of 0, then the close)."""
+        sock = self.chan.get_extra_info("socket")
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.chan.get_extra_info("connection").abort()
+
     def send(self, body):
         self.chan.write(u32(len(body)) + body)
 
@@ -107,6 +116,9 @@ class Sftp(asyncssh.SSHServerSession):
         rid = r.u32()
         if MODE == "delay":
             return  # never answers
+        if MODE == "reset" and t in (5, 6):  # READ, WRITE
+            self.reset()
+            return
         if t == 16:  # REALPATH
             self.send(bytes([104]) + u32(rid) + u32(1) + string(b"/") + string(b"/") + u32(0))
         elif t == 3:  # OPEN
