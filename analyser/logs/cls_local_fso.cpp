@@ -24,20 +24,6 @@ bool ClsLocalFso::InRange_t(std::int64_t from, std::int64_t to) const {
     return !(LastDateTime_t < from || FirstDateTime_t >= to);
 }
 
-std::int64_t ClsLocalFso::SelectedBytes() const {
-    if (!Selected) return 0;
-    if (zip_entries_ == nullptr) return Size;
-    std::int64_t bytes = 0;
-    for (const auto& entry : *zip_entries_)
-        if (entry->Selected) bytes += entry->SizeExpanded;
-    return bytes;
-}
-
-void ClsLocalFso::ClearSelectedFlag() {
-    Selected = false;
-    if (zip_entries_ != nullptr) zip_entries_->ClearSelectedFlags();
-}
-
 xmlNode* ClsLocalFso::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "LocalFso");
     XMLUtils::SetAttribute(element, "FileType", std::to_string(file_type_));

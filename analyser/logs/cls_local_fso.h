@@ -25,7 +25,6 @@ public:
     std::int64_t Size = 0;
     std::int64_t FirstDateTime_t = 0;
     std::int64_t LastDateTime_t = 0;
-    bool Selected = false;
     bool DeleteFlag = false;
     std::int32_t DnsDays = 60;
     LvDate::DateTime DnsLastScanDateTime = LogSetsXml::kNeverScanned;
@@ -41,10 +40,6 @@ public:
     [[nodiscard]] std::string FullPath() const;
     // False when the last time is before from or the first time is at or after to.
     [[nodiscard]] bool InRange_t(std::int64_t from, std::int64_t to) const;
-    // 0 unless Selected; Size for a plain file, for an archive the expanded sizes of its
-    // selected entries.
-    [[nodiscard]] std::int64_t SelectedBytes() const;
-    void ClearSelectedFlag();
 
     // The log set holding the file (not owned); set when a set adds it.
     [[nodiscard]] ClsLogSet* ParentLogSet() const { return parent_; }

@@ -115,16 +115,6 @@ bool ClsLogSet::HasDate_t(std::int64_t from, std::int64_t to) const {
                        [&](const auto& file) { return file->InRange_t(from, to); });
 }
 
-void ClsLogSet::ClearSelectedFlags() {
-    for (const auto& file : files_) file->ClearSelectedFlag();
-}
-
-std::int64_t ClsLogSet::SelectedBytes() const {
-    std::int64_t bytes = 0;
-    for (const auto& file : files_) bytes += file->SelectedBytes();
-    return bytes;
-}
-
 bool ClsLogSet::Update(std::int32_t tag) {
     ScanNotices notices;
     const bool changed = Update(tag, notices);

@@ -62,8 +62,6 @@ public:
     [[nodiscard]] ClsLocalFso* Tail() const { return tail_; }
 
     [[nodiscard]] bool HasDate_t(std::int64_t from, std::int64_t to) const;
-    void ClearSelectedFlags();
-    [[nodiscard]] std::int64_t SelectedBytes() const;
 
     // Brings the file list in line with the folder: new files are classified, dated and added at
     // the end (a plain file the engine cannot open is left for the next scan), files whose size

@@ -142,10 +142,6 @@ void ClsZipEntries::CalcDateRange(ScanNotices& notices) {
     }
 }
 
-void ClsZipEntries::ClearSelectedFlags() {
-    for (const auto& entry : entries_) entry->Selected = false;
-}
-
 xmlNode* ClsZipEntries::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "ZipEntries");
     XMLUtils::SetAttribute(element, "FirstDateTime_t", std::to_string(FirstDateTime_t));

@@ -43,17 +43,12 @@ public:
     [[nodiscard]] auto begin() const { return entries_.begin(); }
     [[nodiscard]] auto end() const { return entries_.end(); }
 
-    // Selects the owning archive before entries are expanded outside a listing. Entries are read
-    // from the archive by its path each time, so there is nothing to select; kept for the run's
-    // calling order.
-    void InitZipFile() const {}
     // Appends the archive's entries (a scan lists into a fresh directory).
     void ParseZipDirectory(ScanNotices& notices);
     // Expands every entry that has no complete copy (one pass over the archive), dates each one
     // and sets the overall span: the smallest first and largest last time, kNoEntriesFirst and 0
     // without entries; an entry that cannot be dated (times 0) pulls the first time to 0.
     void CalcDateRange(ScanNotices& notices);
-    void ClearSelectedFlags();
     // Makes sure each entry has a complete copy in the cache, expanding the missing ones in one
     // pass over the archive; true when all have one afterwards. Problems go to the notices.
     [[nodiscard]] bool ExpandEntries(const std::vector<ClsZipEntry*>& wanted, ScanNotices& notices);

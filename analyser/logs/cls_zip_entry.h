@@ -37,7 +37,6 @@ public:
     std::int64_t SizeCompressed = 0;
     std::int64_t FirstDateTime_t = 0;
     std::int64_t LastDateTime_t = 0;
-    bool Selected = false;
     std::int32_t DnsDays = 60;
     LvDate::DateTime DnsLastScanDateTime = LogSetsXml::kNeverScanned;
 

@@ -72,11 +72,12 @@ void ClsRunner::DoRun() {
     }
     progress_.SetStageDone(IRunProgress::kSetUp);
 
-    DoUnzipLogs();
     RescanLogs();
+    logs_ = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
+    if (!Cancelled()) DoUnzipLogs(logs_);
     ElapsedTime::Instance().Reset();
     ElapsedTime::Instance().Start();
-    DoDns();
+    DoDns(logs_);
 
     ending_ = Ending::Stopped;
     if (!Cancelled()) {

@@ -4,9 +4,10 @@
 // window:
 //
 //   0 set up         engine options, the run folder (ClsRunSettings::Commit)
-//   1 unzip logs     the selected entries of compressed logs into the unzipped-log cache
-//   2 re-scan logs   every log folder brought up to date (ClsLogSets::Update)
-//   3 DNS lookup     optional: client addresses of the selected logs resolved ahead of the analysis
+//   2 re-scan logs   every log folder brought up to date (ClsLogSets::Update); then the run
+//                    chooses the logs it reads (RunLogs, run_logs.h)
+//   1 unzip logs     the chosen archive entries into the unzipped-log cache
+//   3 DNS lookup     optional: client addresses of the chosen logs resolved ahead of the analysis
 //   4 analyze logs   the site, filters, logs and reports handed to the engine in a fixed order,
 //                    then every log line read
 //   5 save results   every selected report writes its XML document ("SummaryData" last)
@@ -39,9 +40,9 @@
 #include "analyser/common/lv_date.h"
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/i_report.h"
+#include "analyser/run/run_logs.h"
 #include "analyser/run/run_windows.h"
 
-class ClsLocalFso;
 class ClsLogSets;
 class ClsRunSettings;
 class ClsWebsite;
@@ -91,14 +92,14 @@ public:
 
     // The whole run. Needs RunSettings, LogSets and an open web site.
     void DoRun();
-    // Stage 1: extracts the selected entries of the compressed logs in range. An entry that
-    // cannot be extracted is left out of the analysis; the entries left out are named in one
-    // message.
-    void DoUnzipLogs();
-    // Stage 3: loads the DNS cache; with DNS lookups on, reads every selected log whose scan is
+    // Stage 1: makes sure every archive entry of the logs has its copy in the unzipped-log cache.
+    // An entry whose copy cannot be made is left out of the logs; the entries left out are named
+    // in one message.
+    void DoUnzipLogs(RunLogs& logs);
+    // Stage 3: loads the DNS cache; with DNS lookups on, reads every one of the logs whose scan is
     // out of date with the pre-scan reader, queues a reverse lookup for each address the engine's
     // cache does not know, waits at most the lookup time-out for the answers and saves the cache.
-    void DoDns();
+    void DoDns(const RunLogs& logs);
     // Kept for the calling order of the older product; does nothing.
     void ArchiveRun() {}
     // The log sets' re-scan progress: stage 2's percentage and the folder being scanned. A count
@@ -119,8 +120,8 @@ private:
     [[nodiscard]] bool CheckMemory();
     void SendRunOptions();
     void RescanLogs();
-    void DnsScanLogSets();
-    void DnsScanLogSet(ClsLocalFso& file, std::int64_t& scanned, std::int64_t total);
+    void DnsScanLogs(const RunLogs& logs);
+    void DnsScanLog(const RunLog& log, std::int64_t& scanned, std::int64_t total);
     [[nodiscard]] bool DnsScanFile(const std::string& path, std::int64_t size,
                                    std::int64_t first_time, std::int64_t last_time,
                                    std::int64_t& scanned, std::int64_t total);
@@ -137,7 +138,7 @@ private:
     void SendContentTypes();
     void SendTrackers();
     void SendDefaultPageNames();
-    [[nodiscard]] bool RegisterLogFiles();
+    [[nodiscard]] bool RegisterLogFiles(const RunLogs& logs);
     void InitReports();
     void SendSearchEngines();
     [[nodiscard]] bool ReadAllLines();
@@ -178,15 +179,18 @@ private:
     bool create_cancelled_ = false;
     LvDate::DateTime dns_scan_start_time_{};
     bool log_sets_changed_ = false;
+    // What the dates covered when the run was started, for the memory check.
     std::int64_t selected_bytes_ = 0;
     std::int32_t selected_file_count_ = 0;
-    // The plain log files selected, with their sizes then, to name the ones that vanish or shrink
-    // before the analysis reads them.
+    // The plain log files the dates covered then, with their sizes then, to name the ones that
+    // vanish or shrink before the analysis reads them.
     struct SelectedFile {
         std::string path;
         std::int64_t size = 0;
     };
     std::vector<SelectedFile> selected_files_;
+    // The logs the run reads, chosen once the log sets have been re-scanned.
+    RunLogs logs_;
     std::int32_t dns_percent_ = -1;
     std::vector<std::string> failures_;
 };

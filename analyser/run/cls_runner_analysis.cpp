@@ -19,7 +19,6 @@
 #include "analyser/filters/cls_filters.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_mgr.h"
-#include "analyser/logs/zip_utils.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_depth_options.h"
@@ -82,7 +81,7 @@ bool ClsRunner::AnalyzeLogs() {
         UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
         return false;
     }
-    if (!RegisterLogFiles()) return false;
+    if (!RegisterLogFiles(logs_)) return false;
     InitReports();
     SendSearchEngines();
     (void)SiteReports::LoadUserAgents();
@@ -147,10 +146,9 @@ void ClsRunner::SendDefaultPageNames() {
     }
 }
 
-bool ClsRunner::RegisterLogFiles() {
+bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
     IEngine& engine = Engine::Current();
-    const ClsRunSettings& run = *RunSettings;
-    // Files that vanished or shrank since the run chose them are named; a vanished file is left
+    // Files that vanished or shrank since the run was started are named; a vanished file is left
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
     for (const SelectedFile& file : selected_files_) {
@@ -161,50 +159,39 @@ bool ClsRunner::RegisterLogFiles() {
         else if (static_cast<std::int64_t>(size) < file.size)
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
-    struct LogToRead {
-        std::string path;
-        std::int64_t size = 0;
-        std::int64_t first_time = 0;
-        std::int64_t last_time = 0;
-    };
     std::int32_t counted = 0;
-    std::int32_t set_index = 0;
-    for (const auto& set : *LogSets) {
-        std::vector<LogToRead> logs;
-        for (const auto& file : *set) {
-            if (!file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t)) continue;
-            if (file->FileType() == ZipUtils::kFileArchive && file->ZipEntries() != nullptr) {
-                for (const auto& entry : *file->ZipEntries())
-                    if (entry->Selected)
-                        logs.push_back({entry->UnzippedFullPath(), entry->SizeExpanded,
-                                        entry->FirstDateTime_t, entry->LastDateTime_t});
+    for (std::int32_t set_index = 0; set_index < LogSets->Count(); ++set_index) {
+        // A plain log goes with its size now; an archive entry's copy holds its expanded size.
+        std::vector<RunLog> to_read;
+        for (const RunLog& log : logs.OfSet(set_index)) {
+            if (log.IsArchiveEntry()) {
+                to_read.push_back(log);
                 continue;
             }
             std::error_code error;
-            const auto size = std::filesystem::file_size(file->FullPath(), error);
+            const auto size = std::filesystem::file_size(log.path, error);
             if (error) continue;
-            logs.push_back({file->FullPath(), static_cast<std::int64_t>(size),
-                            file->FirstDateTime_t, file->LastDateTime_t});
+            to_read.push_back(log);
+            to_read.back().size = static_cast<std::int64_t>(size);
         }
         // The engine reads a set's files one after the other, in the order given: they go oldest
         // first by their first request, whatever their names (a rotated set listed by name reads
         // access.log.10 before access.log.2 and splits visits at every file boundary). Files
         // with no dated line go last.
-        const auto oldest_first = [](const LogToRead& a, const LogToRead& b) {
+        const auto oldest_first = [](const RunLog& a, const RunLog& b) {
             const bool a_dated = a.first_time != 0;
             const bool b_dated = b.first_time != 0;
             if (a_dated != b_dated) return a_dated;
             return a.first_time < b.first_time;
         };
-        std::stable_sort(logs.begin(), logs.end(), oldest_first);
-        for (const LogToRead& log : logs) {
+        std::stable_sort(to_read.begin(), to_read.end(), oldest_first);
+        for (const RunLog& log : to_read) {
             if (engine.SuperLog2_AddLog(set_index, log.path, log.size, EngineTime32(log.first_time),
                                         EngineTime32(log.last_time)) == 0)
                 continue;
             ++counted;
             Globals::TotalLogBytes += log.size;
         }
-        ++set_index;
     }
     if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), WinApi::vbExclamation);
     if (Globals::TotalLogBytes == 0 || counted == 0) {

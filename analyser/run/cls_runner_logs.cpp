@@ -1,5 +1,5 @@
-// ClsRunner: choosing the log files of the run, the memory check, extraction of compressed logs
-// (stage 1), the re-scan (stage 2) and the reverse-DNS pre-pass (stage 3).
+// ClsRunner: the logs the dates cover before the run and the memory check, the re-scan (stage 2),
+// extraction of the chosen archive entries (stage 1) and the reverse-DNS pre-pass (stage 3).
 #include <cmath>
 #include <optional>
 
@@ -11,7 +11,6 @@
 #include "analyser/logs/cls_dns_mgr.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/log_parser.h"
-#include "analyser/logs/zip_utils.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
@@ -25,10 +24,6 @@ namespace {
 constexpr std::int64_t kCurrencyScale = 10000;
 // Bytes of a pre-scanned file between two looks at its position.
 constexpr std::int64_t kDnsMarkStep = 512;
-
-bool IsArchive(const ClsLocalFso& file) {
-    return file.FileType() == ZipUtils::kFileArchive && file.ZipEntries() != nullptr;
-}
 
 // part / whole as a whole percentage, halves to the even neighbour; nullopt for a whole of 0.
 std::optional<std::int32_t> Percent(std::int64_t part, std::int64_t whole) {
@@ -69,29 +64,15 @@ DnsSettings DnsSettingsOf(const ClsSettings& settings) {
 }  // namespace
 
 void ClsRunner::SelectLogFiles() {
-    selected_bytes_ = 0;
-    selected_file_count_ = 0;
-    selected_files_.clear();
+    // The logs the dates cover as the sets stand before their re-scan: what the memory check
+    // weighs, and the sizes against which logs that vanish or shrink meanwhile are named.
     const ClsRunSettings& run = *RunSettings;
-    for (const auto& set : *LogSets) {
-        set->ClearSelectedFlags();
-        for (const auto& file : *set) {
-            if (!file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t)) continue;
-            file->Selected = true;
-            if (!IsArchive(*file)) {
-                selected_files_.push_back({file->FullPath(), file->Size});
-                ++selected_file_count_;
-                selected_bytes_ += file->Size;
-                continue;
-            }
-            for (const auto& entry : *file->ZipEntries()) {
-                entry->Selected = entry->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t);
-                if (!entry->Selected) continue;
-                ++selected_file_count_;
-                selected_bytes_ += entry->SizeExpanded;
-            }
-        }
-    }
+    const RunLogs covered = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
+    selected_bytes_ = covered.Bytes();
+    selected_file_count_ = covered.Count();
+    selected_files_.clear();
+    for (const RunLog& log : covered)
+        if (!log.IsArchiveEntry()) selected_files_.push_back({log.path, log.size});
 }
 
 bool ClsRunner::CheckMemory() {
@@ -123,14 +104,11 @@ bool ClsRunner::CheckMemory() {
     return true;
 }
 
-void ClsRunner::DoUnzipLogs() {
-    const ClsRunSettings& run = *RunSettings;
+void ClsRunner::DoUnzipLogs(RunLogs& logs) {
     std::int64_t to_extract = 0;
-    for (const auto& set : *LogSets) {
-        for (const auto& file : *set)
-            if (IsArchive(*file) && file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t))
-                for (const auto& entry : *file->ZipEntries())
-                    if (entry->Selected) to_extract += entry->SizeExpanded;
+    for (std::int32_t set = 0; set < LogSets->Count(); ++set) {
+        for (const RunLog& log : logs.OfSet(set))
+            if (log.IsArchiveEntry()) to_extract += log.size;
         Pump();
     }
     if (to_extract == 0) {
@@ -140,24 +118,21 @@ void ClsRunner::DoUnzipLogs() {
     progress_.SetStageMax(IRunProgress::kUnzip, 100);
     std::int64_t extracted = 0;
     std::vector<std::string> failed;
-    for (const auto& set : *LogSets) {
-        for (const auto& file : *set) {
-            if (!IsArchive(*file) || !file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t))
-                continue;
-            file->ZipEntries()->InitZipFile();
-            for (const auto& entry : *file->ZipEntries()) {
-                if (!entry->Selected) continue;
-                // The engine would be handed a copy that is not there: the entry is left out.
-                if (!entry->Expand()) {
-                    entry->Selected = false;
-                    failed.push_back(file->FullPath() + ": " + entry->PathBaseExt());
-                }
-                extracted += entry->SizeExpanded;
-                SetStage(IRunProgress::kUnzip, Percent(extracted, to_extract).value_or(0));
+    std::vector<const ClsZipEntry*> left_out;
+    for (std::int32_t set = 0; set < LogSets->Count(); ++set) {
+        for (const RunLog& log : logs.OfSet(set)) {
+            if (!log.IsArchiveEntry()) continue;
+            // The engine would be handed a copy that is not there: the entry is left out.
+            if (!log.entry->Expand()) {
+                left_out.push_back(log.entry);
+                failed.push_back(log.file->FullPath() + ": " + log.entry->PathBaseExt());
             }
+            extracted += log.size;
+            SetStage(IRunProgress::kUnzip, Percent(extracted, to_extract).value_or(0));
         }
         Pump();
     }
+    for (const ClsZipEntry* entry : left_out) logs.RemoveEntry(entry);
     Pump();
     progress_.SetStageDone(IRunProgress::kUnzip);
     if (!failed.empty())
@@ -189,7 +164,7 @@ void ClsRunner::LogSets_LogSetsUpdateProgress(const std::string& folder, std::in
     Pump();
 }
 
-void ClsRunner::DoDns() {
+void ClsRunner::DoDns(const RunLogs& logs) {
     const auto started = Clock::now();
     ClsDnsMgr* dns = Globals::Singletons() != nullptr ? Globals::Singletons()->DnsMgr() : nullptr;
     const ClsSettings* settings = Globals::Settings();
@@ -202,7 +177,7 @@ void ClsRunner::DoDns() {
     progress_.SetStatusText("Performing DNS lookups");
     dns->Init_Lookups();
     dns_scan_start_time_ = LvDate::Now();
-    DnsScanLogSets();
+    DnsScanLogs(logs);
     WaitForDnsAnswers();
     dns->CancelPendingLookups();
     (void)dns->SaveCache();
@@ -229,22 +204,20 @@ void ClsRunner::WaitForDnsAnswers() {
     });
 }
 
-void ClsRunner::DnsScanLogSets() {
+void ClsRunner::DnsScanLogs(const RunLogs& logs) {
     log_sets_changed_ = false;
     dns_percent_ = -1;
     std::int64_t total = 0;
-    for (const auto& set : *LogSets) {
-        total += set->SelectedBytes();
+    for (std::int32_t set = 0; set < LogSets->Count(); ++set) {
+        for (const RunLog& log : logs.OfSet(set)) total += log.size;
         Pump();
     }
     Pump();
     progress_.SetStageMax(IRunProgress::kDnsLookup, 101);
     std::int64_t scanned = 0;
-    const ClsRunSettings& run = *RunSettings;
-    for (const auto& set : *LogSets) {
-        for (const auto& file : *set)
-            if (file->InRange_t(run.FirstDateTime_t, run.AfterDateTime_t) && !Cancelled())
-                DnsScanLogSet(*file, scanned, total);
+    for (std::int32_t set = 0; set < LogSets->Count(); ++set) {
+        for (const RunLog& log : logs.OfSet(set))
+            if (!Cancelled()) DnsScanLog(log, scanned, total);
         Pump();
     }
     Pump();
@@ -252,28 +225,20 @@ void ClsRunner::DnsScanLogSets() {
         (void)LogSets->SaveTo(LogSets->Path_SettingsFile());
 }
 
-void ClsRunner::DnsScanLogSet(ClsLocalFso& file, std::int64_t& scanned, std::int64_t total) {
+void ClsRunner::DnsScanLog(const RunLog& log, std::int64_t& scanned, std::int64_t total) {
     const ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
-    const std::int32_t days = Globals::Settings()->DnsDays();
+    // The scan stamp of the plain log, or of the archive entry (not of its archive).
+    LvDate::DateTime& last_scan =
+        log.IsArchiveEntry() ? log.entry->DnsLastScanDateTime : log.file->DnsLastScanDateTime;
+    std::int32_t& valid = log.IsArchiveEntry() ? log.entry->DnsDays : log.file->DnsDays;
+    if (!dns.ShouldScan(last_scan, valid)) return;
     // A file that could not be read keeps its old scan date, so the next run reads it again.
-    const auto scan = [&](const std::string& path, std::int64_t size, std::int64_t first,
-                          std::int64_t last, LvDate::DateTime& last_scan, std::int32_t& valid) {
-        if (!dns.ShouldScan(last_scan, valid)) return;
-        const bool read = DnsScanFile(path, size, first, last, scanned, total);
-        if (!read || Cancelled()) return;
-        last_scan = dns_scan_start_time_;
-        valid = days;
-        log_sets_changed_ = true;
-    };
-    if (!IsArchive(file)) {
-        scan(file.FullPath(), file.Size, file.FirstDateTime_t, file.LastDateTime_t,
-             file.DnsLastScanDateTime, file.DnsDays);
-        return;
-    }
-    for (const auto& entry : *file.ZipEntries())
-        if (entry->Selected)
-            scan(entry->UnzippedFullPath(), entry->SizeExpanded, entry->FirstDateTime_t,
-                 entry->LastDateTime_t, entry->DnsLastScanDateTime, entry->DnsDays);
+    const bool read =
+        DnsScanFile(log.path, log.size, log.first_time, log.last_time, scanned, total);
+    if (!read || Cancelled()) return;
+    last_scan = dns_scan_start_time_;
+    valid = Globals::Settings()->DnsDays();
+    log_sets_changed_ = true;
 }
 
 bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int64_t first_time,

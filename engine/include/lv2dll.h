@@ -285,7 +285,7 @@ LV2_API int64_t ClfStringToUtc(const char* text) LV2_NOEXCEPT;
 LV2_API int32_t SuperLog2_Init(void) LV2_NOEXCEPT;
 LV2_API int32_t SuperLog2_SetLogSetsCount(int32_t count) LV2_NOEXCEPT;
 LV2_API int32_t SuperLog2_AddLog(int32_t set_index, const char* full_path, int64_t file_size,
-                                 int32_t value1, int32_t value2) LV2_NOEXCEPT;
+                                 int32_t first_time, int32_t last_time) LV2_NOEXCEPT;
 LV2_API Lv2LogSet* SuperLog2_GetLogSet(int32_t set_index) LV2_NOEXCEPT;
 LV2_API int32_t SuperLog2_OpenNextLog(Lv2LogSet* set) LV2_NOEXCEPT;
 LV2_API void SuperLog2_CloseLog(Lv2LogSet* set) LV2_NOEXCEPT;

@@ -460,11 +460,12 @@ LV2_API int32_t SuperLog2_SetLogSetsCount(int32_t count) noexcept {
 }
 
 LV2_API int32_t SuperLog2_AddLog(int32_t set_index, const char* full_path, int64_t file_size,
-                                 int32_t value1, int32_t value2) noexcept {
+                                 int32_t first_time, int32_t last_time) noexcept {
     return platform::c_call(__func__, int32_t{LV2_FAILURE}, [&]() -> int32_t {
         if (full_path == nullptr) return 0;
-        return engine().run().reader.add_log(set_index, full_path, file_size, value1, value2) ? 1
-                                                                                              : 0;
+        return engine().run().reader.add_log(set_index, full_path, file_size, first_time, last_time)
+                   ? 1
+                   : 0;
     });
 }
 

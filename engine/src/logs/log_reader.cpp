@@ -204,13 +204,15 @@ bool LogReader::set_count(int count) {
     return true;
 }
 
-bool LogReader::add_log(int index, std::string_view path, std::int64_t size, std::int32_t v1,
-                        std::int32_t v2) {
+bool LogReader::add_log(int index, std::string_view path, std::int64_t size,
+                        std::int32_t first_time, std::int32_t last_time) {
     LogSet* s = set(index);
     if (s == nullptr || path.empty() || path.size() > kMaxPathLength) return false;
     if (path.find('\0') != std::string_view::npos) return false;
-    s->add_file(
-        {.path = std::string(path), .size = size < 0 ? 0 : size, .value1 = v1, .value2 = v2});
+    s->add_file({.path = std::string(path),
+                 .size = size < 0 ? 0 : size,
+                 .first_time = first_time,
+                 .last_time = last_time});
     finished_ = false;
     return true;
 }

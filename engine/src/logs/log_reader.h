@@ -31,8 +31,10 @@ inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
 struct LogFileRecord {
     std::string path;
     std::int64_t size = 0;
-    std::int32_t value1 = 0;
-    std::int32_t value2 = 0;
+    // The span of the file's dated lines as the caller dated it (engine UTC times); kept with the
+    // file, the reader goes by the lines themselves.
+    std::int32_t first_time = 0;
+    std::int32_t last_time = 0;
 };
 
 // Sees every line the reader hands on, with the index of its set (tests, tools).
@@ -127,8 +129,8 @@ public:
     // Drops every set and resets the reader.
     void reset();
     [[nodiscard]] bool set_count(int count);
-    [[nodiscard]] bool add_log(int index, std::string_view path, std::int64_t size, std::int32_t v1,
-                               std::int32_t v2);
+    [[nodiscard]] bool add_log(int index, std::string_view path, std::int64_t size,
+                               std::int32_t first_time, std::int32_t last_time);
     // Up to n merge steps; 1 when all succeeded, 0 when no line is left or a step failed.
     [[nodiscard]] int process_some_lines(int n, ReaderContext& ctx);
 

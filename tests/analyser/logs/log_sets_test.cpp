@@ -363,25 +363,12 @@ TEST(ClsLogSets, DatesOfFilesAndDaysWithLogData) {
 
     ScannedFixture scanned;
     ASSERT_TRUE(scanned.first_scan_changed);
-    const LogsHome& home = scanned.home;
     const ClsLogSets& sets = scanned.sets;
     ASSERT_EQ(Lv2Date_SetLocalZone("UTC"), 0);
     EXPECT_TRUE(sets.HasDate(LvDate::MakeDate(2006, 11, 2)));
     EXPECT_TRUE(sets.HasDate(LvDate::MakeDate(2006, 11, 5)));
     EXPECT_FALSE(sets.HasDate(LvDate::MakeDate(2006, 11, 7)));
     EXPECT_EQ(sets.LocalFsosCount(), 5);
-
-    // A selected plain file counts its size, a selected archive its selected entries.
-    ClsLogSet& set = *sets.Item(1);
-    ClsLocalFso& plain = *set.Item(home.logs().string() + "/access.log");
-    ClsLocalFso& gz = *set.Item(home.logs().string() + "/access.log.2.gz");
-    ClsLocalFso& zip = *set.Item(home.logs().string() + "/logs.zip");
-    plain.Selected = gz.Selected = zip.Selected = true;
-    gz.ZipEntries()->Item(1)->Selected = true;
-    EXPECT_EQ(set.SelectedBytes(), plain.Size + 179);
-    set.ClearSelectedFlags();
-    EXPECT_EQ(set.SelectedBytes(), 0);
-    EXPECT_FALSE(gz.ZipEntries()->Item(1)->Selected);
 }
 
 TEST(ClsLogSets, AThreeGigabyteLogKeepsItsSize) {

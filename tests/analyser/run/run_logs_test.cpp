@@ -1,15 +1,22 @@
-// The log preparation of a run with a recording engine: the memory check and its ratio, and a
-// compressed log whose entry cannot be extracted.
+// The log preparation of a run with a recording engine: the memory check and its ratio, a
+// compressed log whose entry cannot be extracted, the order of a set's files, the one date rule
+// that chooses the run's logs (RunLogs), and a run over a plain log and a zip of which the window
+// takes one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analyser/common/reg_util.h"
 #include "analyser/common/win_api.h"
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/zip_utils.h"
 #include "analyser/run/cls_runner.h"
+#include "analyser/run/run_logs.h"
 #include "analyser/run/run_messages.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/run/run_test_support.h"
@@ -142,7 +149,6 @@ TEST_F(RunLogsTest, AnEntryThatCannotBeExtractedIsLeftOutWithOneMessage) {
     ui_test::Boxes boxes(WinApi::vbOK);
     const auto runner = Run();
 
-    EXPECT_FALSE(listed.Selected);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].prompt, RunMessages::EntriesNotExtracted({path + ": day3.log"}));
     for (const std::string& call : engine_->CallsTo("SuperLog2_AddLog"))
@@ -171,6 +177,245 @@ TEST_F(RunLogsTest, ASetsFilesGoToTheEngineOldestFirstWhateverTheirNames) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"day1.log", "access.log.10", "day2.log",
                                                "access.log.1", "access.log"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A log set as a scan leaves it, in memory: a plain log and an archive of two entries.
+struct ChosenSets {
+    ChosenSets() {
+        LogSourceSite site;
+        site.SiteId = "Website1";
+        site.UnzippedLogsFolderWithSlash = "/cache/";
+        sets.SetSite(site);
+        ClsLogSet& set = sets.AddFolder("/logs");
+        Plain(set, "plain.log", 1000, 1400);
+        auto archive = std::make_unique<ClsLocalFso>();
+        archive->Path = "/logs";
+        archive->BaseExt = "logs.zip";
+        archive->SetFileType(ZipUtils::kFileArchive);
+        archive->FirstDateTime_t = 500;
+        archive->LastDateTime_t = 2500;
+        for (const auto& [name, first, last] :
+             {std::tuple{"early.log", 500, 999}, std::tuple{"late.log", 2000, 2500}}) {
+            std::unique_ptr<ClsZipEntry> entry = archive->ZipEntries()->NewZipEntry();
+            entry->SetPathBaseExt(name);
+            entry->SizeExpanded = 100;
+            entry->FirstDateTime_t = first;
+            entry->LastDateTime_t = last;
+            archive->ZipEntries()->Add(std::move(entry));
+        }
+        set.AddAppend(std::move(archive));
+    }
+    static void Plain(ClsLogSet& set, const std::string& name, std::int64_t first,
+                      std::int64_t last) {
+        auto file = std::make_unique<ClsLocalFso>();
+        file->Path = set.Path();
+        file->BaseExt = name;
+        file->Size = 10;
+        file->FirstDateTime_t = first;
+        file->LastDateTime_t = last;
+        file->SetFileType(ZipUtils::kFilePlain);
+        set.AddAppend(std::move(file));
+    }
+    [[nodiscard]] std::vector<std::string> Names(std::int64_t start, std::int64_t after) const {
+        std::vector<std::string> names;
+        for (const RunLog& log : RunLogs::Choose(sets, start, after))
+            names.push_back(std::to_string(log.set_index) + " " +
+                            (log.IsArchiveEntry() ? log.entry->PathBaseExt() : log.file->BaseExt));
+        return names;
+    }
+    ClsLogSets sets;
+};
+
+// The one date rule, for plain logs and archive entries alike: a log is read when its last line
+// is not before the window's start and its first line is before the window's end. An entry goes
+// by its own span, not its archive's.
+TEST(RunLogsChoose, PlainLogsAndArchiveEntriesMeetTheWindowByTheirOwnSpans) {
+    const ChosenSets chosen;
+    struct Case {
+        std::int64_t start, after;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {
+             Case{1000, 2000, {"0 plain.log"}},
+             Case{999, 2000, {"0 plain.log", "0 early.log"}},
+             Case{1000, 2001, {"0 plain.log", "0 late.log"}},
+             Case{1401, 2000, {}},
+             Case{0, 3000, {"0 plain.log", "0 early.log", "0 late.log"}},
+         }) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.after));
+        EXPECT_EQ(chosen.Names(c.start, c.after), c.names);
+    }
+}
+
+TEST(RunLogsChoose, AnEntryIsReadThroughItsCachedCopyAndCountsItsExpandedSize) {
+    const ChosenSets chosen;
+    const RunLogs logs = RunLogs::Choose(chosen.sets, 0, 3000);
+    ASSERT_EQ(logs.Count(), 3);
+    const RunLog& entry = *std::next(logs.begin());
+    ASSERT_TRUE(entry.IsArchiveEntry());
+    EXPECT_EQ(entry.path, "/cache/" + entry.entry->CacheKey());
+    EXPECT_EQ(entry.file->BaseExt, "logs.zip");
+    EXPECT_EQ(entry.size, 100);
+    EXPECT_EQ(entry.first_time, 500);
+    EXPECT_EQ(entry.last_time, 999);
+    EXPECT_EQ(logs.Bytes(), 10 + 100 + 100);
+    EXPECT_EQ(logs.OfSet(0).size(), 3u);
+    EXPECT_TRUE(logs.OfSet(1).empty());
+}
+
+// Two sets of one folder list the same files: each file is read once, with the first set.
+TEST(RunLogsChoose, AFileTwoSetsHoldIsReadOnce) {
+    ChosenSets chosen;
+    ClsLogSet& again = chosen.sets.AddFolder("/logs");
+    ChosenSets::Plain(again, "plain.log", 1000, 1400);
+    ChosenSets::Plain(again, "other.log", 1000, 1400);
+    EXPECT_EQ(chosen.Names(1000, 2000), (std::vector<std::string>{"0 plain.log", "1 other.log"}));
+}
+
+// A run over a log set holding a plain log (client 192.0.2.1) and a zip holding a log (client
+// 192.0.2.2), in the window of RunSite::NewRun (times 1000 to 2000). The log the window takes is
+// read by every step of the run alike: the extraction makes the copy of an entry the window
+// takes, the reverse-DNS pre-pass asks the engine's cache about that log's addresses only, and
+// the engine is handed that log only, an entry through its cached copy.
+struct Span {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// Dates a copy of zipped.log as the test says, as the engine dates it when a scan expands the
+// archive.
+class DatingEngine : public RunEngine {
+public:
+    Span zipped_log;
+    LogFileDateRange GetLogFileDateRange2(std::string_view path, std::int64_t,
+                                          std::string_view) override {
+        if (!path.ends_with("zipped.log")) return {};
+        return {.result = 1, .first = zipped_log.first, .last = zipped_log.last};
+    }
+};
+
+class ArchiveRun {
+public:
+    static constexpr std::int64_t kZippedLogBytes = 267;  // zipped.log in the fixture zip
+
+    ArchiveRun() {
+        for (const char* name :
+             {"SuperLog2_SetLogSetsCount", "SuperLog2_AddLog", "Dns2_SetCacheFullPath",
+              "Spam_SetCacheFullPath", "SearchProviders_Add"})
+            engine_->answers[name] = {1};
+    }
+
+    // The plain log and the zip as the last scan left them, its entry dated `listed`. A zip
+    // rewritten since (`rewritten`) is listed and dated again by the run's re-scan, its entry
+    // then dated `now`. The path of the entry's cached copy.
+    std::string AddLogs(Span plain, Span listed, bool rewritten, Span now) {
+        site_.AddLog("plain.log", PlainLine(), plain.first, plain.last);
+        const std::string zip = site_.LogFolder() + "/zipped.zip";
+        fs::copy_file(FixtureFolder() + "/archive/zipped.zip", zip);
+        auto archive = std::make_unique<ClsLocalFso>();
+        archive->Path = site_.LogFolder();
+        archive->BaseExt = "zipped.zip";
+        archive->Size = rewritten ? 1 : static_cast<std::int64_t>(fs::file_size(zip));
+        archive->SetFileType(ZipUtils::kFileArchive);
+        archive->FirstDateTime_t = listed.first;
+        archive->LastDateTime_t = listed.last;
+        std::unique_ptr<ClsZipEntry> entry = archive->ZipEntries()->NewZipEntry();
+        entry->SetPathBaseExt("zipped.log");
+        entry->SizeExpanded = kZippedLogBytes;
+        entry->FirstDateTime_t = listed.first;
+        entry->LastDateTime_t = listed.last;
+        const ClsZipEntry& added = *entry;
+        archive->ZipEntries()->Add(std::move(entry));
+        site_.Set().AddAppend(std::move(archive));
+        engine_->zipped_log = now;
+        return added.UnzippedFullPath();
+    }
+
+    ClsRunner::Ending Run() {
+        ClsRunner runner(progress_, main_);
+        runner.LogSets = &site_.Site()->LogSets();
+        runner.RunSettings = RunSite::NewRun({});
+        runner.RunSettings->RunOptions().DoDnsLookups = true;
+        runner.DoRun();
+        return runner.Result();
+    }
+
+    static std::string PlainLine() {
+        return "192.0.2.1 - - [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" 200 100 \"-\" "
+               "\"-\"\n";
+    }
+    [[nodiscard]] const RunSite& Site() const { return site_; }
+    [[nodiscard]] const DatingEngine& Engine() const { return *engine_; }
+    [[nodiscard]] const FakeProgress& Progress() const { return progress_; }
+
+private:
+    static std::string FixtureFolder() {
+        const char* env = std::getenv("LV_TEST_DATA_DIR");
+        return std::string(env != nullptr && *env != '\0' ? env : "tests/data") + "/run";
+    }
+
+    RunSite site_;
+    std::shared_ptr<DatingEngine> engine_ = std::make_shared<DatingEngine>();
+    ScopedEngine scoped_{engine_};
+    FakeProgress progress_;
+    FakeMainWindow main_;
+};
+
+TEST(RunOverAnArchive, TheLogTheWindowTakesIsReadByEveryStep) {
+    constexpr Span kIn{1500, 1900};
+    constexpr Span kOut{2500, 2600};
+    struct Case {
+        const char* what;
+        Span plain;      // the plain log
+        Span listed;     // the zip's entry as the last scan dated it
+        bool rewritten;  // the zip changed since: the run's re-scan lists and dates it again
+        Span now;        // the entry as the re-scan dates it
+        bool plain_read;
+        bool zipped_read;
+    };
+    for (const Case& c : {
+             Case{"the plain log in, the entry out", kIn, kOut, false, kOut, true, false},
+             Case{"the plain log out, the entry in", kOut, kIn, false, kIn, false, true},
+             // The re-scan lists the rewritten zip afresh: its entry, now in the window, is read
+             // as a new plain log would be.
+             Case{"the entry in once the zip is listed again", kIn, kOut, true, kIn, true, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        ui_test::Boxes boxes(WinApi::vbOK);
+        ArchiveRun world;
+        const std::string cached = world.AddLogs(c.plain, c.listed, c.rewritten, c.now);
+        EXPECT_EQ(world.Run(), ClsRunner::Ending::Recorded);
+
+        for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+        const auto call = [](const std::string& path, std::size_t size, Span span) {
+            return "SuperLog2_AddLog(0, " + path + ", " + std::to_string(size) + ", " +
+                   std::to_string(span.first) + ", " + std::to_string(span.last) + ")";
+        };
+        std::vector<std::string> handed;
+        std::vector<std::string> asked;
+        if (c.plain_read) {
+            handed.push_back(call(world.Site().LogFolder() + "/plain.log",
+                                  ArchiveRun::PlainLine().size(), c.plain));
+            asked.push_back("Dns2_CheckCache(192.0.2.1)");
+        }
+        if (c.zipped_read) {
+            handed.push_back(call(cached, ArchiveRun::kZippedLogBytes, c.now));
+            asked.insert(asked.end(), 3, "Dns2_CheckCache(192.0.2.2)");
+        }
+        EXPECT_EQ(world.Engine().CallsTo("SuperLog2_AddLog"), handed);
+        EXPECT_EQ(world.Engine().CallsTo("Dns2_CheckCache"), asked);
+        // The extraction makes the copy of an entry the window takes; a rewritten zip's entries
+        // are all expanded by the re-scan, to be dated.
+        EXPECT_EQ(fs::exists(cached), c.zipped_read || c.rewritten);
+        if (c.zipped_read) {
+            EXPECT_EQ(fs::file_size(cached), ArchiveRun::kZippedLogBytes);
+        }
+        EXPECT_TRUE(world.Progress().Saw("done 1"));
+    }
 }
 
 }  // namespace

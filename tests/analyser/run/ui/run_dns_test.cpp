@@ -56,7 +56,6 @@ TEST(RunDns, OnlyUnknownAddressesAreLookedUpAndTheScanIsRecorded) {
     fs::remove(world.Site().LogFolder() + "/gone.log");
     const LvDate::DateTime old_scan = LvDate::AtMidnight(LvDate::MakeDate(2001, 1, 1));
     unreadable.DnsLastScanDateTime = old_scan;
-    scanned.Selected = unreadable.Selected = true;
     world.Site().SaveLogSets();
 
     IEngine& engine = Engine::Current();
@@ -74,11 +73,9 @@ TEST(RunDns, OnlyUnknownAddressesAreLookedUpAndTheScanIsRecorded) {
     ClsRunner runner(progress, main);
     runner.LogSets = &world.Site().Site()->LogSets();
     runner.RunSettings = RunWorld::FixtureRun();
-    runner.RunSettings->FirstDateTime_t = first - 10;
-    runner.RunSettings->AfterDateTime_t = last + 10;
     runner.RunSettings->RunOptions().DoDnsLookups = true;
     const LvDate::DateTime started = LvDate::Now();
-    runner.DoDns();
+    runner.DoDns(RunLogs::Choose(*runner.LogSets, first - 10, last + 10));
     (void)engine.Lv2_UnInitRun();
 
     for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;

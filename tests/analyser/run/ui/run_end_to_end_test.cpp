@@ -1,8 +1,9 @@
 // Whole runs through the run harness against the real engine, stylesheets and chart renderer:
 // three days of NCSA and W3C logs, one of them gzipped, give the whole report set, recorded once
-// in ReportSets.xml with its filter appended to FilterLibrary.xml; a disk that fills during the
-// create pass names the files and records the run incomplete, or, when not even ReportSets.xml
-// can be written, records nothing.
+// in ReportSets.xml with its filter appended to FilterLibrary.xml; a gzipped day that the run's
+// re-scan lists afresh is read with the plain log; a disk that fills during the create pass
+// names the files and records the run incomplete, or, when not even ReportSets.xml can be
+// written, records nothing.
 //
 // Reports whose class is not registered yet (ClsReportBase rows) write nothing; the checks walk
 // the report table and skip the rows whose make column is empty, so they cover all 61 reports
@@ -122,6 +123,48 @@ TEST(RunEndToEnd, ThreeDaysOfLogsGiveTheWholeReportSet) {
     EXPECT_EQ(XsltSandbox::Compilations() - compiled_before, times.stylesheets_used + 1);
     EXPECT_GT(times.analysis.count(), 0);
     EXPECT_GT(times.create.count(), 0);
+}
+
+// The NCSA day (1 March) and the gzipped NCSA day (3 March), 500 lines each, the latter as if
+// it had been rewritten since the last scan, which dated its entry a year earlier: the run's
+// re-scan lists it afresh and its entry, now in the window, is read through its cached copy with
+// the plain log.
+TEST(RunEndToEnd, AnArchiveListedAfreshByTheRescanIsReadWithThePlainLog) {
+    RunWorld world;
+    ASSERT_TRUE(world.Bound());
+    ClsLogSet& set = world.Site().Set();
+    const std::string folder = world.Site().LogFolder();
+    fs::remove(folder + "/ex240302.log");
+    for (int position = 1; position <= set.Count(); ++position)
+        if (set.Item(position)->BaseExt == "ex240302.log") set.Remove(position);
+    ASSERT_EQ(set.Count(), 2);
+    ClsLocalFso* gz = set.Item(folder + "/access-20240303.log.gz");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gz->ZipEntries()->Count(), 1);
+    constexpr std::int64_t kYear = 365 * 86400;
+    ClsZipEntry& entry = *gz->ZipEntries()->Item(1);
+    entry.FirstDateTime_t -= kYear;
+    entry.LastDateTime_t -= kYear;
+    gz->FirstDateTime_t = entry.FirstDateTime_t;
+    gz->LastDateTime_t = entry.LastDateTime_t;
+    gz->Size -= 1;
+    const std::string cached = entry.UnzippedFullPath();
+    ui_test::Boxes boxes(WinApi::vbOK);
+    auto run = RunHarness::EveryReport(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 3));
+    run->ReportFormats().ApplySelectionsText(" 1 ");
+    run->RunOptions().CreateCharts = false;
+    RunHarness harness;
+    const auto runner = harness.Run(run);
+
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    ASSERT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+    const auto doc = XMLUtils::ParseXml(
+        platform::read_file(run->Path_XmlSubFolderWithSlash() + "SummaryData.xml").value_or(""));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(XMLUtils::GetNodeText(xmlDocGetRootElement(doc.get()), "/ReportInfo/Totals/Hits"),
+              "1000");
+    EXPECT_EQ(Globals::TotalLogBytes,
+              fs::file_size(folder + "/access-20240301.log") + fs::file_size(cached));
 }
 
 // Sets the largest file this process may write for the length of a scope; writing more fails
