@@ -7,19 +7,19 @@
 
 namespace {
 
-struct Seen {
+struct ReportSeen {
     std::vector<std::string> lines;
 };
 
 void record(platform::ReportKind kind, std::string_view caption, std::string_view text,
             void* context) {
-    auto* seen = static_cast<Seen*>(context);
+    auto* seen = static_cast<ReportSeen*>(context);
     seen->lines.push_back((kind == platform::ReportKind::Failure ? "F:" : "D:") +
                           std::string(caption) + ":" + std::string(text));
 }
 
 TEST(Report, InstalledHookReceivesFailuresAndDebugTexts) {
-    Seen seen;
+    ReportSeen seen;
     platform::set_report_hook(record, &seen);
     platform::report_failure("SuperLog2_AddLog", "cannot open 'x.log'");
     platform::report_debug("line 3 skipped");

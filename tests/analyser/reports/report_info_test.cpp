@@ -31,7 +31,7 @@ void OpenSite(const std::string& title, const std::string& home_page) {
     Globals::SetCurrentWebsite(std::move(site));
 }
 
-std::string Text(xmlDoc* doc, const char* xpath) {
+std::string InfoText(xmlDoc* doc, const char* xpath) {
     return XMLUtils::GetNodeText(reinterpret_cast<xmlNode*>(doc), xpath);
 }
 
@@ -45,19 +45,19 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
     EXPECT_EQ(XMLUtils::GetAttribute(info, "Version", false), "1");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Name"), "Top URLs");
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Name"), "Top URLs");
     xmlNode* dates = XMLUtils::SelectSingleNode(info, "/ReportInfo/General/DatesAnalyzed");
     EXPECT_EQ(XMLUtils::GetAttribute(dates, "FirstDate", false), "7/1/2006");
     EXPECT_EQ(XMLUtils::GetAttribute(dates, "LastDate", false), "7/31/2006");
     xmlNode* created = XMLUtils::SelectSingleNode(info, "/ReportInfo/General/CreateDate");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "Date", false), "8/1/2006");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "8/1/2006 9:15:02 AM");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Comments"), "July figures, first pass");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefix"), "http://www.example.com");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/UrlPrefixSlash"),
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Comments"), "July figures, first pass");
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/Name"), "Example & Sons Shop");
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/UrlPrefix"), "http://www.example.com");
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/UrlPrefixSlash"),
               "http://www.example.com/");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb"),
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb"),
               "(0023)http://www.example.com/ ");
     // Children of General in order; Domain sits inside General.
     std::string order;
@@ -82,7 +82,7 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     xmlNode* created = XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()),
                                                   "/ReportInfo/General/CreateDate");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "12/25/2006");
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/Name"), "");
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/Name"), "");
     EXPECT_EQ(LvUtils::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
               nullptr);
 }
@@ -114,7 +114,7 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->content)),
               "saved from url=(0023)http://www.example.com/");
     EXPECT_EQ(first->next, xmlDocGetRootElement(doc.get()));
-    EXPECT_EQ(Text(doc.get(), "/ReportInfo/General/Domain/SavedFromUrl"),
+    EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/SavedFromUrl"),
               "http://www.example.com/");
 
     Globals::SetCurrentWebsite(nullptr);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using site_test::FakeReport;
 using site_test::ProgramState;
 
-std::string ReportsDir() {
+std::string RenderFixturesDir() {
     const char* env = std::getenv("LV_TEST_DATA_DIR");
     return std::string(env != nullptr && *env != '\0' ? env : LV_REPORTS_TEST_DATA) + "/reports/";
 }
@@ -60,7 +60,7 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
     Globals::SetCurrentWebsite(std::move(site));
     RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     int rendered = 0;
-    for (const auto& entry : fs::directory_iterator(ReportsDir())) {
+    for (const auto& entry : fs::directory_iterator(RenderFixturesDir())) {
         const std::string id = entry.path().stem().string();
         if (entry.path().extension() != ".xml" || LvUtils::ReportCategory(id) == 0) continue;
         auto fixture = XMLUtils::ParseXml(platform::read_file(entry.path()).value_or(""));
@@ -114,7 +114,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
     EXPECT_NE(output.find("Example &amp; Sons Shop"), std::string::npos);
     // The report library page.
     auto library =
-        XMLUtils::ParseXml(platform::read_file(ReportsDir() + "RunLibrary.xml").value_or(""));
+        XMLUtils::ParseXml(platform::read_file(RenderFixturesDir() + "RunLibrary.xml").value_or(""));
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(XslLib::TransformToString(library.get(),
                                           std::string(LV_GENERATED_XSL_DIR) + "/Reports-htm.xsl",

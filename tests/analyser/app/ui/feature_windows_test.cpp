@@ -522,7 +522,13 @@ void RunWelcomeTimer(FormMain& main) {
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.TimerWelcome().isActive(); }, 3000));
     main.TimerWelcome().start(1);
-    QTest::qWait(50);
+    // The job marks the welcome as shown whether or not it greets, so its mark says it has run.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey,
+                                      "WelcomeShown") == "1";
+        },
+        5000));
 }
 
 TEST(FeatureWindows, TheWelcomeShowsOnceAndOnlyWithNoSiteOpen) {

@@ -6,6 +6,7 @@
 
 #include "core/kt_sftp_opts.h"
 #include "core/kt_utf8.h"
+#include "log_capture.h"
 #include "peer_rig.h"
 #include "requests/kt_trans_log_cp.h"
 #include "sftp/kt_sftp_msg.h"
@@ -20,9 +21,6 @@ std::string hex(const KT_Stream& s) {
         out += digits[s.data()[i] & 15];
     }
     return out;
-}
-std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
 }
 
 TEST(SftpMsgTest, RequestBodies) {
