@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/kt_utf8.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man_base.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void KT_LoginData::set_bf_key(const KT_String& key) {
     key_setting() = key;
 }
 
-bool KT_LoginData::set(KT_FileMan* man, std::uint8_t flags) {
+bool KT_LoginData::set(KT_FileManBase* man, std::uint8_t flags) {
     if (!man) return true;
     KT_LoginData answer(*this);
     if (!man->get_ldata(answer, flags)) return false;
@@ -36,7 +36,7 @@ bool KT_LoginData::set(KT_FileMan* man, std::uint8_t flags) {
     return true;
 }
 
-bool KT_LoginData::reset_pass(KT_FileMan* man, bool id_changed) {
+bool KT_LoginData::reset_pass(KT_FileManBase* man, bool id_changed) {
     return man ? man->login_failed(*this, id_changed) : true;
 }
 
