@@ -101,3 +101,18 @@ bool KT_FileManBase::login_failed(const KT_LoginData&, bool id_changed) {
     failures_ = id_changed ? 1 : failures_ + 1;
     return failures_ > 1;
 }
+
+// The login record's side of the questions (declared with KT_LoginData), here so that the login
+// records need nothing of the file manager.
+bool KT_LoginData::set(KT_FileManBase* man, std::uint8_t flags) {
+    if (!man) return true;
+    KT_LoginData answer(*this);
+    if (!man->get_ldata(answer, flags)) return false;
+    user_ = answer.user_;
+    pass_ = answer.pass_;
+    return true;
+}
+
+bool KT_LoginData::reset_pass(KT_FileManBase* man, bool id_changed) {
+    return man ? man->login_failed(*this, id_changed) : true;
+}

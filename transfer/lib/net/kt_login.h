@@ -37,6 +37,7 @@ public:
 
     // Takes the user name and password the file manager gives now (the stored ones or the
     // user's answer); false when the user refused. Without a file manager nothing changes.
+    // Both are defined with the file manager (kt_file_man_base.cpp).
     bool set(KT_FileManBase* man, std::uint8_t flags);
     // Records a rejected login at the file manager: whether the user must be asked again.
     bool reset_pass(KT_FileManBase* man, bool id_changed);
