@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "core/kt_file_list_store.h"
 #include "core/kt_log.h"
 #include "core/kt_path.h"
-#include "datasources/kt_file_list_store.h"
-#include "requests/kt_trans_log_cp.h"
+#include "core/kt_trans_log_cp.h"
 #include "sftp/kt_sftp_man.h"
 #include "sftp/kt_sftp_trans.h"
 

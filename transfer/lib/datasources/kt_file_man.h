@@ -1,72 +1,14 @@
-// KT_FileMan: the least of a file manager that the network layer relies on: the trust decision
-// that the TLS and SSH checks take once per manager, the count of open network operations, the
-// login data to use, the record of rejected logins and the case rule of file names. The data-source
-// layer grows the class around these operations; their meaning stays.
+// KT_FileMan: the file manager of a data source. For now it is the file manager as a connection
+// sees it (KT_FileManBase of the network layer: the trust decision, the count of open network
+// operations, the login data and the record of rejected logins, the case rule of names); the
+// data-source layer grows it into the manager of a data source's requests and listings.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
-
 #include "core/kt_export.h"
-#include "core/kt_file_data.h"
-#include "core/kt_informer.h"
-#include "core/kt_string.h"
+#include "net/kt_file_man_base.h"
 
-class KT_LoginData;
-
-// Manager notifications posted to the informer.
-enum KT_MAN_NTF : std::uint32_t {
-    KT_MAN_NTF_IDLE = 8,      // the last open network operation ended
-    KT_MAN_NTF_REFUSED = 15,  // the user refused a server or a login
-};
-
-// Flags of get_ldata: ask when the user name or the password is missing.
-enum KT_LDATA_FLAGS : std::uint8_t {
-    KT_LDATA_ASK_USER = 1,
-    KT_LDATA_ASK_PASS = 2,
-};
-
-class KT_API KT_FileMan {
+class KT_API KT_FileMan : public KT_FileManBase {
 public:
-    KT_FileMan(KT_Informer* informer, const KT_FileManId& id, bool case_sensitive = true);
-    virtual ~KT_FileMan();
-    KT_FileMan(const KT_FileMan&) = delete;
-    KT_FileMan& operator=(const KT_FileMan&) = delete;
-
-    // Asks once per manager whether to trust a server (default answer 1). Answers 1 and 2 make
-    // the manager trusting; any other refuses it for good and posts KT_MAN_NTF_REFUSED. True
-    // when the manager trusts now; `ans` is written only when the question was asked.
-    bool ask_trust(const KT_String& text, KT_ASK kind, KT_ANS& ans);
-    bool trusted();
-    void set_trusted();
-    bool refused();
-
-    // Open network operations, never below 0; reaching 0 posts KT_MAN_NTF_IDLE.
-    void conn_count(bool up);
-    unsigned conns();
-
-    // The login data to use: the stored ones, or after rejected logins (or when the flags ask
-    // for a missing part) the user's answer to a login question. A refusal marks the manager
-    // refused. False when the user refused.
-    bool get_ldata(KT_LoginData& ldata, std::uint8_t flags);
-    // Records a rejected login; true when the user must be asked again (repeated failures with
-    // unchanged data).
-    bool login_failed(const KT_LoginData& ldata, bool id_changed);
-
-    bool case_sensitive() const { return case_sensitive_; }
-    const KT_FileManId& id() const { return id_; }
-    KT_Informer* informer() const { return informer_; }
-
-private:
-    void post(KT_MAN_NTF ntf);
-
-    KT_Informer* informer_;
-    KT_FileManId id_;
-    bool case_sensitive_;
-    std::mutex l_trust_;
-    std::mutex l_man_;
-    bool trusted_ = false;
-    bool refused_ = false;
-    unsigned conns_ = 0;
-    unsigned failures_ = 0;
+    using KT_FileManBase::KT_FileManBase;
+    ~KT_FileMan() override;
 };

@@ -10,7 +10,7 @@
 #include "core/kt_log.h"
 #include "core/kt_string_std.h"
 #include "core/kt_time.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
 #include "net/kt_sess_msg.h"
 #include "net/kt_session.h"

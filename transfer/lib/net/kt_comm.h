@@ -31,7 +31,7 @@ class KT_Session;
 class KT_SessOpts;
 class KT_Proxy;
 class KT_SSLCtxImpl;
-class KT_FileMan;
+class KT_FileManBase;
 
 // State texts of state_text.
 enum KT_COMM_STATE : std::uint32_t {
@@ -111,8 +111,8 @@ public:
     void set_informer(KT_Informer* informer) { informer_ = informer; }
     void set_tls_ctx(KT_SSLCtxImpl* ctx) { tls_ctx_ = ctx; }
     KT_SSLCtxImpl* tls_ctx() const { return tls_ctx_; }
-    void set_file_man(KT_FileMan* man) { file_man_ = man; }
-    KT_FileMan* file_man() const { return file_man_; }
+    void set_file_man(KT_FileManBase* man) { file_man_ = man; }
+    KT_FileManBase* file_man() const { return file_man_; }
     void set_id(std::uint32_t id) { id_ = id; }
     void set_multi_session(bool on) { multi_session_ = on; }
     void set_no_delay(bool on) { no_delay_ = on; }
@@ -158,7 +158,7 @@ private:
     KT_InetAddr addr_;
     KT_Informer* informer_ = nullptr;
     KT_SSLCtxImpl* tls_ctx_ = nullptr;
-    KT_FileMan* file_man_ = nullptr;
+    KT_FileManBase* file_man_ = nullptr;
     std::uint32_t id_ = 0;
     unsigned running_ = 0;
     bool err_ = false;

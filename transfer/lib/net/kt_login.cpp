@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "core/kt_utf8.h"
-#include "datasources/kt_file_man.h"
 
 namespace {
 
@@ -25,19 +24,6 @@ KT_String KT_LoginData::bf_key() {
 void KT_LoginData::set_bf_key(const KT_String& key) {
     std::lock_guard guard(g_key_lock);
     key_setting() = key;
-}
-
-bool KT_LoginData::set(KT_FileMan* man, std::uint8_t flags) {
-    if (!man) return true;
-    KT_LoginData answer(*this);
-    if (!man->get_ldata(answer, flags)) return false;
-    user_ = answer.user_;
-    pass_ = answer.pass_;
-    return true;
-}
-
-bool KT_LoginData::reset_pass(KT_FileMan* man, bool id_changed) {
-    return man ? man->login_failed(*this, id_changed) : true;
 }
 
 KT_String KT_HttpLoginData::basic_credentials() const {

@@ -11,7 +11,7 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 
-class KT_FileMan;
+class KT_FileManBase;
 
 class KT_API KT_LoginData {
 public:
@@ -37,9 +37,10 @@ public:
 
     // Takes the user name and password the file manager gives now (the stored ones or the
     // user's answer); false when the user refused. Without a file manager nothing changes.
-    bool set(KT_FileMan* man, std::uint8_t flags);
+    // Both are defined with the file manager (kt_file_man_base.cpp).
+    bool set(KT_FileManBase* man, std::uint8_t flags);
     // Records a rejected login at the file manager: whether the user must be asked again.
-    bool reset_pass(KT_FileMan* man, bool id_changed);
+    bool reset_pass(KT_FileManBase* man, bool id_changed);
 
 private:
     KT_String user_;

@@ -17,7 +17,6 @@
 #include "core/kt_msg.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
-#include "facade/kt_tvx.h"
 
 // ---- frames ----------------------------------------------------------------------------------
 
@@ -190,10 +189,10 @@ bool KT_LogTargetNet::process(bool replay, KT_LOG_LEVEL level, const KT_String& 
 
 // ---- server ----------------------------------------------------------------------------------
 
-KT_RemoteCtrlServer::KT_RemoteCtrlServer(KT_Tvx& tvx) : tvx_(tvx) {
+KT_RemoteCtrlServer::KT_RemoteCtrlServer(KT_Informer& commands) : commands_(commands) {
     set_multi_session(true);
     set_log_level(KT_LOG_INFO);
-    set_informer(&tvx.informer());
+    set_informer(&commands);
 }
 
 KT_RemoteCtrlServer::~KT_RemoteCtrlServer() {
@@ -296,7 +295,8 @@ void KT_RemoteCtrlServer::postlisten(bool ok, const KT_String& error) {
     if (ok) return;
     const KT_String detail =
         error.empty() ? KT_String() : KT_String::format_impl(u"\r\n(%s)", error);
-    tvx_.eh().set_err(2, KT_String::format_impl(u"Unable to start remote control%s.", detail));
+    static_cast<KT_ErrHandler&>(commands_).set_err(
+        2, KT_String::format_impl(u"Unable to start remote control%s.", detail));
 }
 
 // The system server serves its own user only.
@@ -373,7 +373,7 @@ bool KT_RemoteCtrlServerSess::process_in(KT_Stream& in, KT_Stream& out) {
             if (!authenticate(payload, out)) return false;
             continue;
         }
-        KT_RemoteCtrlMsgCmd cmd(&server_->tvx().informer());
+        KT_RemoteCtrlMsgCmd cmd(&server_->commands());
         const bool ok =
             type == KT_RCTRL_CMD && cmd.read_bin(payload) && payload.empty() && cmd.process();
         if (!ok) return refuse(out);

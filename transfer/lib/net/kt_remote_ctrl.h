@@ -31,7 +31,6 @@
 #include "net/kt_comm.h"
 #include "net/kt_session.h"
 
-class KT_Tvx;
 class KT_Informer;
 class KT_RemoteCtrlClient;
 
@@ -144,7 +143,9 @@ class KT_API KT_RemoteCtrlServer : public KT_Listener {
 public:
     static constexpr std::uint16_t kDefaultPort = 7302;
 
-    explicit KT_RemoteCtrlServer(KT_Tvx& tvx);
+    // `commands` receives the commands (KT_MsgCmd) and the server's errors: the transfer
+    // manager's informer, which the facade hands over.
+    explicit KT_RemoteCtrlServer(KT_Informer& commands);
     ~KT_RemoteCtrlServer() override;
 
     // The shared secret of the user server (without one it does not start).
@@ -153,7 +154,7 @@ public:
     // Null: the system server on the Unix-domain socket; otherwise the user server on the
     // address text ("host", "host:port", "" for 127.0.0.1:7302). True once listening.
     bool start(const KT_String* address);
-    KT_Tvx& tvx() { return tvx_; }
+    KT_Informer& commands() { return commands_; }
     // The system server's socket file: "$XDG_RUNTIME_DIR/tarvex/remote-control".
     static KT_String sys_path();
     bool is_local() const { return local_; }
@@ -168,7 +169,7 @@ protected:
 private:
     bool prepare_sys_socket(KT_InetAddr& address);
 
-    KT_Tvx& tvx_;
+    KT_Informer& commands_;
     KT_SessOpts opts_;
     std::mutex l_secret_;
     KT_String secret_;

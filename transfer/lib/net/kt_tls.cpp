@@ -17,7 +17,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_time.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
 #include "net/kt_session.h"
 #include "net/kt_trust.h"
@@ -215,10 +215,10 @@ bool KT_SSLSessImpl::save(X509* cert, const KT_String& file_name) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool KT_SSLSessImpl::init(KT_FileMan* man, KT_SSLCtxImpl& ctx, int socket, KT_Informer* informer,
-                          std::uint32_t id, const KT_String& server_name, std::uint8_t check_mode,
-                          const KT_String& expected_host, const KT_String& protocol,
-                          const std::shared_ptr<void>& resume) {
+bool KT_SSLSessImpl::init(KT_FileManBase* man, KT_SSLCtxImpl& ctx, int socket,
+                          KT_Informer* informer, std::uint32_t id, const KT_String& server_name,
+                          std::uint8_t check_mode, const KT_String& expected_host,
+                          const KT_String& protocol, const std::shared_ptr<void>& resume) {
     man_ = man;
     informer_ = informer;
     id_ = id;

@@ -24,7 +24,7 @@ typedef struct ssl_st SSL;
 typedef struct x509_st X509;
 typedef struct x509_store_ctx_st X509_STORE_CTX;
 
-class KT_FileMan;
+class KT_FileManBase;
 class KT_Informer;
 class KT_Session;
 class KT_SSLCertManImpl;
@@ -74,7 +74,7 @@ public:
     // `server_name`: the trust-store key and the name sent as SNI; `expected_host`: the name the
     // certificate must carry (the server name without its port when empty); `resume`: a TLS
     // session of another connection to resume (see session()).
-    bool init(KT_FileMan* man, KT_SSLCtxImpl& ctx, int socket, KT_Informer* informer,
+    bool init(KT_FileManBase* man, KT_SSLCtxImpl& ctx, int socket, KT_Informer* informer,
               std::uint32_t id, const KT_String& server_name, std::uint8_t check_mode,
               const KT_String& expected_host, const KT_String& protocol,
               const std::shared_ptr<void>& resume);
@@ -117,7 +117,7 @@ private:
     KT_String expected_host_;
     KT_String protocol_;
     KT_Informer* informer_ = nullptr;
-    KT_FileMan* man_ = nullptr;
+    KT_FileManBase* man_ = nullptr;
     KT_String server_name_;
     std::size_t retry_len_ = 0;
 };

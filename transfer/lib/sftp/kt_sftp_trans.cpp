@@ -6,7 +6,7 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man_base.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "core/kt_export.h"
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"
+#include "core/kt_file_frag.h"
+#include "core/kt_file_list_store.h"
 #include "core/kt_informer.h"
 #include "core/kt_path.h"
 #include "core/kt_string_std.h"
-#include "datasources/kt_file_frag.h"
-#include "datasources/kt_file_list_store.h"
-#include "requests/kt_trans_log_cp.h"
+#include "core/kt_trans_log_cp.h"
 #include "sftp/kt_sftp_man.h"
 
 // READDIRs in flight of an aggressive listing. Transfers size their requests by the server's

@@ -9,7 +9,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_string_std.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man_base.h"
 #include "ssh/kt_ssh_man.h"
 #include "ssh/kt_ssh_wire.h"
 
@@ -561,7 +561,7 @@ bool KT_SshSess::check_host_key(const KT_SshKeyImpl& key) {
             u"the stored key of this server to trust the new one.",
             host, sha256, text_of(key.str_type())));
     }
-    KT_FileMan* fm = man_->file_man();
+    KT_FileManBase* fm = man_->file_man();
     if (!fm) return fail_with(KT_String(u"Server key not accepted."));
     KT_ANS ans = KT_ANS_NO;
     const KT_String question = KT_String::format_impl(

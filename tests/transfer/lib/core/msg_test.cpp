@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "log_capture.h"
+#include "requests/kt_msg_ext.h"
 
 namespace {
 
@@ -25,6 +25,15 @@ public:
 
 private:
     int& deleted_;
+};
+
+class CountedParams : public KT_FileReqTransParams {
+public:
+    explicit CountedParams(int* deleted) : deleted_(deleted) {}
+    ~CountedParams() override { ++*deleted_; }
+
+private:
+    int* deleted_;
 };
 
 TEST(KtMsg, SenderStampAndHandBack) {
@@ -51,10 +60,10 @@ TEST(KtMsg, KindsOfEveryClass) {
         std::make_unique<KT_MsgGrellNtf>(KT_GRELL_STATUS, 3, KT_String(), KT_String()),
         std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_ADDED, 4),
         std::make_unique<KT_MsgReqLog>(KT_String(), KT_String(), 1, 2),
-        std::make_unique<KT_MsgReqLogCtrl>(6, KT_REQ_LOG_CTRL_OPEN),
+        std::make_unique<KT_MsgReqLogCtrl>(6, KT_REQ_LOG_CTRL_PAUSE),
         std::make_unique<KT_MsgReqParams>(7, KT_REQ_STAT_READY, nullptr, 0, id, KT_TransFileSet(),
-                                          id, KT_TransFileSet(), KT_FILEOP_COPY),
-        std::make_unique<KT_MsgFileOp>(8, KT_FILEOP_MOVE, KT_String(), KT_String(), true, false, 5,
+                                          id, KT_TransFileSet(), KT_FILEOP_NONE),
+        std::make_unique<KT_MsgFileOp>(8, KT_FILEOP_OPEN, KT_String(), KT_String(), true, false, 5,
                                        KT_Time()),
         std::make_unique<KT_MsgSessNtf>(9, KT_SessInfo()),
         std::make_unique<KT_MsgSessLog>(10, KT_SessLogInfo()),
@@ -78,10 +87,10 @@ TEST(KtMsg, ParamsAreOwned) {
     const KT_FileManId id;
     {
         KT_MsgReqParams with(1, KT_REQ_STAT_READY,
-                             std::make_unique<KT_FileReqTransParams>(&deleted).release(), 0, id,
-                             KT_TransFileSet(), id, KT_TransFileSet(), KT_FILEOP_COPY);
+                             std::make_unique<CountedParams>(&deleted).release(), 0, id,
+                             KT_TransFileSet(), id, KT_TransFileSet(), KT_FILEOP_NONE);
         KT_MsgReqParams without(2, KT_REQ_STAT_READY, nullptr, 0, id, KT_TransFileSet(), id,
-                                KT_TransFileSet(), KT_FILEOP_COPY);
+                                KT_TransFileSet(), KT_FILEOP_NONE);
     }
     EXPECT_EQ(deleted, 1);
 }

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "core/kt_file.h"
-#include "facade/kt_tvx.h"
 #include "local_servers.h"
 #include "net/kt_remote_ctrl.h"
 #include "net_test_util.h"
@@ -65,12 +64,11 @@ protected:
     std::string saved_runtime_;
     std::string runtime_;
 
-    nettest::RecordingInformer app;  // the facade's informer: commands arrive here
-    KT_Tvx tvx{app};
+    nettest::RecordingInformer app;  // the informer the facade hands over: commands arrive here
 };
 
 TEST_F(RemoteCtrlTest, SystemServerPostsCommandsAndConfirms) {
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     ASSERT_TRUE(server.start(nullptr));
     const std::string path = KT_File::native(KT_RemoteCtrlServer::sys_path());
     struct stat folder {};
@@ -87,13 +85,14 @@ TEST_F(RemoteCtrlTest, SystemServerPostsCommandsAndConfirms) {
     EXPECT_EQ(app.cmds().size(), 1u);
     // The next send connects again.
     EXPECT_TRUE(client.send(KT_RemoteCtrlMsgCmd(KT_String(u"second"))))
-        << "connection failed: " << client.err() << ", server sessions: " << server.running_sessions()
+        << "connection failed: " << client.err()
+        << ", server sessions: " << server.running_sessions()
         << ", server lines: " << ::testing::PrintToString(app.lines());
     EXPECT_EQ(app.cmds().size(), 2u);
 }
 
 TEST_F(RemoteCtrlTest, SplitFramesAndTwoFramesInOneWrite) {
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     ASSERT_TRUE(server.start(nullptr));
     const int fd = connect_unix(KT_File::native(KT_RemoteCtrlServer::sys_path()));
     ASSERT_GE(fd, 0);
@@ -119,7 +118,7 @@ TEST_F(RemoteCtrlTest, LogClientGetsReplayThenLiveLines) {
     ASSERT_TRUE(KT_File::set_path(KT_PATH_LOG, KT_File::from_native(dir)));
     LogCapture capture(KT_LOG_DEBUG);
     KT_LogMan::singleton().log(KT_LOG_INFO, u"written before the client came");
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     ASSERT_TRUE(server.start(nullptr));
     nettest::RecordingInformer logs;
     KT_RemoteCtrlClient client(true);
@@ -169,7 +168,7 @@ TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "running a child as nobody needs root";
     // The runtime folder lets the other user pass through.
     ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     ASSERT_TRUE(server.start(nullptr));
     const std::string path = KT_File::native(KT_RemoteCtrlServer::sys_path());
     const std::string folder = path.substr(0, path.rfind('/'));
@@ -201,7 +200,7 @@ TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
 }
 
 TEST_F(RemoteCtrlTest, UserServerAdmitsOnlyAfterTheChallenge) {
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     KT_String none;
     EXPECT_FALSE(server.start(&none)) << "no shared secret, no user server";
     server.set_secret(KT_String(u"shared secret"));
@@ -236,7 +235,7 @@ TEST_F(RemoteCtrlTest, UserServerAdmitsOnlyAfterTheChallenge) {
 }
 
 TEST_F(RemoteCtrlTest, EmptyAddressIsLoopbackOnDefaultPort) {
-    KT_RemoteCtrlServer server(tvx);
+    KT_RemoteCtrlServer server(app);
     server.set_secret(KT_String(u"s"));
     const KT_String empty;
     if (!server.start(&empty)) GTEST_SKIP() << "port 7302 is taken on this machine";

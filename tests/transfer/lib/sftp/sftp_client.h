@@ -3,6 +3,8 @@
 // known-host-key store in a temporary file.
 #pragma once
 
+#include <openssl/evp.h>
+
 #include <fstream>
 #include <memory>
 #include <random>
@@ -42,6 +44,13 @@ inline std::string read_file(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+inline std::string sha256(const std::string& bytes) {
+    unsigned char md[32];
+    unsigned n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+    return std::string(reinterpret_cast<char*>(md), n);
 }
 
 inline std::string random_bytes(std::size_t n, unsigned seed) {

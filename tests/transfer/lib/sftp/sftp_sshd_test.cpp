@@ -1,7 +1,6 @@
 // SFTP against OpenSSH's sshd: logins, every modern algorithm, the legacy set, host keys,
 // re-exchanges, listings and transfers.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -23,14 +22,8 @@ using sftptest::k;
 using sftptest::KeyStoreScope;
 using sftptest::random_bytes;
 using sftptest::read_file;
+using sftptest::sha256;
 using sftptest::to_u8;
-
-std::string sha256(const std::string& bytes) {
-    unsigned char md[32];
-    unsigned n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<char*>(md), n);
-}
 
 class SftpSshdTest : public ::testing::Test {
 protected:

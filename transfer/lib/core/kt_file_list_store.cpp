@@ -1,4 +1,4 @@
-#include "datasources/kt_file_list_store.h"
+#include "core/kt_file_list_store.h"
 
 #include <new>
 

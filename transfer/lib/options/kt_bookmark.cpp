@@ -1,4 +1,4 @@
-#include "facade/kt_bookmark.h"
+#include "options/kt_bookmark.h"
 
 #include <algorithm>
 

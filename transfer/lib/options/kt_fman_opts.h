@@ -15,8 +15,8 @@
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
-#include "facade/kt_bookmark.h"
 #include "net/kt_session.h"
+#include "options/kt_bookmark.h"
 
 class KT_API KT_FileReqManOpts {
 public:

@@ -1,5 +1,5 @@
-// KT_TransLogCp: the per-file sub-journal of a copy request as the transfers use it (a file-backed
-// stand-in until the copy engine's journals replace it; the FTP transfers use it too).
+// KT_TransLogCp: the per-file sub-journal of a copy request as the transfers use it (file-backed;
+// it lives below every protocol that writes into it, and the request layer's journals own it).
 //
 // It either keeps the received data in a file of its own (a 16-byte header, "TVXCP\0\0\1" and the
 // recorded data size as a little-endian u64, then the data area) or names the local file the data
@@ -23,9 +23,9 @@
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"
 #include "core/kt_file_data.h"
+#include "core/kt_file_frag.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "datasources/kt_file_frag.h"
 
 class KT_API KT_TransLogCp : public KT_ProgressMan {
 public:

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "core/kt_fman_opts.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_trans_opts.h"
 #include "log_capture.h"
 #include "net/kt_session.h"
-#include "requests/kt_req_settings.h"
+#include "options/kt_fman_opts.h"
+#include "options/kt_proxy_opts.h"
+#include "options/kt_req_settings.h"
+#include "options/kt_trans_opts.h"
 
 namespace {
 

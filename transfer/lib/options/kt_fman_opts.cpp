@@ -1,4 +1,4 @@
-#include "core/kt_fman_opts.h"
+#include "options/kt_fman_opts.h"
 
 #include <array>
 #include <limits>

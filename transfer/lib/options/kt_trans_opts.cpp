@@ -1,4 +1,4 @@
-#include "core/kt_trans_opts.h"
+#include "options/kt_trans_opts.h"
 
 #include <array>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include "core/kt_file_data.h"
 #include "core/kt_opt_table.h"
 #include "net/kt_session.h"
-#include "requests/kt_req_settings.h"
+#include "options/kt_req_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "requests/kt_trans_log_cp.h"
+#include "core/kt_trans_log_cp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

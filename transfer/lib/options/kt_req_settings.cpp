@@ -1,4 +1,4 @@
-#include "requests/kt_req_settings.h"
+#include "options/kt_req_settings.h"
 
 #include <atomic>
 

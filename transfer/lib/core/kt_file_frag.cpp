@@ -1,4 +1,4 @@
-#include "datasources/kt_file_frag.h"
+#include "core/kt_file_frag.h"
 
 bool KT_FileFragMan::find_at(std::int64_t offset, KT_FileFrag*& frag) {
     for (KT_FileFrag& f : frags_) {

@@ -1,0 +1,3 @@
+#include "requests/kt_req_records.h"
+
+KT_FileReqTransParams::~KT_FileReqTransParams() = default;
