@@ -1,4 +1,4 @@
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 
 #include <dlfcn.h>
 
