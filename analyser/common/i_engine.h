@@ -1,5 +1,5 @@
 // IEngine: every call the analyser makes into the analysis engine, as one C++ interface. The
-// program binds the engine library to it (EngineLibrary, analyser/reports); tests put a fake in
+// program binds the engine library to it (EngineLibrary, analyser/engine); tests put a fake in
 // its place (Engine::SetCurrent), so that everything the analyser hands the engine can be
 // recorded and every answer scripted.
 //

@@ -69,7 +69,8 @@ std::string TakeText(BSTR text, FreeBstr free_bstr) {
     [[maybe_unused]] Row Take(Record& record, FreeBstr free_bstr) { \
         (void)free_bstr;                                            \
         Row row;                                                    \
-        LV2_FIELDS_##Record(LV_TAKE_FIELD) return row;              \
+        LV2_FIELDS_##Record(LV_TAKE_FIELD);                         \
+        return row;                                                 \
     }
 LV_ENGINE_ROWS(LV_DEFINE_TAKE)
 LV_ENGINE_ROW_ALIASES(LV_DEFINE_TAKE)
