@@ -1,12 +1,16 @@
 // The records the engine's functions fill, as the analyser sees them: texts already decoded
 // (TextCodec::BytesToText), counts as Currency (value x 10000), times as engine times (seconds
-// since 1970-01-01 00:00:00 UTC). The engine's reserved fields are left out. Each record mirrors
-// one record of the engine's public headers (engine/include/lv2dll_*.h), which say what the
-// fields mean.
+// since 1970-01-01 00:00:00 UTC). The engine's reserved fields are left out. The report rows and
+// the spam-cache entry are made from the engine's field lists (engine/include/lv2dll_rows.def),
+// one row per record, with the record's fields in its order; the public headers
+// (engine/include/lv2dll_*.h) say what the fields mean. The others gather an export's
+// out-parameters.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "lv2dll_rows.def"
 
 using EngineTime = std::int64_t;  // seconds since 1970-01-01 00:00:00 UTC
 using Currency = std::int64_t;    // value x 10000
@@ -43,196 +47,84 @@ struct SeparatorCounts {
     std::int32_t tabs = 0;
 };
 
-struct SpamCacheEntry {
-    std::string host_pattern;
-    std::string path_pattern;  // "" for any path
-    std::int32_t black_count = 0;
-    std::int32_t white_count = 0;
-    std::int32_t verdict = 0;
-    std::int32_t mode = 0;
-    std::int32_t conclusion = 0;
-};
-
-// ---- Report rows ----------------------------------------------------------------------------
-
-struct TopContentRow {
-    std::string url;
-    std::int32_t content_type = 0;
-    Currency hits = 0;
-    Currency visits = 0;
-    Currency bytes = 0;
-};
-
-struct TopScriptsRow {
-    std::string url;
-    Currency hits = 0;
-    Currency good_hits = 0;
-    Currency bad_hits = 0;
-    Currency bytes = 0;
-};
-
-struct EntryExitRow {
-    std::string url;
-    Currency visits = 0;
-};
-
-struct ViewingTimeRow {
-    std::string url;
-    Currency page_views = 0;
-    Currency total_seconds = 0;
-    Currency average_seconds = 0;
-    Currency median_seconds = 0;
-};
-
-struct PathRow {
-    Currency visits = 0;
-    std::int32_t page_count = 0;
-};
-
-struct TimeTripleRow {
-    Currency hits = 0;
-    Currency visits = 0;
-    Currency page_views = 0;
-};
-
-struct TotalsByDayRow {
-    EngineTime date = 0;  // the day's local midnight
-    Currency hits = 0;
-    Currency visits = 0;
-    Currency page_views = 0;
-};
-
-struct VisitsPerDayRow {
-    EngineTime date = 0;
-    Currency visits = 0;
-    Currency visitors = 0;
-    Currency total_seconds = 0;
-};
-
-struct BandwidthByDayRow {
-    EngineTime date = 0;
-    Currency bytes_received = 0;
-    Currency bytes_sent = 0;
-};
-
-struct BandwidthByContentTypeRow {
-    std::int32_t content_type = 0;
-    Currency bytes_received = 0;
-    Currency bytes_sent = 0;
-};
-
 struct BandwidthPair {
     Currency received = 0;
     Currency sent = 0;
 };
-
 struct VisitDurationResult {
     Currency visits = 0;
     Currency page_views = 0;
 };
-
 struct DayVisitsResult {
     Currency hits = 0;
     Currency visits = 0;
     Currency visitors = 0;
 };
 
-struct ReferrerRow {
-    std::string referrer;
-    Currency count1 = 0;
-    Currency count2 = 0;
-};
+// ---- Rows made from the engine's records ------------------------------------------------------
 
-struct ParasiteRow {
-    std::string referrer;
-    Currency hits = 0;
-    Currency bytes = 0;
-};
+// R(Record, Row): the analyser's Row is made from the engine's Record, field for field (a path
+// pattern of "" in a SpamCacheEntry means any path; a date is the day's local midnight).
+// clang-format off
+#define LV_ENGINE_ROWS(R) \
+    R(Lv2TopContentRow, TopContentRow) \
+    R(Lv2TopScriptsRow, TopScriptsRow) \
+    R(Lv2EntryExitRow, EntryExitRow) \
+    R(Lv2ViewingTimeRow, ViewingTimeRow) \
+    R(Lv2PathRow, PathRow) \
+    R(Lv2TimeTripleRow, TimeTripleRow) \
+    R(Lv2TotalsByDayRow, TotalsByDayRow) \
+    R(Lv2VisitsPerDayRow, VisitsPerDayRow) \
+    R(Lv2BandwidthByDayRow, BandwidthByDayRow) \
+    R(Lv2BandwidthByContentTypeRow, BandwidthByContentTypeRow) \
+    R(Lv2ReferrerRow, ReferrerRow) \
+    R(Lv2ParasiteRow, ParasiteRow) \
+    R(Lv2HostRow, HostRow) \
+    R(Lv2ReservedTextCountRow, TextCountRow) \
+    R(Lv2BadReferrerEngineRow, BadReferrerEngineRow) \
+    R(Lv2ErrorCodeRow, ErrorCodeRow) \
+    R(Lv2ScriptErrorDetailRow, ScriptErrorDetailRow) \
+    R(Lv2UserAgentCategoryRow, UserAgentCategoryRow) \
+    R(Lv2UserAgentRow, UserAgentRow) \
+    R(Lv2BrowserBrandRow, BrowserBrandRow) \
+    R(Lv2BrandVersionRow, BrandVersionRow) \
+    R(Lv2SearchPhraseRow, SearchPhraseRow) \
+    R(Lv2SearchEngineRow, SearchEngineRow) \
+    R(Lv2SearchNamedRow, SearchNamedRow) \
+    R(Lv2SearchPhraseOuterRow, SearchPhraseOuterRow) \
+    R(Lv2SearchNamedOuterRow, SearchNamedOuterRow) \
+    R(SpamCacheEntryRecord, SpamCacheEntry)
+// clang-format on
+// A(Record, Row): a record whose fields are those of a row made from another record.
+#define LV_ENGINE_ROW_ALIASES(A) A(Lv2TextCountReservedRow, TextCountRow)
 
-// Visitor DNS names and the domain reports (address empty for the domains).
-struct HostRow {
-    std::string name;
-    std::string address;
-    Currency visits = 0;
-    Currency hits = 0;
-};
+#define LV_ROW_MEMBER_TEXT(field) std::string field;
+#define LV_ROW_MEMBER_COUNT(field) Currency field = 0;
+#define LV_ROW_MEMBER_NUMBER(field) std::int32_t field = 0;
+#define LV_ROW_MEMBER_TIME(field) EngineTime field = 0;
+#define LV_ROW_MEMBER_RESERVED(field)
+#define LV_ROW_MEMBER(field, kind) LV_ROW_MEMBER_##kind(field)
+#define LV_DECLARE_ROW(Record, Row)        \
+    struct Record;                         \
+    struct Row {                           \
+        LV2_FIELDS_##Record(LV_ROW_MEMBER) \
+    };
+#define LV_DECLARE_RECORD(Record, Row) struct Record;
+LV_ENGINE_ROWS(LV_DECLARE_ROW)
+LV_ENGINE_ROW_ALIASES(LV_DECLARE_RECORD)
+#undef LV_DECLARE_ROW
+#undef LV_DECLARE_RECORD
 
-struct TextCountRow {
-    std::string text;
-    Currency count = 0;
-};
-
-struct BadReferrerEngineRow {
-    std::string name;
-    std::string home;
-    Currency search_hits = 0;
-    Currency bad_referrer_hits = 0;
-};
-
-struct ErrorCodeRow {
-    std::int32_t status = 0;
-    Currency count = 0;
-};
-
-struct ScriptErrorDetailRow {
-    std::string query;
-    std::int32_t status = 0;
-    Currency count = 0;
-};
-
-struct UserAgentCategoryRow {
-    std::string singular;
-    std::string plural;
-    std::int32_t category = 0;
-    Currency visits = 0;
-};
-
-struct UserAgentRow {
-    std::string text;
-    std::int32_t category = 0;
-    std::int32_t brand = 0;
-    Currency visits = 0;
-};
-
-struct BrowserBrandRow {
-    std::string name;
-    std::int32_t brand = 0;
-    Currency visits = 0;
-};
-
-struct BrandVersionRow {
-    std::string text;
-    Currency visits = 0;
-    std::int32_t brand = 0;
-};
-
-struct SearchPhraseRow {
-    std::string phrase;
-    Currency hits = 0;
-};
-
-struct SearchEngineRow {
-    std::string name;
-    std::string home;
-    Currency hits = 0;
-    Currency bad_referrer_hits = 0;
-};
-
-struct SearchNamedRow {
-    std::string name;
-    std::string home;
-    Currency hits = 0;
-};
-
-struct SearchPhraseOuterRow {
-    std::string phrase;
-    Currency hits = 0;
-    std::int32_t count = 0;
-};
-
-struct SearchNamedOuterRow {
-    std::string name;
-    std::string home;
-    Currency hits = 0;
-    std::int32_t count = 0;
-};
+// The analyser's row of an engine record: EngineRow<Lv2TopContentRow> is TopContentRow.
+template <typename Record>
+struct EngineRowOf;
+#define LV_ROW_OF(Record, Row)   \
+    template <>                  \
+    struct EngineRowOf<Record> { \
+        using type = Row;        \
+    };
+LV_ENGINE_ROWS(LV_ROW_OF)
+LV_ENGINE_ROW_ALIASES(LV_ROW_OF)
+#undef LV_ROW_OF
+template <typename Record>
+using EngineRow = typename EngineRowOf<Record>::type;

@@ -8,6 +8,7 @@
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/cache_file_lines.h"
+#include "lv2dll.h"
 
 namespace SpamMgr {
 
@@ -112,7 +113,7 @@ void FillSpamList(ISpamList& list) {
     list.SetSorted(false);
     list.Clear();
     IEngine& engine = Engine::Current();
-    if (engine.Spam_EnumInit() == 1)
+    if (engine.Spam_EnumInit() == LV2_SUCCESS)
         while (const std::optional<SpamCacheEntry> row = engine.Spam_EnumNext())
             list.AddRow(row->host_pattern, row->path_pattern);
     list.SetSorted(sorted);

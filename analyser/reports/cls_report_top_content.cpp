@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/engine/engine_calls.h"
 #include "analyser/reports/lv_utils_reports.h"
 
 namespace {
@@ -68,12 +69,10 @@ void ClsReportTopContent::WriteRow(XmlStreamWriter& out, std::string_view first_
 }
 
 std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
-    const std::int32_t index = Index();
+    EngineCalls::ContentRows list(Engine::Current(), Index());
     std::vector<LvUtils::KeptTopPage> kept;
     const std::int64_t rows = WriteListRows(
-        results, engine.Report_TopContent_InitResults(index) != 0,
-        [&] { return engine.Report_TopContent_NextResult(index); },
+        results, list.Any(), [&] { return list.Next(); },
         [](const TopContentRow& row) { return row.hits; },
         [&](XmlStreamWriter& out, const TopContentRow& row, std::int64_t n) {
             const std::string split = XMLUtils::WrapUrl(row.url, kind_.split_width);
@@ -86,7 +85,7 @@ std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& resul
                                 .url = row.url,
                                 .split = split});
         });
-    const TopContentRow totals = engine.Report_TopContent_Totals(index);
+    const TopContentRow totals = list.Totals();
     if (kind_.keeps_top_pages) LvUtils::KeepTopPagesForSummary(std::move(kept));
     return ListTotals(rows, {{std::string(kind_.first_count), CurrencyText(totals.hits)},
                              {"Visits", CurrencyText(totals.visits)},

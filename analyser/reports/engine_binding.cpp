@@ -14,7 +14,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_report_base.h"
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"

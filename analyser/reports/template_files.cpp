@@ -7,6 +7,7 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/common/shell_api.h"
+#include "lv2dll.h"
 #include "platform/atomic_file.h"
 
 namespace TemplateFiles {
@@ -43,7 +44,7 @@ bool ReplaceWithResourceText(IEngine& engine, const std::string& name, const std
 bool ReplaceWithResourceFile(IEngine& engine, const std::string& name, const std::string& target,
                              bool trash_old) {
     return Replace(target, trash_old, [&](const std::string& temporary) {
-        return engine.Lv2Res_SaveRcDataToDisk(name, temporary) == 1;
+        return engine.Lv2Res_SaveRcDataToDisk(name, temporary) == LV2_SUCCESS;
     });
 }
 

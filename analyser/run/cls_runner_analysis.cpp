@@ -16,6 +16,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/config/cls_search_objects.h"
 #include "analyser/config/cls_string_set.h"
+#include "analyser/engine/engine_calls.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_mgr.h"
@@ -40,10 +41,6 @@ void TellPaused(const std::string& text, int icon) {
     ElapsedTime::Instance().Stop();
     UiHooks::MessageBox(text, WinApi::vbOKOnly, icon);
     ElapsedTime::Instance().Start();
-}
-
-std::int32_t EngineTime32(std::int64_t time) {
-    return static_cast<std::int32_t>(time);
 }
 
 }  // namespace
@@ -98,7 +95,7 @@ void ClsRunner::SendFilters() {
     for (const auto& filter : *RunSettings->Filters) {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
-        if (Engine::Current().Filters_AddFilter3(text) != 1)
+        if (!EngineCalls::AddFilter(Engine::Current(), text))
             UiHooks::MessageBox("Error adding filter: " + text, WinApi::vbOKOnly,
                                 WinApi::vbCritical);
     }
@@ -119,14 +116,14 @@ void ClsRunner::SendContentTypes() {
 
 void ClsRunner::SendTrackers() {
     if (!site_->UseTrackers) return;
-    const auto send = [](const std::string& names, std::int32_t kind) {
+    const auto send = [](const std::string& names, EngineCalls::TrackerKind kind) {
         ClsStringSet set;
         set.SetAsJoinedString(names);
         for (int item = 1; item <= set.Count(); ++item)
-            (void)Engine::Current().TrackerDefs_Add(set.ItemByIndex(item), kind);
+            (void)EngineCalls::AddTracker(Engine::Current(), set.ItemByIndex(item), kind);
     };
-    send(site_->UserTrackers, 1);
-    send(site_->SessionTrackers, 2);
+    send(site_->UserTrackers, EngineCalls::TrackerKind::User);
+    send(site_->SessionTrackers, EngineCalls::TrackerKind::Session);
 }
 
 void ClsRunner::SendDefaultPageNames() {
@@ -186,8 +183,11 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
         };
         std::stable_sort(to_read.begin(), to_read.end(), oldest_first);
         for (const RunLog& log : to_read) {
-            if (engine.SuperLog2_AddLog(set_index, log.path, log.size, EngineTime32(log.first_time),
-                                        EngineTime32(log.last_time)) == 0)
+            if (!EngineCalls::AddLog(engine, {.set_index = set_index,
+                                              .path = log.path,
+                                              .size = log.size,
+                                              .first_time = log.first_time,
+                                              .last_time = log.last_time}))
                 continue;
             ++counted;
             Globals::TotalLogBytes += log.size;

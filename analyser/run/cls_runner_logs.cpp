@@ -8,6 +8,7 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "analyser/engine/engine_calls.h"
 #include "analyser/logs/cls_dns_mgr.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/log_parser.h"
@@ -255,7 +256,7 @@ bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int
     std::int64_t next_mark = kDnsMarkStep;
     while (!Cancelled() && parser.NextLine() > LogParser::kEndOfFile) {
         const std::string& address = parser.ClientAddress();
-        if (engine.Dns2_CheckCache(address) == 4) {
+        if (EngineCalls::CheckDnsCache(engine, address) == EngineCalls::DnsCheck::StartLookup) {
             if (!dns.QueueReverseLookup(address, {})) {
                 ElapsedTime::Instance().Stop();
                 UiHooks::MessageBox("Couldn't queue lookup for " + address, WinApi::vbOKOnly,

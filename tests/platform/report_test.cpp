@@ -11,7 +11,7 @@ struct ReportSeen {
     std::vector<std::string> lines;
 };
 
-void record(platform::ReportKind kind, std::string_view caption, std::string_view text,
+void record_report(platform::ReportKind kind, std::string_view caption, std::string_view text,
             void* context) {
     auto* seen = static_cast<ReportSeen*>(context);
     seen->lines.push_back((kind == platform::ReportKind::Failure ? "F:" : "D:") +
@@ -20,7 +20,7 @@ void record(platform::ReportKind kind, std::string_view caption, std::string_vie
 
 TEST(Report, InstalledHookReceivesFailuresAndDebugTexts) {
     ReportSeen seen;
-    platform::set_report_hook(record, &seen);
+    platform::set_report_hook(record_report, &seen);
     platform::report_failure("SuperLog2_AddLog", "cannot open 'x.log'");
     platform::report_debug("line 3 skipped");
     platform::set_report_hook(nullptr, nullptr);

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lv2dll.h"
+#include "lv2dll_rows.def"
 #include "platform/utf8.h"
 
 using nlohmann::json;
@@ -42,88 +44,33 @@ json take(BSTR text) {
     return out;
 }
 
-// Frees the texts of a row, whether it was printed or not. Every row type read here has its
-// overload; a type without one does not compile, so no text can leak.
-template <class Row>
-void release_texts(const Row&) = delete;
-void free_texts(BSTR a, BSTR b = nullptr) {
-    if (a != nullptr) Lv2_FreeBstr(a);
-    if (b != nullptr) Lv2_FreeBstr(b);
+// Frees the texts of a row, whether it was printed or not: one overload per record, made from
+// its field list, so every text field is freed.
+void free_text(BSTR text) {
+    if (text != nullptr) Lv2_FreeBstr(text);
 }
-void release_texts(const Lv2TopContentRow& r) {
-    free_texts(r.url);
-}
-void release_texts(const Lv2TopScriptsRow& r) {
-    free_texts(r.url);
-}
-void release_texts(const Lv2EntryExitRow& r) {
-    free_texts(r.url);
-}
-void release_texts(const Lv2ViewingTimeRow& r) {
-    free_texts(r.url);
-}
-void release_texts(const Lv2PathRow&) {}
-void release_texts(const Lv2TotalsByDayRow&) {}
-void release_texts(const Lv2TimeTripleRow&) {}
-void release_texts(const Lv2VisitsPerDayRow&) {}
-void release_texts(const Lv2BandwidthByDayRow&) {}
-void release_texts(const Lv2BandwidthByContentTypeRow&) {}
-void release_texts(const Lv2ReferrerRow& r) {
-    free_texts(r.referrer);
-}
-void release_texts(const Lv2ParasiteRow& r) {
-    free_texts(r.referrer);
-}
-void release_texts(const Lv2HostRow& r) {
-    free_texts(r.name, r.address);
-}
-void release_texts(const Lv2ReservedTextCountRow& r) {
-    free_texts(r.text);
-}
-void release_texts(const Lv2BadReferrerEngineRow& r) {
-    free_texts(r.name, r.home);
-}
-void release_texts(const Lv2ErrorCodeRow&) {}
-void release_texts(const Lv2TextCountReservedRow& r) {
-    free_texts(r.text);
-}
-void release_texts(const Lv2ScriptErrorDetailRow& r) {
-    free_texts(r.query);
-}
-void release_texts(const Lv2UserAgentCategoryRow& r) {
-    free_texts(r.singular, r.plural);
-}
-void release_texts(const Lv2UserAgentRow& r) {
-    free_texts(r.text);
-}
-void release_texts(const Lv2BrowserBrandRow& r) {
-    free_texts(r.name);
-}
-void release_texts(const Lv2BrandVersionRow& r) {
-    free_texts(r.text);
-}
-void release_texts(const Lv2SearchPhraseRow& r) {
-    free_texts(r.phrase);
-}
-void release_texts(const Lv2SearchEngineRow& r) {
-    free_texts(r.name, r.home);
-}
-void release_texts(const Lv2SearchNamedRow& r) {
-    free_texts(r.name, r.home);
-}
-void release_texts(const Lv2SearchPhraseOuterRow& r) {
-    free_texts(r.phrase);
-}
-void release_texts(const Lv2SearchNamedOuterRow& r) {
-    free_texts(r.name, r.home);
-}
+#define LV2DRIVE_FREE_TEXT(field) free_text(r.field);
+#define LV2DRIVE_FREE_COUNT(field)
+#define LV2DRIVE_FREE_NUMBER(field)
+#define LV2DRIVE_FREE_TIME(field)
+#define LV2DRIVE_FREE_RESERVED(field)
+#define LV2DRIVE_FREE_FIELD(field, kind) LV2DRIVE_FREE_##kind(field)
+#define LV2DRIVE_RELEASE_TEXTS(Record)                     \
+    [[maybe_unused]] void release_texts(const Record& r) { \
+        (void)r;                                           \
+        LV2_FIELDS_##Record(LV2DRIVE_FREE_FIELD)           \
+    }
+LV2_ROW_RECORDS(LV2DRIVE_RELEASE_TEXTS)
+#undef LV2DRIVE_RELEASE_TEXTS
 
 // ---- Columns -----------------------------------------------------------------------------------
 
-// A field of a row record as it is printed: its JSON name and how its value reads.
+// A field of a row record as it is printed: its JSON name (the field's own unless a report names
+// it otherwise), whether it is a count, and how its value reads.
 template <class Row>
 struct Column {
-    const char* name;
+    std::string name;
+    bool is_count = false;
     std::function<json(const Row&)> value;
 };
 template <class Row>
@@ -140,15 +87,73 @@ T field_value(const Row& r, T Row::*field) {
 
 template <class Row>
 Column<Row> text(const char* name, BSTR Row::*field) {
-    return {name, [field](const Row& r) { return s(field_value(r, field)); }};
+    return {name, false, [field](const Row& r) { return s(field_value(r, field)); }};
 }
 template <class Row>
 Column<Row> count(const char* name, Lv2Currency Row::*field) {
-    return {name, [field](const Row& r) -> json { return n(field_value(r, field)); }};
+    return {name, true, [field](const Row& r) -> json { return n(field_value(r, field)); }};
 }
 template <class Row, class Integer>
 Column<Row> number(const char* name, Integer Row::*field) {
-    return {name, [field](const Row& r) -> json { return field_value(r, field); }};
+    return {name, false, [field](const Row& r) -> json { return field_value(r, field); }};
+}
+
+// Every field of a record but the reserved ones, by the record's field list.
+template <class Row>
+Columns<Row> record_columns();
+#define LV2DRIVE_COLUMN_TEXT(field) text(#field, &R::field),
+#define LV2DRIVE_COLUMN_COUNT(field) count(#field, &R::field),
+#define LV2DRIVE_COLUMN_NUMBER(field) number(#field, &R::field),
+#define LV2DRIVE_COLUMN_TIME(field) number(#field, &R::field),
+#define LV2DRIVE_COLUMN_RESERVED(field)
+#define LV2DRIVE_COLUMN(field, kind) LV2DRIVE_COLUMN_##kind(field)
+#define LV2DRIVE_RECORD_COLUMNS(Record)                         \
+    template <>                                                 \
+    [[maybe_unused]] Columns<Record> record_columns<Record>() { \
+        using R = Record;                                       \
+        return {LV2_FIELDS_##Record(LV2DRIVE_COLUMN)};          \
+    }
+LV2_ROW_RECORDS(LV2DRIVE_RECORD_COLUMNS)
+#undef LV2DRIVE_RECORD_COLUMNS
+
+// Every field of the record.
+template <class Row>
+Columns<Row> all() {
+    static const Columns<Row> columns = record_columns<Row>();
+    return columns;
+}
+
+// The count fields of the record (what most totals records carry).
+template <class Row>
+Columns<Row> counts_of() {
+    Columns<Row> out;
+    for (const Column<Row>& c : all<Row>())
+        if (c.is_count) out.push_back(c);
+    return out;
+}
+
+// A field of the record picked by its name, printed under another name when `as` is given.
+struct Pick {
+    const char* field;
+    const char* as = nullptr;
+};
+
+// The picked fields, in that order. A name the record lacks is a mistake of this table: the
+// program stops at once rather than print a report without it.
+template <class Row>
+Columns<Row> pick(std::initializer_list<Pick> picks) {
+    Columns<Row> out;
+    for (const Pick& p : picks) {
+        bool found = false;
+        for (const Column<Row>& c : all<Row>()) {
+            if (c.name != p.field) continue;
+            out.push_back(c);
+            if (p.as != nullptr) out.back().name = p.as;
+            found = true;
+        }
+        if (!found) std::abort();
+    }
+    return out;
 }
 
 template <class Row>
@@ -296,58 +301,13 @@ ReadTotals items(std::function<void()> init, Lv2Currency (*get)(int32_t, int32_t
     };
 }
 
-// ---- The columns of the row records ----------------------------------------------------------
+// ---- Columns shared by several reports -------------------------------------------------------
 
-const Columns<Lv2TopContentRow> kTopContent = {
-    text("url", &Lv2TopContentRow::url), number("content_type", &Lv2TopContentRow::content_type),
-    count("hits", &Lv2TopContentRow::hits), count("visits", &Lv2TopContentRow::visits),
-    count("bytes", &Lv2TopContentRow::bytes)};
-const Columns<Lv2TopContentRow> kTopContentTotals = {count("hits", &Lv2TopContentRow::hits),
-                                                     count("visits", &Lv2TopContentRow::visits),
-                                                     count("bytes", &Lv2TopContentRow::bytes)};
-
-const Columns<Lv2TimeTripleRow> kTriple = {count("hits", &Lv2TimeTripleRow::hits),
-                                           count("visits", &Lv2TimeTripleRow::visits),
-                                           count("page_views", &Lv2TimeTripleRow::page_views)};
-
-const Columns<Lv2ViewingTimeRow> kViewingTotals = {
-    count("page_views", &Lv2ViewingTimeRow::page_views),
-    count("total_seconds", &Lv2ViewingTimeRow::total_seconds)};
-const Columns<Lv2ViewingTimeRow> kViewing = {
-    text("url", &Lv2ViewingTimeRow::url), count("page_views", &Lv2ViewingTimeRow::page_views),
-    count("total_seconds", &Lv2ViewingTimeRow::total_seconds),
-    count("average_seconds", &Lv2ViewingTimeRow::average_seconds),
-    count("median_seconds", &Lv2ViewingTimeRow::median_seconds)};
-
-const Columns<Lv2EntryExitRow> kEntryExit = {text("url", &Lv2EntryExitRow::url),
-                                             count("visits", &Lv2EntryExitRow::visits)};
-const Columns<Lv2EntryExitRow> kEntryExitTotals = {count("visits", &Lv2EntryExitRow::visits)};
-
-const Columns<Lv2HostRow> kDomain = {text("name", &Lv2HostRow::name),
-                                     count("visits", &Lv2HostRow::visits),
-                                     count("hits", &Lv2HostRow::hits)};
-const Columns<Lv2HostRow> kHostTotals = {count("visits", &Lv2HostRow::visits),
-                                         count("hits", &Lv2HostRow::hits)};
-
-const Columns<Lv2SearchPhraseRow> kPhrase = {text("phrase", &Lv2SearchPhraseRow::phrase),
-                                             count("hits", &Lv2SearchPhraseRow::hits)};
-const Columns<Lv2SearchNamedRow> kNamed = {text("name", &Lv2SearchNamedRow::name),
-                                           text("home", &Lv2SearchNamedRow::home),
-                                           count("hits", &Lv2SearchNamedRow::hits)};
-const Columns<Lv2SearchPhraseOuterRow> kPhraseOuter = {
-    text("phrase", &Lv2SearchPhraseOuterRow::phrase), count("hits", &Lv2SearchPhraseOuterRow::hits),
-    number("count", &Lv2SearchPhraseOuterRow::count)};
-const Columns<Lv2SearchNamedOuterRow> kNamedOuter = {
-    text("name", &Lv2SearchNamedOuterRow::name), text("home", &Lv2SearchNamedOuterRow::home),
-    count("hits", &Lv2SearchNamedOuterRow::hits), number("count", &Lv2SearchNamedOuterRow::count)};
-
-const Columns<Lv2UserAgentRow> kAgent = {
-    text("text", &Lv2UserAgentRow::text), number("category", &Lv2UserAgentRow::category),
-    number("brand", &Lv2UserAgentRow::brand), count("visits", &Lv2UserAgentRow::visits)};
-
-const Columns<Lv2ReservedTextCountRow> kReferrerCount = {
-    text("referrer", &Lv2ReservedTextCountRow::text),
-    count("count", &Lv2ReservedTextCountRow::count)};
+const Columns<Lv2HostRow> kDomain = pick<Lv2HostRow>({{"name"}, {"visits"}, {"hits"}});
+const Columns<Lv2ReservedTextCountRow> kReferrerCount =
+    pick<Lv2ReservedTextCountRow>({{"text", "referrer"}, {"count"}});
+const Columns<Lv2ViewingTimeRow> kViewingTotals =
+    pick<Lv2ViewingTimeRow>({{"page_views"}, {"total_seconds"}});
 
 // ---- The table of reports ----------------------------------------------------------------------
 
@@ -363,17 +323,17 @@ ReportReader top_content(std::int32_t index) {
                                            [index](Lv2TopContentRow* r, int32_t* more) {
                                                return Report_TopContent_NextResult(r, index, more);
                                            },
-                                           kTopContent),
+                                           all<Lv2TopContentRow>()),
             .totals = record_totals<Lv2TopContentRow>(
                 [index](Lv2TopContentRow* r) { return Report_TopContent_Totals(r, index); },
-                kTopContentTotals)};
+                counts_of<Lv2TopContentRow>())};
 }
 
 ReportReader domains(std::int32_t index) {
     return {.index = index,
             .rows = list<Lv2HostRow>([index] { return ReportsDomains_InitResults(index); },
                                      ReportsDomains_NextResult, kDomain),
-            .totals = record_totals<Lv2HostRow>(ReportsDomains_Totals, kHostTotals)};
+            .totals = record_totals<Lv2HostRow>(ReportsDomains_Totals, counts_of<Lv2HostRow>())};
 }
 
 // A list of browser or operating-system versions (kind: LV2_BRAND_* or LV2_VERSIONS_*); totals
@@ -383,11 +343,8 @@ ReportReader versions(std::int32_t index, std::int32_t kind,
     more_totals.insert(more_totals.begin(), {"visits", ReportBrandVersions_Totals});
     return {
         .index = index,
-        .rows = list<Lv2BrandVersionRow>(
-            [kind] { return ReportBrandVersions_InitResults(kind); },
-            ReportBrandVersions_NextResult,
-            {text("text", &Lv2BrandVersionRow::text), count("visits", &Lv2BrandVersionRow::visits),
-             number("brand", &Lv2BrandVersionRow::brand)}),
+        .rows = list<Lv2BrandVersionRow>([kind] { return ReportBrandVersions_InitResults(kind); },
+                                         ReportBrandVersions_NextResult, all<Lv2BrandVersionRow>()),
         .totals = counts(std::move(more_totals))};
 }
 
@@ -403,43 +360,35 @@ std::vector<ReportReader> report_readers() {
          .rows = fixed("day", 7,
                        [](int d) {
                            Lv2TimeTripleRow r{};
-                           return fields(*ReportTotalsByDayOfWeek_GetResult(&r, d), kTriple);
+                           return fields(*ReportTotalsByDayOfWeek_GetResult(&r, d),
+                                         all<Lv2TimeTripleRow>());
                        }),
-         .totals = record_totals<Lv2TimeTripleRow>(ReportTotalsByDayOfWeek_Totals, kTriple)},
+         .totals = record_totals<Lv2TimeTripleRow>(ReportTotalsByDayOfWeek_Totals,
+                                                   all<Lv2TimeTripleRow>())},
         {.index = LV2_REPORT_TOTALS_BY_DAY,
-         .rows = list<Lv2TotalsByDayRow>(
-             ReportTotalsByDay_InitResults, ReportTotalsByDay_NextResult,
-             {number("date", &Lv2TotalsByDayRow::date), count("hits", &Lv2TotalsByDayRow::hits),
-              count("visits", &Lv2TotalsByDayRow::visits),
-              count("page_views", &Lv2TotalsByDayRow::page_views)}),
-         .totals = record_totals<Lv2TotalsByDayRow>(
-             ReportTotalsByDay_Totals,
-             {count("hits", &Lv2TotalsByDayRow::hits), count("visits", &Lv2TotalsByDayRow::visits),
-              count("page_views", &Lv2TotalsByDayRow::page_views)})},
+         .rows = list<Lv2TotalsByDayRow>(ReportTotalsByDay_InitResults,
+                                         ReportTotalsByDay_NextResult, all<Lv2TotalsByDayRow>()),
+         .totals = record_totals<Lv2TotalsByDayRow>(ReportTotalsByDay_Totals,
+                                                    counts_of<Lv2TotalsByDayRow>())},
         {.index = LV2_REPORT_TOTALS_BY_HOUR,
          .rows = fixed("hour", 24,
                        [](int h) {
                            Lv2TimeTripleRow r{};
-                           return fields(*ReportTotalsByHour_GetResult(&r, h), kTriple);
+                           return fields(*ReportTotalsByHour_GetResult(&r, h),
+                                         all<Lv2TimeTripleRow>());
                        }),
-         .totals = record_totals<Lv2TimeTripleRow>(ReportTotalsByHour_Totals, kTriple)},
+         .totals =
+             record_totals<Lv2TimeTripleRow>(ReportTotalsByHour_Totals, all<Lv2TimeTripleRow>())},
         top_content(LV2_REPORT_TOP_URLS),
         top_content(LV2_REPORT_TOP_OTHER_FILES),
         top_content(LV2_REPORT_TOP_PAGE_VIEWS),
         top_content(LV2_REPORT_TOP_IMAGES),
         top_content(LV2_REPORT_TOP_DOWNLOADS),
         {.index = LV2_REPORT_TOP_SCRIPTS,
-         .rows = list<Lv2TopScriptsRow>(
-             ReportTopScripts_InitResults, ReportTopScripts_NextResult,
-             {text("url", &Lv2TopScriptsRow::url), count("hits", &Lv2TopScriptsRow::hits),
-              count("good_hits", &Lv2TopScriptsRow::good_hits),
-              count("bad_hits", &Lv2TopScriptsRow::bad_hits),
-              count("bytes", &Lv2TopScriptsRow::bytes)}),
-         .totals = record_totals<Lv2TopScriptsRow>(
-             ReportTopScripts_Totals, {count("hits", &Lv2TopScriptsRow::hits),
-                                       count("good_hits", &Lv2TopScriptsRow::good_hits),
-                                       count("bad_hits", &Lv2TopScriptsRow::bad_hits),
-                                       count("bytes", &Lv2TopScriptsRow::bytes)})},
+         .rows = list<Lv2TopScriptsRow>(ReportTopScripts_InitResults, ReportTopScripts_NextResult,
+                                        all<Lv2TopScriptsRow>()),
+         .totals = record_totals<Lv2TopScriptsRow>(ReportTopScripts_Totals,
+                                                   counts_of<Lv2TopScriptsRow>())},
         top_content(LV2_REPORT_TOP_MEDIA_FILES),
         top_content(LV2_REPORT_TOP_SUPPORT_FILES),
         top_content(LV2_REPORT_TOP_PRIVATE_FILES),
@@ -447,23 +396,27 @@ std::vector<ReportReader> report_readers() {
         top_content(LV2_REPORT_TOP_ATTACKS),
         top_content(LV2_REPORT_TOP_DIRECTORIES),
         {.index = LV2_REPORT_PAGES_VIEWED_LONGEST,
-         .rows = list<Lv2ViewingTimeRow>(ReportPagesViewedLongest_InitResults,
-                                         ReportPagesViewedLongest_NextResult, kViewing),
+         .rows =
+             list<Lv2ViewingTimeRow>(ReportPagesViewedLongest_InitResults,
+                                     ReportPagesViewedLongest_NextResult, all<Lv2ViewingTimeRow>()),
          .totals =
              record_totals<Lv2ViewingTimeRow>(ReportPagesViewedLongest_Totals, kViewingTotals)},
         {.index = LV2_REPORT_PAGES_VIEWED_SHORTEST,
          .rows = list<Lv2ViewingTimeRow>(ReportPagesViewedShortest_InitResults,
-                                         ReportPagesViewedShortest_NextResult, kViewing),
+                                         ReportPagesViewedShortest_NextResult,
+                                         all<Lv2ViewingTimeRow>()),
          .totals =
              record_totals<Lv2ViewingTimeRow>(ReportPagesViewedShortest_Totals, kViewingTotals)},
         {.index = LV2_REPORT_ENTRY_PAGES,
          .rows = list<Lv2EntryExitRow>(ReportEntryPages_InitResults, ReportEntryPages_NextResult,
-                                       kEntryExit),
-         .totals = record_totals<Lv2EntryExitRow>(ReportEntryPages_Totals, kEntryExitTotals)},
+                                       all<Lv2EntryExitRow>()),
+         .totals =
+             record_totals<Lv2EntryExitRow>(ReportEntryPages_Totals, counts_of<Lv2EntryExitRow>())},
         {.index = LV2_REPORT_EXIT_PAGES,
          .rows = list<Lv2EntryExitRow>(ReportExitPages_InitResults, ReportExitPages_NextResult,
-                                       kEntryExit),
-         .totals = record_totals<Lv2EntryExitRow>(ReportExitPages_Totals, kEntryExitTotals)},
+                                       all<Lv2EntryExitRow>()),
+         .totals =
+             record_totals<Lv2EntryExitRow>(ReportExitPages_Totals, counts_of<Lv2EntryExitRow>())},
         {.index = LV2_REPORT_VISITS_SUMMARY,
          .rows = fixed("day", 7,
                        [](int d) -> json {
@@ -477,15 +430,10 @@ std::vector<ReportReader> report_readers() {
                           "busiest_hour", "slowest_hour", "busiest_date", "busiest_date_visits",
                           "slowest_date", "slowest_date_visits"})},
         {.index = LV2_REPORT_VISITS_PER_DAY,
-         .rows =
-             list<Lv2VisitsPerDayRow>(ReportVisitsPerDay_InitResults, ReportVisitsPerDay_NextResult,
-                                      {number("date", &Lv2VisitsPerDayRow::date),
-                                       count("visits", &Lv2VisitsPerDayRow::visits),
-                                       count("visitors", &Lv2VisitsPerDayRow::visitors),
-                                       count("total_seconds", &Lv2VisitsPerDayRow::total_seconds)}),
+         .rows = list<Lv2VisitsPerDayRow>(ReportVisitsPerDay_InitResults,
+                                          ReportVisitsPerDay_NextResult, all<Lv2VisitsPerDayRow>()),
          .totals = record_totals<Lv2VisitsPerDayRow>(
-             ReportVisitsPerDay_Totals, {count("visits", &Lv2VisitsPerDayRow::visits),
-                                         count("visitors", &Lv2VisitsPerDayRow::visitors)})},
+             ReportVisitsPerDay_Totals, pick<Lv2VisitsPerDayRow>({{"visits"}, {"visitors"}}))},
         {.index = LV2_REPORT_VISIT_DURATIONS,
          .rows = fixed("bucket", 32,
                        [](int b) -> json {
@@ -501,113 +449,97 @@ std::vector<ReportReader> report_readers() {
              }},
         {.index = LV2_REPORT_PATH_ANALYSIS,
          .rows = path_rows,
-         .totals = record_totals<Lv2PathRow>(ReportPathAnalysis_Totals,
-                                             {count("visits", &Lv2PathRow::visits)})},
+         .totals = record_totals<Lv2PathRow>(ReportPathAnalysis_Totals, counts_of<Lv2PathRow>())},
         {.index = LV2_REPORT_VISITOR_DNS_NAMES,
-         .rows = list<Lv2HostRow>(
-             ReportVisitorDnsNames_InitResults, ReportVisitorDnsNames_NextResult,
-             {text("name", &Lv2HostRow::name), text("address", &Lv2HostRow::address),
-              count("visits", &Lv2HostRow::visits), count("hits", &Lv2HostRow::hits)}),
-         .totals = record_totals<Lv2HostRow>(ReportVisitorDnsNames_Totals, kHostTotals)},
+         .rows = list<Lv2HostRow>(ReportVisitorDnsNames_InitResults,
+                                  ReportVisitorDnsNames_NextResult, all<Lv2HostRow>()),
+         .totals =
+             record_totals<Lv2HostRow>(ReportVisitorDnsNames_Totals, counts_of<Lv2HostRow>())},
         domains(LV2_REPORT_TOP_LEVEL_DOMAINS),
         domains(LV2_REPORT_PRIMARY_DOMAINS),
         domains(LV2_REPORT_SECONDARY_DOMAINS),
         {.index = LV2_REPORT_REFERRERS,
          .rows = list<Lv2ReferrerRow>(
              ReportReferrers_InitResults, ReportReferrers_NextResult,
-             {text("referrer", &Lv2ReferrerRow::referrer), count("visits", &Lv2ReferrerRow::count1),
-              count("hits", &Lv2ReferrerRow::count2)}),
+             pick<Lv2ReferrerRow>({{"referrer"}, {"count1", "visits"}, {"count2", "hits"}})),
          .totals = record_totals<Lv2ReferrerRow>(
              ReportReferrers_Totals,
-             {count("visits", &Lv2ReferrerRow::count1), count("hits", &Lv2ReferrerRow::count2)})},
+             pick<Lv2ReferrerRow>({{"count1", "visits"}, {"count2", "hits"}}))},
         {.index = LV2_REPORT_ORIGINATING_REFERRERS,
-         .rows = list<Lv2ReferrerRow>(ReportOriginatingReferrers_InitResults,
-                                      ReportOriginatingReferrers_NextResult,
-                                      {text("referrer", &Lv2ReferrerRow::referrer),
-                                       count("originating_visits", &Lv2ReferrerRow::count1)}),
-         .totals =
-             record_totals<Lv2ReferrerRow>(ReportOriginatingReferrers_Totals,
-                                           {count("originating_visits", &Lv2ReferrerRow::count1)})},
+         .rows = list<Lv2ReferrerRow>(
+             ReportOriginatingReferrers_InitResults, ReportOriginatingReferrers_NextResult,
+             pick<Lv2ReferrerRow>({{"referrer"}, {"count1", "originating_visits"}})),
+         .totals = record_totals<Lv2ReferrerRow>(
+             ReportOriginatingReferrers_Totals,
+             pick<Lv2ReferrerRow>({{"count1", "originating_visits"}}))},
         {.index = LV2_REPORT_PARASITE_PAGES,
-         .rows = list<Lv2ParasiteRow>(
-             ReportParasitePages_InitResults, ReportParasitePages_NextResult,
-             {text("referrer", &Lv2ParasiteRow::referrer), count("hits", &Lv2ParasiteRow::hits),
-              count("bytes", &Lv2ParasiteRow::bytes)}),
-         .totals = record_totals<Lv2ParasiteRow>(
-             ReportParasitePages_Totals,
-             {count("hits", &Lv2ParasiteRow::hits), count("bytes", &Lv2ParasiteRow::bytes)})},
+         .rows = list<Lv2ParasiteRow>(ReportParasitePages_InitResults,
+                                      ReportParasitePages_NextResult, all<Lv2ParasiteRow>()),
+         .totals = record_totals<Lv2ParasiteRow>(ReportParasitePages_Totals,
+                                                 counts_of<Lv2ParasiteRow>())},
         {.index = LV2_REPORT_SEARCH_PHRASES,
-         .rows = list<Lv2SearchPhraseRow>(ReportSearchPhrases_InitResults,
-                                          ReportSearchPhrases_NextResult, kPhrase),
+         .rows =
+             list<Lv2SearchPhraseRow>(ReportSearchPhrases_InitResults,
+                                      ReportSearchPhrases_NextResult, all<Lv2SearchPhraseRow>()),
          .totals = record_totals<Lv2SearchPhraseRow>(ReportSearchPhrases_Totals,
-                                                     {count("hits", &Lv2SearchPhraseRow::hits)})},
+                                                     counts_of<Lv2SearchPhraseRow>())},
         {.index = LV2_REPORT_SEARCH_ENGINES_PER_PHRASE,
          .rows = two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
              ReportSearchEnginesPerPhrase_InitResults, ReportSearchEnginesPerPhrase_NextPhrase,
-             ReportSearchEnginesPerPhrase_NextEngine, kPhraseOuter, "engines", kNamed),
-         .totals = record_totals<Lv2SearchPhraseOuterRow>(
-             ReportSearchEnginesPerPhrase_Totals, {count("hits", &Lv2SearchPhraseOuterRow::hits)})},
+             ReportSearchEnginesPerPhrase_NextEngine, all<Lv2SearchPhraseOuterRow>(), "engines",
+             all<Lv2SearchNamedRow>()),
+         .totals = record_totals<Lv2SearchPhraseOuterRow>(ReportSearchEnginesPerPhrase_Totals,
+                                                          counts_of<Lv2SearchPhraseOuterRow>())},
         {.index = LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE,
          .rows = two_level<Lv2SearchPhraseOuterRow, Lv2SearchNamedRow>(
              ReportSearchProvidersPerPhrase_InitResults, ReportSearchProvidersPerPhrase_NextPhrase,
-             ReportSearchProvidersPerPhrase_NextProvider, kPhraseOuter, "providers", kNamed),
-         .totals = record_totals<Lv2SearchPhraseOuterRow>(
-             ReportSearchProvidersPerPhrase_Totals,
-             {count("hits", &Lv2SearchPhraseOuterRow::hits)})},
+             ReportSearchProvidersPerPhrase_NextProvider, all<Lv2SearchPhraseOuterRow>(),
+             "providers", all<Lv2SearchNamedRow>()),
+         .totals = record_totals<Lv2SearchPhraseOuterRow>(ReportSearchProvidersPerPhrase_Totals,
+                                                          counts_of<Lv2SearchPhraseOuterRow>())},
         {.index = LV2_REPORT_SEARCH_ENGINES,
-         .rows = list<Lv2SearchEngineRow>(
-             ReportSearchEngines_InitResults, ReportSearchEngines_NextResult,
-             {text("name", &Lv2SearchEngineRow::name), text("home", &Lv2SearchEngineRow::home),
-              count("hits", &Lv2SearchEngineRow::hits),
-              count("bad_referrer_hits", &Lv2SearchEngineRow::bad_referrer_hits)}),
-         .totals = record_totals<Lv2SearchEngineRow>(
-             ReportSearchEngines_Totals,
-             {count("hits", &Lv2SearchEngineRow::hits),
-              count("bad_referrer_hits", &Lv2SearchEngineRow::bad_referrer_hits)})},
+         .rows =
+             list<Lv2SearchEngineRow>(ReportSearchEngines_InitResults,
+                                      ReportSearchEngines_NextResult, all<Lv2SearchEngineRow>()),
+         .totals = record_totals<Lv2SearchEngineRow>(ReportSearchEngines_Totals,
+                                                     counts_of<Lv2SearchEngineRow>())},
         {.index = LV2_REPORT_SEARCH_PHRASES_PER_ENGINE,
          .rows = two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
              ReportSearchPhrasesPerEngine_InitResults, ReportSearchPhrasesPerEngine_NextEngine,
-             ReportSearchPhrasesPerEngine_NextPhrase, kNamedOuter, "phrases", kPhrase),
-         .totals = record_totals<Lv2SearchNamedOuterRow>(
-             ReportSearchPhrasesPerEngine_Totals, {count("hits", &Lv2SearchNamedOuterRow::hits)})},
+             ReportSearchPhrasesPerEngine_NextPhrase, all<Lv2SearchNamedOuterRow>(), "phrases",
+             all<Lv2SearchPhraseRow>()),
+         .totals = record_totals<Lv2SearchNamedOuterRow>(ReportSearchPhrasesPerEngine_Totals,
+                                                         counts_of<Lv2SearchNamedOuterRow>())},
         {.index = LV2_REPORT_SEARCH_PROVIDERS,
-         .rows = list<Lv2SearchNamedRow>(ReportSearchProviders_InitResults,
-                                         ReportSearchProviders_NextResult, kNamed),
+         .rows =
+             list<Lv2SearchNamedRow>(ReportSearchProviders_InitResults,
+                                     ReportSearchProviders_NextResult, all<Lv2SearchNamedRow>()),
          .totals = record_totals<Lv2SearchNamedRow>(ReportSearchProviders_Totals,
-                                                    {count("hits", &Lv2SearchNamedRow::hits)})},
+                                                    counts_of<Lv2SearchNamedRow>())},
         {.index = LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER,
          .rows = two_level<Lv2SearchNamedOuterRow, Lv2SearchPhraseRow>(
              ReportSearchPhrasesPerProvider_InitResults,
              ReportSearchPhrasesPerProvider_NextProvider, ReportSearchPhrasesPerProvider_NextPhrase,
-             kNamedOuter, "phrases", kPhrase),
-         .totals =
-             record_totals<Lv2SearchNamedOuterRow>(ReportSearchPhrasesPerProvider_Totals,
-                                                   {count("hits", &Lv2SearchNamedOuterRow::hits)})},
+             all<Lv2SearchNamedOuterRow>(), "phrases", all<Lv2SearchPhraseRow>()),
+         .totals = record_totals<Lv2SearchNamedOuterRow>(ReportSearchPhrasesPerProvider_Totals,
+                                                         counts_of<Lv2SearchNamedOuterRow>())},
         {.index = LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE,
-         .rows = list<Lv2BandwidthByContentTypeRow>(
-             ReportBandwidthByContentType_InitResults, ReportBandwidthByContentType_NextResult,
-             {number("content_type", &Lv2BandwidthByContentTypeRow::content_type),
-              count("bytes_received", &Lv2BandwidthByContentTypeRow::bytes_received),
-              count("bytes_sent", &Lv2BandwidthByContentTypeRow::bytes_sent)}),
+         .rows = list<Lv2BandwidthByContentTypeRow>(ReportBandwidthByContentType_InitResults,
+                                                    ReportBandwidthByContentType_NextResult,
+                                                    all<Lv2BandwidthByContentTypeRow>()),
          .totals = record_totals<Lv2BandwidthByContentTypeRow>(
-             ReportBandwidthByContentType_Totals,
-             {count("bytes_received", &Lv2BandwidthByContentTypeRow::bytes_received),
-              count("bytes_sent", &Lv2BandwidthByContentTypeRow::bytes_sent)})},
+             ReportBandwidthByContentType_Totals, counts_of<Lv2BandwidthByContentTypeRow>())},
         {.index = LV2_REPORT_BANDWIDTH_BY_FILE,
          .rows = list<Lv2TopContentRow>(ReportBandwidthByFile_InitResults,
-                                        ReportBandwidthByFile_NextResult, kTopContent),
-         .totals =
-             record_totals<Lv2TopContentRow>(ReportBandwidthByFile_Totals, kTopContentTotals)},
+                                        ReportBandwidthByFile_NextResult, all<Lv2TopContentRow>()),
+         .totals = record_totals<Lv2TopContentRow>(ReportBandwidthByFile_Totals,
+                                                   counts_of<Lv2TopContentRow>())},
         {.index = LV2_REPORT_BANDWIDTH_BY_DAY,
-         .rows = list<Lv2BandwidthByDayRow>(
-             ReportBandwidthByDay_InitResults, ReportBandwidthByDay_NextResult,
-             {number("date", &Lv2BandwidthByDayRow::date),
-              count("bytes_received", &Lv2BandwidthByDayRow::bytes_received),
-              count("bytes_sent", &Lv2BandwidthByDayRow::bytes_sent)}),
-         .totals = record_totals<Lv2BandwidthByDayRow>(
-             ReportBandwidthByDay_Totals,
-             {count("bytes_received", &Lv2BandwidthByDayRow::bytes_received),
-              count("bytes_sent", &Lv2BandwidthByDayRow::bytes_sent)})},
+         .rows = list<Lv2BandwidthByDayRow>(ReportBandwidthByDay_InitResults,
+                                            ReportBandwidthByDay_NextResult,
+                                            all<Lv2BandwidthByDayRow>()),
+         .totals = record_totals<Lv2BandwidthByDayRow>(ReportBandwidthByDay_Totals,
+                                                       counts_of<Lv2BandwidthByDayRow>())},
         {.index = LV2_REPORT_BANDWIDTH_BY_HOUR,
          .rows = fixed("hour", 24,
                        [](int h) -> json {
@@ -622,26 +554,23 @@ std::vector<ReportReader> report_readers() {
                  return json{{"bytes_received", n(received)}, {"bytes_sent", n(sent)}};
              }},
         {.index = LV2_REPORT_USER_AGENT_CATEGORIES,
-         .rows = list<Lv2UserAgentCategoryRow>(
-             ReportUserAgentCategories_InitResults, ReportUserAgentCategories_NextResult,
-             {text("singular", &Lv2UserAgentCategoryRow::singular),
-              text("plural", &Lv2UserAgentCategoryRow::plural),
-              number("category", &Lv2UserAgentCategoryRow::category),
-              count("visits", &Lv2UserAgentCategoryRow::visits)}),
+         .rows = list<Lv2UserAgentCategoryRow>(ReportUserAgentCategories_InitResults,
+                                               ReportUserAgentCategories_NextResult,
+                                               all<Lv2UserAgentCategoryRow>()),
          .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
         {.index = LV2_REPORT_USER_AGENT_DETAIL,
          .rows = list<Lv2UserAgentRow>(ReportUserAgentDetail_InitResults,
-                                       ReportUserAgentDetail_NextResult, kAgent),
+                                       ReportUserAgentDetail_NextResult, all<Lv2UserAgentRow>()),
          .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
         {.index = LV2_REPORT_UNRECOGNIZED_USER_AGENTS,
-         .rows = list<Lv2UserAgentRow>(ReportUnrecognizedUserAgents_InitResults,
-                                       ReportUnrecognizedUserAgents_NextResult, kAgent),
+         .rows =
+             list<Lv2UserAgentRow>(ReportUnrecognizedUserAgents_InitResults,
+                                   ReportUnrecognizedUserAgents_NextResult, all<Lv2UserAgentRow>()),
          .totals = counts({{"visits", ReportsUserAgents_TotalVisits}})},
         {.index = LV2_REPORT_BROWSERS_BY_BRAND,
-         .rows = list<Lv2BrowserBrandRow>(
-             ReportBrowsersByBrand_InitResults, ReportBrowsersByBrand_NextResult,
-             {text("name", &Lv2BrowserBrandRow::name), number("brand", &Lv2BrowserBrandRow::brand),
-              count("visits", &Lv2BrowserBrandRow::visits)}),
+         .rows =
+             list<Lv2BrowserBrandRow>(ReportBrowsersByBrand_InitResults,
+                                      ReportBrowsersByBrand_NextResult, all<Lv2BrowserBrandRow>()),
          .totals = counts({{"visits", ReportBrowsersByBrand_Totals}})},
         versions(LV2_REPORT_ALL_BROWSER_VERSIONS, LV2_VERSIONS_ALL_BRANDS),
         versions(LV2_REPORT_INTERNET_EXPLORER_VERSIONS, LV2_BRAND_MSIE),
@@ -658,39 +587,28 @@ std::vector<ReportReader> report_readers() {
         {.index = LV2_REPORT_BAD_URLS,
          .rows = two_level<Lv2ReservedTextCountRow, Lv2ReservedTextCountRow>(
              ReportBadUrls_InitResults, ReportBadUrls_NextUrl, ReportBadUrls_NextReferrer,
-             {text("url", &Lv2ReservedTextCountRow::text),
-              count("hits", &Lv2ReservedTextCountRow::count)},
-             "referrers", kReferrerCount),
+             pick<Lv2ReservedTextCountRow>({{"text", "url"}, {"count", "hits"}}), "referrers",
+             kReferrerCount),
          .totals = record_totals<Lv2ReservedTextCountRow>(
-             ReportBadUrls_Totals, {count("hits", &Lv2ReservedTextCountRow::count)})},
+             ReportBadUrls_Totals, pick<Lv2ReservedTextCountRow>({{"count", "hits"}}))},
         {.index = LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES,
          .rows = two_level<Lv2BadReferrerEngineRow, Lv2ReservedTextCountRow>(
              ReportBadReferrers_InitResults, ReportBadReferrers_NextSearchEngine,
-             ReportBadReferrers_NextReferrer,
-             {text("name", &Lv2BadReferrerEngineRow::name),
-              text("home", &Lv2BadReferrerEngineRow::home),
-              count("search_hits", &Lv2BadReferrerEngineRow::search_hits),
-              count("bad_referrer_hits", &Lv2BadReferrerEngineRow::bad_referrer_hits)},
-             "referrers", kReferrerCount),
+             ReportBadReferrers_NextReferrer, all<Lv2BadReferrerEngineRow>(), "referrers",
+             kReferrerCount),
          .totals = counts({{"bad_referrer_hits", ReportBadReferrers_Totals}})},
         {.index = LV2_REPORT_ERRORS,
          .rows = two_level<Lv2ErrorCodeRow, Lv2TextCountReservedRow>(
              ReportErrors_InitResults, ReportErrors_NextCode, ReportErrors_NextUrl,
-             {number("status", &Lv2ErrorCodeRow::status), count("count", &Lv2ErrorCodeRow::count)},
-             "urls",
-             {text("url", &Lv2TextCountReservedRow::text),
-              count("count", &Lv2TextCountReservedRow::count)}),
+             all<Lv2ErrorCodeRow>(), "urls",
+             pick<Lv2TextCountReservedRow>({{"text", "url"}, {"count"}})),
          .totals = counts({{"count", ReportErrors_Totals}})},
         {.index = LV2_REPORT_SCRIPT_ERRORS,
          .rows = two_level<Lv2TextCountReservedRow, Lv2ScriptErrorDetailRow>(
              ReportScriptErrors_InitResults, ReportScriptErrors_NextUrl,
              ReportScriptErrors_NextQueryCodeHits,
-             {text("url", &Lv2TextCountReservedRow::text),
-              count("hits", &Lv2TextCountReservedRow::count)},
-             "details",
-             {text("query", &Lv2ScriptErrorDetailRow::query),
-              number("status", &Lv2ScriptErrorDetailRow::status),
-              count("count", &Lv2ScriptErrorDetailRow::count)}),
+             pick<Lv2TextCountReservedRow>({{"text", "url"}, {"count", "hits"}}), "details",
+             all<Lv2ScriptErrorDetailRow>()),
          .totals = counts({{"hits", ReportScriptErrors_Totals}})},
         // A fixed page of the analyser: nothing counted.
         {.index = LV2_REPORT_ERROR_CODES},

@@ -14,7 +14,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/reports/run_state.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"

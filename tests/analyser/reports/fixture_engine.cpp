@@ -1,6 +1,7 @@
 #include "tests/analyser/reports/fixture_engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -33,6 +34,44 @@ bool Named(xmlNode* node, const char* name) {
 Currency CountOf(const FixtureEngine::Counts& counts, std::string_view name) {
     const auto found = counts.find(name);
     return found != counts.end() ? found->second : 0;
+}
+
+// The name a count has in the documents: the field page_views of a row is PageViews.
+std::string DocumentName(std::string_view field) {
+    std::string name;
+    bool upper = true;
+    for (char c : field) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
+// The count fields of an engine row, by the field list of its record, each from the count of its
+// document name; the row's other fields are left as they are.
+#define LV_FIXTURE_COUNT_COUNT(field) row.field = CountOf(counts, DocumentName(#field));
+#define LV_FIXTURE_COUNT_TEXT(field)
+#define LV_FIXTURE_COUNT_NUMBER(field)
+#define LV_FIXTURE_COUNT_TIME(field)
+#define LV_FIXTURE_COUNT_RESERVED(field)
+#define LV_FIXTURE_COUNT(field, kind) LV_FIXTURE_COUNT_##kind(field)
+#define LV_FIXTURE_FILL_COUNTS(Record, Row)                                           \
+    [[maybe_unused]] void FillCounts(const FixtureEngine::Counts& counts, Row& row) { \
+        (void)counts;                                                                 \
+        (void)row;                                                                    \
+        LV2_FIELDS_##Record(LV_FIXTURE_COUNT)                                         \
+    }
+LV_ENGINE_ROWS(LV_FIXTURE_FILL_COUNTS)
+#undef LV_FIXTURE_FILL_COUNTS
+
+template <typename Row>
+Row WithCounts(const FixtureEngine::Counts& counts, Row row) {
+    FillCounts(counts, row);
+    return row;
 }
 
 std::string Content(xmlNode* node) {
@@ -204,7 +243,7 @@ EngineTime FixtureEngine::DayTime(std::string_view date_text) {
 }
 
 std::int32_t FixtureEngine::Lv2Date_localtime(EngineTime time, BrokenDownTime& out) {
-    Record({"Lv2Date_localtime", {std::to_string(time)}});
+    Record({__func__, {std::to_string(time)}});
     const std::chrono::sys_seconds when{std::chrono::seconds(time)};
     const auto day = std::chrono::floor<std::chrono::days>(when);
     const std::chrono::year_month_day date{day};
@@ -241,7 +280,7 @@ void FixtureEngine::Totals(std::string_view name, std::vector<std::string> argum
 std::optional<EntryExitRow> FixtureEngine::NextPage(std::string_view name) {
     const Row* row = Next(name);
     if (row == nullptr) return std::nullopt;
-    return EntryExitRow{.url = row->url, .visits = CountOf(row->counts, "Visits")};
+    return WithCounts(row->counts, EntryExitRow{.url = row->url});
 }
 
 Currency FixtureEngine::Total(std::string_view name) const {
@@ -253,11 +292,11 @@ Currency FixtureEngine::FirstCount(const Counts& counts) {
 }
 
 std::int32_t FixtureEngine::Report_TopContent_InitResults(std::int32_t index) {
-    return Init("Report_TopContent_InitResults", {std::to_string(index)});
+    return Init(__func__, {std::to_string(index)});
 }
 
 std::optional<TopContentRow> FixtureEngine::Report_TopContent_NextResult(std::int32_t index) {
-    const Row* row = Next("Report_TopContent_NextResult", {std::to_string(index)});
+    const Row* row = Next(__func__, {std::to_string(index)});
     if (row == nullptr) return std::nullopt;
     const auto at = [row](const char* name) { return CountOf(row->counts, name); };
     return TopContentRow{.url = row->url,
@@ -268,7 +307,7 @@ std::optional<TopContentRow> FixtureEngine::Report_TopContent_NextResult(std::in
 }
 
 TopContentRow FixtureEngine::Report_TopContent_Totals(std::int32_t index) {
-    Totals("Report_TopContent_Totals", {std::to_string(index)});
+    Totals(__func__, {std::to_string(index)});
     return TopContentRow{.url = {},
                          .content_type = 0,
                          .hits = FirstCount(totals),
@@ -277,73 +316,48 @@ TopContentRow FixtureEngine::Report_TopContent_Totals(std::int32_t index) {
 }
 
 std::int32_t FixtureEngine::ReportTopScripts_InitResults() {
-    return Init("ReportTopScripts_InitResults");
+    return Init(__func__);
 }
 
 std::optional<TopScriptsRow> FixtureEngine::ReportTopScripts_NextResult() {
-    const Row* row = Next("ReportTopScripts_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
-    return TopScriptsRow{.url = row->url,
-                         .hits = at("Hits"),
-                         .good_hits = at("GoodHits"),
-                         .bad_hits = at("BadHits"),
-                         .bytes = at("Bytes")};
+    return WithCounts(row->counts, TopScriptsRow{.url = row->url});
 }
 
 TopScriptsRow FixtureEngine::ReportTopScripts_Totals() {
-    Totals("ReportTopScripts_Totals");
-    return TopScriptsRow{.url = {},
-                         .hits = Total("Hits"),
-                         .good_hits = Total("GoodHits"),
-                         .bad_hits = Total("BadHits"),
-                         .bytes = Total("Bytes")};
+    Totals(__func__);
+    return WithCounts(totals, TopScriptsRow{});
 }
 
 std::int32_t FixtureEngine::ReportBandwidthByFile_InitResults() {
-    return Init("ReportBandwidthByFile_InitResults");
+    return Init(__func__);
 }
 
 std::optional<TopContentRow> FixtureEngine::ReportBandwidthByFile_NextResult() {
-    const Row* row = Next("ReportBandwidthByFile_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
-    return TopContentRow{.url = row->url,
-                         .content_type = 0,
-                         .hits = at("Hits"),
-                         .visits = at("Visits"),
-                         .bytes = at("Bytes")};
+    return WithCounts(row->counts, TopContentRow{.url = row->url});
 }
 
 TopContentRow FixtureEngine::ReportBandwidthByFile_Totals() {
-    Totals("ReportBandwidthByFile_Totals");
-    return TopContentRow{.url = {},
-                         .content_type = 0,
-                         .hits = Total("Hits"),
-                         .visits = Total("Visits"),
-                         .bytes = Total("Bytes")};
+    Totals(__func__);
+    return WithCounts(totals, TopContentRow{});
 }
 
 std::int32_t FixtureEngine::ReportTotalsByDay_InitResults() {
-    return Init("ReportTotalsByDay_InitResults");
+    return Init(__func__);
 }
 
 std::optional<TotalsByDayRow> FixtureEngine::ReportTotalsByDay_NextResult() {
-    const Row* row = Next("ReportTotalsByDay_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
-    return TotalsByDayRow{.date = row->day,
-                          .hits = at("Hits"),
-                          .visits = at("Visits"),
-                          .page_views = at("PageViews")};
+    return WithCounts(row->counts, TotalsByDayRow{.date = row->day});
 }
 
 TotalsByDayRow FixtureEngine::ReportTotalsByDay_Totals() {
-    Totals("ReportTotalsByDay_Totals");
-    return TotalsByDayRow{.date = 0,
-                          .hits = Total("Hits"),
-                          .visits = Total("Visits"),
-                          .page_views = Total("PageViews")};
+    Totals(__func__);
+    return WithCounts(totals, TotalsByDayRow{});
 }
 
 const FixtureEngine::Counts& FixtureEngine::TableRow(std::string_view name, std::int32_t index) {
@@ -355,9 +369,7 @@ const FixtureEngine::Counts& FixtureEngine::TableRow(std::string_view name, std:
 namespace {
 
 TimeTripleRow Triple(const FixtureEngine::Counts& counts) {
-    return TimeTripleRow{.hits = CountOf(counts, "Hits"),
-                         .visits = CountOf(counts, "Visits"),
-                         .page_views = CountOf(counts, "PageViews")};
+    return WithCounts(counts, TimeTripleRow{});
 }
 
 BandwidthPair Pair(const FixtureEngine::Counts& counts) {
@@ -368,176 +380,160 @@ BandwidthPair Pair(const FixtureEngine::Counts& counts) {
 }  // namespace
 
 TimeTripleRow FixtureEngine::ReportTotalsByDayOfWeek_GetResult(std::int32_t day) {
-    return Triple(TableRow("ReportTotalsByDayOfWeek_GetResult", day));
+    return Triple(TableRow(__func__, day));
 }
 
 TimeTripleRow FixtureEngine::ReportTotalsByDayOfWeek_Totals() {
-    Totals("ReportTotalsByDayOfWeek_Totals");
+    Totals(__func__);
     return Triple(totals);
 }
 
 TimeTripleRow FixtureEngine::ReportTotalsByHour_GetResult(std::int32_t hour) {
-    return Triple(TableRow("ReportTotalsByHour_GetResult", hour));
+    return Triple(TableRow(__func__, hour));
 }
 
 TimeTripleRow FixtureEngine::ReportTotalsByHour_Totals() {
-    Totals("ReportTotalsByHour_Totals");
+    Totals(__func__);
     return Triple(totals);
 }
 
 std::int32_t FixtureEngine::ReportVisitsPerDay_InitResults() {
-    return Init("ReportVisitsPerDay_InitResults");
+    return Init(__func__);
 }
 
 std::optional<VisitsPerDayRow> FixtureEngine::ReportVisitsPerDay_NextResult() {
-    const Row* row = Next("ReportVisitsPerDay_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* name) { return CountOf(row->counts, name); };
-    return VisitsPerDayRow{.date = row->day,
-                           .visits = at("Visits"),
-                           .visitors = at("Visitors"),
-                           .total_seconds = at("TotalSeconds")};
+    return WithCounts(row->counts, VisitsPerDayRow{.date = row->day});
 }
 
 VisitsPerDayRow FixtureEngine::ReportVisitsPerDay_Totals() {
-    Totals("ReportVisitsPerDay_Totals");
+    Totals(__func__);
     return VisitsPerDayRow{
         .date = 0, .visits = Total("Visits"), .visitors = Total("Visitors"), .total_seconds = 0};
 }
 
 std::int32_t FixtureEngine::ReportBandwidthByDay_InitResults() {
-    return Init("ReportBandwidthByDay_InitResults");
+    return Init(__func__);
 }
 
 std::optional<BandwidthByDayRow> FixtureEngine::ReportBandwidthByDay_NextResult() {
-    const Row* row = Next("ReportBandwidthByDay_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const BandwidthPair bytes = Pair(row->counts);
-    return BandwidthByDayRow{
-        .date = row->day, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+    return WithCounts(row->counts, BandwidthByDayRow{.date = row->day});
 }
 
 BandwidthByDayRow FixtureEngine::ReportBandwidthByDay_Totals() {
-    Totals("ReportBandwidthByDay_Totals");
-    const BandwidthPair bytes = Pair(totals);
-    return BandwidthByDayRow{.date = 0, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+    Totals(__func__);
+    return WithCounts(totals, BandwidthByDayRow{});
 }
 
 BandwidthPair FixtureEngine::ReportBandwidthByHour_GetResult(std::int32_t hour) {
-    return Pair(TableRow("ReportBandwidthByHour_GetResult", hour));
+    return Pair(TableRow(__func__, hour));
 }
 
 BandwidthPair FixtureEngine::ReportBandwidthByHour_Totals() {
-    Totals("ReportBandwidthByHour_Totals");
+    Totals(__func__);
     return Pair(totals);
 }
 
 std::int32_t FixtureEngine::ReportBandwidthByContentType_InitResults() {
-    (void)Init("ReportBandwidthByContentType_InitResults");
+    (void)Init(__func__);
     return 1;  // also without rows
 }
 
 std::optional<BandwidthByContentTypeRow> FixtureEngine::ReportBandwidthByContentType_NextResult() {
-    const Row* row = Next("ReportBandwidthByContentType_NextResult");
+    const Row* row = Next(__func__);
     if (row == nullptr) return std::nullopt;
-    const BandwidthPair bytes = Pair(row->counts);
-    return BandwidthByContentTypeRow{
-        .content_type = static_cast<std::int32_t>(CountOf(row->counts, "ContentType") / 10000),
-        .bytes_received = bytes.received,
-        .bytes_sent = bytes.sent};
+    return WithCounts(row->counts,
+                      BandwidthByContentTypeRow{.content_type = static_cast<std::int32_t>(
+                                                    CountOf(row->counts, "ContentType") / 10000)});
 }
 
 BandwidthByContentTypeRow FixtureEngine::ReportBandwidthByContentType_Totals() {
-    Totals("ReportBandwidthByContentType_Totals");
-    const BandwidthPair bytes = Pair(totals);
-    return BandwidthByContentTypeRow{
-        .content_type = 0, .bytes_received = bytes.received, .bytes_sent = bytes.sent};
+    Totals(__func__);
+    return WithCounts(totals, BandwidthByContentTypeRow{});
 }
 
 VisitDurationResult FixtureEngine::ReportVisitDurations_GetResult(std::int32_t bucket) {
-    const Counts& counts = TableRow("ReportVisitDurations_GetResult", bucket);
+    const Counts& counts = TableRow(__func__, bucket);
     return VisitDurationResult{.visits = CountOf(counts, "Visits"),
                                .page_views = CountOf(counts, "PageViews")};
 }
 
 std::int32_t FixtureEngine::ReportVisitsSummary_InitResults() {
-    Record({"ReportVisitsSummary_InitResults", {}});
+    Record({__func__, {}});
     return 256;
 }
 
 std::optional<Currency> FixtureEngine::ReportVisitsSummary_GetResult(std::int32_t item) {
-    Record({"ReportVisitsSummary_GetResult", {std::to_string(item)}});
+    Record({__func__, {std::to_string(item)}});
     const auto found = visits_summary.find(item);
     if (found == visits_summary.end()) return std::nullopt;
     return found->second;
 }
 
 DayVisitsResult FixtureEngine::ReportVisitsSummary_GetResultForDayIndex(std::int32_t day) {
-    const Counts& counts = TableRow("ReportVisitsSummary_GetResultForDayIndex", day);
+    const Counts& counts = TableRow(__func__, day);
     return DayVisitsResult{.hits = CountOf(counts, "Hits"),
                            .visits = CountOf(counts, "Visits"),
                            .visitors = CountOf(counts, "Visitors")};
 }
 
 std::int32_t FixtureEngine::ReportEntryPages_InitResults() {
-    return Init("ReportEntryPages_InitResults");
+    return Init(__func__);
 }
 
 std::optional<EntryExitRow> FixtureEngine::ReportEntryPages_NextResult() {
-    return NextPage("ReportEntryPages_NextResult");
+    return NextPage(__func__);
 }
 
 EntryExitRow FixtureEngine::ReportEntryPages_Totals() {
-    Totals("ReportEntryPages_Totals");
-    return EntryExitRow{.url = {}, .visits = Total("Visits")};
+    Totals(__func__);
+    return WithCounts(totals, EntryExitRow{});
 }
 
 std::int32_t FixtureEngine::ReportExitPages_InitResults() {
-    return Init("ReportExitPages_InitResults");
+    return Init(__func__);
 }
 
 std::optional<EntryExitRow> FixtureEngine::ReportExitPages_NextResult() {
-    return NextPage("ReportExitPages_NextResult");
+    return NextPage(__func__);
 }
 
 EntryExitRow FixtureEngine::ReportExitPages_Totals() {
-    Totals("ReportExitPages_Totals");
-    return EntryExitRow{.url = {}, .visits = Total("Visits")};
+    Totals(__func__);
+    return WithCounts(totals, EntryExitRow{});
 }
 
 std::int32_t FixtureEngine::ReportPagesViewedLongest_InitResults() {
-    return Init("ReportPagesViewedLongest_InitResults");
+    return Init(__func__);
 }
 
 std::optional<ViewingTimeRow> FixtureEngine::ReportPagesViewedLongest_NextResult() {
-    return NextViewingTime("ReportPagesViewedLongest_NextResult");
+    return NextViewingTime(__func__);
 }
 
 ViewingTimeRow FixtureEngine::ReportPagesViewedLongest_Totals() {
-    return ViewingTimeTotals("ReportPagesViewedLongest_Totals");
+    return ViewingTimeTotals(__func__);
 }
 
 std::int32_t FixtureEngine::ReportPagesViewedShortest_InitResults() {
-    return Init("ReportPagesViewedShortest_InitResults");
+    return Init(__func__);
 }
 
 std::optional<ViewingTimeRow> FixtureEngine::ReportPagesViewedShortest_NextResult() {
-    return NextViewingTime("ReportPagesViewedShortest_NextResult");
+    return NextViewingTime(__func__);
 }
 
 ViewingTimeRow FixtureEngine::ReportPagesViewedShortest_Totals() {
-    return ViewingTimeTotals("ReportPagesViewedShortest_Totals");
+    return ViewingTimeTotals(__func__);
 }
 
 std::optional<ViewingTimeRow> FixtureEngine::NextViewingTime(std::string_view name) {
     const Row* row = Next(name);
     if (row == nullptr) return std::nullopt;
-    const auto at = [row](const char* count) { return CountOf(row->counts, count); };
-    return ViewingTimeRow{.url = row->url,
-                          .page_views = at("PageViews"),
-                          .total_seconds = at("TotalSeconds"),
-                          .average_seconds = at("AverageSeconds"),
-                          .median_seconds = at("MedianSeconds")};
+    return WithCounts(row->counts, ViewingTimeRow{.url = row->url});
 }
 
 ViewingTimeRow FixtureEngine::ViewingTimeTotals(std::string_view name) {
@@ -550,11 +546,11 @@ ViewingTimeRow FixtureEngine::ViewingTimeTotals(std::string_view name) {
 }
 
 std::int32_t FixtureEngine::ReportPathAnalysis_InitResults() {
-    return Init("ReportPathAnalysis_InitResults");
+    return Init(__func__);
 }
 
 std::optional<PathRow> FixtureEngine::ReportPathAnalysis_NextResult() {
-    const Row* row = Next("ReportPathAnalysis_NextResult");
+    const Row* row = Next(__func__);
     page_cursor_ = 0;
     if (row == nullptr) return std::nullopt;
     return PathRow{.visits = CountOf(row->counts, "Visits"),
@@ -562,7 +558,7 @@ std::optional<PathRow> FixtureEngine::ReportPathAnalysis_NextResult() {
 }
 
 std::optional<std::string> FixtureEngine::ReportPathAnalysis_NextVisitPage() {
-    Record({"ReportPathAnalysis_NextVisitPage", {}});
+    Record({__func__, {}});
     if (cursor_ == 0 || cursor_ > rows.size()) return std::nullopt;
     const std::vector<std::string>& pages = rows[cursor_ - 1].pages;
     if (page_cursor_ >= pages.size()) {
@@ -575,17 +571,17 @@ std::optional<std::string> FixtureEngine::ReportPathAnalysis_NextVisitPage() {
 }
 
 PathRow FixtureEngine::ReportPathAnalysis_Totals() {
-    Totals("ReportPathAnalysis_Totals");
+    Totals(__func__);
     return PathRow{.visits = Total("Visits"), .page_count = 0};
 }
 
 std::int32_t FixtureEngine::ReportSummaryData_Init() {
-    Record({"ReportSummaryData_Init", {}});
+    Record({__func__, {}});
     return 1;
 }
 
 std::optional<Currency> FixtureEngine::ReportSummaryData_GetResult(std::int32_t item) {
-    Record({"ReportSummaryData_GetResult", {std::to_string(item)}});
+    Record({__func__, {std::to_string(item)}});
     const auto found = summary.find(item);
     if (found == summary.end()) return std::nullopt;
     return found->second;
@@ -661,7 +657,7 @@ SearchNamedRow NamedOf(const FixtureEngine::Row* row) {
 }
 
 SearchPhraseRow PhraseOf(const FixtureEngine::Row* row) {
-    return {.phrase = row->text, .hits = CountOf(row->counts, "Hits")};
+    return WithCounts(row->counts, SearchPhraseRow{.phrase = row->text});
 }
 
 template <typename Out, typename Convert>
@@ -673,81 +669,79 @@ std::optional<Out> Maybe(const FixtureEngine::Row* row, Convert convert) {
 }  // namespace
 
 std::int32_t FixtureEngine::ReportReferrers_InitResults() {
-    return Init("ReportReferrers_InitResults");
+    return Init(__func__);
 }
 std::optional<ReferrerRow> FixtureEngine::ReportReferrers_NextResult() {
-    return Maybe<ReferrerRow>(Next("ReportReferrers_NextResult"), ReferrerOf);
+    return Maybe<ReferrerRow>(Next(__func__), ReferrerOf);
 }
 ReferrerRow FixtureEngine::ReportReferrers_Totals() {
-    Totals("ReportReferrers_Totals");
+    Totals(__func__);
     return {.referrer = {}, .count1 = Total("Visits"), .count2 = Total("Hits")};
 }
 std::int32_t FixtureEngine::ReportOriginatingReferrers_InitResults() {
-    return Init("ReportOriginatingReferrers_InitResults");
+    return Init(__func__);
 }
 std::optional<ReferrerRow> FixtureEngine::ReportOriginatingReferrers_NextResult() {
-    return Maybe<ReferrerRow>(Next("ReportOriginatingReferrers_NextResult"), ReferrerOf);
+    return Maybe<ReferrerRow>(Next(__func__), ReferrerOf);
 }
 ReferrerRow FixtureEngine::ReportOriginatingReferrers_Totals() {
-    Totals("ReportOriginatingReferrers_Totals");
+    Totals(__func__);
     return {.referrer = {}, .count1 = Total("Visits"), .count2 = 0};
 }
 std::int32_t FixtureEngine::ReportParasitePages_InitResults() {
-    return Init("ReportParasitePages_InitResults");
+    return Init(__func__);
 }
 std::optional<ParasiteRow> FixtureEngine::ReportParasitePages_NextResult() {
-    return Maybe<ParasiteRow>(Next("ReportParasitePages_NextResult"), [](const Row* row) {
-        return ParasiteRow{.referrer = row->url,
-                           .hits = CountOf(row->counts, "Hits"),
-                           .bytes = CountOf(row->counts, "Bytes")};
+    return Maybe<ParasiteRow>(Next(__func__), [](const Row* row) {
+        return WithCounts(row->counts, ParasiteRow{.referrer = row->url});
     });
 }
 ParasiteRow FixtureEngine::ReportParasitePages_Totals() {
-    Totals("ReportParasitePages_Totals");
-    return {.referrer = {}, .hits = Total("Hits"), .bytes = Total("Bytes")};
+    Totals(__func__);
+    return WithCounts(totals, ParasiteRow{});
 }
 
 std::int32_t FixtureEngine::ReportVisitorDnsNames_InitResults() {
-    return Init("ReportVisitorDnsNames_InitResults");
+    return Init(__func__);
 }
 std::optional<HostRow> FixtureEngine::ReportVisitorDnsNames_NextResult() {
-    return Maybe<HostRow>(Next("ReportVisitorDnsNames_NextResult"), HostOf);
+    return Maybe<HostRow>(Next(__func__), HostOf);
 }
 HostRow FixtureEngine::ReportVisitorDnsNames_Totals() {
-    Totals("ReportVisitorDnsNames_Totals");
-    return {.name = {}, .address = {}, .visits = Total("Visits"), .hits = Total("Hits")};
+    Totals(__func__);
+    return WithCounts(totals, HostRow{});
 }
 std::int32_t FixtureEngine::ReportsDomains_InitResults(std::int32_t index) {
-    return Init("ReportsDomains_InitResults", {std::to_string(index)});
+    return Init(__func__, {std::to_string(index)});
 }
 std::optional<HostRow> FixtureEngine::ReportsDomains_NextResult() {
-    return Maybe<HostRow>(Next("ReportsDomains_NextResult"), HostOf);
+    return Maybe<HostRow>(Next(__func__), HostOf);
 }
 HostRow FixtureEngine::ReportsDomains_Totals() {
-    Totals("ReportsDomains_Totals");
-    return {.name = {}, .address = {}, .visits = Total("Visits"), .hits = Total("Hits")};
+    Totals(__func__);
+    return WithCounts(totals, HostRow{});
 }
 
 std::int32_t FixtureEngine::ReportBadUrls_InitResults() {
-    return Init("ReportBadUrls_InitResults");
+    return Init(__func__);
 }
 std::optional<TextCountRow> FixtureEngine::ReportBadUrls_NextUrl() {
-    outer_ = Next("ReportBadUrls_NextUrl");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<TextCountRow>(outer_, TextCountOf);
 }
 std::optional<TextCountRow> FixtureEngine::ReportBadUrls_NextReferrer() {
-    return Maybe<TextCountRow>(NextInner("ReportBadUrls_NextReferrer"), TextCountOf);
+    return Maybe<TextCountRow>(NextInner(__func__), TextCountOf);
 }
 TextCountRow FixtureEngine::ReportBadUrls_Totals() {
-    Totals("ReportBadUrls_Totals");
+    Totals(__func__);
     return {.text = {}, .count = Total("Hits")};
 }
 std::int32_t FixtureEngine::ReportBadReferrers_InitResults() {
-    return Init("ReportBadReferrers_InitResults");
+    return Init(__func__);
 }
 std::optional<BadReferrerEngineRow> FixtureEngine::ReportBadReferrers_NextSearchEngine() {
-    outer_ = Next("ReportBadReferrers_NextSearchEngine");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<BadReferrerEngineRow>(outer_, [](const Row* row) {
         // The engine's other count never reaches the document.
@@ -758,17 +752,17 @@ std::optional<BadReferrerEngineRow> FixtureEngine::ReportBadReferrers_NextSearch
     });
 }
 std::optional<TextCountRow> FixtureEngine::ReportBadReferrers_NextReferrer() {
-    return Maybe<TextCountRow>(NextInner("ReportBadReferrers_NextReferrer"), TextCountOf);
+    return Maybe<TextCountRow>(NextInner(__func__), TextCountOf);
 }
 Currency FixtureEngine::ReportBadReferrers_Totals() {
-    Totals("ReportBadReferrers_Totals");
+    Totals(__func__);
     return Total("Hits");
 }
 std::int32_t FixtureEngine::ReportErrors_InitResults() {
-    return Init("ReportErrors_InitResults");
+    return Init(__func__);
 }
 std::optional<ErrorCodeRow> FixtureEngine::ReportErrors_NextCode() {
-    outer_ = Next("ReportErrors_NextCode");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<ErrorCodeRow>(outer_, [](const Row* row) {
         return ErrorCodeRow{.status = NumberOf(*row, "Code"),
@@ -776,47 +770,45 @@ std::optional<ErrorCodeRow> FixtureEngine::ReportErrors_NextCode() {
     });
 }
 std::optional<TextCountRow> FixtureEngine::ReportErrors_NextUrl() {
-    return Maybe<TextCountRow>(NextInner("ReportErrors_NextUrl"), TextCountOf);
+    return Maybe<TextCountRow>(NextInner(__func__), TextCountOf);
 }
 Currency FixtureEngine::ReportErrors_Totals() {
-    Totals("ReportErrors_Totals");
+    Totals(__func__);
     return Total("Hits");
 }
 std::int32_t FixtureEngine::ReportScriptErrors_InitResults() {
-    return Init("ReportScriptErrors_InitResults");
+    return Init(__func__);
 }
 std::optional<TextCountRow> FixtureEngine::ReportScriptErrors_NextUrl() {
-    outer_ = Next("ReportScriptErrors_NextUrl");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<TextCountRow>(outer_, TextCountOf);
 }
 std::optional<ScriptErrorDetailRow> FixtureEngine::ReportScriptErrors_NextQueryCodeHits() {
-    return Maybe<ScriptErrorDetailRow>(
-        NextInner("ReportScriptErrors_NextQueryCodeHits"), [](const Row* row) {
-            return ScriptErrorDetailRow{.query = row->url,
-                                        .status = NumberOf(*row, "Code"),
-                                        .count = CountOf(row->counts, "Hits")};
-        });
+    return Maybe<ScriptErrorDetailRow>(NextInner(__func__), [](const Row* row) {
+        return ScriptErrorDetailRow{.query = row->url,
+                                    .status = NumberOf(*row, "Code"),
+                                    .count = CountOf(row->counts, "Hits")};
+    });
 }
 Currency FixtureEngine::ReportScriptErrors_Totals() {
-    Totals("ReportScriptErrors_Totals");
+    Totals(__func__);
     return Total("Hits");
 }
 
 std::int32_t FixtureEngine::ReportUserAgentCategories_InitResults() {
-    return Init("ReportUserAgentCategories_InitResults");
+    return Init(__func__);
 }
 std::optional<UserAgentCategoryRow> FixtureEngine::ReportUserAgentCategories_NextResult() {
-    return Maybe<UserAgentCategoryRow>(
-        Next("ReportUserAgentCategories_NextResult"), [](const Row* row) {
-            return UserAgentCategoryRow{.singular = ChildOf(*row, "Singular"),
-                                        .plural = ChildOf(*row, "Plural"),
-                                        .category = NumberOf(*row, "Category"),
-                                        .visits = CountOf(row->counts, "Visits")};
-        });
+    return Maybe<UserAgentCategoryRow>(Next(__func__), [](const Row* row) {
+        return UserAgentCategoryRow{.singular = ChildOf(*row, "Singular"),
+                                    .plural = ChildOf(*row, "Plural"),
+                                    .category = NumberOf(*row, "Category"),
+                                    .visits = CountOf(row->counts, "Visits")};
+    });
 }
 std::int32_t FixtureEngine::ReportUserAgentDetail_InitResults() {
-    return Init("ReportUserAgentDetail_InitResults");
+    return Init(__func__);
 }
 namespace {
 UserAgentRow UserAgentOf(const FixtureEngine::Row* row) {
@@ -827,37 +819,37 @@ UserAgentRow UserAgentOf(const FixtureEngine::Row* row) {
 }
 }  // namespace
 std::optional<UserAgentRow> FixtureEngine::ReportUserAgentDetail_NextResult() {
-    return Maybe<UserAgentRow>(Next("ReportUserAgentDetail_NextResult"), UserAgentOf);
+    return Maybe<UserAgentRow>(Next(__func__), UserAgentOf);
 }
 std::int32_t FixtureEngine::ReportUnrecognizedUserAgents_InitResults() {
-    return Init("ReportUnrecognizedUserAgents_InitResults");
+    return Init(__func__);
 }
 std::optional<UserAgentRow> FixtureEngine::ReportUnrecognizedUserAgents_NextResult() {
-    return Maybe<UserAgentRow>(Next("ReportUnrecognizedUserAgents_NextResult"), UserAgentOf);
+    return Maybe<UserAgentRow>(Next(__func__), UserAgentOf);
 }
 Currency FixtureEngine::ReportsUserAgents_TotalVisits() {
-    Totals("ReportsUserAgents_TotalVisits");
+    Totals(__func__);
     return Total("Visits");
 }
 std::int32_t FixtureEngine::ReportBrowsersByBrand_InitResults() {
-    return Init("ReportBrowsersByBrand_InitResults");
+    return Init(__func__);
 }
 std::optional<BrowserBrandRow> FixtureEngine::ReportBrowsersByBrand_NextResult() {
-    return Maybe<BrowserBrandRow>(Next("ReportBrowsersByBrand_NextResult"), [](const Row* row) {
+    return Maybe<BrowserBrandRow>(Next(__func__), [](const Row* row) {
         return BrowserBrandRow{.name = row->text,
                                .brand = NumberOf(*row, "Brand"),
                                .visits = CountOf(row->counts, "Visits")};
     });
 }
 Currency FixtureEngine::ReportBrowsersByBrand_Totals() {
-    Totals("ReportBrowsersByBrand_Totals");
+    Totals(__func__);
     return Total("Visits");
 }
 std::int32_t FixtureEngine::ReportBrandVersions_InitResults(std::int32_t kind) {
-    return Init("ReportBrandVersions_InitResults", {std::to_string(kind)});
+    return Init(__func__, {std::to_string(kind)});
 }
 std::optional<BrandVersionRow> FixtureEngine::ReportBrandVersions_NextResult() {
-    return Maybe<BrandVersionRow>(Next("ReportBrandVersions_NextResult"), [](const Row* row) {
+    return Maybe<BrandVersionRow>(Next(__func__), [](const Row* row) {
         // A version's text is its own; an operating system's or a .NET CLR version's an
         // attribute, where Brand is the version's text and no brand number.
         const bool own_text = !row->text.empty();
@@ -867,33 +859,33 @@ std::optional<BrandVersionRow> FixtureEngine::ReportBrandVersions_NextResult() {
     });
 }
 Currency FixtureEngine::ReportBrandVersions_Totals() {
-    Totals("ReportBrandVersions_Totals");
+    Totals(__func__);
     return VisitsOf(totals);
 }
 Currency FixtureEngine::ReportNetClrSupport_AllBrandsTotals() {
-    Totals("ReportNetClrSupport_AllBrandsTotals");
+    Totals(__func__);
     return Total("AllBrandsCount");
 }
 Currency FixtureEngine::ReportNetClrSupport_MsieTotals() {
-    Totals("ReportNetClrSupport_MsieTotals");
+    Totals(__func__);
     return Total("MsieCount");
 }
 
 std::int32_t FixtureEngine::ReportSearchPhrases_InitResults() {
-    return Init("ReportSearchPhrases_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchPhraseRow> FixtureEngine::ReportSearchPhrases_NextResult() {
-    return Maybe<SearchPhraseRow>(Next("ReportSearchPhrases_NextResult"), PhraseOf);
+    return Maybe<SearchPhraseRow>(Next(__func__), PhraseOf);
 }
 SearchPhraseRow FixtureEngine::ReportSearchPhrases_Totals() {
-    Totals("ReportSearchPhrases_Totals");
-    return {.phrase = {}, .hits = Total("Hits")};
+    Totals(__func__);
+    return WithCounts(totals, SearchPhraseRow{});
 }
 std::int32_t FixtureEngine::ReportSearchEngines_InitResults() {
-    return Init("ReportSearchEngines_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchEngineRow> FixtureEngine::ReportSearchEngines_NextResult() {
-    return Maybe<SearchEngineRow>(Next("ReportSearchEngines_NextResult"), [](const Row* row) {
+    return Maybe<SearchEngineRow>(Next(__func__), [](const Row* row) {
         SearchNamedRow named = NamedOf(row);
         return SearchEngineRow{.name = std::move(named.name),
                                .home = std::move(named.home),
@@ -902,18 +894,18 @@ std::optional<SearchEngineRow> FixtureEngine::ReportSearchEngines_NextResult() {
     });
 }
 SearchEngineRow FixtureEngine::ReportSearchEngines_Totals() {
-    Totals("ReportSearchEngines_Totals");
+    Totals(__func__);
     return {.name = {}, .home = {}, .hits = Total("Hits"), .bad_referrer_hits = 0};
 }
 std::int32_t FixtureEngine::ReportSearchProviders_InitResults() {
-    return Init("ReportSearchProviders_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchNamedRow> FixtureEngine::ReportSearchProviders_NextResult() {
-    return Maybe<SearchNamedRow>(Next("ReportSearchProviders_NextResult"), NamedOf);
+    return Maybe<SearchNamedRow>(Next(__func__), NamedOf);
 }
 SearchNamedRow FixtureEngine::ReportSearchProviders_Totals() {
-    Totals("ReportSearchProviders_Totals");
-    return {.name = {}, .home = {}, .hits = Total("Hits")};
+    Totals(__func__);
+    return WithCounts(totals, SearchNamedRow{});
 }
 
 namespace {
@@ -931,65 +923,65 @@ SearchNamedOuterRow NamedOuterOf(const FixtureEngine::Row* row) {
 }  // namespace
 
 std::int32_t FixtureEngine::ReportSearchEnginesPerPhrase_InitResults() {
-    return Init("ReportSearchEnginesPerPhrase_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchPhraseOuterRow> FixtureEngine::ReportSearchEnginesPerPhrase_NextPhrase() {
-    outer_ = Next("ReportSearchEnginesPerPhrase_NextPhrase");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<SearchPhraseOuterRow>(
         outer_, [](const Row* row) { return PhraseOuterOf(row, "EnginesCount"); });
 }
 std::optional<SearchNamedRow> FixtureEngine::ReportSearchEnginesPerPhrase_NextEngine() {
-    return Maybe<SearchNamedRow>(NextInner("ReportSearchEnginesPerPhrase_NextEngine"), NamedOf);
+    return Maybe<SearchNamedRow>(NextInner(__func__), NamedOf);
 }
 SearchPhraseOuterRow FixtureEngine::ReportSearchEnginesPerPhrase_Totals() {
-    Totals("ReportSearchEnginesPerPhrase_Totals");
+    Totals(__func__);
     return {.phrase = {}, .hits = Total("Hits"), .count = 0};
 }
 std::int32_t FixtureEngine::ReportSearchProvidersPerPhrase_InitResults() {
-    return Init("ReportSearchProvidersPerPhrase_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchPhraseOuterRow> FixtureEngine::ReportSearchProvidersPerPhrase_NextPhrase() {
-    outer_ = Next("ReportSearchProvidersPerPhrase_NextPhrase");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<SearchPhraseOuterRow>(
         outer_, [](const Row* row) { return PhraseOuterOf(row, "ProvidersCount"); });
 }
 std::optional<SearchNamedRow> FixtureEngine::ReportSearchProvidersPerPhrase_NextProvider() {
-    return Maybe<SearchNamedRow>(NextInner("ReportSearchProvidersPerPhrase_NextProvider"), NamedOf);
+    return Maybe<SearchNamedRow>(NextInner(__func__), NamedOf);
 }
 SearchPhraseOuterRow FixtureEngine::ReportSearchProvidersPerPhrase_Totals() {
-    Totals("ReportSearchProvidersPerPhrase_Totals");
+    Totals(__func__);
     return {.phrase = {}, .hits = Total("Hits"), .count = 0};
 }
 std::int32_t FixtureEngine::ReportSearchPhrasesPerEngine_InitResults() {
-    return Init("ReportSearchPhrasesPerEngine_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchNamedOuterRow> FixtureEngine::ReportSearchPhrasesPerEngine_NextEngine() {
-    outer_ = Next("ReportSearchPhrasesPerEngine_NextEngine");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<SearchNamedOuterRow>(outer_, NamedOuterOf);
 }
 std::optional<SearchPhraseRow> FixtureEngine::ReportSearchPhrasesPerEngine_NextPhrase() {
-    return Maybe<SearchPhraseRow>(NextInner("ReportSearchPhrasesPerEngine_NextPhrase"), PhraseOf);
+    return Maybe<SearchPhraseRow>(NextInner(__func__), PhraseOf);
 }
 SearchNamedOuterRow FixtureEngine::ReportSearchPhrasesPerEngine_Totals() {
-    Totals("ReportSearchPhrasesPerEngine_Totals");
+    Totals(__func__);
     return {.name = {}, .home = {}, .hits = Total("Hits"), .count = 0};
 }
 std::int32_t FixtureEngine::ReportSearchPhrasesPerProvider_InitResults() {
-    return Init("ReportSearchPhrasesPerProvider_InitResults");
+    return Init(__func__);
 }
 std::optional<SearchNamedOuterRow> FixtureEngine::ReportSearchPhrasesPerProvider_NextProvider() {
-    outer_ = Next("ReportSearchPhrasesPerProvider_NextProvider");
+    outer_ = Next(__func__);
     inner_cursor_ = 0;
     return Maybe<SearchNamedOuterRow>(outer_, NamedOuterOf);
 }
 std::optional<SearchPhraseRow> FixtureEngine::ReportSearchPhrasesPerProvider_NextPhrase() {
-    return Maybe<SearchPhraseRow>(NextInner("ReportSearchPhrasesPerProvider_NextPhrase"), PhraseOf);
+    return Maybe<SearchPhraseRow>(NextInner(__func__), PhraseOf);
 }
 SearchNamedOuterRow FixtureEngine::ReportSearchPhrasesPerProvider_Totals() {
-    Totals("ReportSearchPhrasesPerProvider_Totals");
+    Totals(__func__);
     return {.name = {}, .home = {}, .hits = Total("Hits"), .count = 0};
 }
 

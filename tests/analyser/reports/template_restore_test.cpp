@@ -15,7 +15,7 @@
 #include "analyser/reports/charts.h"
 #include "analyser/reports/cls_xsl_templates.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/reports/report_table.h"
 #include "analyser/reports/stylesheet_problems.h"
 #include "analyser/reports/xsl_transform.h"

@@ -12,7 +12,7 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "tests/analyser/site/site_test_support.h"

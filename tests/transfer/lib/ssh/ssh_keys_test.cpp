@@ -16,10 +16,10 @@
 
 namespace {
 
-KT_String k(const std::string& s) {
+KT_String kt_text(const std::string& s) {
     return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
 }
-std::string u8(const KT_String& s) {
+std::string utf8_text(const KT_String& s) {
     return kt_utf8_from_utf16(s.data(), s.length());
 }
 
@@ -88,7 +88,7 @@ TEST_F(SshKeysTest, EveryTypeSignsVerifiesAndRoundTripsItsBlob) {
         EVP_PKEY_free(raw);
         KT_SshKeyImpl key;
         KT_String err;
-        ASSERT_TRUE(key.load_priv(k(file), KT_String(u"pass"), err)) << u8(err);
+        ASSERT_TRUE(key.load_priv(kt_text(file), KT_String(u"pass"), err)) << utf8_text(err);
         EXPECT_EQ(key.type(), c.type);
         KT_SshKeyImpl pub;
         ASSERT_TRUE(pub.from_blob(key.blob()));
@@ -105,7 +105,7 @@ TEST_F(SshKeysTest, EveryTypeSignsVerifiesAndRoundTripsItsBlob) {
         KT_String md5;
         ASSERT_TRUE(pub.fingerprint(md5));
         EXPECT_EQ(md5.length(), 47u);
-        EXPECT_EQ(u8(md5), u8(md5.lower()));
+        EXPECT_EQ(utf8_text(md5), utf8_text(md5.lower()));
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(SshKeysTest, TypeNames) {
     EVP_PKEY_free(raw);
     KT_SshKeyImpl key;
     KT_String err;
-    ASSERT_TRUE(key.load_priv(k(file), KT_String(), err));
+    ASSERT_TRUE(key.load_priv(kt_text(file), KT_String(), err));
     KT_SshReader r(key.blob());
     std::string_view name;
     ASSERT_TRUE(r.str(name));
@@ -140,16 +140,16 @@ TEST_F(SshKeysTest, TypeNames) {
 TEST_F(SshKeysTest, PrivateKeyErrors) {
     KT_SshKeyImpl key;
     KT_String err;
-    EXPECT_FALSE(key.load_priv(k(dir_ + "/missing"), KT_String(), err));
-    EXPECT_EQ(u8(err), "Unable to open the private key file for reading.");
+    EXPECT_FALSE(key.load_priv(kt_text(dir_ + "/missing"), KT_String(), err));
+    EXPECT_EQ(utf8_text(err), "Unable to open the private key file for reading.");
     EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp256k1");
     const std::string k1 = pem(raw, "k1");
     const std::string locked = pem(raw, "locked", "right");
     EVP_PKEY_free(raw);
-    EXPECT_FALSE(key.load_priv(k(k1), KT_String(), err));
-    EXPECT_EQ(u8(err), "Unknown private key type.");
-    EXPECT_FALSE(key.load_priv(k(locked), KT_String(u"wrong"), err));
-    EXPECT_EQ(u8(err).rfind("Unable to read the private key", 0), 0u) << u8(err);
+    EXPECT_FALSE(key.load_priv(kt_text(k1), KT_String(), err));
+    EXPECT_EQ(utf8_text(err), "Unknown private key type.");
+    EXPECT_FALSE(key.load_priv(kt_text(locked), KT_String(u"wrong"), err));
+    EXPECT_EQ(utf8_text(err).rfind("Unable to read the private key", 0), 0u) << utf8_text(err);
 }
 
 // ssh-keygen's own fingerprint of its own key, and its OpenSSH-format private key.
@@ -167,16 +167,16 @@ TEST_F(SshKeysTest, MatchesSshKeygen) {
                   0);
         KT_SshKeyImpl key;
         KT_String err;
-        ASSERT_TRUE(key.load_priv(k(file), KT_String(u"pw w"), err)) << u8(err);
+        ASSERT_TRUE(key.load_priv(kt_text(file), KT_String(u"pw w"), err)) << utf8_text(err);
         KT_String sha;
         ASSERT_TRUE(key.fingerprint_sha256(sha));
-        EXPECT_NE(listed.find(u8(sha)), std::string::npos) << listed << " / " << u8(sha);
-        EXPECT_FALSE(key.load_priv(k(file), KT_String(u"other"), err));
+        EXPECT_NE(listed.find(utf8_text(sha)), std::string::npos) << listed << " / " << utf8_text(sha);
+        EXPECT_FALSE(key.load_priv(kt_text(file), KT_String(u"other"), err));
     }
 }
 
 TEST_F(SshKeysTest, TrustStore) {
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, k(dir_ + "/trusted-pks.bin")));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, kt_text(dir_ + "/trusted-pks.bin")));
     KT_SshKeyMan store;
     auto load = [&](const char* alg) {
         EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, alg);
@@ -184,7 +184,7 @@ TEST_F(SshKeysTest, TrustStore) {
         EVP_PKEY_free(raw);
         KT_SshKeyImpl key;
         KT_String err;
-        EXPECT_TRUE(key.load_priv(k(file), KT_String(), err));
+        EXPECT_TRUE(key.load_priv(kt_text(file), KT_String(), err));
         KT_SshKeyImpl pub;
         EXPECT_TRUE(pub.from_blob(key.blob()));
         return pub;
@@ -208,7 +208,7 @@ TEST_F(SshKeysTest, TrustStore) {
     ASSERT_TRUE(reloaded.load());
     ASSERT_EQ(reloaded.entries(), 1u);
     EXPECT_TRUE(reloaded.entry(0).key() == second);
-    EXPECT_EQ(u8(reloaded.entry(0).descr1()), "fp2");
+    EXPECT_EQ(utf8_text(reloaded.entry(0).descr1()), "fp2");
     ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String()));
 }
 
