@@ -39,6 +39,9 @@ public:
 
     // The stylesheets compiled and kept so far.
     [[nodiscard]] int Size() const;
+    // Stylesheet files whose rows-apart mark (RendersRowsApart) was read while this cache was
+    // open.
+    [[nodiscard]] int MarksRead() const;
 
 private:
     bool owner_ = false;
@@ -46,5 +49,13 @@ private:
 
 // Stylesheets compiled since the program started, with or without a cache.
 [[nodiscard]] long Compilations();
+
+// True when the stylesheet file carries the mark of a stylesheet that renders the rows of Results
+// apart (the template library's CSV stylesheets do) and is unchanged since it was marked: the
+// mark's line is "<!-- Rows apart " followed by 16 hexadecimal digits, the FNV-1a digest (64 bits)
+// of the file without that line. An edited stylesheet is rendered whole, whatever it does; a file
+// that cannot be read answers false. While a StylesheetCache is open the answer is kept beside
+// the compiled stylesheet, so the file is read once per run.
+[[nodiscard]] bool RendersRowsApart(const std::string& stylesheet_path);
 
 }  // namespace XsltSandbox

@@ -49,6 +49,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
 #include "analyser/reports/cls_report_base.h"
+#include "analyser/reports/report_render_context.h"
 #include "analyser/reports/report_writer.h"
 
 class ClsReportFrame : public ClsReportBase {
@@ -65,12 +66,10 @@ public:
 
     void AddParameters(XslParameters& processor, const ClsReportFormat& format) const override;
     void LoadAnalysisFromDisk() override;
-    [[nodiscard]] ReportOutcome CreateReports() override;
+    [[nodiscard]] ReportOutcome CreateReports(const ReportRenderContext& context) override;
     [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
     [[nodiscard]] std::string Description() const override { return description_; }
-    void TransformData(const ClsReportFormat& format) override;
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override;
-    void CreateChart(const ClsReportFormat& format) override;
 
     // The document LoadAnalysisFromDisk loaded; nullptr outside the create pass and when the file
     // could not be loaded.
@@ -212,15 +211,18 @@ private:
     // Loads a large document in parts (ReportDocumentReader::LoadInParts), the first part as
     // AnalysisDoc(), when the pages list only the rows of the first part and every selected format
     // that lists every row renders the rows apart; false, loading nothing, otherwise.
-    [[nodiscard]] bool LoadInParts();
+    [[nodiscard]] bool LoadInParts(const ReportRenderContext& context);
     void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
     // Every selected format: the no-data page, or the chart and the transform. The transforms of
     // a large document run at once, each on a thread (TransformAtOnce).
-    void RenderFormats();
-    void TransformAtOnce(const std::vector<const ClsReportFormat*>& formats);
-    void TransformWith(xmlDoc* document, const ClsReportFormat& format);
+    void RenderFormats(const ReportRenderContext& context);
+    void CreateChart(const ClsReportFormat& format, const ReportRenderContext& context);
+    void TransformAtOnce(const std::vector<const ClsReportFormat*>& formats,
+                         const ReportRenderContext& context);
+    void TransformWith(xmlDoc* document, const ClsReportFormat& format,
+                       const ReportRenderContext& context);
 
     std::string description_;
     bool has_chart_ = false;

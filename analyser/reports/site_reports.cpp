@@ -47,6 +47,21 @@ bool UpdateLibraryToC(ClsWebsite& site) {
                                               LibraryPageOf(site));
 }
 
+std::string XslFolderWithSlash(const ClsWebsite& site) {
+    return site.XslTemplates().Path_WithSlash();
+}
+
+ReportRenderContext RenderContextFor(const ClsWebsite* site) {
+    const ClsSettings* settings = Globals::Settings();
+    return {.xsl_folder = site != nullptr ? XslFolderWithSlash(*site) : std::string(),
+            .roaming_folder =
+                settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string(),
+            .charts_folder = ChartsFolderWithSlash(),
+            .exe_version = Globals::ExeVersion,
+            .dll_version = Globals::DllVersion,
+            .chart_renderer = ChartExport::Installed()};
+}
+
 std::string ChartsFolderWithSlash() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? Charts::Path_FolderWithSlash(settings->AppDataRoamingDir())

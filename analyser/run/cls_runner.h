@@ -39,6 +39,7 @@
 #include "analyser/common/lv_date.h"
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/i_report.h"
+#include "analyser/reports/report_render_context.h"
 #include "analyser/run/run_windows.h"
 
 class ClsLocalFso;
@@ -151,8 +152,10 @@ private:
         ReportOutcome outcome;
         DeferredEffects effects;
     };
-    [[nodiscard]] static CreateResult CreateOne(IReport& report);
-    void CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports);
+    [[nodiscard]] static CreateResult CreateOne(IReport& report,
+                                                const ReportRenderContext& context);
+    void CreateGroup(const std::vector<IReport*>& group, const ReportRenderContext& context,
+                     std::int32_t& started_reports);
     void TellCreated(const IReport& report, CreateResult result);
     void OpenReportWhenDone(const IReport& report);
     void NoteFailure(const IReport& report, const std::string& why);

@@ -112,7 +112,7 @@ public:
         site->SetId("Website1");
         site->Title = "Example Shop";
         site->HomePageUrl.SetFullUrl("http://www.example.com/");
-        const std::string xsl = XslLib::XslFolderWithSlash(*site);
+        const std::string xsl = SiteReports::XslFolderWithSlash(*site);
         Globals::SetCurrentWebsite(std::move(site));
         Copy(LV_GENERATED_XSL_DIR, xsl);
         Copy(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
@@ -200,9 +200,10 @@ void TimedSave(benchmark::State& state, const std::string& id, ClsRunSettings& r
 // The create pass of one report over the file its save wrote, timed as one step.
 void TimedCreate(benchmark::State& state, IReport& report, double rows) {
     std::uint64_t before = 0;
+    const ReportRenderContext context = SiteReports::RenderContextFor(Globals::CurrentWebsite());
     for (auto _ : state) {
         before = StartMemoryStep();
-        const ReportOutcome outcome = report.CreateReports();
+        const ReportOutcome outcome = report.CreateReports(context);
         if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
     }
     ReportMemory(state, before);

@@ -105,8 +105,7 @@ struct PassLog {
 class PassReport : public ClsReportBase {
 public:
     PassReport(const std::string& id, std::int32_t index, std::shared_ptr<PassLog> log)
-        : ClsReportBase(ReportRow{.id = id, .title = id + " title", .index = index}),
-          log_(std::move(log)) {}
+        : ClsReportBase(site_test::TestRow(id, id + " title", index)), log_(std::move(log)) {}
     bool throw_in_save = false;
     bool fail_create = false;
 
@@ -117,7 +116,7 @@ public:
             return ReportOutcome::Failed(Title() + ": cannot write " + XmlFilePath());
         return {};
     }
-    ReportOutcome CreateReports() override {
+    ReportOutcome CreateReports(const ReportRenderContext& /*context*/) override {
         log_->lines.push_back("create " + Id());
         if (fail_create) return ReportOutcome::Failed(Title() + ": the stylesheet is broken");
         for (const ClsReportFormat& format : RunSettings()->ReportFormats())

@@ -45,7 +45,7 @@ protected:
         auto report = EngineBinding::NewReport("TopUrls");
         report->InitRun(*run);
         EXPECT_TRUE(report->SaveAnalysisToDisk().ok);
-        EXPECT_TRUE(report->CreateReports().ok);
+        EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
         return run;
     }
     static std::string Path(const ClsRunSettings& run, std::int32_t format, const char* name) {
