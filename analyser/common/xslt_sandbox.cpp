@@ -7,6 +7,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdarg>
 #include <cstdint>
@@ -70,19 +71,10 @@ bool Fail(std::string* error, std::string text) {
     return false;
 }
 
-// What the open cache keeps of a stylesheet file: its compiled form (nullptr until a transform
-// compiled it) and its rows-apart mark (nullopt until asked).
-struct Kept {
-    xsltStylesheetPtr style = nullptr;
-    std::optional<bool> rows_apart;
-};
-
-// The open cache's stylesheets by path; nullptr while no cache is open. The lock guards the
-// cache's map and the compilations, and is held while a stylesheet compiles (libxslt's generic
-// error handler, which compiling reports to, is one for the whole program).
-std::mutex g_lock;
-std::unique_ptr<std::map<std::string, Kept>> g_cache;
-long g_compilations = 0;
+// Held while a stylesheet compiles: libxslt's generic error handler, which compiling reports to,
+// is one for the whole program.
+std::mutex g_compiling;
+std::atomic<long> g_compilations{0};
 
 // RendersRowsApart read from the file itself.
 bool ReadRowsApartMark(const std::string& stylesheet_path) {
@@ -124,10 +116,14 @@ xsltStylesheetPtr Compile(const std::string& stylesheet_path, std::string* error
     if (NamesOtherFiles(xmlDocGetRootElement(xsl.get())))
         return fail(stylesheet_path + ": xsl:include and xsl:import are not allowed");
     std::string messages;
-    xsltSetGenericErrorFunc(&messages, CollectError);
-    ++g_compilations;
-    xsltStylesheetPtr style = xsltParseStylesheetDoc(xsl.get());
-    xsltSetGenericErrorFunc(nullptr, nullptr);
+    xsltStylesheetPtr style = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_compiling);
+        xsltSetGenericErrorFunc(&messages, CollectError);
+        ++g_compilations;
+        style = xsltParseStylesheetDoc(xsl.get());
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
     if (style == nullptr) return fail(stylesheet_path + ": not a valid stylesheet. " + messages);
     (void)xsl.release();  // owned by the stylesheet now
     return style;
@@ -139,76 +135,67 @@ StylesheetCache::StylesheetCache() {
     // The libraries set up here, on the opening thread, before transforms run on other threads.
     XMLUtils::LockDownXmlLibrary();
     xsltInit();
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_cache != nullptr) return;
-    g_cache = std::make_unique<std::map<std::string, Kept>>();
-    owner_ = true;
 }
 
 StylesheetCache::~StylesheetCache() {
-    if (!owner_) return;
-    std::unique_ptr<std::map<std::string, Kept>> cache;
-    {
-        const std::lock_guard<std::mutex> lock(g_lock);
-        cache = std::move(g_cache);
-    }
-    for (auto& [path, kept] : *cache)
+    for (auto& [path, kept] : kept_)
         if (kept.style != nullptr) xsltFreeStylesheet(kept.style);
 }
 
 int StylesheetCache::Size() const {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_cache == nullptr) return 0;
-    return static_cast<int>(std::count_if(g_cache->begin(), g_cache->end(), [](const auto& entry) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(std::count_if(kept_.begin(), kept_.end(), [](const auto& entry) {
         return entry.second.style != nullptr;
     }));
 }
 
 int StylesheetCache::MarksRead() const {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_cache == nullptr) return 0;
-    return static_cast<int>(std::count_if(g_cache->begin(), g_cache->end(), [](const auto& entry) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(std::count_if(kept_.begin(), kept_.end(), [](const auto& entry) {
         return entry.second.rows_apart.has_value();
     }));
 }
 
-bool RendersRowsApart(const std::string& stylesheet_path) {
+long Compilations() {
+    return g_compilations.load();
+}
+
+bool RendersRowsApart(const std::string& stylesheet_path, StylesheetCache* cache) {
+    if (cache == nullptr) return ReadRowsApartMark(stylesheet_path);
     {
-        const std::lock_guard<std::mutex> lock(g_lock);
-        if (g_cache == nullptr) return ReadRowsApartMark(stylesheet_path);
-        const auto kept = g_cache->find(stylesheet_path);
-        if (kept != g_cache->end() && kept->second.rows_apart) return *kept->second.rows_apart;
+        const std::lock_guard<std::mutex> lock(cache->lock_);
+        const auto kept = cache->kept_.find(stylesheet_path);
+        if (kept != cache->kept_.end() && kept->second.rows_apart) return *kept->second.rows_apart;
     }
     // Read outside the lock: two threads asking at once both read the same answer.
     const bool apart = ReadRowsApartMark(stylesheet_path);
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_cache != nullptr) (*g_cache)[stylesheet_path].rows_apart = apart;
+    const std::lock_guard<std::mutex> lock(cache->lock_);
+    cache->kept_[stylesheet_path].rows_apart = apart;
     return apart;
 }
 
-long Compilations() {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    return g_compilations;
-}
-
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
-                       const Parameters& parameters, std::string& output, std::string* error) {
+                       const Parameters& parameters, std::string& output, std::string* error,
+                       StylesheetCache* cache) {
     output.clear();
     if (error != nullptr) error->clear();
     if (document == nullptr) return Fail(error, "no document to transform");
     TransformParts parts;
-    {
-        const std::lock_guard<std::mutex> lock(g_lock);
-        if (g_cache != nullptr) {
-            const auto cached = g_cache->find(stylesheet_path);
-            if (cached != g_cache->end()) parts.style = cached->second.style;
+    if (cache == nullptr) {
+        parts.style = Compile(stylesheet_path, error);
+        if (parts.style == nullptr) return false;
+    } else {
+        // The cache's lock is held while its stylesheet compiles: the threads that want the same
+        // stylesheet wait for it instead of compiling it again.
+        const std::lock_guard<std::mutex> lock(cache->lock_);
+        StylesheetCache::Kept& kept = cache->kept_[stylesheet_path];
+        if (kept.style == nullptr) kept.style = Compile(stylesheet_path, error);
+        if (kept.style == nullptr) {
+            if (!kept.rows_apart) cache->kept_.erase(stylesheet_path);
+            return false;
         }
-        if (parts.style == nullptr) {
-            parts.style = Compile(stylesheet_path, error);
-            if (parts.style == nullptr) return false;
-            if (g_cache != nullptr) (*g_cache)[stylesheet_path].style = parts.style;
-        }
-        parts.owns_style = g_cache == nullptr;
+        parts.style = kept.style;
+        parts.owns_style = false;
     }
 
     // The transform's messages go to its own context's handler, so transforms on several

@@ -23,15 +23,15 @@ public:
     [[nodiscard]] const ReportRow& Row() const override { return *row_; }
     [[nodiscard]] bool HasOptions() const override { return row_->has_options; }
     void LoadAnalysisFromDisk() override {}
-    [[nodiscard]] ReportOutcome CreateReports(const ReportRenderContext& /*context*/) override {
-        return {};
-    }
+    [[nodiscard]] ReportOutcome CreateReports(const RunContext& /*context*/) override { return {}; }
     [[nodiscard]] std::string Description() const override { return {}; }
     [[nodiscard]] std::int32_t Index() const override { return row_->index; }
     void InitRun(ClsRunSettings& run) override;
     void Init() override { selected_ = SelectedDefault(); }
     [[nodiscard]] std::string Id() const override { return std::string(row_->id); }
-    [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override { return {}; }
+    [[nodiscard]] ReportOutcome SaveAnalysisToDisk(const RunContext& /*context*/) override {
+        return {};
+    }
     void SetSelected(bool selected) override { selected_ = selected; }
     [[nodiscard]] bool Selected() const override { return selected_; }
     [[nodiscard]] bool SelectedDefault() const override { return true; }

@@ -80,21 +80,27 @@ std::string ClsReportFrame::NodeText(xmlNode* node) {
 
 // ---- Save ---------------------------------------------------------------------------------------
 
-ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
+ReportOutcome ClsReportFrame::SaveAnalysisToDisk(const RunContext& context) {
     if (RunSettings() == nullptr || XmlFilePath().empty())
         return ReportOutcome::Failed(
             FailureText(*this, "saving", "the report was not prepared for a run"));
+    saving_with_ = &context;
+    const auto saved = [this](ReportOutcome outcome) {
+        saving_with_ = nullptr;
+        return outcome;
+    };
     try {
         ReportDocumentWriter document(XmlFilePath());
         const std::vector<TotalsItem> totals = WriteResults(document.Results());
         document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
                         totals, Shape());
-        return {};
+        return saved({});
     } catch (const std::exception& error) {
-        return ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what()));
+        return saved(
+            ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what())));
     } catch (...) {
-        return ReportOutcome::Failed(
-            FailureText(*this, "saving " + XmlFilePath(), "unknown error"));
+        return saved(
+            ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), "unknown error")));
     }
 }
 
@@ -146,7 +152,8 @@ bool ClsReportFrame::LoadInParts(const ReportRenderContext& context) {
     return true;
 }
 
-ReportOutcome ClsReportFrame::CreateReports(const ReportRenderContext& context) {
+ReportOutcome ClsReportFrame::CreateReports(const RunContext& run_context) {
+    const ReportRenderContext& context = run_context.render;
     if (RunSettings() == nullptr)
         return ReportOutcome::Failed(
             FailureText(*this, "creating", "the report was not prepared for a run"));

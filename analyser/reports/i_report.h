@@ -11,7 +11,7 @@
 class ClsReportFormat;
 class ClsRunSettings;
 class XslParameters;
-struct ReportRenderContext;
+struct RunContext;
 struct ReportRow;
 
 // What the save and create passes get back from a report: done, or the reason it failed (naming
@@ -41,8 +41,9 @@ public:
     // Loads the report's XML file (the path set by InitRun) into the report's document.
     virtual void LoadAnalysisFromDisk() = 0;
     // Create pass: loads the XML file and renders it in every chosen output format with what the
-    // context holds (its stylesheet folder, version texts, chart templates and renderer).
-    [[nodiscard]] virtual ReportOutcome CreateReports(const ReportRenderContext& context) = 0;
+    // run's context holds (its stylesheet folder, version texts, chart templates and renderer,
+    // stylesheet cache).
+    [[nodiscard]] virtual ReportOutcome CreateReports(const RunContext& context) = 0;
     // True when CreateReports may run on a worker thread, beside other reports' CreateReports:
     // it touches only the report's own document, files and chart, the shared compiled
     // stylesheets and its context, and shows nothing to the user.
@@ -58,7 +59,7 @@ public:
     // Key in ClsReports; base name of the XML file, the stylesheets and the chart template.
     [[nodiscard]] virtual std::string Id() const = 0;
     // Save pass: reads the figures from the engine and writes the report's XML file.
-    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk() = 0;
+    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk(const RunContext& context) = 0;
     virtual void SetSelected(bool selected) = 0;
     [[nodiscard]] virtual bool Selected() const = 0;
     [[nodiscard]] virtual bool SelectedDefault() const = 0;

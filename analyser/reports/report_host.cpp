@@ -14,10 +14,6 @@ ReportHead IReportHost::Head(const IReport& /*report*/, const ClsRunSettings& /*
     return ReportHead{.saved_from_comment = {}, .general_xml = "<General/>"};
 }
 
-std::string IReportHost::RoamingFolderWithSlash() {
-    return {};
-}
-
 namespace ReportHost {
 
 IReportHost& Current() {

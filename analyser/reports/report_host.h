@@ -30,8 +30,6 @@ public:
     // also goes into a first comment and the element "SavedFromUrl" of "Domain".
     [[nodiscard]] virtual ReportHead Head(const IReport& report, const ClsRunSettings& run,
                                           bool saved_from_url);
-    // The program's roaming folder, ending in "/" ("" when unknown).
-    [[nodiscard]] virtual std::string RoamingFolderWithSlash();
     // What the program does for the report writers when a run begins besides the summary totals
     // (the mark of the web, the stylesheet problems, the version texts).
     virtual void BeginReportRun() {}

@@ -7,7 +7,6 @@
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/report_info.h"
 #include "analyser/reports/site_reports.h"
-#include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 
 namespace {
@@ -36,11 +35,6 @@ public:
             if (child->type == XML_ELEMENT_NODE)
                 head.general_xml += XMLUtils::SerializeNode(doc.get(), child);
         return head;
-    }
-
-    std::string RoamingFolderWithSlash() override {
-        const ClsSettings* settings = Globals::Settings();
-        return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
     }
 
     void BeginReportRun() override { LvUtils::BeginReportRun(Globals::CurrentWebsite()); }

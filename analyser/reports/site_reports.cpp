@@ -62,6 +62,10 @@ ReportRenderContext RenderContextFor(const ClsWebsite* site) {
             .chart_renderer = ChartExport::Installed()};
 }
 
+RunContext RunContextFor(const ClsWebsite* site, IEngine& engine) {
+    return {.engine = engine, .render = RenderContextFor(site)};
+}
+
 std::string ChartsFolderWithSlash() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? Charts::Path_FolderWithSlash(settings->AppDataRoamingDir())

@@ -11,6 +11,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_render_context.h"
+#include "analyser/reports/run_context.h"
 
 class ClsSettings;
 class ClsWebsite;
@@ -36,8 +37,11 @@ bool UpdateLibraryToC(ClsWebsite& site);
 // What the reports render with, as the program stands now: the site's stylesheet folder ("" for
 // no site), the roaming folder and its chart templates (Globals::Settings), the version texts
 // (Globals::ExeVersion and DllVersion, refreshed when a run begins) and the installed chart
-// renderer. Called on the user-interface thread.
+// renderer; no stylesheet cache. Called on the user-interface thread.
 [[nodiscard]] ReportRenderContext RenderContextFor(const ClsWebsite* site);
+// The context of a run of the site with the engine: RenderContextFor(site). Called when the run
+// begins, after the version texts were refreshed.
+[[nodiscard]] RunContext RunContextFor(const ClsWebsite* site, IEngine& engine);
 
 // The roaming folder + "Charts/" ("" before the settings exist).
 [[nodiscard]] std::string ChartsFolderWithSlash();

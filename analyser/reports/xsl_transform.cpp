@@ -62,13 +62,14 @@ bool RendersRowsApart(const IReport& report, const ClsReportFormat& format,
                       const ReportRenderContext& context) {
     if (!HasStylesheet(report, format)) return false;
     const std::string sheet = TemplateFileName(report, format, context);
-    return !sheet.empty() && RendersRowsApart(sheet);
+    return !sheet.empty() && XsltSandbox::RendersRowsApart(sheet, context.stylesheets);
 }
 
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
-                       const XslParameters& parameters, std::string& output, std::string* error) {
+                       const XslParameters& parameters, std::string& output, std::string* error,
+                       XsltSandbox::StylesheetCache* cache) {
     return XsltSandbox::TransformToString(document, stylesheet_path, parameters.Items(), output,
-                                          error);
+                                          error, cache);
 }
 
 }  // namespace XslLib
@@ -111,8 +112,8 @@ bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& 
     if (!OutputPathUsable(output_path) || document == nullptr) return false;
     std::string output;
     if (!XslLib::TransformToString(document, stylesheet_path,
-                                   ParametersFor(format, report, context), output,
-                                   stylesheet_error))
+                                   ParametersFor(format, report, context), output, stylesheet_error,
+                                   context.stylesheets))
         return false;
     return WriteOutput(output_path, std::move(output));
 }
@@ -171,9 +172,9 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
                 try {
                     XslParameters own = parameters;
                     if (i > 0) own.AddParameter("IncludeHeader", "0");
-                    rendered[i] =
-                        parts[i] != nullptr &&
-                        XslLib::TransformToString(parts[i], sheet, own, outputs[i], &errors[i]);
+                    rendered[i] = parts[i] != nullptr &&
+                                  XslLib::TransformToString(parts[i], sheet, own, outputs[i],
+                                                            &errors[i], context.stylesheets);
                 } catch (const std::exception&) {
                     rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
                 }

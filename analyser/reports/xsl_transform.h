@@ -7,10 +7,10 @@
 // the template library, so a transform may neither read nor write any other file nor reach the
 // network: document(), xsl:include and xsl:import are refused, and so are writing extensions.
 // Outside a run every transform loads and compiles its stylesheet again, so an edited stylesheet
-// takes effect at once; a run's create pass compiles each stylesheet once
-// (XsltSandbox::StylesheetCache). The folders and version texts come from the report's render
-// context (report_render_context.h), never from the open web site, so that the create pass's
-// worker threads can render.
+// takes effect at once; a run's create pass compiles each stylesheet once, in the stylesheet cache
+// its render context hands over (XsltSandbox::StylesheetCache). The folders and version texts come
+// from the report's render context (report_render_context.h), never from the open web site, so that
+// the create pass's worker threads can render.
 #pragma once
 
 #include <libxml/tree.h>
@@ -39,10 +39,10 @@ void AddVersionParameters(XslParameters& processor, const ReportRenderContext& c
 [[nodiscard]] std::string ProperCaseWords(std::string_view text);
 
 // True when the stylesheet file renders the rows of Results apart (XsltSandbox::RendersRowsApart:
-// the template library's CSV stylesheets carry its mark; an edited one is rendered whole). Read
-// once per run while the create pass's stylesheet cache is open.
+// the template library's CSV stylesheets carry its mark; an edited one is rendered whole).
 [[nodiscard]] bool RendersRowsApart(const std::string& stylesheet_path);
-// RendersRowsApart of the report's stylesheet for the format; false for a report without one.
+// RendersRowsApart of the report's stylesheet for the format, read once through the context's
+// stylesheet cache; false for a report without one.
 [[nodiscard]] bool RendersRowsApart(const IReport& report, const ClsReportFormat& format,
                                     const ReportRenderContext& context);
 // The element of the rows that a stylesheet which renders the rows apart never reads: an address
@@ -54,7 +54,8 @@ inline constexpr std::string_view kNeverReadApart = "Split";
 // cannot be read or compiled, uses a refused feature, or the transform fails.
 [[nodiscard]] bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                                      const XslParameters& parameters, std::string& output,
-                                     std::string* error = nullptr);
+                                     std::string* error = nullptr,
+                                     XsltSandbox::StylesheetCache* cache = nullptr);
 
 }  // namespace XslLib
 

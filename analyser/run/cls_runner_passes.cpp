@@ -19,7 +19,6 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_categories.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/ordered_workers.h"
@@ -80,7 +79,7 @@ bool ClsRunner::SaveAnalysesPass() {
             SetStage(IRunProgress::kSave, ++started_reports);
             Pump();
             const ReportOutcome outcome =
-                Guarded(*report, "saving", [&] { return report->SaveAnalysisToDisk(); });
+                Guarded(*report, "saving", [&] { return report->SaveAnalysisToDisk(*context_); });
             if (!outcome.ok) NoteFailure(*report, outcome.error);
         }
     }
@@ -95,10 +94,11 @@ bool ClsRunner::CreateReportsPass() {
     const auto cpu_started = ProcessCpuTime();
     PadAllocatorArenas();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
-    const XsltSandbox::StylesheetCache stylesheets;
+    XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
-    // What the reports render with, fixed here: the worker threads read nothing else.
-    const ReportRenderContext context = SiteReports::RenderContextFor(site_);
+    // The run's context with the pass's stylesheets: the worker threads read nothing else.
+    RunContext context = *context_;
+    context.render.stylesheets = &stylesheets;
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
     std::int32_t started_reports = 0;
@@ -117,14 +117,14 @@ bool ClsRunner::CreateReportsPass() {
     return true;
 }
 
-ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report, const ReportRenderContext& context) {
+ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report, const RunContext& context) {
     CreateResult result;
     result.outcome = result.effects.Collect(
         [&] { return Guarded(report, "creating", [&] { return report.CreateReports(context); }); });
     return result;
 }
 
-void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const ReportRenderContext& context,
+void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const RunContext& context,
                             std::int32_t& started_reports) {
     // The reports that allow it are created on worker threads, several at once, the largest
     // first; the others, in their turn, here. Everything the user sees (the bar, the

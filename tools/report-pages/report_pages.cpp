@@ -81,8 +81,8 @@ bool ReportPages::Render(const std::string& report_id, const std::string& docume
         error = document + ": " + copy_error.message();
         return false;
     }
-    const ReportOutcome outcome =
-        report->CreateReports(SiteReports::RenderContextFor(Globals::CurrentWebsite()));
+    const ReportOutcome outcome = report->CreateReports(
+        SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current()));
     error = outcome.error;
     if (outcome.ok && !fs::exists(HtmlPage(report_id)))
         error = report_id + " has no report class yet";

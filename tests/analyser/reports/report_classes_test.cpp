@@ -414,7 +414,7 @@ TEST_F(ReportClasses, AFailingSaveIsReportedAndKeepsTheOldFile) {
     ScopedEngine scoped(engine);
     auto report = EngineBinding::NewReport("TopUrls");
     report->InitRun(*run);
-    const ReportOutcome outcome = report->SaveAnalysisToDisk();
+    const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("the engine went away"), std::string::npos) << outcome.error;
     EXPECT_EQ(platform::read_file(XmlOf(*run, "TopUrls")), "<old/>");
@@ -423,7 +423,7 @@ TEST_F(ReportClasses, AFailingSaveIsReportedAndKeepsTheOldFile) {
 
     fs::remove_all(run->Path_XmlSubFolderWithSlash());
     ScopedEngine other(std::make_shared<FixtureEngine>());
-    const ReportOutcome no_folder = report->SaveAnalysisToDisk();
+    const ReportOutcome no_folder = report->SaveAnalysisToDisk(reports_test::Context());
     EXPECT_FALSE(no_folder.ok);
     EXPECT_NE(no_folder.error.find("XML"), std::string::npos) << no_folder.error;
 }

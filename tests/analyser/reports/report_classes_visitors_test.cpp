@@ -68,12 +68,12 @@ protected:
         report = EngineBinding::NewReport(id);
         EXPECT_NE(report, nullptr) << id;
         report->InitRun(run);
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
         EXPECT_TRUE(outcome.ok) << outcome.error;
         return LoadFile(run.Path_XmlSubFolderWithSlash() + id + ".xml");
     }
     static std::string DomainNamesPath() {
-        return ReportHost::Current().RoamingFolderWithSlash() + "Domains.XML";
+        return reports_test::RenderContext().roaming_folder + "Domains.XML";
     }
 
     ReportWorld world;

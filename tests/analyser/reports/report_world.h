@@ -130,9 +130,9 @@ private:
 [[nodiscard]] inline ReportRenderContext RenderContext() {
     return SiteReports::RenderContextFor(Globals::CurrentWebsite());
 }
-// What a report's create pass is handed.
-[[nodiscard]] inline ReportRenderContext Context() {
-    return RenderContext();
+// What a report's save and create are handed: the bound engine and RenderContext().
+[[nodiscard]] inline RunContext Context() {
+    return SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current());
 }
 
 // A document file as the reports wrote it; nullptr when it is not well formed.
