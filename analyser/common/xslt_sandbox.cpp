@@ -6,11 +6,18 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include "analyser/common/xml_utils.h"
 #include "platform/atomic_file.h"
@@ -64,12 +71,36 @@ bool Fail(std::string* error, std::string text) {
     return false;
 }
 
-// The compiled stylesheets of the open cache by path; nullptr while no cache is open. The lock
-// guards the cache's map and the compilations, and is held while a stylesheet compiles (libxslt's
-// generic error handler, which compiling reports to, is one for the whole program).
-std::mutex g_lock;
-std::unique_ptr<std::map<std::string, xsltStylesheetPtr>> g_cache;
-long g_compilations = 0;
+// Held while a stylesheet compiles: libxslt's generic error handler, which compiling reports to,
+// is one for the whole program.
+std::mutex g_compiling;
+std::atomic<long> g_compilations{0};
+
+// RendersRowsApart read from the file itself.
+bool ReadRowsApartMark(const std::string& stylesheet_path) {
+    constexpr std::string_view kMark = "\n<!-- Rows apart ";
+    constexpr std::size_t kDigits = 16;
+    const std::optional<std::string> bytes = platform::read_file(stylesheet_path);
+    if (!bytes) return false;
+    const std::string_view text(*bytes);
+    const std::size_t mark = text.find(kMark);
+    if (mark == std::string_view::npos) return false;
+    const std::size_t line = mark + 1;
+    const std::size_t line_end = text.find('\n', line);
+    const std::size_t digits = mark + kMark.size();
+    if (line_end == std::string_view::npos || line_end < digits + kDigits) return false;
+    std::uint64_t marked = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + digits, text.data() + digits + kDigits, marked, 16);
+    if (error != std::errc() || end != text.data() + digits + kDigits) return false;
+    std::uint64_t digest = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
+    for (const std::string_view piece : {text.substr(0, line), text.substr(line_end + 1)})
+        for (const char c : piece) {
+            digest ^= static_cast<unsigned char>(c);
+            digest *= 0x100000001B3ULL;
+        }
+    return digest == marked;
+}
 
 // Reads, checks and compiles the stylesheet file; nullptr with the reason in error.
 xsltStylesheetPtr Compile(const std::string& stylesheet_path, std::string* error) {
@@ -85,10 +116,14 @@ xsltStylesheetPtr Compile(const std::string& stylesheet_path, std::string* error
     if (NamesOtherFiles(xmlDocGetRootElement(xsl.get())))
         return fail(stylesheet_path + ": xsl:include and xsl:import are not allowed");
     std::string messages;
-    xsltSetGenericErrorFunc(&messages, CollectError);
-    ++g_compilations;
-    xsltStylesheetPtr style = xsltParseStylesheetDoc(xsl.get());
-    xsltSetGenericErrorFunc(nullptr, nullptr);
+    xsltStylesheetPtr style = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_compiling);
+        xsltSetGenericErrorFunc(&messages, CollectError);
+        ++g_compilations;
+        style = xsltParseStylesheetDoc(xsl.get());
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
     if (style == nullptr) return fail(stylesheet_path + ": not a valid stylesheet. " + messages);
     (void)xsl.release();  // owned by the stylesheet now
     return style;
@@ -100,50 +135,67 @@ StylesheetCache::StylesheetCache() {
     // The libraries set up here, on the opening thread, before transforms run on other threads.
     XMLUtils::LockDownXmlLibrary();
     xsltInit();
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_cache != nullptr) return;
-    g_cache = std::make_unique<std::map<std::string, xsltStylesheetPtr>>();
-    owner_ = true;
 }
 
 StylesheetCache::~StylesheetCache() {
-    if (!owner_) return;
-    std::unique_ptr<std::map<std::string, xsltStylesheetPtr>> cache;
-    {
-        const std::lock_guard<std::mutex> lock(g_lock);
-        cache = std::move(g_cache);
-    }
-    for (auto& [path, style] : *cache) xsltFreeStylesheet(style);
+    for (auto& [path, kept] : kept_)
+        if (kept.style != nullptr) xsltFreeStylesheet(kept.style);
 }
 
 int StylesheetCache::Size() const {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    return g_cache != nullptr ? static_cast<int>(g_cache->size()) : 0;
+    const std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(std::count_if(kept_.begin(), kept_.end(), [](const auto& entry) {
+        return entry.second.style != nullptr;
+    }));
+}
+
+int StylesheetCache::MarksRead() const {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(std::count_if(kept_.begin(), kept_.end(), [](const auto& entry) {
+        return entry.second.rows_apart.has_value();
+    }));
 }
 
 long Compilations() {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    return g_compilations;
+    return g_compilations.load();
+}
+
+bool RendersRowsApart(const std::string& stylesheet_path, StylesheetCache* cache) {
+    if (cache == nullptr) return ReadRowsApartMark(stylesheet_path);
+    {
+        const std::lock_guard<std::mutex> lock(cache->lock_);
+        const auto kept = cache->kept_.find(stylesheet_path);
+        if (kept != cache->kept_.end() && kept->second.rows_apart) return *kept->second.rows_apart;
+    }
+    // Read outside the lock: two threads asking at once both read the same answer.
+    const bool apart = ReadRowsApartMark(stylesheet_path);
+    const std::lock_guard<std::mutex> lock(cache->lock_);
+    cache->kept_[stylesheet_path].rows_apart = apart;
+    return apart;
 }
 
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
-                       const Parameters& parameters, std::string& output, std::string* error) {
+                       const Parameters& parameters, std::string& output, std::string* error,
+                       StylesheetCache* cache) {
     output.clear();
     if (error != nullptr) error->clear();
     if (document == nullptr) return Fail(error, "no document to transform");
     TransformParts parts;
-    {
-        const std::lock_guard<std::mutex> lock(g_lock);
-        if (g_cache != nullptr) {
-            const auto cached = g_cache->find(stylesheet_path);
-            if (cached != g_cache->end()) parts.style = cached->second;
+    if (cache == nullptr) {
+        parts.style = Compile(stylesheet_path, error);
+        if (parts.style == nullptr) return false;
+    } else {
+        // The cache's lock is held while its stylesheet compiles: the threads that want the same
+        // stylesheet wait for it instead of compiling it again.
+        const std::lock_guard<std::mutex> lock(cache->lock_);
+        StylesheetCache::Kept& kept = cache->kept_[stylesheet_path];
+        if (kept.style == nullptr) kept.style = Compile(stylesheet_path, error);
+        if (kept.style == nullptr) {
+            if (!kept.rows_apart) cache->kept_.erase(stylesheet_path);
+            return false;
         }
-        if (parts.style == nullptr) {
-            parts.style = Compile(stylesheet_path, error);
-            if (parts.style == nullptr) return false;
-            if (g_cache != nullptr) g_cache->emplace(stylesheet_path, parts.style);
-        }
-        parts.owns_style = g_cache == nullptr;
+        parts.style = kept.style;
+        parts.owns_style = false;
     }
 
     // The transform's messages go to its own context's handler, so transforms on several

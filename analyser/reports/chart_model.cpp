@@ -135,8 +135,7 @@ std::vector<std::string> ChartModel::MessageLines() const {
     return lines;
 }
 
-bool ChartModel::ExportAsPng(const std::string& path) const {
-    const ChartExport::Renderer& renderer = InstalledRenderer();
+bool ChartModel::ExportAsPng(const std::string& path, const ChartExport::Renderer& renderer) const {
     return renderer ? renderer(*this, path) : false;
 }
 
@@ -148,6 +147,10 @@ void SetRenderer(Renderer renderer) {
 
 bool HasRenderer() {
     return static_cast<bool>(InstalledRenderer());
+}
+
+Renderer Installed() {
+    return InstalledRenderer();
 }
 
 }  // namespace ChartExport

@@ -3,8 +3,8 @@
 // templates/chart_template.h) with Init, sets the title, adds points to the first series (value,
 // label, colour) or, with the template's points kept, sets values and labels by position, trims
 // the points, and exports the picture. The picture itself is drawn by the chart renderer the
-// program installs (ChartExport::SetRenderer; reports/chart/chart_renderer.h): this model only
-// holds what to draw.
+// program installs (ChartExport::SetRenderer; reports/chart/chart_renderer.h), which a run hands
+// to its reports: this model only holds what to draw.
 //
 // A template that cannot be loaded leaves Init answering false and the chart carrying a message
 // (ten lines naming the template and how to restore it); the renderer then draws the message on a
@@ -70,9 +70,11 @@ public:
     // The message's complete lines (a rest without CR LF is not drawn).
     [[nodiscard]] std::vector<std::string> MessageLines() const;
 
-    // Draws the chart into a PNG file at path through the installed renderer. False when no
-    // renderer is installed or the renderer fails; the file is then not guaranteed to exist.
-    [[nodiscard]] bool ExportAsPng(const std::string& path) const;
+    // Draws the chart into a PNG file at path through the renderer. False when the renderer is
+    // empty or fails; the file is then not guaranteed to exist.
+    [[nodiscard]] bool ExportAsPng(
+        const std::string& path,
+        const std::function<bool(const ChartModel&, const std::string&)>& renderer) const;
 
 private:
     lv2res::ChartTemplate layout_;
@@ -86,7 +88,9 @@ namespace ChartExport {
 // Draws a chart into a PNG file; false when it could not be written.
 using Renderer = std::function<bool(const ChartModel& chart, const std::string& path)>;
 // The program installs the Qt renderer at start-up; tests install it or a fake. Empty removes it.
+// A run takes the installed one into its render context when it begins (report_render_context.h).
 void SetRenderer(Renderer renderer);
 [[nodiscard]] bool HasRenderer();
+[[nodiscard]] Renderer Installed();
 
 }  // namespace ChartExport

@@ -80,21 +80,27 @@ std::string ClsReportFrame::NodeText(xmlNode* node) {
 
 // ---- Save ---------------------------------------------------------------------------------------
 
-ReportOutcome ClsReportFrame::SaveAnalysisToDisk() {
+ReportOutcome ClsReportFrame::SaveAnalysisToDisk(const RunContext& context) {
     if (RunSettings() == nullptr || XmlFilePath().empty())
         return ReportOutcome::Failed(
             FailureText(*this, "saving", "the report was not prepared for a run"));
+    saving_with_ = &context;
+    const auto saved = [this](ReportOutcome outcome) {
+        saving_with_ = nullptr;
+        return outcome;
+    };
     try {
         ReportDocumentWriter document(XmlFilePath());
         const std::vector<TotalsItem> totals = WriteResults(document.Results());
         document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
                         totals, Shape());
-        return {};
+        return saved({});
     } catch (const std::exception& error) {
-        return ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what()));
+        return saved(
+            ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), error.what())));
     } catch (...) {
-        return ReportOutcome::Failed(
-            FailureText(*this, "saving " + XmlFilePath(), "unknown error"));
+        return saved(
+            ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), "unknown error")));
     }
 }
 
@@ -121,15 +127,14 @@ long ClsReportFrame::RowsToLoad() const {
     return RowsPagesShow();
 }
 
-bool ClsReportFrame::LoadInParts() {
+bool ClsReportFrame::LoadInParts(const ReportRenderContext& context) {
     later_parts_.clear();
     const long pages_rows = RowsPagesShow();
     if (pages_rows < 0) return false;
-    IReportHost& host = ReportHost::Current();
     bool lists_every_row = false;
     for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
         if (!format.Selected || format.IncludesHtml) continue;
-        if (!host.RendersRowsApart(*this, format)) return false;
+        if (!XslLib::RendersRowsApart(*this, format, context)) return false;
         lists_every_row = true;
     }
     std::error_code error;
@@ -147,20 +152,21 @@ bool ClsReportFrame::LoadInParts() {
     return true;
 }
 
-ReportOutcome ClsReportFrame::CreateReports() {
+ReportOutcome ClsReportFrame::CreateReports(const RunContext& run_context) {
+    const ReportRenderContext& context = run_context.render;
     if (RunSettings() == nullptr)
         return ReportOutcome::Failed(
             FailureText(*this, "creating", "the report was not prepared for a run"));
     ReportOutcome outcome;
     try {
-        if (!LoadInParts()) LoadAnalysisFromDisk();
+        if (!LoadInParts(context)) LoadAnalysisFromDisk();
         if (!analysis_doc_) {
             // Kept for the user to look at: rendering it as "no data" would hide the failure.
             outcome =
                 ReportOutcome::Failed(FailureText(*this, "loading " + XmlFilePath(), load_error_));
             platform::report_debug(outcome.error);
         } else {
-            RenderFormats();
+            RenderFormats(context);
         }
     } catch (const std::exception& error) {
         outcome = ReportOutcome::Failed(FailureText(*this, "creating", error.what()));
@@ -187,30 +193,32 @@ void ClsReportFrame::FreeDocuments() noexcept {
     results_count_.reset();
 }
 
-void ClsReportFrame::RenderFormats() {
+void ClsReportFrame::RenderFormats(const ReportRenderContext& context) {
     // Charts first, in the run's order (drawn once, copied into the other format), then the
     // transforms: a page reads only its own folder's picture.
     std::vector<const ClsReportFormat*> transforms;
     for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
         if (!format.Selected) continue;
         if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
-            (void)ReportHost::Current().TransformNoData(*this, format, analysis_doc_.get());
+            (void)XMLUtils::TransformNoData(*this, format, analysis_doc_.get(), context);
             continue;
         }
         if (!RendersFormat(format)) continue;
-        if (format.IncludesChart) CreateChart(format);
+        if (format.IncludesChart) CreateChart(format, context);
         transforms.push_back(&format);
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
     if (transforms.size() < 2 || error || size < kFormatsApartFrom) {
-        for (const ClsReportFormat* format : transforms) TransformData(*format);
+        for (const ClsReportFormat* format : transforms)
+            TransformWith(analysis_doc_.get(), *format, context);
         return;
     }
-    TransformAtOnce(transforms);
+    TransformAtOnce(transforms, context);
 }
 
-void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& formats) {
+void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& formats,
+                                     const ReportRenderContext& context) {
     // The document serves the first format and a copy each other one, made before any transform
     // starts: a transform numbers the elements of its document as it starts, and the stylesheet
     // parameters are read from the document now, not while the transforms run.
@@ -233,7 +241,7 @@ void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& 
             rendering.emplace_back([&, i] {
                 try {
                     xmlDoc* doc = i == 0 ? analysis_doc_.get() : copies[i - 1].get();
-                    effects[i].Collect([&] { TransformWith(doc, *formats[i]); });
+                    effects[i].Collect([&] { TransformWith(doc, *formats[i], context); });
                 } catch (...) {
                     failures[i] = std::current_exception();
                 }
@@ -244,19 +252,16 @@ void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& 
         if (failure) std::rethrow_exception(failure);
 }
 
-void ClsReportFrame::TransformData(const ClsReportFormat& format) {
-    TransformWith(analysis_doc_.get(), format);
-}
-
-void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& format) {
+void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& format,
+                                   const ReportRenderContext& context) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
     if (!later_parts_.empty() && !format.IncludesHtml) {
         std::vector<xmlDoc*> parts{document};
         for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
-        (void)ReportHost::Current().TransformReportInParts(parts, format, output, *this);
+        (void)LvUtils::TransformReportInParts(parts, format, output, *this, context);
         return;
     }
-    (void)ReportHost::Current().TransformReport(document, format, output, *this);
+    (void)LvUtils::TransformReport(document, format, output, *this, context);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
@@ -310,7 +315,8 @@ std::string ClsReportFrame::ChartTitle() const {
            LvUtils::FormatGeneralDate(run.LastDate);
 }
 
-void ClsReportFrame::CreateChart(const ClsReportFormat& format) {
+void ClsReportFrame::CreateChart(const ClsReportFormat& format,
+                                 const ReportRenderContext& context) {
     const ClsRunSettings* run = RunSettings();
     if (run == nullptr || !run->RunOptions().CreateCharts || !has_chart_) return;
     const std::string picture = ChartPicturePath(format);
@@ -325,18 +331,17 @@ void ClsReportFrame::CreateChart(const ClsReportFormat& format) {
                 FailureText(*this, "copying the chart to " + picture, error.message()));
         return;
     }
-    IReportHost& host = ReportHost::Current();
-    const std::string folder = host.ChartsFolderWithSlash();
+    const std::string& folder = context.charts_folder;
     ChartModel chart;
     const bool loaded = chart.Init(folder.empty() ? std::string() : folder + Id() + ".tee",
-                                   ChartClearsTemplate(), host.RoamingFolderWithSlash());
+                                   ChartClearsTemplate(), context.roaming_folder);
     if (loaded) {
         chart.SetTitle(ChartTitle());
         FillChart(chart);
         chart.Finalize();
     }
     chart_file_path_.clear();
-    if (chart.ExportAsPng(picture)) chart_file_path_ = picture;
+    if (chart.ExportAsPng(picture, context.chart_renderer)) chart_file_path_ = picture;
 }
 
 std::vector<xmlNode*> ClsReportFrame::ChartRows() const {

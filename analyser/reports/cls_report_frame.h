@@ -49,7 +49,9 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
 #include "analyser/reports/cls_report_base.h"
+#include "analyser/reports/report_render_context.h"
 #include "analyser/reports/report_writer.h"
+#include "analyser/reports/run_context.h"
 
 class ClsReportFrame : public ClsReportBase {
 public:
@@ -65,12 +67,10 @@ public:
 
     void AddParameters(XslParameters& processor, const ClsReportFormat& format) const override;
     void LoadAnalysisFromDisk() override;
-    [[nodiscard]] ReportOutcome CreateReports() override;
+    [[nodiscard]] ReportOutcome CreateReports(const RunContext& context) override;
     [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
     [[nodiscard]] std::string Description() const override { return description_; }
-    void TransformData(const ClsReportFormat& format) override;
-    [[nodiscard]] ReportOutcome SaveAnalysisToDisk() override;
-    void CreateChart(const ClsReportFormat& format) override;
+    [[nodiscard]] ReportOutcome SaveAnalysisToDisk(const RunContext& context) override;
 
     // The document LoadAnalysisFromDisk loaded; nullptr outside the create pass and when the file
     // could not be loaded.
@@ -81,8 +81,10 @@ public:
 protected:
     // ---- Save ----------------------------------------------------------------------------------
     // Writes the report's rows (the content of Results) and answers the children of Totals, in
-    // order. Engine totals are read here, once, after the rows.
+    // order. Engine totals are read here, once, after the rows. The run's context is SavedWith().
     virtual std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) = 0;
+    // The context of the save pass running now (valid inside WriteResults only).
+    [[nodiscard]] const RunContext& SavedWith() const { return *saving_with_; }
     // True for the report whose file begins with the site's "saved from url" comment.
     [[nodiscard]] virtual bool MarksSavedFromUrl() const { return false; }
     // Where the document departs from the usual one (an element before Totals, the header
@@ -212,18 +214,22 @@ private:
     // Loads a large document in parts (ReportDocumentReader::LoadInParts), the first part as
     // AnalysisDoc(), when the pages list only the rows of the first part and every selected format
     // that lists every row renders the rows apart; false, loading nothing, otherwise.
-    [[nodiscard]] bool LoadInParts();
+    [[nodiscard]] bool LoadInParts(const ReportRenderContext& context);
     void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
     // Every selected format: the no-data page, or the chart and the transform. The transforms of
     // a large document run at once, each on a thread (TransformAtOnce).
-    void RenderFormats();
-    void TransformAtOnce(const std::vector<const ClsReportFormat*>& formats);
-    void TransformWith(xmlDoc* document, const ClsReportFormat& format);
+    void RenderFormats(const ReportRenderContext& context);
+    void CreateChart(const ClsReportFormat& format, const ReportRenderContext& context);
+    void TransformAtOnce(const std::vector<const ClsReportFormat*>& formats,
+                         const ReportRenderContext& context);
+    void TransformWith(xmlDoc* document, const ClsReportFormat& format,
+                       const ReportRenderContext& context);
 
     std::string description_;
     bool has_chart_ = false;
+    const RunContext* saving_with_ = nullptr;
     XMLUtils::XmlDocPtr analysis_doc_;
     std::vector<XMLUtils::XmlDocPtr> later_parts_;  // the parts after the first, when in parts
     // Totals/ResultsCount, read before transforms run at once (AddParameters reads it then).

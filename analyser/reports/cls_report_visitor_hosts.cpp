@@ -7,7 +7,6 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/domain_names.h"
-#include "analyser/reports/report_host.h"
 
 namespace {
 
@@ -29,10 +28,9 @@ std::vector<TotalsItem> HostTotals(const HostRow& totals) {
     return {{"Visits", CurrencyText(totals.visits)}, {"Hits", CurrencyText(totals.hits)}};
 }
 
-// The domain names file of the program's roaming folder; a file that cannot be read is told
-// once (the report is saved once per run) and every row reads "Unknown".
-DomainNames LoadDomainNames() {
-    const std::string folder = ReportHost::Current().RoamingFolderWithSlash();
+// The domain names file of the program's roaming folder (the run's); a file that cannot be read
+// is told once (the report is saved once per run) and every row reads "Unknown".
+DomainNames LoadDomainNames(const std::string& folder) {
     const std::string path = folder.empty() ? std::string() : folder + "Domains.XML";
     DomainNames names = DomainNames::Load(path);
     if (!names.Loaded())
@@ -76,7 +74,8 @@ ClsReportDomains::ClsReportDomains(const ReportRow& row, const Kind& kind)
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportDomains::WriteResults(XmlStreamWriter& results) {
-    const DomainNames names = kind_.describes ? LoadDomainNames() : DomainNames();
+    const DomainNames names =
+        kind_.describes ? LoadDomainNames(SavedWith().render.roaming_folder) : DomainNames();
     IEngine& engine = Engine::Current();
     const std::int64_t rows = WriteListRows(
         results, engine.ReportsDomains_InitResults(Index()) != 0,

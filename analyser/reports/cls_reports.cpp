@@ -61,7 +61,7 @@ std::vector<ReportTreeNode> ClsReports::TreeNodes() const {
     int current_category = 0;
     for (const auto& report : items_) {
         if (LvUtils::IsHiddenReport(report->Id())) continue;
-        const int category = LvUtils::ReportCategory(report->Id());
+        const int category = LvUtils::ReportCategory(*report);
         if (category != current_category) {
             nodes.push_back({.text = ReportTable::CategoryName(category),
                              .key = {},

@@ -11,6 +11,8 @@
 class ClsReportFormat;
 class ClsRunSettings;
 class XslParameters;
+struct RunContext;
+struct ReportRow;
 
 // What the save and create passes get back from a report: done, or the reason it failed (naming
 // the file or step). A report never lets an exception out of these two members; the pass records
@@ -32,15 +34,19 @@ public:
     // The report's own stylesheet parameters (row count, chart inclusion and the like), added
     // after the format's own while the report is rendered in that format.
     virtual void AddParameters(XslParameters& processor, const ClsReportFormat& format) const = 0;
+    // The report's row of the report table (report_table.h), kept since the object was made.
+    [[nodiscard]] virtual const ReportRow& Row() const = 0;
     // True for the reports whose depths are run options (TopDirectories, PathAnalysis).
     [[nodiscard]] virtual bool HasOptions() const = 0;
     // Loads the report's XML file (the path set by InitRun) into the report's document.
     virtual void LoadAnalysisFromDisk() = 0;
-    // Create pass: loads the XML file and renders it in every chosen output format.
-    [[nodiscard]] virtual ReportOutcome CreateReports() = 0;
+    // Create pass: loads the XML file and renders it in every chosen output format with what the
+    // run's context holds (its stylesheet folder, version texts, chart templates and renderer,
+    // stylesheet cache).
+    [[nodiscard]] virtual ReportOutcome CreateReports(const RunContext& context) = 0;
     // True when CreateReports may run on a worker thread, beside other reports' CreateReports:
     // it touches only the report's own document, files and chart, the shared compiled
-    // stylesheets and the report host's transforms, and shows nothing to the user.
+    // stylesheets and its context, and shows nothing to the user.
     [[nodiscard]] virtual bool CreatesOnAnyThread() const { return false; }
     // One sentence that describes the report.
     [[nodiscard]] virtual std::string Description() const = 0;
@@ -52,12 +58,8 @@ public:
     virtual void Init() = 0;
     // Key in ClsReports; base name of the XML file, the stylesheets and the chart template.
     [[nodiscard]] virtual std::string Id() const = 0;
-    // Renders the loaded document through the report's stylesheet for the format.
-    virtual void TransformData(const ClsReportFormat& format) = 0;
     // Save pass: reads the figures from the engine and writes the report's XML file.
-    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk() = 0;
-    // Makes the report's chart picture for the format.
-    virtual void CreateChart(const ClsReportFormat& format) = 0;
+    [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk(const RunContext& context) = 0;
     virtual void SetSelected(bool selected) = 0;
     [[nodiscard]] virtual bool Selected() const = 0;
     [[nodiscard]] virtual bool SelectedDefault() const = 0;

@@ -9,6 +9,10 @@ int ReportCategory(std::string_view report_id) {
     return row != nullptr ? row->category : 0;
 }
 
+int ReportCategory(const IReport& report) {
+    return report.Row().category;
+}
+
 std::string ReportCategoryName(int category) {
     return ReportTable::CategoryName(category);
 }

@@ -12,9 +12,8 @@ namespace LvUtils {
 
 // Category 1-7 of a report id (exact case), 0 for any other id.
 [[nodiscard]] int ReportCategory(std::string_view report_id);
-[[nodiscard]] inline int ReportCategory(const IReport& report) {
-    return ReportCategory(report.Id());
-}
+// The category of the report's own table row.
+[[nodiscard]] int ReportCategory(const IReport& report);
 // "Summary reports" ... "Error reports"; "Unknown" outside 1-7.
 [[nodiscard]] std::string ReportCategoryName(int category);
 // 2 for SummaryData (saved and rendered after every other report), 1 otherwise.

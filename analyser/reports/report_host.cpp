@@ -14,35 +14,6 @@ ReportHead IReportHost::Head(const IReport& /*report*/, const ClsRunSettings& /*
     return ReportHead{.saved_from_comment = {}, .general_xml = "<General/>"};
 }
 
-bool IReportHost::TransformReport(xmlDoc* /*document*/, const ClsReportFormat& /*format*/,
-                                  const std::string& /*output_path*/, const IReport& /*report*/) {
-    return false;
-}
-
-bool IReportHost::RendersRowsApart(const IReport& /*report*/, const ClsReportFormat& /*format*/) {
-    return false;
-}
-
-bool IReportHost::TransformReportInParts(const std::vector<xmlDoc*>& /*parts*/,
-                                         const ClsReportFormat& /*format*/,
-                                         const std::string& /*output_path*/,
-                                         const IReport& /*report*/) {
-    return false;
-}
-
-bool IReportHost::TransformNoData(const IReport& /*report*/, const ClsReportFormat& /*format*/,
-                                  xmlDoc* /*document*/) {
-    return false;
-}
-
-std::string IReportHost::RoamingFolderWithSlash() {
-    return {};
-}
-
-std::string IReportHost::ChartsFolderWithSlash() {
-    return {};
-}
-
 namespace ReportHost {
 
 IReportHost& Current() {

@@ -1,5 +1,4 @@
-// The report host of the program: the report header from the open web site, the transforms
-// through its stylesheets and the chart templates of the program's roaming folder.
+// The report host of the program: the report header from the open web site.
 #include <libxml/tree.h>
 
 #include <memory>
@@ -8,8 +7,6 @@
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/report_info.h"
 #include "analyser/reports/site_reports.h"
-#include "analyser/reports/xsl_transform.h"
-#include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 
 namespace {
@@ -39,33 +36,6 @@ public:
                 head.general_xml += XMLUtils::SerializeNode(doc.get(), child);
         return head;
     }
-
-    bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
-                         const std::string& output_path, const IReport& report) override {
-        return LvUtils::TransformReport(document, format, output_path, report);
-    }
-
-    bool RendersRowsApart(const IReport& report, const ClsReportFormat& format) override {
-        return XslLib::HasStylesheet(report.Id(), format) &&
-               XslLib::RendersRowsApart(XslLib::TemplateFileName(report, format));
-    }
-
-    bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
-                                const std::string& output_path, const IReport& report) override {
-        return LvUtils::TransformReportInParts(parts, format, output_path, report);
-    }
-
-    bool TransformNoData(const IReport& report, const ClsReportFormat& format,
-                         xmlDoc* document) override {
-        return XMLUtils::TransformNoData(report, format, document);
-    }
-
-    std::string RoamingFolderWithSlash() override {
-        const ClsSettings* settings = Globals::Settings();
-        return settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string();
-    }
-
-    std::string ChartsFolderWithSlash() override { return SiteReports::ChartsFolderWithSlash(); }
 
     void BeginReportRun() override { LvUtils::BeginReportRun(Globals::CurrentWebsite()); }
 };

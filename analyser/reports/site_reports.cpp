@@ -47,6 +47,25 @@ bool UpdateLibraryToC(ClsWebsite& site) {
                                               LibraryPageOf(site));
 }
 
+std::string XslFolderWithSlash(const ClsWebsite& site) {
+    return site.XslTemplates().Path_WithSlash();
+}
+
+ReportRenderContext RenderContextFor(const ClsWebsite* site) {
+    const ClsSettings* settings = Globals::Settings();
+    return {.xsl_folder = site != nullptr ? XslFolderWithSlash(*site) : std::string(),
+            .roaming_folder =
+                settings != nullptr ? settings->AppDataRoamingDirWithSlash() : std::string(),
+            .charts_folder = ChartsFolderWithSlash(),
+            .exe_version = Globals::ExeVersion,
+            .dll_version = Globals::DllVersion,
+            .chart_renderer = ChartExport::Installed()};
+}
+
+RunContext RunContextFor(const ClsWebsite* site, IEngine& engine) {
+    return {.engine = engine, .render = RenderContextFor(site)};
+}
+
 std::string ChartsFolderWithSlash() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? Charts::Path_FolderWithSlash(settings->AppDataRoamingDir())

@@ -10,6 +10,8 @@
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_render_context.h"
+#include "analyser/reports/run_context.h"
 
 class ClsSettings;
 class ClsWebsite;
@@ -30,13 +32,23 @@ namespace SiteReports {
 bool CommitLibrary(ClsWebsite& site);
 bool UpdateLibraryToC(ClsWebsite& site);
 
+// The site's stylesheet folder: its settings folder + "/Xsl/" ("" while the site has no Id).
+[[nodiscard]] std::string XslFolderWithSlash(const ClsWebsite& site);
+// What the reports render with, as the program stands now: the site's stylesheet folder ("" for
+// no site), the roaming folder and its chart templates (Globals::Settings), the version texts
+// (Globals::ExeVersion and DllVersion, refreshed when a run begins) and the installed chart
+// renderer; no stylesheet cache. Called on the user-interface thread.
+[[nodiscard]] ReportRenderContext RenderContextFor(const ClsWebsite* site);
+// The context of a run of the site with the engine: RenderContextFor(site). Called when the run
+// begins, after the version texts were refreshed.
+[[nodiscard]] RunContext RunContextFor(const ClsWebsite* site, IEngine& engine);
+
 // The roaming folder + "Charts/" ("" before the settings exist).
 [[nodiscard]] std::string ChartsFolderWithSlash();
 bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_reports = {});
 
 // Makes the program's report host (report_host.h) the one the report classes use: headers from
-// the open web site, transforms through its stylesheets, chart templates of the roaming folder.
-// The program installs it at start-up.
+// the open web site. The program installs it at start-up.
 void InstallReportHost();
 
 // The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and

@@ -1,11 +1,9 @@
 #include "analyser/reports/xsl_transform.h"
 
-#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -13,33 +11,25 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/common/xslt_sandbox.h"
-#include "analyser/reports/cls_xsl_templates.h"
 #include "analyser/reports/report_table.h"
 #include "analyser/reports/stylesheet_problems.h"
-#include "analyser/site/cls_website.h"
-#include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
 
 namespace XslLib {
 
-void AddVersionParameters(XslParameters& processor) {
-    processor.AddParameter("ExeVersion", Globals::ExeVersion);
-    processor.AddParameter("DllVersion", Globals::DllVersion);
+void AddVersionParameters(XslParameters& processor, const ReportRenderContext& context) {
+    processor.AddParameter("ExeVersion", context.exe_version);
+    processor.AddParameter("DllVersion", context.dll_version);
 }
 
-std::string XslFolderWithSlash(const ClsWebsite& site) {
-    return site.XslTemplates().Path_WithSlash();
+bool HasStylesheet(const IReport& report, const ClsReportFormat& format) {
+    return format.XslExt() != "csv" || report.Row().csv_stylesheet;
 }
 
-bool HasStylesheet(std::string_view report_id, const ClsReportFormat& format) {
-    const ReportRow* row = ReportTable::FindExact(report_id);
-    return row == nullptr || format.XslExt() != "csv" || row->csv_stylesheet;
-}
-
-std::string TemplateFileName(const IReport& report, const ClsReportFormat& format) {
-    const ClsWebsite* site = Globals::CurrentWebsite();
-    if (site == nullptr) return {};
-    return XslFolderWithSlash(*site) + report.Id() + "-" + format.XslExt() + ".xsl";
+std::string TemplateFileName(const IReport& report, const ClsReportFormat& format,
+                             const ReportRenderContext& context) {
+    if (context.xsl_folder.empty()) return {};
+    return context.xsl_folder + report.Id() + "-" + format.XslExt() + ".xsl";
 }
 
 std::string ProperCaseWords(std::string_view text) {
@@ -65,34 +55,21 @@ std::string ProperCaseWords(std::string_view text) {
 }
 
 bool RendersRowsApart(const std::string& stylesheet_path) {
-    constexpr std::string_view kMark = "\n<!-- Rows apart ";
-    constexpr std::size_t kDigits = 16;
-    const std::optional<std::string> bytes = platform::read_file(stylesheet_path);
-    if (!bytes) return false;
-    const std::string_view text(*bytes);
-    const std::size_t mark = text.find(kMark);
-    if (mark == std::string_view::npos) return false;
-    const std::size_t line = mark + 1;
-    const std::size_t line_end = text.find('\n', line);
-    const std::size_t digits = mark + kMark.size();
-    if (line_end == std::string_view::npos || line_end < digits + kDigits) return false;
-    std::uint64_t marked = 0;
-    const auto [end, error] =
-        std::from_chars(text.data() + digits, text.data() + digits + kDigits, marked, 16);
-    if (error != std::errc() || end != text.data() + digits + kDigits) return false;
-    std::uint64_t digest = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
-    for (const std::string_view piece : {text.substr(0, line), text.substr(line_end + 1)})
-        for (const char c : piece) {
-            digest ^= static_cast<unsigned char>(c);
-            digest *= 0x100000001B3ULL;
-        }
-    return digest == marked;
+    return XsltSandbox::RendersRowsApart(stylesheet_path);
+}
+
+bool RendersRowsApart(const IReport& report, const ClsReportFormat& format,
+                      const ReportRenderContext& context) {
+    if (!HasStylesheet(report, format)) return false;
+    const std::string sheet = TemplateFileName(report, format, context);
+    return !sheet.empty() && XsltSandbox::RendersRowsApart(sheet, context.stylesheets);
 }
 
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
-                       const XslParameters& parameters, std::string& output, std::string* error) {
+                       const XslParameters& parameters, std::string& output, std::string* error,
+                       XsltSandbox::StylesheetCache* cache) {
     return XsltSandbox::TransformToString(document, stylesheet_path, parameters.Items(), output,
-                                          error);
+                                          error, cache);
 }
 
 }  // namespace XslLib
@@ -110,9 +87,10 @@ bool OutputPathUsable(const std::string& output_path) {
     return !std::filesystem::is_directory(output_path, ec);
 }
 
-XslParameters ParametersFor(const ClsReportFormat& format, const IReport& report) {
+XslParameters ParametersFor(const ClsReportFormat& format, const IReport& report,
+                            const ReportRenderContext& context) {
     XslParameters parameters;
-    XslLib::AddVersionParameters(parameters);
+    XslLib::AddVersionParameters(parameters, context);
     format.AddParameters(parameters);
     if (report.Selected()) report.AddParameters(parameters, format);
     return parameters;
@@ -129,11 +107,13 @@ bool WriteOutput(const std::string& output_path, std::string output) {
 // The transform of TransformToFile; stylesheet_error receives the sandbox's message when the
 // stylesheet was the reason it failed.
 bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& stylesheet_path,
-            const std::string& output_path, const IReport& report, std::string* stylesheet_error) {
+            const std::string& output_path, const IReport& report,
+            const ReportRenderContext& context, std::string* stylesheet_error) {
     if (!OutputPathUsable(output_path) || document == nullptr) return false;
     std::string output;
-    if (!XslLib::TransformToString(document, stylesheet_path, ParametersFor(format, report), output,
-                                   stylesheet_error))
+    if (!XslLib::TransformToString(document, stylesheet_path,
+                                   ParametersFor(format, report, context), output, stylesheet_error,
+                                   context.stylesheets))
         return false;
     return WriteOutput(output_path, std::move(output));
 }
@@ -142,27 +122,29 @@ bool Render(xmlDoc* document, const ClsReportFormat& format, const std::string& 
 
 bool TransformToFile(xmlDoc* document, const ClsReportFormat& format,
                      const std::string& stylesheet_path, const std::string& output_path,
-                     const IReport& report) {
-    return Render(document, format, stylesheet_path, output_path, report, nullptr);
+                     const IReport& report, const ReportRenderContext& context) {
+    return Render(document, format, stylesheet_path, output_path, report, context, nullptr);
 }
 
 bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
                      const std::string& output_path, const IReport& report,
-                     const std::string& stylesheet_path) {
-    if (stylesheet_path.empty() && !XslLib::HasStylesheet(report.Id(), format)) return false;
-    const std::string sheet =
-        stylesheet_path.empty() ? XslLib::TemplateFileName(report, format) : stylesheet_path;
+                     const ReportRenderContext& context, const std::string& stylesheet_path) {
+    if (stylesheet_path.empty() && !XslLib::HasStylesheet(report, format)) return false;
+    const std::string sheet = stylesheet_path.empty()
+                                  ? XslLib::TemplateFileName(report, format, context)
+                                  : stylesheet_path;
     std::string error;
-    if (Render(document, format, sheet, output_path, report, &error)) return true;
+    if (Render(document, format, sheet, output_path, report, context, &error)) return true;
     if (!error.empty() && !sheet.empty()) StylesheetProblems::Tell(sheet, error);
     return false;
 }
 
 bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
-                            const std::string& output_path, const IReport& report) {
-    const std::string sheet = XslLib::TemplateFileName(report, format);
+                            const std::string& output_path, const IReport& report,
+                            const ReportRenderContext& context) {
+    const std::string sheet = XslLib::TemplateFileName(report, format, context);
     if (parts.empty() || sheet.empty() || !OutputPathUsable(output_path)) return false;
-    const XslParameters parameters = ParametersFor(format, report);
+    const XslParameters parameters = ParametersFor(format, report, context);
     // A part's result goes to the file as soon as it and every part before it are rendered, while
     // the others still render: written after the last, the whole result would add its time. The
     // file is put in place only when every part was rendered and written.
@@ -190,9 +172,9 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
                 try {
                     XslParameters own = parameters;
                     if (i > 0) own.AddParameter("IncludeHeader", "0");
-                    rendered[i] =
-                        parts[i] != nullptr &&
-                        XslLib::TransformToString(parts[i], sheet, own, outputs[i], &errors[i]);
+                    rendered[i] = parts[i] != nullptr &&
+                                  XslLib::TransformToString(parts[i], sheet, own, outputs[i],
+                                                            &errors[i], context.stylesheets);
                 } catch (const std::exception&) {
                     rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
                 }
@@ -213,13 +195,12 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
 
 namespace XMLUtils {
 
-bool TransformNoData(const IReport& report, const ClsReportFormat& format, xmlDoc* document) {
-    if (format.Id() != ClsReportFormat::kHtml) return false;
-    const ClsWebsite* site = Globals::CurrentWebsite();
-    if (site == nullptr) return false;
-    const std::string stylesheet = XslLib::XslFolderWithSlash(*site) + "NoData-htm.xsl";
+bool TransformNoData(const IReport& report, const ClsReportFormat& format, xmlDoc* document,
+                     const ReportRenderContext& context) {
+    if (format.Id() != ClsReportFormat::kHtml || context.xsl_folder.empty()) return false;
+    const std::string stylesheet = context.xsl_folder + "NoData-htm.xsl";
     const std::string output = format.Path_RunSubFolderWithSlash() + report.Id() + format.DotExt();
-    return LvUtils::TransformReport(document, format, output, report, stylesheet);
+    return LvUtils::TransformReport(document, format, output, report, context, stylesheet);
 }
 
 }  // namespace XMLUtils

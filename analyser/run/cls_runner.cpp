@@ -49,12 +49,14 @@ void ClsRunner::DoRun() {
     }
     ShowProgressWindow();
     Globals::InitVersionStrings();
+    // What the reports save and render with, fixed for the whole run.
+    context_.emplace(SiteReports::RunContextFor(site_, Engine::Current()));
     XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
     Globals::TotalLogBytes = 0;
     Globals::AnalyzedLogBytes = 0;
     RunState::UnwrittenFiles().clear();
 
-    IEngine& engine = Engine::Current();
+    IEngine& engine = context_->engine;
     (void)engine.Lv2_InitRun();
     SendRunOptions();
     site_->InternalReferrer().SetLv2Options();
@@ -163,7 +165,7 @@ void ClsRunner::RecordRun() {
 void ClsRunner::CleanUp() {
     if (ending_ == Ending::Recorded) main_window_.RunCompleted();
     SetStage(IRunProgress::kCleanUp, 50);
-    (void)Engine::Current().Lv2_UnInitRun();
+    (void)context_->engine.Lv2_UnInitRun();
     progress_.SetStageDone(IRunProgress::kCleanUp);
     ElapsedTime::Instance().Stop();
     HideProgressWindow();

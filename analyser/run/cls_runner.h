@@ -27,19 +27,23 @@
 //
 // The controller holds no window: it reports progress, and lets the program handle its events,
 // through IRunProgress and IRunMainWindow (run_windows.h). It works on the program's open web
-// site, settings, DNS manager and engine (Globals, Engine::Current). Single-threaded.
+// site, settings, DNS manager and engine (Globals, Engine::Current) on the user-interface thread,
+// and hands every report the run's context (run_context.h), built when the run begins: the create
+// pass's worker threads read only that context and their reports' own run and files.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analyser/common/lv_date.h"
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/i_report.h"
+#include "analyser/reports/run_context.h"
 #include "analyser/run/run_logs.h"
 #include "analyser/run/run_windows.h"
 
@@ -152,8 +156,9 @@ private:
         ReportOutcome outcome;
         DeferredEffects effects;
     };
-    [[nodiscard]] static CreateResult CreateOne(IReport& report);
-    void CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports);
+    [[nodiscard]] static CreateResult CreateOne(IReport& report, const RunContext& context);
+    void CreateGroup(const std::vector<IReport*>& group, const RunContext& context,
+                     std::int32_t& started_reports);
     void TellCreated(const IReport& report, CreateResult result);
     void OpenReportWhenDone(const IReport& report);
     void NoteFailure(const IReport& report, const std::string& why);
@@ -170,6 +175,8 @@ private:
     IRunProgress& progress_;
     IRunMainWindow& main_window_;
     ClsWebsite* site_ = nullptr;
+    // Built when the run begins (after the progress window shows) and handed to every report.
+    std::optional<RunContext> context_;
     Ending ending_ = Ending::NotRun;
     StageTimes times_;
     std::function<Clock::time_point()> clock_;

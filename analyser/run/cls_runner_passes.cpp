@@ -79,7 +79,7 @@ bool ClsRunner::SaveAnalysesPass() {
             SetStage(IRunProgress::kSave, ++started_reports);
             Pump();
             const ReportOutcome outcome =
-                Guarded(*report, "saving", [&] { return report->SaveAnalysisToDisk(); });
+                Guarded(*report, "saving", [&] { return report->SaveAnalysisToDisk(*context_); });
             if (!outcome.ok) NoteFailure(*report, outcome.error);
         }
     }
@@ -94,8 +94,11 @@ bool ClsRunner::CreateReportsPass() {
     const auto cpu_started = ProcessCpuTime();
     PadAllocatorArenas();
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
-    const XsltSandbox::StylesheetCache stylesheets;
+    XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
+    // The run's context with the pass's stylesheets: the worker threads read nothing else.
+    RunContext context = *context_;
+    context.render.stylesheets = &stylesheets;
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
     std::int32_t started_reports = 0;
@@ -104,7 +107,7 @@ bool ClsRunner::CreateReportsPass() {
         for (const auto& report : reports)
             if (LvUtils::ReportPassGroup(*report) == group && report->Selected())
                 group_reports.push_back(report.get());
-        CreateGroup(group_reports, started_reports);
+        CreateGroup(group_reports, context, started_reports);
     }
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
@@ -114,14 +117,15 @@ bool ClsRunner::CreateReportsPass() {
     return true;
 }
 
-ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report) {
+ClsRunner::CreateResult ClsRunner::CreateOne(IReport& report, const RunContext& context) {
     CreateResult result;
     result.outcome = result.effects.Collect(
-        [&] { return Guarded(report, "creating", [&] { return report.CreateReports(); }); });
+        [&] { return Guarded(report, "creating", [&] { return report.CreateReports(context); }); });
     return result;
 }
 
-void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& started_reports) {
+void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const RunContext& context,
+                            std::int32_t& started_reports) {
     // The reports that allow it are created on worker threads, several at once, the largest
     // first; the others, in their turn, here. Everything the user sees (the bar, the
     // messages, the failures, the index page) happens here, in the pass's order, as each report's
@@ -134,7 +138,8 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& st
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (!group[i]->CreatesOnAnyThread()) continue;
         job_of[i] = jobs.size();
-        jobs.emplace_back([&results, &group, i] { results[i] = CreateOne(*group[i]); });
+        jobs.emplace_back(
+            [&results, &group, &context, i] { results[i] = CreateOne(*group[i], context); });
         std::error_code error;
         const std::uintmax_t size =
             std::filesystem::file_size(xml_folder + group[i]->Id() + ".xml", error);
@@ -171,7 +176,7 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, std::int32_t& st
         SetStage(IRunProgress::kCreate, ++started_reports);
         Pump();
         if (job_of[i] == kNoJob) {
-            results[i] = CreateOne(report);
+            results[i] = CreateOne(report, context);
         } else if (!workers.Wait(job_of[i], pump_while_waiting, kPumpInterval)) {
             create_cancelled_ = true;  // stopped before it started
             continue;

@@ -112,7 +112,7 @@ public:
         site->SetId("Website1");
         site->Title = "Example Shop";
         site->HomePageUrl.SetFullUrl("http://www.example.com/");
-        const std::string xsl = XslLib::XslFolderWithSlash(*site);
+        const std::string xsl = SiteReports::XslFolderWithSlash(*site);
         Globals::SetCurrentWebsite(std::move(site));
         Copy(LV_GENERATED_XSL_DIR, xsl);
         Copy(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
@@ -186,7 +186,8 @@ void TimedSave(benchmark::State& state, const std::string& id, ClsRunSettings& r
         auto report = EngineBinding::NewReport(id);
         report->InitRun(run);
         before = StartMemoryStep();
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(
+            SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current()));
         if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
     }
     ReportMemory(state, before);
@@ -200,9 +201,11 @@ void TimedSave(benchmark::State& state, const std::string& id, ClsRunSettings& r
 // The create pass of one report over the file its save wrote, timed as one step.
 void TimedCreate(benchmark::State& state, IReport& report, double rows) {
     std::uint64_t before = 0;
+    const RunContext context =
+        SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current());
     for (auto _ : state) {
         before = StartMemoryStep();
-        const ReportOutcome outcome = report.CreateReports();
+        const ReportOutcome outcome = report.CreateReports(context);
         if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
     }
     ReportMemory(state, before);
@@ -227,7 +230,11 @@ void CreateUrlList(benchmark::State& state, const char* id, const char* formats)
     auto run = world.NewRun(formats);
     auto report = EngineBinding::NewReport(id);
     report->InitRun(*run);
-    if (!report->SaveAnalysisToDisk().ok) state.SkipWithError("the save failed");
+    if (!report
+             ->SaveAnalysisToDisk(
+                 SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current()))
+             .ok)
+        state.SkipWithError("the save failed");
     TimedCreate(state, *report, static_cast<double>(rows));
     Engine::SetCurrent(nullptr);
 }
@@ -347,7 +354,11 @@ void CreatePathAnalysis(benchmark::State& state, const char* formats) {
     auto run = TheWorld().NewRun(formats);
     auto report = EngineBinding::NewReport("PathAnalysis");
     report->InitRun(*run);
-    if (!report->SaveAnalysisToDisk().ok) state.SkipWithError("the save failed");
+    if (!report
+             ->SaveAnalysisToDisk(
+                 SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current()))
+             .ok)
+        state.SkipWithError("the save failed");
     TimedCreate(state, *report, static_cast<double>(PathRows(*run)));
 }
 

@@ -36,7 +36,7 @@ ReportPages::ReportPages(Folders folders, const std::string& formats)
     site->SetId("Website1");
     site->Title = "Example & Sons Shop";
     site->HomePageUrl.SetFullUrl("http://www.example.com/");
-    const std::string xsl = XslLib::XslFolderWithSlash(*site);
+    const std::string xsl = SiteReports::XslFolderWithSlash(*site);
     Globals::SetCurrentWebsite(std::move(site));
     CopyFolder(folders_.stylesheets, xsl);
     SiteReports::InstallReportHost();
@@ -81,7 +81,8 @@ bool ReportPages::Render(const std::string& report_id, const std::string& docume
         error = document + ": " + copy_error.message();
         return false;
     }
-    const ReportOutcome outcome = report->CreateReports();
+    const ReportOutcome outcome = report->CreateReports(
+        SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current()));
     error = outcome.error;
     if (outcome.ok && !fs::exists(HtmlPage(report_id)))
         error = report_id + " has no report class yet";

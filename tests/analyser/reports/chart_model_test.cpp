@@ -142,14 +142,14 @@ TEST_F(ChartModelTest, ExportNeedsARenderer) {
     ChartModel chart;
     ASSERT_TRUE(chart.Init(path_, true, ""));
     EXPECT_FALSE(ChartExport::HasRenderer());
-    EXPECT_FALSE(chart.ExportAsPng(dir_.str("out.png")));
+    EXPECT_FALSE(chart.ExportAsPng(dir_.str("out.png"), ChartExport::Installed()));
     std::string seen;
     ChartExport::SetRenderer([&seen](const ChartModel& c, const std::string& path) {
         seen = c.Title() + " -> " + path;
         return true;
     });
     chart.SetTitle("Top URLs 7/1/2006 - 7/31/2006");
-    EXPECT_TRUE(chart.ExportAsPng("x.png"));
+    EXPECT_TRUE(chart.ExportAsPng("x.png", ChartExport::Installed()));
     EXPECT_EQ(seen, "Top URLs 7/1/2006 - 7/31/2006 -> x.png");
     ChartExport::SetRenderer(nullptr);
 }

@@ -40,7 +40,7 @@ TEST_F(RealEngineReport, TopUrlsTotalsEqualTheDriversOnAGeneratedLog) {
     {
         RealEngineRun engine({.user_agents = false});
         ASSERT_TRUE(engine.Analyse({log}));
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
         ASSERT_TRUE(outcome.ok) << outcome.error;
     }
 

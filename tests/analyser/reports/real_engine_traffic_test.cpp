@@ -346,7 +346,8 @@ TEST_P(GeneratedDays, DayChartsShowTheFirst31DaysLabelledMonthAndDay) {
 
     for (const DayReport& report : reports) {
         const std::size_t before = captured.charts.size();
-        EXPECT_TRUE(reports_[&report - reports]->CreateReports().ok) << report.id;
+        EXPECT_TRUE(reports_[&report - reports]->CreateReports(reports_test::Context()).ok)
+            << report.id;
         ASSERT_EQ(captured.charts.size(), before + 1) << report.id;
         const ChartModel& chart = captured.charts.back();
         ASSERT_EQ(chart.SeriesCount(), report.series) << report.id;
@@ -473,7 +474,8 @@ TEST_F(RealEngineTraffic, ChartsOfOneRunShowWhatTheirDocumentsHold) {
     const std::vector<std::string> ids = {"TotalsByDayOfWeek", "BandwidthByContentType",
                                           "BandwidthByFile"};
     const auto docs = SaveFromLog(log, ids);
-    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(reports_[i]->CreateReports().ok);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_TRUE(reports_[i]->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 3U);
 
     // Three days: three weekday slices, none empty.

@@ -115,7 +115,7 @@ protected:
     XMLUtils::XmlDocPtr Saved(const std::string& id) {
         auto report = EngineBinding::NewReport(id);
         report->InitRun(*run);
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
         EXPECT_TRUE(outcome.ok) << outcome.error;
         return LoadFile(run->Path_XmlSubFolderWithSlash() + id + ".xml");
     }

@@ -38,14 +38,14 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
     static std::string DomainNamesPath() {
-        return ReportHost::Current().RoamingFolderWithSlash() + "Domains.XML";
+        return reports_test::RenderContext().roaming_folder + "Domains.XML";
     }
 
     std::unique_ptr<IReport> Saved(const std::string& id, ClsRunSettings& run) {
         auto report = EngineBinding::NewReport(id);
         EXPECT_NE(report, nullptr) << id;
         report->InitRun(run);
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
         EXPECT_TRUE(outcome.ok) << outcome.error;
         return report;
     }

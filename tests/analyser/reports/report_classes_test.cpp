@@ -213,7 +213,7 @@ TEST_F(ReportClasses, TopUrlsWithoutRowsGetsOnlyTheNoDataPage) {
                                                               "/ReportInfo/Results")),
               0U);
 
-    const ReportOutcome outcome = report->CreateReports();
+    const ReportOutcome outcome = report->CreateReports(reports_test::Context());
     EXPECT_TRUE(outcome.ok) << outcome.error;
     const std::string page =
         platform::read_file(FileOf(*run, ClsReportFormat::kHtml, "TopUrls.htm")).value_or("");
@@ -242,7 +242,7 @@ TEST_F(ReportClasses, TopScriptsChartsGoodAndBadHitsWithoutTheLeadingPoint) {
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/@GoodHits"), "3");
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result/@BadHits"), "2");
 
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 1U);
     const ChartModel& chart = captured.charts.front();
     ASSERT_EQ(chart.Points(0).size(), 1U) << "no leading empty point";
@@ -272,7 +272,7 @@ TEST_F(ReportClasses, PagesViewedLongestChartsMinutesLabelledAsHms) {
     ScopedEngine scoped(engine);
     auto run = world.NewRun();
     auto report = Saved("PagesViewedLongest", *run);
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 1U);
     const auto& points = captured.charts.front().Points(0);
     ASSERT_EQ(points.size(), 3U) << "the blank point, then one per page";
@@ -338,7 +338,7 @@ TEST_F(ReportClasses, SummaryGathersTheRunAndNeverAnotherRunsPages) {
               10U);
     EXPECT_EQ(RunState::Summary().VisitorsOnce, Count(10));
 
-    EXPECT_TRUE(summary->CreateReports().ok);
+    EXPECT_TRUE(summary->CreateReports(reports_test::Context()).ok);
     EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "SummaryData.htm")));
     EXPECT_TRUE(fs::exists(FileOf(*run, ClsReportFormat::kWord, "SummaryData.doc")));
     EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kCsv, "SummaryData.csv")));
@@ -414,7 +414,7 @@ TEST_F(ReportClasses, AFailingSaveIsReportedAndKeepsTheOldFile) {
     ScopedEngine scoped(engine);
     auto report = EngineBinding::NewReport("TopUrls");
     report->InitRun(*run);
-    const ReportOutcome outcome = report->SaveAnalysisToDisk();
+    const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("the engine went away"), std::string::npos) << outcome.error;
     EXPECT_EQ(platform::read_file(XmlOf(*run, "TopUrls")), "<old/>");
@@ -423,7 +423,7 @@ TEST_F(ReportClasses, AFailingSaveIsReportedAndKeepsTheOldFile) {
 
     fs::remove_all(run->Path_XmlSubFolderWithSlash());
     ScopedEngine other(std::make_shared<FixtureEngine>());
-    const ReportOutcome no_folder = report->SaveAnalysisToDisk();
+    const ReportOutcome no_folder = report->SaveAnalysisToDisk(reports_test::Context());
     EXPECT_FALSE(no_folder.ok);
     EXPECT_NE(no_folder.error.find("XML"), std::string::npos) << no_folder.error;
 }
@@ -434,14 +434,14 @@ TEST_F(ReportClasses, AnUnreadableFileIsReportedNotRenderedAsNoData) {
     auto report = EngineBinding::NewReport("TopImages");
     report->InitRun(*run);
     ASSERT_TRUE(platform::write_file_atomic(XmlOf(*run, "TopImages"), "<ReportInfo><Tot"));
-    const ReportOutcome outcome = report->CreateReports();
+    const ReportOutcome outcome = report->CreateReports(reports_test::Context());
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("TopImages.xml"), std::string::npos) << outcome.error;
     EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm")));
     EXPECT_EQ(platform::read_file(XmlOf(*run, "TopImages")), "<ReportInfo><Tot") << "kept";
 
     fs::remove(XmlOf(*run, "TopImages"));
-    EXPECT_FALSE(report->CreateReports().ok) << "a missing file too";
+    EXPECT_FALSE(report->CreateReports(reports_test::Context()).ok) << "a missing file too";
     EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm")));
 }
 
@@ -450,7 +450,7 @@ TEST_F(ReportClasses, AFailedChartExportIsDrawnAgainForTheNextFormat) {
     auto run = world.NewRun(" 1  2 ");
     auto report = Saved("TopImages", *run);
     captured.fail_next = true;
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.paths.size(), 2U) << "HTML failed, so Word draws its own";
     EXPECT_EQ(captured.paths[0], FileOf(*run, ClsReportFormat::kHtml, "TopImages.png"));
     EXPECT_EQ(captured.paths[1], FileOf(*run, ClsReportFormat::kWord, "TopImages.png"));
@@ -462,7 +462,7 @@ TEST_F(ReportClasses, AChartIsDrawnOnceAndCopiedIntoTheOtherFormat) {
     ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
     auto run = world.NewRun(" 1  2  3 ");
     auto report = Saved("TopImages", *run);
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 1U);
     EXPECT_EQ(platform::read_file(FileOf(*run, ClsReportFormat::kWord, "TopImages.png")), "PNG");
     EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kCsv, "TopImages.png")));
@@ -478,7 +478,7 @@ TEST_F(ReportClasses, AMissingTemplateStillGivesAPictureWithTheMessage) {
     ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
     auto run = world.NewRun(" 1  2 ");
     auto report = Saved("TopImages", *run);
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 1U);
     const std::vector<std::string> lines = captured.charts.front().MessageLines();
     ASSERT_EQ(lines.size(), 10U);
@@ -523,8 +523,8 @@ TEST_F(ReportClasses, APageIsTheSameWhetherTheRowsItDoesNotShowWereLoaded) {
     ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopUrls").get()));
     auto html_only = world.NewRun(" 1 ", 10);  // the 30 rows after the 25 charted ones are left
     auto with_csv = world.NewRun(" 1  3 ", 10);
-    EXPECT_TRUE(Saved("TopUrls", *html_only)->CreateReports().ok);
-    EXPECT_TRUE(Saved("TopUrls", *with_csv)->CreateReports().ok);
+    EXPECT_TRUE(Saved("TopUrls", *html_only)->CreateReports(reports_test::Context()).ok);
+    EXPECT_TRUE(Saved("TopUrls", *with_csv)->CreateReports(reports_test::Context()).ok);
     const auto page = [](const ClsRunSettings& run) {
         return platform::read_file(FileOf(run, ClsReportFormat::kHtml, "TopUrls.htm"))
             .value_or("no page");
@@ -565,7 +565,7 @@ TEST_F(ReportClasses, ALargeDocumentRendersAsOneRenderedFormatByFormat) {
             auto report = Saved("TopUrls", *run);
             const std::string xml = XmlOf(*run, "TopUrls");
             ASSERT_GE(fs::file_size(xml), rows > 20000 ? 16U << 20 : 2U << 20);
-            ASSERT_TRUE(report->CreateReports().ok);
+            ASSERT_TRUE(report->CreateReports(reports_test::Context()).ok);
             std::string error;
             const auto whole = ReportDocumentReader::Load(xml, -1, error);
             ASSERT_NE(whole, nullptr) << error;
@@ -574,7 +574,8 @@ TEST_F(ReportClasses, ALargeDocumentRendersAsOneRenderedFormatByFormat) {
                 const std::string made =
                     FileOf(*run, format.Id(), std::string("TopUrls") + format.DotExt());
                 const std::string expected = world.dir().str("expected" + format.DotExt());
-                ASSERT_TRUE(LvUtils::TransformReport(whole.get(), format, expected, *report));
+                ASSERT_TRUE(LvUtils::TransformReport(whole.get(), format, expected, *report,
+                                                     reports_test::RenderContext()));
                 EXPECT_EQ(platform::read_file(made), platform::read_file(expected))
                     << formats << " " << made;
             }
@@ -593,7 +594,7 @@ protected:
         ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopImages").get()));
         auto run = world.NewRun(" 1 ", results_count, charts);
         auto report = Saved("TopImages", *run);
-        EXPECT_TRUE(report->CreateReports().ok);
+        EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
         return platform::read_file(FileOf(*run, ClsReportFormat::kHtml, "TopImages.htm"))
             .value_or("");
     }

@@ -65,7 +65,7 @@ protected:
         report_->InitRun(*run_);
         EXPECT_TRUE(platform::write_file_atomic(XmlOf(*run_, id), document));
         const std::size_t before = captured.charts.size();
-        EXPECT_TRUE(report_->CreateReports().ok) << id;
+        EXPECT_TRUE(report_->CreateReports(reports_test::Context()).ok) << id;
         return captured.charts.size() > before ? &captured.charts.back() : nullptr;
     }
     // The fixture's rows saved by the report, then its create pass; its chart.
@@ -74,7 +74,7 @@ protected:
         run_ = world.NewRun(" 1 ", row_limit);
         report_ = Saved(id, *run_);
         const std::size_t before = captured.charts.size();
-        EXPECT_TRUE(report_->CreateReports().ok) << id;
+        EXPECT_TRUE(report_->CreateReports(reports_test::Context()).ok) << id;
         return captured.charts.size() > before ? &captured.charts.back() : nullptr;
     }
 
@@ -271,7 +271,7 @@ TEST_F(TrafficReports, VisitsSummaryIsRenderedWithoutAResultsCountButNeverAsCsv)
     auto run = world.NewRun(" 1  2  3 ", 1);
     auto report = Saved("VisitsSummary", *run);
     EXPECT_EQ(RunState::Summary().Visits, Count(231));
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     const std::string page =
         platform::read_file(FileOf(*run, ClsReportFormat::kHtml, "VisitsSummary.htm")).value_or("");
     EXPECT_EQ(page.find("no data returned"), std::string::npos);
@@ -330,7 +330,7 @@ TEST_F(TrafficReports, PathAnalysisLeavesOutAPageWithoutUrlAndPathsOfOnePage) {
     EXPECT_EQ(engine->CallsTo("ReportPathAnalysis_NextVisitPage").size(), 5U)
         << "as many pages as each written path has";
 
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     EXPECT_TRUE(captured.charts.empty()) << "no chart";
     EXPECT_FALSE(fs::exists(FileOf(*run, ClsReportFormat::kHtml, "PathAnalysis.png")));
 }
@@ -356,7 +356,7 @@ TEST_F(TrafficReports, ListsWithoutRowsGetTheNoDataPageAndTablesKeepTheirRows) {
         ASSERT_NE(doc, nullptr) << c.id;
         EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/ResultsCount"), c.results_count) << c.id;
         const std::size_t charts = captured.charts.size();
-        EXPECT_TRUE(report->CreateReports().ok) << c.id;
+        EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok) << c.id;
         const std::string page =
             platform::read_file(FileOf(*run, ClsReportFormat::kHtml, std::string(c.id) + ".htm"))
                 .value_or("");

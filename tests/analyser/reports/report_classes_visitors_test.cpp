@@ -68,12 +68,12 @@ protected:
         report = EngineBinding::NewReport(id);
         EXPECT_NE(report, nullptr) << id;
         report->InitRun(run);
-        const ReportOutcome outcome = report->SaveAnalysisToDisk();
+        const ReportOutcome outcome = report->SaveAnalysisToDisk(reports_test::Context());
         EXPECT_TRUE(outcome.ok) << outcome.error;
         return LoadFile(run.Path_XmlSubFolderWithSlash() + id + ".xml");
     }
     static std::string DomainNamesPath() {
-        return ReportHost::Current().RoamingFolderWithSlash() + "Domains.XML";
+        return reports_test::RenderContext().roaming_folder + "Domains.XML";
     }
 
     ReportWorld world;
@@ -103,7 +103,7 @@ TEST_F(VisitorReports, ParasitePagesGivesTheHitsWithoutReferrerApart) {
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/Totals/WithNoReferrer/Bytes"), "5000");
 
     // No chart template, no picture: nothing that no page shows.
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     EXPECT_TRUE(captured.charts.empty());
     EXPECT_FALSE(fs::exists(run->Path_RunSubFolderWithSlash(1) + "ParasitePages.png"));
     EXPECT_FALSE(fs::exists(run->Path_RunSubFolderWithSlash(2) + "ParasitePages.png"));
@@ -287,7 +287,7 @@ TEST_F(VisitorReports, ErrorCodesIsAHeaderPageForHtmlAndWordEvenForAnEmptyRun) {
     EXPECT_EQ(Number(doc.get(), "name(/ReportInfo/*)"), "General");
     EXPECT_TRUE(engine->calls.empty()) << "it asks the engine for nothing";
 
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     const std::string html = run->Path_RunSubFolderWithSlash(1) + "ErrorCodes.htm";
     const std::string word = run->Path_RunSubFolderWithSlash(2) + "ErrorCodes.doc";
     EXPECT_TRUE(fs::exists(html));
@@ -320,7 +320,7 @@ TEST_P(VisitorCharts, PointsOfTheFixtureRows) {
     report->InitRun(*run);
     fs::copy_file(reports_test::TestData("reports/" + xml_name),
                   run->Path_XmlSubFolderWithSlash() + xml_name);
-    EXPECT_TRUE(report->CreateReports().ok);
+    EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
     ASSERT_EQ(captured.charts.size(), 1U) << c.id;
     std::vector<std::string> labels;
     for (const auto& point : captured.charts[0].Points(0)) labels.push_back(point.label);

@@ -88,13 +88,17 @@ protected:
         std::string error;
         const auto whole = ReportDocumentReader::Load(path, -1, error);
         const std::string whole_out = state_.dir().str(id + "-whole.csv");
-        EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report)) << id;
+        EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report,
+                                             reports_test::RenderContext()))
+            << id;
         const auto docs =
             ReportDocumentReader::LoadInParts(path, parts, 1, XslLib::kNeverReadApart);
         if (made != nullptr) *made = docs.size();
         if (docs.empty()) return {platform::read_file(whole_out).value_or("<none>"), ""};
         const std::string parts_out = state_.dir().str(id + "-parts.csv");
-        EXPECT_TRUE(LvUtils::TransformReportInParts(Pointers(docs), csv, parts_out, report)) << id;
+        EXPECT_TRUE(LvUtils::TransformReportInParts(Pointers(docs), csv, parts_out, report,
+                                                    reports_test::RenderContext()))
+            << id;
         return {platform::read_file(whole_out).value_or("<none>"),
                 platform::read_file(parts_out).value_or("<none>")};
     }
@@ -273,9 +277,9 @@ TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
     const std::string out = state_.dir().str("TopUrls.csv");
     DeferredEffects effects;
     EXPECT_FALSE(effects.Collect([&] {
-        return LvUtils::TransformReportInParts(Pointers(docs),
-                                               ClsReportFormat::Standard(ClsReportFormat::kCsv),
-                                               out, FakeReport("TopUrls", ""));
+        return LvUtils::TransformReportInParts(
+            Pointers(docs), ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
+            FakeReport("TopUrls", ""), reports_test::RenderContext());
     }));
     EXPECT_FALSE(fs::exists(out));
     const auto& problems = effects.Problems();

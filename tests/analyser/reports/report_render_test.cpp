@@ -80,10 +80,10 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
             const std::string a = state.dir().str(id + "-fixture." + ext);
             const std::string b = state.dir().str(id + "-ours." + ext);
             ASSERT_TRUE(LvUtils::TransformToFile(fixture.get(), ClsReportFormat::Standard(format),
-                                                 sheet, a, report))
+                                                 sheet, a, report, ReportRenderContext{}))
                 << sheet;
             ASSERT_TRUE(LvUtils::TransformToFile(ours.get(), ClsReportFormat::Standard(format),
-                                                 sheet, b, report))
+                                                 sheet, b, report, ReportRenderContext{}))
                 << sheet;
             EXPECT_EQ(platform::read_file(a), platform::read_file(b)) << sheet;
             ++rendered;
@@ -105,7 +105,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
     std::string output;
     std::string error;
     XslParameters parameters;
-    XslLib::AddVersionParameters(parameters);
+    XslLib::AddVersionParameters(parameters, ReportRenderContext{});
     ASSERT_TRUE(XslLib::TransformToString(doc.get(),
                                           std::string(LV_GENERATED_XSL_DIR) + "/NoData-htm.xsl",
                                           parameters, output, &error))

@@ -47,7 +47,7 @@ public:
         site->SetId("Website1");
         site->Title = "Example & Sons Shop";
         site->HomePageUrl.SetFullUrl("http://www.example.com/");
-        xsl_folder_ = XslLib::XslFolderWithSlash(*site);
+        xsl_folder_ = SiteReports::XslFolderWithSlash(*site);
         Globals::SetCurrentWebsite(std::move(site));
         std::filesystem::create_directories(xsl_folder_);
         RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
@@ -123,6 +123,16 @@ private:
     std::string out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
     xmlFree(text);
     return out;
+}
+
+// What the reports render with in the program as it stands (the open web site, the roaming folder,
+// the version texts and the installed chart renderer), asked when a test renders.
+[[nodiscard]] inline ReportRenderContext RenderContext() {
+    return SiteReports::RenderContextFor(Globals::CurrentWebsite());
+}
+// What a report's save and create are handed: the bound engine and RenderContext().
+[[nodiscard]] inline RunContext Context() {
+    return SiteReports::RunContextFor(Globals::CurrentWebsite(), Engine::Current());
 }
 
 // A document file as the reports wrote it; nullptr when it is not well formed.

@@ -25,6 +25,7 @@
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/reports/recording_engine.h"
+#include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"
 
 namespace {
@@ -198,11 +199,13 @@ protected:
 TEST_F(Rendering, AFormatWithoutAStylesheetIsSkippedQuietly) {
     const site_test::FakeReport summary("SummaryData", "Summary Data");
     const std::string out = state_.dir().str("out/SummaryData.csv");
-    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(3), out, summary));
+    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(3), out, summary,
+                                          reports_test::RenderContext()));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(1),
-                                         state_.dir().str("out/SummaryData.htm"), summary));
+                                         state_.dir().str("out/SummaryData.htm"), summary,
+                                         reports_test::RenderContext()));
 }
 
 TEST_F(Rendering, AStylesheetTheUserBrokeIsNamedOncePerRun) {
@@ -211,13 +214,14 @@ TEST_F(Rendering, AStylesheetTheUserBrokeIsNamedOncePerRun) {
     const site_test::FakeReport summary("SummaryData", "Summary Data");
     const std::string out = state_.dir().str("out/SummaryData.htm");
     for (int format : {1, 2})
-        EXPECT_FALSE(
-            LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(format), out, summary));
+        EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(format), out,
+                                              summary, reports_test::RenderContext()));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(sheet), std::string::npos) << messages[0];
     fs::remove(sheet);
     StylesheetProblems::Forget();
-    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(1), out, summary));
+    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(1), out, summary,
+                                          reports_test::RenderContext()));
     ASSERT_EQ(messages.size(), 2u) << "a missing stylesheet is named too";
     EXPECT_NE(messages[1].find(sheet), std::string::npos);
 }

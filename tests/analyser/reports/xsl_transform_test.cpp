@@ -8,6 +8,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_info.h"
+#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -46,17 +47,28 @@ std::string ReadAll(const std::string& path) {
 TEST(XslLib, TemplateFileNameUsesTheSiteXslFolder) {
     ProgramState state;
     const FakeReport report("TopUrls", "Top URLs");
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kHtml)),
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kHtml),
+                                       SiteReports::RenderContextFor(nullptr)),
               "");
-    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
-    site->SetId("Website3");
+    ClsWebsite site(Globals::Settings());
+    site.SetId("Website3");
     const std::string folder =
         Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website3/Xsl/";
-    Globals::SetCurrentWebsite(std::move(site));
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kWord)),
+    const ReportRenderContext context = SiteReports::RenderContextFor(&site);
+    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kWord),
+                                       context),
               folder + "TopUrls-htm.xsl");
-    EXPECT_EQ(XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kCsv)),
-              folder + "TopUrls-csv.xsl");
+    EXPECT_EQ(
+        XslLib::TemplateFileName(report, ClsReportFormat::Standard(ClsReportFormat::kCsv), context),
+        folder + "TopUrls-csv.xsl");
+}
+
+TEST(XslLib, HasStylesheetFollowsTheReportsTableRow) {
+    const ClsReportFormat csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
+    const ClsReportFormat html = ClsReportFormat::Standard(ClsReportFormat::kHtml);
+    EXPECT_FALSE(XslLib::HasStylesheet(FakeReport("SummaryData", "Summary"), csv));
+    EXPECT_TRUE(XslLib::HasStylesheet(FakeReport("SummaryData", "Summary"), html));
+    EXPECT_TRUE(XslLib::HasStylesheet(FakeReport("TopUrls", "Top URLs"), csv));
 }
 
 TEST(XslLib, ProperCaseWords) {
@@ -72,42 +84,38 @@ TEST(XslLib, ProperCaseWords) {
 
 TEST(TransformToFile, ParametersInOrderAndOutputEndsWithCrLf) {
     ProgramState state;
-    Globals::ExeVersion = "1.2.3";
-    Globals::DllVersion = "2.0.0.16";
+    const ReportRenderContext context{.exe_version = "1.2.3", .dll_version = "2.0.0.16"};
     auto doc = SmallReport("Top URLs");
     const std::string out = state.dir().str("out.txt");
     FakeReport selected("TopUrls", "Top URLs");
     selected.rows_count = 40;
     ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(),
-                                         DataDir() + "params.xsl", out, selected));
+                                         DataDir() + "params.xsl", out, selected, context));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=1;hl=0;hdr=unset;rows=40;chart=0\r\n");
 
     const FakeReport not_selected("TopUrls", "Top URLs", false);
     ASSERT_TRUE(LvUtils::TransformReport(doc.get(),
                                          ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
-                                         not_selected, DataDir() + "params.xsl"));
+                                         not_selected, context, DataDir() + "params.xsl"));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=unset;hl=unset;hdr=1;rows=unset;"
               "chart=unset\r\n");
     ASSERT_TRUE(LvUtils::TransformToFile(doc.get(),
                                          ClsReportFormat::Standard(ClsReportFormat::kWord),
-                                         DataDir() + "params.xsl", out, not_selected));
+                                         DataDir() + "params.xsl", out, not_selected, context));
     EXPECT_NE(ReadAll(out).find(";dyn=0;hl=unset;"), std::string::npos);
-    Globals::ExeVersion.clear();
-    Globals::DllVersion.clear();
 }
 
 TEST(TransformToFile, ParameterValuesAreNeverXPath) {
     ProgramState state;
-    Globals::ExeVersion = "1') or true() or ('";
+    const ReportRenderContext context{.exe_version = "1') or true() or ('"};
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("out.txt");
-    ASSERT_TRUE(
-        LvUtils::TransformToFile(doc.get(), ClsReportFormat::Standard(ClsReportFormat::kCsv),
-                                 DataDir() + "params.xsl", out, FakeReport("TopUrls", "T", false)));
+    ASSERT_TRUE(LvUtils::TransformToFile(
+        doc.get(), ClsReportFormat::Standard(ClsReportFormat::kCsv), DataDir() + "params.xsl", out,
+        FakeReport("TopUrls", "T", false), context));
     EXPECT_NE(ReadAll(out).find("exe=1') or true() or ('"), std::string::npos);
-    Globals::ExeVersion.clear();
 }
 
 TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
@@ -117,22 +125,24 @@ TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
     ClsReportFormat html = ClsReportFormat::Standard(ClsReportFormat::kHtml);
     html.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
     fs::create_directories(state.dir().path() / "Html");
-    EXPECT_FALSE(XMLUtils::TransformNoData(report, html, doc.get())) << "no web site open";
+    EXPECT_FALSE(
+        XMLUtils::TransformNoData(report, html, doc.get(), SiteReports::RenderContextFor(nullptr)))
+        << "no web site open";
 
-    auto site = std::make_unique<ClsWebsite>(Globals::Settings());
-    site->SetId("Website4");
-    const std::string xsl = XslLib::XslFolderWithSlash(*site);
-    Globals::SetCurrentWebsite(std::move(site));
+    ClsWebsite site(Globals::Settings());
+    site.SetId("Website4");
+    const ReportRenderContext context = SiteReports::RenderContextFor(&site);
+    const std::string xsl = SiteReports::XslFolderWithSlash(site);
     fs::create_directories(xsl);
     fs::copy_file(DataDir() + "params.xsl", xsl + "NoData-htm.xsl");
 
-    ASSERT_TRUE(XMLUtils::TransformNoData(report, html, doc.get()));
+    ASSERT_TRUE(XMLUtils::TransformNoData(report, html, doc.get(), context));
     EXPECT_NE(ReadAll(state.dir().str("Html") + "/TopImages.htm").find("title=Top Images"),
               std::string::npos);
 
     ClsReportFormat csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
     csv.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
-    EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get()));
+    EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get(), context));
     EXPECT_FALSE(fs::exists(state.dir().path() / "Html" / "TopImages.csv"));
 }
 
@@ -162,7 +172,7 @@ TEST_P(RefusedStylesheets, FailWithoutTouchingTheOutputOrOtherFiles) {
 
     EXPECT_FALSE(LvUtils::TransformToFile(doc.get(),
                                           ClsReportFormat::Standard(ClsReportFormat::kHtml), sheet,
-                                          out, FakeReport("TopUrls", "T")))
+                                          out, FakeReport("TopUrls", "T"), ReportRenderContext{}))
         << GetParam().why;
     EXPECT_EQ(ReadAll(out), "previous page");
     EXPECT_FALSE(fs::exists(target));
@@ -186,13 +196,13 @@ TEST(TransformToFile, MissingOutputFolderCreatesNothing) {
     ProgramState state;
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("no/such/folder/page.htm");
-    EXPECT_FALSE(
-        LvUtils::TransformToFile(doc.get(), ClsReportFormat::Standard(ClsReportFormat::kHtml),
-                                 DataDir() + "params.xsl", out, FakeReport("TopUrls", "T")));
+    EXPECT_FALSE(LvUtils::TransformToFile(
+        doc.get(), ClsReportFormat::Standard(ClsReportFormat::kHtml), DataDir() + "params.xsl", out,
+        FakeReport("TopUrls", "T"), ReportRenderContext{}));
     EXPECT_FALSE(fs::exists(state.dir().str("no")));
     EXPECT_FALSE(LvUtils::TransformToFile(
         nullptr, ClsReportFormat::Standard(ClsReportFormat::kHtml), DataDir() + "params.xsl",
-        state.dir().str("x.htm"), FakeReport("TopUrls", "T")));
+        state.dir().str("x.htm"), FakeReport("TopUrls", "T"), ReportRenderContext{}));
     EXPECT_FALSE(fs::exists(state.dir().str("x.htm")));
 }
 

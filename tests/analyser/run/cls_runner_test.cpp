@@ -126,6 +126,20 @@ TEST_F(RunnerTest, ACompletedRunIsRecordedWithItsFiltersAndOpensTheIndexPage) {
     EXPECT_EQ(progress_.events.back(), "hide");
 }
 
+TEST_F(RunnerTest, EveryReportIsSavedAndCreatedWithTheRunsContext) {
+    std::vector<std::unique_ptr<IReport>> reports;
+    auto top_urls = std::make_unique<PassReport>("TopUrls", 4, log_);
+    const PassReport& seen = *top_urls;
+    reports.push_back(std::move(top_urls));
+    const auto runner = Run(RunSite::NewRun(std::move(reports)));
+
+    ASSERT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+    EXPECT_EQ(seen.saved_with_engine, engine_.get()) << "the engine bound when the run began";
+    EXPECT_EQ(seen.created_xsl_folder, site_.Site()->XslTemplates().Path_WithSlash());
+    EXPECT_EQ(seen.created_exe_version, Globals::ProgramVersion());
+    EXPECT_TRUE(seen.created_with_stylesheets) << "the create pass's stylesheet cache";
+}
+
 TEST_F(RunnerTest, TheEngineGetsEverythingInItsOrder) {
     ClsWebsite& site = *site_.Site();
     site.PathTypes.Clear();

@@ -102,22 +102,30 @@ struct PassLog {
 
 // A report that writes a small XML document in the save pass and one page per chosen format in
 // the create pass; throw_in_save makes its save throw, fail_create its create answer a failure.
+// It keeps what the run's context told it.
 class PassReport : public ClsReportBase {
 public:
     PassReport(const std::string& id, std::int32_t index, std::shared_ptr<PassLog> log)
-        : ClsReportBase(ReportRow{.id = id, .title = id + " title", .index = index}),
-          log_(std::move(log)) {}
+        : ClsReportBase(site_test::TestRow(id, id + " title", index)), log_(std::move(log)) {}
     bool throw_in_save = false;
     bool fail_create = false;
+    const IEngine* saved_with_engine = nullptr;
+    std::string created_xsl_folder;
+    std::string created_exe_version;
+    bool created_with_stylesheets = false;
 
-    ReportOutcome SaveAnalysisToDisk() override {
+    ReportOutcome SaveAnalysisToDisk(const RunContext& context) override {
+        saved_with_engine = &context.engine;
         log_->lines.push_back("save " + Id());
         if (throw_in_save) throw std::runtime_error("the disk went away");
         if (!platform::write_file_atomic(XmlFilePath(), "<ReportInfo Version=\"1\"/>\n"))
             return ReportOutcome::Failed(Title() + ": cannot write " + XmlFilePath());
         return {};
     }
-    ReportOutcome CreateReports() override {
+    ReportOutcome CreateReports(const RunContext& context) override {
+        created_xsl_folder = context.render.xsl_folder;
+        created_exe_version = context.render.exe_version;
+        created_with_stylesheets = context.render.stylesheets != nullptr;
         log_->lines.push_back("create " + Id());
         if (fail_create) return ReportOutcome::Failed(Title() + ": the stylesheet is broken");
         for (const ClsReportFormat& format : RunSettings()->ReportFormats())

@@ -2,6 +2,8 @@
 // (isolated folders, singletons created, no web site open).
 #pragma once
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,10 +16,28 @@
 
 namespace site_test {
 
+// A report-table row for a test report of any id and title, kept to the end of the test program
+// (a report keeps its row). Its flags are those of the table's row of that id, if there is one;
+// index -1 keeps that row's engine number.
+inline const ReportRow& TestRow(const std::string& id, const std::string& title,
+                                std::int32_t index = -1) {
+    static std::mutex lock;
+    static std::deque<std::string> texts;
+    static std::deque<ReportRow> rows;
+    const std::lock_guard<std::mutex> held(lock);
+    const ReportRow* table_row = ReportTable::FindExact(id);
+    ReportRow row = table_row != nullptr ? *table_row : ReportRow{};
+    row.id = texts.emplace_back(id);
+    row.title = texts.emplace_back(title);
+    if (index >= 0) row.index = index;
+    row.make = nullptr;
+    return rows.emplace_back(row);
+}
+
 class FakeReport : public ClsReportBase {
 public:
     FakeReport(std::string id, std::string title, bool selected = true)
-        : ClsReportBase(ReportRow{.id = id, .title = title}) {
+        : ClsReportBase(TestRow(id, title)) {
         SetSelected(selected);
     }
     void AddParameters(XslParameters& processor, const ClsReportFormat& /*format*/) const override {

@@ -44,8 +44,8 @@ protected:
         auto run = world.NewRun(formats, limit);
         auto report = EngineBinding::NewReport("TopUrls");
         report->InitRun(*run);
-        EXPECT_TRUE(report->SaveAnalysisToDisk().ok);
-        EXPECT_TRUE(report->CreateReports().ok);
+        EXPECT_TRUE(report->SaveAnalysisToDisk(reports_test::Context()).ok);
+        EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok);
         return run;
     }
     static std::string Path(const ClsRunSettings& run, std::int32_t format, const char* name) {

@@ -1,0 +1,16 @@
+// RunContext: what one run hands the work it starts. Built on the user-interface thread when the
+// run begins (SiteReports::RunContextFor) and handed to every report's save and create; from then
+// on it is only read. The create pass's worker threads read only it, the report's own run and
+// files: never the open web site, the program's installed slots or other program-wide state.
+#pragma once
+
+#include "analyser/common/i_engine.h"
+#include "analyser/reports/report_render_context.h"
+
+struct RunContext {
+    // The engine the run analyses with (the program's bound engine when the run began).
+    IEngine& engine;
+    // The site's stylesheet folder, the roaming and chart folders, the version texts, the chart
+    // renderer and, in the create pass, the run's stylesheet cache.
+    ReportRenderContext render{};
+};
