@@ -46,13 +46,6 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-[[nodiscard]] inline std::int32_t MaxLong(std::int32_t a, std::int32_t b) {
-    return a > b ? a : b;
-}
-[[nodiscard]] inline std::int32_t MinLong(std::int32_t a, std::int32_t b) {
-    return a < b ? a : b;
-}
-
 // Shifts rect into work_area keeping its size; a rectangle larger than the work area lands on
 // its left or top edge.
 void FitRectToMonitor(Rect& rect, const Rect& work_area);
@@ -72,30 +65,6 @@ void FitRectToMonitor(Rect& rect, const Rect& work_area);
 // half to even (50 -> 128).
 [[nodiscard]] int OpacityAlpha(int percent);
 
-struct ProcessMemory {
-    std::uint32_t cb = 40;
-    std::uint32_t PageFaultCount = 0;
-    std::uint32_t PeakWorkingSetSize = 0;
-    std::uint32_t WorkingSetSize = 0;
-    std::uint32_t QuotaPeakPagedPoolUsage = 0;
-    std::uint32_t QuotaPagedPoolUsage = 0;
-    std::uint32_t QuotaPeakNonPagedPoolUsage = 0;
-    std::uint32_t QuotaNonPagedPoolUsage = 0;
-    std::uint32_t PagefileUsage = 0;
-    std::uint32_t PeakPagefileUsage = 0;
-};
-
-struct MemoryStatus {
-    std::uint32_t dwLength = 32;
-    std::uint32_t dwMemoryLoad = 0;
-    std::uint32_t dwTotalPhys = 0;
-    std::uint32_t dwAvailPhys = 0;
-    std::uint32_t dwTotalPageFile = 0;
-    std::uint32_t dwAvailPageFile = 0;
-    std::uint32_t dwTotalVirtual = 0;
-    std::uint32_t dwAvailVirtual = 0;
-};
-
 // The own process's working set and its peak in bytes (VmRSS and VmHWM of /proc/self/status),
 // not cut to 32 bits; zeros when the file cannot be read.
 struct WorkingSet {
@@ -103,16 +72,6 @@ struct WorkingSet {
     std::uint64_t peak = 0;
 };
 [[nodiscard]] WorkingSet GetWorkingSet();
-
-// From /proc/self/status and /proc/self/stat: working set = VmRSS (peak VmHWM), page-file usage =
-// VmData (peak VmPeak), page faults = minor + major faults; the pool quotas are 0.
-void GetProcessMemory(ProcessMemory& out);
-// From /proc/meminfo: physical = MemTotal/MemAvailable, page file = physical + swap, virtual =
-// the same capped by RLIMIT_AS. A size beyond 32 bits reads 2147483647.
-void GetMemoryStatus(MemoryStatus& out);
-// The same from given /proc/meminfo text and address-space limit (0 = none), for tests.
-void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t address_space_limit,
-                             MemoryStatus& out);
 
 // The computer's memory in bytes, not cut to 32 bits: physical = MemTotal/MemAvailable, swap =
 // SwapTotal/SwapFree, virtual = physical + swap, capped by the address-space limit (0 = none).

@@ -19,7 +19,6 @@ constexpr float kBlackMinRatio = 0.2F;
 
 bool g_started = false;
 bool g_file_loaded = false;
-std::function<void()> g_pump;
 
 void LoadSpamFile(const std::string& cache_path) {
     if (g_file_loaded || cache_path.empty()) return;
@@ -37,9 +36,7 @@ void LoadSpamFile(const std::string& cache_path) {
                                                 entry->host, entry->path) == 0)
                 ++refused;
         },
-        [](int) {
-            if (g_pump) g_pump();
-        });
+        {});
     if (!read) return;
     g_file_loaded = true;
     // One message for the whole file: a damaged file must not raise a box per line.
@@ -116,10 +113,6 @@ void FillSpamList(ISpamList& list) {
         while (const std::optional<SpamCacheEntry> row = engine.Spam_EnumNext())
             list.AddRow(row->host_pattern, row->path_pattern);
     list.SetSorted(sorted);
-}
-
-void SetEventPump(std::function<void()> pump) {
-    g_pump = std::move(pump);
 }
 
 }  // namespace SpamMgr

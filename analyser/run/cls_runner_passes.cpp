@@ -97,7 +97,7 @@ bool ClsRunner::CreateReportsPass() {
     const XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();
     ClsReports& reports = RunSettings->Reports();
-    progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
+    progress_.SetStageMax(IRunProgress::kCreate, reports.SelectedCount());
     std::int32_t started_reports = 0;
     for (const int group : kPassGroups) {
         std::vector<IReport*> group_reports;

@@ -151,13 +151,6 @@ void SetWindowOpacity(QWidget* window, int percent) {
     if (window != nullptr) window->setWindowOpacity(OpacityAlpha(percent) / 255.0);
 }
 
-void SetTopMost(QWidget* window, bool on) {
-    if (window == nullptr) return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) window->show();  // changing the flags hides a shown window
-}
-
 void ShellOpen(std::string_view target) {
     const std::string_view t = TextCodec::TrimSpace(target);
     if (t.empty()) return;

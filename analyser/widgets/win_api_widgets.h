@@ -1,6 +1,6 @@
 // WinApi, the parts that need windows: the message box the user can silence, the system sound,
-// placing windows on a visible monitor, opacity, the topmost band, opening documents and web
-// addresses, and the modifier keys. Qt Widgets; call on the user-interface thread.
+// placing windows on a visible monitor, opacity, opening documents and web addresses, and the
+// modifier keys. Qt Widgets; call on the user-interface thread.
 #pragma once
 
 #include <string_view>
@@ -40,8 +40,6 @@ void FitRectToMonitor(Rect& rect, const QScreen* screen);
 void MoveFormOntoMonitor(const QWidget* reference, QWidget* form);
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
-// Puts the window into the topmost band or takes it out, keeping it shown or hidden.
-void SetTopMost(QWidget* window, bool on);
 // Opens a web address or document with the desktop's handler; nothing for an empty text.
 void ShellOpen(std::string_view target);
 // True while Shift, Ctrl or Alt is held down.
