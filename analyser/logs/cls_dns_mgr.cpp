@@ -98,7 +98,7 @@ void ClsDnsMgr::LoadCache() {
             if (!entry || engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
                                                  kDnsEntrySaved) != 0)
                 return;
-            UiHooks::MessageBox("Could not add the following entry to the DNScache:\r\n" +
+            UiHooks::MessageBox("Could not add the following entry to the DNScache:\n" +
                                     entry->address + "\t" + entry->host,
                                 WinApi::vbOKOnly, 0);
         },

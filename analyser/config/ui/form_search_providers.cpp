@@ -36,11 +36,11 @@ std::string DeleteQuestion(const ClsSearchEngines* engines, std::int32_t id) {
     if (count == 1)
         return "The \"" + single +
                "\" search engine uses this search provider. If you delete this Provider, then the "
-               "search engine will be set to use the \"Other\" provider.\r\n\r\nDelete this "
+               "search engine will be set to use the \"Other\" provider.\n\nDelete this "
                "search provider?";
-    return "The following search engines use this Provider:\r\n\r\n\t" + names +
-           "\r\n\r\nIf you delete this Provider then those search engines will be set to use the "
-           "\"Other\" provider.\r\n\r\nDelete this search provider?";
+    return "The following search engines use this Provider:\n\n\t" + names +
+           "\n\nIf you delete this Provider then those search engines will be set to use the "
+           "\"Other\" provider.\n\nDelete this search provider?";
 }
 
 }  // namespace

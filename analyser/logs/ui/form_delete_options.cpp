@@ -249,14 +249,14 @@ void FormDeleteOptions::DeleteFolder(const std::string& location, bool unzipped,
     if (to_trash) {
         if (ShellApi::DeleteToRecycleBin(location, false) != ShellApi::kDeleteFailed) return;
         const int answer = UiHooks::MessageBox(
-            "The following folder could not be moved to the Trash:\r\n\r\n" + location +
-                "\r\n\r\nDo you want to delete it permanently? It cannot be recovered afterwards.",
+            "The following folder could not be moved to the Trash:\n\n" + location +
+                "\n\nDo you want to delete it permanently? It cannot be recovered afterwards.",
             WinApi::vbYesNo, WinApi::vbExclamation);
         if (answer != WinApi::vbYes) return;
     }
     if (!FolderDeletion::DeletePermanently(location))
         (void)UiHooks::MessageBox(
-            "The following folder could not be deleted completely:\r\n\r\n" + location,
+            "The following folder could not be deleted completely:\n\n" + location,
             WinApi::vbOKOnly, WinApi::vbExclamation);
 }
 

@@ -294,9 +294,9 @@ void FormLogSet::OnFinish() {
     if (LogSet == nullptr) return;
     const std::string folder = Trimmed(edit_local_full_path_);
     if (!FileUtils::CreateFolderTree(folder)) {
-        (void)UiHooks::MessageBox("The following local folder could not be created:\r\n\r\n" +
+        (void)UiHooks::MessageBox("The following local folder could not be created:\n\n" +
                                       folder +
-                                      "\r\n\r\nPlease click the Back button and specify a "
+                                      "\n\nPlease click the Back button and specify a "
                                       "different folder.",
                                   WinApi::vbOKOnly, WinApi::vbExclamation);
         return;

@@ -46,7 +46,7 @@ using FormParts::S;
 
 constexpr int kFullPathRole = Qt::UserRole + 1;  // column 0 of a file row: the file's full path
 constexpr const char* kNoneFound = "None found";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kNewLine = "\n";
 
 // A name from the disk as one line of plain text: control characters (a newline in a file name)
 // are shown as the replacement character.
@@ -375,7 +375,7 @@ void UcLogFiles::ButSelectFolder_Click() {
     if (!is_new) return;
     if (log_sets_->Item(1) != nullptr && log_sets_->Item(1)->Count() >= 1) {
         (void)Box(std::string("You have successfully selected your web site's log folder.") +
-                      kCrLf + kCrLf +
+                      kNewLine + kNewLine +
                       "You can now switch to the New Report Set view, select a range of dates to "
                       "analyze, and click the Create Report Set button.",
                   WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-LogFolderSelected");
@@ -390,11 +390,11 @@ void UcLogFiles::ButSelectFolder_Click() {
     (void)Box(std::string("You have selected your web site's log folder, but there are currently "
                           "no log files in the folder. You will need to add some log files to the "
                           "log folder before Logvane will be able to create any reports.") +
-                  kCrLf + kCrLf + advice + kCrLf + kCrLf +
+                  kNewLine + kNewLine + advice + kNewLine + kNewLine +
                   "After you have added log files to the log folder, be sure to click the Re-scan "
                   "Folder button (at the bottom of the Log Files view) so that Logvane can scan "
                   "the new files." +
-                  kCrLf + kCrLf +
+                  kNewLine + kNewLine +
                   "After adding log files and re-scanning, you can switch to the New Report Set "
                   "view (along the left-hand side of the Logvane window), select a range of dates "
                   "to analyze, and click the Create Report Set button.",
@@ -408,12 +408,12 @@ void UcLogFiles::ButDownload_Click() {
         const int answer = UiHooks::MessageBox(
             std::string("The Download button is used to download log files using the Tarvex "
                         "utility.  You have disabled use of Tarvex in the Options window.") +
-                kCrLf + kCrLf + "Would you like to continue and restore use of Tarvex?" + kCrLf +
-                kCrLf + "Choose Yes to restore use of Tarvex and continue the download process." +
-                kCrLf +
+                kNewLine + kNewLine + "Would you like to continue and restore use of Tarvex?" + kNewLine +
+                kNewLine + "Choose Yes to restore use of Tarvex and continue the download process." +
+                kNewLine +
                 "Choose No to not restore Tarvex but still continue the download process this "
                 "one time." +
-                kCrLf + "Choose Cancel to stop the download procedure.",
+                kNewLine + "Choose Cancel to stop the download procedure.",
             WinApi::vbYesNoCancel | WinApi::vbDefaultButton2, WinApi::vbQuestion);
         if (answer == WinApi::vbCancel) return;
         if (answer == WinApi::vbYes) settings->SetUseTarvex(true);
@@ -457,13 +457,13 @@ void UcLogFiles::ButRefresh_Click() {
                   "them with your preferred FTP program, then click Re-scan Folder again.";
         (void)Box(std::string("Your log folder does not have any files. Logvane cannot analyze "
                               "your web site's statistics without log files.") +
-                      kCrLf + kCrLf + hint,
+                      kNewLine + kNewLine + hint,
                   WinApi::vbOKOnly, WinApi::vbExclamation, "BnLv2006-NoLocalFsos");
         return;
     }
     ClsWebsite* site = host_->OpenWebsite();
     if (site != nullptr && site->RunLibrary().Count() < 1)
-        (void)Box(std::string("You are now ready to analyze your web site.") + kCrLf + kCrLf +
+        (void)Box(std::string("You are now ready to analyze your web site.") + kNewLine + kNewLine +
                       "Select the New Report Set view on the left-hand side of the main Logvane "
                       "window. Select the range of dates to analyze in the calendar, then click "
                       "the Create Report Set button.",

@@ -69,7 +69,7 @@ QGroupBox* Group(const QString& name, const QString& caption, QWidget* parent) {
 }
 
 std::string DnsQuestion() {
-    constexpr std::string_view kParagraph = "\r\n\r\n";
+    constexpr std::string_view kParagraph = "\n\n";
     return std::string(
                "You have defined a filter test which attempts to match a request's DNS name, "
                "but") +
@@ -79,7 +79,7 @@ std::string DnsQuestion() {
            " request's host name to the desired test value, and the test will fail and each" +
            " request will be excluded." + std::string(kParagraph) +
            "Logvane needs to enable the \"Perform DNS lookups\" option in order to know each" +
-           " request's DNS name." + std::string(kParagraph) + "\r\n" +
+           " request's DNS name." + std::string(kParagraph) + "\n" +
            "Click OK to allow Logvane to enable the \"Perform DNS lookups\" option and" +
            " continue. (Please note that enabling this option might increase the amount" +
            " of time required for Logvane to analyze your log files.)" + std::string(kParagraph) +
@@ -465,7 +465,7 @@ bool UcNewReport::OkToCreate() {
                             : !range->first.isValid() ? "The From date is invalid."
                                                       : "The To date is invalid.";
         to_calendar();
-        UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\r\n\r\n") + which,
+        UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\n\n") + which,
                             WinApi::vbOKOnly, WinApi::vbExclamation);
         return false;
     }
@@ -478,7 +478,7 @@ bool UcNewReport::OkToCreate() {
     QListWidgetItem* html = list_formats_->count() > 0 ? list_formats_->item(0) : nullptr;
     if (html != nullptr && html->checkState() != Qt::Checked) {
         if (UiHooks::MessageBox("Logvane always needs to create reports in (at least) HTML "
-                                "format.\r\n\r\nChoose OK to add HTML format and continue, or "
+                                "format.\n\nChoose OK to add HTML format and continue, or "
                                 "Cancel to stop.",
                                 WinApi::vbOKCancel, WinApi::vbExclamation) != WinApi::vbOK)
             return false;

@@ -160,9 +160,9 @@ TEST_F(SearchEnginesTab, DeletingAProviderOfTwoEnginesMovesThemToOther) {
         form.ListMain()->setCurrentRow(2);  // Beta, used by "two" and "three"
         form.ButDelete()->click();
         EXPECT_EQ(boxes_.LastPrompt(),
-                  "The following search engines use this Provider:\r\n\r\n\ttwo, "
-                  "three\r\n\r\nIf you delete this Provider then those search engines will be "
-                  "set to use the \"Other\" provider.\r\n\r\nDelete this search provider?");
+                  "The following search engines use this Provider:\n\n\ttwo, "
+                  "three\n\nIf you delete this Provider then those search engines will be "
+                  "set to use the \"Other\" provider.\n\nDelete this search provider?");
         EXPECT_EQ(form.ListMain()->count(), 2);
         form.ButOK()->click();
     });
@@ -183,7 +183,7 @@ TEST_F(SearchEnginesTab, CancellingTheProvidersDialogChangesNoProvider) {
     tab_.ButProviders()->click();
     EXPECT_EQ(boxes_.LastPrompt(),
               "The \"one\" search engine uses this search provider. If you delete this Provider, "
-              "then the search engine will be set to use the \"Other\" provider.\r\n\r\nDelete "
+              "then the search engine will be set to use the \"Other\" provider.\n\nDelete "
               "this search provider?");
     EXPECT_NE(search_.Providers().ItemById(2), nullptr);
     EXPECT_EQ(search_.Engines().ItemByIndex(1)->ProviderId, 2);
