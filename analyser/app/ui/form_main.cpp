@@ -202,14 +202,15 @@ void FormMain::BuildViews() {
         stack_->addWidget(view);
     setCentralWidget(stack_);
 
-    connect(new_report_, &UcNewReport::cascadeForm, this, &FormMain::CenterOverMe);
+    connect(new_report_, &UcNewReport::dialogAboutToShow, this, &FormMain::CenterOverMe);
     connect(
         new_report_, &UcNewReport::createButtonClicked, this,
         [this](std::shared_ptr<ClsRunSettings> run) { (void)CreateButtonClicked(std::move(run)); });
-    connect(existing_reports_, &UcExistingReports::cascadeForm, this, &FormMain::CenterOverMe);
+    connect(existing_reports_, &UcExistingReports::dialogAboutToShow, this,
+            &FormMain::CenterOverMe);
     connect(existing_reports_, &UcExistingReports::dateRangeSelected, this,
             [this](LvDate::Date first, LvDate::Date last) { TakeDateRange(first, last); });
-    connect(existing_reports_, &UcExistingReports::enableForm, this,
+    connect(existing_reports_, &UcExistingReports::formEnableRequested, this,
             [this](bool enabled) { setEnabled(enabled); });
     connect(filter_library_, &UcFilterLibrary::editorLoaded, this, &FormMain::CenterOverMe);
     connect(

@@ -342,7 +342,7 @@ void UcExistingReports::EditComments() {
     ClsRunSettings* run = RunAt(state.position);
     if (run == nullptr) return;
     FormEditComments dialog(this);
-    emit cascadeForm(&dialog);
+    emit dialogAboutToShow(&dialog);
     dialog.SetTheString(Text(TextCodec::TrimBlanks(run->Comments)));
     if (dialog.ShowModal() != ModalForm::kOk) return;
     run->Comments = std::string(TextCodec::TrimBlanks(dialog.TheString().toStdString()));
@@ -409,7 +409,7 @@ void UcExistingReports::DeleteCurItems() {
             "hourglass back to the normal arrow pointer when Logvane is done deleting the "
             "reports.",
             WinApi::vbOKOnly, WinApi::vbExclamation, "BnLv2006-DelRptsWarn");
-    emit enableForm(false);
+    emit formEnableRequested(false);
     std::string kept;
     {
         const BusyPointer busy;
@@ -429,7 +429,7 @@ void UcExistingReports::DeleteCurItems() {
         Commit();
         FillReportList();
     }
-    emit enableForm(true);
+    emit formEnableRequested(true);
     if (!kept.empty())
         (void)UiHooks::MessageBox(
             "These report folders were not moved to the trash, so their report sets stay in the "

@@ -116,7 +116,7 @@ FormOptions::FormOptions(QWidget* parent)
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(660, 580);
 
-    connect(search_engines_main_, &UcSearchEngines::showingDialog, this,
+    connect(search_engines_main_, &UcSearchEngines::dialogAboutToShow, this,
             [this](QDialog* dialog) { Utils::OffsetFormFromOwner(this, dialog); });
     connect(edit_resolving_host_, &QLineEdit::textChanged, this,
             [this] { OnResolvingHostChanged(); });

@@ -69,7 +69,7 @@ void UcSearchEngines::UpdateButtons() {
 bool UcSearchEngines::EditEngine(ClsSearchEngine* engine) {
     if (engine == nullptr || SearchObjects == nullptr) return false;
     FormSearchEngine form(this);
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     form.Engine = engine;
     form.Providers = &SearchObjects->Providers();
     form.Init();
@@ -133,7 +133,7 @@ void UcSearchEngines::OnProviders() {
     if (SearchObjects == nullptr) return;
     auto copy = SearchObjects->Providers().Clone();
     FormSearchProviders form(this);
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     form.Providers = copy.get();
     form.Engines = &SearchObjects->Engines();
     form.Init();

@@ -145,7 +145,7 @@ bool FormSpam::EditEntry(std::string& host, std::string& path) {
     form.HostPattern = host;
     form.PathPattern = path;
     form.Init();
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     if (form.ShowModal() != kOk) return false;
     host = form.HostPattern;
     path = form.PathPattern;

@@ -228,7 +228,7 @@ void UcLogFiles::OnProgress(const std::string& path, std::int32_t done, std::int
     progress_main_->setToolTip(DisplayName(path));
     host_->ShowStatusText(path.empty() ? std::string() : "Scanning " + path);
     QCoreApplication::processEvents();
-    emit LogSetsUpdateProgress(Q(path), done, total);
+    emit logSetsUpdateProgressed(Q(path), done, total);
 }
 
 void UcLogFiles::DoRefresh(bool update_mode) {
@@ -239,7 +239,7 @@ void UcLogFiles::DoRefresh(bool update_mode) {
     if (changed) {
         ListLogs_Fill();
         (void)log_sets_->SaveTo(log_sets_->Path_SettingsFile());
-        emit PleaseUpdateCalendar();
+        emit logSetsChanged();
     }
     progress_main_->setValue(0);
     host_->ShowStatusText({});
@@ -302,7 +302,7 @@ void UcLogFiles::MenuItemClicked(int index) {
                     const qlonglong time = file_row->data(column, Qt::UserRole).toLongLong();
                     return LvDate::DateOf(EngineBinding::TimeToZoneDate(time));
                 };
-                emit DateRangeSelected(day(kColFirst), day(kColLast), true);
+                emit dateRangeSelected(day(kColFirst), day(kColLast), true);
             }
             break;
         case kViewFile:

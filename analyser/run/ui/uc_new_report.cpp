@@ -117,7 +117,7 @@ UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
     connect(cal_main_, &CalendarRange::rangeChanged, this, &UcNewReport::OnSelectionChanged);
     connect(list_date_ranges_, &QComboBox::activated, this, &UcNewReport::OnPresetChosen);
     connect(list_reports_, &QTreeWidget::itemChanged, this, &UcNewReport::OnReportItemChanged);
-    connect(filters_main_, &UcFilters::editorLoaded, this, &UcNewReport::cascadeForm);
+    connect(filters_main_, &UcFilters::editorLoaded, this, &UcNewReport::dialogAboutToShow);
     connect(filters_main_, &UcFilters::filtersCountChanged, this,
             &UcNewReport::UpdateFiltersCountDisplay);
 
@@ -423,7 +423,7 @@ void UcNewReport::ShowReportOptions() {
     std::unique_ptr<ClsRunOptions> copy = run_options_.Clone();
     copy->CreateCharts = check_create_charts_->isChecked();
     FormReportOptions form(this);
-    emit cascadeForm(&form);
+    emit dialogAboutToShow(&form);
     form.RunOptions = copy.get();
     form.Init();
     if (form.ShowModal() == ModalForm::kOk) {

@@ -158,5 +158,5 @@ void UcWebServerProperties::OnInternalReferrer() {
     if (Website == nullptr) return;
     (void)ConfigUi::EditInDialog(this, Website->InternalReferrer(),
                                  &FormInternalReferrerProperties::InternalReferrer,
-                                 [this](QDialog* dialog) { emit showingDialog(dialog); });
+                                 [this](QDialog* dialog) { emit dialogAboutToShow(dialog); });
 }

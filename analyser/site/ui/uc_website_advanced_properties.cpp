@@ -164,7 +164,7 @@ void UcWebsiteAdvancedProperties::SaveValues() {
 
 void UcWebsiteAdvancedProperties::OnDefaults() {
     FormTechTrackers picker(this);
-    emit showingDialog(&picker);
+    emit dialogAboutToShow(&picker);
     picker.TechDefaultsPath = TechDefaultsPath;
     picker.Init();
     if (picker.ShowModal() != FormTechTrackers::kOk) return;

@@ -85,7 +85,7 @@ TEST(UcExistingReports, DeletingTwoRunsMovesTheirFoldersToTheTrash) {
     Library library(world, kThreeRuns);
     world.boxes.shown.clear();
     UcExistingReports view;
-    QSignalSpy enable(&view, &UcExistingReports::enableForm);
+    QSignalSpy enable(&view, &UcExistingReports::formEnableRequested);
     view.UpdateUi();
     view.ListReports()->topLevelItem(1)->setSelected(true);
     view.DeleteCurItems();
