@@ -34,6 +34,9 @@ struct Range {
 Date MinusOne(const Date& d) {
     return LvDate::AddDays(d, -1);
 }
+Range Days(const Date& first, const Date& last) {
+    return {.first = first, .last = last};
+}
 // The period of `months` months starting at first.
 Range Span(const Date& first, int months) {
     return {.first = first, .last = MinusOne(AddToDate(first, 0, months, 0))};
@@ -57,15 +60,15 @@ struct Preset {
 
 constexpr std::array<Preset, 46> kPresets = {{
     {.id = 1, .text = "Custom", .rule = nullptr},
-    {.id = 2, .text = "Today", .rule = [](const Terms& t) { return Range{t.today, t.today}; }},
+    {.id = 2, .text = "Today", .rule = [](const Terms& t) { return Days(t.today, t.today); }},
     {.id = 3,
      .text = "Yesterday",
-     .rule = [](const Terms& t) { return Range{MinusOne(t.today), MinusOne(t.today)}; }},
+     .rule = [](const Terms& t) { return Days(MinusOne(t.today), MinusOne(t.today)); }},
     {.id = 4, .text = "Current week", .rule = [](const Terms& t) { return Week(t, 0); }},
     {.id = 5, .text = "Prior week", .rule = [](const Terms& t) { return Week(t, 1); }},
     {.id = 6,
      .text = "Prior 7 days",
-     .rule = [](const Terms& t) { return Range{LvDate::AddDays(t.today, -7), MinusOne(t.today)}; }},
+     .rule = [](const Terms& t) { return Days(LvDate::AddDays(t.today, -7), MinusOne(t.today)); }},
     {.id = 7,
      .text = "Current month",
      .rule = [](const Terms& t) { return Span(MakeDate(t.y, t.m, 1), 1); }},
