@@ -42,18 +42,6 @@ std::uint64_t ProcField(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-int SilencedAnswer(int buttons) {
-    switch (buttons & ~vbDefaultButton2) {
-        case vbOKOnly:
-        case vbOKCancel:
-            return vbOK;
-        case vbYesNo:
-            return vbYes;
-        default:
-            return 0;
-    }
-}
-
 bool IsBoxSilenced(std::string_view key) {
     const std::string stored =
         RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key);

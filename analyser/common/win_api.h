@@ -9,32 +9,12 @@
 
 namespace WinApi {
 
-// Message-box codes shared by MsgBoxMaybe and its callers.
-inline constexpr int vbOKOnly = 0;
-inline constexpr int vbOKCancel = 1;
-inline constexpr int vbYesNoCancel = 3;
-inline constexpr int vbYesNo = 4;
-// Added to a buttons code: the second button (No, or Cancel after OK) is the default, for
-// questions whose safe answer is not the first.
-inline constexpr int vbDefaultButton2 = 256;
-inline constexpr int vbCritical = 16;
-inline constexpr int vbQuestion = 32;
-inline constexpr int vbExclamation = 48;
-inline constexpr int vbInformation = 64;
-inline constexpr int vbOK = 1;
-inline constexpr int vbCancel = 2;
-inline constexpr int vbYes = 6;
-inline constexpr int vbNo = 7;
-
 // Where the answers of silenced message boxes are kept (per user): one text value per box, named
 // by its key; the text "no" means "don't show this again".
 inline constexpr std::string_view kSilencedBoxesKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 inline constexpr std::string_view kDefaultTitle = "Logvane 2006";
 
-// The answer a silenced box gives for a buttons code: OK for 0 and 1, Yes for 4; 0 for any
-// other code (the caller then shows the invalid-buttons error and uses Cancel).
-[[nodiscard]] int SilencedAnswer(int buttons);
 // True when the box with this key is silenced (its stored text, trimmed, is exactly "no").
 [[nodiscard]] bool IsBoxSilenced(std::string_view key);
 

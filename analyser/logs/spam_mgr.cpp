@@ -26,7 +26,7 @@ void LoadSpamFile(const std::string& cache_path) {
     const std::string path = TextCodec::TextToEngineBytes(cache_path);
     if (engine.Spam_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The spam referrers cannot be saved to this file:\n" + cache_path,
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
     int refused = 0;
     const bool read = CacheFileLines::Read(
         path,
@@ -41,11 +41,11 @@ void LoadSpamFile(const std::string& cache_path) {
     g_file_loaded = true;
     // One message for the whole file: a damaged file must not raise a box per line.
     if (refused == 1)
-        UiHooks::MessageBox("Could not add spam referrer to cache", WinApi::vbOKOnly, 0);
+        UiHooks::MessageBox("Could not add spam referrer to cache", MsgButtons::Ok, MsgIcon::None);
     else if (refused > 1)
         UiHooks::MessageBox("Could not add spam referrer to cache (" + std::to_string(refused) +
                                 " lines of " + cache_path + ")",
-                            WinApi::vbOKOnly, 0);
+                            MsgButtons::Ok, MsgIcon::None);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ DomainNames LoadDomainNames() {
         (void)UiHooks::MessageBox(
             "The domain names file could not be read:\n\n\t" + path + "\n\n" + names.Error() +
                 "\n\nThe Top Level Domains report shows \"Unknown\" for every domain.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
     return names;
 }
 

@@ -37,9 +37,9 @@ namespace {
 constexpr std::int64_t kCurrencyScale = 10000;
 
 // Shows a message without counting the time it stays open as the run's.
-void TellPaused(const std::string& text, int icon) {
+void TellPaused(const std::string& text, MsgIcon icon) {
     ElapsedTime::Instance().Stop();
-    UiHooks::MessageBox(text, WinApi::vbOKOnly, icon);
+    UiHooks::MessageBox(text, MsgButtons::Ok, icon);
     ElapsedTime::Instance().Start();
 }
 
@@ -79,7 +79,7 @@ bool ClsRunner::AnalyzeLogs() {
                                        run.RunOptions().NetClrAllBrands ? 1 : 0);
 
     if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
-        UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
+        UiHooks::MessageBox("Can't set LogSetsCount", MsgButtons::Ok, MsgIcon::None);
         return false;
     }
     if (!RegisterLogFiles()) return false;
@@ -100,8 +100,7 @@ void ClsRunner::SendFilters() {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
         if (Engine::Current().Filters_AddFilter3(text) != 1)
-            UiHooks::MessageBox("Error adding filter: " + text, WinApi::vbOKOnly,
-                                WinApi::vbCritical);
+            UiHooks::MessageBox("Error adding filter: " + text, MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
@@ -206,9 +205,9 @@ bool ClsRunner::RegisterLogFiles() {
         }
         ++set_index;
     }
-    if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), WinApi::vbExclamation);
+    if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), MsgIcon::Exclamation);
     if (Globals::TotalLogBytes == 0 || counted == 0) {
-        TellPaused("No log files for given date range.", WinApi::vbExclamation);
+        TellPaused("No log files for given date range.", MsgIcon::Exclamation);
         return false;
     }
     return true;
@@ -221,7 +220,7 @@ void ClsRunner::InitReports() {
         report->InitRun(run);
         if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
-                                WinApi::vbOKOnly, WinApi::vbCritical);
+                                MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
@@ -263,8 +262,8 @@ void ClsRunner::SendSearchEngines() {
         }
     }
     if (!errors.empty())
-        UiHooks::MessageBox(RunMessages::SearchDefinitionsRefused(errors), WinApi::vbOKOnly,
-                            WinApi::vbCritical);
+        UiHooks::MessageBox(RunMessages::SearchDefinitionsRefused(errors), MsgButtons::Ok,
+                            MsgIcon::Critical);
 }
 
 bool ClsRunner::ReadAllLines() {
@@ -276,7 +275,7 @@ bool ClsRunner::ReadAllLines() {
     do {
         status = engine.SuperLog2_ProcessSomeLines(kLinesPerCall);
         if (status != 0 && status != 1) {
-            TellPaused(RunMessages::EngineStatus(status), WinApi::vbCritical);
+            TellPaused(RunMessages::EngineStatus(status), MsgIcon::Critical);
             return false;
         }
         Globals::AnalyzedLogBytes = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;

@@ -208,7 +208,7 @@ void ClsRunner::NoteFailure(const IReport& report, const std::string& why) {
 void ClsRunner::TellFailures() {
     if (failures_.empty()) return;
     ElapsedTime::Instance().Stop();
-    UiHooks::MessageBox(RunMessages::ReportsFailed(failures_), WinApi::vbOKOnly,
-                        WinApi::vbExclamation);
+    UiHooks::MessageBox(RunMessages::ReportsFailed(failures_), MsgButtons::Ok,
+                        MsgIcon::Exclamation);
     ElapsedTime::Instance().Start();
 }

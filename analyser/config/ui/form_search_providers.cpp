@@ -128,8 +128,8 @@ void FormSearchProviders::OnEdit() {
     const std::int32_t id = SelectedId();
     if (Providers == nullptr || id < 1) return;
     if (id == ClsSearchProvider::kOtherId) {
-        (void)UiHooks::MessageBox("The \"Other\" provider cannot be edited.", WinApi::vbOKOnly,
-                                  WinApi::vbInformation);
+        (void)UiHooks::MessageBox("The \"Other\" provider cannot be edited.", MsgButtons::Ok,
+                                  MsgIcon::Information);
         return;
     }
     const auto provider = Providers->ItemById(id);
@@ -144,14 +144,14 @@ void FormSearchProviders::OnDelete() {
     const std::int32_t id = SelectedId();
     if (Providers == nullptr || id == 0) return;
     if (id == ClsSearchProvider::kOtherId) {
-        (void)UiHooks::MessageBox("The \"Other\" provider cannot be deleted.", WinApi::vbOKOnly,
-                                  WinApi::vbInformation);
+        (void)UiHooks::MessageBox("The \"Other\" provider cannot be deleted.", MsgButtons::Ok,
+                                  MsgIcon::Information);
         return;
     }
     if (Providers->ItemById(id) == nullptr) return;
     const std::string question = DeleteQuestion(Engines, id);
     if (!question.empty() &&
-        UiHooks::MessageBox(question, WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+        UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     Providers->RemoveById(id);
     UpdateUi();

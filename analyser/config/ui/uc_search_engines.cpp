@@ -109,7 +109,8 @@ void UcSearchEngines::OnDelete() {
     if (engine == nullptr) return;
     const std::string question =
         "Are you sure that you want to delete the search engine \"" + engine->EngineName + "\"?";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes) return;
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
     SearchObjects->Engines().Remove(index);
     AfterChange();
 }

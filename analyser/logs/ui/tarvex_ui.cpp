@@ -77,7 +77,7 @@ bool RefuseCommand(const Tarvex::Command& command) {
         "The following text cannot be passed to Tarvex because it holds a double quote or a "
         "control character:\n\n" +
             *refused + "\n\nPlease correct the server, user name or folder and try again.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
     return true;
 }
 
@@ -87,13 +87,13 @@ bool Run(const Tarvex::Command& command) {
 }
 
 void OfferInstall(const std::string& first_words) {
-    const int answer = UiHooks::MessageBox(
+    const MsgAnswer answer = UiHooks::MessageBox(
         first_words +
             " since it appears that Tarvex is not installed on your computer.\n\nPlease "
             "install Tarvex and then try the operation again.\n\nWould you like to install "
             "Tarvex now?",
-        WinApi::vbYesNo | WinApi::vbDefaultButton2, WinApi::vbQuestion);
-    if (answer == WinApi::vbYes) (void)Tarvex::InstallClient();
+        {MsgButtons::YesNo, MsgDefault::Second}, MsgIcon::Question);
+    if (answer == MsgAnswer::Yes) (void)Tarvex::InstallClient();
 }
 
 }  // namespace TarvexUi

@@ -455,8 +455,8 @@ bool UcNewReport::OkToCreate() {
     const std::optional<CalendarRange::Range> range = cal_main_->Selection();
     if (!range) {
         to_calendar();
-        UiHooks::MessageBox("Please select the date(s) to analyze.", WinApi::vbOKOnly,
-                            WinApi::vbExclamation);
+        UiHooks::MessageBox("Please select the date(s) to analyze.", MsgButtons::Ok,
+                            MsgIcon::Exclamation);
         return false;
     }
     if (!range->first.isValid() || !range->last.isValid()) {
@@ -466,12 +466,12 @@ bool UcNewReport::OkToCreate() {
                                                       : "The To date is invalid.";
         to_calendar();
         UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\n\n") + which,
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     if (!run_options_.DoDnsLookups && FiltersNeedDnsNames()) {
-        if (UiHooks::MessageBox(DnsQuestion(), WinApi::vbOKCancel, WinApi::vbQuestion) !=
-            WinApi::vbOK)
+        if (UiHooks::MessageBox(DnsQuestion(), MsgButtons::OkCancel, MsgIcon::Question) !=
+            MsgAnswer::Ok)
             return false;
         run_options_.DoDnsLookups = true;
     }
@@ -480,7 +480,7 @@ bool UcNewReport::OkToCreate() {
         if (UiHooks::MessageBox("Logvane always needs to create reports in (at least) HTML "
                                 "format.\n\nChoose OK to add HTML format and continue, or "
                                 "Cancel to stop.",
-                                WinApi::vbOKCancel, WinApi::vbExclamation) != WinApi::vbOK)
+                                MsgButtons::OkCancel, MsgIcon::Exclamation) != MsgAnswer::Ok)
             return false;
         html->setCheckState(Qt::Checked);
     }

@@ -142,7 +142,7 @@ bool UcWebServerProperties::OkToOk() {
         "finds at the end of any request, but you have not defined any default page names.\n\n"
         "Please either clear the checkbox, or enter the names of the default pages used by your "
         "web site.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
     edit_default_page_names_->setFocus();
     return false;
 }

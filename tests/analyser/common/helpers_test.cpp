@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analyser/common/lv_utils_text.h"
+#include "analyser/common/message_box.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
@@ -175,10 +176,10 @@ TEST(WinApi, NumbersAndNames) {
     EXPECT_EQ(WinApi::DriveType("/no/such/path/anywhere"), 1);
     EXPECT_TRUE(WinApi::DriveExists("/"));
     EXPECT_EQ(WinApi::StripFileNameChars(" My: Site/<1> "), "My Site1");
-    EXPECT_EQ(WinApi::SilencedAnswer(0), 1);
-    EXPECT_EQ(WinApi::SilencedAnswer(1), 1);
-    EXPECT_EQ(WinApi::SilencedAnswer(4), 6);
-    EXPECT_EQ(WinApi::SilencedAnswer(3), 0);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::Ok), MsgAnswer::Ok);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::OkCancel), MsgAnswer::Ok);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::YesNo), MsgAnswer::Yes);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::YesNoCancel), std::nullopt);
 }
 
 TEST(WinApi, MemorySizesKeepFiguresBeyond32BitsAndCapVirtualByTheLimit) {

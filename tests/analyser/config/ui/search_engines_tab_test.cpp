@@ -142,12 +142,12 @@ TEST_F(SearchEnginesTab, AddEditAndDelete) {
     EXPECT_EQ(search_.Engines().ItemByIndex(2)->EngineIndex, 2);
 
     Select(0);
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     tab_.ButDelete()->click();
     EXPECT_EQ(search_.Engines().Count(), 4);
     EXPECT_EQ(boxes_.LastPrompt(),
               "Are you sure that you want to delete the search engine \"one\"?");
-    boxes_.yes_no = WinApi::vbYes;
+    boxes_.yes_no = MsgAnswer::Yes;
     Select(0);
     tab_.ButDelete()->click();
     EXPECT_EQ(search_.Engines().Count(), 3);
@@ -212,7 +212,7 @@ TEST_F(SearchProvidersDialog, OtherCanBeNeitherEditedNorDeleted) {
     EXPECT_FALSE(form_.ButDelete()->isEnabled());
     emit form_.ListMain()->itemDoubleClicked(form_.ListMain()->item(0));
     EXPECT_EQ(boxes_.LastPrompt(), "The \"Other\" provider cannot be edited.");
-    EXPECT_EQ(boxes_.Messages().back().icon, WinApi::vbInformation);
+    EXPECT_EQ(boxes_.Messages().back().icon, MsgIcon::Information);
     form_.ListMain()->setCurrentRow(1);
     EXPECT_TRUE(form_.ButEdit()->isEnabled());
     EXPECT_TRUE(form_.ButDelete()->isEnabled());

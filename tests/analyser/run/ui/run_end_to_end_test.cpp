@@ -67,7 +67,7 @@ TEST(RunEndToEnd, ThreeDaysOfLogsGiveTheWholeReportSet) {
     ASSERT_TRUE(world.Bound());
     ClsWebsite& site = *world.Site().Site();
     ASSERT_EQ(site.LogSets().Item(1)->Count(), 3);
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = RunWorld::FixtureRun();
     auto filter = std::make_shared<ClsFilter>();
     filter->SetAction(ClsFilter::kExclude);
@@ -160,7 +160,7 @@ TEST(RunEndToEnd, ADiskThatFillsDuringTheCreatePassIsNamedAndNothingHalfRecorded
         RunWorld world;
         ASSERT_TRUE(world.Bound());
         ClsWebsite& site = *world.Site().Site();
-        ui_test::Boxes boxes(WinApi::vbOK);
+        ui_test::Boxes boxes(MsgAnswer::Ok);
         FakeProgress progress;
         FileSizeLimit limit;
         progress.on_event = [&](const std::string& event) {
