@@ -27,23 +27,23 @@ void DoDropAction(std::int32_t action) {
         UiHooks::MessageBox(
             "The dropped referrer holds a line end or another control character, so it has not "
             "been added to the master list of spam referrers.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     // A page can put any address behind a link, so the user always sees what is added.
     if (UiHooks::MessageBox("Add this referrer to the master list of spam referrers?\n\n" + value,
-                            WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+                            MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     const ClsSettings* settings = Globals::Settings();
     SpamMgr::InitSpam(settings != nullptr ? settings->Path_SpamCacheFile() : std::string());
     if (!SpamMgr::AddSpamUrl(value)) {
         UiHooks::MessageBox("The referrer \"" + value +
                                 "\" could not be added to the master list of spam referrers.",
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     UiHooks::MessageBox("The referrer has been added to the master list of spam referrers.",
-                        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-Drop102");
+                        MsgButtons::Ok, MsgIcon::Information, "BnLv2006-Drop102");
 }
 
 }  // namespace LvUtils

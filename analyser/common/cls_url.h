@@ -20,7 +20,6 @@ public:
     [[nodiscard]] std::string FullUrl() const;
 
     [[nodiscard]] std::int32_t GetProtocol() const { return protocol_; }
-    void SetProtocol(std::int32_t protocol) { protocol_ = protocol; }
     [[nodiscard]] const std::string& Host() const { return host_; }
     void SetHost(std::string_view host);
     [[nodiscard]] std::int32_t Port() const { return port_; }
@@ -31,9 +30,7 @@ public:
     [[nodiscard]] const std::string& Uri() const { return path_; }
     void SetUri(std::string_view uri) { path_ = uri; }
     [[nodiscard]] const std::string& UserName() const { return user_; }
-    void SetUserName(std::string_view user) { user_ = user; }
     [[nodiscard]] const std::string& Password() const { return password_; }
-    void SetPassword(std::string_view password) { password_ = password; }
 
     // "http://host[:port]" without the path.
     [[nodiscard]] std::string ProtocolHost() const;

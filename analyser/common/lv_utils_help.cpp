@@ -88,8 +88,8 @@ void ShowOnlineHelp(std::string_view topic) {
     const std::string text =
         "Help for Logvane 2006 is installed with the program and opens in your web browser." +
         std::string(kBreak2) + "Click OK to display the requested help page in your web browser.";
-    if (UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
-                            "BnLv2006-OnlineHelp") != WinApi::vbOK)
+    if (UiHooks::MessageBox(text, MsgButtons::OkCancel, MsgIcon::Information,
+                            "BnLv2006-OnlineHelp") != MsgAnswer::Ok)
         return;
     std::string page(topic);
     std::optional<int> tab;
@@ -105,7 +105,7 @@ void ShowOnlineHelp(std::string_view topic) {
             "The help pages of Logvane 2006 were not found. They are installed with the program "
             "in the folder share/logvane/help beside its bin folder; installing the program again "
             "restores them.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     UiHooks::OpenUrl(url);
@@ -121,8 +121,8 @@ bool ConfirmUrlBrowser() {
         "When you have reached the desired page, click OK in the browser window to return the "
         "URL of the current page to Logvane. You may also click Cancel at any time to cancel "
         "the operation.";
-    return UiHooks::MessageBox(text, WinApi::vbOKCancel, WinApi::vbInformation,
-                               "BnLv2006-UrlBrowser") == WinApi::vbOK;
+    return UiHooks::MessageBox(text, MsgButtons::OkCancel, MsgIcon::Information,
+                               "BnLv2006-UrlBrowser") == MsgAnswer::Ok;
 }
 
 void ShowWhoisHint() {
@@ -130,14 +130,14 @@ void ShowWhoisHint() {
         "To perform a WHOIS lookup on this DNS name, just click on the \"W\" icon (rather than "
         "drop it onto the Logvane window)." +
         std::string(kBreak2) + "A new window will open with the results of the WHOIS lookup.";
-    UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbInformation);
+    UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Information);
 }
 
 void ResetMessageBoxes() {
     const std::string question = "You are about to re-enable display of all messages." +
                                  std::string(kBreak2) + "Press OK to continue, or Cancel to stop.";
-    constexpr int kQuestion = 32;
-    if (UiHooks::MessageBox(question, WinApi::vbOKCancel, kQuestion) != WinApi::vbOK) return;
+    if (UiHooks::MessageBox(question, MsgButtons::OkCancel, MsgIcon::Question) != MsgAnswer::Ok)
+        return;
     for (std::string_view key : SilencedMessageKeys())
         RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key);
     UiHooks::MessageBox(
@@ -146,7 +146,7 @@ void ResetMessageBoxes() {
             std::string(kBreak2) +
             "You will still be able to re-suppress individual messages the next "
             "time you see them.",
-        WinApi::vbOKOnly, WinApi::vbInformation);
+        MsgButtons::Ok, MsgIcon::Information);
 }
 
 std::int32_t GetLaunchCount() {

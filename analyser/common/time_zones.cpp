@@ -94,8 +94,8 @@ void Init() {
         if (!entry.RuntimeTz.empty()) found.push_back(std::move(entry));
     }
     if (found.empty()) {
-        UiHooks::MessageBox("Could not open time zones in the system zone database",
-                            WinApi::vbOKOnly, 0);
+        UiHooks::MessageBox("Could not open time zones in the system zone database", MsgButtons::Ok,
+                            MsgIcon::None);
         return;
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {

@@ -18,17 +18,6 @@ Hooks& TheHooks() {
     return hooks;
 }
 
-int QuietAnswer(int buttons) {
-    switch (buttons & 7) {
-        case WinApi::vbOKOnly:
-            return WinApi::vbOK;
-        case WinApi::vbYesNo:
-            return WinApi::vbNo;
-        default:
-            return WinApi::vbCancel;
-    }
-}
-
 }  // namespace
 
 void SetMessageBox(MessageBoxFn fn) {
@@ -41,15 +30,13 @@ void SetActiveWindow(ActiveWindowFn fn) {
     TheHooks().active_window = std::move(fn);
 }
 
-int MessageBox(std::string_view prompt, int buttons, int icon, std::string_view key,
-               std::string_view title) {
+MsgAnswer MessageBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                     std::string_view key, std::string_view title) {
     if (TheHooks().message_box) return TheHooks().message_box(prompt, buttons, icon, key, title);
-    if (!key.empty() && WinApi::IsBoxSilenced(key)) {
-        const int answer = WinApi::SilencedAnswer(buttons);
-        return answer != 0 ? answer : WinApi::vbCancel;
-    }
+    if (!key.empty() && WinApi::IsBoxSilenced(key))
+        return MsgSilencedAnswer(buttons.buttons).value_or(MsgAnswer::Cancel);
     platform::report_failure(title.empty() ? WinApi::kDefaultTitle : title, prompt);
-    return QuietAnswer(buttons);
+    return MsgEscapeAnswer(buttons.buttons);
 }
 
 void OpenUrl(std::string_view url) {

@@ -11,13 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "analyser/common/message_box.h"
+
 namespace UiHooks {
 
-// The message box of WinApi::MsgBoxMaybe: buttons and icon codes of win_api.h; an empty key
-// shows a box that cannot be silenced; an empty title becomes the program's title. Returns the
-// button code (1 OK, 2 Cancel, 6 Yes, 7 No).
-using MessageBoxFn = std::function<int(std::string_view prompt, int buttons, int icon,
-                                       std::string_view key, std::string_view title)>;
+// The message box of WinApi::MsgBoxMaybe (message_box.h); an empty key shows a box that cannot
+// be silenced; an empty title becomes the program's title. Returns the answer.
+using MessageBoxFn =
+    std::function<MsgAnswer(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                            std::string_view key, std::string_view title)>;
 using OpenUrlFn = std::function<void(std::string_view url)>;
 
 // The active window of the program: its name and the selected page of its tab control
@@ -32,8 +34,8 @@ void SetMessageBox(MessageBoxFn fn);
 void SetOpenUrl(OpenUrlFn fn);
 void SetActiveWindow(ActiveWindowFn fn);
 
-int MessageBox(std::string_view prompt, int buttons, int icon, std::string_view key = {},
-               std::string_view title = {});
+MsgAnswer MessageBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                     std::string_view key = {}, std::string_view title = {});
 void OpenUrl(std::string_view url);
 [[nodiscard]] std::optional<ActiveWindowInfo> ActiveWindow();
 

@@ -5,12 +5,12 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "analyser/common/reg_util.h"
@@ -19,10 +19,6 @@
 
 namespace WinApi {
 namespace {
-
-constexpr std::uint32_t Clamp32(std::uint64_t bytes) {
-    return bytes >= 0xFFFFFFFFull ? 2147483647u : static_cast<std::uint32_t>(bytes);
-}
 
 // A "Name:   1234 kB" field of a /proc file, in bytes; 0 when missing.
 std::uint64_t ProcField(std::string_view text, std::string_view name) {
@@ -46,18 +42,6 @@ std::uint64_t ProcField(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-int SilencedAnswer(int buttons) {
-    switch (buttons & ~vbDefaultButton2) {
-        case vbOKOnly:
-        case vbOKCancel:
-            return vbOK;
-        case vbYesNo:
-            return vbYes;
-        default:
-            return 0;
-    }
-}
-
 bool IsBoxSilenced(std::string_view key) {
     const std::string stored =
         RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key);
@@ -67,8 +51,8 @@ bool IsBoxSilenced(std::string_view key) {
 void FitRectToMonitor(Rect& rect, const Rect& work) {
     const std::int32_t width = rect.right - rect.left;
     const std::int32_t height = rect.bottom - rect.top;
-    rect.left = MaxLong(work.left, MinLong(work.right - width, rect.left));
-    rect.top = MaxLong(work.top, MinLong(work.bottom - height, rect.top));
+    rect.left = std::max(work.left, std::min(work.right - width, rect.left));
+    rect.top = std::max(work.top, std::min(work.bottom - height, rect.top));
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
 }
@@ -153,27 +137,6 @@ WorkingSet GetWorkingSet() {
     return {.current = ProcField(status, "VmRSS"), .peak = ProcField(status, "VmHWM")};
 }
 
-void GetProcessMemory(ProcessMemory& out) {
-    out = ProcessMemory{};
-    const auto status = platform::read_file("/proc/self/status").value_or("");
-    out.WorkingSetSize = Clamp32(ProcField(status, "VmRSS"));
-    out.PeakWorkingSetSize = Clamp32(ProcField(status, "VmHWM"));
-    out.PagefileUsage = Clamp32(ProcField(status, "VmData"));
-    out.PeakPagefileUsage = Clamp32(ProcField(status, "VmPeak"));
-    // /proc/self/stat: fields 10 (minflt) and 12 (majflt), counted after the ")" of the name.
-    const auto stat = platform::read_file("/proc/self/stat").value_or("");
-    const auto paren = stat.rfind(')');
-    if (paren == std::string::npos) return;
-    std::istringstream fields(stat.substr(paren + 2));
-    std::vector<std::string> f;
-    for (std::string word; fields >> word && f.size() < 12;) f.push_back(word);
-    if (f.size() >= 10) {
-        const auto faults =
-            std::strtoull(f[7].c_str(), nullptr, 10) + std::strtoull(f[9].c_str(), nullptr, 10);
-        out.PageFaultCount = Clamp32(faults);
-    }
-}
-
 MemorySizes MemorySizesFromMeminfo(std::string_view meminfo, std::uint64_t limit) {
     MemorySizes sizes;
     sizes.total_physical = ProcField(meminfo, "MemTotal");
@@ -189,20 +152,6 @@ MemorySizes MemorySizesFromMeminfo(std::string_view meminfo, std::uint64_t limit
     return sizes;
 }
 
-void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t limit, MemoryStatus& out) {
-    out = MemoryStatus{};
-    const MemorySizes sizes = MemorySizesFromMeminfo(meminfo, limit);
-    const std::uint64_t total = sizes.total_physical;
-    const std::uint64_t avail = sizes.available_physical;
-    out.dwMemoryLoad = total == 0 ? 0 : static_cast<std::uint32_t>(100 - avail * 100 / total);
-    out.dwTotalPhys = Clamp32(total);
-    out.dwAvailPhys = Clamp32(avail);
-    out.dwTotalPageFile = Clamp32(total + sizes.total_swap);
-    out.dwAvailPageFile = Clamp32(avail + sizes.available_swap);
-    out.dwTotalVirtual = Clamp32(sizes.total_virtual);
-    out.dwAvailVirtual = Clamp32(sizes.available_virtual);
-}
-
 namespace {
 std::uint64_t AddressSpaceLimit() {
     rlimit limit{};
@@ -211,11 +160,6 @@ std::uint64_t AddressSpaceLimit() {
     return 0;
 }
 }  // namespace
-
-void GetMemoryStatus(MemoryStatus& out) {
-    MemoryStatusFromMeminfo(platform::read_file("/proc/meminfo").value_or(""), AddressSpaceLimit(),
-                            out);
-}
 
 MemorySizes GetMemorySizes() {
     return MemorySizesFromMeminfo(platform::read_file("/proc/meminfo").value_or(""),

@@ -9,32 +9,12 @@
 
 namespace WinApi {
 
-// Message-box codes shared by MsgBoxMaybe and its callers.
-inline constexpr int vbOKOnly = 0;
-inline constexpr int vbOKCancel = 1;
-inline constexpr int vbYesNoCancel = 3;
-inline constexpr int vbYesNo = 4;
-// Added to a buttons code: the second button (No, or Cancel after OK) is the default, for
-// questions whose safe answer is not the first.
-inline constexpr int vbDefaultButton2 = 256;
-inline constexpr int vbCritical = 16;
-inline constexpr int vbQuestion = 32;
-inline constexpr int vbExclamation = 48;
-inline constexpr int vbInformation = 64;
-inline constexpr int vbOK = 1;
-inline constexpr int vbCancel = 2;
-inline constexpr int vbYes = 6;
-inline constexpr int vbNo = 7;
-
 // Where the answers of silenced message boxes are kept (per user): one text value per box, named
 // by its key; the text "no" means "don't show this again".
 inline constexpr std::string_view kSilencedBoxesKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 inline constexpr std::string_view kDefaultTitle = "Logvane 2006";
 
-// The answer a silenced box gives for a buttons code: OK for 0 and 1, Yes for 4; 0 for any
-// other code (the caller then shows the invalid-buttons error and uses Cancel).
-[[nodiscard]] int SilencedAnswer(int buttons);
 // True when the box with this key is silenced (its stored text, trimmed, is exactly "no").
 [[nodiscard]] bool IsBoxSilenced(std::string_view key);
 
@@ -45,13 +25,6 @@ struct Rect {
     std::int32_t bottom = 0;
     friend bool operator==(const Rect&, const Rect&) = default;
 };
-
-[[nodiscard]] inline std::int32_t MaxLong(std::int32_t a, std::int32_t b) {
-    return a > b ? a : b;
-}
-[[nodiscard]] inline std::int32_t MinLong(std::int32_t a, std::int32_t b) {
-    return a < b ? a : b;
-}
 
 // Shifts rect into work_area keeping its size; a rectangle larger than the work area lands on
 // its left or top edge.
@@ -72,30 +45,6 @@ void FitRectToMonitor(Rect& rect, const Rect& work_area);
 // half to even (50 -> 128).
 [[nodiscard]] int OpacityAlpha(int percent);
 
-struct ProcessMemory {
-    std::uint32_t cb = 40;
-    std::uint32_t PageFaultCount = 0;
-    std::uint32_t PeakWorkingSetSize = 0;
-    std::uint32_t WorkingSetSize = 0;
-    std::uint32_t QuotaPeakPagedPoolUsage = 0;
-    std::uint32_t QuotaPagedPoolUsage = 0;
-    std::uint32_t QuotaPeakNonPagedPoolUsage = 0;
-    std::uint32_t QuotaNonPagedPoolUsage = 0;
-    std::uint32_t PagefileUsage = 0;
-    std::uint32_t PeakPagefileUsage = 0;
-};
-
-struct MemoryStatus {
-    std::uint32_t dwLength = 32;
-    std::uint32_t dwMemoryLoad = 0;
-    std::uint32_t dwTotalPhys = 0;
-    std::uint32_t dwAvailPhys = 0;
-    std::uint32_t dwTotalPageFile = 0;
-    std::uint32_t dwAvailPageFile = 0;
-    std::uint32_t dwTotalVirtual = 0;
-    std::uint32_t dwAvailVirtual = 0;
-};
-
 // The own process's working set and its peak in bytes (VmRSS and VmHWM of /proc/self/status),
 // not cut to 32 bits; zeros when the file cannot be read.
 struct WorkingSet {
@@ -103,16 +52,6 @@ struct WorkingSet {
     std::uint64_t peak = 0;
 };
 [[nodiscard]] WorkingSet GetWorkingSet();
-
-// From /proc/self/status and /proc/self/stat: working set = VmRSS (peak VmHWM), page-file usage =
-// VmData (peak VmPeak), page faults = minor + major faults; the pool quotas are 0.
-void GetProcessMemory(ProcessMemory& out);
-// From /proc/meminfo: physical = MemTotal/MemAvailable, page file = physical + swap, virtual =
-// the same capped by RLIMIT_AS. A size beyond 32 bits reads 2147483647.
-void GetMemoryStatus(MemoryStatus& out);
-// The same from given /proc/meminfo text and address-space limit (0 = none), for tests.
-void MemoryStatusFromMeminfo(std::string_view meminfo, std::uint64_t address_space_limit,
-                             MemoryStatus& out);
 
 // The computer's memory in bytes, not cut to 32 bits: physical = MemTotal/MemAvailable, swap =
 // SwapTotal/SwapFree, virtual = physical + swap, capped by the address-space limit (0 = none).

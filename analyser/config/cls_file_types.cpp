@@ -141,7 +141,7 @@ bool ClsFileTypes::RestoreDefaults(bool delete_existing, std::string_view defaul
         UiHooks::MessageBox("The default file types could not be read from\n\n" +
                                 tech_defaults_path + "\n\n(" + error +
                                 "). The file types of the web site were left unchanged.",
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     if (delete_existing) Clear();

@@ -38,7 +38,7 @@ void ConfigReadProblems::ShowToUser(std::string_view file_path,
     if (items_.size() > kListedProblems)
         text += "\n  ... and " + std::to_string(items_.size() - kListedProblems) + " more";
     text += "\n\n" + std::string(consequence);
-    (void)UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
+    (void)UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 namespace ConfigXml {

@@ -14,7 +14,7 @@ public:
     explicit ProgramFilterHost(FilterHost::FormMakers makers) : makers_(std::move(makers)) {}
 
     void ShowWarning(std::string_view text) override {
-        (void)UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
     }
     std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view value) override {
         return LvUtils::PatternToUrl(drop_kind, value, Globals::CurrentWebsite());

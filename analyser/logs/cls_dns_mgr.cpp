@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kVbCritical = 16;
 constexpr std::string_view kLoadingText = "Loading DNS cache";
 
 }  // namespace
@@ -54,13 +53,13 @@ bool ClsDnsMgr::AutoConfigNameServer(bool manual, std::string_view manual_host) 
     if (!server.empty() && EnsureQueries() && !queries_->SetServer(server)) {
         UiHooks::MessageBox("The DNS lookup server \"" + server +
                                 "\" is not an IP address, so reverse DNS lookups will not work.",
-                            WinApi::vbOKOnly, kVbCritical);
+                            MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     if (server.empty()) {
         UiHooks::MessageBox(
             "No DNS lookup server could be found, so reverse DNS lookups will not work.",
-            WinApi::vbOKOnly, kVbCritical);
+            MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     name_server_ = server;
@@ -90,7 +89,7 @@ void ClsDnsMgr::LoadCache() {
     const std::string path = TextCodec::TextToEngineBytes(settings_.CacheFile);
     if (!path.empty() && engine.Dns2_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The DNS cache cannot be saved to this file:\n" + settings_.CacheFile,
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
     const bool read = CacheFileLines::Read(
         path,
         [&](std::string_view line) {
@@ -98,9 +97,9 @@ void ClsDnsMgr::LoadCache() {
             if (!entry || engine.Dns2_AddToCache(entry->address, entry->host, entry->expiry,
                                                  kDnsEntrySaved) != 0)
                 return;
-            UiHooks::MessageBox("Could not add the following entry to the DNScache:\r\n" +
+            UiHooks::MessageBox("Could not add the following entry to the DNScache:\n" +
                                     entry->address + "\t" + entry->host,
-                                WinApi::vbOKOnly, 0);
+                                MsgButtons::Ok, MsgIcon::None);
         },
         [&](int percent) {
             SetStatusText(std::string(kLoadingText) + " (" + std::to_string(percent) + "%)");

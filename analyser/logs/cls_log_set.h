@@ -1,8 +1,8 @@
 // ClsLogSet: one folder of a web site's log files, kept in step with the folder by Update, and
 // where its files come from (RemoteLogSetInfo). Element "LogSet" of LogSets.xml.
 //
-// Files are keyed by their full path. Unlike the Windows original the key keeps the letter case:
-// Linux file names differ by case, and two such files in one folder are two logs.
+// Files are keyed by their full path, letter case kept: file names that differ only by case are
+// two files, and two such files in one folder are two logs.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // DnsQueries: asynchronous DNS queries against one chosen name server, on c-ares driven by an
-// EventLoop: the analyser's stand-in for the DNS control of the original platform. Each query
-// gets an id from 1 to 32767 (0: not started); when its answer arrives every CNAME, PTR and A
-// record of the answer section is reported, then the query's end with its outcome. Nothing is
-// reported for queries cancelled with CancelAll or still open when the object is destroyed.
+// EventLoop. Each query gets an id from 1 to 32767 (0: not started); when its answer arrives
+// every CNAME, PTR and A record of the answer section is reported, then the query's end with its
+// outcome. Nothing is reported for queries cancelled with CancelAll or still open when the object
+// is destroyed.
 #pragma once
 
 #include <chrono>

@@ -24,5 +24,5 @@ void ShowScanNotices(const ScanNotices& notices) {
         text += "\n" + notices.lines[i];
     if (notices.lines.size() > kShown)
         text += "\n... and " + std::to_string(notices.lines.size() - kShown) + " more.";
-    UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
+    UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }

@@ -20,7 +20,6 @@ constexpr float kBlackMinRatio = 0.2F;
 
 bool g_started = false;
 bool g_file_loaded = false;
-std::function<void()> g_pump;
 
 void LoadSpamFile(const std::string& cache_path) {
     if (g_file_loaded || cache_path.empty()) return;
@@ -28,7 +27,7 @@ void LoadSpamFile(const std::string& cache_path) {
     const std::string path = TextCodec::TextToEngineBytes(cache_path);
     if (engine.Spam_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The spam referrers cannot be saved to this file:\n" + cache_path,
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
     int refused = 0;
     const bool read = CacheFileLines::Read(
         path,
@@ -38,18 +37,16 @@ void LoadSpamFile(const std::string& cache_path) {
                                                 entry->host, entry->path) == 0)
                 ++refused;
         },
-        [](int) {
-            if (g_pump) g_pump();
-        });
+        {});
     if (!read) return;
     g_file_loaded = true;
     // One message for the whole file: a damaged file must not raise a box per line.
     if (refused == 1)
-        UiHooks::MessageBox("Could not add spam referrer to cache", WinApi::vbOKOnly, 0);
+        UiHooks::MessageBox("Could not add spam referrer to cache", MsgButtons::Ok, MsgIcon::None);
     else if (refused > 1)
         UiHooks::MessageBox("Could not add spam referrer to cache (" + std::to_string(refused) +
                                 " lines of " + cache_path + ")",
-                            WinApi::vbOKOnly, 0);
+                            MsgButtons::Ok, MsgIcon::None);
 }
 
 }  // namespace
@@ -117,10 +114,6 @@ void FillSpamList(ISpamList& list) {
         while (const std::optional<SpamCacheEntry> row = engine.Spam_EnumNext())
             list.AddRow(row->host_pattern, row->path_pattern);
     list.SetSorted(sorted);
-}
-
-void SetEventPump(std::function<void()> pump) {
-    g_pump = std::move(pump);
 }
 
 }  // namespace SpamMgr

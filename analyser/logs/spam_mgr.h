@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +62,5 @@ public:
 // Replaces the list's rows with the cache's entries in the engine's order (host, then path),
 // sorting suspended meanwhile.
 void FillSpamList(ISpamList& list);
-
-// Called while a large file loads, whenever another whole percent has been read, so the program
-// can handle its pending events; nullptr for none.
-void SetEventPump(std::function<void()> pump);
 
 }  // namespace SpamMgr

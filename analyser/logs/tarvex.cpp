@@ -435,7 +435,7 @@ bool InstallClient() {
         "Tarvex is installed with the system's package manager. Please install the tarvex "
         "package (for example with \"sudo apt install tarvex\") and then try the operation "
         "again.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
 }
 

@@ -32,7 +32,7 @@ std::string TemplateErrorText(const std::string& template_path, std::string_view
                                  "choose the Options... menu item, then click on the",
                                  "'Chart Templates' tab and follow the instructions."};
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
@@ -127,10 +127,10 @@ void ChartModel::KeepOnlyNRows(long n) {
 std::vector<std::string> ChartModel::MessageLines() const {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end = message_.find("\r\n"); end != std::string::npos;
-         end = message_.find("\r\n", start)) {
+    for (std::size_t end = message_.find('\n'); end != std::string::npos;
+         end = message_.find('\n', start)) {
         lines.push_back(message_.substr(start, end - start));
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }

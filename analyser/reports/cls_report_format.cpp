@@ -112,8 +112,8 @@ bool ClsReportFormat::InitSubFolder(const ClsRunSettings& run,
                                     std::string_view common_files_folder) {
     const std::string name = SubFolderName(id_);
     if (name.empty()) {
-        (void)UiHooks::MessageBox("Invalid Id (" + std::to_string(id_) + ")", WinApi::vbOKOnly,
-                                  WinApi::vbCritical, {}, "ClsReportFormat::InitSubFolder");
+        (void)UiHooks::MessageBox("Invalid Id (" + std::to_string(id_) + ")", MsgButtons::Ok,
+                                  MsgIcon::Critical, {}, "ClsReportFormat::InitSubFolder");
         return false;
     }
     // A run without its root folder has nowhere to put the format (never the working folder).

@@ -37,7 +37,7 @@ DomainNames LoadDomainNames(const std::string& folder) {
         (void)UiHooks::MessageBox(
             "The domain names file could not be read:\n\n\t" + path + "\n\n" + names.Error() +
                 "\n\nThe Top Level Domains report shows \"Unknown\" for every domain.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
     return names;
 }
 

@@ -44,7 +44,6 @@ public:
     // The number of selected reports, the hidden one included (the save and create passes use
     // one each for their progress totals).
     [[nodiscard]] std::int32_t SelectedCount() const;
-    [[nodiscard]] std::int32_t GetSelectedCount() const { return SelectedCount(); }
 
     // The tree in display order: each category (in list order) followed by its reports, all but
     // the hidden report ErrorCodes. Groups start checked whatever their reports' marks; every

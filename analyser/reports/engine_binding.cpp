@@ -78,7 +78,7 @@ bool BindEngine(const std::string& path, std::string_view local_zone, std::strin
 bool BindAtStartUp(std::string_view local_zone) {
     std::string error;
     if (BindEngine(Engine::EngineLibraryPath(), local_zone, error)) return true;
-    (void)UiHooks::MessageBox(error, WinApi::vbOKOnly, WinApi::vbCritical);
+    (void)UiHooks::MessageBox(error, MsgButtons::Ok, MsgIcon::Critical);
     return false;
 }
 

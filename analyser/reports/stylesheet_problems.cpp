@@ -36,7 +36,7 @@ void Tell(const std::string& stylesheet_path, std::string_view error) {
             std::string(error) +
             "\n\nTo install the standard stylesheets again, open the web site's properties, "
             "choose the 'XSL Templates' tab and click 'Install XSL Files'.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Forget() {

@@ -65,8 +65,8 @@ void ClsRunner::DoRun() {
     SetStage(IRunProgress::kSetUp, 66);
     if (run.DebugFlag) (void)engine.SetDebugFlag(1);
     if (!SiteReports::CommitRun(run)) {
-        UiHooks::MessageBox(RunMessages::CommitFailed(site_->ReportsFolder), WinApi::vbOKOnly,
-                            WinApi::vbCritical);
+        UiHooks::MessageBox(RunMessages::CommitFailed(site_->ReportsFolder), MsgButtons::Ok,
+                            MsgIcon::Critical);
         HideProgressWindow();
         (void)engine.Lv2_UnInitRun();
         ending_ = Ending::CommitFailed;
@@ -149,7 +149,7 @@ void ClsRunner::RecordRun() {
             if (library.Item(position) == &run) library.Remove(position);
         UiHooks::MessageBox(RunMessages::LibraryNotSaved(run.Path_RunRootFolderWithSlash(),
                                                          site_->Path_ExistingReportsXmlFile()),
-                            WinApi::vbOKOnly, WinApi::vbCritical);
+                            MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     if (run.Filters) {
@@ -157,7 +157,7 @@ void ClsRunner::RecordRun() {
         if (!site_->FilterLibrary.Commit(site_->Path_FilterLibraryXmlFile()))
             UiHooks::MessageBox(
                 RunMessages::FilterLibraryNotSaved(site_->Path_FilterLibraryXmlFile()),
-                WinApi::vbOKOnly, WinApi::vbExclamation);
+                MsgButtons::Ok, MsgIcon::Exclamation);
     }
     ending_ = Ending::Recorded;
 }

@@ -104,8 +104,6 @@ public:
     // out of date with the pre-scan reader, queues a reverse lookup for each address the engine's
     // cache does not know, waits at most the lookup time-out for the answers and saves the cache.
     void DoDns(const RunLogs& logs);
-    // Kept for the calling order of the older product; does nothing.
-    void ArchiveRun() {}
     // The log sets' re-scan progress: stage 2's percentage and the folder being scanned. A count
     // of 0 leaves the bar as it is.
     void LogSets_LogSetsUpdateProgress(const std::string& folder, std::int32_t index,

@@ -37,9 +37,9 @@ namespace {
 constexpr std::int64_t kCurrencyScale = 10000;
 
 // Shows a message without counting the time it stays open as the run's.
-void TellPaused(const std::string& text, int icon) {
+void TellPaused(const std::string& text, MsgIcon icon) {
     ElapsedTime::Instance().Stop();
-    UiHooks::MessageBox(text, WinApi::vbOKOnly, icon);
+    UiHooks::MessageBox(text, MsgButtons::Ok, icon);
     ElapsedTime::Instance().Start();
 }
 
@@ -75,7 +75,7 @@ bool ClsRunner::AnalyzeLogs() {
                                        run.RunOptions().NetClrAllBrands ? 1 : 0);
 
     if (engine.SuperLog2_SetLogSetsCount(LogSets->Count()) == 0) {
-        UiHooks::MessageBox("Can't set LogSetsCount", WinApi::vbOKOnly, 0);
+        UiHooks::MessageBox("Can't set LogSetsCount", MsgButtons::Ok, MsgIcon::None);
         return false;
     }
     if (!RegisterLogFiles(logs_)) return false;
@@ -96,8 +96,7 @@ void ClsRunner::SendFilters() {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
         if (!EngineCalls::AddFilter(Engine::Current(), text))
-            UiHooks::MessageBox("Error adding filter: " + text, WinApi::vbOKOnly,
-                                WinApi::vbCritical);
+            UiHooks::MessageBox("Error adding filter: " + text, MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
@@ -193,9 +192,9 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
             Globals::TotalLogBytes += log.size;
         }
     }
-    if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), WinApi::vbExclamation);
+    if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), MsgIcon::Exclamation);
     if (Globals::TotalLogBytes == 0 || counted == 0) {
-        TellPaused("No log files for given date range.", WinApi::vbExclamation);
+        TellPaused("No log files for given date range.", MsgIcon::Exclamation);
         return false;
     }
     return true;
@@ -208,7 +207,7 @@ void ClsRunner::InitReports() {
         report->InitRun(run);
         if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
-                                WinApi::vbOKOnly, WinApi::vbCritical);
+                                MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
@@ -250,8 +249,8 @@ void ClsRunner::SendSearchEngines() {
         }
     }
     if (!errors.empty())
-        UiHooks::MessageBox(RunMessages::SearchDefinitionsRefused(errors), WinApi::vbOKOnly,
-                            WinApi::vbCritical);
+        UiHooks::MessageBox(RunMessages::SearchDefinitionsRefused(errors), MsgButtons::Ok,
+                            MsgIcon::Critical);
 }
 
 bool ClsRunner::ReadAllLines() {
@@ -263,7 +262,7 @@ bool ClsRunner::ReadAllLines() {
     do {
         status = engine.SuperLog2_ProcessSomeLines(kLinesPerCall);
         if (status != 0 && status != 1) {
-            TellPaused(RunMessages::EngineStatus(status), WinApi::vbCritical);
+            TellPaused(RunMessages::EngineStatus(status), MsgIcon::Critical);
             return false;
         }
         Globals::AnalyzedLogBytes = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;

@@ -78,11 +78,11 @@ void ClsRunner::SelectLogFiles() {
 
 bool ClsRunner::CheckMemory() {
     if (LogSets->Count() < 1) {
-        UiHooks::MessageBox(RunMessages::NoLogFolder(), WinApi::vbOKOnly, WinApi::vbExclamation);
+        UiHooks::MessageBox(RunMessages::NoLogFolder(), MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     if (selected_file_count_ == 0) {
-        UiHooks::MessageBox(RunMessages::NoLogData(), WinApi::vbOKOnly, WinApi::vbExclamation);
+        UiHooks::MessageBox(RunMessages::NoLogData(), MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     const MemoryFigures memory = Engine::Current().Lv2_GetMemoryAsCurrency();
@@ -94,13 +94,13 @@ bool ClsRunner::CheckMemory() {
         .available_virtual = memory.available_virtual};
     if (figures.needed > figures.available_physical &&
         figures.needed <= figures.available_virtual &&
-        UiHooks::MessageBox(RunMessages::NeedsVirtualMemory(figures), WinApi::vbOKCancel,
-                            WinApi::vbExclamation, "BnLv2006-VirtMem") == WinApi::vbCancel)
+        UiHooks::MessageBox(RunMessages::NeedsVirtualMemory(figures), MsgButtons::OkCancel,
+                            MsgIcon::Exclamation, "BnLv2006-VirtMem") == MsgAnswer::Cancel)
         return false;
     if (figures.needed > figures.available_virtual &&
         UiHooks::MessageBox(RunMessages::NeedsMoreThanVirtualMemory(figures),
-                            WinApi::vbOKCancel | WinApi::vbDefaultButton2,
-                            WinApi::vbExclamation) == WinApi::vbCancel)
+                            {MsgButtons::OkCancel, MsgDefault::Second},
+                            MsgIcon::Exclamation) == MsgAnswer::Cancel)
         return false;
     return true;
 }
@@ -137,8 +137,8 @@ void ClsRunner::DoUnzipLogs(RunLogs& logs) {
     Pump();
     progress_.SetStageDone(IRunProgress::kUnzip);
     if (!failed.empty())
-        UiHooks::MessageBox(RunMessages::EntriesNotExtracted(failed), WinApi::vbOKOnly,
-                            WinApi::vbExclamation);
+        UiHooks::MessageBox(RunMessages::EntriesNotExtracted(failed), MsgButtons::Ok,
+                            MsgIcon::Exclamation);
 }
 
 void ClsRunner::RescanLogs() {
@@ -259,8 +259,8 @@ bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int
         if (EngineCalls::CheckDnsCache(engine, address) == EngineCalls::DnsCheck::StartLookup) {
             if (!dns.QueueReverseLookup(address, {})) {
                 ElapsedTime::Instance().Stop();
-                UiHooks::MessageBox("Couldn't queue lookup for " + address, WinApi::vbOKOnly,
-                                    WinApi::vbCritical);
+                UiHooks::MessageBox("Couldn't queue lookup for " + address, MsgButtons::Ok,
+                                    MsgIcon::Critical);
                 ElapsedTime::Instance().Start();
             }
             progress_.SetStatusText(RunMessages::LookupsPending(dns.PendingLookups()));

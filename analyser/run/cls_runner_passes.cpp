@@ -100,7 +100,7 @@ bool ClsRunner::CreateReportsPass() {
     RunContext context = *context_;
     context.render.stylesheets = &stylesheets;
     ClsReports& reports = RunSettings->Reports();
-    progress_.SetStageMax(IRunProgress::kCreate, reports.GetSelectedCount());
+    progress_.SetStageMax(IRunProgress::kCreate, reports.SelectedCount());
     std::int32_t started_reports = 0;
     for (const int group : kPassGroups) {
         std::vector<IReport*> group_reports;
@@ -213,7 +213,7 @@ void ClsRunner::NoteFailure(const IReport& report, const std::string& why) {
 void ClsRunner::TellFailures() {
     if (failures_.empty()) return;
     ElapsedTime::Instance().Stop();
-    UiHooks::MessageBox(RunMessages::ReportsFailed(failures_), WinApi::vbOKOnly,
-                        WinApi::vbExclamation);
+    UiHooks::MessageBox(RunMessages::ReportsFailed(failures_), MsgButtons::Ok,
+                        MsgIcon::Exclamation);
     ElapsedTime::Instance().Start();
 }

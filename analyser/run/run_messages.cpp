@@ -6,7 +6,7 @@ namespace RunMessages {
 
 namespace {
 
-constexpr std::string_view kLine = "\r\n";
+constexpr std::string_view kLine = "\n";
 
 std::string Lines(const std::vector<std::string>& items) {
     std::string text;

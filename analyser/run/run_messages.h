@@ -1,5 +1,5 @@
 // The texts the run controller shows, built from their parts. Paragraphs are separated by two
-// line breaks (CR LF twice), lists have one item per line.
+// line breaks, lists have one item per line.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace RunMessages {
 
-inline constexpr std::string_view kParagraph = "\r\n\r\n";
+inline constexpr std::string_view kParagraph = "\n\n";
 
 // The site has no log folder.
 [[nodiscard]] std::string NoLogFolder();

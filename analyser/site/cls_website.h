@@ -71,9 +71,6 @@ public:
 
     [[nodiscard]] ClsInternalReferrer& InternalReferrer() { return internal_referrer_; }
     [[nodiscard]] const ClsInternalReferrer& InternalReferrer() const { return internal_referrer_; }
-    void SetInternalReferrer(const ClsInternalReferrer& referrer) {
-        internal_referrer_.Absorb(referrer);
-    }
     [[nodiscard]] ClsRunLibrary& RunLibrary() { return *run_library_; }
     void SetRunLibrary(std::unique_ptr<ClsRunLibrary> library);
     [[nodiscard]] ClsLogSets& LogSets() { return *log_sets_; }

@@ -102,7 +102,7 @@ bool CommitRuleList(List& list, const std::string& path, std::string_view what) 
             : "Please check that the folder exists and can be written to.";
     UiHooks::MessageBox("The " + std::string(what) + " of the web site could not be saved to" +
                             std::string(kBreak2) + path + std::string(kBreak2) + why,
-                        WinApi::vbOKOnly, WinApi::vbExclamation);
+                        MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
 }
 
@@ -131,7 +131,7 @@ bool ClsWebsite::WriteReportsHtmCommonFiles() {
                 std::string(kBreak2) + source + std::string(kBreak2) + std::string(kMayNotDisplay) +
                 " You can try to fix this problem by re-installing (or repairing) your "
                 "installation of Logvane 2006.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     if (std::filesystem::exists(target, ec)) return true;
@@ -139,7 +139,7 @@ bool ClsWebsite::WriteReportsHtmCommonFiles() {
         UiHooks::MessageBox(std::string("The following folder could not be created:") +
                                 std::string(kBreak2) + target + std::string(kBreak2) +
                                 std::string(kMayNotDisplay),
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     (void)FileUtils::CopyFolderFiles(source, target, false);

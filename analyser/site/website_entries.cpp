@@ -41,7 +41,8 @@ std::optional<std::int32_t> SessionMinutesFrom(std::string_view text) {
     const char* end = trimmed.data() + trimmed.size();
     const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
     if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    // Halves go to the even number, as the rounding of the older product did: 2.5 gives 2.
+    // Halves go to the even number (2.5 gives 2), so a value reads back as the number it was saved
+    // as.
     const double rounded = std::nearbyint(value);
     if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     return static_cast<std::int32_t>(rounded);

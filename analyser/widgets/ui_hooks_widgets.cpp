@@ -18,8 +18,8 @@ std::optional<ActiveWindowInfo> DescribeWindow(const QWidget* window) {
 }
 
 void InstallWidgetUiHooks() {
-    SetMessageBox([](std::string_view prompt, int buttons, int icon, std::string_view key,
-                     std::string_view title) {
+    SetMessageBox([](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                     std::string_view key, std::string_view title) {
         if (key.empty()) return WinApi::ShowBox(prompt, buttons, icon, title);
         return WinApi::MsgBoxMaybe(prompt, buttons, icon, key, title);
     });

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "analyser/common/reg_util.h"
@@ -24,83 +25,72 @@ QString Q(std::string_view text) {
 
 struct ButtonRow {
     QMessageBox::StandardButton button;
-    int answer;
+    MsgAnswer answer;
 };
 
-// The buttons of each buttons code, in the order shown, and the answer each gives.
-std::vector<ButtonRow> ButtonsOf(int buttons) {
-    switch (buttons & ~vbDefaultButton2) {
-        case 1:
-            return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
-        case 2:
-            return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
-        case 3:
-            return {{QMessageBox::Yes, vbYes},
-                    {QMessageBox::No, vbNo},
-                    {QMessageBox::Cancel, vbCancel}};
-        case 4:
-            return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
-        case 5:
-            return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}};
-        default:
-            return {{QMessageBox::Ok, vbOK}};
+// The buttons of each set, in the order shown, and the answer each gives.
+std::vector<ButtonRow> ButtonsOf(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel:
+            return {{QMessageBox::Ok, MsgAnswer::Ok}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        case MsgButtons::YesNoCancel:
+            return {{QMessageBox::Yes, MsgAnswer::Yes},
+                    {QMessageBox::No, MsgAnswer::No},
+                    {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        case MsgButtons::YesNo:
+            return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}};
+        case MsgButtons::Ok:
+            break;
     }
+    return {{QMessageBox::Ok, MsgAnswer::Ok}};
 }
 
-QMessageBox::Icon IconOf(int icon) {
+QMessageBox::Icon IconOf(MsgIcon icon) {
     switch (icon) {
-        case 16:
+        case MsgIcon::Critical:
             return QMessageBox::Critical;
-        case 32:
+        case MsgIcon::Question:
             return QMessageBox::Question;
-        case vbExclamation:
+        case MsgIcon::Exclamation:
             return QMessageBox::Warning;
-        case vbInformation:
+        case MsgIcon::Information:
             return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+        case MsgIcon::None:
+            break;
     }
-}
-
-// The answer for a box closed without a button (Escape, close box): Cancel or No where offered.
-int EscapeAnswer(const std::vector<ButtonRow>& rows) {
-    for (const ButtonRow& row : rows)
-        if (row.answer == vbCancel) return vbCancel;
-    for (const ButtonRow& row : rows)
-        if (row.answer == vbNo) return vbNo;
-    return rows.size() == 1 ? rows.front().answer : vbCancel;
+    return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-int MsgBoxMaybe(std::string_view prompt, int buttons, int icon, std::string_view key,
-                std::string_view title) {
+MsgAnswer MsgBoxMaybe(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                      std::string_view key, std::string_view title) {
     const bool silenced = IsBoxSilenced(key);
-    if (!silenced) Beep(icon);
-    int silenced_answer = SilencedAnswer(buttons);
-    if (silenced_answer == 0) {
+    if (!silenced) Beep();
+    std::optional<MsgAnswer> silenced_answer = MsgSilencedAnswer(buttons.buttons);
+    if (!silenced_answer) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("MsgBoxMaybe"),
                              QStringLiteral("Error! Invalid Buttons value!"));
-        silenced_answer = vbCancel;
+        silenced_answer = MsgAnswer::Cancel;
     }
-    if (silenced) return silenced_answer;
+    if (silenced) return *silenced_answer;
 
     bool never_again = false;
-    const int answer = ShowBox(prompt, buttons, icon, title, &never_again);
-    if (never_again && answer != vbCancel)
+    const MsgAnswer answer = ShowBox(prompt, buttons, icon, title, &never_again);
+    if (never_again && answer != MsgAnswer::Cancel)
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, kSilencedBoxesKey, key, "no");
     return answer;
 }
 
-int ShowBox(std::string_view prompt, int buttons, int icon, std::string_view title,
-            bool* never_again) {
+MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                  std::string_view title, bool* never_again) {
     const std::string_view caption = title.empty() ? kDefaultTitle : title;
     QMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
-    const std::vector<ButtonRow> rows = ButtonsOf(buttons);
+    const std::vector<ButtonRow> rows = ButtonsOf(buttons.buttons);
     for (const ButtonRow& row : rows) box.addButton(row.button);
-    const bool second = (buttons & vbDefaultButton2) != 0 && rows.size() > 1;
+    const bool second = buttons.default_button == MsgDefault::Second && rows.size() > 1;
     box.setDefaultButton(rows[second ? 1 : 0].button);
     QCheckBox* check = nullptr;
     if (never_again != nullptr) {
@@ -109,7 +99,7 @@ int ShowBox(std::string_view prompt, int buttons, int icon, std::string_view tit
     }
     box.exec();
 
-    int answer = EscapeAnswer(rows);
+    MsgAnswer answer = MsgEscapeAnswer(buttons.buttons);
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonRow& row : rows)
         if (row.button == clicked) answer = row.answer;
@@ -117,7 +107,7 @@ int ShowBox(std::string_view prompt, int buttons, int icon, std::string_view tit
     return answer;
 }
 
-bool Beep(int /*sound_type*/) {
+bool Beep() {
     if (QApplication::instance() == nullptr) return false;
     QApplication::beep();
     return true;
@@ -149,13 +139,6 @@ void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {
 
 void SetWindowOpacity(QWidget* window, int percent) {
     if (window != nullptr) window->setWindowOpacity(OpacityAlpha(percent) / 255.0);
-}
-
-void SetTopMost(QWidget* window, bool on) {
-    if (window == nullptr) return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) window->show();  // changing the flags hides a shown window
 }
 
 void ShellOpen(std::string_view target) {

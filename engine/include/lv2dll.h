@@ -13,7 +13,7 @@
  *   - later: the date fields of the report records and the DNS cache's expiry.
  * Broken-down times (Lv2Tm) keep the runtime's nine 32-bit integers.
  *
- * Additions of this engine (not in the original export list): Lv2_FreeBstr, Lv2_SetReportHook,
+ * Exports for releasing texts, hooks, zones and run figures: Lv2_FreeBstr, Lv2_SetReportHook,
  * Lv2_SetDebugOutput, Lv2Date_SetLocalZone, Lv2_GetRunStats, SuperLog2_GetLogSet,
  * SetOption_Int64 (the 64-bit form of SetOption_Long, for the analysis window).
  *

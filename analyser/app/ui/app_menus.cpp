@@ -114,7 +114,7 @@ void WelcomeTimerJob(bool site_open) {
             "Thank you for evaluating Logvane 2006!\n\nTo begin, you need to define a web site. "
             "Simply open the Web Site menu, choose New, and follow the steps of the New Web Site "
             "Wizard.\n\nYou can also press F1 to view the online documentation.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
+            MsgButtons::Ok, MsgIcon::Information);
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, kWelcomeShown, "1");
 }
 
@@ -146,7 +146,7 @@ void ShowProgramUpdateNote() {
         "package manager. New report templates and chart templates come with a program update; "
         "the data files (search engines, user agents and the like) can also be updated with "
         "Tools > Update Configuration Files.",
-        WinApi::vbOKOnly, WinApi::vbInformation);
+        MsgButtons::Ok, MsgIcon::Information);
 }
 
 }  // namespace AppMenus

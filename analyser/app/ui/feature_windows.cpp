@@ -25,12 +25,12 @@ class LogFilesView final : public ILogFilesView, public LogFilesHost {
 public:
     LogFilesView() : view_(new UcLogFiles(nullptr, this)) {
         // The connections end with receiver_, so none outlives this adapter.
-        QObject::connect(view_, &UcLogFiles::DateRangeSelected, &receiver_,
+        QObject::connect(view_, &UcLogFiles::dateRangeSelected, &receiver_,
                          [this](LvDate::Date first, LvDate::Date last, bool /*entire_range*/) {
                              if (events_.date_range_selected)
                                  events_.date_range_selected(first, last);
                          });
-        QObject::connect(view_, &UcLogFiles::PleaseUpdateCalendar, &receiver_, [this] {
+        QObject::connect(view_, &UcLogFiles::logSetsChanged, &receiver_, [this] {
             if (events_.please_update_calendar) events_.please_update_calendar();
         });
     }

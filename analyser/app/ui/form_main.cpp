@@ -202,14 +202,15 @@ void FormMain::BuildViews() {
         stack_->addWidget(view);
     setCentralWidget(stack_);
 
-    connect(new_report_, &UcNewReport::cascadeForm, this, &FormMain::CenterOverMe);
+    connect(new_report_, &UcNewReport::dialogAboutToShow, this, &FormMain::CenterOverMe);
     connect(
         new_report_, &UcNewReport::createButtonClicked, this,
         [this](std::shared_ptr<ClsRunSettings> run) { (void)CreateButtonClicked(std::move(run)); });
-    connect(existing_reports_, &UcExistingReports::cascadeForm, this, &FormMain::CenterOverMe);
+    connect(existing_reports_, &UcExistingReports::dialogAboutToShow, this,
+            &FormMain::CenterOverMe);
     connect(existing_reports_, &UcExistingReports::dateRangeSelected, this,
             [this](LvDate::Date first, LvDate::Date last) { TakeDateRange(first, last); });
-    connect(existing_reports_, &UcExistingReports::enableForm, this,
+    connect(existing_reports_, &UcExistingReports::formEnableRequested, this,
             [this](bool enabled) { setEnabled(enabled); });
     connect(filter_library_, &UcFilterLibrary::editorLoaded, this, &FormMain::CenterOverMe);
     connect(
@@ -538,22 +539,22 @@ std::string FormMain::CreateWebsite(const WizardAnswers& answers) {
             "Logvane will now create the new web site using the values that you have provided. "
             "This may take a few moments; please wait until the web site has been created before "
             "doing any other work in Logvane.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
+            MsgButtons::Ok, MsgIcon::Information);
         const BusyPointer busy;
         outcome = WebsiteCreation::Create(answers, *settings);
     }
     if (outcome.kind == WebsiteCreation::Outcome::Kind::Created) {
-        (void)UiHooks::MessageBox("Your web site was successfully created.", WinApi::vbOKOnly,
-                                  WinApi::vbInformation);
+        (void)UiHooks::MessageBox("Your web site was successfully created.", MsgButtons::Ok,
+                                  MsgIcon::Information);
     } else {
-        (void)UiHooks::MessageBox(WebsiteCreation::FailureMessage(outcome, answers),
-                                  WinApi::vbOKOnly, WinApi::vbCritical);
+        (void)UiHooks::MessageBox(WebsiteCreation::FailureMessage(outcome, answers), MsgButtons::Ok,
+                                  MsgIcon::Critical);
         return {};
     }
     if (!TryToOpenWebsite(outcome.id, false)) {
         (void)UiHooks::MessageBox(
-            "Your web site was successfully created but it could not be opened.", WinApi::vbOKOnly,
-            WinApi::vbCritical);
+            "Your web site was successfully created but it could not be opened.", MsgButtons::Ok,
+            MsgIcon::Critical);
         return outcome.id;
     }
     (void)SiteReports::UpdateLibraryToC(*Globals::CurrentWebsite());
@@ -571,7 +572,7 @@ void FormMain::ShowNewWebsiteHint() {
         "bottom of the window to force Logvane to scan the log files in this folder.\n\nAfter you "
         "have scanned the web site's log files for the first time, you can return to the New "
         "Report Set view and run your first report.",
-        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-NewWebsiteDefined");
+        MsgButtons::Ok, MsgIcon::Information, "BnLv2006-NewWebsiteDefined");
 }
 
 template <typename Dialog>
@@ -597,7 +598,7 @@ void FormMain::ItemWebsiteOpen() {
     (void)UiHooks::MessageBox(
         "The web site " + id + " could not be opened. Its folder may have been removed:\n\n" +
             (settings != nullptr ? settings->Path_WebsitesFolderWithSlash() : std::string()) + id,
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void FormMain::ItemWebsiteDelete() {
@@ -624,7 +625,7 @@ bool FormMain::CreateButtonClicked(std::shared_ptr<ClsRunSettings> run) {
         (void)UiHooks::MessageBox(
             "A report set is being created. Please wait until it is done before you start "
             "another one.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     pending_run_ = std::move(run);

@@ -320,7 +320,7 @@ void FormUpdater::Next() {
         UiHooks::MessageBox(
             "You do not need to update any files. Click Cancel to close the Update Configuration "
             "Files Wizard.",
-            WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-ConfigUpToDate");
+            MsgButtons::Ok, MsgIcon::Information, "BnLv2006-ConfigUpToDate");
 }
 
 void FormUpdater::Back() {
@@ -475,14 +475,14 @@ void FormUpdater::OnItemChanged(QTreeWidgetItem* item, int column) {
     if (filling_ || busy_ || column != kFileName) return;
     if (item->checkState(kFileName) == Qt::Checked &&
         item->data(kFileName, Qt::UserRole).toString() == kUserEditedTag) {
-        const int answer = UiHooks::MessageBox(
+        const MsgAnswer answer = UiHooks::MessageBox(
             "Please note that your current version of this file has been edited by you. If you "
             "download the latest version from the Brindle Software web site then you will lose "
             "all of your local changes.\n\nAre you sure that you want to replace your "
             "locally-edited version of this file with the latest version from the Brindle "
             "Software web site?",
-            WinApi::vbYesNo, WinApi::vbExclamation);
-        if (answer != WinApi::vbYes) {
+            MsgButtons::YesNo, MsgIcon::Exclamation);
+        if (answer != MsgAnswer::Yes) {
             filling_ = true;
             item->setCheckState(kFileName, Qt::Unchecked);
             filling_ = false;
@@ -501,7 +501,7 @@ void FormUpdater::DownloadCheckedFiles() {
         UiHooks::MessageBox(
             "You must select at least one file to update before clicking the Download Checked "
             "Files button.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
+            MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     lab_status_download_file_->clear();
@@ -520,7 +520,7 @@ void FormUpdater::DownloadCheckedFiles() {
         stop_requested_ ? QStringLiteral("Cancelled") : QStringLiteral("Done downloading files");
     if (!failures.isEmpty()) {
         status = QStringLiteral("Not every file was updated:\n") + failures.join(QLatin1Char('\n'));
-        UiHooks::MessageBox(S(status), WinApi::vbOKOnly, WinApi::vbExclamation);
+        UiHooks::MessageBox(S(status), MsgButtons::Ok, MsgIcon::Exclamation);
     }
     lab_status_download_file_->setText(status);
     lab_download_file_next_step_->setVisible(true);

@@ -172,8 +172,8 @@ void FormDeleteWebsites::DeleteSelected() {
     const std::string id = SelectedId();
     if (id.empty()) return;
     if (id == WebsiteId) {
-        (void)UiHooks::MessageBox("You cannot delete the currently open web site.",
-                                  WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox("You cannot delete the currently open web site.", MsgButtons::Ok,
+                                  MsgIcon::Exclamation);
         return;
     }
     if (MainWindowDialogs::Current().ShowDeleteOptions(this, id) == kOk) Init();

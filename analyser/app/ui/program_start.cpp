@@ -46,7 +46,7 @@ std::optional<std::pair<LvDate::Date, LvDate::Date>> OpenDemoSite(
             : std::string();
     if (id.empty() || !open(id)) {
         (void)UiHooks::MessageBox("The demo web site could not be made or opened: " + problem,
-                                  WinApi::vbOKOnly, WinApi::vbCritical);
+                                  MsgButtons::Ok, MsgIcon::Critical);
         return std::nullopt;
     }
     ClsLogSets& sets = Globals::CurrentWebsite()->LogSets();
@@ -54,8 +54,8 @@ std::optional<std::pair<LvDate::Date, LvDate::Date>> OpenDemoSite(
     (void)sets.SaveTo(sets.Path_SettingsFile());
     auto days = DemoSite::LogDays(sets);
     if (!days)
-        (void)UiHooks::MessageBox("The demo web site's logs hold no dated lines.", WinApi::vbOKOnly,
-                                  WinApi::vbCritical);
+        (void)UiHooks::MessageBox("The demo web site's logs hold no dated lines.", MsgButtons::Ok,
+                                  MsgIcon::Critical);
     return days;
 }
 
@@ -88,7 +88,7 @@ bool TakeInstance(SingleInstance& instance) {
             return true;
         case SingleInstance::Start::AlreadyRunning:
             (void)SingleInstance::Tell(instance.Folder(), SingleInstance::kActivate);
-            (void)UiHooks::MessageBox(kAlreadyRunning, WinApi::vbOKOnly, WinApi::vbExclamation);
+            (void)UiHooks::MessageBox(kAlreadyRunning, MsgButtons::Ok, MsgIcon::Exclamation);
             return false;
     }
     return false;
@@ -112,7 +112,7 @@ bool InstallServices() {
         (void)UiHooks::MessageBox(
             "Some of the program's files could not be copied into your data folder from " +
                 InstalledFolder("") + ". Reports may miss their charts or tables.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
     return true;
 }
 

@@ -300,11 +300,11 @@ void UcExistingReports::MenuItemClicked(int index) {
 }
 
 bool UcExistingReports::OfferToDropMissingRun(std::int32_t position, const std::string& folder) {
-    const int answer =
+    const MsgAnswer answer =
         UiHooks::MessageBox("The folder of this report set no longer exists:\n\n" + folder +
                                 "\n\nDo you want to remove the report set from the list?",
-                            WinApi::vbYesNo, WinApi::vbQuestion);
-    if (answer != WinApi::vbYes) return false;
+                            MsgButtons::YesNo, MsgIcon::Question);
+    if (answer != MsgAnswer::Yes) return false;
     Site()->RunLibrary().Remove(position);
     Commit();
     FillReportList();
@@ -335,14 +335,14 @@ void UcExistingReports::EditComments() {
             "focus is not actually selected.\n\nPlease click OK to continue. The current report "
             "will become selected. Verify that the desired report is selected and then click Edit "
             "Comments again.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         SelectFocusedReportOnly();
         return;
     }
     ClsRunSettings* run = RunAt(state.position);
     if (run == nullptr) return;
     FormEditComments dialog(this);
-    emit cascadeForm(&dialog);
+    emit dialogAboutToShow(&dialog);
     dialog.SetTheString(Text(TextCodec::TrimBlanks(run->Comments)));
     if (dialog.ShowModal() != ModalForm::kOk) return;
     run->Comments = std::string(TextCodec::TrimBlanks(dialog.TheString().toStdString()));
@@ -360,7 +360,7 @@ void UcExistingReports::ImportSpamReferrers() {
             "not actually selected.\n\nPlease click OK to continue.  The current report will "
             "become selected. Verify that the desired report is selected and then click Import "
             "Spam Referrers again.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         SelectFocusedReportOnly();
         return;
     }
@@ -377,7 +377,7 @@ void UcExistingReports::DeleteCurItems() {
             "You cannot delete any reports while the report with the focus is not actually "
             "selected.\n\nPlease click OK to continue. The current report will become selected. "
             "Re-check your selections and then click Delete again.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         SelectFocusedReportOnly();
         return;
     }
@@ -401,15 +401,16 @@ void UcExistingReports::DeleteCurItems() {
                       folders
                 : "Are you sure you want to delete this report and all of its report files?\n" +
                       folders;
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes) return;
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
     if (several)
         (void)UiHooks::MessageBox(
             "Deleting reports can take a while. Please do not do anything else in Logvane while "
             "the selected reports are being deleted. The mouse pointer will revent from an "
             "hourglass back to the normal arrow pointer when Logvane is done deleting the "
             "reports.",
-            WinApi::vbOKOnly, WinApi::vbExclamation, "BnLv2006-DelRptsWarn");
-    emit enableForm(false);
+            MsgButtons::Ok, MsgIcon::Exclamation, "BnLv2006-DelRptsWarn");
+    emit formEnableRequested(false);
     std::string kept;
     {
         const BusyPointer busy;
@@ -429,17 +430,17 @@ void UcExistingReports::DeleteCurItems() {
         Commit();
         FillReportList();
     }
-    emit enableForm(true);
+    emit formEnableRequested(true);
     if (!kept.empty())
         (void)UiHooks::MessageBox(
             "These report folders were not moved to the trash, so their report sets stay in the "
             "list (a folder outside the web site's reports folder is never deleted from here):\n" +
                 kept,
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
     if (several)
         (void)UiHooks::MessageBox(
             "Logvane has finished deleting the specified reports. Thank you for waiting.",
-            WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-DelRptsDone");
+            MsgButtons::Ok, MsgIcon::Information, "BnLv2006-DelRptsDone");
 }
 
 void UcExistingReports::ViewListInBrowser() {

@@ -57,9 +57,9 @@ public:
     [[nodiscard]] QPushButton* ButViewListInBrowser() const { return but_view_list_; }
 
 signals:
-    void cascadeForm(QWidget* dialog);
+    void dialogAboutToShow(QWidget* dialog);
     void dateRangeSelected(LvDate::Date first, LvDate::Date last);
-    void enableForm(bool enabled);
+    void formEnableRequested(bool enabled);
 
 private:
     struct Selection {

@@ -123,7 +123,7 @@ bool RefuseControlCharacters(std::initializer_list<Field> fields) {
             "The \"" + std::string(field.name) +
                 "\" field holds a control character (such as a tab or a line break), which "
                 "cannot be stored. Please remove it.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         field.edit->setFocus();
         return false;
     }
@@ -147,8 +147,8 @@ std::optional<PickedPage> PickUrl(QWidget* owner, QAbstractButton* button,
                 picked =
                     PickedPage{.url = url, .address = picker.CurUrl(), .title = picker.CurTitle()};
             else
-                (void)UiHooks::MessageBox("Only HTTP/HTTPS sites can be selected.",
-                                          WinApi::vbOKOnly, WinApi::vbExclamation);
+                (void)UiHooks::MessageBox("Only HTTP/HTTPS sites can be selected.", MsgButtons::Ok,
+                                          MsgIcon::Exclamation);
         }
     }
     if (button != nullptr) button->setFocus();

@@ -167,7 +167,7 @@ void FormAlternateMethodSettings::OnUseBrowser() {
             "You can use the pop-up browser to perform an actual search. When you close the "
             "pop-up browser, Logvane will break down the path returned by the search engine. You "
             "can then easily choose the desired part of the path from the list.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
+            MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     list_path_parts_->clear();
@@ -191,7 +191,7 @@ void FormAlternateMethodSettings::OnOk() {
     const std::int32_t part = list_path_part_index_->currentIndex() + 1;
     const std::string prefix = ConfigUi::Trimmed(edit_path_prefix_);
     if (const auto problem = SearchEngineEdits::CheckMethod(method, part, prefix)) {
-        (void)UiHooks::MessageBox(problem->message, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(problem->message, MsgButtons::Ok, MsgIcon::Exclamation);
         if (problem->field == SearchEngineEdits::MethodProblem::Field::PathPart)
             list_path_part_index_->setFocus();
         else

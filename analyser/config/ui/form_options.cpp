@@ -116,7 +116,7 @@ FormOptions::FormOptions(QWidget* parent)
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     resize(660, 580);
 
-    connect(search_engines_main_, &UcSearchEngines::showingDialog, this,
+    connect(search_engines_main_, &UcSearchEngines::dialogAboutToShow, this,
             [this](QDialog* dialog) { Utils::OffsetFormFromOwner(this, dialog); });
     connect(edit_resolving_host_, &QLineEdit::textChanged, this,
             [this] { OnResolvingHostChanged(); });
@@ -324,7 +324,7 @@ bool FormOptions::ValuesAreValid() {
         const std::int32_t value = Utils::LeadingNumber(ConfigUi::S(field.edit->text()));
         if (value >= field.low && value <= field.high) continue;
         tab_main_->setCurrentIndex(field.tab);
-        (void)UiHooks::MessageBox(field.message, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(field.message, MsgButtons::Ok, MsgIcon::Exclamation);
         field.edit->setFocus();
         return false;
     }
@@ -348,7 +348,7 @@ void FormOptions::OnOk() {
         (void)UiHooks::MessageBox("The search engines and providers could not be saved to\n\n" +
                                       settings->Path_SearchObjectsFile() +
                                       "\n\nThe changes apply until Logvane is closed.",
-                                  WinApi::vbOKOnly, WinApi::vbExclamation);
+                                  MsgButtons::Ok, MsgIcon::Exclamation);
 
     settings->SetDnsManual(opt_resolver_[1]->isChecked());
     settings->SetDnsManualHost(TextCodec::AsciiLower(ConfigUi::Trimmed(edit_resolving_host_)));
@@ -368,7 +368,7 @@ void FormOptions::OnOk() {
             "These settings could not be saved and apply only until Logvane is "
             "closed:\n";
         for (const std::string& name : not_stored) text += "\n    " + name;
-        (void)UiHooks::MessageBox(text, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
     }
     Finish(kOk);
 }
@@ -377,37 +377,37 @@ void FormOptions::OnClearDnsCache() {
     const ClsSettings* settings = Globals::Settings();
     const std::string path = settings != nullptr ? settings->Path_DnsCacheFile() : std::string();
     if (!FileExists(path)) {
-        (void)UiHooks::MessageBox(kNoCacheFile, WinApi::vbOKOnly, WinApi::vbInformation);
+        (void)UiHooks::MessageBox(kNoCacheFile, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     if (UiHooks::MessageBox("Are you sure that you want to clear the entire local DNS cache?",
-                            WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+                            MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     if (ShellApi::DeleteToRecycleBin(path, false) != ShellApi::kDeleteDone || FileExists(path)) {
         (void)UiHooks::MessageBox(
             "The DNS cache file could not be sent to the trash, so the DNS cache was not "
             "cleared:\n\n" +
                 path,
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     if (ClsDnsMgr* dns = DnsMgr()) dns->ClearCache();
     (void)UiHooks::MessageBox("The DNS cache has been deleted.  (It was sent to the Recycle Bin.)",
-                              WinApi::vbOKOnly, WinApi::vbInformation);
+                              MsgButtons::Ok, MsgIcon::Information);
 }
 
 void FormOptions::OnPurgeDashes() {
     const ClsSettings* settings = Globals::Settings();
     if (settings == nullptr || !FileExists(settings->Path_DnsCacheFile())) {
-        (void)UiHooks::MessageBox(kNoCacheFile, WinApi::vbOKOnly, WinApi::vbInformation);
+        (void)UiHooks::MessageBox(kNoCacheFile, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     if (UiHooks::MessageBox(
             "Are you sure that you want to clear unresolved IP addresses from the local DNS "
             "cache?",
-            WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+            MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     if (ClsDnsMgr* dns = DnsMgr()) dns->PurgeDashes();
     (void)UiHooks::MessageBox("The DNS cache has been purged of unresolved IP addresses.",
-                              WinApi::vbOKOnly, WinApi::vbInformation);
+                              MsgButtons::Ok, MsgIcon::Information);
 }

@@ -231,7 +231,7 @@ void FormSearchEngine::OnBrowseQueryString() {
             "You can use the pop-up browser to perform an actual search. When you close the "
             "pop-up browser, Logvane will list the variables used by the search engine. You can "
             "then easily choose one of the variables from the list.",
-            WinApi::vbOKOnly, WinApi::vbInformation);
+            MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     list_query_variables_->clear();
@@ -276,8 +276,8 @@ void FormSearchEngine::OnOk() {
         (needs_variables && ConfigUi::Trimmed(edit_query_variables_).empty());
     if (incomplete) {
         (void)UiHooks::MessageBox(
-            "Please fill in each field with appropriate values before choosing OK.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            "Please fill in each field with appropriate values before choosing OK.", MsgButtons::Ok,
+            MsgIcon::Exclamation);
         return;
     }
     if (!ConfigUi::RefuseControlCharacters({{edit_name_, "Name"},

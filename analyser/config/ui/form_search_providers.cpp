@@ -36,11 +36,11 @@ std::string DeleteQuestion(const ClsSearchEngines* engines, std::int32_t id) {
     if (count == 1)
         return "The \"" + single +
                "\" search engine uses this search provider. If you delete this Provider, then the "
-               "search engine will be set to use the \"Other\" provider.\r\n\r\nDelete this "
+               "search engine will be set to use the \"Other\" provider.\n\nDelete this "
                "search provider?";
-    return "The following search engines use this Provider:\r\n\r\n\t" + names +
-           "\r\n\r\nIf you delete this Provider then those search engines will be set to use the "
-           "\"Other\" provider.\r\n\r\nDelete this search provider?";
+    return "The following search engines use this Provider:\n\n\t" + names +
+           "\n\nIf you delete this Provider then those search engines will be set to use the "
+           "\"Other\" provider.\n\nDelete this search provider?";
 }
 
 }  // namespace
@@ -128,8 +128,8 @@ void FormSearchProviders::OnEdit() {
     const std::int32_t id = SelectedId();
     if (Providers == nullptr || id < 1) return;
     if (id == ClsSearchProvider::kOtherId) {
-        (void)UiHooks::MessageBox("The \"Other\" provider cannot be edited.", WinApi::vbOKOnly,
-                                  WinApi::vbInformation);
+        (void)UiHooks::MessageBox("The \"Other\" provider cannot be edited.", MsgButtons::Ok,
+                                  MsgIcon::Information);
         return;
     }
     const auto provider = Providers->ItemById(id);
@@ -144,14 +144,14 @@ void FormSearchProviders::OnDelete() {
     const std::int32_t id = SelectedId();
     if (Providers == nullptr || id == 0) return;
     if (id == ClsSearchProvider::kOtherId) {
-        (void)UiHooks::MessageBox("The \"Other\" provider cannot be deleted.", WinApi::vbOKOnly,
-                                  WinApi::vbInformation);
+        (void)UiHooks::MessageBox("The \"Other\" provider cannot be deleted.", MsgButtons::Ok,
+                                  MsgIcon::Information);
         return;
     }
     if (Providers->ItemById(id) == nullptr) return;
     const std::string question = DeleteQuestion(Engines, id);
     if (!question.empty() &&
-        UiHooks::MessageBox(question, WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes)
+        UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     Providers->RemoveById(id);
     UpdateUi();

@@ -112,7 +112,7 @@ void UcFileTypes::UpdateButtons() {
 bool UcFileTypes::EditFileType(ClsFileType& file_type) {
     return ConfigUi::EditInDialog<FormFileType>(
         this, file_type, &FormFileType::FileType,
-        [this](QDialog* form) { emit showingDialog(form); });
+        [this](QDialog* form) { emit dialogAboutToShow(form); });
 }
 
 void UcFileTypes::OnAdd() {
@@ -150,7 +150,7 @@ void UcFileTypes::OnDefaults() {
     const std::string path =
         TechDefaultsPath.empty() ? ConfigUi::ProgramTechDefaultsPath() : TechDefaultsPath;
     FormTechFileTypes form(this);
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     form.TechDefaultsPath = path;
     form.Init();
     if (form.ShowModal() != FormTechFileTypes::kOk) return;

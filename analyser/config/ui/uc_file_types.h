@@ -5,8 +5,8 @@
 // server technologies.
 //
 // The tab works directly on the list the host hands it (the host's copy of the site's list) and
-// saves nothing. Before it shows one of its dialogs it raises showingDialog with it, so the host
-// can place it. Each rule row carries the rule's 1-based position in FileTypes as of the last
+// saves nothing. Before it shows one of its dialogs it raises dialogAboutToShow with it, so the
+// host can place it. Each rule row carries the rule's 1-based position in FileTypes as of the last
 // refill; every change refills. A category keeps its expanded state across refills, and a
 // double-click edits without toggling it.
 #pragma once
@@ -48,7 +48,7 @@ public:
 
 signals:
     // A dialog of the tab is about to be shown modally; the host may move it.
-    void showingDialog(QDialog* dialog);
+    void dialogAboutToShow(QDialog* dialog);
 
 private:
     [[nodiscard]] int SelectedPosition() const;

@@ -94,7 +94,7 @@ void UcPathTypes::UpdateButtons() {
 bool UcPathTypes::EditPathType(ClsPathType& path_type) {
     return ConfigUi::EditInDialog<FormPathType>(
         this, path_type, &FormPathType::PathType,
-        [this](QDialog* form) { emit showingDialog(form); });
+        [this](QDialog* form) { emit dialogAboutToShow(form); });
 }
 
 void UcPathTypes::OnAdd() {

@@ -4,8 +4,8 @@
 // ("Unknown" for a type outside 1-11).
 //
 // The tab works directly on the list the host hands it (the host's copy of the site's list) and
-// saves nothing. Before it shows the Special Path Properties dialog it raises showingDialog with
-// it, so the host can place it. Editing keeps a path in its place; moving keeps it selected.
+// saves nothing. Before it shows the Special Path Properties dialog it raises dialogAboutToShow
+// with it, so the host can place it. Editing keeps a path in its place; moving keeps it selected.
 #pragma once
 
 #include <QWidget>
@@ -38,7 +38,7 @@ public:
 
 signals:
     // The Special Path Properties dialog is about to be shown modally; the host may move it.
-    void showingDialog(QDialog* dialog);
+    void dialogAboutToShow(QDialog* dialog);
 
 private:
     // The selected row (0-based), -1 when none.

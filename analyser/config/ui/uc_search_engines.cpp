@@ -69,7 +69,7 @@ void UcSearchEngines::UpdateButtons() {
 bool UcSearchEngines::EditEngine(ClsSearchEngine* engine) {
     if (engine == nullptr || SearchObjects == nullptr) return false;
     FormSearchEngine form(this);
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     form.Engine = engine;
     form.Providers = &SearchObjects->Providers();
     form.Init();
@@ -109,7 +109,8 @@ void UcSearchEngines::OnDelete() {
     if (engine == nullptr) return;
     const std::string question =
         "Are you sure that you want to delete the search engine \"" + engine->EngineName + "\"?";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, WinApi::vbQuestion) != WinApi::vbYes) return;
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
     SearchObjects->Engines().Remove(index);
     AfterChange();
 }
@@ -133,7 +134,7 @@ void UcSearchEngines::OnProviders() {
     if (SearchObjects == nullptr) return;
     auto copy = SearchObjects->Providers().Clone();
     FormSearchProviders form(this);
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     form.Providers = copy.get();
     form.Engines = &SearchObjects->Engines();
     form.Init();

@@ -3,7 +3,7 @@
 // add, edit, delete and move them and to open the Search Providers dialog.
 //
 // The tab works on the definitions the host hands it (the Options dialog's copy of the program's
-// definitions) and saves nothing. Before it shows a dialog it raises showingDialog with it, so
+// definitions) and saves nothing. Before it shows a dialog it raises dialogAboutToShow with it, so
 // the host can place it. An engine added or edited is marked changed; an engine named like
 // another (case ignored) or without a name is not added. After the providers dialog's OK, the
 // engines of deleted providers point at "Other".
@@ -42,7 +42,7 @@ public:
 
 signals:
     // A dialog of the tab is about to be shown modally; the host may move it.
-    void showingDialog(QDialog* dialog);
+    void dialogAboutToShow(QDialog* dialog);
 
 private:
     // The selected engine's position (its item data), 0 when nothing is selected.

@@ -10,11 +10,6 @@ class QWidget;
 
 namespace FilterUi {
 
-// The question-mark icon of the program's message boxes (win_api.h names the others).
-inline constexpr int kQuestionIcon = 32;
-// A message box without an icon.
-inline constexpr int kNoIcon = 0;
-
 using FormParts::Button;
 using FormParts::CaptionLabel;
 using FormParts::Q;

@@ -336,7 +336,7 @@ bool FormFilter::OfferToRemoveServerNames() {
         "This filter has a Server name test (" + server->AsDisplayString() +
         "). Server names are never matched, so a filter with this test never takes effect.\n\n"
         "Do you want to remove the Server name patterns from the filter?";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, FilterUi::kQuestionIcon) == WinApi::vbYes) {
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         server->TestPatterns().Clear();
         UpdateUi(false);
     }
@@ -359,7 +359,7 @@ void FormFilter::OnOk() {
     }
     if (!CheckLines() || !OfferToRemoveServerNames()) return;
     if (!HasListedTest()) {
-        UiHooks::MessageBox(kNoTestsMessage, WinApi::vbOKOnly, WinApi::vbExclamation);
+        UiHooks::MessageBox(kNoTestsMessage, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     filter_->SetName(TextCodec::TrimBlanks(S(edit_name_->text())));
@@ -406,5 +406,5 @@ void FormFilter::ApplyDrop() {
     if (OleDnd::TestChosenByUser) return;
     UiHooks::MessageBox(
         "The dropped value has been added to the \"" + std::string(test->Title()) + "\" test.",
-        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-DropAccepted");
+        MsgButtons::Ok, MsgIcon::Information, "BnLv2006-DropAccepted");
 }

@@ -142,8 +142,8 @@ namespace OleDnd {
 std::int32_t ChooseTestForDrop(QWidget* over, std::string& value) {
     TestChosenByUser = false;
     if (DropKind == kDropFiles && DroppedFileCount > 1) {
-        UiHooks::MessageBox("Please drop only one file at a time.", WinApi::vbOKOnly,
-                            WinApi::vbInformation);
+        UiHooks::MessageBox("Please drop only one file at a time.", MsgButtons::Ok,
+                            MsgIcon::Information);
         return -1;
     }
     if (DropKind == kDropLink && LinkedTestId >= 101) return LinkedTestId;
@@ -151,7 +151,7 @@ std::int32_t ChooseTestForDrop(QWidget* over, std::string& value) {
         UiHooks::MessageBox(
             "This report link is for the Server name test, which never matches any request, so "
             "it cannot be added to a filter.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return -1;
     }
     FormSelectTest chooser(over != nullptr ? over->window() : nullptr);

@@ -106,7 +106,7 @@ void UcFilterLibrary::Save() {
     UiHooks::MessageBox("The filter library could not be saved to \"" + path +
                             "\". The change is kept until the program ends; check that the "
                             "folder can be written and make the change again to save it.",
-                        WinApi::vbOKOnly, WinApi::vbExclamation);
+                        MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 int UcFilterLibrary::EditFilter(ClsFilter& filter) {
@@ -125,12 +125,12 @@ void UcFilterLibrary::NewFilter() {
         "\") has been created and added to the Filter Library.\n\nWould you also like to add "
         "the new filter to the New Report Set view so it will be used by the next report that "
         "you run?";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, FilterUi::kNoIcon) != WinApi::vbYes) return;
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::None) != MsgAnswer::Yes) return;
     emit filterUseRequested(filter);
     UiHooks::MessageBox(
         "The new filter has been added to the list of current filters (in the New Report Set "
         "view).",
-        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-UseNewFilter");
+        MsgButtons::Ok, MsgIcon::Information, "BnLv2006-UseNewFilter");
 }
 
 void UcFilterLibrary::EditSelected() {
@@ -148,7 +148,7 @@ void UcFilterLibrary::DeleteSelected() {
     const std::optional<int> position = FilterGrid::SelectedPosition(list_filters_);
     if (!position || filters_ == nullptr || *position > filters_->Count()) return;
     if (UiHooks::MessageBox("Are you sure that you want to delete the selected filter?",
-                            WinApi::vbYesNo, FilterUi::kQuestionIcon) == WinApi::vbNo)
+                            MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return;
     const int row = FilterGrid::SelectedFlatIndex(list_filters_);
     filters_->Remove(*position);
@@ -165,5 +165,5 @@ void UcFilterLibrary::UseSelected() {
     emit filterUseRequested(filters_->Item(*position)->Clone());
     UiHooks::MessageBox(
         "The filter has been added to the list of current filters (in the New Report Set view).",
-        WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-UseFilter");
+        MsgButtons::Ok, MsgIcon::Information, "BnLv2006-UseFilter");
 }

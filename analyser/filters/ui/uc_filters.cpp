@@ -145,7 +145,7 @@ void UcFilters::DeleteSelected() {
     std::string question = "Are you sure that you want to delete the selected filter";
     if (!name.empty()) question += " (\"" + name + "\") ";
     question += " from the list of current filters?";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo, FilterUi::kQuestionIcon) == WinApi::vbNo)
+    if (UiHooks::MessageBox(question, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return;
     filters_->Remove(*position);
     UpdateUi();
@@ -156,7 +156,7 @@ void UcFilters::ApplyDrop() {
     timer_dnd_.stop();
     if (OleDnd::DropKind != OleDnd::kDropLink)
         UiHooks::MessageBox("Please only drop special links from generated reports.",
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+                            MsgButtons::Ok, MsgIcon::Exclamation);
     else if (OleDnd::DropIsLinkWithTestId())
         NewFilter(true);
     else

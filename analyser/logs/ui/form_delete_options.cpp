@@ -106,8 +106,8 @@ FormDeleteOptions::~FormDeleteOptions() = default;
 std::int32_t FormDeleteOptions::DeleteWebsite(QWidget* owner, std::string_view site_id) {
     const ClsWebsite* open = Globals::CurrentWebsite();
     if (open != nullptr && open->Id() == site_id) {
-        (void)UiHooks::MessageBox("You cannot delete the currently open web site.",
-                                  WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox("You cannot delete the currently open web site.", MsgButtons::Ok,
+                                  MsgIcon::Exclamation);
         return kCancel;
     }
     FormDeleteOptions form(owner);
@@ -201,8 +201,8 @@ void FormDeleteOptions::DoDelete() {
                            row->data(kColLocation, kUnzippedRole).toBool()});
     }
     if (entries.empty()) {
-        (void)UiHooks::MessageBox("No items have been selected for deletion.", WinApi::vbOKOnly,
-                                  WinApi::vbExclamation);
+        (void)UiHooks::MessageBox("No items have been selected for deletion.", MsgButtons::Ok,
+                                  MsgIcon::Exclamation);
         return;
     }
     // Paths compared exactly; sorted, a folder comes before the folders inside it, which are
@@ -248,16 +248,16 @@ void FormDeleteOptions::DeleteFolder(const std::string& location, bool unzipped,
     }
     if (to_trash) {
         if (ShellApi::DeleteToRecycleBin(location, false) != ShellApi::kDeleteFailed) return;
-        const int answer = UiHooks::MessageBox(
-            "The following folder could not be moved to the Trash:\r\n\r\n" + location +
-                "\r\n\r\nDo you want to delete it permanently? It cannot be recovered afterwards.",
-            WinApi::vbYesNo, WinApi::vbExclamation);
-        if (answer != WinApi::vbYes) return;
+        const MsgAnswer answer = UiHooks::MessageBox(
+            "The following folder could not be moved to the Trash:\n\n" + location +
+                "\n\nDo you want to delete it permanently? It cannot be recovered afterwards.",
+            MsgButtons::YesNo, MsgIcon::Exclamation);
+        if (answer != MsgAnswer::Yes) return;
     }
     if (!FolderDeletion::DeletePermanently(location))
         (void)UiHooks::MessageBox(
-            "The following folder could not be deleted completely:\r\n\r\n" + location,
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            "The following folder could not be deleted completely:\n\n" + location, MsgButtons::Ok,
+            MsgIcon::Exclamation);
 }
 
 void FormDeleteOptions::UnInit() {

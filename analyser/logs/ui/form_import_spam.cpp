@@ -158,7 +158,7 @@ bool FormImportSpam::LoadFromReferrersXml(const std::string& path) {
         progress_loading_->repaint();
     });
     if (!read.Read) {
-        (void)UiHooks::MessageBox(read.Problem, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(read.Problem, MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     for (const SpamImport::Referrer& referrer : read.Referrers) {
@@ -206,11 +206,11 @@ void FormImportSpam::OnOpenUrl() {
             "Only web addresses (http and https) can be opened in the browser. This referrer is "
             "not opened:\n\n" +
                 url,
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    if (UiHooks::MessageBox(OpenUrlWarning(url), WinApi::vbYesNo, WinApi::vbExclamation,
-                            kOpenUrlKey) != WinApi::vbYes)
+    if (UiHooks::MessageBox(OpenUrlWarning(url), MsgButtons::YesNo, MsgIcon::Exclamation,
+                            kOpenUrlKey) != MsgAnswer::Yes)
         return;
     UiHooks::OpenUrl(parsed.FullUrl());
 }
@@ -227,11 +227,11 @@ int FormImportSpam::AddCheckedItems() {
         (void)UiHooks::MessageBox(
             "All checked referrers were added to the master list of referrers, and therefore "
             "should not show up in future reports.",
-            WinApi::vbOKOnly, WinApi::vbInformation, kAddedKey);
+            MsgButtons::Ok, MsgIcon::Information, kAddedKey);
     else
         (void)UiHooks::MessageBox(
             "No URLs had checkmarks, so none were added to the master list of spam referrers.",
-            WinApi::vbOKOnly, WinApi::vbInformation, kNoneKey);
+            MsgButtons::Ok, MsgIcon::Information, kNoneKey);
     return count;
 }
 

@@ -294,11 +294,10 @@ void FormLogSet::OnFinish() {
     if (LogSet == nullptr) return;
     const std::string folder = Trimmed(edit_local_full_path_);
     if (!FileUtils::CreateFolderTree(folder)) {
-        (void)UiHooks::MessageBox("The following local folder could not be created:\r\n\r\n" +
-                                      folder +
-                                      "\r\n\r\nPlease click the Back button and specify a "
+        (void)UiHooks::MessageBox("The following local folder could not be created:\n\n" + folder +
+                                      "\n\nPlease click the Back button and specify a "
                                       "different folder.",
-                                  WinApi::vbOKOnly, WinApi::vbExclamation);
+                                  MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     const Tarvex::RemoteFields fields = FieldsFromControls();
@@ -355,8 +354,8 @@ void FormLogSet::OnBrowseUrl() {
     if (picker.Result() == FormUrlBrowser::kOk) {
         ClsUrl url(picker.CurUrl());
         if (url.GetProtocol() != ClsUrl::Ftp) {
-            (void)UiHooks::MessageBox("Only FTP servers can be selected.", WinApi::vbOKOnly,
-                                      WinApi::vbExclamation);
+            (void)UiHooks::MessageBox("Only FTP servers can be selected.", MsgButtons::Ok,
+                                      MsgIcon::Exclamation);
         } else {
             edit_host_name_->setText(Q(url.Host()));
             edit_logs_dir_->setText(Q(url.Uri()));
@@ -371,7 +370,7 @@ void FormLogSet::OnEditTarvex() {
         (void)UiHooks::MessageBox(
             "You cannot edit the Tarvex settings since you have chosen to disable Tarvex support "
             "in the main Options window.",
-            WinApi::vbOKOnly, WinApi::vbExclamation);
+            MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     if (!Tarvex::IsClientInstalled()) {

@@ -145,7 +145,7 @@ bool FormSpam::EditEntry(std::string& host, std::string& path) {
     form.HostPattern = host;
     form.PathPattern = path;
     form.Init();
-    emit showingDialog(&form);
+    emit dialogAboutToShow(&form);
     if (form.ShowModal() != kOk) return false;
     host = form.HostPattern;
     path = form.PathPattern;
@@ -180,8 +180,8 @@ void FormSpam::OnDelete() {
     const std::string question =
         std::string("Are you sure that you want to delete the selected spam referrer definition") +
         (selected == 2 ? "s" : "") + "? (You cannot undo this deletion.)";
-    if (UiHooks::MessageBox(question, WinApi::vbYesNo | WinApi::vbDefaultButton2,
-                            WinApi::vbQuestion) != WinApi::vbYes)
+    if (UiHooks::MessageBox(question, {MsgButtons::YesNo, MsgDefault::Second}, MsgIcon::Question) !=
+        MsgAnswer::Yes)
         return;
     // From the last row up, so the rows still to visit keep their numbers.
     for (int row = list_main_->topLevelItemCount() - 1; row >= 0; --row)

@@ -32,7 +32,7 @@ public:
 
 signals:
     // The entry dialog is about to be shown modally (tests answer it from here).
-    void showingDialog(QDialog* dialog);
+    void dialogAboutToShow(QDialog* dialog);
 
 private:
     void FillList();

@@ -73,8 +73,8 @@ void FormSpamReferrer::Init() {
 
 bool FormSpamReferrer::Validate() {
     if (!TextCodec::TrimBlanks(S(edit_server_pattern_->text())).empty()) return true;
-    (void)UiHooks::MessageBox("Please specify a web server name.", WinApi::vbOKOnly,
-                              WinApi::vbExclamation);
+    (void)UiHooks::MessageBox("Please specify a web server name.", MsgButtons::Ok,
+                              MsgIcon::Exclamation);
     edit_server_pattern_->setFocus();
     return false;
 }

@@ -75,9 +75,9 @@ bool RefuseCommand(const Tarvex::Command& command) {
     if (!refused) return false;
     (void)UiHooks::MessageBox(
         "The following text cannot be passed to Tarvex because it holds a double quote or a "
-        "control character:\r\n\r\n" +
-            *refused + "\r\n\r\nPlease correct the server, user name or folder and try again.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        "control character:\n\n" +
+            *refused + "\n\nPlease correct the server, user name or folder and try again.",
+        MsgButtons::Ok, MsgIcon::Exclamation);
     return true;
 }
 
@@ -87,13 +87,13 @@ bool Run(const Tarvex::Command& command) {
 }
 
 void OfferInstall(const std::string& first_words) {
-    const int answer = UiHooks::MessageBox(
+    const MsgAnswer answer = UiHooks::MessageBox(
         first_words +
-            " since it appears that Tarvex is not installed on your computer.\r\n\r\nPlease "
-            "install Tarvex and then try the operation again.\r\n\r\nWould you like to install "
+            " since it appears that Tarvex is not installed on your computer.\n\nPlease "
+            "install Tarvex and then try the operation again.\n\nWould you like to install "
             "Tarvex now?",
-        WinApi::vbYesNo | WinApi::vbDefaultButton2, WinApi::vbQuestion);
-    if (answer == WinApi::vbYes) (void)Tarvex::InstallClient();
+        {MsgButtons::YesNo, MsgDefault::Second}, MsgIcon::Question);
+    if (answer == MsgAnswer::Yes) (void)Tarvex::InstallClient();
 }
 
 }  // namespace TarvexUi

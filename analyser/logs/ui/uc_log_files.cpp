@@ -46,7 +46,7 @@ using FormParts::S;
 
 constexpr int kFullPathRole = Qt::UserRole + 1;  // column 0 of a file row: the file's full path
 constexpr const char* kNoneFound = "None found";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kNewLine = "\n";
 
 // A name from the disk as one line of plain text: control characters (a newline in a file name)
 // are shown as the replacement character.
@@ -61,7 +61,7 @@ QString TimeText(std::int64_t time) {
     return time > 0 ? Q(EngineBinding::FormatTimeInZone(time)) : QString::fromLatin1(kNoneFound);
 }
 
-int Box(const std::string& text, int buttons, int icon, std::string_view key) {
+MsgAnswer Box(const std::string& text, MsgButtonSet buttons, MsgIcon icon, std::string_view key) {
     return UiHooks::MessageBox(text, buttons, icon, key);
 }
 
@@ -228,7 +228,7 @@ void UcLogFiles::OnProgress(const std::string& path, std::int32_t done, std::int
     progress_main_->setToolTip(DisplayName(path));
     host_->ShowStatusText(path.empty() ? std::string() : "Scanning " + path);
     QCoreApplication::processEvents();
-    emit LogSetsUpdateProgress(Q(path), done, total);
+    emit logSetsUpdateProgressed(Q(path), done, total);
 }
 
 void UcLogFiles::DoRefresh(bool update_mode) {
@@ -239,7 +239,7 @@ void UcLogFiles::DoRefresh(bool update_mode) {
     if (changed) {
         ListLogs_Fill();
         (void)log_sets_->SaveTo(log_sets_->Path_SettingsFile());
-        emit PleaseUpdateCalendar();
+        emit logSetsChanged();
     }
     progress_main_->setValue(0);
     host_->ShowStatusText({});
@@ -302,7 +302,7 @@ void UcLogFiles::MenuItemClicked(int index) {
                     const qlonglong time = file_row->data(column, Qt::UserRole).toLongLong();
                     return LvDate::DateOf(EngineBinding::TimeToZoneDate(time));
                 };
-                emit DateRangeSelected(day(kColFirst), day(kColLast), true);
+                emit dateRangeSelected(day(kColFirst), day(kColLast), true);
             }
             break;
         case kViewFile:
@@ -335,8 +335,8 @@ void UcLogFiles::ViewFileInFolder(const std::string& path) {
 void UcLogFiles::OpenFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        (void)Box("The file \"" + path + "\" could not be found.", WinApi::vbOKOnly,
-                  WinApi::vbExclamation, {});
+        (void)Box("The file \"" + path + "\" could not be found.", MsgButtons::Ok,
+                  MsgIcon::Exclamation, {});
         return;
     }
     // The desktop's handler for the file's type opens it; the file itself is never run.
@@ -375,10 +375,10 @@ void UcLogFiles::ButSelectFolder_Click() {
     if (!is_new) return;
     if (log_sets_->Item(1) != nullptr && log_sets_->Item(1)->Count() >= 1) {
         (void)Box(std::string("You have successfully selected your web site's log folder.") +
-                      kCrLf + kCrLf +
+                      kNewLine + kNewLine +
                       "You can now switch to the New Report Set view, select a range of dates to "
                       "analyze, and click the Create Report Set button.",
-                  WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-LogFolderSelected");
+                  MsgButtons::Ok, MsgIcon::Information, "BnLv2006-LogFolderSelected");
         return;
     }
     const std::string advice =
@@ -390,33 +390,34 @@ void UcLogFiles::ButSelectFolder_Click() {
     (void)Box(std::string("You have selected your web site's log folder, but there are currently "
                           "no log files in the folder. You will need to add some log files to the "
                           "log folder before Logvane will be able to create any reports.") +
-                  kCrLf + kCrLf + advice + kCrLf + kCrLf +
+                  kNewLine + kNewLine + advice + kNewLine + kNewLine +
                   "After you have added log files to the log folder, be sure to click the Re-scan "
                   "Folder button (at the bottom of the Log Files view) so that Logvane can scan "
                   "the new files." +
-                  kCrLf + kCrLf +
+                  kNewLine + kNewLine +
                   "After adding log files and re-scanning, you can switch to the New Report Set "
                   "view (along the left-hand side of the Logvane window), select a range of dates "
                   "to analyze, and click the Create Report Set button.",
-              WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-LogFolderSelectedEmpty");
+              MsgButtons::Ok, MsgIcon::Information, "BnLv2006-LogFolderSelectedEmpty");
 }
 
 void UcLogFiles::ButDownload_Click() {
     if (log_sets_ == nullptr) return;
     ClsSettings* settings = Globals::Settings();
     if (settings != nullptr && !settings->UseTarvex()) {
-        const int answer = UiHooks::MessageBox(
+        const MsgAnswer answer = UiHooks::MessageBox(
             std::string("The Download button is used to download log files using the Tarvex "
                         "utility.  You have disabled use of Tarvex in the Options window.") +
-                kCrLf + kCrLf + "Would you like to continue and restore use of Tarvex?" + kCrLf +
-                kCrLf + "Choose Yes to restore use of Tarvex and continue the download process." +
-                kCrLf +
+                kNewLine + kNewLine + "Would you like to continue and restore use of Tarvex?" +
+                kNewLine + kNewLine +
+                "Choose Yes to restore use of Tarvex and continue the download process." +
+                kNewLine +
                 "Choose No to not restore Tarvex but still continue the download process this "
                 "one time." +
-                kCrLf + "Choose Cancel to stop the download procedure.",
-            WinApi::vbYesNoCancel | WinApi::vbDefaultButton2, WinApi::vbQuestion);
-        if (answer == WinApi::vbCancel) return;
-        if (answer == WinApi::vbYes) settings->SetUseTarvex(true);
+                kNewLine + "Choose Cancel to stop the download procedure.",
+            {MsgButtons::YesNoCancel, MsgDefault::Second}, MsgIcon::Question);
+        if (answer == MsgAnswer::Cancel) return;
+        if (answer == MsgAnswer::Yes) settings->SetUseTarvex(true);
     }
     if (!Tarvex::IsClientInstalled()) {
         TarvexUi::OfferInstall("You cannot download your log files");
@@ -435,17 +436,17 @@ void UcLogFiles::ButRefresh_Click() {
             "Your web site does not have a log folder defined. Please tell Logvane where to "
             "find the log files by clicking the Select Log Folder button and then following "
             "the prompts.",
-            WinApi::vbOKOnly, WinApi::vbExclamation, "BnLv2006-NoLogSets");
+            MsgButtons::Ok, MsgIcon::Exclamation, "BnLv2006-NoLogSets");
         return;
     }
     if (Box("You are about to re-scan the log files. This may take a while. Please wait until "
             "Logvane has finished scanning the log files before doing anything else within "
             "Logvane.",
-            WinApi::vbOKCancel, WinApi::vbInformation, "BnLv2006-RescanWait") == WinApi::vbCancel)
+            MsgButtons::OkCancel, MsgIcon::Information, "BnLv2006-RescanWait") == MsgAnswer::Cancel)
         return;
     DoRefresh(false);
-    (void)Box("Logvane has finished scanning the log files. Thank you for waiting.",
-              WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-RescanDone");
+    (void)Box("Logvane has finished scanning the log files. Thank you for waiting.", MsgButtons::Ok,
+              MsgIcon::Information, "BnLv2006-RescanDone");
     if (log_sets_->LocalFsosCount() < 1) {
         const ClsLogSet* first = log_sets_->Item(1);
         const std::string hint =
@@ -457,15 +458,15 @@ void UcLogFiles::ButRefresh_Click() {
                   "them with your preferred FTP program, then click Re-scan Folder again.";
         (void)Box(std::string("Your log folder does not have any files. Logvane cannot analyze "
                               "your web site's statistics without log files.") +
-                      kCrLf + kCrLf + hint,
-                  WinApi::vbOKOnly, WinApi::vbExclamation, "BnLv2006-NoLocalFsos");
+                      kNewLine + kNewLine + hint,
+                  MsgButtons::Ok, MsgIcon::Exclamation, "BnLv2006-NoLocalFsos");
         return;
     }
     ClsWebsite* site = host_->OpenWebsite();
     if (site != nullptr && site->RunLibrary().Count() < 1)
-        (void)Box(std::string("You are now ready to analyze your web site.") + kCrLf + kCrLf +
+        (void)Box(std::string("You are now ready to analyze your web site.") + kNewLine + kNewLine +
                       "Select the New Report Set view on the left-hand side of the main Logvane "
                       "window. Select the range of dates to analyze in the calendar, then click "
                       "the Create Report Set button.",
-                  WinApi::vbOKOnly, WinApi::vbInformation, "BnLv2006-RescanNewReports");
+                  MsgButtons::Ok, MsgIcon::Information, "BnLv2006-RescanNewReports");
 }

@@ -78,7 +78,7 @@ public:
     void UpdateUi();
     void ListLogs_Fill();
     // Rescans the log sets; a change refills the list, saves LogSets.xml and raises
-    // PleaseUpdateCalendar.
+    // logSetsChanged.
     void DoRefresh(bool update_mode);
     void MenuItemClicked(int index);
     // The view's enabled state (every control); the main window clears it during a run.
@@ -104,9 +104,9 @@ public:
     [[nodiscard]] static int ProgressPercent(std::int32_t done, std::int32_t total);
 
 signals:
-    void DateRangeSelected(LvDate::Date first, LvDate::Date last, bool entire_range);
-    void LogSetsUpdateProgress(const QString& path, int done, int total);
-    void PleaseUpdateCalendar();
+    void dateRangeSelected(LvDate::Date first, LvDate::Date last, bool entire_range);
+    void logSetsUpdateProgressed(const QString& path, int done, int total);
+    void logSetsChanged();
 
 private:
     void OnProgress(const std::string& path, std::int32_t done, std::int32_t total);

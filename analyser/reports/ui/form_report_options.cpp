@@ -123,7 +123,7 @@ void FormReportOptions::Init() {
 
 bool FormReportOptions::DepthIsValid(QLineEdit* edit, const char* message) {
     if (DepthOf(edit) >= 1) return true;
-    (void)UiHooks::MessageBox(message, WinApi::vbOKOnly, WinApi::vbExclamation);
+    (void)UiHooks::MessageBox(message, MsgButtons::Ok, MsgIcon::Exclamation);
     edit->setFocus();
     return false;
 }

@@ -77,7 +77,7 @@ bool TemplateFolderPage::AskBeforeOverwriting(std::string_view what) {
         "Recycle Bin, which can operate slowly on some systems. Please wait until Logvane has "
         "finished overwriting your templates before doing anything else within Logvane.\n\n"
         "Press OK to begin, or Cancel to cancel the operation.";
-    return UiHooks::MessageBox(prompt, WinApi::vbOKCancel, WinApi::vbQuestion) == WinApi::vbOK;
+    return UiHooks::MessageBox(prompt, MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
 }
 
 bool TemplateFolderPage::RunRestore(const Restore& restore, std::string_view done,
@@ -88,8 +88,8 @@ bool TemplateFolderPage::RunRestore(const Restore& restore, std::string_view don
         restored = restore([] { QCoreApplication::processEvents(); });
     }
     if (restored)
-        (void)UiHooks::MessageBox(done, WinApi::vbOKOnly, WinApi::vbInformation);
+        (void)UiHooks::MessageBox(done, MsgButtons::Ok, MsgIcon::Information);
     else
-        (void)UiHooks::MessageBox(failed, WinApi::vbOKOnly, WinApi::vbExclamation);
+        (void)UiHooks::MessageBox(failed, MsgButtons::Ok, MsgIcon::Exclamation);
     return restored;
 }

@@ -191,10 +191,10 @@ void FormRunning::Cancel() {
     // The question's time is not the run's; a paused run stays paused on No.
     const bool was_running = stopwatch_.Running();
     stopwatch_.Stop();
-    const int answer = UiHooks::MessageBox("Are you sure you want to cancel the analysis?",
-                                           WinApi::vbYesNo, WinApi::vbQuestion);
+    const MsgAnswer answer = UiHooks::MessageBox("Are you sure you want to cancel the analysis?",
+                                                 MsgButtons::YesNo, MsgIcon::Question);
     if (was_running) stopwatch_.Start();
-    if (answer == WinApi::vbNo) return;
+    if (answer == MsgAnswer::No) return;
     CancelFlag = true;
     if (PauseFlag) {
         PauseFlag = false;

@@ -63,9 +63,9 @@ bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
 
 void RunHarness::AnswerOnConsole() {
     UiHooks::SetMessageBox(
-        [](std::string_view prompt, int, int, std::string_view, std::string_view) {
+        [](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
             std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
-            return WinApi::vbOK;
+            return MsgAnswer::Ok;
         });
     UiHooks::SetOpenUrl([](std::string_view) {});
 }

@@ -69,7 +69,7 @@ QGroupBox* Group(const QString& name, const QString& caption, QWidget* parent) {
 }
 
 std::string DnsQuestion() {
-    constexpr std::string_view kParagraph = "\r\n\r\n";
+    constexpr std::string_view kParagraph = "\n\n";
     return std::string(
                "You have defined a filter test which attempts to match a request's DNS name, "
                "but") +
@@ -79,7 +79,7 @@ std::string DnsQuestion() {
            " request's host name to the desired test value, and the test will fail and each" +
            " request will be excluded." + std::string(kParagraph) +
            "Logvane needs to enable the \"Perform DNS lookups\" option in order to know each" +
-           " request's DNS name." + std::string(kParagraph) + "\r\n" +
+           " request's DNS name." + std::string(kParagraph) + "\n" +
            "Click OK to allow Logvane to enable the \"Perform DNS lookups\" option and" +
            " continue. (Please note that enabling this option might increase the amount" +
            " of time required for Logvane to analyze your log files.)" + std::string(kParagraph) +
@@ -117,7 +117,7 @@ UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
     connect(cal_main_, &CalendarRange::rangeChanged, this, &UcNewReport::OnSelectionChanged);
     connect(list_date_ranges_, &QComboBox::activated, this, &UcNewReport::OnPresetChosen);
     connect(list_reports_, &QTreeWidget::itemChanged, this, &UcNewReport::OnReportItemChanged);
-    connect(filters_main_, &UcFilters::editorLoaded, this, &UcNewReport::cascadeForm);
+    connect(filters_main_, &UcFilters::editorLoaded, this, &UcNewReport::dialogAboutToShow);
     connect(filters_main_, &UcFilters::filtersCountChanged, this,
             &UcNewReport::UpdateFiltersCountDisplay);
 
@@ -423,7 +423,7 @@ void UcNewReport::ShowReportOptions() {
     std::unique_ptr<ClsRunOptions> copy = run_options_.Clone();
     copy->CreateCharts = check_create_charts_->isChecked();
     FormReportOptions form(this);
-    emit cascadeForm(&form);
+    emit dialogAboutToShow(&form);
     form.RunOptions = copy.get();
     form.Init();
     if (form.ShowModal() == ModalForm::kOk) {
@@ -455,8 +455,8 @@ bool UcNewReport::OkToCreate() {
     const std::optional<CalendarRange::Range> range = cal_main_->Selection();
     if (!range) {
         to_calendar();
-        UiHooks::MessageBox("Please select the date(s) to analyze.", WinApi::vbOKOnly,
-                            WinApi::vbExclamation);
+        UiHooks::MessageBox("Please select the date(s) to analyze.", MsgButtons::Ok,
+                            MsgIcon::Exclamation);
         return false;
     }
     if (!range->first.isValid() || !range->last.isValid()) {
@@ -465,22 +465,22 @@ bool UcNewReport::OkToCreate() {
                             : !range->first.isValid() ? "The From date is invalid."
                                                       : "The To date is invalid.";
         to_calendar();
-        UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\r\n\r\n") + which,
-                            WinApi::vbOKOnly, WinApi::vbExclamation);
+        UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\n\n") + which,
+                            MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     if (!run_options_.DoDnsLookups && FiltersNeedDnsNames()) {
-        if (UiHooks::MessageBox(DnsQuestion(), WinApi::vbOKCancel, WinApi::vbQuestion) !=
-            WinApi::vbOK)
+        if (UiHooks::MessageBox(DnsQuestion(), MsgButtons::OkCancel, MsgIcon::Question) !=
+            MsgAnswer::Ok)
             return false;
         run_options_.DoDnsLookups = true;
     }
     QListWidgetItem* html = list_formats_->count() > 0 ? list_formats_->item(0) : nullptr;
     if (html != nullptr && html->checkState() != Qt::Checked) {
         if (UiHooks::MessageBox("Logvane always needs to create reports in (at least) HTML "
-                                "format.\r\n\r\nChoose OK to add HTML format and continue, or "
+                                "format.\n\nChoose OK to add HTML format and continue, or "
                                 "Cancel to stop.",
-                                WinApi::vbOKCancel, WinApi::vbExclamation) != WinApi::vbOK)
+                                MsgButtons::OkCancel, MsgIcon::Exclamation) != MsgAnswer::Ok)
             return false;
         html->setCheckState(Qt::Checked);
     }

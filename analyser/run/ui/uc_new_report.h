@@ -108,7 +108,7 @@ public:
 
 signals:
     // A dialog of the view is about to be shown: the host may place it.
-    void cascadeForm(QWidget* form);
+    void dialogAboutToShow(QWidget* form);
     // A report set is to be created with these settings.
     void createButtonClicked(std::shared_ptr<ClsRunSettings> run);
 

@@ -49,10 +49,10 @@ FormWebsiteProperties::FormWebsiteProperties(QWidget* parent)
     resize(660, 640);
 
     const auto place = [this](QDialog* dialog) { Utils::OffsetFormFromOwner(this, dialog); };
-    connect(file_types_, &UcFileTypes::showingDialog, this, place);
-    connect(path_types_, &UcPathTypes::showingDialog, this, place);
-    connect(web_server_, &UcWebServerProperties::showingDialog, this, place);
-    connect(advanced_, &UcWebsiteAdvancedProperties::showingDialog, this, place);
+    connect(file_types_, &UcFileTypes::dialogAboutToShow, this, place);
+    connect(path_types_, &UcPathTypes::dialogAboutToShow, this, place);
+    connect(web_server_, &UcWebServerProperties::dialogAboutToShow, this, place);
+    connect(advanced_, &UcWebsiteAdvancedProperties::dialogAboutToShow, this, place);
     connect(general_, &UcWebsiteGeneralProperties::focusRequested, this,
             [this] { tab_main_->setCurrentIndex(kTabGeneral); });
     connect(web_server_, &UcWebServerProperties::focusRequested, this,

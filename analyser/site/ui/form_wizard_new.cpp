@@ -91,8 +91,8 @@ bool KeepLocalFolder(bool exists) {
                  "Would you still like to use the folder that you specified?\n\n"
                  "Choose Yes to use the specified folder (if you will create the folder later).\n"
                  "Choose No to specify a different folder (recommended).";
-    return UiHooks::MessageBox(text, WinApi::vbYesNo | WinApi::vbDefaultButton2,
-                               WinApi::vbExclamation) == WinApi::vbYes;
+    return UiHooks::MessageBox(text, {MsgButtons::YesNo, MsgDefault::Second},
+                               MsgIcon::Exclamation) == MsgAnswer::Yes;
 }
 
 }  // namespace
@@ -557,7 +557,7 @@ void FormWizardNew::OnHelp() const {
 }
 
 bool FormWizardNew::Refuse(const std::string& message, QWidget* field) {
-    (void)UiHooks::MessageBox(message, WinApi::vbOKOnly, WinApi::vbExclamation);
+    (void)UiHooks::MessageBox(message, MsgButtons::Ok, MsgIcon::Exclamation);
     if (field != nullptr) field->setFocus();
     return false;
 }
@@ -684,7 +684,7 @@ void FormWizardNew::OnReportsFolderAutoSelect() {
     if (name.empty()) {
         (void)UiHooks::MessageBox(
             "Please enter a name for the web site before clicking on the Auto-select button.",
-            WinApi::vbOKOnly, 0);
+            MsgButtons::Ok, MsgIcon::None);
         return;
     }
     SetAnswer_ReportsFolder(WebsiteEntries::ProposedReportsFolder(SiteUi::DocumentsFolder(), name));

@@ -142,7 +142,7 @@ bool UcWebServerProperties::OkToOk() {
         "finds at the end of any request, but you have not defined any default page names.\n\n"
         "Please either clear the checkbox, or enter the names of the default pages used by your "
         "web site.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
     edit_default_page_names_->setFocus();
     return false;
 }
@@ -158,5 +158,5 @@ void UcWebServerProperties::OnInternalReferrer() {
     if (Website == nullptr) return;
     (void)ConfigUi::EditInDialog(this, Website->InternalReferrer(),
                                  &FormInternalReferrerProperties::InternalReferrer,
-                                 [this](QDialog* dialog) { emit showingDialog(dialog); });
+                                 [this](QDialog* dialog) { emit dialogAboutToShow(dialog); });
 }

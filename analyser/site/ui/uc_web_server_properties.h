@@ -43,7 +43,7 @@ public:
 signals:
     void focusRequested();
     // A dialog of the tab is about to be shown modally; the host may move it.
-    void showingDialog(QDialog* dialog);
+    void dialogAboutToShow(QDialog* dialog);
 
 private:
     void OnInternalReferrer();

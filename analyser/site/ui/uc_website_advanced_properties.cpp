@@ -144,7 +144,7 @@ bool UcWebsiteAdvancedProperties::OkToOk() {
     (void)UiHooks::MessageBox(
         "Please specify the duration (in minutes) after which a user's session expires. If you "
         "are unsure of what value to use, try using a common value such as 30.",
-        WinApi::vbOKOnly, WinApi::vbExclamation);
+        MsgButtons::Ok, MsgIcon::Exclamation);
     edit_session_minutes_->setFocus();
     return false;
 }
@@ -164,7 +164,7 @@ void UcWebsiteAdvancedProperties::SaveValues() {
 
 void UcWebsiteAdvancedProperties::OnDefaults() {
     FormTechTrackers picker(this);
-    emit showingDialog(&picker);
+    emit dialogAboutToShow(&picker);
     picker.TechDefaultsPath = TechDefaultsPath;
     picker.Init();
     if (picker.ShowModal() != FormTechTrackers::kOk) return;

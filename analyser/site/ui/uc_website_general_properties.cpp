@@ -143,7 +143,7 @@ void UcWebsiteGeneralProperties::Init() {
 
 bool UcWebsiteGeneralProperties::Refuse(const std::string& message, QWidget* field) {
     emit focusRequested();
-    (void)UiHooks::MessageBox(message, WinApi::vbOKOnly, WinApi::vbExclamation);
+    (void)UiHooks::MessageBox(message, MsgButtons::Ok, MsgIcon::Exclamation);
     field->setFocus();
     return false;
 }
@@ -212,7 +212,7 @@ void UcWebsiteGeneralProperties::OnAutoSelect() {
     if (name.empty()) {
         (void)UiHooks::MessageBox(
             "Please enter a name for the web site before clicking on the \"Auto-select\" button.",
-            WinApi::vbOKOnly, 0);
+            MsgButtons::Ok, MsgIcon::None);
         return;
     }
     edit_reports_folder_->setText(

@@ -22,7 +22,7 @@ using ui_test::Boxes;
 
 TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
     ProgramState state;
-    Boxes boxes(WinApi::vbYes);
+    Boxes boxes(MsgAnswer::Yes);
     auto engine = std::make_shared<SpamCache>();
     Engine::SetCurrent(engine);
     const std::vector<std::string>& calls = engine->calls;
@@ -45,7 +45,7 @@ TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
     EXPECT_EQ(boxes.shown[0].prompt,
               "Add this referrer to the master list of spam referrers?\n\n"
               "http://www.spam.example/casino/win.htm");
-    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbYesNo);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(boxes.shown[0].key.empty());
     EXPECT_EQ(boxes.shown[1].key, "BnLv2006-Drop102");
     EXPECT_EQ(boxes.shown[1].prompt,
@@ -62,13 +62,13 @@ TEST(DropActions, SpamReferrerIsNotAddedWhenRefusedOrHoldingControlCharacters) {
     auto engine = std::make_shared<SpamCache>();
     Engine::SetCurrent(engine);
     {
-        Boxes no(WinApi::vbNo);
+        Boxes no(MsgAnswer::No);
         OleDnd::CurrentDroppedValue = "http://spam.example/";
         LvUtils::DoDropAction(102);
         ASSERT_EQ(no.shown.size(), 1u);
-        EXPECT_EQ(no.shown[0].buttons, WinApi::vbYesNo);
+        EXPECT_EQ(no.shown[0].buttons, MsgButtons::YesNo);
     }
-    Boxes yes(WinApi::vbYes);
+    Boxes yes(MsgAnswer::Yes);
     for (const char* value :
          {"http://spam.example/\nhttp://other.example/", "http://a\x01.example/"}) {
         OleDnd::CurrentDroppedValue = value;

@@ -25,14 +25,14 @@ std::string Page(const std::string& name) {
 
 TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     IsolatedHome home;
-    Boxes boxes(WinApi::vbOK);
+    Boxes boxes(MsgAnswer::Ok);
     UiHooks::SetActiveWindow([] {
         return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", 2});
     });
     LvUtils::ShowOnlineHelp();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-OnlineHelp");
-    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbOKCancel);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::OkCancel);
     ASSERT_EQ(boxes.opened.size(), 1u);
     // No page of its own for the third tab: the window's page.
     EXPECT_EQ(boxes.opened[0], Page("FormOptions"));
@@ -115,7 +115,7 @@ TEST(Help, ContentsPageLinksEveryPageAndNoLinkIsBroken) {
 TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {
     IsolatedHome home;
     {
-        Boxes boxes(WinApi::vbCancel);
+        Boxes boxes(MsgAnswer::Cancel);
         LvUtils::ShowOnlineHelp("x");
         EXPECT_TRUE(boxes.opened.empty());
         EXPECT_FALSE(LvUtils::ConfirmUrlBrowser());
@@ -133,12 +133,12 @@ TEST(Messages, ResetDeletesEverySilencedKeyAfterOk) {
     for (std::string_view key : LvUtils::SilencedMessageKeys())
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key, "no");
     {
-        Boxes cancel(WinApi::vbCancel);
+        Boxes cancel(MsgAnswer::Cancel);
         LvUtils::ResetMessageBoxes();
         EXPECT_EQ(cancel.shown.size(), 1u);
         EXPECT_TRUE(WinApi::IsBoxSilenced("BnLv2006-VirtMem"));
     }
-    Boxes ok(WinApi::vbOK);
+    Boxes ok(MsgAnswer::Ok);
     LvUtils::ResetMessageBoxes();
     EXPECT_EQ(ok.shown.size(), 2u);
     for (std::string_view key : LvUtils::SilencedMessageKeys())

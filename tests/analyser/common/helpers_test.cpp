@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analyser/common/lv_utils_text.h"
+#include "analyser/common/message_box.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
@@ -175,27 +176,27 @@ TEST(WinApi, NumbersAndNames) {
     EXPECT_EQ(WinApi::DriveType("/no/such/path/anywhere"), 1);
     EXPECT_TRUE(WinApi::DriveExists("/"));
     EXPECT_EQ(WinApi::StripFileNameChars(" My: Site/<1> "), "My Site1");
-    EXPECT_EQ(WinApi::SilencedAnswer(0), 1);
-    EXPECT_EQ(WinApi::SilencedAnswer(1), 1);
-    EXPECT_EQ(WinApi::SilencedAnswer(4), 6);
-    EXPECT_EQ(WinApi::SilencedAnswer(3), 0);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::Ok), MsgAnswer::Ok);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::OkCancel), MsgAnswer::Ok);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::YesNo), MsgAnswer::Yes);
+    EXPECT_EQ(MsgSilencedAnswer(MsgButtons::YesNoCancel), std::nullopt);
 }
 
-TEST(WinApi, MemoryFiguresBeyond32BitsAreCapped) {
-    WinApi::MemoryStatus status;
-    WinApi::MemoryStatusFromMeminfo(
+TEST(WinApi, MemorySizesKeepFiguresBeyond32BitsAndCapVirtualByTheLimit) {
+    const WinApi::MemorySizes big = WinApi::MemorySizesFromMeminfo(
         "MemTotal:       16000000 kB\nMemAvailable:    8000000 kB\n"
         "SwapTotal:       1000 kB\nSwapFree:        1000 kB\n",
-        0, status);
-    EXPECT_EQ(status.dwTotalPhys, 2147483647u);
-    EXPECT_EQ(status.dwAvailPhys, 2147483647u);
-    EXPECT_EQ(status.dwMemoryLoad, 50u);
-    WinApi::MemoryStatusFromMeminfo("MemTotal: 1024 kB\nMemAvailable: 512 kB\n", 100000, status);
-    EXPECT_EQ(status.dwTotalPhys, 1048576u);
-    EXPECT_EQ(status.dwTotalVirtual, 100000u);
-    WinApi::ProcessMemory process;
-    WinApi::GetProcessMemory(process);
-    EXPECT_GT(process.WorkingSetSize, 0u);
+        0);
+    EXPECT_EQ(big.total_physical, 16000000ull * 1024);
+    EXPECT_EQ(big.available_physical, 8000000ull * 1024);
+    EXPECT_EQ(big.total_virtual, 16001000ull * 1024);
+    EXPECT_EQ(big.available_virtual, 8001000ull * 1024);
+    const WinApi::MemorySizes limited =
+        WinApi::MemorySizesFromMeminfo("MemTotal: 1024 kB\nMemAvailable: 512 kB\n", 100000);
+    EXPECT_EQ(limited.total_physical, 1048576u);
+    EXPECT_EQ(limited.total_virtual, 100000u);
+    EXPECT_EQ(limited.available_virtual, 100000u);
+    EXPECT_GT(WinApi::GetWorkingSet().current, 0u);
 }
 
 TEST(WinApi, TempFileName) {

@@ -13,9 +13,10 @@ namespace ui_test {
 // Records every message box and answers with a fixed button.
 class Boxes {
 public:
-    explicit Boxes(int answer) {
-        UiHooks::SetMessageBox([this, answer](std::string_view prompt, int buttons, int icon,
-                                              std::string_view key, std::string_view) {
+    explicit Boxes(MsgAnswer answer) {
+        UiHooks::SetMessageBox([this, answer](std::string_view prompt, MsgButtonSet buttons,
+                                              MsgIcon icon, std::string_view key,
+                                              std::string_view) {
             shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
             return answer;
         });
@@ -28,8 +29,8 @@ public:
     }
     struct Box {
         std::string prompt;
-        int buttons;
-        int icon;
+        MsgButtonSet buttons;
+        MsgIcon icon;
         std::string key;
     };
     std::vector<Box> shown;

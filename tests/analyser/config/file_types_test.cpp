@@ -179,7 +179,7 @@ TEST(ClsFileTypes, ElementsAreReadWithTheirFallbacks) {
 
 TEST(ClsFileTypes, EntriesWithControlCharactersAreLeftOutAndToldOnce) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string path = config_test::WriteFile(
         dir, "FileTypes.xml",
         "<FileTypes>\n<FileType Ext='htm' ContentType='Page' CanBeScript='False'/>\n"
@@ -222,7 +222,7 @@ TEST(ClsFileTypes, AnUnreadableFileIsNeverSavedOverUnlessTheUserSaysSo) {
 
 TEST(ClsFileTypes, ShippedSiteListLoadsUnchanged) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsFileTypes list;
     ASSERT_TRUE(list.LoadFrom(std::string(LV_SITELISTS_DIR) + "/FileTypes.xml"));
     EXPECT_EQ(list.Count(), 28);
@@ -239,7 +239,7 @@ TEST(ClsFileTypes, ShippedSiteListLoadsUnchanged) {
 
 class RestoreDefaults : public ::testing::Test {
 protected:
-    ui_test::Boxes boxes{1};
+    ui_test::Boxes boxes{MsgAnswer::Ok};
     std::string fixture = Fixture("tech_defaults_fixture.XML");
 };
 

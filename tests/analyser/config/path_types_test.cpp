@@ -87,7 +87,7 @@ TEST(ClsPathTypes, ElementsAreReadWithTheirFallbacks) {
 }
 
 TEST(ClsPathTypes, ShippedSiteListLoadsUnchanged) {
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsPathTypes list;
     ASSERT_TRUE(list.LoadFrom(std::string(LV_SITELISTS_DIR) + "/PathTypes.xml"));
     EXPECT_EQ(Rules(list), (std::vector<Rule>{{"/robots.txt", 7}, {"/cgi-bin/*", 5}}));
@@ -96,7 +96,7 @@ TEST(ClsPathTypes, ShippedSiteListLoadsUnchanged) {
 
 TEST(ClsPathTypes, PatternsWithControlCharactersAreLeftOut) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string path = config_test::WriteFile(
         dir, "PathTypes.xml",
         "<PathTypes><PathType Path='/a&#10;b' ContentType='Page'/><PathType Path='/ok' "

@@ -155,7 +155,7 @@ TEST(ClsSearchProviders, IdsOtherAndRenumbering) {
 
 TEST(ClsSearchObjects, ShippedFileLoadsAndAnUnchangedSaveKeepsItsVersion) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string shipped = config_test::Shipped("Search.xml");
     ClsSearchObjects search;
     ASSERT_TRUE(search.LoadFrom(shipped));
@@ -198,7 +198,7 @@ TEST(ClsSearchObjects, AChangedSaveMakesTheVersionCurrentAndEdited) {
     };
     for (const Case& c : cases) {
         common_test::TempDir dir;
-        ui_test::Boxes boxes(1);
+        ui_test::Boxes boxes(MsgAnswer::Ok);
         TodayScope today(c.today);
         ClsSearchObjects search;
         ASSERT_TRUE(search.LoadFrom(Fixture("search_bad_provider_id.xml")));
@@ -223,7 +223,7 @@ TEST(ClsSearchObjects, AChangedSaveMakesTheVersionCurrentAndEdited) {
 
 TEST(ClsSearchObjects, AnEngineWithABadProviderIdIsSkippedAndTheRestIsKept) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsSearchObjects search;
     ASSERT_TRUE(search.LoadFrom(Fixture("search_bad_provider_id.xml")));
     EXPECT_EQ(Names(search.Engines()), "Alpha#0 Gamma#0 Delta#0 ");
@@ -255,7 +255,7 @@ TEST(ClsSearchObjects, AnEngineWithABadProviderIdIsSkippedAndTheRestIsKept) {
 }
 
 TEST(ClsSearchObjects, DeletingAProviderPointsItsEnginesAtOther) {
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsSearchObjects search;
     ASSERT_TRUE(search.LoadFrom(Fixture("search_bad_provider_id.xml")));
     auto copy = search.Clone();
@@ -316,7 +316,7 @@ TEST(ClsSearchObjects, ValuesAreReadWithTheirFallbacks) {
 
 TEST(ClsSearchObjects, ControlCharactersAndStrangeElementsAreLeftOutAndToldOnce) {
     common_test::TempDir dir;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string path = config_test::WriteFile(
         dir, "Search.xml",
         "<SearchObjects>\n<SearchEngines>\n"

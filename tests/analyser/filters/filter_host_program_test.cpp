@@ -16,18 +16,18 @@ namespace {
 
 TEST(ProgramFilterHost, WarnsThroughTheMessageBoxAndReadsDropsOnTheOpenSite) {
     std::string shown;
-    int icon = 0;
-    UiHooks::SetMessageBox([&](std::string_view prompt, int, int box_icon, std::string_view,
-                               std::string_view) {
+    MsgIcon icon = MsgIcon::None;
+    UiHooks::SetMessageBox([&](std::string_view prompt, MsgButtonSet, MsgIcon box_icon,
+                               std::string_view, std::string_view) {
         shown = std::string(prompt);
         icon = box_icon;
-        return 1;
+        return MsgAnswer::Ok;
     });
     FilterHost::InstallProgramHost();
 
     LvUtils::NewTestById(10)->ShowSingleLineError();
     EXPECT_EQ(shown, "File names cannot contain a slash.");
-    EXPECT_EQ(icon, WinApi::vbExclamation);
+    EXPECT_EQ(icon, MsgIcon::Exclamation);
 
     auto directory = LvUtils::NewTestById(9);
     Globals::SetCurrentWebsite(nullptr);

@@ -136,7 +136,7 @@ TEST(ClsZipEntry, ExpandReusesACompleteCopyAndReplacesAStaleOne) {
 
 TEST(ClsZipEntries, AnEntryPastTheCapLeavesNothingInTheCacheAndIsToldOnce) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ArchiveLimits limits;
     limits.max_entry_bytes = 1 << 20;
     ScannedFolder scanned(home, {"bomb.zip", "folder/logs.zip"}, limits);
@@ -153,7 +153,7 @@ TEST(ClsZipEntries, AnEntryPastTheCapLeavesNothingInTheCacheAndIsToldOnce) {
 
     // The same archive under the limit of a whole archive.
     LogsHome other;
-    ui_test::Boxes more(1);
+    ui_test::Boxes more(MsgAnswer::Ok);
     ArchiveLimits archive_limit;
     archive_limit.max_archive_bytes = 100;
     ScannedFolder second(other, {"folder/logs.zip"}, archive_limit);
@@ -164,7 +164,7 @@ TEST(ClsZipEntries, AnEntryPastTheCapLeavesNothingInTheCacheAndIsToldOnce) {
 
 TEST(ClsZipEntries, NothingIsExpandedWithoutFreeSpaceToSpare) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ArchiveLimits limits;
     limits.free_space_reserve_bytes = std::int64_t{1} << 60;
     ScannedFolder scanned(home, {"folder/logs.zip"}, limits);
@@ -176,7 +176,7 @@ TEST(ClsZipEntries, NothingIsExpandedWithoutFreeSpaceToSpare) {
 
 TEST(ClsZipEntries, HostileEntryNamesStayInsideTheCache) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ScannedFolder scanned(home, {"hostile.tar"});
     ClsLocalFso* tar = scanned.File("hostile.tar");
     ASSERT_NE(tar, nullptr);
@@ -209,7 +209,7 @@ TEST(ClsZipEntries, HostileEntryNamesStayInsideTheCache) {
 
 TEST(ClsZipEntries, BrokenArchivesAreReportedAndKeepWhatCouldBeRead) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const fs::path folder = home.root() / "set";
     fs::create_directories(folder);
     {

@@ -224,7 +224,7 @@ TEST(ClsDnsMgr, AServerThatNeverAnswersGivesDashForThisRunOnly) {
 
 TEST(ClsDnsMgr, QueueingNeedsAnAddressAServerAndALoop) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsDnsMgr without_loop;
     without_loop.Init(
         {.CacheFile = {}, .MaxLookups = 4, .Manual = true, .ManualHost = "127.0.0.1"});

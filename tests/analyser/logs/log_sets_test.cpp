@@ -64,7 +64,7 @@ struct ScannedFixture {
         first_scan_changed = sets.Update(0);
     }
     LogsHome home;
-    ui_test::Boxes boxes{1};
+    ui_test::Boxes boxes{MsgAnswer::Ok};
     ClsLogSets sets;
     ClsLogSet& set;
     bool first_scan_changed = false;
@@ -72,7 +72,7 @@ struct ScannedFixture {
 
 TEST(ClsLogSets, FolderScansIntoTheFileLayoutAndReloadsIdentically) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     ClsLogSets sets;
     sets.SetSite(home.Site());
     ClsLogSet& set = sets.AddFolder(home.logs().string() + "/");
@@ -229,7 +229,7 @@ TEST(ClsLogSets, RescanDatesOnlyGrownFilesAndDropsDeletedOnes) {
 
 TEST(ClsLogSets, AFileThatVanishesDuringTheScanIsPassedOver) {
     LogsHome home;
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     // While access.log is dated, ex061102.log (listed later) and access.log.1 (a new file about
     // to be dated next) disappear.
     DatingCounter counter;

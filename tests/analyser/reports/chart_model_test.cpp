@@ -129,7 +129,7 @@ TEST_F(ChartModelTest, AMissingTemplateLeavesTheMessageThatNamesIt) {
         "choose the Options... menu item, then click on the",
         "'Chart Templates' tab and follow the instructions."};
     EXPECT_EQ(chart.MessageLines(), expected);
-    EXPECT_EQ(chart.Message().substr(0, 11), "Error!\r\n \r\n");
+    EXPECT_EQ(chart.Message().substr(0, 9), "Error!\n \n");
 
     ASSERT_TRUE(platform::write_file_atomic(roaming + "Charts/Broken.tee", "lvchart 2\n"));
     EXPECT_FALSE(chart.Init(roaming + "Charts/Broken.tee", false, roaming));

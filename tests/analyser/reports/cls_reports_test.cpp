@@ -42,7 +42,7 @@ TEST(ClsReports, NewListHoldsTheTableInOrderAllSelected) {
     const ClsReports reports;
     ASSERT_EQ(reports.Count(), 61);
     EXPECT_EQ(reports.SelectedCount(), 61);
-    EXPECT_EQ(reports.GetSelectedCount(), 61);
+    EXPECT_EQ(reports.SelectedCount(), 61);
     int position = 1;
     for (const auto& report : reports) {
         const ReportRow& row = ReportTable::Rows()[static_cast<std::size_t>(position - 1)];

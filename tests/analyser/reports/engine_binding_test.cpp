@@ -82,17 +82,17 @@ TEST_F(EngineBindingTest, ALibraryLackingAnExportIsRefusedByName) {
     EXPECT_EQ(Engine::Current().Lv2_InitRun(), 0) << "nothing was bound";
     EXPECT_EQ(dynamic_cast<const EngineLibrary*>(&Engine::Current()), nullptr);
 
-    std::vector<std::pair<std::string, int>> shown;
-    UiHooks::SetMessageBox(
-        [&](std::string_view prompt, int, int icon, std::string_view, std::string_view) {
-            shown.emplace_back(prompt, icon);
-            return 1;
-        });
+    std::vector<std::pair<std::string, MsgIcon>> shown;
+    UiHooks::SetMessageBox([&](std::string_view prompt, MsgButtonSet, MsgIcon icon,
+                               std::string_view, std::string_view) {
+        shown.emplace_back(prompt, icon);
+        return MsgAnswer::Ok;
+    });
     common_test::ScopedEnv path("LV_LV2DLL_PATH", copy);
     EXPECT_FALSE(EngineBinding::BindAtStartUp(""));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].first.find("SetDebugFlag"), std::string::npos);
-    EXPECT_EQ(shown[0].second, WinApi::vbCritical);
+    EXPECT_EQ(shown[0].second, MsgIcon::Critical);
 
     EXPECT_FALSE(EngineBinding::BindEngine(dir_.str("nothing.so"), "", error));
     EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;

@@ -55,11 +55,11 @@ FixtureEngine::Row Row(std::string url, FixtureEngine::Counts counts) {
 class VisitorReports : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox(
-            [this](std::string_view prompt, int, int, std::string_view, std::string_view) {
-                messages.emplace_back(prompt);
-                return 1;
-            });
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
+                                      std::string_view, std::string_view) {
+            messages.emplace_back(prompt);
+            return MsgAnswer::Ok;
+        });
     }
     void TearDown() override { UiHooks::SetMessageBox(nullptr); }
 

@@ -174,11 +174,11 @@ class Rendering : public TemplateRestore {
 protected:
     void SetUp() override {
         TemplateRestore::SetUp();
-        UiHooks::SetMessageBox(
-            [this](std::string_view prompt, int, int, std::string_view, std::string_view) {
-                messages.emplace_back(prompt);
-                return 1;
-            });
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
+                                      std::string_view, std::string_view) {
+            messages.emplace_back(prompt);
+            return MsgAnswer::Ok;
+        });
         StylesheetProblems::Forget();
         Globals::SetCurrentWebsite(std::move(site_));
         ASSERT_TRUE(Globals::CurrentWebsite()->XslTemplates().RestoreFiles(false));

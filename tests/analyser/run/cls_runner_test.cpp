@@ -85,7 +85,7 @@ protected:
     FakeProgress progress_;
     FakeMainWindow main_;
     std::shared_ptr<PassLog> log_ = std::make_shared<PassLog>();
-    ui_test::Boxes boxes_{WinApi::vbOK};
+    ui_test::Boxes boxes_{MsgAnswer::Ok};
 };
 
 TEST_F(RunnerTest, ACompletedRunIsRecordedWithItsFiltersAndOpensTheIndexPage) {
@@ -252,10 +252,10 @@ TEST_F(RunnerTest, DatesWithoutLogsAreRefusedBeforeAnyWindow) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt.rfind(
                   "Logvane cannot find any log files which contain data for the selected date "
-                  "range. Please select a valid date range.\r\n\r\n",
+                  "range. Please select a valid date range.\n\n",
                   0),
               0u);
-    EXPECT_EQ(boxes_.shown[0].icon, WinApi::vbExclamation);
+    EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_TRUE(progress_.events.empty());
     EXPECT_EQ(engine_->FirstCall("Lv2_InitRun"), -1);
     EXPECT_FALSE(fs::exists(site_.Site()->ReportsFolder + "/1"));
@@ -473,7 +473,7 @@ TEST_F(RunnerTest, AReportsFolderThatCannotBeWrittenIsNamedAndNothingRecorded) {
     EXPECT_EQ(runner->Result(), ClsRunner::Ending::CommitFailed);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt, RunMessages::CommitFailed(folder));
-    EXPECT_EQ(boxes_.shown[0].icon, WinApi::vbCritical);
+    EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(engine_->CallsTo("Lv2_UnInitRun").size(), 1u);
     EXPECT_EQ(progress_.events.back(), "hide");
     EXPECT_EQ(main_.refills, 0) << "the early return does not refill the Log Files view";

@@ -74,22 +74,22 @@ TEST_F(RunLogsTest, TheMemoryWarningsFollowTheRatio) {
         const char* ratio;  // "LogBytesToMemoryRatio"; nullptr: not set
         Currency physical;
         Currency virtual_memory;
-        int answer;
+        MsgAnswer answer;
         const char* warning;  // "physical", "virtual" or ""
         bool runs;
     };
     for (const Case& c : {
              // 100 bytes x 0.7 = 70 bytes needed.
-             Case{nullptr, 80 * kByte, 200 * kByte, WinApi::vbCancel, "", true},
-             Case{nullptr, 60 * kByte, 200 * kByte, WinApi::vbOK, "physical", true},
-             Case{nullptr, 60 * kByte, 200 * kByte, WinApi::vbCancel, "physical", false},
-             Case{nullptr, 60 * kByte, 65 * kByte, WinApi::vbCancel, "virtual", false},
-             Case{nullptr, 60 * kByte, 65 * kByte, WinApi::vbOK, "virtual", true},
+             Case{nullptr, 80 * kByte, 200 * kByte, MsgAnswer::Cancel, "", true},
+             Case{nullptr, 60 * kByte, 200 * kByte, MsgAnswer::Ok, "physical", true},
+             Case{nullptr, 60 * kByte, 200 * kByte, MsgAnswer::Cancel, "physical", false},
+             Case{nullptr, 60 * kByte, 65 * kByte, MsgAnswer::Cancel, "virtual", false},
+             Case{nullptr, 60 * kByte, 65 * kByte, MsgAnswer::Ok, "virtual", true},
              // 50 %: 50 bytes; "0.7" rounds to 1 %: 1 byte; 150 % and a word keep 0.7.
-             Case{"50", 60 * kByte, 200 * kByte, WinApi::vbCancel, "", true},
-             Case{" 0.7 ", 2 * kByte, 200 * kByte, WinApi::vbCancel, "", true},
-             Case{"150", 60 * kByte, 200 * kByte, WinApi::vbCancel, "physical", false},
-             Case{"lots", 60 * kByte, 200 * kByte, WinApi::vbCancel, "physical", false},
+             Case{"50", 60 * kByte, 200 * kByte, MsgAnswer::Cancel, "", true},
+             Case{" 0.7 ", 2 * kByte, 200 * kByte, MsgAnswer::Cancel, "", true},
+             Case{"150", 60 * kByte, 200 * kByte, MsgAnswer::Cancel, "physical", false},
+             Case{"lots", 60 * kByte, 200 * kByte, MsgAnswer::Cancel, "physical", false},
          }) {
         SCOPED_TRACE(std::string(c.ratio != nullptr ? c.ratio : "(none)") + " " + c.warning);
         if (c.ratio != nullptr)
@@ -146,7 +146,7 @@ TEST_F(RunLogsTest, AnEntryThatCannotBeExtractedIsLeftOutWithOneMessage) {
     site_.Set().AddAppend(std::move(archive));
     engine_->physical = engine_->virtual_memory = Currency{1} << 50;
     engine_->answers["SuperLog2_ProcessSomeLines"] = {0};
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto runner = Run();
 
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -385,7 +385,7 @@ TEST(RunOverAnArchive, TheLogTheWindowTakesIsReadByEveryStep) {
              Case{"the entry in once the zip is listed again", kIn, kOut, true, kIn, true, true},
          }) {
         SCOPED_TRACE(c.what);
-        ui_test::Boxes boxes(WinApi::vbOK);
+        ui_test::Boxes boxes(MsgAnswer::Ok);
         ArchiveRun world;
         const std::string cached = world.AddLogs(c.plain, c.listed, c.rewritten, c.now);
         EXPECT_EQ(world.Run(), ClsRunner::Ending::Recorded);

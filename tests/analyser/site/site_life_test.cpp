@@ -182,7 +182,7 @@ TEST(ClsWebsite, SaveTellsTheUserWhenARuleListCannotBeWritten) {
     // A folder where the file should be: the file types cannot be written.
     fs::remove(folder + "FileTypes.xml");
     fs::create_directories(folder + "FileTypes.xml");
-    ui_test::Boxes boxes(1);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     EXPECT_FALSE(site->Save());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].prompt.find("The file types of the web site could not be saved"),
@@ -251,16 +251,16 @@ TEST(LvUtils, NextFreeWebsiteFolderCountsFilesToo) {
 class CommonFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox(
-            [this](std::string_view prompt, int, int icon, std::string_view, std::string_view) {
-                messages.emplace_back(prompt);
-                icons.push_back(icon);
-                return 1;
-            });
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon icon,
+                                      std::string_view, std::string_view) {
+            messages.emplace_back(prompt);
+            icons.push_back(icon);
+            return MsgAnswer::Ok;
+        });
     }
     void TearDown() override { UiHooks::SetMessageBox(nullptr); }
     std::vector<std::string> messages;
-    std::vector<int> icons;
+    std::vector<MsgIcon> icons;
 };
 
 TEST_F(CommonFilesTest, CopiesSupportFilesButNoScriptsOnce) {
@@ -290,7 +290,7 @@ TEST_F(CommonFilesTest, MissingSourceOrUncreatableTargetWarns) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("The source CommonFiles folder could not be found:", 0), 0u);
     EXPECT_NE(messages[0].find("re-installing"), std::string::npos);
-    EXPECT_EQ(icons[0], 48);
+    EXPECT_EQ(icons[0], MsgIcon::Exclamation);
 
     fs::create_directories(Globals::Settings()->AppDataRoamingDirWithSlash() + "CommonFiles");
     ASSERT_TRUE(platform::write_file_atomic(state.dir().str("blocker"), "file"));

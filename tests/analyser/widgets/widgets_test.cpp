@@ -64,16 +64,19 @@ std::string Stored(std::string_view key) {
 
 TEST_F(Widgets, SilencedBoxAnswersAtOnceWithoutShowing) {
     struct Case {
-        int buttons;
-        int answer;
+        MsgButtons buttons;
+        MsgAnswer answer;
     };
-    for (const Case c : {Case{.buttons = 0, .answer = 1}, Case{.buttons = 1, .answer = 1},
-                         Case{.buttons = 4, .answer = 6}}) {
+    for (const Case c : {Case{.buttons = MsgButtons::Ok, .answer = MsgAnswer::Ok},
+                         Case{.buttons = MsgButtons::OkCancel, .answer = MsgAnswer::Ok},
+                         Case{.buttons = MsgButtons::YesNo, .answer = MsgAnswer::Yes}}) {
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-T",
                            " no ");
         // No box may appear: nothing is scheduled to close one, so showing one would hang the
         // call until the poller gives up; the answer must come at once.
-        EXPECT_EQ(WinApi::MsgBoxMaybe("Silenced?", c.buttons, 64, "BnLv2006-T", ""), c.answer);
+        EXPECT_EQ(
+            WinApi::MsgBoxMaybe("Silenced?", c.buttons, MsgIcon::Information, "BnLv2006-T", ""),
+            c.answer);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
@@ -84,53 +87,63 @@ TEST_F(Widgets, TickingTheBoxRemembersItPerKeyAndDeletingTheKeyShowsItAgain) {
         seen_title = modal->windowTitle();
         ClickButton(modal, QMessageBox::Yes, true);
     });
-    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", ""), 6);
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", MsgButtons::YesNo, MsgIcon::Question,
+                                  "BnLv2006-UseFilter", ""),
+              MsgAnswer::Yes);
     EXPECT_EQ(seen_title, QStringLiteral("Logvane 2006"));
     EXPECT_EQ(Stored("BnLv2006-UseFilter"), "no");
     EXPECT_EQ(Stored("BnLv2006-Other"), "");
-    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", "T"), 6);
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", MsgButtons::YesNo, MsgIcon::Question,
+                                  "BnLv2006-UseFilter", "T"),
+              MsgAnswer::Yes);
 
     RegUtil::DeleteValue(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey,
                          "BnLv2006-UseFilter");
     WhenModalAppears([](QWidget* modal) { ClickButton(modal, QMessageBox::No, false); });
-    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", 4, 32, "BnLv2006-UseFilter", "T"), 7);
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Use the filter?", MsgButtons::YesNo, MsgIcon::Question,
+                                  "BnLv2006-UseFilter", "T"),
+              MsgAnswer::No);
     EXPECT_EQ(Stored("BnLv2006-UseFilter"), "");
 }
 
 TEST_F(Widgets, OnlyTheExactWordSilencesAndCancelIsNotRemembered) {
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-Up", "NO");
     WhenModalAppears([](QWidget* modal) { ClickButton(modal, QMessageBox::Cancel, true); });
-    EXPECT_EQ(WinApi::MsgBoxMaybe("Shown", 1, 48, "BnLv2006-Up", "Title"), 2);
+    EXPECT_EQ(WinApi::MsgBoxMaybe("Shown", MsgButtons::OkCancel, MsgIcon::Exclamation,
+                                  "BnLv2006-Up", "Title"),
+              MsgAnswer::Cancel);
     EXPECT_EQ(Stored("BnLv2006-Up"), "NO");
 }
 
-TEST_F(Widgets, InvalidButtonsShowAnErrorFirst) {
+TEST_F(Widgets, ButtonsThatCannotBeSilencedShowAnErrorFirst) {
     QString error_text;
     WhenModalAppears([&](QWidget* modal) {
         error_text = qobject_cast<QMessageBox*>(modal)->text();
         qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
     });
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-Bad", "no");
-    EXPECT_EQ(WinApi::MsgBoxMaybe("x", 7, 64, "BnLv2006-Bad", ""), 2);
+    EXPECT_EQ(
+        WinApi::MsgBoxMaybe("x", MsgButtons::YesNoCancel, MsgIcon::Information, "BnLv2006-Bad", ""),
+        MsgAnswer::Cancel);
     EXPECT_EQ(error_text, QStringLiteral("Error! Invalid Buttons value!"));
 }
 
 TEST_F(Widgets, TheSecondButtonCanBeTheDefaultAndBoxesWithoutAKeyOfferEveryButton) {
     struct Case {
-        int buttons;
+        MsgButtonSet buttons;
         std::vector<QMessageBox::StandardButton> shown;
         QMessageBox::StandardButton by_default;
     };
-    for (const Case& c : {Case{.buttons = WinApi::vbYesNo | WinApi::vbDefaultButton2,
+    for (const Case& c : {Case{.buttons = {MsgButtons::YesNo, MsgDefault::Second},
                          .shown = {QMessageBox::Yes, QMessageBox::No},
                          .by_default = QMessageBox::No},
-                          Case{.buttons = WinApi::vbYesNoCancel | WinApi::vbDefaultButton2,
+                          Case{.buttons = {MsgButtons::YesNoCancel, MsgDefault::Second},
                           .shown = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
                           .by_default = QMessageBox::No},
-                          Case{.buttons = WinApi::vbOKCancel | WinApi::vbDefaultButton2,
+                          Case{.buttons = {MsgButtons::OkCancel, MsgDefault::Second},
                           .shown = {QMessageBox::Ok, QMessageBox::Cancel},
                           .by_default = QMessageBox::Cancel},
-                          Case{.buttons = WinApi::vbYesNo,
+                          Case{.buttons = MsgButtons::YesNo,
                           .shown = {QMessageBox::Yes, QMessageBox::No},
                           .by_default = QMessageBox::Yes}}) {
         std::vector<QMessageBox::StandardButton> shown;
@@ -142,12 +155,12 @@ TEST_F(Widgets, TheSecondButtonCanBeTheDefaultAndBoxesWithoutAKeyOfferEveryButto
             by_default = box->standardButton(box->defaultButton());
             box->defaultButton()->click();
         });
-        (void)WinApi::ShowBox("Sure?", c.buttons, WinApi::vbQuestion, "");
+        (void)WinApi::ShowBox("Sure?", c.buttons, MsgIcon::Question, "");
         std::sort(shown.begin(), shown.end());
         std::vector<QMessageBox::StandardButton> expected = c.shown;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(shown, expected) << c.buttons;
-        EXPECT_EQ(by_default, c.by_default) << c.buttons;
+        EXPECT_EQ(shown, expected) << static_cast<int>(c.buttons.buttons);
+        EXPECT_EQ(by_default, c.by_default) << static_cast<int>(c.buttons.buttons);
     }
 }
 

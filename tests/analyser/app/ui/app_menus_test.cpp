@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         qt_test::App();
         state_ = std::make_unique<site_test::ProgramState>();
-        boxes_ = std::make_unique<ui_test::Boxes>(1);
+        boxes_ = std::make_unique<ui_test::Boxes>(MsgAnswer::Ok);
         window_ = std::make_unique<QMainWindow>();
         host_ = std::make_unique<Host>(window_.get());
         QMenuBar* bar = window_->menuBar();

@@ -95,7 +95,7 @@ public:
 // answer, and (with real_engine) the engine and template library of the build bound.
 class AppWorld {
 public:
-    explicit AppWorld(bool real_engine = false, int answer = WinApi::vbOK) : boxes(answer) {
+    explicit AppWorld(bool real_engine = false, MsgAnswer answer = MsgAnswer::Ok) : boxes(answer) {
         qt_test::App();
         if (!real_engine) return;
         std::string error;

@@ -347,7 +347,7 @@ std::pair<bool, bool> DropOn(FormMain& main, const QString& text) {
 class MainWindowWired : public ::testing::Test {
 protected:
     void SetUp() override {
-        world_ = std::make_unique<AppWorld>(false, WinApi::vbYes);
+        world_ = std::make_unique<AppWorld>(false, MsgAnswer::Yes);
         InstallRealWindows();
         FilterWindows::InstallProgramHost();
         (void)LastSite(*world_, "Shop");

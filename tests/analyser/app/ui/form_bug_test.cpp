@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         qt_test::App();
         state_ = std::make_unique<site_test::ProgramState>();
-        boxes_ = std::make_unique<ui_test::Boxes>(1);
+        boxes_ = std::make_unique<ui_test::Boxes>(MsgAnswer::Ok);
         roaming_ = Globals::Settings()->AppDataRoamingDirWithSlash();
         ASSERT_TRUE(platform::write_file_atomic(roaming_ + "Search.xml", "<SearchObjects/>"));
         ASSERT_TRUE(platform::write_file_atomic(roaming_ + "Domains.XML", "<Domains/>"));

@@ -108,7 +108,7 @@ TEST(FormMain, SecondStartShowsTheMessageAndWritesNothing) {
     EXPECT_FALSE(ProgramStart::TakeInstance(second));
     ASSERT_EQ(world.boxes.shown.size(), 1u);
     EXPECT_EQ(world.boxes.shown[0].prompt, ProgramStart::kAlreadyRunning);
-    EXPECT_EQ(world.boxes.shown[0].icon, WinApi::vbExclamation);
+    EXPECT_EQ(world.boxes.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(LvUtils::GetLaunchCount(), 0);
     std::optional<std::string> message;
     for (int attempt = 0; attempt < 100 && !message; ++attempt) {

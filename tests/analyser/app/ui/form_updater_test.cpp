@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         qt_test::App();
         state_ = std::make_unique<site_test::ProgramState>();
-        boxes_ = std::make_unique<ui_test::Boxes>(6);  // Yes to every question
+        boxes_ = std::make_unique<ui_test::Boxes>(MsgAnswer::Yes);  // Yes to every question
         std::string why;
         pki_ = peers::TestPki::make(why);
         ASSERT_NE(pki_, nullptr) << why;

@@ -43,7 +43,7 @@ struct Host final : IMainDropHost {
 
 class MainWindowDropsTest : public filters_ui_test::WindowTest {
 public:
-    MainWindowDropsTest() { answer_ = 6; }  // Yes to every question
+    MainWindowDropsTest() { answer_ = MsgAnswer::Yes; }  // Yes to every question
 
 protected:
     void SetUp() override {

@@ -81,11 +81,11 @@ TEST(UcExistingReports, EmptyLibraryDisablesEverythingButTheList) {
 }
 
 TEST(UcExistingReports, DeletingTwoRunsMovesTheirFoldersToTheTrash) {
-    AppWorld world(false, WinApi::vbYes);
+    AppWorld world(false, MsgAnswer::Yes);
     Library library(world, kThreeRuns);
     world.boxes.shown.clear();
     UcExistingReports view;
-    QSignalSpy enable(&view, &UcExistingReports::enableForm);
+    QSignalSpy enable(&view, &UcExistingReports::formEnableRequested);
     view.UpdateUi();
     view.ListReports()->topLevelItem(1)->setSelected(true);
     view.DeleteCurItems();
@@ -109,7 +109,7 @@ TEST(UcExistingReports, DeletingTwoRunsMovesTheirFoldersToTheTrash) {
 }
 
 TEST(UcExistingReports, RunOutsideTheReportsFolderIsNeverMoved) {
-    AppWorld world(false, WinApi::vbYes);
+    AppWorld world(false, MsgAnswer::Yes);
     Library library(world,
                     {{LvDate::MakeDate(2024, 1, 1), LvDate::MakeDate(2024, 1, 2), " 1 ", true}});
     UcExistingReports view;
@@ -122,7 +122,7 @@ TEST(UcExistingReports, RunOutsideTheReportsFolderIsNeverMoved) {
 }
 
 TEST(UcExistingReports, NoAnswerDeletesNothing) {
-    AppWorld world(false, WinApi::vbNo);
+    AppWorld world(false, MsgAnswer::No);
     Library library(world, kThreeRuns);
     UcExistingReports view;
     view.UpdateUi();
@@ -148,7 +148,7 @@ TEST(UcExistingReports, SortingToDateTwiceGivesAscendingThenDescendingAndSurvive
 }
 
 TEST(UcExistingReports, RunFolderRemovedByHandIsDroppedOnlyWhenTheUserAgrees) {
-    for (const int answer : {WinApi::vbNo, WinApi::vbYes}) {
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
         AppWorld world(false, answer);
         Library library(world, kThreeRuns);
         fs::remove_all(library.folders[0]);
@@ -157,7 +157,7 @@ TEST(UcExistingReports, RunFolderRemovedByHandIsDroppedOnlyWhenTheUserAgrees) {
         view.OpenReport();
         EXPECT_TRUE(world.SawBox("no longer exists"));
         EXPECT_TRUE(world.boxes.opened.empty());
-        EXPECT_EQ(library.StoredRuns(), answer == WinApi::vbYes ? 2 : 3);
+        EXPECT_EQ(library.StoredRuns(), answer == MsgAnswer::Yes ? 2 : 3);
     }
 }
 
@@ -200,7 +200,7 @@ TEST(UcExistingReports, EditedCommentsAreStoredTrimmedAndTheSortFollows) {
 }
 
 TEST(UcExistingReports, FocusedRowThatIsNotSelectedIsWarnedAboutAndSelected) {
-    AppWorld world(false, WinApi::vbYes);
+    AppWorld world(false, MsgAnswer::Yes);
     Library library(world, kThreeRuns);
     UcExistingReports view;
     view.UpdateUi();

@@ -93,7 +93,7 @@ TEST_F(AlternateMethodDialog, OkChecksTheEntries) {
         if (c.message != nullptr) {
             EXPECT_EQ(form.Result(), 0) << c.method << " " << c.prefix;
             EXPECT_EQ(boxes_.LastPrompt(), c.message) << c.method << " " << c.prefix;
-            EXPECT_EQ(boxes_.shown.back().icon, WinApi::vbExclamation);
+            EXPECT_EQ(boxes_.shown.back().icon, MsgIcon::Exclamation);
             EXPECT_EQ(engine.ParsingMethod(), 0);
             continue;
         }

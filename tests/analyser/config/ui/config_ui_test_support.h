@@ -57,10 +57,10 @@ private:
 class Boxes {
 public:
     Boxes() {
-        UiHooks::SetMessageBox([this](std::string_view prompt, int buttons, int icon,
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                                       std::string_view key, std::string_view) {
             shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
-            return (buttons & ~WinApi::vbDefaultButton2) == WinApi::vbYesNo ? yes_no : WinApi::vbOK;
+            return buttons.buttons == MsgButtons::YesNo ? yes_no : MsgAnswer::Ok;
         });
     }
     ~Boxes() { UiHooks::SetMessageBox(nullptr); }
@@ -69,8 +69,8 @@ public:
 
     struct Box {
         std::string prompt;
-        int buttons;
-        int icon;
+        MsgButtonSet buttons;
+        MsgIcon icon;
         std::string key;
     };
     // The boxes shown, without the explanation before the URL picker.
@@ -85,7 +85,7 @@ public:
         return messages.empty() ? std::string() : messages.back().prompt;
     }
 
-    int yes_no = WinApi::vbYes;
+    MsgAnswer yes_no = MsgAnswer::Yes;
     std::vector<Box> shown;
 };
 

@@ -193,13 +193,13 @@ TEST_F(OptionsDialog, ClearingTheDnsCacheSendsTheFileToTheTrash) {
 
     const std::string cache = Settings().Path_DnsCacheFile();
     ASSERT_TRUE(platform::write_file_atomic(cache, "; cache\n10.0.0.1,2000000000,host.example\n"));
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     form.ButClearDnsCache()->click();
     EXPECT_EQ(boxes_.LastPrompt(),
               "Are you sure that you want to clear the entire local DNS cache?");
     EXPECT_TRUE(fs::exists(cache));
 
-    boxes_.yes_no = WinApi::vbYes;
+    boxes_.yes_no = MsgAnswer::Yes;
     form.ButClearDnsCache()->click();
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_TRUE(fs::exists(TrashFolder() + "/DnsCache.CSV"));

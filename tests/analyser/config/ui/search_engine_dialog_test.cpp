@@ -185,7 +185,7 @@ TEST_F(SearchEngineDialogPicking, AnAddressWithoutAQueryStringChangesNothing) {
     form_.ButBrowseUrlQueryString()->click();
     ASSERT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_EQ(boxes_.Messages()[0].prompt.rfind("You can use the pop-up browser", 0), 0u);
-    EXPECT_EQ(boxes_.Messages()[0].icon, WinApi::vbInformation);
+    EXPECT_EQ(boxes_.Messages()[0].icon, MsgIcon::Information);
     EXPECT_EQ(form_.ListQueryVariables()->count(), 1);
     EXPECT_EQ(form_.EditServerNames()->text(), QStringLiteral("example.com"));
 }
@@ -202,7 +202,7 @@ TEST_F(SearchEngineDialogPicking, NoPageOrACancelledPickerTakesNothing) {
     EXPECT_TRUE(form_.EditHomePageUrl()->text().isEmpty());
 
     // The explanation cancelled: no picker at all.
-    UiHooks::SetMessageBox([](auto...) { return WinApi::vbCancel; });
+    UiHooks::SetMessageBox([](auto...) { return MsgAnswer::Cancel; });
     form_.ButBrowseUrlHomePage()->click();
     EXPECT_TRUE(form_.EditHomePageUrl()->text().isEmpty());
 }

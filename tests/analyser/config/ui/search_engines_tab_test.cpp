@@ -142,12 +142,12 @@ TEST_F(SearchEnginesTab, AddEditAndDelete) {
     EXPECT_EQ(search_.Engines().ItemByIndex(2)->EngineIndex, 2);
 
     Select(0);
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     tab_.ButDelete()->click();
     EXPECT_EQ(search_.Engines().Count(), 4);
     EXPECT_EQ(boxes_.LastPrompt(),
               "Are you sure that you want to delete the search engine \"one\"?");
-    boxes_.yes_no = WinApi::vbYes;
+    boxes_.yes_no = MsgAnswer::Yes;
     Select(0);
     tab_.ButDelete()->click();
     EXPECT_EQ(search_.Engines().Count(), 3);
@@ -160,9 +160,9 @@ TEST_F(SearchEnginesTab, DeletingAProviderOfTwoEnginesMovesThemToOther) {
         form.ListMain()->setCurrentRow(2);  // Beta, used by "two" and "three"
         form.ButDelete()->click();
         EXPECT_EQ(boxes_.LastPrompt(),
-                  "The following search engines use this Provider:\r\n\r\n\ttwo, "
-                  "three\r\n\r\nIf you delete this Provider then those search engines will be "
-                  "set to use the \"Other\" provider.\r\n\r\nDelete this search provider?");
+                  "The following search engines use this Provider:\n\n\ttwo, "
+                  "three\n\nIf you delete this Provider then those search engines will be "
+                  "set to use the \"Other\" provider.\n\nDelete this search provider?");
         EXPECT_EQ(form.ListMain()->count(), 2);
         form.ButOK()->click();
     });
@@ -183,7 +183,7 @@ TEST_F(SearchEnginesTab, CancellingTheProvidersDialogChangesNoProvider) {
     tab_.ButProviders()->click();
     EXPECT_EQ(boxes_.LastPrompt(),
               "The \"one\" search engine uses this search provider. If you delete this Provider, "
-              "then the search engine will be set to use the \"Other\" provider.\r\n\r\nDelete "
+              "then the search engine will be set to use the \"Other\" provider.\n\nDelete "
               "this search provider?");
     EXPECT_NE(search_.Providers().ItemById(2), nullptr);
     EXPECT_EQ(search_.Engines().ItemByIndex(1)->ProviderId, 2);
@@ -212,7 +212,7 @@ TEST_F(SearchProvidersDialog, OtherCanBeNeitherEditedNorDeleted) {
     EXPECT_FALSE(form_.ButDelete()->isEnabled());
     emit form_.ListMain()->itemDoubleClicked(form_.ListMain()->item(0));
     EXPECT_EQ(boxes_.LastPrompt(), "The \"Other\" provider cannot be edited.");
-    EXPECT_EQ(boxes_.Messages().back().icon, WinApi::vbInformation);
+    EXPECT_EQ(boxes_.Messages().back().icon, MsgIcon::Information);
     form_.ListMain()->setCurrentRow(1);
     EXPECT_TRUE(form_.ButEdit()->isEnabled());
     EXPECT_TRUE(form_.ButDelete()->isEnabled());

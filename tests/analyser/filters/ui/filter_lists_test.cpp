@@ -102,7 +102,7 @@ TEST_F(FilterListsTest, DeletingAsksWithTheNameAndTheRowsFollow) {
 
 class LibraryTest : public filters_ui_test::WindowTest {
 public:
-    LibraryTest() { answer_ = 7; }  // No: the new filter is not used at once
+    LibraryTest() { answer_ = MsgAnswer::No; }  // No: the new filter is not used at once
 };
 
 TEST_F(LibraryTest, AddSavesTheLibraryAtOnce) {

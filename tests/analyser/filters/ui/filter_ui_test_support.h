@@ -51,7 +51,7 @@ protected:
         state_.reset();
     }
     // The button every message box answers with (set before SetUp runs, in the constructor).
-    int answer_ = 1;
+    MsgAnswer answer_ = MsgAnswer::Ok;
     [[nodiscard]] ui_test::Boxes& boxes() { return *boxes_; }
     [[nodiscard]] ViewsHost& views() { return *views_; }
     [[nodiscard]] const common_test::TempDir& dir() const { return state_->dir(); }

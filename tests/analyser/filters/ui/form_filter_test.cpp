@@ -115,7 +115,7 @@ TEST_F(FormFilterTest, OkWithoutTestsSaysTheFilterIsNotValid) {
               "The filter is not valid because it does not have any tests defined.\n\n"
               "Please select at least one test and click Edit to specify the test values.\n\n"
               "You may also click Cancel to close the window without accepting the filter.");
-    EXPECT_EQ(boxes().shown[0].icon, 48);
+    EXPECT_EQ(boxes().shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(form.Result(), 0);
     EXPECT_TRUE(form.isVisible());
 }
@@ -226,7 +226,7 @@ TEST_F(FormFilterTest, AControlCharacterInADroppedValueIsRefusedWithTheKindsMess
 
 class ServerNameTest : public filters_ui_test::WindowTest {
 public:
-    ServerNameTest() { answer_ = 6; }  // Yes
+    ServerNameTest() { answer_ = MsgAnswer::Yes; }  // Yes
 };
 
 TEST_F(ServerNameTest, ServerNamePatternsShowGreyedAndOkOffersToRemoveThem) {
@@ -242,7 +242,7 @@ TEST_F(ServerNameTest, ServerNamePatternsShowGreyedAndOkOffersToRemoveThem) {
     EXPECT_EQ(row->text(1), QStringLiteral("www.example.com"));
     QTest::mouseClick(form.ButOK(), Qt::LeftButton);
     ASSERT_EQ(boxes().shown.size(), 1u);
-    EXPECT_EQ(boxes().shown[0].buttons, 4);
+    EXPECT_EQ(boxes().shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(form.Result(), 1);
     EXPECT_EQ(filter.Tests().ItemById(20)->TestPatterns().Count(), 0);
     EXPECT_EQ(form.RowOf(20), nullptr);

@@ -77,7 +77,7 @@ TEST_F(ImportSpam, OkAddsTheTickedReferrersInLowerCaseAsAlwaysSpam) {
                                                   {"spam-host.example", "", 1, 0, 0}}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].key, "BnLx2006-SpamRefAdded");
-    EXPECT_EQ(boxes_.shown[0].icon, WinApi::vbInformation);
+    EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Information);
 }
 
 TEST_F(ImportSpam, NothingTickedAddsNothingAndSaysSo) {
@@ -113,10 +113,10 @@ TEST_F(ImportSpam, OpenUrlOpensOnlyWebAddressesAfterTheWarning) {
     form_.ButOpenUrl()->click();
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].key, "BnLv2006-OpenSpamUrl");
-    EXPECT_EQ(boxes_.shown[1].icon, WinApi::vbExclamation);
+    EXPECT_EQ(boxes_.shown[1].icon, MsgIcon::Exclamation);
     EXPECT_EQ(opener_.opened, std::vector<std::string>{"http://www.spam-host.example/"});
 
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     form_.ButOpenUrl()->click();
     EXPECT_EQ(opener_.opened.size(), 1u);
 }

@@ -102,16 +102,16 @@ TEST_F(SpamList, DeletingAsksInTheSingularOrPluralAndRemovesTheSelectedRows) {
     Select({0, 2});
     EXPECT_FALSE(form_.ButEdit()->isEnabled());
     EXPECT_TRUE(form_.ButDelete()->isEnabled());
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     form_.ButDelete()->click();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt,
               "Are you sure that you want to delete the selected spam referrer definitions? (You "
               "cannot undo this deletion.)");
-    EXPECT_EQ(boxes_.shown[0].icon, WinApi::vbQuestion);
+    EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(CacheEntries().size(), 3u);
 
-    boxes_.yes_no = WinApi::vbYes;
+    boxes_.yes_no = MsgAnswer::Yes;
     form_.ButDelete()->click();
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("b.example|")});
     EXPECT_EQ(CacheEntries(), (std::vector<Entry>{{"b.example", "", 1, 0, 0}}));

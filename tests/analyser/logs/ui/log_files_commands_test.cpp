@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(LogFilesCommands, SelectLogFolderCreatesTheFirstLogSet) {
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string folder = state_.dir().str("empty-logs");
     fs::create_directories(folder);
     auto finish = WhenShown<FormLogSet>([&](FormLogSet& wizard) {
@@ -60,7 +60,7 @@ TEST_F(LogFilesCommands, SelectLogFolderCreatesTheFirstLogSet) {
 }
 
 TEST_F(LogFilesCommands, CancellingTheWizardChangesNothing) {
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     site_->LogSets().AddFolder("/logs/before");
     auto cancel = WhenShown<FormLogSet>([](FormLogSet& wizard) { ClickLater(wizard.ButCancel()); });
     view_.ButSelectFolder_Click();
@@ -73,7 +73,7 @@ TEST_F(LogFilesCommands, DownloadWithTheClientSwitchedOff) {
     Globals::Settings()->SetUseTarvex(false);
     int dialogs = 0;
     {
-        ui_test::Boxes boxes(WinApi::vbCancel);
+        ui_test::Boxes boxes(MsgAnswer::Cancel);
         auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
             ++dialogs;
             ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
@@ -82,7 +82,7 @@ TEST_F(LogFilesCommands, DownloadWithTheClientSwitchedOff) {
         EXPECT_EQ(dialogs, 0) << "Cancel ends the command";
     }
     {
-        ui_test::Boxes boxes(WinApi::vbNo);
+        ui_test::Boxes boxes(MsgAnswer::No);
         auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
             ++dialogs;
             ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
@@ -92,7 +92,7 @@ TEST_F(LogFilesCommands, DownloadWithTheClientSwitchedOff) {
         EXPECT_FALSE(Globals::Settings()->UseTarvex()) << "No leaves the setting off";
     }
     {
-        ui_test::Boxes boxes(WinApi::vbYes);
+        ui_test::Boxes boxes(MsgAnswer::Yes);
         auto count = WhenShown<FormTarvex>([&](FormTarvex& dialog) {
             ++dialogs;
             ClickLater(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")));
@@ -104,15 +104,15 @@ TEST_F(LogFilesCommands, DownloadWithTheClientSwitchedOff) {
 }
 
 TEST_F(LogFilesCommands, DownloadWithoutTheClientOffersToInstallIt) {
-    ui_test::Boxes boxes(WinApi::vbNo);
+    ui_test::Boxes boxes(MsgAnswer::No);
     view_.ButDownload_Click();
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_TRUE(boxes.shown[0].prompt.starts_with("You cannot download your log files since"));
-    EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbYesNo | WinApi::vbDefaultButton2);
+    EXPECT_EQ(boxes.shown[0].buttons, (MsgButtonSet{MsgButtons::YesNo, MsgDefault::Second}));
 }
 
 TEST_F(LogFilesCommands, RescanOfAnEmptyFolderEndsWithTheHintToAddFiles) {
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const std::string folder = state_.dir().str("empty-logs");
     fs::create_directories(folder);
     ClsLogSet& set = site_->LogSets().AddFolder(folder);
@@ -124,7 +124,7 @@ TEST_F(LogFilesCommands, RescanOfAnEmptyFolderEndsWithTheHintToAddFiles) {
 }
 
 TEST_F(LogFilesCommands, CancellingTheRescanQuestionScansNothing) {
-    ui_test::Boxes boxes(WinApi::vbCancel);
+    ui_test::Boxes boxes(MsgAnswer::Cancel);
     site_->LogSets().AddFolder(state_.dir().str("logs"));
     view_.ButRefresh_Click();
     EXPECT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-RescanWait"}));

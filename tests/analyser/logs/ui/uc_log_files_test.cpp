@@ -109,7 +109,7 @@ TEST_F(LogFilesView, CommandsActOnTheSelectedRowsLogSet) {
 
     view_.ListLogs()->clearSelection();
     FileRow(0, 1)->setSelected(true);
-    QSignalSpy dates(&view_, &UcLogFiles::DateRangeSelected);
+    QSignalSpy dates(&view_, &UcLogFiles::dateRangeSelected);
     view_.MenuItemClicked(UcLogFiles::kSelectDateRange);
     ASSERT_EQ(dates.size(), 1);
     EXPECT_EQ(dates[0][0].value<LvDate::Date>(), LvDate::MakeDate(2006, 11, 2));

@@ -24,11 +24,11 @@ class FormReportOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qt_test::App();
-        UiHooks::SetMessageBox(
-            [this](std::string_view prompt, int, int, std::string_view, std::string_view) {
-                messages.emplace_back(prompt);
-                return 1;
-            });
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
+                                      std::string_view, std::string_view) {
+            messages.emplace_back(prompt);
+            return MsgAnswer::Ok;
+        });
     }
     void TearDown() override { UiHooks::SetMessageBox(nullptr); }
 

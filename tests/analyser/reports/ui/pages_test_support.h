@@ -31,10 +31,10 @@ protected:
         site_ = std::make_unique<ClsWebsite>(Globals::Settings());
         site_->Title = "Example Shop";
         site_->SetId("Website1");
-        UiHooks::SetMessageBox([this](std::string_view prompt, int buttons, int icon,
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                                       std::string_view, std::string_view) {
             shown.emplace_back(std::string(prompt), icon);
-            return buttons == 0 ? 1 : answer;
+            return buttons.buttons == MsgButtons::Ok ? MsgAnswer::Ok : answer;
         });
         UiHooks::SetOpenUrl([this](std::string_view url) { opened.emplace_back(url); });
     }
@@ -47,9 +47,9 @@ protected:
     site_test::ProgramState state_;
     common_test::ScopedEnv library_{"LV_LV2RES_PATH", LV2RES_LIBRARY_PATH};
     std::unique_ptr<ClsWebsite> site_;
-    // What the questions answer (1 OK, 2 Cancel); every box shown, with its icon.
-    int answer = 1;
-    std::vector<std::pair<std::string, int>> shown;
+    // What the questions answer; every box shown, with its icon.
+    MsgAnswer answer = MsgAnswer::Ok;
+    std::vector<std::pair<std::string, MsgIcon>> shown;
     std::vector<std::string> opened;
 };
 

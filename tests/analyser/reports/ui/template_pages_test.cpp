@@ -50,20 +50,20 @@ TEST_F(PagesTest, XslPageRestoresOnlyAfterOk) {
     page.Website = site_.get();
     page.Init();
     const std::string folder = site_->XslTemplates().Path_WithSlash();
-    answer = WinApi::vbCancel;
+    answer = MsgAnswer::Cancel;
     QTest::mouseClick(page.ButRestoreXslFiles(), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].second, WinApi::vbQuestion);
+    EXPECT_EQ(shown[0].second, MsgIcon::Question);
     EXPECT_EQ(
         shown[0].first.rfind("Logvane will now overwrite the existing XSL template files.", 0), 0u);
     EXPECT_FALSE(fs::exists(folder)) << "cancelled: nothing written";
 
-    answer = WinApi::vbOK;
+    answer = MsgAnswer::Ok;
     QTest::mouseClick(page.ButRestoreXslFiles(), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].first,
               "The XSL templates have been re-written with the most current standard files.");
-    EXPECT_EQ(shown[2].second, WinApi::vbInformation);
+    EXPECT_EQ(shown[2].second, MsgIcon::Information);
     EXPECT_EQ(CountFiles(folder), 121);
 }
 
@@ -74,7 +74,7 @@ TEST_F(PagesTest, XslPageReportsAMissingTemplateLibrary) {
     QTest::mouseClick(page.ButRestoreXslFiles(), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].first, "An error occurred while trying to update the XSL template files.");
-    EXPECT_EQ(shown[1].second, WinApi::vbExclamation);
+    EXPECT_EQ(shown[1].second, MsgIcon::Exclamation);
     EXPECT_FALSE(fs::exists(site_->XslTemplates().Path_WithSlash()));
 }
 
@@ -85,10 +85,10 @@ TEST_F(PagesTest, ChartPageRestoreWritesTheRoamingChartsFolder) {
     EXPECT_EQ(page.LabFolder()->text().toStdString(), FileUtils::DirWithoutSlash(charts));
     ASSERT_TRUE(platform::write_file_atomic(charts + "TopUrls.tee", "edited"));
 
-    answer = WinApi::vbCancel;
+    answer = MsgAnswer::Cancel;
     QTest::mouseClick(page.ButRestoreFiles(), Qt::LeftButton);
     EXPECT_EQ(CountFiles(charts), 1);
-    answer = WinApi::vbOK;
+    answer = MsgAnswer::Ok;
     QTest::mouseClick(page.ButRestoreFiles(), Qt::LeftButton);
     EXPECT_EQ(CountFiles(charts), 45);
     EXPECT_NE(platform::read_file(charts + "TopUrls.tee"), "edited");

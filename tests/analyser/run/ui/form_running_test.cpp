@@ -57,11 +57,11 @@ class FormRunningTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qt_test::App();
-        UiHooks::SetMessageBox([this](std::string_view prompt, int buttons, int icon,
+        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                                       std::string_view, std::string_view) {
             questions.emplace_back(prompt);
-            EXPECT_EQ(buttons, WinApi::vbYesNo);
-            EXPECT_EQ(icon, WinApi::vbQuestion);
+            EXPECT_EQ(buttons, MsgButtons::YesNo);
+            EXPECT_EQ(icon, MsgIcon::Question);
             return answer;
         });
     }
@@ -70,7 +70,7 @@ protected:
     std::uint32_t now = 0;
     ElapsedTime stopwatch{[this] { return now; }};
     std::vector<std::string> questions;
-    int answer = WinApi::vbYes;
+    MsgAnswer answer = MsgAnswer::Yes;
 };
 
 TEST_F(FormRunningTest, InitShowsEveryStageEmptyAndTheStatusTextGetsItsTip) {
@@ -121,14 +121,14 @@ TEST_F(FormRunningTest, ClockAndMemoryTexts) {
 TEST_F(FormRunningTest, CancelAnsweredNoChangesNothing) {
     FormRunning form(stopwatch);
     stopwatch.Start();
-    answer = WinApi::vbNo;
+    answer = MsgAnswer::No;
     QTest::mouseClick(form.ButCancel(), Qt::LeftButton);
     ASSERT_EQ(questions.size(), 1U);
     EXPECT_EQ(questions[0], "Are you sure you want to cancel the analysis?");
     EXPECT_FALSE(form.CancelFlag);
     EXPECT_TRUE(stopwatch.Running()) << "the stopwatch keeps running";
 
-    answer = WinApi::vbYes;
+    answer = MsgAnswer::Yes;
     QTest::mouseClick(form.ButCancel(), Qt::LeftButton);
     EXPECT_TRUE(form.CancelFlag);
     QTest::mouseClick(form.ButCancel(), Qt::LeftButton);
@@ -167,7 +167,7 @@ TEST_F(FormRunningTest, CancelWhilePausedReleasesTheRun) {
 TEST_F(FormRunningTest, CancelAnsweredNoWhilePausedStaysPaused) {
     FormRunning form(stopwatch);
     stopwatch.Start();
-    answer = WinApi::vbNo;
+    answer = MsgAnswer::No;
     bool still_paused = false;
     QTimer::singleShot(50, &form, [&] {
         QTest::mouseClick(form.ButCancel(), Qt::LeftButton);

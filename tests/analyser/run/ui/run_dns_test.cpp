@@ -67,7 +67,7 @@ TEST(RunDns, OnlyUnknownAddressesAreLookedUpAndTheScanIsRecorded) {
                          .ManualHost = server.Address()});
     (void)engine.Dns2_AddToCache("192.0.2.30", "cached.example.test", 1, kDnsEntrySaved);
 
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     FakeProgress progress;
     FakeMainWindow main;
     ClsRunner runner(progress, main);

@@ -68,7 +68,7 @@ TEST(RunEndToEnd, ThreeDaysOfLogsGiveTheWholeReportSet) {
     ASSERT_TRUE(world.Bound());
     ClsWebsite& site = *world.Site().Site();
     ASSERT_EQ(site.LogSets().Item(1)->Count(), 3);
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = RunWorld::FixtureRun();
     auto filter = std::make_shared<ClsFilter>();
     filter->SetAction(ClsFilter::kExclude);
@@ -149,7 +149,7 @@ TEST(RunEndToEnd, AnArchiveListedAfreshByTheRescanIsReadWithThePlainLog) {
     gz->LastDateTime_t = entry.LastDateTime_t;
     gz->Size -= 1;
     const std::string cached = entry.UnzippedFullPath();
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = RunHarness::EveryReport(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 3));
     run->ReportFormats().ApplySelectionsText(" 1 ");
     run->RunOptions().CreateCharts = false;
@@ -203,7 +203,7 @@ TEST(RunEndToEnd, ADiskThatFillsDuringTheCreatePassIsNamedAndNothingHalfRecorded
         RunWorld world;
         ASSERT_TRUE(world.Bound());
         ClsWebsite& site = *world.Site().Site();
-        ui_test::Boxes boxes(WinApi::vbOK);
+        ui_test::Boxes boxes(MsgAnswer::Ok);
         FakeProgress progress;
         FileSizeLimit limit;
         progress.on_event = [&](const std::string& event) {

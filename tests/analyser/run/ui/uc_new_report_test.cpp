@@ -94,16 +94,16 @@ TEST_F(UcNewReportTest, AHostNameFilterWithoutDnsLookupsAsksAndTurnsThemOn) {
     View().AddFilter(ClientFilter({"crawler.example.com"}));
     EXPECT_EQ(View().TabMain()->tabText(1), QStringLiteral("Current Filters (1 Filter)"));
     {
-        ui_test::Boxes boxes(WinApi::vbCancel);
+        ui_test::Boxes boxes(MsgAnswer::Cancel);
         EXPECT_EQ(Create(), nullptr);
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].icon, WinApi::vbQuestion);
-        EXPECT_EQ(boxes.shown[0].buttons, WinApi::vbOKCancel);
+        EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Question);
+        EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::OkCancel);
         EXPECT_NE(boxes.shown[0].prompt.find("\"Perform DNS lookups\" option is turned off"),
                   std::string::npos);
         EXPECT_FALSE(View().RunOptions().DoDnsLookups);
     }
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->RunOptions().DoDnsLookups);
@@ -117,14 +117,14 @@ TEST_F(UcNewReportTest, AHostNameFilterWithoutDnsLookupsAsksAndTurnsThemOn) {
 
 TEST_F(UcNewReportTest, AddressPatternsNeedNoDnsLookups) {
     View().AddFilter(ClientFilter({"192.168.*", " - "}));
-    ui_test::Boxes boxes(WinApi::vbCancel);
+    ui_test::Boxes boxes(MsgAnswer::Cancel);
     EXPECT_NE(Create(), nullptr);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(UcNewReportTest, ErrorCodesFollowsTheTwoErrorReports) {
     View().CheckAllReports(false);
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_FALSE(run->Reports().Item("ErrorCodes")->Selected());
@@ -142,7 +142,7 @@ TEST_F(UcNewReportTest, ErrorCodesFollowsTheTwoErrorReports) {
 TEST_F(UcNewReportTest, ResultsToShowOfSevenShowsPositionFourAndIsSavedAs25) {
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "ResultsToShow", "7");
     EXPECT_EQ(View().ListNumberOfResults()->value(), 4);
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->ResultsCount, 25);
@@ -154,7 +154,7 @@ TEST_F(UcNewReportTest, ResultsToShowOfSevenShowsPositionFourAndIsSavedAs25) {
 
 TEST_F(UcNewReportTest, CommentsAreTrimmedAndSafeForCdata) {
     View().EditComments()->setPlainText(QStringLiteral("  March ]]> figures \n"));
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->Comments, "March ] ]> figures");
@@ -199,7 +199,7 @@ TEST_F(UcNewReportTest, AnEmptySelectionIsHarmlessAndStopsTheRun) {
     View().CalMain()->ClearSelection();
     EXPECT_TRUE(View().LabDateFrom()->text().isEmpty());
     EXPECT_EQ(View().ListDateRanges()->currentIndex(), 0);
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     EXPECT_EQ(Create(), nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].prompt, "Please select the date(s) to analyze.");
@@ -209,14 +209,14 @@ TEST_F(UcNewReportTest, AnEmptySelectionIsHarmlessAndStopsTheRun) {
 TEST_F(UcNewReportTest, HtmlIsAddedWhenTheUserAgrees) {
     View().ListFormats()->item(0)->setCheckState(Qt::Unchecked);
     {
-        ui_test::Boxes boxes(WinApi::vbCancel);
+        ui_test::Boxes boxes(MsgAnswer::Cancel);
         EXPECT_EQ(Create(), nullptr);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].prompt.rfind(
                       "Logvane always needs to create reports in (at least) HTML format.", 0),
                   0u);
     }
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(View().ListFormats()->item(0)->checkState(), Qt::Checked);
@@ -226,7 +226,7 @@ TEST_F(UcNewReportTest, HtmlIsAddedWhenTheUserAgrees) {
 
 TEST_F(UcNewReportTest, TheRunTakesTheSelectedDays) {
     View().CalMain()->SelectRange(QDate(2024, 3, 4), QDate(2024, 3, 2));
-    ui_test::Boxes boxes(WinApi::vbOK);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
     const auto run = Create();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->FirstDate, LvDate::MakeDate(2024, 3, 2));

@@ -153,16 +153,16 @@ TEST_F(Wizard, ALocalFolderHoldingOnlySubFoldersAsksAndYesGoesToTheLastStep) {
     ASSERT_TRUE(platform::write_file_atomic(hidden.string(), "x"));
     wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("logs")));
 
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     Next();
     EXPECT_EQ(wizard_.CurrentStep(), 6);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt.rfind(
                   "The local log files folder that you specified does not contain any files.", 0),
               0u);
-    EXPECT_EQ(boxes_.shown[0].buttons, WinApi::vbYesNo | WinApi::vbDefaultButton2);
+    EXPECT_EQ(boxes_.shown[0].buttons, (MsgButtonSet{MsgButtons::YesNo, MsgDefault::Second}));
 
-    boxes_.yes_no = WinApi::vbYes;
+    boxes_.yes_no = MsgAnswer::Yes;
     Next();
     EXPECT_EQ(wizard_.CurrentStep(), 8);
     EXPECT_EQ(wizard_.LabHeader()->text(),
@@ -176,7 +176,7 @@ TEST_F(Wizard, AMissingLocalFolderAsksAndAFolderWithAFileDoesNot) {
     ToStepSix();
     wizard_.OptWhere(1)->click();
     wizard_.EditLocalFullPath()->setText(QString::fromStdString(Folder("nowhere")));
-    boxes_.yes_no = WinApi::vbNo;
+    boxes_.yes_no = MsgAnswer::No;
     Next();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt.rfind(
