@@ -15,16 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using platform_test::TempDir;
 
-void write_bytes(const std::string& path, const std::string& bytes) {
+void write_content(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string read_bytes(const std::string& path) {
+std::string read_content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-KT_String name_of(const std::string& native) {
+KT_String content_name(const std::string& native) {
     return KT_File::from_native(native);
 }
 
@@ -46,23 +46,23 @@ TEST(KtFileCopy, RangesAndDestinations) {
     const std::string src = dir.str("src");
     std::string fifty(50, '\0');
     for (int i = 0; i < 50; ++i) fifty[i] = static_cast<char>('A' + i % 26);
-    write_bytes(src, fifty);
+    write_content(src, fifty);
     LogCapture log;
-    EXPECT_FALSE(KT_File::copy(name_of(src), name_of(dir.str("d1")), 0, 0, 100, nullptr, nullptr))
+    EXPECT_FALSE(KT_File::copy(content_name(src), content_name(dir.str("d1")), 0, 0, 100, nullptr, nullptr))
         << "fewer bytes than asked";
-    EXPECT_EQ(read_bytes(dir.str("d1")), fifty);
-    EXPECT_TRUE(KT_File::copy(name_of(src), name_of(dir.str("d2")), 0, 0, 0, nullptr, nullptr));
-    EXPECT_EQ(read_bytes(dir.str("d2")), fifty);
-    write_bytes(dir.str("d3"), "0123456789");
-    ASSERT_TRUE(KT_File::copy(name_of(src), name_of(dir.str("d3")), 10, 4, 3, nullptr, nullptr));
-    EXPECT_EQ(read_bytes(dir.str("d3")), "0123KLM789") << "updated in place";
-    ASSERT_TRUE(KT_File::copy(name_of(src), name_of(dir.str("d3")), 0, 0, 2, nullptr, nullptr));
-    EXPECT_EQ(read_bytes(dir.str("d3")), "AB") << "offset 0 truncates";
+    EXPECT_EQ(read_content(dir.str("d1")), fifty);
+    EXPECT_TRUE(KT_File::copy(content_name(src), content_name(dir.str("d2")), 0, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(read_content(dir.str("d2")), fifty);
+    write_content(dir.str("d3"), "0123456789");
+    ASSERT_TRUE(KT_File::copy(content_name(src), content_name(dir.str("d3")), 10, 4, 3, nullptr, nullptr));
+    EXPECT_EQ(read_content(dir.str("d3")), "0123KLM789") << "updated in place";
+    ASSERT_TRUE(KT_File::copy(content_name(src), content_name(dir.str("d3")), 0, 0, 2, nullptr, nullptr));
+    EXPECT_EQ(read_content(dir.str("d3")), "AB") << "offset 0 truncates";
 }
 
 TEST(KtFileCopy, StopsAndReportsProgress) {
     TempDir dir;
-    write_bytes(dir.str("src"), std::string(2621440, 'x'));
+    write_content(dir.str("src"), std::string(2621440, 'x'));
     struct Progress : KT_ProgressMan {
         void progress(std::int64_t position) override {
             last = position;
@@ -71,8 +71,8 @@ TEST(KtFileCopy, StopsAndReportsProgress) {
         std::int64_t last = 0;
         int calls = 0;
     } progress;
-    KT_File in(name_of(dir.str("src")), KT_String(u"rb"));
-    KT_File out(name_of(dir.str("dst")), KT_String(u"wb"));
+    KT_File in(content_name(dir.str("src")), KT_String(u"rb"));
+    KT_File out(content_name(dir.str("dst")), KT_String(u"wb"));
     ASSERT_TRUE(in.open() && out.open());
     std::int64_t copied = 0;
     ASSERT_TRUE(KT_File::copy(in, out, 0, 100, 0, &copied, nullptr, &progress));
@@ -115,10 +115,10 @@ TEST(KtFileCompare, Methods) {
     TempDir dir;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.left.substr(0, 20));
-        write_bytes(dir.str("l"), r.left);
-        write_bytes(dir.str("r"), r.right);
+        write_content(dir.str("l"), r.left);
+        write_content(dir.str("r"), r.right);
         KT_FileComparator cmp(r.method);
-        ASSERT_TRUE(KT_File::compare(name_of(dir.str("l")), name_of(dir.str("r")), cmp, 0, 0, 0,
+        ASSERT_TRUE(KT_File::compare(content_name(dir.str("l")), content_name(dir.str("r")), cmp, 0, 0, 0,
                                      nullptr, nullptr));
         EXPECT_EQ(cmp.equal(), r.equal);
         EXPECT_EQ(cmp.report().empty(), r.equal);
@@ -128,10 +128,10 @@ TEST(KtFileCompare, Methods) {
 
 TEST(KtFileCompare, ReportNamesTheFirstDifference) {
     TempDir dir;
-    write_bytes(dir.str("l"), "abc");
-    write_bytes(dir.str("r"), "abcd");
+    write_content(dir.str("l"), "abc");
+    write_content(dir.str("r"), "abcd");
     KT_FileComparator cmp(KT_CMP_EXACT);
-    ASSERT_TRUE(KT_File::compare(name_of(dir.str("l")), name_of(dir.str("r")), cmp, 0, 0, 0,
+    ASSERT_TRUE(KT_File::compare(content_name(dir.str("l")), content_name(dir.str("r")), cmp, 0, 0, 0,
                                  nullptr, nullptr));
     EXPECT_EQ(cmp.method(), KT_CMP_DIFFERENT);
     EXPECT_EQ(u8(cmp.report()),
@@ -147,10 +147,10 @@ TEST(KtFileCompare, ReportNamesTheFirstDifference) {
 
 TEST(KtFileCompare, RangesCompareOnlyTheRange) {
     TempDir dir;
-    write_bytes(dir.str("l"), "..abcd..");
-    write_bytes(dir.str("r"), "abcdXYZ");
+    write_content(dir.str("l"), "..abcd..");
+    write_content(dir.str("r"), "abcdXYZ");
     KT_FileComparator cmp(KT_CMP_EXACT);
-    ASSERT_TRUE(KT_File::compare(name_of(dir.str("l")), name_of(dir.str("r")), cmp, 2, 0, 4,
+    ASSERT_TRUE(KT_File::compare(content_name(dir.str("l")), content_name(dir.str("r")), cmp, 2, 0, 4,
                                  nullptr, nullptr));
     EXPECT_TRUE(cmp.equal());
 }
@@ -160,14 +160,14 @@ TEST(KtFileRewrite, ReplaceAcrossTheBlockBoundary) {
     const std::string path = dir.str("t.txt");
     std::string text(4094, '.');
     text += "needle..NEEDLE";
-    write_bytes(path, text);
+    write_content(path, text);
     Counter yes(true);
     bool replaced = false;
-    ASSERT_TRUE(KT_File::replace(name_of(path), KT_StringStd(u"needle"), KT_StringStd(u"pin"),
+    ASSERT_TRUE(KT_File::replace(content_name(path), KT_StringStd(u"needle"), KT_StringStd(u"pin"),
                                  false, nullptr, &replaced, &yes));
     EXPECT_TRUE(replaced);
     EXPECT_EQ(yes.calls, 1);
-    EXPECT_EQ(read_bytes(path), std::string(4094, '.') + "pin..pin");
+    EXPECT_EQ(read_content(path), std::string(4094, '.') + "pin..pin");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no temporary file left";
 }
@@ -175,62 +175,62 @@ TEST(KtFileRewrite, ReplaceAcrossTheBlockBoundary) {
 TEST(KtFileRewrite, NothingToReplaceOrRefusedLeavesTheFile) {
     TempDir dir;
     const std::string path = dir.str("t.txt");
-    write_bytes(path, "nothing here");
+    write_content(path, "nothing here");
     const auto before = fs::last_write_time(path);
     Counter yes(true);
     bool replaced = false;
-    ASSERT_TRUE(KT_File::replace(name_of(path), KT_StringStd(u"zzz"), KT_StringStd(u"y"), true,
+    ASSERT_TRUE(KT_File::replace(content_name(path), KT_StringStd(u"zzz"), KT_StringStd(u"y"), true,
                                  nullptr, &replaced, &yes));
     EXPECT_FALSE(replaced);
     EXPECT_EQ(yes.calls, 0);
     EXPECT_EQ(fs::last_write_time(path), before);
     Counter no(false);
-    ASSERT_TRUE(KT_File::replace(name_of(path), KT_StringStd(u"here"), KT_StringStd(u"there"), true,
+    ASSERT_TRUE(KT_File::replace(content_name(path), KT_StringStd(u"here"), KT_StringStd(u"there"), true,
                                  nullptr, &replaced, &no));
     EXPECT_EQ(no.calls, 1);
     EXPECT_FALSE(replaced);
-    EXPECT_EQ(read_bytes(path), "nothing here");
+    EXPECT_EQ(read_content(path), "nothing here");
     LogCapture log;
-    EXPECT_FALSE(KT_File::replace(name_of(path), KT_StringStd(u""), KT_StringStd(u"x"), true,
+    EXPECT_FALSE(KT_File::replace(content_name(path), KT_StringStd(u""), KT_StringStd(u"x"), true,
                                   nullptr, &replaced, nullptr));
 }
 
 TEST(KtFileRewrite, FailureBeforeTheRenameKeepsTheOriginal) {
     TempDir dir;
     const std::string path = dir.str("keep.txt");
-    write_bytes(path, "old text");
+    write_content(path, "old text");
     // Stands in for a crash or a full disk between writing the new text and the rename.
     KT_File::set_before_rename_hook(
         [](const std::filesystem::path& temp) { std::filesystem::remove(temp); });
     LogCapture log;
     bool replaced = false;
-    EXPECT_FALSE(KT_File::replace(name_of(path), KT_StringStd(u"old"), KT_StringStd(u"new"), true,
+    EXPECT_FALSE(KT_File::replace(content_name(path), KT_StringStd(u"old"), KT_StringStd(u"new"), true,
                                   nullptr, &replaced, nullptr));
     KT_File::set_before_rename_hook(nullptr);
     EXPECT_FALSE(replaced);
-    EXPECT_EQ(read_bytes(path), "old text");
+    EXPECT_EQ(read_content(path), "old text");
 }
 
 TEST(KtFileRewrite, LineEndsAndCase) {
     TempDir dir;
     const std::string path = dir.str("t.txt");
     bool replaced = false;
-    write_bytes(path, "a\r\nb\nc\r\n");
-    ASSERT_TRUE(KT_File::replace_nl(name_of(path), false, nullptr, &replaced, nullptr));
+    write_content(path, "a\r\nb\nc\r\n");
+    ASSERT_TRUE(KT_File::replace_nl(content_name(path), false, nullptr, &replaced, nullptr));
     EXPECT_TRUE(replaced);
-    EXPECT_EQ(read_bytes(path), "a\r\nb\r\nc\r\n") << "every lone LF, also after a CR LF";
+    EXPECT_EQ(read_content(path), "a\r\nb\r\nc\r\n") << "every lone LF, also after a CR LF";
     replaced = false;
-    ASSERT_TRUE(KT_File::replace_nl(name_of(path), false, nullptr, &replaced, nullptr));
+    ASSERT_TRUE(KT_File::replace_nl(content_name(path), false, nullptr, &replaced, nullptr));
     EXPECT_FALSE(replaced) << "already CR LF";
-    ASSERT_TRUE(KT_File::replace_nl(name_of(path), true, nullptr, &replaced, nullptr));
-    EXPECT_EQ(read_bytes(path), "a\nb\nc\n");
+    ASSERT_TRUE(KT_File::replace_nl(content_name(path), true, nullptr, &replaced, nullptr));
+    EXPECT_EQ(read_content(path), "a\nb\nc\n");
     std::string boundary(4095, 'x');
-    write_bytes(path, boundary + "\r\nend\r");
-    ASSERT_TRUE(KT_File::replace_nl(name_of(path), true, nullptr, &replaced, nullptr));
-    EXPECT_EQ(read_bytes(path), boundary + "\nend\r") << "a pair across blocks; a lone CR stays";
-    write_bytes(path, "Mixed Case");
-    ASSERT_TRUE(KT_File::replace_case(name_of(path), true, nullptr, &replaced, nullptr));
-    EXPECT_EQ(read_bytes(path), "MIXED CASE");
+    write_content(path, boundary + "\r\nend\r");
+    ASSERT_TRUE(KT_File::replace_nl(content_name(path), true, nullptr, &replaced, nullptr));
+    EXPECT_EQ(read_content(path), boundary + "\nend\r") << "a pair across blocks; a lone CR stays";
+    write_content(path, "Mixed Case");
+    ASSERT_TRUE(KT_File::replace_case(content_name(path), true, nullptr, &replaced, nullptr));
+    EXPECT_EQ(read_content(path), "MIXED CASE");
 }
 
 }  // namespace

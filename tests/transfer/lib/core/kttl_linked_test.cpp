@@ -12,7 +12,7 @@ using KTTL::KT_DListVal;
 using KTTL::KT_SListVal;
 
 template <class L>
-std::vector<int> values(L& list) {
+std::vector<int> linked_values(L& list) {
     std::vector<int> out;
     KTTL::KT_SListValIterator<int> it(list);
     for (; !it.at_end(); it.next()) out.push_back(it.current());
@@ -27,7 +27,7 @@ TEST(KttlLinked, HeadAndTail) {
     auto* tail = list.tail();
     ASSERT_TRUE(list.insert_at(0, 0));
     EXPECT_EQ(list.tail(), tail);
-    EXPECT_EQ(values(list), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(linked_values(list), (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(list.remove_at(2));
     EXPECT_EQ(list.tail()->value, 1);
     ASSERT_TRUE(list.insert_at(2, 5));
@@ -76,8 +76,8 @@ TEST(KttlLinked, IteratorAndCopy) {
     EXPECT_EQ(it.current(), 0);
     KT_SListVal<int> copy(list);
     ASSERT_TRUE(copy.remove_at(0));
-    EXPECT_EQ(values(list), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(values(copy), (std::vector<int>{2, 3}));
+    EXPECT_EQ(linked_values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(linked_values(copy), (std::vector<int>{2, 3}));
     int found = 0;
     unsigned index = 0;
     EXPECT_TRUE(list.find(3, &found, &index));

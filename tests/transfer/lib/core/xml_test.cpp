@@ -16,7 +16,7 @@ std::string text_of(const KT_Stream& s) {
                      : std::string(reinterpret_cast<const char*>(s.data()), s.length());
 }
 
-KT_XmlDoc parse(const std::string& xml) {
+KT_XmlDoc parse_xml(const std::string& xml) {
     return xml_parse(xml.data(), xml.size(), KT_String());
 }
 
@@ -83,7 +83,7 @@ TEST(KtXml, ParseAndNamespaceTest) {
         "<D:multistatus "
         "xmlns:D=\"DAV:\"><D:response><D:HREF>/f%20\xC3\xA9.txt</D:HREF></D:response></"
         "D:multistatus>";
-    KT_XmlDoc doc = parse(xml);
+    KT_XmlDoc doc = parse_xml(xml);
     ASSERT_TRUE(doc);
     const auto* list = doc->getElementsByTagNameNS(u"DAV:", u"HREF");
     ASSERT_EQ(list->getLength(), 1u);
@@ -101,7 +101,7 @@ TEST(KtXml, ParseAndNamespaceTest) {
 
 TEST(KtXml, EncodingOverride) {
     const std::string latin1 = "<a>\xE9</a>";
-    EXPECT_FALSE(parse(latin1)) << "not UTF-8 without a declaration";
+    EXPECT_FALSE(parse_xml(latin1)) << "not UTF-8 without a declaration";
     KT_XmlDoc doc = xml_parse(latin1.data(), latin1.size(), u"ISO-8859-1");
     ASSERT_TRUE(doc);
     EXPECT_EQ(xml_str(doc->getDocumentElement()->getTextContent(), false), u"\u00e9");
@@ -111,7 +111,7 @@ TEST(KtXml, MalformedInputGivesNull) {
     LogCapture log;
     for (const char* bad :
          {"<a><b></a>", "", "<a>", "not xml", "<a x='1' x='2'/>", "<?xml version=\"1.0\"?>"}) {
-        EXPECT_FALSE(parse(bad)) << bad;
+        EXPECT_FALSE(parse_xml(bad)) << bad;
     }
     EXPECT_FALSE(xml_parse(nullptr, 5, KT_String()));
 }
@@ -133,7 +133,7 @@ TEST(KtXml, NoExternalEntitiesOrDtds) {
         "<!DOCTYPE a [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><a>&x;</a>",
     };
     for (const auto& xml : cases) {
-        KT_XmlDoc doc = parse(xml);
+        KT_XmlDoc doc = parse_xml(xml);
         if (!doc) continue;
         KT_Stream out;
         ASSERT_TRUE(xml_serialize(doc.get(), out, false));
@@ -151,15 +151,15 @@ TEST(KtXml, EntityExpansionIsLimited) {
         xml += "\">";
     }
     xml += "]><a>&e9;</a>";
-    EXPECT_FALSE(parse(xml));
-    EXPECT_TRUE(parse("<!DOCTYPE a [<!ENTITY n \"name\">]><a>&n; &amp; &lt;</a>"));
+    EXPECT_FALSE(parse_xml(xml));
+    EXPECT_TRUE(parse_xml("<!DOCTYPE a [<!ENTITY n \"name\">]><a>&n; &amp; &lt;</a>"));
 }
 
 TEST(KtXml, ParsesOnTwoThreads) {
     const std::string xml = "<r xmlns='urn:x'><i>1</i><i>2</i></r>";
     KT_XmlDoc d1, d2;
-    std::thread t1([&] { d1 = parse(xml); });
-    std::thread t2([&] { d2 = parse(xml); });
+    std::thread t1([&] { d1 = parse_xml(xml); });
+    std::thread t2([&] { d2 = parse_xml(xml); });
     t1.join();
     t2.join();
     ASSERT_TRUE(d1);

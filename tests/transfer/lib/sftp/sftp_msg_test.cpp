@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string hex(const KT_Stream& s) {
+std::string stream_hex(const KT_Stream& s) {
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < s.length(); ++i) {
@@ -27,13 +27,13 @@ TEST(SftpMsgTest, RequestBodies) {
     KT_Stream init(16);
     KT_SshWriter w1(init);
     ASSERT_TRUE(KT_SftpMsgInit().write(w1));
-    EXPECT_EQ(hex(init), "0100000003");
+    EXPECT_EQ(stream_hex(init), "0100000003");
     KT_SftpMsgRead read("h", 12288, 12288);
     read.set_id(7);
     KT_Stream r(64);
     KT_SshWriter w2(r);
     ASSERT_TRUE(read.write(w2));
-    EXPECT_EQ(hex(r),
+    EXPECT_EQ(stream_hex(r),
               "05"
               "00000007"
               "0000000168"
@@ -100,7 +100,7 @@ TEST(SftpMsgTest, Attributes) {
     KT_Stream empty(8);
     KT_SshWriter we(empty);
     ASSERT_TRUE(KT_SftpFileAttr().write(we));
-    EXPECT_EQ(hex(empty), "00000000");
+    EXPECT_EQ(stream_hex(empty), "00000000");
     // Extended pairs are read and dropped; writing one writes a count of 0.
     KT_Stream ext(64);
     KT_SshWriter(ext)
@@ -117,7 +117,7 @@ TEST(SftpMsgTest, Attributes) {
     KT_Stream back(16);
     KT_SshWriter wb(back);
     ASSERT_TRUE(attr.write(wb));
-    EXPECT_EQ(hex(back), "8000000000000000");
+    EXPECT_EQ(stream_hex(back), "8000000000000000");
 
     struct Case {
         std::uint32_t perm;
