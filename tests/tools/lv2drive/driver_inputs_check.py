@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the driver reads and prints, as a user meets it on real logs:
 
-  text      report texts that are not UTF-8 (a Latin-1 URL, a referrer cut inside a letter) and a
-            file name that is not UTF-8 are printed by the text rule, in text and JSON modes
+  text      report texts that are not UTF-8 (a Latin-1 URL) and a file name that is not UTF-8
+            are printed by the text rule, in text and JSON modes; a long referrer is cut between
+            two letters
   window    lines after 2038 are read like any other, the window takes any date, and a line past
             the window's end is skipped without ending its log
   sets      a rotated set given in name order is read oldest file first; --set groups sets
@@ -78,11 +79,11 @@ def line(ip, date, url, referrer=b"-"):
 
 
 def check_text():
-    arabic = "\u0628".encode() * 150  # two bytes a letter: the 243-byte column cut splits one
+    arabic = "\u0628".encode() * 150  # two bytes a letter: the 243-byte column cut keeps 242
     referrer = b"http://example.org/x" + arabic
     log = write("texts.log", line(b"10.0.0.1", b"10/Oct/2020:13:55:36", b"/caf\xe9.html")
                 + line(b"10.0.0.2", b"10/Oct/2020:13:56:36", b"/a.html", referrer))
-    cut = referrer[:243].decode("latin-1")
+    cut = referrer[:242].decode("utf-8")
     text = run(log)
     check(text.returncode == 0, "text mode stopped on non-UTF-8 report texts")
     try:
@@ -95,7 +96,7 @@ def check_text():
         urls = [r["url"] for r in report(data, "TopUrls")["rows"]]
         check("/caf\u00e9.html" in urls, f"JSON: TopUrls holds {urls}")
         referrers = [r["referrer"] for r in report(data, "Referrers")["rows"]]
-        check(cut in referrers, "JSON: the cut referrer is not its bytes read as Latin-1")
+        check(cut in referrers, "JSON: the referrer is not cut between two letters")
     odd_name = os.path.join(work.encode(), b"caf\xe9.log")
     with open(odd_name, "wb") as f:
         f.write(line(b"10.0.0.1", b"10/Oct/2020:13:55:36", b"/a.html"))
