@@ -499,7 +499,8 @@ bool ExportPng(const ChartModel& chart, const std::string& path) {
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
     return platform::write_file_atomic(
-        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        platform::FileAccess::kShared);
 }
 
 void Install() {
