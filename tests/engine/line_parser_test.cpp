@@ -301,7 +301,7 @@ TEST(Tokenizer, LongColumnsAreCutOnACharacterBoundary) {
     ASSERT_EQ(lv2::kMaxColumn, 243u);
     struct Case {
         const char* name;
-        std::size_t at;   // where the text starts after a run of "x"
+        std::size_t at;  // where the text starts after a run of "x"
         const char* text;
         std::size_t kept;
     };

@@ -242,8 +242,9 @@ TEST_F(Reader, ALinePastTheWindowDoesNotHoldItsSetBackInTheMerge) {
     ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 100));
     ASSERT_TRUE(e.run().reader.set_count(2));
     ASSERT_TRUE(e.run().reader.add_log(
-        0, dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 9000) +
-                                  clf_line("1.1.1.1", 30) + clf_line("1.1.1.1", 50)),
+        0,
+        dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 9000) +
+                               clf_line("1.1.1.1", 30) + clf_line("1.1.1.1", 50)),
         0, 0, 0));
     ASSERT_TRUE(e.run().reader.add_log(
         1, dir.write("b.log", clf_line("2.2.2.2", 20) + clf_line("2.2.2.2", 40)), 0, 0, 0));

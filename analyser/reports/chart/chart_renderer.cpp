@@ -270,8 +270,7 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
                           metrics.height());
         if (horizontal && metrics.height() <= slot)
             return QRectF(plot.left() + value_at(totals[i]) + 3,
-                          plot.top() + centre - metrics.height() / 2, mark_width,
-                          metrics.height());
+                          plot.top() + centre - metrics.height() / 2, mark_width, metrics.height());
         return std::nullopt;
     };
     // The plot, with room for the axes' texts around it. The tallest bars keep room for their
@@ -288,8 +287,7 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
                          (values_title.isEmpty() ? 0 : axis_title));
             upright = label_width > plot.width() / count - 4;
             const double below = upright ? label_width : metrics.height();
-            plot.setBottom(plot.bottom() - below - kGap -
-                           (slots_title.isEmpty() ? 0 : axis_title));
+            plot.setBottom(plot.bottom() - below - kGap - (slots_title.isEmpty() ? 0 : axis_title));
         } else {
             plot.setLeft(plot.left() + label_width + kGap +
                          (slots_title.isEmpty() ? 0 : axis_title));
@@ -375,10 +373,10 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
         const std::optional<QRectF> mark = mark_rect(i);
         if (!mark) continue;
         painter.setPen(kMuted);
-        painter.drawText(*mark,
-                         horizontal ? Qt::AlignLeft | Qt::AlignVCenter
-                                    : Qt::AlignHCenter | Qt::AlignBottom,
-                         marks[i]);
+        painter.drawText(
+            *mark,
+            horizontal ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignBottom,
+            marks[i]);
         if (geometry != nullptr) geometry->values.push_back(*mark);
     }
 
