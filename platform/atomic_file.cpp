@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -53,6 +54,25 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Creates a new file from name's pattern (ending in "XXXXXX", replaced by a unique name). A
+// private one is mkstemp's 0600; a shared one is opened with 0666, which the kernel cuts by the
+// umask, so the process's umask is never changed to be read. -1 (errno set) when it fails.
+int create_unique(std::vector<char>& name, FileAccess access) {
+    if (access == FileAccess::kPrivate) return ::mkstemp(name.data());
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::size_t suffix = name.size() - 1 - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = 0; i < 6; ++i)
+            name[suffix + i] = kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Flushes every path (files, or folders) with a few threads at once: the file system gathers
 // flushes that wait together into one commit, so hundreds of small files take about as long as a
 // few. False when one fails, named in error.
@@ -86,6 +106,10 @@ AtomicWriter::~AtomicWriter() {
 }
 
 bool AtomicWriter::open(const std::filesystem::path& path, std::string* error) {
+    return open(path, FileAccess::kPrivate, error);
+}
+
+bool AtomicWriter::open(const std::filesystem::path& path, FileAccess access, std::string* error) {
     abort();
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -96,11 +120,12 @@ bool AtomicWriter::open(const std::filesystem::path& path, std::string* error) {
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = create_unique(name, access);
     if (fd < 0) return fail(error, "cannot create temporary file in", folder, errno);
-    // A replaced file keeps its permissions; a new one stays private to the user (mkstemp's 0600).
+    // A replaced private file keeps its permissions.
     struct stat old_stat {};
-    if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+    if (access == FileAccess::kPrivate && ::stat(path.c_str(), &old_stat) == 0)
+        ::fchmod(fd, old_stat.st_mode & 07777);
     path_ = path;
     temp_ = name.data();
     fd_ = fd;
@@ -159,8 +184,13 @@ void AtomicWriter::abort() {
 
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        std::string* error) {
+    return write_file_atomic(path, bytes, FileAccess::kPrivate, error);
+}
+
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
+                       std::string* error) {
     AtomicWriter writer;
-    if (!writer.open(path, error)) return false;
+    if (!writer.open(path, access, error)) return false;
     if (!write_all(writer.fd(), bytes))
         return fail(error, "cannot write", writer.temp_path(), errno);
     return writer.commit(error);

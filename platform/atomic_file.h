@@ -10,15 +10,24 @@
 
 namespace platform {
 
+// Who may read a file written atomically, said by the caller. A private file (settings, caches,
+// anything that may hold a secret) is the user's alone: a new one is 0600, a replaced one keeps
+// its permissions. A shared file (the pages and pictures of a report set, which a web server
+// publishes) gets the mode the umask gives new files, 0644 under umask 022, new or replaced.
+enum class FileAccess { kPrivate, kShared };
+
 // Writes bytes to path atomically, creating missing parent folders. Returns false (and leaves
 // any existing file untouched) when any step fails; error, when given, says which and why.
 [[nodiscard]] bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                      std::string* error = nullptr);
+// The same for a file of the given access.
+[[nodiscard]] bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                     FileAccess access, std::string* error = nullptr);
 
 // A file written in pieces and put in place at once: `open` creates a temporary file in the
-// target's folder (0600, or the mode of the file it will replace), the caller writes to `fd()`,
-// `commit` flushes it and renames it over the target; destroying an uncommitted writer removes the
-// temporary file, so the target is never half-written and never missing.
+// target's folder (with the mode of its FileAccess, private unless said), the caller writes to
+// `fd()`, `commit` flushes it and renames it over the target; destroying an uncommitted writer
+// removes the temporary file, so the target is never half-written and never missing.
 class AtomicWriter {
 public:
     AtomicWriter() = default;
@@ -28,6 +37,8 @@ public:
 
     // Creates missing parent folders and the temporary file. False when either fails.
     [[nodiscard]] bool open(const std::filesystem::path& path, std::string* error = nullptr);
+    [[nodiscard]] bool open(const std::filesystem::path& path, FileAccess access,
+                            std::string* error = nullptr);
     int fd() const { return fd_; }
     const std::filesystem::path& temp_path() const { return temp_; }
     // Appends bytes to the temporary file; false when it is not open or the write fails.

@@ -141,7 +141,7 @@ void AddMarkOfTheWeb(std::string_view path, std::string_view mark_of_the_web) {
     marked += mark_of_the_web;
     marked += "-->\r\n";
     marked += *content;
-    (void)platform::write_file_atomic(p, marked);
+    (void)platform::write_file_atomic(p, marked, platform::FileAccess::kShared);
 }
 
 }  // namespace FileUtils

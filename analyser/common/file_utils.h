@@ -38,7 +38,8 @@ bool CreateFolderTree(std::string_view path);
 // A URL path beginning with "/"; "" -> "/"; with trailing_slash it also ends with "/".
 [[nodiscard]] std::string UrlPathWithSlash(std::string_view path, bool trailing_slash);
 // Puts "<!-- saved from url=" + mark + "-->" CR LF in front of a file of 1 to 30000 bytes. The
-// file is replaced atomically; any failure leaves it as it was and is not reported.
+// file (one of a report set's) is replaced atomically with the mode the umask gives; any failure
+// leaves it as it was and is not reported.
 void AddMarkOfTheWeb(std::string_view path, std::string_view mark_of_the_web);
 
 }  // namespace FileUtils

@@ -358,7 +358,7 @@ bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_pat
     if (!XsltSandbox::TransformToString(input.get(), xsl_path, pairs, output, stylesheet_error))
         return false;
     output += "\r\n";
-    return platform::write_file_atomic(output_path, output);
+    return platform::write_file_atomic(output_path, output, platform::FileAccess::kShared);
 }
 
 }  // namespace XMLUtils

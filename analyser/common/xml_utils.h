@@ -99,7 +99,8 @@ extern bool UrlWrapOn;
 // Renders the XML file with the stylesheet into the output file (text followed by CR LF).
 // parameters holds name and value alternately. False on any failure; nothing is shown. The
 // stylesheet runs in the sandbox of xslt_sandbox.h: it can read no other file, write nothing
-// itself and reach no network. The output is written to a temporary file and renamed.
+// itself and reach no network. The output, a page of a report set, is written to a temporary file
+// and renamed, with the mode the umask gives (platform::FileAccess::kShared).
 // stylesheet_error, when given, receives the sandbox's message when the stylesheet could not be
 // read, compiled or run (and stays empty for any other failure).
 [[nodiscard]] bool TransformFileToFile(const std::string& xml_path, const std::string& xsl_path,

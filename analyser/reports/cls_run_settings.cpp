@@ -115,7 +115,9 @@ bool ClsRunSettings::Commit(const RunFolderPlace& place) {
     if (html != nullptr && html->Selected) {
         const std::string folder = Path_RunSubFolderWithSlash(ClsReportFormat::kHtml);
         for (const char* page : {"index.htm", "default.htm"})
-            if (!platform::write_file_atomic(folder + page, kRedirectPage)) return false;
+            if (!platform::write_file_atomic(folder + page, kRedirectPage,
+                                             platform::FileAccess::kShared))
+                return false;
     }
     committed_ = true;
     return true;

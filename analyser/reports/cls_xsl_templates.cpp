@@ -1,5 +1,7 @@
 #include "analyser/reports/cls_xsl_templates.h"
 
+#include <set>
+
 #include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/report_table.h"
@@ -30,7 +32,11 @@ bool ClsXslTemplates::RestoreFiles(bool trash_first,
     const std::string folder = Path_WithSlash();
     if (!library.Loaded() || folder.empty()) return false;
     (void)FileUtils::CreateFolderTree(folder);
+    // The report table lists some of the pages too (ErrorCodes): each file is written once, or
+    // the second write would trash the first as an old copy.
+    std::set<std::string> written;
     const auto write = [&](const std::string& name) {
+        if (!written.insert(name).second) return;
         (void)TemplateFiles::ReplaceWithResourceText(engine, name, folder + name, trash_first);
     };
     for (const ReportRow& row : ReportTable::Rows()) {

@@ -189,7 +189,7 @@ void ReportDocumentWriter::Finish(const ReportHead& head, const std::vector<Tota
                                   const DocumentShape& shape) {
     platform::AtomicWriter file;
     std::string error;
-    if (!file.open(xml_path_, &error)) throw ReportWriteError(error);
+    if (!file.open(xml_path_, platform::FileAccess::kShared, &error)) throw ReportWriteError(error);
     {
         XmlStreamWriter out(file.fd(), xml_path_);
         out.StartDocument();

@@ -99,7 +99,8 @@ XslParameters ParametersFor(const ClsReportFormat& format, const IReport& report
 // The result and CR LF, written atomically; a file that cannot be written is noted for the run.
 bool WriteOutput(const std::string& output_path, std::string output) {
     output += "\r\n";
-    if (platform::write_file_atomic(output_path, output)) return true;
+    if (platform::write_file_atomic(output_path, output, platform::FileAccess::kShared))
+        return true;
     RunState::UnwrittenFiles().push_back(output_path);
     return false;
 }
@@ -149,7 +150,7 @@ bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFo
     // the others still render: written after the last, the whole result would add its time. The
     // file is put in place only when every part was rendered and written.
     platform::AtomicWriter file;
-    bool written = file.open(output_path);
+    bool written = file.open(output_path, platform::FileAccess::kShared);
     std::vector<std::string> outputs(parts.size());
     std::vector<std::string> errors(parts.size());
     std::vector<char> rendered(parts.size(), 0);

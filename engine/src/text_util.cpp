@@ -39,7 +39,48 @@ int hex_value(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// The byte the escape "%hh" at pos stands for, or -1 when none starts there.
+int escaped_byte(std::string_view text, std::size_t pos) {
+    if (pos + 2 >= text.size() || text[pos] != '%') return -1;
+    const int high = hex_value(text[pos + 1]);
+    const int low = hex_value(text[pos + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+bool is_utf8_continuation(int byte) {
+    return (byte & 0xC0) == 0x80;
+}
 }  // namespace
+
+std::string_view cut_on_character(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t n = max;
+    // Not inside an escape: a "%" or "%h" left at the end would show as itself.
+    for (std::size_t back = 1; back <= 2 && back <= n; ++back) {
+        if (escaped_byte(text, n - back) >= 0) {
+            n -= back;
+            break;
+        }
+    }
+    // Not inside a UTF-8 sequence, written raw or as escapes: back to the byte that starts the
+    // character. A sequence holds at most three continuation bytes; more in a row is no UTF-8
+    // (Latin-1, say), and that text is cut where it was.
+    const std::size_t plain_cut = n;
+    for (int back = 0; back <= 3; ++back) {
+        const int escaped = escaped_byte(text, n);
+        const int byte = escaped >= 0 ? escaped : static_cast<unsigned char>(text[n]);
+        if (!is_utf8_continuation(byte)) return text.substr(0, n);
+        if (escaped >= 0 && n >= 3 && escaped_byte(text, n - 3) >= 0) {
+            n -= 3;
+        } else if (escaped < 0 && n >= 1) {
+            n -= 1;
+        } else {
+            break;
+        }
+    }
+    return text.substr(0, plain_cut);
+}
 
 std::size_t url_decode_in_place(char* text, std::size_t length) {
     std::size_t out = 0;

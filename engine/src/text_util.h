@@ -38,6 +38,11 @@ void upper_in_place(std::string& text);
 std::size_t url_decode_in_place(char* text, std::size_t length);
 void url_decode_in_place(std::string& text);
 
+// The text cut to at most max bytes, on a character boundary: never inside a UTF-8 sequence,
+// whether its bytes are written raw or as "%hh" escapes, nor inside an escape. Text that is not
+// UTF-8 is cut at max bytes (or before an escape there).
+[[nodiscard]] std::string_view cut_on_character(std::string_view text, std::size_t max);
+
 // A year column as years since 1900: a number of four or more digits is a calendar year (1000
 // and on lose 1900, so 1899 gives -1 and 2040 gives 140, both checked by the date rules later);
 // a shorter one already counts from 1900.

@@ -92,6 +92,29 @@ TEST(CInterface, SecondRunKeepsTheWindowAndTheSpamCheck) {
     SetOption_Long(LV2_OPT_SPAM_CHECK, 0);
 }
 
+// With the window set, a line past its end is skipped and counted and the log reads on: a wrong
+// server clock's line, and a request written after a later one at the window's end.
+TEST(CInterface, LinesPastTheWindowEndDoNotEndTheLog) {
+    engine_test::TempDir dir;
+    using engine_test::clf_line;
+    const std::string log =
+        dir.write("a.log", clf_line("10.0.0.1", 110) + clf_line("10.0.0.1", 80000) +
+                               clf_line("10.0.0.2", 150) + clf_line("10.0.0.3", 203) +
+                               clf_line("10.0.0.4", 198));
+    Lv2Date_SetLocalZone("UTC");
+    Lv2_InitRun();
+    ASSERT_EQ(SetOption_Long(LV2_OPT_WINDOW_START, 100), 1);
+    ASSERT_EQ(SetOption_Long(LV2_OPT_WINDOW_END, 200), 1);
+    reports_test::read_logs({log});
+    const Lv2RunStats stats = reports_test::run_stats();
+    Lv2_UnInitRun();
+    SetOption_Int64(LV2_OPT_WINDOW_START, INT64_MIN);
+    SetOption_Int64(LV2_OPT_WINDOW_END, INT64_MAX);
+    EXPECT_EQ(stats.hits, 3);                            // 110, 150 and 198
+    EXPECT_EQ(stats.skipped[LV2_SKIP_AFTER_WINDOW], 2);  // 80000 and 203
+    EXPECT_EQ(stats.last_time, 198);
+}
+
 // The options of content types and redirect pruning, set through SetOption_Long, change what a
 // run reads: each case is read with the option on and off.
 TEST(CInterface, ContentAndRedirectOptionsEndToEnd) {

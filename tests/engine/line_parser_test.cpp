@@ -295,6 +295,43 @@ TEST(Tokenizer, ColumnsAreCut) {
     EXPECT_EQ(tok.next().size(), lv2::kMaxColumn);
 }
 
+// A column longer than the limit is cut on a character boundary: a URL or search phrase never
+// ends in part of a letter, whether its bytes are written raw or as escapes, nor in a stray "%D".
+TEST(Tokenizer, LongColumnsAreCutOnACharacterBoundary) {
+    ASSERT_EQ(lv2::kMaxColumn, 243u);
+    struct Case {
+        const char* name;
+        std::size_t at;  // where the text starts after a run of "x"
+        const char* text;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {.name = "ASCII", .at = 242, .text = "ab", .kept = 243},
+        {.name = "2 bytes across", .at = 242, .text = "\xD0\xB0", .kept = 242},
+        {.name = "2 bytes up to", .at = 241, .text = "\xD0\xB0", .kept = 243},
+        {.name = "3 bytes, 1 kept", .at = 242, .text = "\xE2\x82\xAC", .kept = 242},
+        {.name = "3 bytes, 2 kept", .at = 241, .text = "\xE2\x82\xAC", .kept = 241},
+        {.name = "3 bytes up to", .at = 240, .text = "\xE2\x82\xAC", .kept = 243},
+        {.name = "4 bytes, 1 kept", .at = 242, .text = "\xF0\x9F\x98\x80", .kept = 242},
+        {.name = "4 bytes, 3 kept", .at = 240, .text = "\xF0\x9F\x98\x80", .kept = 240},
+        {.name = "4 bytes up to", .at = 239, .text = "\xF0\x9F\x98\x80", .kept = 243},
+        {.name = "escape cut after %", .at = 242, .text = "%D0%B0", .kept = 242},
+        {.name = "escape cut after %D", .at = 241, .text = "%D0%B0", .kept = 241},
+        {.name = "escaped letter, lead kept", .at = 240, .text = "%D0%B0", .kept = 240},
+        {.name = "escaped letter, %B kept", .at = 238, .text = "%D0%B0", .kept = 238},
+        {.name = "escaped letter up to", .at = 237, .text = "%D0%B0", .kept = 243},
+        {.name = "escaped 3 bytes", .at = 236, .text = "%E2%82%AC", .kept = 236},
+        {.name = "not UTF-8", .at = 240, .text = "\xB0\xB0\xB0\xB0\xB0\xB0", .kept = 243},
+        {.name = "Latin-1 letter", .at = 242, .text = "\xE9t\xE9", .kept = 243},
+        {.name = "a lone %", .at = 242, .text = "%zz", .kept = 243},
+    };
+    for (const Case& c : cases) {
+        const std::string column = std::string(c.at, 'x') + c.text + std::string(20, 'y');
+        lv2::Tokenizer tok(column, 'S');
+        EXPECT_EQ(tok.next(), std::string_view(column).substr(0, c.kept)) << c.name;
+    }
+}
+
 TEST(Tokenizer, SpaceSplitterQuotesAndBrackets) {
     lv2::Tokenizer tok("a  [b c] \"d e\" 'f g' h", 'S');
     std::vector<std::string> cols;

@@ -144,7 +144,7 @@ TEST_F(Reader, GarbageIsSkippedAndCounted) {
     EXPECT_EQ(s.lines_read, skipped + s.hits);
 }
 
-TEST_F(Reader, WindowSkipsEarlyLinesAndEndsTheSet) {
+TEST_F(Reader, WindowSkipsLinesOutsideItAndReadsTheSetToItsEnd) {
     std::string content;
     for (int t = 10; t <= 100; t += 10) content += clf_line("1.1.1.1", t);
     std::string path = dir.write("a.log", content);
@@ -155,12 +155,76 @@ TEST_F(Reader, WindowSkipsEarlyLinesAndEndsTheSet) {
     run_all();
     EXPECT_EQ(e.run().stats.hits, 3);  // 40, 50, 60
     EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_BEFORE_WINDOW], 3);
-    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 4);  // 70 to 100
     EXPECT_EQ(e.run().reader.bytes_analyzed(), static_cast<std::int64_t>(content.size()));
 }
 
-TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
-    // Set 0's line at 90 is past the window end: set 0 ends there, set 1 reads on.
+// A line past the window's end does not end its set: a wrong server clock stamps one line years
+// ahead, and a request stamped when it started is written after one that started later.
+TEST_F(Reader, LinesPastTheWindowEndAreSkippedAndTheSetReadsOn) {
+    struct Case {
+        const char* name;
+        std::vector<int> times;  // of set 0, in file order
+        std::vector<std::int64_t> handed;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        {.name = "a wrong clock's line",
+         .times = {10, 20, 9000, 30, 40},
+         .handed = {10, 20, 30, 40},
+         .after = 1},
+        {.name = "written after a later request",
+         .times = {95, 103, 98, 99},
+         .handed = {95, 98, 99},
+         .after = 1},
+        {.name = "late lines between early ones",
+         .times = {10, 200, 300, 20, 400, 30},
+         .handed = {10, 20, 30},
+         .after = 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.uninit_run();
+        e.init_run();
+        seen.lines.clear();
+        ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 100));
+        std::string content;
+        for (int t : c.times) content += clf_line("1.1.1.1", t);
+        ASSERT_TRUE(e.run().reader.set_count(1));
+        ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content), 0, 0, 0));
+        run_all();
+        std::vector<std::pair<int, std::int64_t>> expected;
+        for (std::int64_t t : c.handed) expected.emplace_back(0, t);
+        EXPECT_EQ(seen.lines, expected);
+        EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], c.after);
+    }
+}
+
+// Only a long run of lines past the window's end ends the set: its lines after them are never
+// read; one line fewer and the set reads on.
+TEST_F(Reader, ThousandLinesInARowPastTheWindowEndTheSet) {
+    for (int past : {lv2::kLinesPastWindowToEndSet - 1, lv2::kLinesPastWindowToEndSet}) {
+        SCOPED_TRACE(past);
+        e.uninit_run();
+        e.init_run();
+        seen.lines.clear();
+        ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 100));
+        std::string content = clf_line("1.1.1.1", 10);
+        for (int i = 0; i < past; ++i) content += clf_line("1.1.1.1", 200);
+        content += clf_line("1.1.1.1", 50) + clf_line("1.1.1.1", 300);
+        ASSERT_TRUE(e.run().reader.set_count(1));
+        ASSERT_TRUE(e.run().reader.add_log(0, dir.write("a.log", content),
+                                           static_cast<std::int64_t>(content.size()), 0, 0));
+        run_all();
+        const bool ended = past == lv2::kLinesPastWindowToEndSet;
+        EXPECT_EQ(e.run().stats.hits, ended ? 1 : 2);
+        EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], ended ? past : past + 1);
+        EXPECT_EQ(e.run().reader.bytes_analyzed(), static_cast<std::int64_t>(content.size()));
+    }
+}
+
+TEST_F(Reader, ALinePastTheWindowEndLeavesTheOtherSetsAlone) {
+    // Set 0's line at 90 is past the window end and skipped; set 1 reads on.
     ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 50));
     ASSERT_TRUE(e.run().reader.set_count(2));
     ASSERT_TRUE(e.run().reader.add_log(
@@ -169,6 +233,23 @@ TEST_F(Reader, WindowEndEndsOnlyTheSetThatPassedIt) {
         1, dir.write("b.log", clf_line("2.2.2.2", 30) + clf_line("2.2.2.2", 40)), 0, 0, 0));
     run_all();
     std::vector<std::pair<int, std::int64_t>> expected{{0, 20}, {1, 30}, {1, 40}};
+    EXPECT_EQ(seen.lines, expected);
+}
+
+// A skipped late line takes no part in the merge: the lines after it in its set still come out in
+// time order with the other sets' lines, not after them.
+TEST_F(Reader, ALinePastTheWindowDoesNotHoldItsSetBackInTheMerge) {
+    ASSERT_TRUE(e.set_option(LV2_OPT_WINDOW_END, 100));
+    ASSERT_TRUE(e.run().reader.set_count(2));
+    ASSERT_TRUE(e.run().reader.add_log(
+        0,
+        dir.write("a.log", clf_line("1.1.1.1", 10) + clf_line("1.1.1.1", 9000) +
+                               clf_line("1.1.1.1", 30) + clf_line("1.1.1.1", 50)),
+        0, 0, 0));
+    ASSERT_TRUE(e.run().reader.add_log(
+        1, dir.write("b.log", clf_line("2.2.2.2", 20) + clf_line("2.2.2.2", 40)), 0, 0, 0));
+    run_all();
+    std::vector<std::pair<int, std::int64_t>> expected{{0, 10}, {1, 20}, {0, 30}, {1, 40}, {0, 50}};
     EXPECT_EQ(seen.lines, expected);
 }
 
@@ -210,7 +291,7 @@ TEST_F(Reader, WindowIsSixtyFourBit) {
                 {"1.1.1.1", "10/Oct/2042:13:55:36", "/d.htm"}});
     EXPECT_EQ(seen.urls, std::vector<std::string>{"/b.htm"});
     EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_BEFORE_WINDOW], 1);
-    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 1);  // and the set ended there
+    EXPECT_EQ(e.run().stats.skipped[LV2_SKIP_AFTER_WINDOW], 2);
     ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_START, lv2::kNoWindowStart));
     ASSERT_TRUE(e.set_option64(LV2_OPT_WINDOW_END, lv2::kNoWindowEnd));
 }

@@ -41,6 +41,46 @@ TEST(AtomicFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A shared file (a report page) gets the mode the umask gives new files, also when it replaces a
+// private one; a private file stays 0600 under any umask.
+TEST(AtomicFile, SharedFilesFollowTheUmaskAndPrivateOnesStayPrivate) {
+    struct Case {
+        mode_t umask;
+        platform::FileAccess access;
+        mode_t before;  // the mode of the file replaced, 0 for none
+        mode_t mode;
+    };
+    using platform::FileAccess;
+    const Case cases[] = {
+        {.umask = 022, .access = FileAccess::kShared, .before = 0, .mode = 0644},
+        {.umask = 027, .access = FileAccess::kShared, .before = 0, .mode = 0640},
+        {.umask = 002, .access = FileAccess::kShared, .before = 0, .mode = 0664},
+        {.umask = 022, .access = FileAccess::kShared, .before = 0600, .mode = 0644},
+        {.umask = 022, .access = FileAccess::kPrivate, .before = 0, .mode = 0600},
+        {.umask = 000, .access = FileAccess::kPrivate, .before = 0, .mode = 0600},
+        {.umask = 022, .access = FileAccess::kPrivate, .before = 0640, .mode = 0640},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir.path() / "page.htm";
+        if (c.before != 0) {
+            ASSERT_TRUE(platform::write_file_atomic(file, "old"));
+            ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+        }
+        ::umask(c.umask);
+        const bool written = platform::write_file_atomic(file, "x", c.access);
+        ::umask(022);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode)
+            << "umask " << std::oct << c.umask << ", before " << c.before;
+        EXPECT_EQ(platform::read_file(file), "x");
+    }
+    ::umask(saved);
+}
+
 TEST(AtomicFile, ACrashBeforeTheRenameLeavesTheOldFileIntact) {
     TempDir dir;
     const fs::path file = dir.path() / "store.txt";

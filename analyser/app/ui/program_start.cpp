@@ -1,7 +1,9 @@
 #include "analyser/app/ui/program_start.h"
 
 #include <QApplication>
+#include <QLatin1StringView>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,19 @@
 #include "platform/app_dirs.h"
 
 namespace {
+
+QtMessageHandler g_previous_handler = nullptr;
+
+// Qt's two known notices of a run without a display, which tell the user nothing: the off-screen
+// platform cannot pass a window's size hints on, and without XDG_RUNTIME_DIR Qt makes a runtime
+// folder of its own. Exactly these are dropped; every other message goes on as before.
+void DropHeadlessNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        (text == QLatin1StringView("This plugin does not support propagateSizeHints()") ||
+         text.startsWith(QLatin1StringView("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_previous_handler != nullptr) g_previous_handler(type, context, text);
+}
 
 // The demo site, open and its logs scanned; its days, or nullopt after printing why not.
 std::optional<std::pair<LvDate::Date, LvDate::Date>> OpenDemoSite(
@@ -154,8 +169,12 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "logvane2006: %s\n", problem.c_str());
         return 2;
     }
-    // The demo run shows no window; a display is not needed.
-    if (mode == Mode::DemoRun) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The demo run shows no window; a display is not needed, and its output is the result and
+    // real problems only.
+    if (mode == Mode::DemoRun) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        g_previous_handler = qInstallMessageHandler(DropHeadlessNotices);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("logvane2006"));
     if (mode == Mode::DemoRun)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -201,13 +202,29 @@ double Widest(const QFontMetricsF& metrics, const std::vector<QString>& texts) {
     return widest;
 }
 
+// The value written over each bar (beside it for horizontal bars): the total of its slot, for a
+// chart of one series or a stacked one; empty where none is written.
+std::vector<QString> ValueMarks(const std::vector<Category>& categories, std::size_t series,
+                                bool stacked) {
+    std::vector<QString> marks;
+    for (const Category& category : categories) {
+        double total = 0;
+        for (double value : category.values) total += value;
+        const bool shown = total > 0 && (series == 1 || stacked);
+        marks.push_back(shown ? Number(total, total == std::floor(total) ? 1 : 0.01) : QString());
+    }
+    return marks;
+}
+
 // The bars of a vertical or horizontal bar chart, with both axes, inside area.
-void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool horizontal) {
+void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool horizontal,
+              BarGeometry* geometry) {
     const lv2res::ChartTemplate& layout = chart.Layout();
     const std::vector<Category> categories = Categories(chart);
     const double count = std::max<double>(1, static_cast<double>(categories.size()));
     const std::size_t series = std::max<std::size_t>(1, chart.SeriesCount());
     double most = 0;
+    std::vector<double> totals;
     for (const Category& category : categories) {
         double sum = 0;
         for (double value : category.values) {
@@ -215,45 +232,81 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
             sum += value;
         }
         if (layout.stacked) most = std::max(most, sum);
+        totals.push_back(sum);
     }
-    const Scale scale = NiceScale(most);
+    Scale scale = NiceScale(most);
     const QFont font = BodyFont();
     const QFontMetricsF metrics(font);
     const QFont axis_font = BodyFont(9);
     const QFontMetricsF axis_metrics(axis_font);
     painter.setFont(font);
 
-    std::vector<QString> ticks;
-    for (double v = 0; v <= scale.top + scale.step / 2; v += scale.step)
-        ticks.push_back(Number(v, scale.step));
     std::vector<QString> labels;
     for (const Category& category : categories)
         labels.push_back(metrics.elidedText(category.label, Qt::ElideRight, kMostLabelLength));
+    const std::vector<QString> marks = ValueMarks(categories, series, layout.stacked);
     const QString slots_title = layout.bottom_axis ? ToText(layout.bottom_axis->title) : QString();
     const QString values_title = layout.left_axis ? ToText(layout.left_axis->title) : QString();
     const double axis_title = axis_metrics.height() + kGap;
-
-    // Room for the axes' texts around the plot.
-    const double tick_width = Widest(metrics, ticks);
     const double label_width = Widest(metrics, labels);
-    QRectF plot = area.adjusted(0, metrics.height(), -metrics.height(), 0);
-    bool upright = false;
-    if (!horizontal) {
-        plot.setLeft(plot.left() + tick_width + kGap + (values_title.isEmpty() ? 0 : axis_title));
-        upright = label_width > plot.width() / count - 4;
-        const double below = upright ? label_width : metrics.height();
-        plot.setBottom(plot.bottom() - below - kGap - (slots_title.isEmpty() ? 0 : axis_title));
-    } else {
-        plot.setLeft(plot.left() + label_width + kGap + (slots_title.isEmpty() ? 0 : axis_title));
-        plot.setBottom(plot.bottom() - metrics.height() - kGap -
-                       (values_title.isEmpty() ? 0 : axis_title));
-        plot.setRight(plot.right() - tick_width / 2);
-    }
-    if (plot.width() < 10 || plot.height() < 10) return;
 
+    std::vector<QString> ticks;
+    double tick_width = 0;
+    QRectF plot;
+    bool upright = false;
+    double slot = 0;
     const auto value_at = [&](double value) {  // pixels from the plot's base
         return value / scale.top * (horizontal ? plot.width() : plot.height());
     };
+    // Where slot i's value is written, or nothing when it is not (none, or no room across).
+    const auto mark_rect = [&](std::size_t i) -> std::optional<QRectF> {
+        if (marks[i].isEmpty()) return std::nullopt;
+        const double mark_width = metrics.horizontalAdvance(marks[i]);
+        const double slot_start = static_cast<double>(i) * slot + slot * (1 - kBarShare) / 2;
+        const double centre = slot_start + slot * kBarShare / 2;
+        if (!horizontal && mark_width <= slot)
+            return QRectF(plot.left() + static_cast<double>(i) * slot,
+                          plot.bottom() - value_at(totals[i]) - metrics.height(), slot,
+                          metrics.height());
+        if (horizontal && metrics.height() <= slot)
+            return QRectF(plot.left() + value_at(totals[i]) + 3,
+                          plot.top() + centre - metrics.height() / 2, mark_width, metrics.height());
+        return std::nullopt;
+    };
+    // The plot, with room for the axes' texts around it. The tallest bars keep room for their
+    // values inside it: while a value would stand outside, the scale grows by a step.
+    constexpr int kMostExtraSteps = 4;
+    for (int extra = 0;; ++extra) {
+        ticks.clear();
+        for (double v = 0; v <= scale.top + scale.step / 2; v += scale.step)
+            ticks.push_back(Number(v, scale.step));
+        tick_width = Widest(metrics, ticks);
+        plot = area.adjusted(0, metrics.height(), -metrics.height(), 0);
+        if (!horizontal) {
+            plot.setLeft(plot.left() + tick_width + kGap +
+                         (values_title.isEmpty() ? 0 : axis_title));
+            upright = label_width > plot.width() / count - 4;
+            const double below = upright ? label_width : metrics.height();
+            plot.setBottom(plot.bottom() - below - kGap - (slots_title.isEmpty() ? 0 : axis_title));
+        } else {
+            plot.setLeft(plot.left() + label_width + kGap +
+                         (slots_title.isEmpty() ? 0 : axis_title));
+            plot.setBottom(plot.bottom() - metrics.height() - kGap -
+                           (values_title.isEmpty() ? 0 : axis_title));
+            plot.setRight(plot.right() - tick_width / 2);
+        }
+        if (plot.width() < 10 || plot.height() < 10) return;
+        slot = (horizontal ? plot.height() : plot.width()) / count;
+        bool outside = false;
+        for (std::size_t i = 0; i < categories.size() && !outside; ++i) {
+            const std::optional<QRectF> rect = mark_rect(i);
+            outside = rect && !plot.contains(*rect);
+        }
+        if (!outside || extra == kMostExtraSteps) break;
+        scale.top += scale.step;
+    }
+    if (geometry != nullptr) geometry->plot = plot;
+
     // Grid and value ticks.
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double offset = value_at(static_cast<double>(i) * scale.step);
@@ -282,7 +335,6 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
         painter.drawLine(plot.topLeft(), plot.bottomLeft());
 
     // Bars, labels and the values that fit over their bars.
-    const double slot = (horizontal ? plot.height() : plot.width()) / count;
     const double bar = slot * kBarShare / (layout.stacked ? 1 : static_cast<double>(series));
     for (std::size_t i = 0; i < categories.size(); ++i) {
         const Category& category = categories[i];
@@ -318,23 +370,14 @@ void DrawBars(QPainter& painter, const ChartModel& chart, QRectF area, bool hori
                                     plot.bottom() + kGap / 2, slot, metrics.height()),
                              Qt::AlignHCenter | Qt::AlignTop, labels[i]);
         }
-        double total = 0;
-        for (double value : category.values) total += value;
-        if (!(total > 0) || (series > 1 && !layout.stacked)) continue;
-        const QString mark = Number(total, total == std::floor(total) ? 1 : 0.01);
-        const double mark_width = metrics.horizontalAdvance(mark);
+        const std::optional<QRectF> mark = mark_rect(i);
+        if (!mark) continue;
         painter.setPen(kMuted);
-        if (!horizontal && mark_width <= slot) {
-            painter.drawText(
-                QRectF(plot.left() + static_cast<double>(i) * slot,
-                       plot.bottom() - value_at(total) - metrics.height(), slot, metrics.height()),
-                Qt::AlignHCenter | Qt::AlignBottom, mark);
-        } else if (horizontal && metrics.height() <= slot) {
-            const double end = plot.left() + value_at(total) + 3;
-            painter.drawText(QRectF(end, plot.top() + centre - metrics.height() / 2, mark_width,
-                                    metrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, mark);
-        }
+        painter.drawText(
+            *mark,
+            horizontal ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignBottom,
+            marks[i]);
+        if (geometry != nullptr) geometry->values.push_back(*mark);
     }
 
     // Axis titles: the slots' axis and the values' axis, wherever each is drawn.
@@ -420,7 +463,7 @@ void DrawMessage(QPainter& painter, const ChartModel& chart, const QRectF& all) 
 
 }  // namespace
 
-QImage Render(const ChartModel& chart) {
+QImage Render(const ChartModel& chart, BarGeometry* geometry) {
     const lv2res::ChartTemplate& layout = chart.Layout();
     QImage image(layout.width, layout.height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -436,10 +479,10 @@ QImage Render(const ChartModel& chart) {
     area = DrawLegend(painter, chart, area);
     switch (layout.kind) {
         case lv2res::ChartKind::Bar:
-            DrawBars(painter, chart, area, false);
+            DrawBars(painter, chart, area, false, geometry);
             break;
         case lv2res::ChartKind::HorizontalBar:
-            DrawBars(painter, chart, area, true);
+            DrawBars(painter, chart, area, true, geometry);
             break;
         case lv2res::ChartKind::Pie:
             DrawPie(painter, chart, area);
@@ -454,7 +497,8 @@ bool ExportPng(const ChartModel& chart, const std::string& path) {
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
     return platform::write_file_atomic(
-        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        platform::FileAccess::kShared);
 }
 
 void Install() {

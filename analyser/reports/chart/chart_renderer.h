@@ -8,7 +8,8 @@
 //    series side by side or, for a stacked template, on top of each other; each bar in its
 //    point's colour (the series' colour when the point has none); the point labels under the
 //    slots, turned upright when they do not fit, and cut with "..." beyond a length; the value
-//    over a bar when it fits. Horizontal bars put the slots down the left side, first point on
+//    over a bar when it fits across, the scale growing by a step while the tallest bar's value
+//    would stand outside the plot. Horizontal bars put the slots down the left side, first point on
 //    top. The template's "axis bottom" title names the slots' axis and "axis left" the values'
 //    axis, on whichever side each is drawn;
 //  * pie charts: one slice per point above 0, clockwise from twelve o'clock;
@@ -21,16 +22,26 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 
 #include <string>
+#include <vector>
 
 #include "analyser/reports/chart_model.h"
 
 namespace ChartRenderer {
 
-[[nodiscard]] QImage Render(const ChartModel& chart);
-// Render, then the PNG file written atomically (a temporary file renamed into place); false when
-// it cannot be written.
+// Where a bar chart's parts were drawn: the plot (inside the axes) and each value written over or
+// beside a bar, in slot order.
+struct BarGeometry {
+    QRectF plot;
+    std::vector<QRectF> values;
+};
+
+// geometry, when given, receives where a bar chart's parts went (left alone for other charts).
+[[nodiscard]] QImage Render(const ChartModel& chart, BarGeometry* geometry = nullptr);
+// Render, then the PNG file written atomically (a temporary file renamed into place) with the mode
+// the umask gives, as a report set's picture; false when it cannot be written.
 [[nodiscard]] bool ExportPng(const ChartModel& chart, const std::string& path);
 // Makes ExportPng the program's chart renderer (ChartExport::SetRenderer).
 void Install();

@@ -296,6 +296,16 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
     }
     ++stats.lines_by_layout[static_cast<std::size_t>(s.layout.kind)];
     if (s.parsed.bad_bytes) ++stats.bad_bytes;
+    if (s.parsed.time > ctx.window_end) {
+        // Skipped here, before the merge orders it: its late time must not hold the rest of
+        // the set back behind the other sets.
+        ++stats.skipped[LV2_SKIP_AFTER_WINDOW];
+        ++s.lines_past_window;
+        s.pending_time = 0;
+        s.pending = LogSet::Pending::kNone;
+        return LineKind::kPastWindow;
+    }
+    s.lines_past_window = 0;
     s.pending_time = s.parsed.time;
     s.pending = LogSet::Pending::kData;
     s.pending_handed = false;
@@ -303,31 +313,17 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
 }
 
 bool LogReader::hand_on(ReaderContext& ctx) {
-    for (;;) {
-        LogSet* cur = set(current_);
-        if (cur == nullptr) return false;
-        if (cur->pending != LogSet::Pending::kData || cur->pending_handed) return true;
-        cur->pending_handed = true;
-        std::int64_t t = cur->parsed.time;
-        if (t < ctx.window_start) {
-            ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
-            return true;
-        }
-        if (t > ctx.window_end) {
-            // The rest of this set is later still. The set that takes the turn may hold a parsed
-            // line that has not been handed on yet; it goes on now rather than being lost.
-            ++ctx.stats->skipped[LV2_SKIP_AFTER_WINDOW];
-            exhaust(*cur, ctx.stats);
-            if (!select_earliest()) {
-                finished_ = true;
-                return false;
-            }
-            continue;
-        }
-        if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
-        ctx.visits->process_line(cur->parsed, *ctx.visit);
+    LogSet* cur = set(current_);
+    if (cur == nullptr) return false;
+    if (cur->pending != LogSet::Pending::kData || cur->pending_handed) return true;
+    cur->pending_handed = true;
+    if (cur->parsed.time < ctx.window_start) {
+        ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
         return true;
     }
+    if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
+    ctx.visits->process_line(cur->parsed, *ctx.visit);
+    return true;
 }
 
 bool LogReader::step(ReaderContext& ctx) {
@@ -355,6 +351,16 @@ bool LogReader::step(ReaderContext& ctx) {
         return false;
     }
     if (kind == LineKind::kDropped) return true;
+    if (kind == LineKind::kPastWindow) {
+        if (cur->lines_past_window < kLinesPastWindowToEndSet) return true;
+        // The set has left the window for good. The set that takes the turn may hold a parsed
+        // line that has not been handed on yet; it goes on now rather than being lost.
+        exhaust(*cur, ctx.stats);
+        if (!select_earliest()) {
+            finished_ = true;
+            return false;
+        }
+    }
     return hand_on(ctx);
 }
 

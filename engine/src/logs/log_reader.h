@@ -27,6 +27,11 @@ inline constexpr std::size_t kMaxLineLength = 64 * 1024 - 1;
 // turn (one set per day of logs, say) should hold little while it waits.
 inline constexpr std::size_t kReadBuffer = 256 * 1024;
 inline constexpr std::size_t kFirstReadBuffer = 16 * 1024;
+// A set ends after this many data lines in a row dated past the analysis window's end. One late
+// line does not end it: a wrong server clock stamps a single line years ahead, and a request is
+// stamped when it starts but written when it ends, so lines a few seconds past the end are
+// followed by lines still inside the window.
+inline constexpr int kLinesPastWindowToEndSet = 1000;
 
 struct LogFileRecord {
     std::string path;
@@ -100,6 +105,8 @@ public:
     std::int64_t pending_time = 0;
     enum class Pending : std::uint8_t { kNone, kDirective, kData } pending = Pending::kNone;
     bool pending_handed = false;
+    // Data lines read in a row dated past the window's end (see kLinesPastWindowToEndSet).
+    int lines_past_window = 0;
 
 private:
     bool refill(RunStats* stats, std::int64_t* run_bytes);
@@ -147,7 +154,7 @@ private:
     bool step(ReaderContext& ctx);
     bool select_earliest();
     void exhaust(LogSet& set, RunStats* stats);
-    enum class LineKind { kDropped, kDirective, kData };
+    enum class LineKind { kDropped, kDirective, kData, kPastWindow };
     LineKind classify(LogSet& set, ReaderContext& ctx);
     // Hands the current set's pending line on; false when the step must end with 0.
     bool hand_on(ReaderContext& ctx);

@@ -9,7 +9,8 @@
 
 namespace lv2 {
 
-// Columns longer than this are cut (the report tables keep at most this much of one column).
+// Columns longer than this are cut, on a character boundary (the report tables keep at most this
+// much of one column).
 inline constexpr std::size_t kMaxColumn = 243;
 
 class Tokenizer {
@@ -31,7 +32,7 @@ public:
 
 private:
     static std::string_view cut(std::string_view col) {
-        return col.size() > kMaxColumn ? col.substr(0, kMaxColumn) : col;
+        return col.size() > kMaxColumn ? cut_on_character(col, kMaxColumn) : col;
     }
     std::string_view next_space();
     std::string_view next_tab();

@@ -1,6 +1,7 @@
 #include "analyser/reports/xsl_transform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,36 @@ TEST(TransformToFile, ParametersInOrderAndOutputEndsWithCrLf) {
                                          ClsReportFormat::Standard(ClsReportFormat::kWord),
                                          DataDir() + "params.xsl", out, not_selected, context));
     EXPECT_NE(ReadAll(out).find(";dyn=0;hl=unset;"), std::string::npos);
+}
+
+// Report pages are published by a web server: under umask 022 a page is 0644, while the web
+// site's settings file, which may hold passwords, stays the user's alone.
+TEST(TransformToFile, PagesFollowTheUmaskAndSettingsStayPrivate) {
+    ProgramState state;
+    const mode_t saved = ::umask(022);
+    auto doc = SmallReport("Top URLs");
+    const FakeReport report("TopUrls", "Top URLs");
+    const std::string page = state.dir().str("TopUrls.htm");
+    const bool page_written = LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(),
+                                                       DataDir() + "params.xsl", page, report);
+    ClsWebsite site(Globals::Settings());
+    site.SetId("Website1");
+    const bool site_saved = site.Save();
+    ::umask(saved);
+    ASSERT_TRUE(page_written);
+    ASSERT_TRUE(site_saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(page.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    int settings = 0;
+    for (const auto& entry :
+         fs::directory_iterator(Globals::Settings()->Path_WebsitesFolderWithSlash() + "Website1")) {
+        if (!entry.is_regular_file()) continue;
+        ++settings;
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+    }
+    EXPECT_GT(settings, 0);
 }
 
 TEST(TransformToFile, ParameterValuesAreNeverXPath) {

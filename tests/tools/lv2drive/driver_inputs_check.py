@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What the driver reads and prints, as a user meets it on real logs:
 
-  text      report texts that are not UTF-8 (a Latin-1 URL, a referrer cut inside a letter) and a
-            file name that is not UTF-8 are printed by the text rule, in text and JSON modes
-  window    lines after 2038 are read like any other, and the window takes any date
+  text      report texts that are not UTF-8 (a Latin-1 URL) and a file name that is not UTF-8
+            are printed by the text rule, in text and JSON modes; a long referrer is cut between
+            two letters
+  window    lines after 2038 are read like any other, the window takes any date, and a line past
+            the window's end is skipped without ending its log
   sets      a rotated set given in name order is read oldest file first; --set groups sets
   archives  gzip and zip logs give the figures of the plain logs; a truncated gzip file gives
             its lines before the fault and a warning; no pipe is left behind, also when a set
@@ -77,11 +79,11 @@ def line(ip, date, url, referrer=b"-"):
 
 
 def check_text():
-    arabic = "\u0628".encode() * 150  # two bytes a letter: the 243-byte column cut splits one
+    arabic = "\u0628".encode() * 150  # two bytes a letter: the 243-byte column cut keeps 242
     referrer = b"http://example.org/x" + arabic
     log = write("texts.log", line(b"10.0.0.1", b"10/Oct/2020:13:55:36", b"/caf\xe9.html")
                 + line(b"10.0.0.2", b"10/Oct/2020:13:56:36", b"/a.html", referrer))
-    cut = referrer[:243].decode("latin-1")
+    cut = referrer[:242].decode("utf-8")
     text = run(log)
     check(text.returncode == 0, "text mode stopped on non-UTF-8 report texts")
     try:
@@ -94,7 +96,7 @@ def check_text():
         urls = [r["url"] for r in report(data, "TopUrls")["rows"]]
         check("/caf\u00e9.html" in urls, f"JSON: TopUrls holds {urls}")
         referrers = [r["referrer"] for r in report(data, "Referrers")["rows"]]
-        check(cut in referrers, "JSON: the cut referrer is not its bytes read as Latin-1")
+        check(cut in referrers, "JSON: the referrer is not cut between two letters")
     odd_name = os.path.join(work.encode(), b"caf\xe9.log")
     with open(odd_name, "wb") as f:
         f.write(line(b"10.0.0.1", b"10/Oct/2020:13:55:36", b"/a.html"))
@@ -118,6 +120,21 @@ def check_window():
     data = figures("--no-reports", "--from", "2040-01-01", "--tz", "UTC", log)
     check(data.get("hits") == 2 and data.get("lines_skipped", {}).get("before_window") == 1,
           "--from past 2038 does not skip the earlier lines")
+    # A line past the window's end is skipped and the log reads on: one line from a server clock
+    # set to 2039, and at the window's end a request written after one that started later.
+    day = write("day.log", line(b"10.0.0.1", b"20/Jul/2024:09:00:00", b"/a.html")
+                + line(b"10.0.0.1", b"20/Jul/2039:09:00:05", b"/clock.html")
+                + line(b"10.0.0.2", b"20/Jul/2024:12:00:00", b"/b.html")
+                + line(b"10.0.0.3", b"20/Jul/2024:23:59:58", b"/c.html")
+                + line(b"10.0.0.4", b"21/Jul/2024:00:00:03", b"/late.html")
+                + line(b"10.0.0.5", b"20/Jul/2024:23:59:59", b"/d.html")
+                + line(b"10.0.0.6", b"21/Jul/2024:00:00:04", b"/e.html"))
+    data = figures("--from", "2024-07-20", "--to", "2024-07-20", "--tz",
+                   "UTC", day)
+    urls = sorted(r["url"] for r in report(data, "TopUrls")["rows"]) if data else []
+    check(urls == ["/a.html", "/b.html", "/c.html", "/d.html"]
+          and data.get("lines_skipped", {}).get("after_window") == 3,
+          f"lines past the window's end ended the log: {urls}, {data.get('lines_skipped')}")
 
 
 def check_sets():
@@ -175,11 +192,15 @@ def check_archives():
     check(broken.returncode == 0 and 0 < data.get("lines_read", 0) < 700,
           f"a truncated gzip log: exit {broken.returncode}, {data.get('lines_read')} lines")
     check(any("truncated" in w for w in data.get("warnings", [])), "no warning for the fault")
-    # The window ends the set in its first compressed log; the others are never opened.
+    # A thousand lines in a row past the window's end end the set in a plain log read after the
+    # first compressed one; the later compressed log is never opened.
+    burst = write("burst.log", line(b"10.0.0.9", b"21/Jul/2024:02:55:00", b"/late.html") * 1000)
     early = figures("--no-reports", "--to", "2024-07-20 23:50:00", "--tz", "America/Recife",
-                    *[os.path.join(rotated, n) for n in names])
-    check(early.get("lines_skipped", {}).get("after_window") == 1,
-          "the window did not end the set early")
+                    burst, *[os.path.join(rotated, n) for n in names])
+    check(early.get("lines_skipped", {}).get("after_window") == 1000
+          and early.get("files_opened") == 2,
+          f"the window did not end the set early: {early.get('lines_skipped')}, "
+          f"{early.get('files_opened')} files opened")
     left = [n for n in os.listdir(work) if n.startswith("lv2drive-")]
     check(not left, f"pipes left behind: {left}")
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cmath>
 #include <string>
 
 #include "analyser/reports/cls_series_colors.h"
@@ -79,6 +80,35 @@ TEST_F(ChartRendererTest, StackedSeriesAndKeptTemplatePoints) {
     ASSERT_EQ(summary.Points(0).size(), 4U);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(summary.SetValue(0, i, 100.0 * (4 - i)));
     EXPECT_GT(Count(ChartRenderer::Render(summary), Qt(summary.SeriesColor(0))), 1000);
+}
+
+// The tallest bar reaches the top of its scale (1,000 on a 0 to 1,000 scale, 50,000 on a 0 to
+// 50,000 one): the plot keeps room over it (beside it for horizontal bars) for its value.
+TEST_F(ChartRendererTest, EveryValueIsWrittenInsideThePlot) {
+    struct Case {
+        const char* id;
+        double most;
+        int points;
+    };
+    for (const Case& c : {Case{"TopUrls", 1000, 10}, Case{"TopUrls", 50000, 10},
+                          Case{"TopImages", 10, 3}, Case{"PagesViewedLongest", 1000, 10},
+                          Case{"PagesViewedShortest", 50000, 5}}) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.most));
+        ChartModel chart = FromTemplate(c.id, true);
+        for (int i = 1; i <= c.points; ++i)
+            chart.AddPoint(0, std::round(c.most / i), "/page" + std::to_string(i) + ".htm",
+                           ClsSeriesColors::DataPointRgb(i));
+        chart.Finalize();
+        ChartRenderer::BarGeometry geometry;
+        (void)ChartRenderer::Render(chart, &geometry);
+        ASSERT_EQ(geometry.values.size(), static_cast<std::size_t>(c.points));
+        for (const QRectF& value : geometry.values)
+            EXPECT_TRUE(geometry.plot.contains(value))
+                << "value at (" << value.left() << ", " << value.top() << ") - (" << value.right()
+                << ", " << value.bottom() << "), plot (" << geometry.plot.left() << ", "
+                << geometry.plot.top() << ") - (" << geometry.plot.right() << ", "
+                << geometry.plot.bottom() << ")";
+    }
 }
 
 TEST_F(ChartRendererTest, AChartWithAMessageIsBlankWithItsText) {
