@@ -226,6 +226,39 @@ TEST_F(Widgets, WindowsLandOnAVisibleMonitor) {
     EXPECT_NEAR(dialog.windowOpacity(), 128 / 255.0, 0.01);
 }
 
+TEST_F(Widgets, BoxesOpenOverTheirWindow) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint at;
+        bool centred;  // false: the box centred there would leave the screen
+    };
+    for (const Case c :
+         {Case{.at = work.topLeft() + QPoint(10, 20), .centred = true},
+          Case{.at = work.topLeft() + QPoint(work.width() - 200, 40), .centred = false}}) {
+        QWidget owner;
+        owner.setGeometry(QRect(c.at, QSize(300, 260)));
+        owner.show();
+        owner.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &owner; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &owner);
+        QRect box_frame;
+        WhenModalAppears([&](QWidget* modal) {
+            box_frame = modal->frameGeometry();
+            ClickButton(modal, QMessageBox::Ok, false);
+        });
+        (void)WinApi::ShowBox("Where am I?", WinApi::vbOKOnly, WinApi::vbInformation, "");
+        ASSERT_FALSE(box_frame.isEmpty());
+        EXPECT_TRUE(work.contains(box_frame)) << c.at.x();
+        if (c.centred) {
+            EXPECT_LE((box_frame.center() - owner.frameGeometry().center()).manhattanLength(), 2)
+                << box_frame.center().x() << "," << box_frame.center().y();
+        } else {
+            EXPECT_TRUE(box_frame.intersects(owner.frameGeometry()));
+        }
+    }
+}
+
 TEST_F(Widgets, SavedGeometryComesBackUnchanged) {
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget form;
