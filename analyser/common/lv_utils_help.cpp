@@ -85,12 +85,7 @@ std::string HelpIndexUrl() {
 }
 
 void ShowOnlineHelp(std::string_view topic) {
-    const std::string text =
-        "Help for Logvane 2006 is installed with the program and opens in your web browser." +
-        std::string(kBreak2) + "Click OK to display the requested help page in your web browser.";
-    if (UiHooks::MessageBox(text, MsgButtons::OkCancel, MsgIcon::Information,
-                            "BnLv2006-OnlineHelp") != MsgAnswer::Ok)
-        return;
+    // The window asking is found before the notice below takes the activation from it.
     std::string page(topic);
     std::optional<int> tab;
     if (page.empty()) {
@@ -99,6 +94,12 @@ void ShowOnlineHelp(std::string_view topic) {
             tab = active->tab;
         }
     }
+    const std::string text =
+        "Help for Logvane 2006 is installed with the program and opens in your web browser." +
+        std::string(kBreak2) + "Click OK to display the requested help page in your web browser.";
+    if (UiHooks::MessageBox(text, MsgButtons::OkCancel, MsgIcon::Information,
+                            "BnLv2006-OnlineHelp") != MsgAnswer::Ok)
+        return;
     const std::string url = HelpUrl(page, tab);
     if (url.empty()) {
         UiHooks::MessageBox(

@@ -38,7 +38,8 @@ namespace LvUtils {
 // The file:// address of the contents page; "" when the help pages are not installed.
 [[nodiscard]] std::string HelpIndexUrl();
 // Explains that help opens in the browser (silenced box "BnLv2006-OnlineHelp"); after OK opens
-// the help page: the topic when given, else the active window's name and its "TabMain" page.
+// the help page: the topic when given, else the name and "TabMain" page of the window that was
+// active when help was asked for (looked up before the explanation takes the activation).
 // When the help pages are missing the user is told where they belong and nothing is opened.
 void ShowOnlineHelp(std::string_view topic = {});
 // Explains the URL picker (silenced box "BnLv2006-UrlBrowser"); true after OK.

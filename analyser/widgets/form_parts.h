@@ -25,6 +25,9 @@ namespace FormParts {
 [[nodiscard]] QLabel* CaptionLabel(QWidget* parent, const char* object_name, const QString& text);
 // A label for values from outside (patterns, names, addresses): plain text, wrapped, selectable.
 [[nodiscard]] QLabel* ValueLabel(QWidget* parent, const char* object_name);
+// A one-line label for values from outside that cuts a text too long for it with "..." at the
+// end instead of widening its window; text() keeps the whole value.
+[[nodiscard]] QLabel* ElidedValueLabel(QWidget* parent, const char* object_name);
 // A button with its object name.
 [[nodiscard]] QPushButton* Button(QWidget* parent, const char* object_name, const QString& text);
 

@@ -1,5 +1,6 @@
 #include "analyser/widgets/utils_widgets.h"
 
+#include <QByteArray>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analyser/common/reg_util.h"
 #include "analyser/common/utils.h"
 #include "analyser/widgets/win_api_widgets.h"
 
@@ -78,16 +80,32 @@ void SortTreeDependents(QTreeWidget* grid, int column, int order, bool by_item_d
 
 void SaveFormPosition(const QWidget* form, std::string_view value_name) {
     if (form == nullptr) return;
-    const QPoint at = form->frameGeometry().topLeft();
-    SavePosition(value_name, at.x(), at.y());
+    // Qt's own geometry record keeps the client area and the frame apart, so restoring it puts
+    // the window back exactly where it was, however large the window manager's frame is.
+    const QByteArray geometry = form->saveGeometry().toBase64();
+    RegUtil::SetString(
+        RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, value_name,
+        std::string_view(geometry.constData(), static_cast<std::size_t>(geometry.size())));
 }
 
 bool RestoreFormPosition(QWidget* form, std::string_view value_name) {
     if (form == nullptr) return false;
-    float left = static_cast<float>(form->x());
-    float top = static_cast<float>(form->y());
-    if (!RestoreFormPosition(value_name, left, top)) return false;
-    form->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+    const std::string text =
+        RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, value_name);
+    if (text.empty()) return false;
+    if (text.find(',') != std::string::npos) {
+        // An older "left,top" value: the frame's top-left corner.
+        float left = static_cast<float>(form->x());
+        float top = static_cast<float>(form->y());
+        if (!RestoreFormPosition(value_name, left, top)) return false;
+        form->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+    } else {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || !form->restoreGeometry(*decoded)) return false;
+    }
+    // A window whose title bar would be off every screen comes back onto one.
     WinApi::MoveFormOntoMonitor(form, form);
     return true;
 }

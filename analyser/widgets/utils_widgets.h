@@ -31,11 +31,12 @@ void CheckAllItems(QTreeWidget* list, bool checked);
 // when by_item_data is set (stable, so equal keys keep their order).
 void SortTreeDependents(QTreeWidget* grid, int column, int order, bool by_item_data);
 
-// Writes the window's position (left and top of its frame, in pixels) as "Pos_<name>"-style
-// value name.
+// Writes the window's geometry (QWidget::saveGeometry, base64) under a "Pos_<name>"-style value
+// name.
 void SaveFormPosition(const QWidget* form, std::string_view value_name);
-// Moves the window to a saved position and then onto a visible monitor; false (and nothing
-// moved) when no usable position is stored.
+// Gives the window its saved geometry (or, for an older "left,top" value, its frame's position)
+// and then moves it onto a visible monitor; false (and nothing moved) when no usable value is
+// stored.
 bool RestoreFormPosition(QWidget* form, std::string_view value_name);
 // Places dialog 22 pixels right of and below the owner's top-left corner; neither shows nor
 // resizes it. Callers call it just before showing a dialog modally.

@@ -61,6 +61,33 @@ QMessageBox::Icon IconOf(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The window a box belongs over: the modal window in front, else the active window, else the
+// window holding the keyboard focus.
+QWidget* OwnerOfBox() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* focus = QApplication::focusWidget()) return focus->window();
+    return nullptr;
+}
+
+// A message box that opens centred over its owner window (and on that window's monitor) once its
+// final size is known, whatever the window manager does with unplaced dialogs.
+class PlacedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box
+        const QWidget* owner = OwnerOfBox();
+        if (owner == nullptr || owner == this || !owner->isVisible()) return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+        MoveFormOntoMonitor(owner, this);
+    }
+};
+
 }  // namespace
 
 MsgAnswer MsgBoxMaybe(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
@@ -85,8 +112,8 @@ MsgAnswer MsgBoxMaybe(std::string_view prompt, MsgButtonSet buttons, MsgIcon ico
 MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                   std::string_view title, bool* never_again) {
     const std::string_view caption = title.empty() ? kDefaultTitle : title;
-    QMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    PlacedMessageBox box(IconOf(icon), Q(caption), Q(prompt), QMessageBox::NoButton,
+                         QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
     const std::vector<ButtonRow> rows = ButtonsOf(buttons.buttons);
     for (const ButtonRow& row : rows) box.addButton(row.button);

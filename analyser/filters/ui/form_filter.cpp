@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -152,9 +155,8 @@ FormFilter::FormFilter(QWidget* parent)
     layout->addLayout(edit_row);
     layout->addWidget(frame1);
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
-    resize(620, 640);
-
     BuildRows();
+    resize(OpeningWidth(), 640);
     for (QWidget* field :
          {static_cast<QWidget*>(edit_name_), static_cast<QWidget*>(edit_comments_),
           static_cast<QWidget*>(opt_exclude_), static_cast<QWidget*>(opt_include_)})
@@ -168,6 +170,23 @@ FormFilter::FormFilter(QWidget* parent)
     connect(but_ok_, &QPushButton::clicked, this, &FormFilter::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+}
+
+int FormFilter::OpeningWidth() const {
+    // The test names take what they need and the patterns keep room for a typical pattern,
+    // however large the font; never wider than the screen.
+    constexpr int kDesignWidth = 620;
+    const auto* view = static_cast<const QAbstractItemView*>(list_main_);
+    const int tests =
+        std::max(view->sizeHintForColumn(0), list_main_->header()->sectionSizeHint(0));
+    const int patterns = list_main_->fontMetrics().averageCharWidth() * 40;
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * list_main_->frameWidth() +
+                       list_main_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    int width = std::max(kDesignWidth, tests + patterns + chrome);
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    return width;
 }
 
 void FormFilter::BuildRows() {

@@ -69,6 +69,7 @@ protected:
 
 private:
     void BuildRows();
+    [[nodiscard]] int OpeningWidth() const;
     void SyncServerNameRow();
     [[nodiscard]] ITest* TestOfRow(const QTreeWidgetItem* item) const;
     [[nodiscard]] static int IdOfRow(const QTreeWidgetItem* item);

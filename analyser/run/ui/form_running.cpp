@@ -103,6 +103,14 @@ void FormRunning::Init() {
     for (UcProgress* stage : stages_) stage->SetValue(-1);
     CancelFlag = false;
     SetStatusText(QString());
+    // The stopwatch still holds the previous run's time until this run starts it.
+    run_clock_started_ = stopwatch_.Running();
+    ShowElapsedTime();
+}
+
+void FormRunning::ShowElapsedTime() {
+    if (!run_clock_started_ && stopwatch_.Running()) run_clock_started_ = true;
+    lab_elapsed_time_->setText(ClockText(run_clock_started_ ? stopwatch_.ElapsedSeconds() : 0));
 }
 
 void FormRunning::ShowForRun(int left, int top) {
@@ -169,16 +177,18 @@ void FormRunning::UpdateMemoryInfo() {
 
 void FormRunning::Tick() {
     UpdateMemoryInfo();
-    lab_elapsed_time_->setText(ClockText(stopwatch_.ElapsedSeconds()));
+    ShowElapsedTime();
 }
 
 void FormRunning::Pause() {
     PauseFlag = !PauseFlag;
     if (!PauseFlag) {
-        stopwatch_.Start();
+        // A pause before the run started its stopwatch leaves it stopped.
+        if (resume_stopwatch_) stopwatch_.Start();
         but_pause_->setText(tr("&Pause"));
         return;
     }
+    resume_stopwatch_ = stopwatch_.Running();
     stopwatch_.Stop();
     but_pause_->setText(tr("&Resume"));
     // The run waits here: its own step called in to handle events, and this click returns only

@@ -82,6 +82,8 @@ private:
     void Pause();
     void Cancel();
     void Tick();
+    // The run's time; 00:00:00 until the run starts the stopwatch.
+    void ShowElapsedTime();
 
     ElapsedTime& stopwatch_;
     std::array<UcProgress*, kStages> stages_{};
@@ -92,4 +94,6 @@ private:
     QPushButton* but_pause_;
     QPushButton* but_cancel_;
     QTimer* timer_memory_;
+    bool run_clock_started_ = true;
+    bool resume_stopwatch_ = false;
 };

@@ -12,11 +12,11 @@
 namespace SiteUi {
 
 QLabel* NameSampleLabel(QWidget* parent, const char* object_name, int point_size) {
-    QLabel* label = FormParts::ValueLabel(parent, object_name);
+    // One line, as in the reports; a name too long for the window is cut with "...".
+    QLabel* label = FormParts::ElidedValueLabel(parent, object_name);
     QFont font(QStringLiteral("Verdana"), point_size, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
     label->setFont(font);
-    label->setWordWrap(false);  // the sample shows whether the name fits
     label->setFrameShape(QFrame::StyledPanel);
     label->setMinimumHeight(label->fontMetrics().height() + 8);
     return label;

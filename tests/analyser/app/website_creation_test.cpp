@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "analyser/common/i_engine.h"
-#include "analyser/reports/engine_library.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"

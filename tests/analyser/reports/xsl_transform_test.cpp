@@ -116,8 +116,9 @@ TEST(TransformToFile, PagesFollowTheUmaskAndSettingsStayPrivate) {
     auto doc = SmallReport("Top URLs");
     const FakeReport report("TopUrls", "Top URLs");
     const std::string page = state.dir().str("TopUrls.htm");
-    const bool page_written = LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(),
-                                                       DataDir() + "params.xsl", page, report);
+    const bool page_written =
+        LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(), DataDir() + "params.xsl",
+                                 page, report, ReportRenderContext{});
     ClsWebsite site(Globals::Settings());
     site.SetId("Website1");
     const bool site_saved = site.Save();

@@ -216,10 +216,14 @@ TEST_F(Widgets, WindowsLandOnAVisibleMonitor) {
     WinApi::MoveFormOntoMonitor(nullptr, &form);
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 5));
 
+    // Windows are saved while shown, with their frame known (and, here, the title bar's room
+    // left above them).
+    form.move(work.left() + 5, work.top() + 45);
+    form.show();
     Utils::SaveFormPosition(&form, "Pos_Test");
     form.move(work.left() + 50, work.top() + 60);
     EXPECT_TRUE(Utils::RestoreFormPosition(&form, "Pos_Test"));
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 5));
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 45));
     EXPECT_FALSE(Utils::RestoreFormPosition(&form, "Pos_Missing"));
 
     QWidget owner;
@@ -233,6 +237,77 @@ TEST_F(Widgets, WindowsLandOnAVisibleMonitor) {
 
     WinApi::SetWindowOpacity(&dialog, 50);
     EXPECT_NEAR(dialog.windowOpacity(), 128 / 255.0, 0.01);
+}
+
+TEST_F(Widgets, BoxesOpenOverTheirWindow) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint at;
+        bool centred;  // false: the box centred there would leave the screen
+    };
+    for (const Case c :
+         {Case{.at = work.topLeft() + QPoint(10, 20), .centred = true},
+          Case{.at = work.topLeft() + QPoint(work.width() - 200, 40), .centred = false}}) {
+        QWidget owner;
+        owner.setGeometry(QRect(c.at, QSize(300, 260)));
+        owner.show();
+        owner.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &owner; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &owner);
+        QRect box_frame;
+        WhenModalAppears([&](QWidget* modal) {
+            box_frame = modal->frameGeometry();
+            ClickButton(modal, QMessageBox::Ok, false);
+        });
+        (void)WinApi::ShowBox("Where am I?", MsgButtons::Ok, MsgIcon::Information, "");
+        ASSERT_FALSE(box_frame.isEmpty());
+        EXPECT_TRUE(work.contains(box_frame)) << c.at.x();
+        if (c.centred) {
+            EXPECT_LE((box_frame.center() - owner.frameGeometry().center()).manhattanLength(), 2)
+                << box_frame.center().x() << "," << box_frame.center().y();
+        } else {
+            EXPECT_TRUE(box_frame.intersects(owner.frameGeometry()));
+        }
+    }
+}
+
+TEST_F(Widgets, SavedGeometryComesBackUnchanged) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    form.setGeometry(work.left() + 40, work.top() + 60, 320, 240);
+    form.show();
+    const QRect first = form.geometry();
+    // Every start saves at closing and restores at opening: the window must not creep.
+    for (int start = 0; start < 5; ++start) {
+        Utils::SaveFormPosition(&form, "Pos_Creep");
+        QWidget next;
+        next.resize(100, 100);
+        ASSERT_TRUE(Utils::RestoreFormPosition(&next, "Pos_Creep"));
+        next.show();
+        EXPECT_EQ(next.geometry(), first) << start;
+        EXPECT_EQ(next.frameGeometry(), form.frameGeometry()) << start;
+    }
+}
+
+TEST_F(Widgets, StoredPositionOffEveryScreenComesBackOn) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget far;
+    far.setGeometry(work.left() - 9000, work.top() - 9000, 300, 200);
+    Utils::SaveFormPosition(&far, "Pos_Far");
+    // An older "left,top" value off every screen, as well as a saved geometry.
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "Pos_FarOld",
+                       "-9000,-9000");
+    for (const char* value : {"Pos_Far", "Pos_FarOld"}) {
+        QWidget form;
+        form.resize(300, 200);
+        ASSERT_TRUE(Utils::RestoreFormPosition(&form, value)) << value;
+        EXPECT_TRUE(work.contains(form.frameGeometry().topLeft())) << value;
+        EXPECT_TRUE(work.contains(form.frameGeometry().topRight())) << value;
+    }
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "Pos_Junk", "not*base64");
+    QWidget form;
+    EXPECT_FALSE(Utils::RestoreFormPosition(&form, "Pos_Junk"));
 }
 
 TEST_F(Widgets, ListHelpers) {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -366,17 +367,29 @@ TEST(FormMain, ShutdownKeepsTheSiteAndSavesThePosition) {
     auto stubs = InstallStubs();
     const std::string id = LastSite(world, "Shop");
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "Pos_Main", "bad");
+    QRect closed_at;
     {
         FormMain main;
         main.Load();
+        main.show();
+        // Clear of the screen's top edge, where a title bar goes.
+        const QRect work = main.screen()->availableGeometry();
+        main.move(work.left() + 40, work.top() + 60);
+        closed_at = main.geometry();
         main.close();
     }
     EXPECT_EQ(Globals::Settings(), nullptr);
     const std::string position =
         RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "Pos_Main");
-    EXPECT_NE(position.find(','), std::string::npos) << position;
+    EXPECT_NE(position, "bad");
     Globals::ClearCurrentWebsite();
     EXPECT_EQ(AppWorld::Settings().LastWebsiteId(), id);
+    // The next start puts the window back exactly where it was closed.
+    FormMain next;
+    next.Load();
+    next.show();
+    EXPECT_EQ(next.geometry(), closed_at);
+    next.close();
 }
 
 TEST(FormMain, PositionIsRestoredOnlyFromTwoNumbers) {

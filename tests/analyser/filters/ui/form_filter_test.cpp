@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -52,6 +53,26 @@ struct Editing {
     ClsFilter filter;
     FormFilter form;
 };
+
+TEST_F(FormFilterTest, OpensWideEnoughForThePatternsColumn) {
+    const QFont usual = QApplication::font();
+    for (const qreal scale : {1.0, 1.6}) {
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        Editing editing;
+        FormFilter& form = editing.form;
+        QApplication::processEvents();
+        const QTreeWidget* list = form.ListMain();
+        const int room = list->viewport()->width();
+        // Room for about 30 characters of pattern, right of the test names.
+        const int pattern = list->fontMetrics().averageCharWidth() * 30;
+        EXPECT_GE(list->header()->sectionSize(1), pattern) << scale;
+        EXPECT_LE(list->header()->sectionViewportPosition(1) + pattern, room) << scale;
+        EXPECT_LE(form.frameGeometry().width(), form.screen()->availableGeometry().width());
+    }
+    QApplication::setFont(usual);
+}
 
 TEST_F(FormFilterTest, ATypedReturnCodeNamesTheFilter) {
     Editing editing;

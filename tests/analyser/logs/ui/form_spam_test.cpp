@@ -11,6 +11,7 @@
 
 #include "analyser/logs/ui/form_spam_referrer.h"
 #include "tests/analyser/logs/ui/spam_ui_test_support.h"
+#include "tests/analyser/widgets/help_probe.h"
 
 namespace {
 
@@ -132,6 +133,16 @@ TEST_F(SpamList, EditOnAnEmptyListDoesNothingAndCloseEndsTheWindow) {
     EXPECT_TRUE(boxes_.shown.empty());
     form_.ButClose()->click();
     EXPECT_EQ(form_.Result(), 2);
+}
+
+TEST(SpamReferrerDialog, HelpOpensItsOwnPageNotTheContents) {
+    config_ui_test::ProgramState state;
+    config_ui_test::Boxes boxes;
+    FormSpamReferrer dialog;
+    dialog.Init();
+    const std::vector<std::string> opened = help_probe::OpenedByHelpButton(dialog);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_TRUE(opened[0].ends_with("/FormSpamReferrer.html")) << opened[0];
 }
 
 TEST(SpamReferrerDialog, AnEmptyServerNameIsRefused) {

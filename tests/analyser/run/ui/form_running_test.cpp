@@ -118,6 +118,30 @@ TEST_F(FormRunningTest, ClockAndMemoryTexts) {
     EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:01:01"));
 }
 
+TEST_F(FormRunningTest, ANewRunShowsNoTimeUntilItStartsTheStopwatch) {
+    // The previous run took an hour and stopped its stopwatch.
+    stopwatch.Start();
+    now += 3725000;
+    stopwatch.Stop();
+    FormRunning form(stopwatch);
+    form.ShowForRun(0, 0);
+    EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:00"));
+    QTest::qWait(1100);  // the first stages, one tick of the timer
+    EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:00"));
+
+    // A pause during those stages does not start the old stopwatch.
+    QTimer::singleShot(50, &form, [&] { QTest::mouseClick(form.ButPause(), Qt::LeftButton); });
+    QTest::mouseClick(form.ButPause(), Qt::LeftButton);
+    EXPECT_FALSE(stopwatch.Running());
+
+    stopwatch.Reset();
+    stopwatch.Start();
+    now += 7000;
+    QTest::qWait(1100);
+    EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:07"));
+    form.HideAfterRun();
+}
+
 TEST_F(FormRunningTest, CancelAnsweredNoChangesNothing) {
     FormRunning form(stopwatch);
     stopwatch.Start();

@@ -24,6 +24,7 @@
 #include "analyser/site/ui/uc_website_advanced_properties.h"
 #include "analyser/site/ui/uc_website_general_properties.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
+#include "tests/analyser/widgets/help_probe.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ protected:
     ClsWebsite site_;
     FormWebsiteProperties form_;
 };
+
+TEST_F(WebsiteProperties, HelpOpensThePageOfTheWindowNotTheContents) {
+    form_.TabMain()->setCurrentIndex(3);
+    const std::vector<std::string> opened = help_probe::OpenedByHelpButton(form_);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_TRUE(opened[0].ends_with("/FormWebsiteProperties.html")) << opened[0];
+}
 
 TEST_F(WebsiteProperties, TheTabsShowTheSite) {
     EXPECT_EQ(form_.windowTitle(), QStringLiteral("Web Site Properties"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -78,6 +80,34 @@ TEST_F(Wizard, StartsEmptyOnTheWelcomeStep) {
     EXPECT_FALSE(wizard_.ButBrowseUrl()->isEnabled());
     ASSERT_EQ(wizard_.ListTechnologies()->count(), 2);  // "Cookies only" has no file types
     EXPECT_EQ(wizard_.ListTechnologies()->item(0)->text(), QStringLiteral("Scripts"));
+}
+
+TEST_F(Wizard, ALongSiteNameKeepsTheWizardOnItsScreen) {
+    wizard_.show();
+    const QRect work = wizard_.screen()->availableGeometry();
+    Next();
+    wizard_.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 3);
+    const QSize before = wizard_.size();
+    for (const QString& name :
+         {QString(500, QLatin1Char('W')),
+          QString(250, QLatin1Char('W')) + QLatin1Char(' ') + QString(249, QLatin1Char('W'))}) {
+        wizard_.EditWebSiteName()->setText(name);
+        QApplication::processEvents();
+        // What the window asks for, not only what it got: some platforms clip a window to its
+        // screen, others let it grow past.
+        EXPECT_LE(wizard_.minimumSizeHint().width(), work.width());
+        EXPECT_LE(wizard_.minimumSize().width(), work.width());
+        EXPECT_TRUE(work.contains(wizard_.frameGeometry())) << wizard_.frameGeometry().width();
+        EXPECT_EQ(wizard_.size(), before);
+        EXPECT_EQ(wizard_.LabNameDisplaySample()->text(), name);
+        EXPECT_TRUE(
+            work.contains(wizard_.ButNext()->mapToGlobal(wizard_.ButNext()->rect().bottomRight())));
+    }
+    wizard_.EditWebSiteName()->setText(QStringLiteral("Short"));
+    QApplication::processEvents();
+    EXPECT_EQ(wizard_.size(), before);
 }
 
 TEST_F(Wizard, TheHomePageMustBeAWebAddress) {

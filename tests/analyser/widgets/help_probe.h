@@ -1,0 +1,41 @@
+// Clicks a window's Help button as a user would and answers the address the program opened,
+// with the real active-window lookup and a notice that, like the real one, takes the activation
+// while it is up.
+#pragma once
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyser/common/ui_hooks.h"
+#include "analyser/common/win_api.h"
+#include "analyser/widgets/ui_hooks_widgets.h"
+
+namespace help_probe {
+
+inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
+    UiHooks::InstallWidgetUiHooks();
+    std::vector<std::string> opened;
+    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    UiHooks::SetMessageBox([](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
+        QWidget notice;
+        notice.show();
+        notice.activateWindow();
+        QApplication::processEvents();
+        return MsgAnswer::Ok;
+    });
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
+        QApplication::processEvents();
+    if (auto* help = window.findChild<QPushButton*>(QStringLiteral("ButHelp"))) help->click();
+    UiHooks::SetOpenUrl(nullptr);
+    UiHooks::SetMessageBox(nullptr);
+    return opened;
+}
+
+}  // namespace help_probe
