@@ -51,10 +51,10 @@ std::string VersionOf(const std::string& path) {
     return config_test::Dump(ChildNamed(xmlDocGetRootElement(doc.get()), "Version"));
 }
 
-class TodayScope {
+class SearchTodayScope {
 public:
-    explicit TodayScope(const LvDate::Date& day) { LvDate::SetTodayForTesting(day); }
-    ~TodayScope() { LvDate::SetTodayForTesting(std::nullopt); }
+    explicit SearchTodayScope(const LvDate::Date& day) { LvDate::SetTodayForTesting(day); }
+    ~SearchTodayScope() { LvDate::SetTodayForTesting(std::nullopt); }
 };
 
 // ---- Lists -------------------------------------------------------------------------------------
@@ -199,7 +199,7 @@ TEST(ClsSearchObjects, AChangedSaveMakesTheVersionCurrentAndEdited) {
     for (const Case& c : cases) {
         common_test::TempDir dir;
         ui_test::Boxes boxes(MsgAnswer::Ok);
-        TodayScope today(c.today);
+        SearchTodayScope today(c.today);
         ClsSearchObjects search;
         ASSERT_TRUE(search.LoadFrom(Fixture("search_bad_provider_id.xml")));
         // The Options dialog edits a copy, marks the edited engine and is confirmed.
