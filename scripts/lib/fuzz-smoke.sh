@@ -6,6 +6,7 @@
 # caused it (base64), so a failure in CI can be replayed, and fails.
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 fuzz_dir=$fuzz_top/build/fuzz
+. "$fuzz_top/scripts/lib/jobs.sh"
 
 fuzz_build() {
   # scripts/test builds every fuzz target before it runs the smoke stages side by side, which
@@ -14,7 +15,7 @@ fuzz_build() {
   if [[ ! -f $fuzz_dir/build.ninja ]]; then
     (cd "$fuzz_top" && cmake --preset fuzz >/dev/null)
   fi
-  cmake --build "$fuzz_dir" --target "$1" -j "${LV_JOBS:-$(nproc)}" >/dev/null
+  cmake --build "$fuzz_dir" --target "$1" -j "$lv_jobs" >/dev/null
 }
 
 fuzz_run() {
