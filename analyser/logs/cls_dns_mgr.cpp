@@ -72,8 +72,12 @@ void ClsDnsMgr::Init(const DnsSettings& settings) {
     max_lookups_ = std::clamp(settings.MaxLookups, 1, kMaxSlots);
     const bool other_server =
         settings.Manual != settings_.Manual || settings.ManualHost != settings_.ManualHost;
-    if (loop_ && (!server_chosen_ || other_server))
-        (void)AutoConfigNameServer(settings.Manual, settings.ManualHost);
+    if (!other_server) return;
+    // Chosen again by the next pass of lookups: a run without lookups never asks for a server.
+    settings_.Manual = settings.Manual;
+    settings_.ManualHost = settings.ManualHost;
+    server_chosen_ = false;
+    name_server_.clear();
 }
 
 void ClsDnsMgr::SetStatusText(const std::string& text) const {
@@ -114,6 +118,8 @@ int ClsDnsMgr::PeakQueries() const {
 }
 
 void ClsDnsMgr::Init_Lookups() {
+    if (loop_ && !server_chosen_)
+        (void)AutoConfigNameServer(settings_.Manual, settings_.ManualHost);
     if (queries_) {
         queries_->CancelAll();
         queries_->ResetPeak();

@@ -70,10 +70,13 @@ public:
     bool AutoConfigNameServer(bool manual, std::string_view manual_host);
     [[nodiscard]] const std::string& NameServer() const { return name_server_; }
 
-    // Loads the cache file into the engine unless already loaded; takes MaxLookups; chooses the
-    // name server the first time (and again when the settings name another).
+    // Loads the cache file into the engine unless already loaded; takes MaxLookups and the name
+    // server settings (a server chosen before is forgotten when they name another). It does not
+    // choose the server, so a run without lookups never checks it.
     void Init(const DnsSettings& settings);
-    // Frees every slot and forgets every running lookup: the start of a reverse-DNS pass.
+    // Frees every slot and forgets every running lookup: the start of a reverse-DNS pass. Chooses
+    // the name server (AutoConfigNameServer, which tells the user when there is none) unless one
+    // was chosen since the settings last changed.
     void Init_Lookups();
     // Starts one reverse lookup of a dotted IPv4 address (name "" ) or, for a follow-up, the
     // PTR lookup of the given name; waits in the event loop while every slot is busy. False for

@@ -97,7 +97,8 @@ Verdict Check(std::string_view path, const std::vector<std::string>& protected_f
     return verdict;
 }
 
-bool HoldsOnlyReports(std::string_view reports_folder) {
+bool HoldsOnlyReports(std::string_view reports_folder,
+                      const std::function<bool(std::string_view name)>& is_site_run) {
     std::error_code error;
     const fs::path folder(std::string(TextCodec::TrimBlanks(reports_folder)));
     if (folder.empty() || !fs::is_directory(fs::symlink_status(folder, error))) return true;
@@ -106,10 +107,18 @@ bool HoldsOnlyReports(std::string_view reports_folder) {
         const fs::file_status status = entry.symlink_status(error);
         const bool folder_entry = fs::is_directory(status);
         if (fs::is_regular_file(status) && name == "Reports.htm") continue;
-        if (folder_entry && (name == "CommonFiles" || IsRunFolderName(name))) continue;
+        if (folder_entry && name == "CommonFiles") continue;
+        if (folder_entry && IsRunFolderName(name) && is_site_run && is_site_run(name)) continue;
         return false;
     }
     return !error;
+}
+
+bool LiesWithin(std::string_view path, std::string_view folder) {
+    const std::string inner(TextCodec::TrimBlanks(path));
+    const std::string outer(TextCodec::TrimBlanks(folder));
+    if (inner.empty() || outer.empty()) return false;
+    return IsSameOrInside(Resolved(fs::path(inner)), Resolved(fs::path(outer)));
 }
 
 bool DeletePermanently(std::string_view path) {

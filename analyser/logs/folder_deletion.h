@@ -5,6 +5,7 @@
 // folder that is or holds one of the program's own folders.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,16 @@ struct Verdict {
 [[nodiscard]] Verdict Check(std::string_view path,
                             const std::vector<std::string>& protected_folders);
 
-// True when the reports folder holds nothing but run folders (decimal names), "Reports.htm" and
-// "CommonFiles", or does not exist: only then is it offered ticked.
-[[nodiscard]] bool HoldsOnlyReports(std::string_view reports_folder);
+// True when the reports folder holds nothing but the site's run folders (decimal names, "-" in
+// front allowed, that is_site_run accepts), the "Reports.htm" and "CommonFiles" the program writes
+// beside them, or does not exist: only then may it be deleted with the site. Links count as
+// foreign entries; a folder that cannot be listed holds more.
+[[nodiscard]] bool HoldsOnlyReports(std::string_view reports_folder,
+                                    const std::function<bool(std::string_view name)>& is_site_run);
+
+// True when path is folder or lies inside it, both resolved as Check resolves them (whole path
+// elements compared).
+[[nodiscard]] bool LiesWithin(std::string_view path, std::string_view folder);
 
 // Deletes the folder and everything in it, links removed, never followed; true when it is gone.
 [[nodiscard]] bool DeletePermanently(std::string_view path);

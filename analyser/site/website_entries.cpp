@@ -10,17 +10,11 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/win_api.h"
 #include "analyser/config/cls_string_set.h"
+#include "analyser/site/cls_website_summaries.h"
 
 namespace WebsiteEntries {
 
 namespace fs = std::filesystem;
-
-bool IsWebAddress(std::string_view url) {
-    const std::size_t separator = url.find("://");
-    if (separator == std::string_view::npos) return false;
-    const std::string scheme = TextCodec::AsciiLower(url.substr(0, url.find(':') + 1));
-    return scheme == "http:" || scheme == "https:";
-}
 
 bool IsLogsDirectory(std::string_view directory) {
     return !directory.empty() && directory.front() == '/' && directory.back() == '/';
@@ -55,8 +49,19 @@ std::string NormalisedNames(std::string_view text) {
 }
 
 std::string ProposedReportsFolder(std::string_view documents_folder, std::string_view site_name) {
+    const std::string folder = WinApi::StripFileNameChars(site_name);
+    if (folder.empty() || folder == "." || folder == "..") return {};
     return FileUtils::DirWithSlash(documents_folder) + std::string(kReportsParentFolder) + "/" +
-           WinApi::StripFileNameChars(site_name);
+           folder;
+}
+
+std::vector<std::string> OtherSiteNames(const ClsSettings* settings, std::string_view except_id) {
+    std::vector<std::string> names;
+    if (settings == nullptr) return names;
+    const ClsWebsiteSummaries sites(settings);
+    for (const auto& site : sites)
+        if (site->Id() != except_id) names.push_back(site->Title);
+    return names;
 }
 
 bool FolderUsable(std::string_view folder_text) {

@@ -6,15 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class ClsSettings;
 
 namespace WebsiteEntries {
 
 // The folder below the documents folder that reports are proposed in.
 inline constexpr std::string_view kReportsParentFolder = "Logvane 2006 Reports";
-
-// True when the text up to and including the first ":" of its first "://" is "http:" or
-// "https:" in any letter case ("HTTP://x" passes; "ftp://x" and a text without "://" fail).
-[[nodiscard]] bool IsWebAddress(std::string_view url);
 
 // True for a remote logs directory that starts and ends with "/" ("/" itself passes).
 [[nodiscard]] bool IsLogsDirectory(std::string_view directory);
@@ -35,9 +34,15 @@ inline constexpr std::string_view kReportsParentFolder = "Logvane 2006 Reports";
 
 // The reports folder proposed for a site name: documents folder / "Logvane 2006 Reports" / the
 // name without \ / : * ? " < > |. Without a documents folder the path starts at
-// "Logvane 2006 Reports".
+// "Logvane 2006 Reports". "" when that leaves no folder name of its own ("", "." or ".."), which
+// a name EntryRules::SiteName accepts never does.
 [[nodiscard]] std::string ProposedReportsFolder(std::string_view documents_folder,
                                                 std::string_view site_name);
+
+// The names (titles) of the user's stored web sites, except the one stored in the folder
+// except_id ("" excepts none): what a site's name must differ from. None without settings.
+[[nodiscard]] std::vector<std::string> OtherSiteNames(const ClsSettings* settings,
+                                                      std::string_view except_id);
 
 // True when the folder exists, or can be created: it is created with its missing parents and
 // then its last folder removed again (the parents created stay). A path that cannot be created

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analyser/common/entry_rules.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/shell_api.h"
@@ -331,12 +332,20 @@ bool FormOptions::ValuesAreValid() {
     return true;
 }
 
+bool FormOptions::DnsServerIsValid() {
+    // An empty field means the system's server when Auto-detect is chosen.
+    const std::string server = ConfigUi::Trimmed(edit_resolving_host_);
+    if (server.empty() && !opt_resolver_[1]->isChecked()) return true;
+    const EntryRules::Problem problem = EntryRules::DnsServer("Use this server", server);
+    if (!problem) return true;
+    tab_main_->setCurrentIndex(kTabDnsLookup);
+    (void)UiHooks::MessageBox(*problem, MsgButtons::Ok, MsgIcon::Exclamation);
+    edit_resolving_host_->setFocus();
+    return false;
+}
+
 void FormOptions::OnOk() {
-    if (!ValuesAreValid()) return;
-    if (!ConfigUi::RefuseControlCharacters({{edit_resolving_host_, "Use this server"}})) {
-        tab_main_->setCurrentIndex(kTabDnsLookup);
-        return;
-    }
+    if (!ValuesAreValid() || !DnsServerIsValid()) return;
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) {
         Finish(kOk);

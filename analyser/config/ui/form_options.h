@@ -4,7 +4,8 @@
 // silenced messages, the update wizard's two settings, the calendar).
 //
 // Init gives the Search Engines tab a copy of the program's search definitions; OK checks the
-// number fields (the first wrong one is named and gets the focus on its tab), then the program's
+// number fields and the DNS server (an IP address; the first wrong field is named and gets the
+// focus on its tab, and nothing is stored), then the program's
 // definitions take the copy over and Search.xml is written (on every OK), and the settings are
 // stored. A value that cannot be stored is said so. Cancel drops the copy and the fields. The
 // cache actions and the message reset act at once and are not undone by Cancel.
@@ -44,6 +45,9 @@ public:
     // Checks the number fields in order; on the first wrong one shows its message, brings its tab
     // to the front, focuses it and answers false.
     [[nodiscard]] bool ValuesAreValid();
+    // The "Use this server" field: an IP address (EntryRules::DnsServer) when that option is
+    // chosen or the field is not empty; otherwise says so as ValuesAreValid does.
+    [[nodiscard]] bool DnsServerIsValid();
 
     [[nodiscard]] QTabWidget* TabMain() const { return tab_main_; }
     [[nodiscard]] UcSearchEngines* SearchEnginesMain() const { return search_engines_main_; }

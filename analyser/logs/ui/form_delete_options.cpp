@@ -8,8 +8,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/lv_utils_help.h"
@@ -22,6 +23,7 @@
 #include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/form_confirm_deletion.h"
 #include "analyser/logs/ui/tarvex_ui.h"
+#include "analyser/reports/cls_run_library.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -35,7 +37,7 @@ using FormParts::CaptionLabel;
 using FormParts::Q;
 using FormParts::S;
 
-constexpr int kUnzippedRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 1;
 
 bool Exists(const std::string& path) {
     std::error_code error;
@@ -131,11 +133,43 @@ bool FormDeleteOptions::Init(std::string_view site_id) {
     return true;
 }
 
-void FormDeleteOptions::AddRow(const QString& type, const std::string& location, bool checked,
+FolderDeletion::Verdict FormDeleteOptions::Judge(
+    Kind kind, const std::string& location,
+    const std::vector<std::string>& protected_folders) const {
+    FolderDeletion::Verdict verdict = FolderDeletion::Check(location, protected_folders);
+    if (verdict.refusal || website_ == nullptr) return verdict;
+    switch (kind) {
+        case Kind::Reports: {
+            const ClsRunLibrary& runs = website_->RunLibrary();
+            if (!FolderDeletion::HoldsOnlyReports(verdict.resolved, [&runs](std::string_view name) {
+                    return runs.RecordsRunName(name);
+                }))
+                verdict.refusal = "It holds more than this web site's reports.";
+            break;
+        }
+        case Kind::Logs:
+            if (!FolderDeletion::LiesWithin(verdict.resolved, SiteDownloadsFolder()))
+                verdict.refusal = "Logvane did not make this folder for this web site.";
+            break;
+        case Kind::Main:
+        case Kind::Unzipped:
+            break;
+    }
+    return verdict;
+}
+
+std::string FormDeleteOptions::SiteDownloadsFolder() const {
+    const ClsSettings* settings = Globals::Settings();
+    if (settings == nullptr || website_ == nullptr || website_->Id().empty()) return {};
+    return settings->Path_DownloadedLogsFolderWithSlash() + website_->Id();
+}
+
+void FormDeleteOptions::AddRow(Kind kind, const QString& type, const std::string& location,
                                const std::vector<std::string>& protected_folders) {
-    const FolderDeletion::Verdict verdict = FolderDeletion::Check(location, protected_folders);
+    const FolderDeletion::Verdict verdict = Judge(kind, location, protected_folders);
     auto* row = new QTreeWidgetItem(list_main_, {type, Q(verdict.resolved)});
     row->setData(kColLocation, Qt::UserRole, Q(verdict.resolved));
+    row->setData(kColLocation, kKindRole, static_cast<int>(kind));
     if (verdict.refusal) {
         row->setCheckState(kColType, Qt::Unchecked);
         row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
@@ -144,7 +178,8 @@ void FormDeleteOptions::AddRow(const QString& type, const std::string& location,
         row->setToolTip(kColLocation, Q(*verdict.refusal));
         return;
     }
-    row->setCheckState(kColType, checked ? Qt::Checked : Qt::Unchecked);
+    // The site's log folders are kept unless the user ticks them: they may hold the only copy.
+    row->setCheckState(kColType, kind == Kind::Logs ? Qt::Unchecked : Qt::Checked);
 }
 
 void FormDeleteOptions::UpdateUi() {
@@ -154,17 +189,16 @@ void FormDeleteOptions::UpdateUi() {
     lab_website_id_->setText(Q(website_->Id()));
     lab_website_name_->setText(Q(website_->Title));
     const std::vector<std::string> protected_folders = ProgramFolders();
-    AddRow(tr("Main folder"), website_->Path_SettingsFolder(), true, protected_folders);
-    AddRow(tr("Reports folder"), website_->ReportsFolder,
-           FolderDeletion::HoldsOnlyReports(website_->ReportsFolder), protected_folders);
+    AddRow(Kind::Main, tr("Main folder"), website_->Path_SettingsFolder(), protected_folders);
+    AddRow(Kind::Reports, tr("Reports folder"), website_->ReportsFolder, protected_folders);
     std::string downloads;
     ClsLogSets& sets = website_->LogSets();
     for (const auto& set : sets) {
-        AddRow(tr("Logs folder"), set->Path(), false, protected_folders);
+        AddRow(Kind::Logs, tr("Logs folder"), set->Path(), protected_folders);
         if (set->RemoteLogSetInfo.Where == ClsRemoteLogSetInfo::kWhereRemote)
             downloads = FileUtils::ParentFolder(set->Path());
     }
-    if (downloads.size() > 1) AddRow(tr("Logs folder"), downloads, false, protected_folders);
+    if (downloads.size() > 1) AddRow(Kind::Logs, tr("Logs folder"), downloads, protected_folders);
     if (const ClsSettings* settings = Globals::Settings()) {
         const std::string cache = settings->Path_UnzippedLogsFolderWithSlash();
         if (LocalCache::SiteCacheExists(cache, website_->Id())) {
@@ -173,7 +207,7 @@ void FormDeleteOptions::UpdateUi() {
             auto* row =
                 new QTreeWidgetItem(list_main_, {tr("Unzipped files in:"), Q(unzipped_location_)});
             row->setData(kColLocation, Qt::UserRole, Q(unzipped_location_));
-            row->setData(kColLocation, kUnzippedRole, true);
+            row->setData(kColLocation, kKindRole, static_cast<int>(Kind::Unzipped));
             row->setCheckState(kColType, Qt::Checked);
         }
     }
@@ -189,49 +223,54 @@ void FormDeleteOptions::UpdateUi() {
 }
 
 void FormDeleteOptions::DoDelete() {
-    struct Entry {
-        std::string location;
-        bool unzipped;
-    };
-    std::vector<Entry> entries;
+    // Ticked rows by location: sorted, a folder comes before the folders inside it, which are
+    // then gone and skipped without a question. A location listed twice goes as the strictest
+    // of its rows allows.
+    std::map<std::string, std::vector<Kind>> ticked;
     for (int i = 0; i < list_main_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list_main_->topLevelItem(i);
         if (row->checkState(kColType) != Qt::Checked) continue;
-        entries.push_back({S(row->data(kColLocation, Qt::UserRole).toString()),
-                           row->data(kColLocation, kUnzippedRole).toBool()});
+        ticked[S(row->data(kColLocation, Qt::UserRole).toString())].push_back(
+            static_cast<Kind>(row->data(kColLocation, kKindRole).toInt()));
     }
-    if (entries.empty()) {
+    if (ticked.empty()) {
         (void)UiHooks::MessageBox("No items have been selected for deletion.", MsgButtons::Ok,
                                   MsgIcon::Exclamation);
         return;
     }
-    // Paths compared exactly; sorted, a folder comes before the folders inside it, which are
-    // then gone and skipped without a question.
-    std::ranges::sort(entries, {}, &Entry::location);
-    // std::unique, not std::ranges::unique: clang cannot build the latter's subrange over
-    // libstdc++ 12 (the fuzz preset).
-    const auto same = [](const Entry& a, const Entry& b) { return a.location == b.location; };
-    entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
     const std::vector<std::string> protected_folders = ProgramFolders();
+    std::string refused;
     bool cancelled = false;
     {
         FormConfirmDeletion confirm(this);
         Utils::OffsetFormFromOwner(this, &confirm);
-        confirm.InitAll(entries.size() > 1);
-        for (const Entry& entry : entries) {
-            if (!Exists(entry.location)) continue;
-            if (!entry.unzipped && FolderDeletion::Check(entry.location, protected_folders).refusal)
-                continue;
-            confirm.Init(entry.location, entry.unzipped ? "Unzipped" : "Dir");
+        confirm.InitAll(ticked.size() > 1);
+        for (const auto& [location, kinds] : ticked) {
+            if (!Exists(location)) continue;
+            const bool unzipped = kinds.front() == Kind::Unzipped;
+            // Judged again: the folder may have changed since the list was made.
+            if (!unzipped) {
+                std::optional<std::string> refusal;
+                for (const Kind kind : kinds)
+                    if (!refusal) refusal = Judge(kind, location, protected_folders).refusal;
+                if (refusal) {
+                    refused += "\n\n" + location + "\n" + *refusal;
+                    continue;
+                }
+            }
+            confirm.Init(location, unzipped ? "Unzipped" : "Dir");
             const std::int32_t answer = confirm.GetConfirmation();
             if (answer == FormConfirmDeletion::kCancel) {
                 cancelled = true;
                 break;
             }
             if (answer != FormConfirmDeletion::kYes) continue;
-            DeleteFolder(entry.location, entry.unzipped, confirm.UseRecycleBin());
+            DeleteFolder(location, unzipped, confirm.UseRecycleBin());
         }
     }
+    if (!refused.empty())
+        (void)UiHooks::MessageBox("These folders were not deleted:" + refused, MsgButtons::Ok,
+                                  MsgIcon::Exclamation);
     // Cancel stops everything, the data source included.
     if (!cancelled && check_tarvex_->isChecked() && website_ != nullptr) {
         if (const ClsLogSet* first = website_->LogSets().Item(1))

@@ -5,9 +5,12 @@
 //
 // Every location is resolved and shown as resolved; one that deleting would take more than the
 // site (the root, the home folder, a mount point, a link, a folder holding the program's own
-// folders) is shown unticked, cannot be ticked, and is never deleted. The reports folder is
-// ticked only when it holds nothing but reports. Cancel in the confirmation stops the deletion
-// and leaves the data source registered.
+// folders), or that the program did not make for this site, is shown unticked with the reason,
+// cannot be ticked, and is never deleted: a reports folder that holds anything but this site's
+// run folders (those its report-set library records) with "Reports.htm" and "CommonFiles", and a
+// logs folder outside the site's downloaded-logs folder. Delete judges each ticked folder again
+// and names those it keeps. Cancel in the confirmation stops the deletion and leaves the data
+// source registered.
 //
 // The main window's Delete Web Site calls DeleteWebsite; the result 1 means the deletion ran and
 // the list of sites must be refilled.
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/logs/folder_deletion.h"
 #include "analyser/widgets/modal_form.h"
 
 class ClsWebsite;
@@ -56,7 +60,18 @@ public:
     [[nodiscard]] QPushButton* ButCancel() const { return but_cancel_; }
 
 private:
-    void AddRow(const QString& type, const std::string& location, bool checked,
+    // What a row stands for, which decides what may be deleted there.
+    enum class Kind { Main, Reports, Logs, Unzipped };
+
+    // FolderDeletion::Check, and for a reports folder that it holds only this site's reports,
+    // for a logs folder that it lies in the folder the program downloads this site's logs to.
+    [[nodiscard]] FolderDeletion::Verdict Judge(
+        Kind kind, const std::string& location,
+        const std::vector<std::string>& protected_folders) const;
+    // The downloaded-logs folder of this site ("" without settings).
+    [[nodiscard]] std::string SiteDownloadsFolder() const;
+    // A row ticked (logs folders unticked), or refused: unticked, not tickable, with the reason.
+    void AddRow(Kind kind, const QString& type, const std::string& location,
                 const std::vector<std::string>& protected_folders);
     void DeleteFolder(const std::string& location, bool unzipped, bool to_trash);
 

@@ -10,7 +10,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <system_error>
+
 #include "analyser/common/cls_url.h"
+#include "analyser/common/entry_rules.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/text_codec.h"
@@ -290,22 +294,41 @@ Tarvex::RemoteFields FormLogSet::FieldsFromControls() const {
     return fields;
 }
 
+bool FormLogSet::FolderReady(const std::string& folder) {
+    if (const EntryRules::Problem problem = EntryRules::FolderPath("Local folder", folder)) {
+        (void)UiHooks::MessageBox(*problem, MsgButtons::Ok, MsgIcon::Exclamation);
+        edit_local_full_path_->setFocus();
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(FileUtils::DirWithoutSlash(folder), error)) return true;
+    // A mistyped folder is not made behind the user's back: No (the default) goes back to it.
+    const MsgAnswer create = UiHooks::MessageBox(
+        "The following local folder does not exist:\n\n" + folder +
+            "\n\nDo you want Logvane to create it?\n\nChoose No to correct the folder.",
+        {MsgButtons::YesNo, MsgDefault::Second}, MsgIcon::Question);
+    if (create != MsgAnswer::Yes) {
+        edit_local_full_path_->setFocus();
+        return false;
+    }
+    if (FileUtils::CreateFolderTree(folder)) return true;
+    (void)UiHooks::MessageBox("The following local folder could not be created:\n\n" + folder +
+                                  "\n\nPlease specify a different folder.",
+                              MsgButtons::Ok, MsgIcon::Exclamation);
+    edit_local_full_path_->setFocus();
+    return false;
+}
+
 void FormLogSet::OnFinish() {
     if (LogSet == nullptr) return;
     const std::string folder = Trimmed(edit_local_full_path_);
-    if (!FileUtils::CreateFolderTree(folder)) {
-        (void)UiHooks::MessageBox("The following local folder could not be created:\n\n" + folder +
-                                      "\n\nPlease click the Back button and specify a "
-                                      "different folder.",
-                                  MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
     const Tarvex::RemoteFields fields = FieldsFromControls();
     const bool download = !LocalSelected();
     // A download set's texts go to the client: one it may not be given keeps the wizard open.
     if (download &&
         TarvexUi::RefuseCommand(Tarvex::RegisterCommand(TarvexUi::CurrentSiteId(), fields)))
         return;
+    if (!FolderReady(folder)) return;
     ClsRemoteLogSetInfo& remote = LogSet->RemoteLogSetInfo;
     remote.Where = download ? ClsRemoteLogSetInfo::kWhereRemote : ClsRemoteLogSetInfo::kWhereLocal;
     remote.Server = fields.Server;

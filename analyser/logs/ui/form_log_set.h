@@ -4,6 +4,8 @@
 // wizard modally and reads Result (1 Finish, 2 Cancel).
 //
 // Finish stores the choices in the log set and registers a download log set with the client.
+// The local folder must be a full path; one that does not exist is made only when the user says
+// Yes to the question (No is the default and goes back to the field).
 // "Edit All Tarvex Settings..." registers the set at once and opens the client's own settings
 // window, waiting (cancellably, without a time-out) until it closes, then reads the client's
 // values back; Cancel then undoes that registration: the values the client had when the wizard
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "analyser/logs/tarvex.h"
 #include "analyser/widgets/modal_form.h"
@@ -64,6 +67,9 @@ private:
     void OnNext();
     void OnBack();
     void OnFinish();
+    // The local folder checked (EntryRules::FolderPath) and, when missing, made after asking;
+    // false (the user told, the field focused) when the wizard must stay on this step.
+    [[nodiscard]] bool FolderReady(const std::string& folder);
     void OnCancel();
     void OnBrowseLocal();
     void OnBrowseUrl();

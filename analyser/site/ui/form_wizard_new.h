@@ -8,6 +8,11 @@
 // Calling order: construct, Init, ShowModal, read Result (1 Finish, 2 Cancel) and the answers,
 // destroy. The close box is refused; Escape is Cancel.
 //
+// The home page, the name and the reports folder are checked by the rules Web Site Properties
+// uses too (SiteUi): the name is one folder name unique among the user's sites, the reports
+// folder a full path that is not the home, documents or root folder; the logs folder is a full
+// path.
+//
 // The FTP server, user name and logs directory reach the transfer client's command line: a double
 // quote or a control character in them is refused. Browsers on this system do not show FTP
 // folders, so step 7 has no picking button in use.
@@ -18,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/entry_rules.h"
 #include "analyser/config/tech_default_picks.h"
 #include "analyser/config/tech_defaults.h"
 #include "analyser/site/wizard_answers.h"
@@ -134,6 +140,8 @@ private:
     [[nodiscard]] bool ValidateFtp();
     // Shows the message and focuses the field; answers false.
     bool Refuse(const std::string& message, QWidget* field);
+    // True without a problem; otherwise refuses with its message.
+    bool Accept(const EntryRules::Problem& problem, QWidget* field);
 
     void FillTechnologies();
     void RebuildTechnologyLists();

@@ -150,23 +150,18 @@ bool UcWebsiteGeneralProperties::Refuse(const std::string& message, QWidget* fie
 
 bool UcWebsiteGeneralProperties::OkToOk() {
     const std::string home_page = Trimmed(edit_home_page_url_);
-    if (home_page.empty())
-        return Refuse("You must specify the URL for the home page of your web site.",
-                      edit_home_page_url_);
+    if (const EntryRules::Problem problem = SiteUi::HomePageProblem(home_page))
+        return Refuse(*problem, edit_home_page_url_);
     if (home_page.back() != '/')
         return Refuse(
             "The home page for your web site must end with a slash.  Do not include any default "
             "file name or query string at the end of the path.",
             edit_home_page_url_);
-    if (Trimmed(edit_name_).empty())
-        return Refuse("You must specify the name of your web site.", edit_name_);
+    if (const EntryRules::Problem problem = SiteUi::SiteNameProblem(Trimmed(edit_name_), SiteId()))
+        return Refuse(*problem, edit_name_);
     const std::string folder = Trimmed(edit_reports_folder_);
-    if (folder.empty())
-        return Refuse(
-            "You must select a folder in which Logvane will save the reports it generates.\n\n"
-            "You can click the \"Auto-select\" button to automatically create a reasonable folder "
-            "name.",
-            edit_reports_folder_);
+    if (const EntryRules::Problem problem = SiteUi::ReportsFolderProblem(folder))
+        return Refuse(*problem, edit_reports_folder_);
     if (!WebsiteEntries::FolderUsable(folder))
         return Refuse(
             "Please specify the full path to a valid folder. The folder will be created if it "
@@ -187,7 +182,15 @@ void UcWebsiteGeneralProperties::SaveValues() {
 
 void UcWebsiteGeneralProperties::OnHomePageEdited() {
     if (loading_ || Website == nullptr) return;
-    Website->InternalReferrer().ExtractHostAndUri(Trimmed(edit_home_page_url_));
+    // Only a web address moves the internal referrer: a half-typed or mistyped text would make
+    // its host one.
+    const std::string home_page = Trimmed(edit_home_page_url_);
+    if (SiteUi::HomePageProblem(home_page)) return;
+    Website->InternalReferrer().ExtractHostAndUri(home_page);
+}
+
+std::string UcWebsiteGeneralProperties::SiteId() const {
+    return Website != nullptr ? Website->Id() : std::string();
 }
 
 void UcWebsiteGeneralProperties::TakePickedHomePage(const ConfigUi::PickedPage& page) {
@@ -208,15 +211,8 @@ void UcWebsiteGeneralProperties::OnPickHomePage() {
 }
 
 void UcWebsiteGeneralProperties::OnAutoSelect() {
-    const std::string name = Trimmed(edit_name_);
-    if (name.empty()) {
-        (void)UiHooks::MessageBox(
-            "Please enter a name for the web site before clicking on the \"Auto-select\" button.",
-            MsgButtons::Ok, MsgIcon::None);
-        return;
-    }
-    edit_reports_folder_->setText(
-        Q(WebsiteEntries::ProposedReportsFolder(SiteUi::DocumentsFolder(), name)));
+    if (const auto folder = SiteUi::AutoSelectReportsFolder(Trimmed(edit_name_), SiteId()))
+        edit_reports_folder_->setText(Q(*folder));
 }
 
 void UcWebsiteGeneralProperties::OnBrowseReportsFolder() {

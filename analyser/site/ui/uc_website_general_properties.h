@@ -4,12 +4,14 @@
 //
 // The host sets Website (the copy being edited), calls Init, and on OK asks OkToOk and then calls
 // SaveValues. Until SaveValues the tab writes to the site only its internal referrer (which
-// follows the home page while it is typed) and, when a page is picked, the home page itself
-// (ClsWebsite::SetHomePageUrl, which also puts the page's file name first among the default page
-// names; homePageUrlChanged then tells the host).
+// follows the home page while it is typed, as long as it is a web address) and, when a page is
+// picked, the home page itself (ClsWebsite::SetHomePageUrl, which also puts the page's file name
+// first among the default page names; homePageUrlChanged then tells the host).
 #pragma once
 
 #include <QWidget>
+
+#include <string>
 
 class ClsWebsite;
 class QComboBox;
@@ -30,9 +32,11 @@ public:
     ClsWebsite* Website = nullptr;  // the copy to edit, set before Init
 
     void Init();
-    // True when the entries can be saved: a home page ending in "/", a name and a reports folder
-    // that exists or can be created. Otherwise raises focusRequested, says what is wrong, puts
-    // the focus on the field and answers false.
+    // True when the entries can be saved: a web address ending in "/" as the home page, a name
+    // that is one folder name unique among the user's other sites, and a reports folder (a full
+    // path, not the home, documents or root folder) that exists or can be created; the rules are
+    // the wizard's (SiteUi). Otherwise raises focusRequested, says what is wrong, puts the focus
+    // on the field and answers false.
     [[nodiscard]] bool OkToOk();
     // Name, home page, reports folder and first fiscal month into Website.
     void SaveValues();
@@ -59,6 +63,8 @@ private:
     // Raises focusRequested, shows the message and focuses the field; answers false.
     bool Refuse(const std::string& message, QWidget* field);
     void OnHomePageEdited();
+    // The folder name of the site being edited ("" without one): its own name is no duplicate.
+    [[nodiscard]] std::string SiteId() const;
     void OnPickHomePage();
     void OnAutoSelect();
     void OnBrowseReportsFolder();

@@ -260,6 +260,35 @@ TEST(ClsDnsMgr, QueueingNeedsAnAddressAServerAndALoop) {
     EXPECT_FALSE(mgr.QueueReverseLookup("192.0.2.1", ""));
 }
 
+// Loading the cache never looks at the name server; the start of the lookups does, once per
+// change of the settings.
+TEST(ClsDnsMgr, TheServerIsCheckedWhenLookupsStartNotWhenTheCacheLoads) {
+    LogsHome home;
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    App();
+    ClsDnsMgr mgr;
+    mgr.SetEventLoop(std::make_shared<QtEventLoop>());
+    const std::string cache = (home.root() / "DnsCache.CSV").string();
+    const DnsSettings bad{
+        .CacheFile = cache, .MaxLookups = 4, .Manual = true, .ManualHost = "not-an-ip"};
+    mgr.Init(bad);
+    mgr.Init(bad);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(mgr.NameServer(), "");
+    mgr.Init_Lookups();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].prompt.find("\"not-an-ip\" is not an IP address"), std::string::npos);
+    mgr.Init(bad);
+    mgr.Init_Lookups();
+    EXPECT_EQ(boxes.shown.size(), 1u) << "told once for the same settings";
+
+    mgr.Init({.CacheFile = cache, .MaxLookups = 4, .Manual = true, .ManualHost = "127.0.0.1"});
+    EXPECT_EQ(mgr.NameServer(), "");
+    mgr.Init_Lookups();
+    EXPECT_EQ(mgr.NameServer(), "127.0.0.1");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 TEST(ClsDnsMgr, CacheFileLinesThatDoNotFitAreSkipped) {
     LogsHome home;
     const fs::path file = home.root() / "DnsCache.CSV";

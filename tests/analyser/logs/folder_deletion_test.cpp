@@ -60,22 +60,53 @@ TEST(FolderDeletion, RefusesWhatWouldTakeMoreThanTheSite) {
                     .refusal.has_value());
 }
 
-TEST(FolderDeletion, AReportsFolderIsTickedOnlyWhenItHoldsOnlyReports) {
+TEST(FolderDeletion, AReportsFolderMayGoOnlyWhenItHoldsOnlyTheSitesReports) {
     common_test::TempDir dir;
     const fs::path reports = dir.path() / "reports";
-    EXPECT_TRUE(FolderDeletion::HoldsOnlyReports(reports.string())) << "missing";
+    const auto site_runs = [](std::string_view name) { return name == "1234" || name == "-56"; };
+    const auto holds_only = [&] {
+        return FolderDeletion::HoldsOnlyReports(reports.string(), site_runs);
+    };
+    EXPECT_TRUE(holds_only()) << "missing";
     fs::create_directories(reports);
-    EXPECT_TRUE(FolderDeletion::HoldsOnlyReports(reports.string())) << "empty";
+    EXPECT_TRUE(holds_only()) << "empty";
     Touch(reports / "1234" / "index.htm");
     Touch(reports / "-56" / "index.htm");
     Touch(reports / "Reports.htm");
     Touch(reports / "CommonFiles" / "style.css");
-    EXPECT_TRUE(FolderDeletion::HoldsOnlyReports(reports.string()));
+    EXPECT_TRUE(holds_only());
+    EXPECT_FALSE(FolderDeletion::HoldsOnlyReports(reports.string(), {})) << "runs of no site";
     Touch(reports / "reports.htm");  // another file: letter case counts
-    EXPECT_FALSE(FolderDeletion::HoldsOnlyReports(reports.string()));
+    EXPECT_FALSE(holds_only());
     fs::remove(reports / "reports.htm");
     Touch(reports / "12a" / "x");
-    EXPECT_FALSE(FolderDeletion::HoldsOnlyReports(reports.string()));
+    EXPECT_FALSE(holds_only());
+    fs::remove_all(reports / "12a");
+    Touch(reports / "777" / "index.htm");  // another site's run
+    EXPECT_FALSE(holds_only());
+}
+
+TEST(FolderDeletion, LiesWithinComparesResolvedWholeElements) {
+    common_test::TempDir dir;
+    const fs::path downloads = dir.path() / "Downloaded Logs" / "Website1";
+    fs::create_directories(downloads / "LogSet1");
+    fs::create_directory_symlink(dir.path(), dir.path() / "link");
+    struct Case {
+        fs::path path;
+        bool within;
+    } const cases[] = {
+        {.path = downloads, .within = true},
+        {.path = downloads / "LogSet1", .within = true},
+        {.path = downloads / "LogSet1" / "..", .within = true},
+        {.path = dir.path() / "link" / "Downloaded Logs" / "Website1" / "LogSet1", .within = true},
+        {.path = dir.path() / "Downloaded Logs" / "Website10", .within = false},
+        {.path = downloads / "..", .within = false},
+        {.path = dir.path(), .within = false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FolderDeletion::LiesWithin(c.path.string(), downloads.string() + "/"), c.within)
+            << c.path;
+    EXPECT_FALSE(FolderDeletion::LiesWithin(downloads.string(), ""));
 }
 
 TEST(FolderDeletion, PermanentDeletionRemovesLinksNotWhatTheyPointAt) {

@@ -1,7 +1,7 @@
-// The Options dialog, off screen: filling from the settings, the checks of the number fields (a
-// table), OK storing the settings and writing Search.xml, Cancel dropping the search edits, the
-// server box, the transfer client's note, a lookup limit that cannot be stored, and the two DNS
-// cache actions (the cache file sent to the freedesktop trash).
+// The Options dialog, off screen: filling from the settings, the checks of the number fields and
+// of the DNS server (tables), OK storing the settings and writing Search.xml, Cancel dropping the
+// search edits, the server box, the transfer client's note, a lookup limit that cannot be stored,
+// and the two DNS cache actions (the cache file sent to the freedesktop trash).
 #include "analyser/config/ui/form_options.h"
 
 #include <gtest/gtest.h>
@@ -124,9 +124,9 @@ TEST_F(OptionsDialog, OkStoresTheSettingsAndWritesSearchXml) {
     ASSERT_FALSE(fs::exists(search_file));
     FormOptions form;
     form.Init();
-    form.EditResolvingHost()->setText(QStringLiteral("  NS2.Example.NET "));
+    form.EditResolvingHost()->setText(QStringLiteral("  2001:DB8::53 "));
     EXPECT_TRUE(form.OptResolver(1)->isChecked());
-    EXPECT_EQ(form.EditResolvingHost()->text(), QStringLiteral("  ns2.example.net "));
+    EXPECT_EQ(form.EditResolvingHost()->text(), QStringLiteral("  2001:db8::53 "));
     form.EditDnsMaxLookups()->setText(QStringLiteral("16"));
     form.EditDnsDays()->setText(QStringLiteral("90"));
     form.EditWiseUpdateDays()->setText(QStringLiteral("14"));
@@ -137,7 +137,7 @@ TEST_F(OptionsDialog, OkStoresTheSettingsAndWritesSearchXml) {
     EXPECT_TRUE(boxes_.shown.empty());
     EXPECT_TRUE(fs::exists(search_file));  // written even though nothing was edited
     EXPECT_TRUE(Settings().DnsManual());
-    EXPECT_EQ(Settings().DnsManualHost(), "ns2.example.net");
+    EXPECT_EQ(Settings().DnsManualHost(), "2001:db8::53");
     EXPECT_EQ(Settings().DnsMaxLookups(), 16);
     EXPECT_EQ(Settings().DnsDays(), 90);
     EXPECT_EQ(Settings().WiseUpdateDays(), 14);
@@ -145,6 +145,52 @@ TEST_F(OptionsDialog, OkStoresTheSettingsAndWritesSearchXml) {
     EXPECT_FALSE(Settings().WiseUpdateEnabled());
     EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "MaxLookups"),
               "16");
+}
+
+// The server field holds an IP address whenever "Use this server" is chosen or it is filled in;
+// a refusal names the field, brings the DNS tab to the front and stores nothing.
+TEST_F(OptionsDialog, TheDnsServerMustBeAnIpAddress) {
+    struct Case {
+        bool manual;
+        const char* server;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {.manual = true, .server = "192.0.2.53", .accepted = true},
+        {.manual = true, .server = "127.0.0.1:5353", .accepted = true},
+        {.manual = false, .server = "", .accepted = true},
+        {.manual = true, .server = "not-an-ip", .accepted = false},
+        {.manual = false, .server = "not-an-ip", .accepted = false},
+        {.manual = true, .server = "ns1.example.net", .accepted = false},
+        {.manual = true, .server = "  ", .accepted = false},
+        {.manual = true, .server = "192.0.2.53\t", .accepted = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        Settings().SetDnsManual(false);
+        Settings().SetDnsManualHost("10.1.1.1");
+        ASSERT_TRUE(Settings().SetDnsMaxLookups(64));
+        FormOptions form;
+        form.Init();
+        form.TabMain()->setCurrentIndex(FormOptions::kTabSearchEngines);
+        form.EditResolvingHost()->setText(QString::fromLatin1(c.server));
+        form.OptResolver(c.manual ? 1 : 0)->setChecked(true);
+        form.EditDnsMaxLookups()->setText(QStringLiteral("16"));
+        boxes_.shown.clear();
+        form.ButOK()->click();
+        EXPECT_EQ(form.Result(), c.accepted ? 1 : 0);
+        EXPECT_EQ(Settings().DnsManual(), c.accepted && c.manual);
+        if (c.accepted) {
+            EXPECT_TRUE(boxes_.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.shown[0].prompt.find("\"Use this server\""), std::string::npos)
+            << boxes_.shown[0].prompt;
+        EXPECT_EQ(form.TabMain()->currentIndex(), FormOptions::kTabDnsLookup);
+        EXPECT_EQ(Settings().DnsManualHost(), "10.1.1.1") << "nothing stored";
+        EXPECT_EQ(Settings().DnsMaxLookups(), 64) << "nothing stored";
+    }
 }
 
 TEST_F(OptionsDialog, CancelDropsTheSearchEdits) {

@@ -1,5 +1,6 @@
-// The Log Files view's commands: Select Log Folder creating the first log set, Download Files with
-// the client switched off, and the hints at the end of Re-scan Folder.
+// The Log Files view's commands: Select Log Folder creating the first log set (a missing folder
+// made only after asking), Download Files with the client switched off, and the hints at the end
+// of Re-scan Folder.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -57,6 +58,42 @@ TEST_F(LogFilesCommands, SelectLogFolderCreatesTheFirstLogSet) {
     EXPECT_EQ(site_->LogSets().Item(1)->Path(), folder);
     ASSERT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-LogFolderSelectedEmpty"}));
     EXPECT_NE(boxes.shown[0].prompt.find("Copy the log files"), std::string::npos);
+}
+
+// A mistyped folder is never made behind the user's back: a relative path is refused, a missing
+// folder is made only after Yes (No, the default, keeps the wizard on the folder).
+TEST_F(LogFilesCommands, SelectLogFolderAsksBeforeMakingAMissingFolder) {
+    logs_ui_test::Boxes boxes;
+    boxes.yes_no = MsgAnswer::No;
+    const std::string typo = state_.dir().str("lgos");
+    auto finish = WhenShown<FormLogSet>([&](FormLogSet& wizard) {
+        wizard.ButNext()->click();  // "No": straight to the local folder
+        wizard.EditLocalFullPath()->setText(QStringLiteral("lgos"));
+        wizard.ButNext()->click();
+        wizard.EditLocalFullPath()->setText(QString::fromStdString(typo));
+        wizard.ButNext()->click();
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(wizard.Result(), 0);
+        EXPECT_FALSE(fs::exists(typo));
+        boxes.yes_no = MsgAnswer::Yes;
+        ClickLater(wizard.ButNext());
+    });
+    view_.ButSelectFolder_Click();
+    EXPECT_TRUE(fs::is_directory(typo));
+    EXPECT_FALSE(fs::exists("lgos"));
+    ASSERT_EQ(site_->LogSets().Count(), 1);
+    EXPECT_EQ(site_->LogSets().Item(1)->Path(), typo);
+    ASSERT_GE(boxes.shown.size(), 3U);
+    EXPECT_NE(boxes.shown[0].prompt.find("The \"Local folder\" field must hold the full path"),
+              std::string::npos)
+        << boxes.shown[0].prompt;
+    for (int i : {1, 2}) {
+        EXPECT_EQ(boxes.shown[i].prompt.rfind(
+                      "The following local folder does not exist:\n\n" + typo + "\n", 0),
+                  0U)
+            << boxes.shown[i].prompt;
+        EXPECT_EQ(boxes.shown[i].buttons, (MsgButtonSet{MsgButtons::YesNo, MsgDefault::Second}));
+    }
 }
 
 TEST_F(LogFilesCommands, CancellingTheWizardChangesNothing) {

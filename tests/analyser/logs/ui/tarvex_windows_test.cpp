@@ -75,7 +75,9 @@ TEST_F(WithClient, TheWizardWalksItsStepsAndRegistersOnFinish) {
     EXPECT_FALSE(wizard.ButAutoSelect()->isHidden());
     const std::string folder = state_.dir().str("logs/site");
     wizard.EditLocalFullPath()->setText(QString::fromStdString(folder));
-    wizard.ButNext()->click();
+    wizard.ButNext()->click();  // the missing folder: asked, answered Yes
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_EQ(boxes_.shown[0].prompt.rfind("The following local folder does not exist", 0), 0U);
     EXPECT_EQ(wizard.Result(), 1);
     EXPECT_EQ(set.Path(), folder);
     EXPECT_TRUE(fs::is_directory(folder));

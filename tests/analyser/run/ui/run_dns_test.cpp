@@ -1,7 +1,7 @@
 // The reverse-DNS pre-pass of a run against dnsmasq on 127.0.0.1 and the real engine's DNS
 // cache: only addresses the cache does not know are looked up, each once; the cache is saved; the
 // scanned file gets its new scan date and LogSets.xml is saved; a file that cannot be read keeps
-// its old date, so the next run reads it again.
+// its old date, so the next run reads it again. A run without lookups never checks the DNS server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +100,29 @@ TEST(RunDns, OnlyUnknownAddressesAreLookedUpAndTheScanIsRecorded) {
                              "pending)") ||
                 progress.Saw("status Waiting for DNS lookups to finish (35 seconds / 2 lookups "
                              "pending)"));
+}
+
+// A DNS server that is no IP address (stored before Options checked it) means nothing to a run
+// without lookups: the run is made through the progress window without a single box.
+TEST(RunDns, ARunWithoutLookupsNeverChecksTheDnsServer) {
+    RunWorld world(false);
+    ASSERT_TRUE(world.Bound());
+    ClsSettings& settings = *Globals::Settings();
+    settings.SetDnsManual(true);
+    settings.SetDnsManualHost("not-an-ip");
+    const std::int64_t first = 1709287201;
+    (void)world.Site().AddLog("one.log", Line("192.0.2.10", 1) + Line("192.0.2.20", 2), first,
+                              first + 1);
+    world.Site().SaveLogSets();
+
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    RunHarness harness;
+    auto run = RunHarness::EveryReport(LvDate::MakeDate(2024, 3, 1), LvDate::MakeDate(2024, 3, 1));
+    run->RunOptions().DoDnsLookups = false;
+    const auto runner = harness.Run(run);
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    EXPECT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+    EXPECT_EQ(Globals::Singletons()->DnsMgr()->NameServer(), "");
 }
 
 }  // namespace

@@ -170,26 +170,84 @@ TEST_F(WebsiteProperties, AFailureOnTheWebServerTabBringsThatTabToTheFront) {
 TEST_F(WebsiteProperties, GeneralTabChecksInOrder) {
     struct Case {
         const char* home;
-        const char* name;
+        std::string name;
         std::string folder;
         const char* says;
     } const cases[] = {
-        {"  ", "N", state_.dir().str("r"), "You must specify the URL"},
-        {"http://x.example/", " ", state_.dir().str("r"), "You must specify the name"},
-        {"http://x.example/", "N", " ", "You must select a folder"},
+        {"  ", "N", state_.dir().str("r"), "Please enter the full URL"},
+        {"not a url at all/", "N", state_.dir().str("r"), "beginning with \"http://\""},
+        {"http:///", "N", state_.dir().str("r"), "names no server"},
+        {"http://x.example/a b/", "N", state_.dir().str("r"), "blank"},
+        {"http://x.example/", " ", state_.dir().str("r"), "Please enter a short descriptive name"},
+        {"http://x.example/", "..", state_.dir().str("r"), "cannot name the web site's reports"},
+        {"http://x.example/", std::string(101, 'N'), state_.dir().str("r"), "at most 100"},
+        {"http://x.example/", "N", " ", "click Auto-select"},
+        {"http://x.example/", "N", "reports", "full path"},
+        {"http://x.example/", "N", "/", "the root folder"},
         {"http://x.example/", "N", "/proc/no-such-place/reports", "cannot be created:\n\n/proc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         boxes_.shown.clear();
         General().EditHomePageUrl()->setText(QString::fromLatin1(c.home));
-        General().EditName()->setText(QString::fromLatin1(c.name));
+        General().EditName()->setText(QString::fromStdString(c.name));
         General().EditReportsFolder()->setText(QString::fromStdString(c.folder));
         form_.ButOK()->click();
         EXPECT_EQ(form_.Result(), 0);
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_NE(boxes_.shown[0].prompt.find(c.says), std::string::npos) << boxes_.shown[0].prompt;
+        EXPECT_EQ(site_.Title, "Example Shop") << "nothing stored";
+        EXPECT_EQ(site_.HomePageUrl.FullUrl(), "http://www.example.com/shop/");
     }
+}
+
+// A name another stored site has (in any letter case) is refused; the site's own name is not.
+TEST_F(WebsiteProperties, TheNameMayNotBeAnotherSitesButMayStayItsOwn) {
+    const auto store = [](const char* title) {
+        ClsWebsite site(Globals::Settings());
+        site.Title = title;
+        site.SetHomePageUrl("http://www.example.com/");
+        EXPECT_TRUE(site.Realize());
+        return site.Id();
+    };
+    const std::string shop = store("Shop");
+    (void)store("Blog");
+    ClsWebsite site(Globals::Settings());
+    ASSERT_TRUE(site.OpenViaSubfolder(shop, true));
+    site.ReportsFolder = state_.dir().str("reports");
+    const auto edit = [&](const char* name) {
+        boxes_.shown.clear();
+        FormWebsiteProperties form;
+        form.Website = &site;
+        form.Init();
+        form.GeneralTab()->EditName()->setText(QString::fromLatin1(name));
+        form.ButOK()->click();
+        return form.Result();
+    };
+    EXPECT_EQ(edit(" BLOG "), 0);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].prompt.find("already have a web site named \"Blog\""),
+              std::string::npos)
+        << boxes_.shown[0].prompt;
+    EXPECT_NE(boxes_.shown[0].prompt.find("\"Web site name\""), std::string::npos);
+    EXPECT_EQ(site.Title, "Shop");
+    EXPECT_EQ(edit("SHOP"), 1);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(site.Title, "SHOP");
+}
+
+// Typing a home page that is no web address leaves the internal referrer where it was: its host
+// never becomes the referrer's.
+TEST_F(WebsiteProperties, AMistypedHomePageMovesNothing) {
+    General().EditHomePageUrl()->setText(QStringLiteral("not a url at all/"));
+    EXPECT_EQ(site_.InternalReferrer().HostName(), "example.com");
+    General().EditHomePageUrl()->setText(QStringLiteral("http:///"));
+    EXPECT_EQ(site_.InternalReferrer().HostName(), "example.com");
+    form_.ButOK()->click();
+    EXPECT_EQ(form_.Result(), 0);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].prompt.find("\"Home page URL\""), std::string::npos);
+    EXPECT_EQ(site_.HomePageUrl.FullUrl(), "http://www.example.com/shop/");
 }
 
 TEST_F(WebsiteProperties, ANewReportsFolderIsAcceptedAndOnlyItsParentsStay) {
@@ -220,6 +278,14 @@ TEST_F(WebsiteProperties, AutoSelectProposesAFolderBelowTheDocuments) {
     EXPECT_EQ(boxes_.shown[0].prompt,
               "Please enter a name for the web site before clicking on the \"Auto-select\" "
               "button.");
+    // ".." would propose the documents folder itself: the name is refused, the folder kept.
+    const QString before = General().EditReportsFolder()->text();
+    General().EditName()->setText(QStringLiteral(".."));
+    General().ButAutoSelect()->click();
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_NE(boxes_.shown[1].prompt.find("cannot name the web site's reports folder"),
+              std::string::npos);
+    EXPECT_EQ(General().EditReportsFolder()->text(), before);
 }
 
 TEST_F(WebsiteProperties, CancelLeavesTheSiteUnchanged) {

@@ -19,6 +19,9 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/tarvex.h"
+#include "analyser/site/cls_website.h"
+#include "analyser/site/globals.h"
+#include "analyser/site/ui/site_ui_support.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
@@ -113,14 +116,16 @@ TEST_F(Wizard, ALongSiteNameKeepsTheWizardOnItsScreen) {
 TEST_F(Wizard, TheHomePageMustBeAWebAddress) {
     struct Case {
         const char* url;
-        bool passes;
+        const char* says;  // nullptr: accepted
     } const cases[] = {
-        {"HTTP://www.Example.com/", true},
-        {"https://example.com", true},
-        {"ftp://example.com/", false},
-        {"www.example.com", false},
-        {"", false},
-        {" http ://x", false},
+        {"HTTP://www.Example.com/", nullptr},
+        {"https://example.com", nullptr},
+        {"ftp://example.com/", "beginning with \"http://\""},
+        {"www.example.com", "beginning with \"http://\""},
+        {"", "Please enter the full URL"},
+        {" http ://x", "beginning with \"http://\""},
+        {"http://", "names no server"},
+        {"http://not a url at all/", "blank or a control character"},
     };
     Next();
     for (const Case& c : cases) {
@@ -128,13 +133,102 @@ TEST_F(Wizard, TheHomePageMustBeAWebAddress) {
         boxes_.shown.clear();
         wizard_.EditHomePageUrl()->setText(QString::fromLatin1(c.url));
         Next();
-        EXPECT_EQ(wizard_.CurrentStep(), c.passes ? 3 : 2);
-        EXPECT_EQ(boxes_.shown.size(), c.passes ? 0u : 1u);
-        if (c.passes) Back();
+        EXPECT_EQ(wizard_.CurrentStep(), c.says == nullptr ? 3 : 2);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(boxes_.shown.empty());
+            Back();
+            continue;
+        }
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
+        EXPECT_NE(boxes_.LastPrompt().find("\"Home page URL\""), std::string::npos);
     }
-    EXPECT_EQ(boxes_.LastPrompt(),
-              "Please enter the full URL to the home page of your web site. The URL should begin "
-              "with \"http://\".");
+}
+
+// The name names the reports folder Auto-select proposes: it is one folder name, not too long,
+// and no other site of the user has it in any letter case.
+TEST_F(Wizard, TheNameIsOneFolderNameUniqueAmongTheSites) {
+    ClsWebsite shop(Globals::Settings());
+    shop.Title = "Shop";
+    ASSERT_TRUE(shop.Realize());
+    struct Case {
+        QString name;
+        const char* says;  // nullptr: accepted
+    } const cases[] = {
+        {QStringLiteral("Example"), nullptr},
+        {QStringLiteral("My: \"Site\""), nullptr},
+        {QString(100, QLatin1Char('W')), nullptr},
+        {QStringLiteral(".."), "cannot name the web site's reports folder"},
+        {QStringLiteral("."), "cannot name the web site's reports folder"},
+        {QStringLiteral("?"), "cannot name the web site's reports folder"},
+        {QStringLiteral("../Documents"), "slash"},
+        {QStringLiteral("a\tb"), "control character"},
+        {QString(300, QLatin1Char('W')), "holds 300 characters"},
+        {QStringLiteral(" SHOP "), "already have a web site named \"Shop\""},
+        {QStringLiteral(""), "Please enter a short descriptive name"},
+    };
+    Next();
+    wizard_.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+    Next();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_EQ(wizard_.CurrentStep(), 3);
+        boxes_.shown.clear();
+        wizard_.EditWebSiteName()->setText(c.name);
+        Next();
+        EXPECT_EQ(wizard_.CurrentStep(), c.says == nullptr ? 4 : 3);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(boxes_.shown.empty());
+            Back();
+            continue;
+        }
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
+        EXPECT_NE(boxes_.LastPrompt().find("\"Web site name\""), std::string::npos);
+    }
+}
+
+// The documents folder, the home folder and the root hold more than one site's reports; a
+// folder of the site's own (Auto-select's proposal) is taken.
+TEST_F(Wizard, TheReportsFolderIsAFolderOfItsOwn) {
+    const std::string home = Folder("home");
+    std::filesystem::create_directories(home + "/Documents");
+    common_test::ScopedEnv home_env("HOME", home);
+    const std::string documents = SiteUi::DocumentsFolder();
+    ASSERT_FALSE(documents.empty());
+    Next();
+    wizard_.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+    Next();
+    wizard_.EditWebSiteName()->setText(QStringLiteral("Shop"));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 4);
+    struct Case {
+        std::string folder;
+        const char* says;
+    } const cases[] = {
+        {.folder = documents, .says = "your documents folder"},
+        {.folder = documents + "/Logvane 2006 Reports/..", .says = "your documents folder"},
+        {.folder = home + "/", .says = "your home folder"},
+        {.folder = "/", .says = "the root folder"},
+        {.folder = "reports", .says = "full path"},
+        {.folder = "", .says = "click Auto-select"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        boxes_.shown.clear();
+        wizard_.EditReportsFolder()->setText(QString::fromStdString(c.folder));
+        Next();
+        EXPECT_EQ(wizard_.CurrentStep(), 4);
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
+        EXPECT_NE(boxes_.LastPrompt().find("\"Reports folder\""), std::string::npos);
+    }
+    boxes_.shown.clear();
+    wizard_.ButReportsFolderAutoSelect()->click();
+    EXPECT_EQ(wizard_.Answer_ReportsFolder(), documents + "/Logvane 2006 Reports/Shop");
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 5);
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(Wizard, TechnologiesBringTheirExtensionsPagesAndTrackersOnce) {
