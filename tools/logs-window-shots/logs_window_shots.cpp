@@ -23,6 +23,8 @@
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/logs/ui/form_unzipped_logs.h"
 #include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/reports/cls_run_library.h"
+#include "analyser/reports/cls_run_settings.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -149,9 +151,20 @@ int main(int argc, char** argv) {
     other->Title = "Old Blog";
     other->ReportsFolder = (scratch / "Reports-Blog").string();
     (void)other->Realize();
-    Touch(fs::path(other->ReportsFolder) / "1234" / "index.htm", 10);
+    // The run is recorded in the site's report-set library and the logs are downloaded into the
+    // program's folder for the site: both may go with it.
+    auto run = std::make_shared<ClsRunSettings>();
+    if (run->Commit({.reports_folder = other->ReportsFolder,
+                     .common_files_folder = {},
+                     .name_taken = {},
+                     .tick_count = [] { return 1234; }})) {
+        ClsRunLibrary library;
+        library.AddSorted(run);
+        (void)library.SaveTo(other->Path_SettingsFolder() + "/ReportSets.xml");
+    }
     ClsLogSets other_sets;
-    ClsLogSet& other_set = other_sets.AddFolder((scratch / "Downloads" / "LogSet1").string());
+    ClsLogSet& other_set = other_sets.AddFolder(settings.Path_DownloadedLogsFolderWithSlash() +
+                                                other->Id() + "/LogSet1");
     other_set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
     (void)other_sets.SaveTo(other->Path_SettingsFolder() + "/LogSets.xml");
     FormDeleteOptions options;

@@ -172,7 +172,8 @@ void FormDeleteOptions::AddRow(Kind kind, const QString& type, const std::string
     row->setData(kColLocation, kKindRole, static_cast<int>(kind));
     if (verdict.refusal) {
         row->setCheckState(kColType, Qt::Unchecked);
-        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+        // Drawn greyed as well, so the box plainly cannot be ticked.
+        row->setFlags(row->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
         row->setText(kColLocation,
                      Q(verdict.resolved) + tr("  (never deleted: %1)").arg(Q(*verdict.refusal)));
         row->setToolTip(kColLocation, Q(*verdict.refusal));
