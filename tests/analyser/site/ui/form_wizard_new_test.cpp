@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/tarvex.h"
@@ -52,6 +54,32 @@ protected:
         ASSERT_EQ(wizard_.CurrentStep(), 6);
     }
     void Next() { wizard_.ButNext()->click(); }
+    struct Entry {
+        QString text;
+        const char* says;  // a piece of the message; nullptr when accepted
+    };
+    // Types each entry into the field of the current step and clicks Next: an accepted entry
+    // moves on (and Back returns), a refused one stays with one message naming the field.
+    void ExpectStepChecks(QLineEdit* edit, const char* field, const std::vector<Entry>& entries) {
+        const int step = wizard_.CurrentStep();
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(entry.text.toStdString());
+            ASSERT_EQ(wizard_.CurrentStep(), step);
+            boxes_.shown.clear();
+            edit->setText(entry.text);
+            Next();
+            EXPECT_EQ(wizard_.CurrentStep(), entry.says == nullptr ? step + 1 : step);
+            if (entry.says == nullptr) {
+                EXPECT_TRUE(boxes_.shown.empty());
+                Back();
+                continue;
+            }
+            ASSERT_EQ(boxes_.shown.size(), 1u);
+            const std::string prompt = boxes_.LastPrompt();
+            EXPECT_NE(prompt.find(entry.says), std::string::npos) << prompt;
+            EXPECT_NE(prompt.find("\"" + std::string(field) + "\""), std::string::npos) << prompt;
+        }
+    }
     void Back() { wizard_.ButBack()->click(); }
     [[nodiscard]] std::string Folder(const std::string& name) const {
         return state_.dir().str(name);
@@ -114,35 +142,18 @@ TEST_F(Wizard, ALongSiteNameKeepsTheWizardOnItsScreen) {
 }
 
 TEST_F(Wizard, TheHomePageMustBeAWebAddress) {
-    struct Case {
-        const char* url;
-        const char* says;  // nullptr: accepted
-    } const cases[] = {
-        {"HTTP://www.Example.com/", nullptr},
-        {"https://example.com", nullptr},
-        {"ftp://example.com/", "beginning with \"http://\""},
-        {"www.example.com", "beginning with \"http://\""},
-        {"", "Please enter the full URL"},
-        {" http ://x", "beginning with \"http://\""},
-        {"http://", "names no server"},
-        {"http://not a url at all/", "blank or a control character"},
-    };
     Next();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        boxes_.shown.clear();
-        wizard_.EditHomePageUrl()->setText(QString::fromLatin1(c.url));
-        Next();
-        EXPECT_EQ(wizard_.CurrentStep(), c.says == nullptr ? 3 : 2);
-        if (c.says == nullptr) {
-            EXPECT_TRUE(boxes_.shown.empty());
-            Back();
-            continue;
-        }
-        ASSERT_EQ(boxes_.shown.size(), 1u);
-        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
-        EXPECT_NE(boxes_.LastPrompt().find("\"Home page URL\""), std::string::npos);
-    }
+    ExpectStepChecks(wizard_.EditHomePageUrl(), "Home page URL",
+                     {
+                         {QStringLiteral("HTTP://www.Example.com/"), nullptr},
+                         {QStringLiteral("https://example.com"), nullptr},
+                         {QStringLiteral("ftp://example.com/"), "beginning with \"http://\""},
+                         {QStringLiteral("www.example.com"), "beginning with \"http://\""},
+                         {QStringLiteral(""), "Please enter the full URL"},
+                         {QStringLiteral(" http ://x"), "beginning with \"http://\""},
+                         {QStringLiteral("http://"), "names no server"},
+                         {QStringLiteral("http://not a url at all/"), "blank or a control"},
+                     });
 }
 
 // The name names the reports folder Auto-select proposes: it is one folder name, not too long,
@@ -151,41 +162,24 @@ TEST_F(Wizard, TheNameIsOneFolderNameUniqueAmongTheSites) {
     ClsWebsite shop(Globals::Settings());
     shop.Title = "Shop";
     ASSERT_TRUE(shop.Realize());
-    struct Case {
-        QString name;
-        const char* says;  // nullptr: accepted
-    } const cases[] = {
-        {QStringLiteral("Example"), nullptr},
-        {QStringLiteral("My: \"Site\""), nullptr},
-        {QString(100, QLatin1Char('W')), nullptr},
-        {QStringLiteral(".."), "cannot name the web site's reports folder"},
-        {QStringLiteral("."), "cannot name the web site's reports folder"},
-        {QStringLiteral("?"), "cannot name the web site's reports folder"},
-        {QStringLiteral("../Documents"), "slash"},
-        {QStringLiteral("a\tb"), "control character"},
-        {QString(300, QLatin1Char('W')), "holds 300 characters"},
-        {QStringLiteral(" SHOP "), "already have a web site named \"Shop\""},
-        {QStringLiteral(""), "Please enter a short descriptive name"},
-    };
     Next();
     wizard_.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
     Next();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        ASSERT_EQ(wizard_.CurrentStep(), 3);
-        boxes_.shown.clear();
-        wizard_.EditWebSiteName()->setText(c.name);
-        Next();
-        EXPECT_EQ(wizard_.CurrentStep(), c.says == nullptr ? 4 : 3);
-        if (c.says == nullptr) {
-            EXPECT_TRUE(boxes_.shown.empty());
-            Back();
-            continue;
-        }
-        ASSERT_EQ(boxes_.shown.size(), 1u);
-        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
-        EXPECT_NE(boxes_.LastPrompt().find("\"Web site name\""), std::string::npos);
-    }
+    const char* const kFolderName = "cannot name the web site's reports folder";
+    ExpectStepChecks(wizard_.EditWebSiteName(), "Web site name",
+                     {
+                         {QStringLiteral("Example"), nullptr},
+                         {QStringLiteral("My: \"Site\""), nullptr},
+                         {QString(100, QLatin1Char('W')), nullptr},
+                         {QStringLiteral(".."), kFolderName},
+                         {QStringLiteral("."), kFolderName},
+                         {QStringLiteral("?"), kFolderName},
+                         {QStringLiteral("../Documents"), "slash"},
+                         {QStringLiteral("a\tb"), "control character"},
+                         {QString(300, QLatin1Char('W')), "holds 300 characters"},
+                         {QStringLiteral(" SHOP "), "already have a web site named \"Shop\""},
+                         {QStringLiteral(""), "Please enter a short descriptive name"},
+                     });
 }
 
 // The documents folder, the home folder and the root hold more than one site's reports; a
@@ -202,27 +196,16 @@ TEST_F(Wizard, TheReportsFolderIsAFolderOfItsOwn) {
     wizard_.EditWebSiteName()->setText(QStringLiteral("Shop"));
     Next();
     ASSERT_EQ(wizard_.CurrentStep(), 4);
-    struct Case {
-        std::string folder;
-        const char* says;
-    } const cases[] = {
-        {.folder = documents, .says = "your documents folder"},
-        {.folder = documents + "/Logvane 2006 Reports/..", .says = "your documents folder"},
-        {.folder = home + "/", .says = "your home folder"},
-        {.folder = "/", .says = "the root folder"},
-        {.folder = "reports", .says = "full path"},
-        {.folder = "", .says = "click Auto-select"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
-        boxes_.shown.clear();
-        wizard_.EditReportsFolder()->setText(QString::fromStdString(c.folder));
-        Next();
-        EXPECT_EQ(wizard_.CurrentStep(), 4);
-        ASSERT_EQ(boxes_.shown.size(), 1u);
-        EXPECT_NE(boxes_.LastPrompt().find(c.says), std::string::npos) << boxes_.LastPrompt();
-        EXPECT_NE(boxes_.LastPrompt().find("\"Reports folder\""), std::string::npos);
-    }
+    const auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    ExpectStepChecks(wizard_.EditReportsFolder(), "Reports folder",
+                     {
+                         {q(documents), "your documents folder"},
+                         {q(documents + "/Logvane 2006 Reports/.."), "your documents folder"},
+                         {q(home + "/"), "your home folder"},
+                         {QStringLiteral("/"), "the root folder"},
+                         {QStringLiteral("reports"), "full path"},
+                         {QStringLiteral(""), "click Auto-select"},
+                     });
     boxes_.shown.clear();
     wizard_.ButReportsFolderAutoSelect()->click();
     EXPECT_EQ(wizard_.Answer_ReportsFolder(), documents + "/Logvane 2006 Reports/Shop");
