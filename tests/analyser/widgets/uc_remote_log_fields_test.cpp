@@ -16,8 +16,8 @@ namespace {
 TEST(UcRemoteLogFields, ShowsAndReadsTheValuesTrimmed) {
     qt_test::App();
     UcRemoteLogFields fields;
-    fields.Show({.Server = "ftp.example.com", .Anonymous = false, .UserName = "bob",
-                 .LogsDir = "/logs/"});
+    fields.Show(
+        {.Server = "ftp.example.com", .Anonymous = false, .UserName = "bob", .LogsDir = "/logs/"});
     EXPECT_EQ(fields.EditHostName()->text(), QStringLiteral("ftp.example.com"));
     EXPECT_TRUE(fields.EditUserName()->isEnabled());
     fields.EditHostName()->setText(QStringLiteral("  FTP.Example.com "));

@@ -56,7 +56,8 @@ TEST(RunMemory, TheIdleProgramHoldsAfterARunWhatItHeldBefore) {
 
     const std::int64_t before = ResidentBytes();
     // Kept as the main window keeps it until its next run.
-    const auto runner = harness.Run(RunHarness::EveryReport(first, LvDate::AddDays(first, kDays - 1)));
+    const auto runner =
+        harness.Run(RunHarness::EveryReport(first, LvDate::AddDays(first, kDays - 1)));
     ASSERT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
     for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
     const std::int64_t after = ResidentBytes();
