@@ -17,6 +17,14 @@
 
 namespace help_probe {
 
+// Shows the window and waits until it is the active window.
+inline void Activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
+        QApplication::processEvents();
+}
+
 inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
     UiHooks::InstallWidgetUiHooks();
     std::vector<std::string> opened;
@@ -28,10 +36,7 @@ inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
         QApplication::processEvents();
         return MsgAnswer::Ok;
     });
-    window.show();
-    window.activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
-        QApplication::processEvents();
+    Activate(window);
     if (auto* help = window.findChild<QPushButton*>(QStringLiteral("ButHelp"))) help->click();
     UiHooks::SetOpenUrl(nullptr);
     UiHooks::SetMessageBox(nullptr);

@@ -21,16 +21,12 @@
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
+#include "tests/analyser/widgets/help_probe.h"
 #include "tests/analyser/widgets/qt_app.h"
 
-namespace {
+namespace help_topics_test {
 
-void Activate(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
-        QApplication::processEvents();
-}
+using help_probe::Activate;
 
 // A main window as the program's: a view bar, and a stack of two views, the first with two tabs
 // ("TabMain") that name their pages, the second naming its own.
@@ -151,4 +147,4 @@ TEST(HelpTopics, F1AsksForHelpAsTheHelpButtonDoes) {
     UiHooks::SetActiveWindow(nullptr);
 }
 
-}  // namespace
+}  // namespace help_topics_test

@@ -11,7 +11,7 @@
 
 #include "tests/analyser/widgets/qt_app.h"
 
-namespace {
+namespace uc_remote_log_fields_test {
 
 TEST(UcRemoteLogFields, ShowsAndReadsTheValuesTrimmed) {
     qt_test::App();
@@ -58,4 +58,4 @@ TEST(UcRemoteLogFields, TheBrowseButtonIsOffAndTheCaptionSaysToType) {
     }
 }
 
-}  // namespace
+}  // namespace uc_remote_log_fields_test

@@ -62,8 +62,11 @@
 #include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "tests/analyser/app/ui/app_world.h"
+#include "tests/analyser/widgets/help_probe.h"
 
-namespace {
+namespace help_pages_test {
+
+using help_probe::Activate;
 
 namespace fs = std::filesystem;
 using app_test::AppWorld;
@@ -75,13 +78,6 @@ std::string PageUrl(const std::string& page) {
 
 bool PageExists(const std::string& page) {
     return fs::is_regular_file(fs::path(LvUtils::HelpFolder()) / (page + ".html"));
-}
-
-void Activate(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
-        QApplication::processEvents();
 }
 
 QPushButton* HelpButton(const QWidget& window) {
@@ -247,4 +243,4 @@ TEST_F(MainWindowHelp, F1WithNothingFocusedInAViewOpensThePageOfTheViewShown) {
     EXPECT_EQ(F1With(button), PageUrl("UcLogFiles"));
 }
 
-}  // namespace
+}  // namespace help_pages_test
