@@ -29,13 +29,14 @@ inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
     UiHooks::InstallWidgetUiHooks();
     std::vector<std::string> opened;
     UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
-    UiHooks::SetMessageBox([](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
-        QWidget notice;
-        notice.show();
-        notice.activateWindow();
-        QApplication::processEvents();
-        return MsgAnswer::Ok;
-    });
+    UiHooks::SetMessageBox(
+        [](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
+            QWidget notice;
+            notice.show();
+            notice.activateWindow();
+            QApplication::processEvents();
+            return MsgAnswer::Ok;
+        });
     Activate(window);
     if (auto* help = window.findChild<QPushButton*>(QStringLiteral("ButHelp"))) help->click();
     UiHooks::SetOpenUrl(nullptr);
