@@ -16,6 +16,7 @@
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/run_state.h"
 #include "analyser/reports/site_reports.h"
+#include "analyser/run/allocator_arenas.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/run_messages.h"
 #include "analyser/site/cls_settings.h"
@@ -166,6 +167,9 @@ void ClsRunner::CleanUp() {
     if (ending_ == Ending::Recorded) main_window_.RunCompleted();
     SetStage(IRunProgress::kCleanUp, 50);
     (void)context_->engine.Lv2_UnInitRun();
+    // The engine's run state and the reports' documents are gone: what they held goes back to
+    // the system.
+    AllocatorArenas::ReturnFreedMemory();
     progress_.SetStageDone(IRunProgress::kCleanUp);
     ElapsedTime::Instance().Stop();
     HideProgressWindow();

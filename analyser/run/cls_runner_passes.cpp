@@ -1,7 +1,6 @@
 // ClsRunner: the save pass (stage 5) and the create pass (stage 6). Each walks the run's reports
 // twice, first every report but "SummaryData", then "SummaryData", which collects what the others
 // leave behind. A report that fails is noted and the pass goes on with the next one.
-#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_categories.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/run/allocator_arenas.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/ordered_workers.h"
@@ -43,17 +43,6 @@ ReportOutcome Guarded(const IReport& report, std::string_view what, Step&& step)
     } catch (...) {
         return ReportOutcome::Failed(report.Title() + ": " + std::string(what) + ": unknown error");
     }
-}
-
-// The create pass's threads parse and transform about a gigabyte of documents at once, each in an
-// allocator arena of its own. An arena grows its heap by what each allocation needs, and every
-// growth changes the protection of the process's memory map under its lock, for writing: the
-// threads then spend much of their time queueing for it. With a padding the size of a whole arena
-// heap (64 MiB), a heap is made usable in one step when it is created. The allocator keeps that
-// much of each arena's free memory instead of returning it, which the next report reuses.
-void PadAllocatorArenas() {
-    constexpr int kArenaHeapBytes = 64 << 20;
-    (void)::mallopt(M_TOP_PAD, kArenaHeapBytes);
 }
 
 // The processor time the program's threads used so far.
@@ -92,7 +81,8 @@ bool ClsRunner::CreateReportsPass() {
     if (Cancelled()) return false;
     const auto started = Clock::now();
     const auto cpu_started = ProcessCpuTime();
-    PadAllocatorArenas();
+    // The arenas grow by whole heaps while the pass runs (allocator_arenas.h).
+    const AllocatorArenas::ArenaPadding padding;
     // Each stylesheet is compiled once for the whole pass, whatever the reports and formats.
     XsltSandbox::StylesheetCache stylesheets;
     const long compilations_before = XsltSandbox::Compilations();

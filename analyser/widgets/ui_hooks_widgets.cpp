@@ -1,20 +1,15 @@
 #include "analyser/widgets/ui_hooks_widgets.h"
 
 #include <QApplication>
-#include <QTabWidget>
 #include <QWidget>
 
+#include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/win_api_widgets.h"
 
 namespace UiHooks {
 
 std::optional<ActiveWindowInfo> DescribeWindow(const QWidget* window) {
-    if (window == nullptr) return std::nullopt;
-    ActiveWindowInfo info;
-    info.name = window->objectName().toStdString();
-    if (const auto* tabs = window->findChild<const QTabWidget*>(QStringLiteral("TabMain")))
-        info.tab = tabs->currentIndex();
-    return info;
+    return HelpTopics::Describe(window);
 }
 
 void InstallWidgetUiHooks() {

@@ -1,6 +1,7 @@
 // Installs the Qt forms of UiHooks: the message box that can be silenced
 // (WinApi::MsgBoxMaybe), opening addresses with the desktop (WinApi::ShellOpen) and the active
-// window with its "TabMain" tab control. The program calls it once at start.
+// window with the help topic of its focused widget (help_topics.h). The program calls it once at
+// start.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,7 @@ class QWidget;
 namespace UiHooks {
 
 void InstallWidgetUiHooks();
-// The name and "TabMain" page of a window (nullopt for nullptr).
+// The help topic of a window: HelpTopics::Describe (nullopt for nullptr).
 [[nodiscard]] std::optional<ActiveWindowInfo> DescribeWindow(const QWidget* window);
 
 }  // namespace UiHooks

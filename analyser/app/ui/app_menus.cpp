@@ -13,6 +13,7 @@
 #include "analyser/common/reg_util.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "analyser/widgets/help_topics.h"
 
 namespace AppMenus {
 
@@ -84,19 +85,13 @@ void AddItems(const Menus& menus, IAppMenusHost& host) {
          [] { OpenLink(AppLinks::Link::TransferClient); });
 
     Item(menus.help, "ItemHelpThisWindow", QStringLiteral("Help on This Window"), [&host] {
-        OpenHelp(HelpTopic(host.CurrentView(), host.NewReportTab()));
+        OpenHelp(HelpTopics::Topic(host.MainWindow()));
     })->setShortcut(QKeySequence(Qt::Key_F1));
     Item(menus.help, "ItemHelpOnlineDocs", QStringLiteral("&Online Documentation"),
          [] { OpenLink(AppLinks::Link::Documentation); });
     menus.help->addSeparator();
     Item(menus.help, "ItemHelpCreateSupportRequest", QStringLiteral("&Create Support Request..."),
          [&host] { ShowSupportRequest(host.MainWindow()); });
-}
-
-std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab) {
-    std::string topic = "FormMain" + std::to_string(view);
-    if (view == 1) topic += std::to_string(new_report_tab);
-    return topic;
 }
 
 void SetHelpOpener(HelpOpener opener) {

@@ -5,7 +5,8 @@
 // The dialogs of other features (spam referrers, unzipped logs, Options, the transfer client)
 // are opened by the host; the updater, the support request and the About box are opened here,
 // centred over the host's window. Links open the addresses of app_links.h; F1 opens the help of
-// the current view through the help opener (by default LvUtils::ShowOnlineHelp).
+// the main window's focused view or tab (HelpTopics::Topic) through the help opener (by default
+// LvUtils::ShowOnlineHelp).
 //
 // There is no program updater of another firm on this platform: "Update Logvane Program" says
 // that updates come with the package manager, and the updater timer's job does nothing.
@@ -24,10 +25,6 @@ public:
     virtual ~IAppMenusHost() = default;
     // The main window, over which dialogs are centred.
     [[nodiscard]] virtual QWidget* MainWindow() = 0;
-    // The current view (1 New Report Set, 2 Existing Reports, 3 Log Files, 4 Filter Library)
-    // and the New Report Set view's current tab.
-    [[nodiscard]] virtual std::int32_t CurrentView() const = 0;
-    [[nodiscard]] virtual std::int32_t NewReportTab() const = 0;
     virtual void ShowSpamReferrers() = 0;
     virtual void ShowUnzippedLogs() = 0;
     virtual void ShowOptions() = 0;
@@ -46,8 +43,6 @@ struct Menus {
 // Logvane 2006" to Help itself (ShowAbout). host must outlive the menus.
 void AddItems(const Menus& menus, IAppMenusHost& host);
 
-// "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").
-[[nodiscard]] std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab);
 using HelpOpener = std::function<void(std::string_view topic)>;
 // Replaces the help opener (nullptr: LvUtils::ShowOnlineHelp again).
 void SetHelpOpener(HelpOpener opener);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "analyser/app/ui/app_menus.h"
-#include "analyser/app/ui/form_main.h"
 #include "analyser/config/ui/form_options.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/form_delete_options.h"
@@ -14,7 +13,6 @@
 #include "analyser/logs/ui/form_spam.h"
 #include "analyser/logs/ui/form_unzipped_logs.h"
 #include "analyser/logs/ui/uc_log_files.h"
-#include "analyser/run/ui/uc_new_report.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/ui/form_website_properties.h"
 #include "analyser/site/ui/form_wizard_new.h"
@@ -75,18 +73,9 @@ private:
 // long as the menus that call it.
 class MenusHost final : public QObject, public IAppMenusHost {
 public:
-    explicit MenusHost(QWidget* main_window)
-        : QObject(main_window),
-          main_window_(main_window),
-          form_main_(qobject_cast<FormMain*>(main_window)) {}
+    explicit MenusHost(QWidget* main_window) : QObject(main_window), main_window_(main_window) {}
 
     QWidget* MainWindow() override { return main_window_; }
-    std::int32_t CurrentView() const override {
-        return form_main_ != nullptr ? form_main_->CurrentView() : FormMain::kNewReport;
-    }
-    std::int32_t NewReportTab() const override {
-        return form_main_ != nullptr ? form_main_->NewReportMain()->CurTab() : 0;
-    }
     void ShowSpamReferrers() override { ShowSpamList(main_window_); }
     void ShowUnzippedLogs() override { AppMenus::ShowModalForm<FormUnzippedLogs>(main_window_); }
     void ShowOptions() override { AppMenus::ShowModalForm<FormOptions>(main_window_); }
@@ -94,7 +83,6 @@ public:
 
 private:
     QWidget* main_window_;
-    FormMain* form_main_;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
+#include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
@@ -53,15 +54,31 @@ struct ViewRow {
     const char* tooltip;
     const char* menu_caption;
     Qt::Key key;
+    const char* help_page;  // F1 on the view (the New Report Set view's tabs name their own)
 };
 
 // The views in view-bar order (index 0 is view 1).
 constexpr std::array<ViewRow, kViews> kViewRows = {{
-    {"New Report Set", "Create a New Report", "&New Report", Qt::Key_F1},
-    {"Existing Report Sets", "Open and Manage Previously Generated Reports", "&Existing Reports",
-     Qt::Key_F2},
-    {"Log Files", "Manage Log Files", "&Log Files", Qt::Key_F3},
-    {"Filter Library", "Manage Global Filters", "&Filter Library", Qt::Key_F4},
+    {.bar_caption = "New Report Set",
+     .tooltip = "Create a New Report",
+     .menu_caption = "&New Report",
+     .key = Qt::Key_F1,
+     .help_page = "UcNewReport"},
+    {.bar_caption = "Existing Report Sets",
+     .tooltip = "Open and Manage Previously Generated Reports",
+     .menu_caption = "&Existing Reports",
+     .key = Qt::Key_F2,
+     .help_page = "UcExistingReports"},
+    {.bar_caption = "Log Files",
+     .tooltip = "Manage Log Files",
+     .menu_caption = "&Log Files",
+     .key = Qt::Key_F3,
+     .help_page = "UcLogFiles"},
+    {.bar_caption = "Filter Library",
+     .tooltip = "Manage Global Filters",
+     .menu_caption = "&Filter Library",
+     .key = Qt::Key_F4,
+     .help_page = "UcFilterLibrary"},
 }};
 
 // A sheet of paper with its corner folded, at x, y.
@@ -196,10 +213,12 @@ void FormMain::BuildViews() {
     });
     filter_library_ = new UcFilterLibrary(stack_);
     filter_library_->setObjectName(QStringLiteral("FilterLibraryMain"));
-    for (QWidget* view :
-         {static_cast<QWidget*>(new_report_), static_cast<QWidget*>(existing_reports_),
-          log_files_widget_, static_cast<QWidget*>(filter_library_)})
-        stack_->addWidget(view);
+    const std::array<QWidget*, kViews> views = {new_report_, existing_reports_, log_files_widget_,
+                                                filter_library_};
+    for (std::size_t view = 0; view < views.size(); ++view) {
+        HelpTopics::SetPage(views[view], kViewRows[view].help_page);
+        stack_->addWidget(views[view]);
+    }
     setCentralWidget(stack_);
 
     connect(new_report_, &UcNewReport::dialogAboutToShow, this, &FormMain::CenterOverMe);

@@ -31,6 +31,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/shell_api_widgets.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "platform/app_dirs.h"
@@ -181,6 +182,7 @@ int Main(int argc, char** argv) {
         RunHarness::AnswerOnConsole();
     else
         UiHooks::InstallWidgetUiHooks();
+    HelpTopics::InstallHelpKey();
     ShellApi::InstallDesktopQuestions();
 
     SingleInstance instance;

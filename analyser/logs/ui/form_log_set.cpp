@@ -1,6 +1,5 @@
 #include "analyser/logs/ui/form_log_set.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,21 +12,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analyser/common/cls_url.h"
 #include "analyser/common/entry_rules.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
-#include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/widgets/form_parts.h"
-#include "analyser/widgets/form_url_browser.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/shell_api_widgets.h"
 #include "analyser/widgets/uc_3d_line.h"
+#include "analyser/widgets/uc_remote_log_fields.h"
 
 namespace {
 
@@ -60,12 +57,7 @@ FormLogSet::FormLogSet(QWidget* parent)
       opt_download_(new QRadioButton(
           tr("Y&es - Logvane should use Tarvex to download the log files from your web server"),
           this)),
-      edit_host_name_(new QLineEdit(this)),
-      lab_edit_user_name_(CaptionLabel(this, "LabEditUserName", tr("&User name:"))),
-      edit_user_name_(new QLineEdit(this)),
-      check_anonymous_(new QCheckBox(tr("&Log on anonymously"), this)),
-      edit_logs_dir_(new QLineEdit(this)),
-      but_browse_url_(FormParts::Button(this, "ButBrowseUrl", tr("Pic&k with Browser..."))),
+      remote_fields_(new UcRemoteLogFields(this)),
       but_edit_tarvex_(
           FormParts::Button(this, "ButEditTarvex", tr("&Edit All Tarvex Settings..."))),
       lab_local_desc_(CaptionLabel(this, "LabLocalDesc", {})),
@@ -84,14 +76,10 @@ FormLogSet::FormLogSet(QWidget* parent)
     setWindowTitle(tr("Log Folder Wizard"));
     opt_local_->setObjectName(QStringLiteral("OptWhere1"));
     opt_download_->setObjectName(QStringLiteral("OptWhere2"));
-    edit_host_name_->setObjectName(QStringLiteral("EditHostName"));
-    edit_user_name_->setObjectName(QStringLiteral("EditUserName"));
-    check_anonymous_->setObjectName(QStringLiteral("CheckAnonymous"));
-    edit_logs_dir_->setObjectName(QStringLiteral("EditLogsDir"));
     edit_local_full_path_->setObjectName(QStringLiteral("EditLocalFullPath"));
     lab_step_desc_->setStyleSheet(QStringLiteral("font-weight: bold"));
-    for (QPushButton* button : {but_browse_url_, but_edit_tarvex_, but_browse_local_,
-                                but_auto_select_, but_back_, but_cancel_, but_help_})
+    for (QPushButton* button :
+         {but_edit_tarvex_, but_browse_local_, but_auto_select_, but_back_, but_cancel_, but_help_})
         button->setAutoDefault(false);
 
     QWidget* step1 = Page(steps_, "PicStep1");
@@ -120,33 +108,17 @@ FormLogSet::FormLogSet(QWidget* parent)
                                          tr("Please provide the values necessary to download log "
                                             "files from the web server.")),
                             0, 0, 1, 2);
-    QLabel* lab_host = CaptionLabel(step2, "LabEditHostName", tr("&Server:"));
-    lab_host->setBuddy(edit_host_name_);
-    lab_edit_user_name_->setBuddy(edit_user_name_);
-    QLabel* lab_dir = CaptionLabel(step2, "LabEditLogsDir", tr("Logs &directory:"));
-    lab_dir->setBuddy(edit_logs_dir_);
-    step2_layout->addWidget(lab_host, 1, 0);
-    step2_layout->addWidget(edit_host_name_, 1, 1);
-    step2_layout->addWidget(lab_edit_user_name_, 2, 0);
-    step2_layout->addWidget(edit_user_name_, 2, 1);
-    step2_layout->addWidget(check_anonymous_, 3, 1);
-    step2_layout->addWidget(lab_dir, 4, 0);
-    step2_layout->addWidget(edit_logs_dir_, 4, 1);
-    step2_layout->addWidget(CaptionLabel(step2, "Label5",
-                                         tr("Click this button to use a browser to browse for "
-                                            "the appropriate server and logs directory:")),
-                            5, 0, 1, 2);
-    step2_layout->addWidget(but_browse_url_, 6, 1, Qt::AlignRight);
+    step2_layout->addWidget(remote_fields_, 1, 0, 1, 2);
     step2_layout->addWidget(CaptionLabel(step2, "Label6",
                                          tr("Click this button to edit all advanced settings for "
                                             "this data set in Tarvex:")),
-                            7, 0, 1, 2);
-    step2_layout->addWidget(but_edit_tarvex_, 8, 1, Qt::AlignRight);
+                            2, 0, 1, 2);
+    step2_layout->addWidget(but_edit_tarvex_, 3, 1, Qt::AlignRight);
     step2_layout->addWidget(CaptionLabel(step2, "Label7",
                                          tr("You can leave these settings blank if you will not "
                                             "be using Tarvex to download the log files.")),
-                            9, 0, 1, 2);
-    step2_layout->setRowStretch(10, 1);
+                            4, 0, 1, 2);
+    step2_layout->setRowStretch(5, 1);
     step2_layout->setColumnStretch(1, 1);
 
     QWidget* step3 = Page(steps_, "PicStep3");
@@ -181,15 +153,10 @@ FormLogSet::FormLogSet(QWidget* parent)
     connect(opt_local_, &QRadioButton::toggled, this, [this] { UpdateUi(); });
     connect(opt_download_, &QRadioButton::toggled, this, [this] { UpdateUi(); });
     connect(edit_local_full_path_, &QLineEdit::textChanged, this, [this] { UpdateUi(); });
-    connect(check_anonymous_, &QCheckBox::toggled, this, [this](bool on) {
-        edit_user_name_->setEnabled(!on);
-        lab_edit_user_name_->setEnabled(!on);
-    });
     connect(but_next_, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(but_back_, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(but_browse_local_, &QPushButton::clicked, this, [this] { OnBrowseLocal(); });
-    connect(but_browse_url_, &QPushButton::clicked, this, [this] { OnBrowseUrl(); });
     connect(but_edit_tarvex_, &QPushButton::clicked, this, [this] { OnEditTarvex(); });
     connect(but_auto_select_, &QPushButton::clicked, this, [this] {
         if (LogSet != nullptr)
@@ -222,12 +189,10 @@ void FormLogSet::Init() {
     opt_local_->setAutoExclusive(true);
     opt_download_->setAutoExclusive(true);
     edit_local_full_path_->setText(Q(LogSet->Path()));
-    edit_host_name_->setText(Q(remote.Server));
-    edit_user_name_->setText(Q(remote.UserName));
-    edit_logs_dir_->setText(Q(remote.LogsDir));
-    check_anonymous_->setChecked(remote.Anonymous);
-    edit_user_name_->setEnabled(!remote.Anonymous);
-    lab_edit_user_name_->setEnabled(!remote.Anonymous);
+    remote_fields_->Show({.Server = remote.Server,
+                          .Anonymous = remote.Anonymous,
+                          .UserName = remote.UserName,
+                          .LogsDir = remote.LogsDir});
     ShowStep(kStepWhere);
 }
 
@@ -263,7 +228,7 @@ void FormLogSet::ShowStep(int step) {
     if (step == kStepWhere)
         (opt_download_->isChecked() ? opt_download_ : opt_local_)->setFocus();
     else if (step == kStepDownload)
-        edit_host_name_->setFocus();
+        remote_fields_->EditHostName()->setFocus();
     else
         edit_local_full_path_->setFocus();
 }
@@ -285,12 +250,13 @@ void FormLogSet::OnBack() {
 }
 
 Tarvex::RemoteFields FormLogSet::FieldsFromControls() const {
+    const UcRemoteLogFields::Values values = remote_fields_->Read();
     Tarvex::RemoteFields fields;
     fields.LogSetId = LogSet != nullptr ? LogSet->Id : -1;
-    fields.Server = Trimmed(edit_host_name_);
-    fields.Anonymous = check_anonymous_->isChecked();
-    fields.UserName = Trimmed(edit_user_name_);
-    fields.LogsDir = Trimmed(edit_logs_dir_);
+    fields.Server = values.Server;
+    fields.Anonymous = values.Anonymous;
+    fields.UserName = values.UserName;
+    fields.LogsDir = values.LogsDir;
     return fields;
 }
 
@@ -364,29 +330,6 @@ void FormLogSet::OnBrowseLocal() {
     if (!chosen.empty()) edit_local_full_path_->setText(Q(chosen));
 }
 
-void FormLogSet::OnBrowseUrl() {
-    if (!LvUtils::ConfirmUrlBrowser()) return;
-    const std::string start =
-        Utils::MakeFtpUrl(Trimmed(edit_host_name_), check_anonymous_->isChecked(),
-                          Trimmed(edit_user_name_), {}, Trimmed(edit_logs_dir_), false);
-    FormUrlBrowser picker(this);
-    picker.Init(start);
-    picker.ShowModal();
-    picker.ShowForms();
-    activateWindow();
-    if (picker.Result() == FormUrlBrowser::kOk) {
-        ClsUrl url(picker.CurUrl());
-        if (url.GetProtocol() != ClsUrl::Ftp) {
-            (void)UiHooks::MessageBox("Only FTP servers can be selected.", MsgButtons::Ok,
-                                      MsgIcon::Exclamation);
-        } else {
-            edit_host_name_->setText(Q(url.Host()));
-            edit_logs_dir_->setText(Q(url.Uri()));
-        }
-    }
-    but_browse_url_->setFocus();
-}
-
 void FormLogSet::OnEditTarvex() {
     if (LogSet == nullptr) return;
     if (!TarvexUi::UseTarvex()) {
@@ -407,10 +350,10 @@ void FormLogSet::OnEditTarvex() {
     client_edited_ = true;
     if (TarvexUi::Run(Tarvex::EditDataSourceCommand(site, LogSet->Id)) &&
         Tarvex::ReadDataSourceNode(fields, site, true)) {
-        edit_host_name_->setText(Q(fields.Server));
-        edit_user_name_->setText(Q(fields.UserName));
-        edit_logs_dir_->setText(Q(fields.LogsDir));
-        check_anonymous_->setChecked(fields.Anonymous);
+        remote_fields_->Show({.Server = fields.Server,
+                              .Anonymous = fields.Anonymous,
+                              .UserName = fields.UserName,
+                              .LogsDir = fields.LogsDir});
     }
     activateWindow();
     raise();

@@ -17,6 +17,7 @@
 
 #include "analyser/logs/tarvex.h"
 #include "analyser/widgets/modal_form.h"
+#include "analyser/widgets/uc_remote_log_fields.h"
 
 class ClsLogSet;
 class QCheckBox;
@@ -45,10 +46,11 @@ public:
     [[nodiscard]] QRadioButton* OptWhere(int index) const {
         return index == 1 ? opt_local_ : opt_download_;
     }
-    [[nodiscard]] QLineEdit* EditHostName() const { return edit_host_name_; }
-    [[nodiscard]] QLineEdit* EditUserName() const { return edit_user_name_; }
-    [[nodiscard]] QCheckBox* CheckAnonymous() const { return check_anonymous_; }
-    [[nodiscard]] QLineEdit* EditLogsDir() const { return edit_logs_dir_; }
+    [[nodiscard]] UcRemoteLogFields* RemoteFields() const { return remote_fields_; }
+    [[nodiscard]] QLineEdit* EditHostName() const { return remote_fields_->EditHostName(); }
+    [[nodiscard]] QLineEdit* EditUserName() const { return remote_fields_->EditUserName(); }
+    [[nodiscard]] QCheckBox* CheckAnonymous() const { return remote_fields_->CheckAnonymous(); }
+    [[nodiscard]] QLineEdit* EditLogsDir() const { return remote_fields_->EditLogsDir(); }
     [[nodiscard]] QLineEdit* EditLocalFullPath() const { return edit_local_full_path_; }
     [[nodiscard]] QLabel* LabStepDesc() const { return lab_step_desc_; }
     [[nodiscard]] QLabel* LabLocalDesc() const { return lab_local_desc_; }
@@ -72,7 +74,6 @@ private:
     [[nodiscard]] bool FolderReady(const std::string& folder);
     void OnCancel();
     void OnBrowseLocal();
-    void OnBrowseUrl();
 
     int step_ = kStepWhere;
     Tarvex::RemoteFields initial_fields_;
@@ -82,12 +83,7 @@ private:
     QStackedWidget* steps_;
     QRadioButton* opt_local_;
     QRadioButton* opt_download_;
-    QLineEdit* edit_host_name_;
-    QLabel* lab_edit_user_name_;
-    QLineEdit* edit_user_name_;
-    QCheckBox* check_anonymous_;
-    QLineEdit* edit_logs_dir_;
-    QPushButton* but_browse_url_;
+    UcRemoteLogFields* remote_fields_;
     QPushButton* but_edit_tarvex_;
     QLabel* lab_local_desc_;
     QLineEdit* edit_local_full_path_;

@@ -39,6 +39,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
 #include "analyser/widgets/form_parts.h"
+#include "analyser/widgets/help_topics.h"
 #include "filter_text_format.h"
 
 using FormParts::Button;
@@ -96,6 +97,8 @@ UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
     tab_main_->setObjectName(QStringLiteral("TabMain"));
     tab_main_->addTab(BuildOptionsTab(), tr("Report Set Options"));
     tab_main_->addTab(BuildFiltersTab(), tr("Current Filters (0 Filters)"));
+    HelpTopics::SetPage(tab_main_->widget(kOptionsTab), "UcNewReportOptions");
+    HelpTopics::SetPage(tab_main_->widget(kFiltersTab), "UcNewReportFilters");
     layout->addWidget(tab_main_, 1);
 
     auto* generate = Group(QStringLiteral("FrameGenerate"), tr("Generate"), this);

@@ -130,12 +130,11 @@ FormWizardNew::FormWizardNew(QWidget* parent)
           CaptionLabel(this, "LabButAutoSelect",
                        tr("To automatically select a local folder, click this button:"))),
       but_auto_select_(Button(this, "ButAutoSelect", tr("&Auto-select"))),
-      edit_host_name_(Edit(this, "EditHostName")),
-      lab_edit_user_name_(SiteUi::FieldLabel(this, "LabEditUserName", tr("&User name:"))),
-      edit_user_name_(Edit(this, "EditUserName")),
-      check_anonymous_(new QCheckBox(tr("Log on &anonymously"), this)),
-      edit_logs_dir_(Edit(this, "EditLogsDir")),
-      but_browse_url_(Button(this, "ButBrowseUrl", tr("Pic&k with Browser..."))),
+      remote_fields_(new UcRemoteLogFields(this)),
+      edit_host_name_(remote_fields_->EditHostName()),
+      edit_user_name_(remote_fields_->EditUserName()),
+      check_anonymous_(remote_fields_->CheckAnonymous()),
+      edit_logs_dir_(remote_fields_->EditLogsDir()),
       edit_summary_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("FormWizardNew"));
     setWindowTitle(tr("New Web Site Wizard"));
@@ -345,38 +344,14 @@ QWidget* FormWizardNew::MakeLogsStep() {
 }
 
 QWidget* FormWizardNew::MakeFtpStep() {
-    check_anonymous_->setObjectName(QStringLiteral("CheckAnonymous"));
-    QLabel* lab_host = SiteUi::FieldLabel(this, "LabEditHostName", tr("&FTP server:"));
-    lab_host->setBuddy(edit_host_name_);
-    lab_edit_user_name_->setBuddy(edit_user_name_);
-    QLabel* lab_dir = SiteUi::FieldLabel(this, "LabEditLogsDir", tr("&Logs directory:"));
-    lab_dir->setBuddy(edit_logs_dir_);
-    // Browsers here no longer show FTP folders, so nothing could be picked.
-    but_browse_url_->setEnabled(false);
-    auto* fields = new QGridLayout;
-    fields->addWidget(lab_host, 0, 0);
-    fields->addWidget(edit_host_name_, 0, 1);
-    fields->addWidget(lab_edit_user_name_, 1, 0);
-    fields->addWidget(edit_user_name_, 1, 1);
-    fields->addWidget(check_anonymous_, 2, 1);
-    fields->addWidget(lab_dir, 3, 0);
-    fields->addWidget(edit_logs_dir_, 3, 1);
-    fields->addWidget(CaptionLabel(this, "LabBrowseUrl",
-                                   tr("Picking the FTP server and logs directory in a browser is "
-                                      "not available: the browsers of this system do not show "
-                                      "FTP folders. Please type both.")),
-                      4, 0, 1, 2);
-    fields->addWidget(but_browse_url_, 5, 1, Qt::AlignLeft);
-    fields->setColumnStretch(1, 1);
-    connect(check_anonymous_, &QCheckBox::clicked, this, [this] { OnAnonymousClicked(); });
     return Page({CaptionLabel(this, "LabFtp",
                               tr("Please provide the values which Tarvex will use to download "
                                  "the log files from your web server.")),
                  CaptionLabel(this, "LabOtherProgram",
                               tr("If you will be using a different FTP program to download your "
                                  "log files, please click the Back button below to return to the "
-                                 "previous step in this wizard, then choose the \"No\" option."))},
-                fields);
+                                 "previous step in this wizard, then choose the \"No\" option.")),
+                 remote_fields_});
 }
 
 QWidget* FormWizardNew::MakeSummaryStep() {
@@ -704,12 +679,6 @@ void FormWizardNew::OnBrowseLocal() {
     if (!chosen.empty()) SetAnswer_LocalFullPath(chosen);
 }
 
-void FormWizardNew::OnAnonymousClicked() {
-    const bool named = !check_anonymous_->isChecked();
-    edit_user_name_->setEnabled(named);
-    lab_edit_user_name_->setEnabled(named);
-}
-
 std::string FormWizardNew::Answer_HomePageUrl() const {
     return Trimmed(edit_home_page_url_);
 }
@@ -783,7 +752,6 @@ bool FormWizardNew::Answer_FtpAnonymous() const {
 }
 void FormWizardNew::SetAnswer_FtpAnonymous(bool anonymous) {
     check_anonymous_->setChecked(anonymous);
-    OnAnonymousClicked();
 }
 
 WizardAnswers FormWizardNew::Answers() const {

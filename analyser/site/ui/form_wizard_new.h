@@ -28,6 +28,7 @@
 #include "analyser/config/tech_defaults.h"
 #include "analyser/site/wizard_answers.h"
 #include "analyser/widgets/modal_form.h"
+#include "analyser/widgets/uc_remote_log_fields.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -114,7 +115,8 @@ public:
     [[nodiscard]] QLineEdit* EditUserName() const { return edit_user_name_; }
     [[nodiscard]] QCheckBox* CheckAnonymous() const { return check_anonymous_; }
     [[nodiscard]] QLineEdit* EditLogsDir() const { return edit_logs_dir_; }
-    [[nodiscard]] QPushButton* ButBrowseUrl() const { return but_browse_url_; }
+    [[nodiscard]] QPushButton* ButBrowseUrl() const { return remote_fields_->ButBrowseUrl(); }
+    [[nodiscard]] UcRemoteLogFields* RemoteFields() const { return remote_fields_; }
     [[nodiscard]] QPlainTextEdit* EditSummary() const { return edit_summary_; }
 
 private:
@@ -155,7 +157,6 @@ private:
     void OnBrowseReportsFolder();
     void OnLocalAutoSelect();
     void OnBrowseLocal();
-    void OnAnonymousClicked();
 
     QLabel* lab_header_;
     QStackedWidget* steps_;
@@ -186,13 +187,12 @@ private:
     QPushButton* but_browse_local_;
     QLabel* lab_but_auto_select_;
     QPushButton* but_auto_select_;
-    // Step 7
+    // Step 7 (the fields of remote_fields_)
+    UcRemoteLogFields* remote_fields_;
     QLineEdit* edit_host_name_;
-    QLabel* lab_edit_user_name_;
     QLineEdit* edit_user_name_;
     QCheckBox* check_anonymous_;
     QLineEdit* edit_logs_dir_;
-    QPushButton* but_browse_url_;
     // Step 8
     QPlainTextEdit* edit_summary_;
 

@@ -17,21 +17,27 @@
 
 namespace help_probe {
 
-inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
-    UiHooks::InstallWidgetUiHooks();
-    std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
-    UiHooks::SetMessageBox([](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
-        QWidget notice;
-        notice.show();
-        notice.activateWindow();
-        QApplication::processEvents();
-        return MsgAnswer::Ok;
-    });
+// Shows the window and waits until it is the active window.
+inline void Activate(QWidget& window) {
     window.show();
     window.activateWindow();
     for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
         QApplication::processEvents();
+}
+
+inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
+    UiHooks::InstallWidgetUiHooks();
+    std::vector<std::string> opened;
+    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    UiHooks::SetMessageBox(
+        [](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
+            QWidget notice;
+            notice.show();
+            notice.activateWindow();
+            QApplication::processEvents();
+            return MsgAnswer::Ok;
+        });
+    Activate(window);
     if (auto* help = window.findChild<QPushButton*>(QStringLiteral("ButHelp"))) help->click();
     UiHooks::SetOpenUrl(nullptr);
     UiHooks::SetMessageBox(nullptr);

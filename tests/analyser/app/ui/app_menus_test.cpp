@@ -19,6 +19,7 @@
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/widgets/help_topics.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"
@@ -28,14 +29,10 @@ namespace {
 struct Host final : IAppMenusHost {
     explicit Host(QWidget* window) : window_(window) {}
     QWidget* MainWindow() override { return window_; }
-    std::int32_t CurrentView() const override { return view; }
-    std::int32_t NewReportTab() const override { return tab; }
     void ShowSpamReferrers() override { calls.emplace_back("spam"); }
     void ShowUnzippedLogs() override { calls.emplace_back("unzipped"); }
     void ShowOptions() override { calls.emplace_back("options"); }
     void RunTransferClient() override { calls.emplace_back("tarvex"); }
-    std::int32_t view = 1;
-    std::int32_t tab = 0;
     std::vector<std::string> calls;
 
 private:
@@ -103,17 +100,16 @@ TEST_F(AppMenusTest, ToolsItemsReachTheHostAndLinksOpenTheirAddresses) {
     EXPECT_NE(boxes_->shown[0].prompt.find("package manager"), std::string::npos);
 }
 
-TEST_F(AppMenusTest, F1OpensTheTopicOfTheCurrentView) {
+TEST_F(AppMenusTest, F1OpensTheTopicOfTheFocusedPartOfTheWindow) {
     QAction* help = Action("ItemHelpThisWindow");
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
-    host_->view = 3;
+    window_->setObjectName(QStringLiteral("FormMain"));
+    auto* view = new QWidget;
+    window_->setCentralWidget(view);
     help->trigger();
-    host_->view = 1;
-    host_->tab = 2;
+    HelpTopics::SetPage(view, "UcLogFiles");
     help->trigger();
-    host_->view = 4;
-    help->trigger();
-    EXPECT_EQ(topics_, (std::vector<std::string>{"FormMain3", "FormMain12", "FormMain4"}));
+    EXPECT_EQ(topics_, (std::vector<std::string>{"FormMain", "UcLogFiles"}));
 }
 
 TEST_F(AppMenusTest, TheUpdaterAndTheSupportRequestOpenModallyOverTheWindow) {

@@ -502,7 +502,7 @@ TEST_F(MainWindowWired, EveryToolsLinksAndHelpItemIsInPlaceAndOpensItsWindow) {
             << row.item;
     }
 
-    // F1 asks for the topic of the view shown, on New Report Set with its tab.
+    // F1 asks for the page of the view shown, on New Report Set that of its tab.
     std::vector<std::string> topics;
     AppMenus::SetHelpOpener([&topics](std::string_view topic) { topics.emplace_back(topic); });
     main_->SelectView(FormMain::kLogFiles);
@@ -513,7 +513,8 @@ TEST_F(MainWindowWired, EveryToolsLinksAndHelpItemIsInPlaceAndOpensItsWindow) {
     main_->SelectView(FormMain::kFilterLibrary);
     item("ItemHelpThisWindow")->trigger();
     AppMenus::SetHelpOpener(nullptr);
-    EXPECT_EQ(topics, (std::vector<std::string>{"FormMain3", "FormMain11", "FormMain4"}));
+    EXPECT_EQ(topics,
+              (std::vector<std::string>{"UcLogFiles", "UcNewReportFilters", "UcFilterLibrary"}));
 }
 
 // Shows the window as activated and lets its welcome timer run out now.

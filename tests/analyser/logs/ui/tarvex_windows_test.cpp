@@ -18,6 +18,7 @@
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
+#include "analyser/widgets/uc_remote_log_fields.h"
 #include "tests/analyser/logs/ui/logs_ui_test_support.h"
 
 namespace {
@@ -86,6 +87,34 @@ TEST_F(WithClient, TheWizardWalksItsStepsAndRegistersOnFinish) {
               (std::vector<std::string>{"reg\t/Result=R\t/NoInfo\t/RdOnly\t/UseNew\t/KeepPass\t"
                                         "ftp://bob@ftp.example.com/logs\tLogvane|" +
                                         site_->Id() + "|LogSet1|"}));
+}
+
+// The download step shows the remote-log fields of the New Web Site wizard: the stored values,
+// the user name off for an anonymous log-on, and the browse button off (no picker can answer
+// with an FTP folder), so no click ends in a refusal.
+TEST_F(WithClient, TheDownloadStepShowsTheSharedRemoteFieldsWithBrowsingOff) {
+    ClsLogSet set;
+    set.Id = 3;
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    set.RemoteLogSetInfo.Server = "ftp.example.com";
+    set.RemoteLogSetInfo.Anonymous = true;
+    set.RemoteLogSetInfo.LogsDir = "/logs/";
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.show();
+    wizard.ButNext()->click();
+    ASSERT_EQ(wizard.Step(), FormLogSet::kStepDownload);
+    UcRemoteLogFields* fields = wizard.RemoteFields();
+    ASSERT_TRUE(fields->isVisible());
+    EXPECT_EQ(fields->Read().Server, "ftp.example.com");
+    EXPECT_EQ(fields->Read().LogsDir, "/logs/");
+    EXPECT_TRUE(wizard.CheckAnonymous()->isChecked());
+    EXPECT_FALSE(wizard.EditUserName()->isEnabled());
+    EXPECT_FALSE(fields->ButBrowseUrl()->isEnabled());
+    fields->ButBrowseUrl()->click();
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(wizard.findChildren<QPushButton*>(QStringLiteral("ButBrowseUrl")).size(), 1);
 }
 
 TEST_F(WithClient, AQuoteKeepsTheWizardOpenAndStartsNothing) {
