@@ -46,21 +46,24 @@ TEST(OrderedWorkers, JobsStartInTheGivenOrderAndAreTakenInTheListsOrder) {
 }
 
 TEST(OrderedWorkers, AStopKeepsTheJobsNotStartedFromStartingAndIdleRunsWhileWaiting) {
+    std::atomic<bool> first_started{false};
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
     std::vector<OrderedWorkers::Job> jobs;
     jobs.emplace_back([&] {
+        first_started = true;
         while (!release) std::this_thread::sleep_for(1ms);
         ++ran;
     });
     for (int i = 0; i < 3; ++i) jobs.emplace_back([&] { ++ran; });
     OrderedWorkers workers(std::move(jobs), {}, 1);
     int idles = 0;
-    // The first job runs until the idle work, after a few turns, stops the rest and lets it end.
+    // The first job runs until the idle work, after a few turns with the job under way, stops the
+    // rest and lets it end. (On a busy machine the worker may take a while to start the job.)
     EXPECT_TRUE(workers.Wait(
         0,
         [&] {
-            if (++idles == 3) {
+            if (first_started && ++idles == 3) {
                 workers.Stop();
                 release = true;
             }
