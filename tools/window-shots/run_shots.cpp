@@ -58,6 +58,7 @@ public:
         if (stage == kCreate && value == 12 && !saved) saved = Saved(form_, path_);
     }
     void SetStageDone(int stage) override { form_.SetStageDone(stage); }
+    void SetStageCancelled(int stage) override { form_.SetStageCancelled(stage); }
     void SetStatusText(std::string_view text) override { form_.SetStatusText(text); }
     [[nodiscard]] bool Cancelled() const override { return form_.Cancelled(); }
     void ProcessEvents() override { form_.ProcessEvents(); }

@@ -138,6 +138,11 @@ void FormRunning::SetStageDone(int stage) {
         stages_[static_cast<std::size_t>(stage)]->Done();
 }
 
+void FormRunning::SetStageCancelled(int stage) {
+    if (stage >= 0 && stage < static_cast<int>(kStages))
+        stages_[static_cast<std::size_t>(stage)]->ShowCancelled();
+}
+
 void FormRunning::SetStatusText(std::string_view text) {
     SetStatusText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -56,6 +56,7 @@ public:
     void SetStageMax(int stage, std::int32_t max) override;
     void SetStageValue(int stage, std::int32_t value) override;
     void SetStageDone(int stage) override;
+    void SetStageCancelled(int stage) override;
     void SetStatusText(std::string_view text) override;
     [[nodiscard]] bool Cancelled() const override { return CancelFlag; }
     void ProcessEvents() override;

@@ -75,6 +75,19 @@ QLineEdit* Edit(QWidget* parent, const char* object_name) {
     return edit;
 }
 
+// The question of step 6 when the local folder cannot be listed (unreadable is why): Yes keeps it.
+bool KeepUnreadableFolder(const std::string& unreadable) {
+    const std::string text =
+        "The local log files folder that you specified cannot be read (" + unreadable +
+        ").\n\n"
+        "Logvane needs to read the folder that contains the log files for your web site.\n\n"
+        "Would you still like to use the folder that you specified?\n\n"
+        "Choose Yes to use the specified folder (if you will allow Logvane to read it later).\n"
+        "Choose No to specify a different folder (recommended).";
+    return UiHooks::MessageBox(text, {MsgButtons::YesNo, MsgDefault::Second},
+                               MsgIcon::Exclamation) == MsgAnswer::Yes;
+}
+
 // The question of step 6 when the local folder is missing or empty: Yes keeps it.
 bool KeepLocalFolder(bool exists) {
     const std::string text =
@@ -607,8 +620,10 @@ bool FormWizardNew::ValidateLocalLogs() {
             edit_local_full_path_);
     std::error_code error;
     const bool exists = std::filesystem::is_directory(FileUtils::DirWithoutSlash(folder), error);
-    if (exists && WebsiteEntries::FolderHoldsFiles(folder)) return true;
-    if (KeepLocalFolder(exists)) return true;
+    const std::string unreadable = exists ? WebsiteEntries::FolderUnreadableReason(folder) : "";
+    if (unreadable.empty() && exists && WebsiteEntries::FolderHoldsFiles(folder)) return true;
+    if (unreadable.empty() ? KeepLocalFolder(exists) : KeepUnreadableFolder(unreadable))
+        return true;
     edit_local_full_path_->setFocus();
     return false;
 }

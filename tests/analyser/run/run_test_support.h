@@ -49,6 +49,7 @@ public:
         Note("value " + std::to_string(stage) + " " + std::to_string(value));
     }
     void SetStageDone(int stage) override { Note("done " + std::to_string(stage)); }
+    void SetStageCancelled(int stage) override { Note("cancelled " + std::to_string(stage)); }
     void SetStatusText(std::string_view text) override { Note("status " + std::string(text)); }
     [[nodiscard]] bool Cancelled() const override { return cancelled; }
     void ProcessEvents() override {
