@@ -121,9 +121,11 @@ ReportOutcome ClsReportFrame::FeedSummary(const RunContext& context) {
         XmlStreamWriter nowhere(fd, Id() + " (for the summary)");
         (void)WriteResults(nowhere);
     } catch (const std::exception& error) {
-        outcome = ReportOutcome::Failed(FailureText(*this, "reading for the summary", error.what()));
+        outcome =
+            ReportOutcome::Failed(FailureText(*this, "reading for the summary", error.what()));
     } catch (...) {
-        outcome = ReportOutcome::Failed(FailureText(*this, "reading for the summary", "unknown error"));
+        outcome =
+            ReportOutcome::Failed(FailureText(*this, "reading for the summary", "unknown error"));
     }
     saving_with_ = nullptr;
     (void)::close(fd);

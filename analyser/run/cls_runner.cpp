@@ -104,8 +104,8 @@ void ClsRunner::RemoveRunFolder() {
     std::error_code error;
     std::filesystem::remove_all(FileUtils::DirWithoutSlash(folder), error);
     if (error)
-        platform::report_debug("the run folder " + folder + " could not be removed: " +
-                               error.message());
+        platform::report_debug("the run folder " + folder +
+                               " could not be removed: " + error.message());
 }
 
 void ClsRunner::WriteReportSet() {

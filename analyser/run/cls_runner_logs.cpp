@@ -156,7 +156,8 @@ void ClsRunner::RescanLogs() {
     // A folder that cannot be listed is named once, with the run's other unreadable logs, when
     // the run ends; the files it kept are not named again.
     for (ScanNotices::Folder& folder : notices.folders)
-        left_out_.folders.push_back({.path = std::move(folder.path), .reason = std::move(folder.reason)});
+        left_out_.folders.push_back(
+            {.path = std::move(folder.path), .reason = std::move(folder.reason)});
     notices.folders.clear();
     ShowScanNotices(notices);
     main_window_.SetRefillListLogs(true);

@@ -76,8 +76,9 @@ bool ClsRunner::SaveAnalysesPass() {
             if (Cancelled()) continue;
             if (LvUtils::ReportPassGroup(*report) != group) continue;
             if (FeedsSummaryOnly(*report)) {
-                const ReportOutcome outcome = Guarded(
-                    *report, "reading for the summary", [&] { return report->FeedSummary(*context_); });
+                const ReportOutcome outcome = Guarded(*report, "reading for the summary", [&] {
+                    return report->FeedSummary(*context_);
+                });
                 if (!outcome.ok) NoteFailure(*report, outcome.error);
                 continue;
             }

@@ -96,8 +96,7 @@ std::string LogFilesChanged(const std::vector<std::string>& files) {
 
 std::string LogsLeftOut(const LeftOutLogs& left_out, bool nothing_read) {
     const auto named = [](const UnreadableLog& log) {
-        return std::string(kLine) + "\t" + log.path + std::string(kLine) + "\t(" + log.reason +
-               ")";
+        return std::string(kLine) + "\t" + log.path + std::string(kLine) + "\t(" + log.reason + ")";
     };
     std::string text;
     const std::size_t folders = left_out.folders.size();

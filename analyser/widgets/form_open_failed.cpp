@@ -21,10 +21,12 @@ FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QW
     setObjectName(QStringLiteral("FormOpenFailed"));
     setWindowTitle(FormParts::Q(WinApi::kDefaultTitle));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A local file or folder goes as its path; anything else is a web address.
+    const QString what = address.startsWith(QLatin1Char('/'))
+                             ? tr("Logvane could not open this file or folder on your desktop.")
+                             : tr("Logvane could not show this page in your web browser.");
     lab_message_->setText(
-        tr("Logvane could not open this in your web browser or file manager.\n\n%1\n\n"
-           "You can copy the address below and open it yourself:")
-            .arg(reason));
+        tr("%1\n\n%2\n\nYou can copy the address below and open it yourself:").arg(what, reason));
     edit_address_->setObjectName(QStringLiteral("EditAddress"));
     edit_address_->setReadOnly(true);
     edit_address_->setText(address);
@@ -35,7 +37,8 @@ FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QW
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("LabIcon"));
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
+    icon->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
     icon->setAlignment(Qt::AlignTop);
 
     auto* text = new QVBoxLayout;

@@ -27,6 +27,37 @@ QString Q(std::string_view text) {
 // The desktop's opener of documents and addresses, found on PATH.
 constexpr const char* kOpener = "xdg-open";
 
+// What the opener's exit codes mean (xdg-utils), for the user.
+struct OpenerExit {
+    int code;
+    const char* reason;
+};
+constexpr OpenerExit kOpenerExits[] = {
+    {.code = 1, .reason = "refused the request"},
+    {.code = 2, .reason = "found no such file"},
+    {.code = 3, .reason = "found no program on this computer to open it with"},
+    {.code = 4, .reason = "started a program to open it, which failed"},
+};
+
+QString StartReason(const QString& error) {
+    return QStringLiteral("The program \"%1\" could not be started (%2).")
+        .arg(QString::fromLatin1(kOpener), error);
+}
+
+QString ExitReason(QProcess::ExitStatus status, int code) {
+    const QString opener = QString::fromLatin1(kOpener);
+    if (status != QProcess::NormalExit)
+        return QStringLiteral("The program \"%1\" stopped abnormally.").arg(opener);
+    for (const OpenerExit& known : kOpenerExits)
+        if (known.code == code)
+            return QStringLiteral("The program \"%1\" %2 (exit code %3).")
+                .arg(opener, QString::fromLatin1(known.reason))
+                .arg(code);
+    return QStringLiteral("The program \"%1\" ended with exit code %2 without opening it.")
+        .arg(opener)
+        .arg(code);
+}
+
 // Shows why the address could not be opened, over the active window, without waiting.
 void TellOpenFailed(const QString& address, const QString& reason) {
     auto* form = new FormOpenFailed(address, reason, QApplication::activeWindow());
@@ -198,27 +229,15 @@ void ShellOpen(std::string_view target) {
     QObject::connect(opener, &QProcess::errorOccurred, opener,
                      [opener, address](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart) return;
-                         TellOpenFailed(address,
-                                        QStringLiteral("The program \"%1\" could not be started "
-                                                       "(%2).")
-                                            .arg(QString::fromLatin1(kOpener),
-                                                 opener->errorString()));
+                         TellOpenFailed(address, StartReason(opener->errorString()));
                          opener->deleteLater();
                      });
-    QObject::connect(
-        opener, &QProcess::finished, opener,
-        [opener, address](int code, QProcess::ExitStatus status) {
-            if (status != QProcess::NormalExit)
-                TellOpenFailed(address, QStringLiteral("The program \"%1\" stopped abnormally.")
-                                            .arg(QString::fromLatin1(kOpener)));
-            else if (code != 0)
-                TellOpenFailed(address,
-                               QStringLiteral("The program \"%1\" ended with exit code %2 "
-                                              "without opening it.")
-                                   .arg(QString::fromLatin1(kOpener))
-                                   .arg(code));
-            opener->deleteLater();
-        });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, address](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             TellOpenFailed(address, ExitReason(status, code));
+                         opener->deleteLater();
+                     });
     opener->start();
 }
 

@@ -129,8 +129,9 @@ void FormRunning::SetStageMax(int stage, std::int32_t max) {
 }
 
 void FormRunning::SetStageValue(int stage, std::int32_t value) {
-    if (stage >= 0 && stage < static_cast<int>(kStages))
-        stages_[static_cast<std::size_t>(stage)]->SetValue(value);
+    if (stage < 0 || stage >= static_cast<int>(kStages)) return;
+    stages_[static_cast<std::size_t>(stage)]->SetValue(value);
+    if (StageValueShown) StageValueShown(stage, value);
 }
 
 void FormRunning::SetStageDone(int stage) {

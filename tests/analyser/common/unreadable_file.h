@@ -4,6 +4,9 @@
 // even to root (the attribute has nothing to read); the link counts as a plain file of the
 // folder, as links to files do. Where neither works (root without such an attribute), the test
 // is skipped with the reason.
+//
+// A folder the test's user cannot list is made with mode 000; as root the test acts as an
+// ordinary user meanwhile (ActAsOrdinaryUser), since root lists every folder.
 #pragma once
 
 #include <unistd.h>
@@ -28,8 +31,8 @@ inline std::string MakeUnreadableFile(const std::string& path) {
         if (!FileUtils::UnreadableReason(path).empty()) return {};
         return "the file's mode 000 does not stop this user from reading it";
     }
-    for (const char* attribute : {"/sys/bus/pci/drivers_probe", "/sys/bus/pci/rescan",
-                                  "/sys/bus/platform/drivers_probe"}) {
+    for (const char* attribute :
+         {"/sys/bus/pci/drivers_probe", "/sys/bus/pci/rescan", "/sys/bus/platform/drivers_probe"}) {
         if (!fs::exists(attribute, error) || FileUtils::UnreadableReason(attribute).empty())
             continue;
         fs::remove(path, error);
@@ -44,9 +47,48 @@ inline std::string MakeUnreadableFile(const std::string& path) {
 inline void MakeReadableAgain(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_symlink(path, error))
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_write,
-                                     error);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
 }
+
+// For the length of a scope, a process running as root acts as the user "nobody" (65534): its
+// effective ids change, its real ids stay root so the scope can give root back. An ordinary
+// user's process is left as it is. Failure() says why root could not be given up ("" when it
+// was, or was not needed).
+class ActAsOrdinaryUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+    ActAsOrdinaryUser() {
+        if (::geteuid() != 0) return;
+        if (::setegid(kNobody) != 0) {
+            failure_ =
+                "running as root, which lists every folder, and the group could not be "
+                "given up";
+            return;
+        }
+        if (::seteuid(kNobody) != 0) {
+            (void)::setegid(0);
+            failure_ = "running as root, which lists every folder, and root could not be given up";
+            return;
+        }
+        dropped_ = true;
+    }
+    ~ActAsOrdinaryUser() { GiveBack(); }
+    ActAsOrdinaryUser(const ActAsOrdinaryUser&) = delete;
+    ActAsOrdinaryUser& operator=(const ActAsOrdinaryUser&) = delete;
+
+    [[nodiscard]] const std::string& Failure() const { return failure_; }
+    // Root again (before the scope ends).
+    void GiveBack() {
+        if (!dropped_) return;
+        dropped_ = false;
+        (void)::seteuid(0);
+        (void)::setegid(0);
+    }
+
+private:
+    bool dropped_ = false;
+    std::string failure_;
+};
 
 }  // namespace common_test

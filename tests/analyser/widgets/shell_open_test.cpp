@@ -63,11 +63,13 @@ protected:
         fs::create_directories(folder_ / "bin");
         if (script == nullptr) return;
         const fs::path opener = folder_ / "bin" / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (folder_ / "args").string()
-                              << "'\n" << script << "\n";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '"
+                              << (folder_ / "args").string() << "'\n"
+                              << script << "\n";
         fs::permissions(opener, fs::perms::owner_all);
     }
-    const fs::path folder_ = fs::temp_directory_path() / ("lv-shell-open-" + std::to_string(::getpid()));
+    const fs::path folder_ =
+        fs::temp_directory_path() / ("lv-shell-open-" + std::to_string(::getpid()));
 };
 
 TEST_P(ShellOpen, AFailedOpenerNamesTheAddressInASelectableField) {
@@ -100,16 +102,31 @@ TEST_P(ShellOpen, AFailedOpenerNamesTheAddressInASelectableField) {
 INSTANTIATE_TEST_SUITE_P(
     Openers, ShellOpen,
     ::testing::Values(
-        OpenerCase{.name = "Missing", .script = nullptr,
+        OpenerCase{.name = "Missing",
+                   .script = nullptr,
                    .target = "file:///srv/reports/Run%201/Html/index.htm",
-                   .shown = "/srv/reports/Run 1/Html/index.htm", .reason = "could not be started"},
-        OpenerCase{.name = "Fails", .script = "exit 3", .target = "https://example.org/help?a=1",
-                   .shown = "https://example.org/help?a=1", .reason = "exit code 3"},
-        OpenerCase{.name = "Killed", .script = "kill -9 $$",
-                   .target = "file:///srv/reports/index.htm", .shown = "/srv/reports/index.htm",
+                   .shown = "/srv/reports/Run 1/Html/index.htm",
+                   .reason = "could not be started"},
+        OpenerCase{.name = "Fails",
+                   .script = "exit 3",
+                   .target = "https://example.org/help?a=1",
+                   .shown = "https://example.org/help?a=1",
+                   .reason = "found no program on this computer to open it with (exit code 3)"},
+        OpenerCase{.name = "FailsOtherwise",
+                   .script = "exit 9",
+                   .target = "file:///srv/logs/access.log",
+                   .shown = "/srv/logs/access.log",
+                   .reason = "ended with exit code 9 without opening it"},
+        OpenerCase{.name = "Killed",
+                   .script = "kill -9 $$",
+                   .target = "file:///srv/reports/index.htm",
+                   .shown = "/srv/reports/index.htm",
                    .reason = "stopped abnormally"},
-        OpenerCase{.name = "Succeeds", .script = "exit 0", .target = "https://example.org/",
-                   .shown = "", .reason = ""}),
+        OpenerCase{.name = "Succeeds",
+                   .script = "exit 0",
+                   .target = "https://example.org/",
+                   .shown = "",
+                   .reason = ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     namespace fs = std::filesystem;
     logs_ui_test::ProgramState state;
     Engine::SetCurrent(std::make_shared<DatingEngine>());
-    const fs::path folder = fs::temp_directory_path() / ("lv-unreadable-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("lv-unreadable-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::ofstream(folder / "a.log") << "readable\n";
     const std::string secret = (folder / "secret.log").string();

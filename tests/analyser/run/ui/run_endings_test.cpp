@@ -85,34 +85,15 @@ TEST(RunEndings, ALogFolderGoneAtRunTimeIsNamedOnceAndNothingIsLeftBehind) {
     EXPECT_TRUE(boxes.opened.empty());
 }
 
-// The progress window, with Cancel confirmed as soon as the analysis starts.
-class CancelAtAnalysis final : public IRunProgress {
-public:
-    explicit CancelAtAnalysis(FormRunning& form) : form_(form) {}
-    void ShowForRun(int left, int top) override { form_.ShowForRun(left, top); }
-    void HideAfterRun() override { form_.HideAfterRun(); }
-    void SetStageMax(int stage, std::int32_t max) override { form_.SetStageMax(stage, max); }
-    void SetStageValue(int stage, std::int32_t value) override {
-        form_.SetStageValue(stage, value);
-        if (stage == kAnalyze) form_.CancelFlag = true;
-    }
-    void SetStageDone(int stage) override { form_.SetStageDone(stage); }
-    void SetStageCancelled(int stage) override { form_.SetStageCancelled(stage); }
-    void SetStatusText(std::string_view text) override { form_.SetStatusText(text); }
-    [[nodiscard]] bool Cancelled() const override { return form_.Cancelled(); }
-    void ProcessEvents() override { form_.ProcessEvents(); }
-
-private:
-    FormRunning& form_;
-};
-
 TEST(RunEndings, ACancelledAnalysisReadsCancelledAndLeavesNoRunFolder) {
     RunWorld world;
     ASSERT_TRUE(world.Bound());
     ui_test::Boxes boxes(MsgAnswer::Ok);
     RunHarness harness;
-    CancelAtAnalysis progress(harness.Form());
-    harness.SetProgress(&progress);
+    // Cancel is confirmed as soon as the analysis starts.
+    harness.Form().StageValueShown = [&harness](int stage, std::int32_t) {
+        if (stage == IRunProgress::kAnalyze) harness.Form().CancelFlag = true;
+    };
     auto run = RunWorld::FixtureRun();
     const auto runner = harness.Run(run);
 
