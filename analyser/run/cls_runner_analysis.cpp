@@ -149,14 +149,14 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
     for (const SelectedFile& file : selected_files_) {
-        // An unreadable file is named as such below.
-        if (InUnreadableFolder(file.path) || !FileUtils::UnreadableReason(file.path).empty())
-            continue;
+        // The files of an unreadable folder and unreadable files are named as such below.
+        if (InUnreadableFolder(file.path)) continue;
         std::error_code error;
         const auto size = std::filesystem::file_size(file.path, error);
         if (error)
             changed.push_back(file.path + " no longer exists.");
-        else if (static_cast<std::int64_t>(size) < file.size)
+        else if (static_cast<std::int64_t>(size) < file.size &&
+                 FileUtils::UnreadableReason(file.path).empty())
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
     std::int32_t counted = 0;
