@@ -21,10 +21,13 @@ FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QW
     setObjectName(QStringLiteral("FormOpenFailed"));
     setWindowTitle(FormParts::Q(WinApi::kDefaultTitle));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A local file or folder goes as its path; anything else is a web address.
-    const QString what = address.startsWith(QLatin1Char('/'))
-                             ? tr("Logvane could not open this file or folder on your desktop.")
-                             : tr("Logvane could not show this page in your web browser.");
+    // A local file or folder goes as its path; a page (a web address, or a local .htm or .html
+    // file such as a report set's index) is for the browser.
+    const bool local = address.startsWith(QLatin1Char('/'));
+    const bool page = !local || address.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) ||
+                      address.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
+    const QString what = page ? tr("Logvane could not show this page in your web browser.")
+                              : tr("Logvane could not open this file or folder on your desktop.");
     lab_message_->setText(
         tr("%1\n\n%2\n\nYou can copy the address below and open it yourself:").arg(what, reason));
     edit_address_->setObjectName(QStringLiteral("EditAddress"));

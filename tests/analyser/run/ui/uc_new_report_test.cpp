@@ -124,6 +124,7 @@ TEST_F(UcNewReportTest, AddressPatternsNeedNoDnsLookups) {
 
 TEST_F(UcNewReportTest, ErrorCodesFollowsTheTwoErrorReports) {
     View().CheckAllReports(false);
+    ReportNode(QStringLiteral("TopUrls"))->setCheckState(0, Qt::Checked);
     ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = Create();
     ASSERT_NE(run, nullptr);
