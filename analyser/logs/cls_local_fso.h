@@ -29,7 +29,8 @@ public:
     std::int32_t DnsDays = 60;
     LvDate::DateTime DnsLastScanDateTime = LogSetsXml::kNeverScanned;
     // Why the file could not be opened for reading at the last scan, in the system's words ("" when
-    // it could). Such a file is listed but never read; not stored (every scan looks again).
+    // it could); attribute "Unreadable" when set. Such a file is listed but never read, and dated
+    // at the first scan that can read it.
     std::string Unreadable;
 
     // 0 none, 1 plain log, 2 archive (ZipUtils::kFile*). Setting 2 gives the file a new, empty

@@ -215,14 +215,22 @@ TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     EXPECT_EQ(set_row->child(0)->text(UcLogFiles::kColFirst),
               QStringLiteral("2006-11-02 11:00:00 AM"));
 
-    // Once it can be read, the next scan dates it and the reason goes.
+    // The reason is kept in LogSets.xml: once the file can be read, the next scan of the program
+    // started again dates it, even at the size it had.
+    const std::string stored = (folder / "LogSets.xml").string();
+    ASSERT_TRUE(sets.SaveTo(stored));
+    ClsLogSets reloaded;
+    ASSERT_TRUE(reloaded.LoadFrom(stored));
+    ClsLocalFso* again = reloaded.Item(1)->Item(secret);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Unreadable, reason.toStdString());
+    const auto size = static_cast<std::size_t>(again->Size);
     common_test::MakeReadableAgain(secret);
     fs::remove(secret);
-    std::ofstream(secret) << "readable now\n";
-    EXPECT_TRUE(sets.Update(0));
-    view.UpdateUi();
-    EXPECT_EQ(view.ListLogs()->topLevelItem(0)->child(1)->text(UcLogFiles::kColFirst),
-              QStringLiteral("2006-11-02 11:00:00 AM"));
+    std::ofstream(secret) << std::string(size, 'x');
+    EXPECT_TRUE(reloaded.Update(0));
+    EXPECT_TRUE(again->Unreadable.empty());
+    EXPECT_EQ(again->FirstDateTime_t, kMorning);
     view.SetLogSets(nullptr);
     Engine::SetCurrent(nullptr);
     fs::remove_all(folder);
