@@ -1,5 +1,9 @@
 #include "analyser/common/file_utils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -142,6 +146,13 @@ void AddMarkOfTheWeb(std::string_view path, std::string_view mark_of_the_web) {
     marked += "-->\r\n";
     marked += *content;
     (void)platform::write_file_atomic(p, marked, platform::FileAccess::kShared);
+}
+
+std::string UnreadableReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::generic_category().message(errno);
+    (void)::close(fd);
+    return {};
 }
 
 }  // namespace FileUtils

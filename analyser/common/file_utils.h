@@ -37,6 +37,9 @@ bool CreateFolderTree(std::string_view path);
 [[nodiscard]] std::string FileUrl(std::string_view absolute_path);
 // A URL path beginning with "/"; "" -> "/"; with trailing_slash it also ends with "/".
 [[nodiscard]] std::string UrlPathWithSlash(std::string_view path, bool trailing_slash);
+// Why the file cannot be opened for reading, in the system's words ("Permission denied"); ""
+// when it can. Opens and closes it without reading anything.
+[[nodiscard]] std::string UnreadableReason(const std::string& path);
 // Puts "<!-- saved from url=" + mark + "-->" CR LF in front of a file of 1 to 30000 bytes. The
 // file (one of a report set's) is replaced atomically with the mode the umask gives; any failure
 // leaves it as it was and is not reported.

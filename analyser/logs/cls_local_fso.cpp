@@ -27,6 +27,7 @@ bool ClsLocalFso::InRange_t(std::int64_t from, std::int64_t to) const {
 xmlNode* ClsLocalFso::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "LocalFso");
     XMLUtils::SetAttribute(element, "FileType", std::to_string(file_type_));
+    if (!Unreadable.empty()) XMLUtils::SetAttribute(element, "Unreadable", Unreadable);
     XMLUtils::AppendChild(element, XMLUtils::NewCDataElement(doc, Path, "Path"));
     XMLUtils::AppendChild(element, XMLUtils::NewCDataElement(doc, BaseExt, "BaseExt"));
     XMLUtils::AppendChild(element, XMLUtils::NewTextElement(doc, "Size", std::to_string(Size)));
@@ -46,6 +47,7 @@ bool ClsLocalFso::XmlToObject(xmlNode* element) {
     if (element == nullptr) return false;
     Path = XMLUtils::GetNodeText(element, "Path");
     BaseExt = XMLUtils::GetNodeText(element, "BaseExt");
+    Unreadable = XMLUtils::GetAttribute(element, "Unreadable", false);
     constexpr std::int64_t kMax = INT64_MAX;
     if (auto v = LogSetsXml::ChildWhole(element, "Size", 0, kMax)) Size = *v;
     if (auto v = LogSetsXml::ChildWhole(element, "FirstDateTime_t", INT64_MIN, kMax))

@@ -28,6 +28,10 @@ public:
     bool DeleteFlag = false;
     std::int32_t DnsDays = 60;
     LvDate::DateTime DnsLastScanDateTime = LogSetsXml::kNeverScanned;
+    // Why the file could not be opened for reading at the last scan, in the system's words ("" when
+    // it could); attribute "Unreadable" when set. Such a file is listed but never read, and dated
+    // at the first scan that can read it.
+    std::string Unreadable;
 
     // 0 none, 1 plain log, 2 archive (ZipUtils::kFile*). Setting 2 gives the file a new, empty
     // directory; any other value drops it (values other than 1 and 2 store 0).

@@ -143,14 +143,67 @@ void ClsLogSet::DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& noti
     file.LastDateTime_t = last;
 }
 
+bool ClsLogSet::ScanFile(const std::string& name, ScanNotices& notices) {
+    const std::string full = path_with_slash_ + name;
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(fs::file_size(full, ec));
+    // A file that vanished since the listing is passed over (and dropped when known).
+    if (ec) return false;
+    ClsLocalFso* found = Item(full);
+    if (found != nullptr) found->DeleteFlag = false;
+    std::string unreadable = FileUtils::UnreadableReason(full);
+    if (!unreadable.empty()) {
+        // Listed with its reason; a known file keeps what its last reading found.
+        if (found != nullptr) {
+            const bool news = found->Unreadable != unreadable || found->Size != size;
+            found->Unreadable = std::move(unreadable);
+            found->Size = size;
+            return news;
+        }
+        auto fresh = NewFile(name, size);
+        fresh->SetFileType(ZipUtils::ClassifyLogFile(full));
+        fresh->Unreadable = std::move(unreadable);
+        AddAppend(std::move(fresh));
+        return true;
+    }
+    // A file read again after it could not be is dated afresh: it may have changed meanwhile.
+    if (found != nullptr && found->Size == size && found->Unreadable.empty()) return false;
+    std::unique_ptr<ClsLocalFso> fresh;
+    ClsLocalFso* file = found;
+    if (file == nullptr) {
+        fresh = NewFile(name, size);
+        file = fresh.get();
+    }
+    const std::int32_t kind = ZipUtils::ClassifyLogFile(full);
+    file->SetFileType(kind);
+    file->Unreadable.clear();
+    file->Size = size;
+    bool dated = false;
+    DateFile(*file, kind, notices, dated);
+    if (fresh && dated) AddAppend(std::move(fresh));
+    return true;
+}
+
+std::unique_ptr<ClsLocalFso> ClsLogSet::NewFile(const std::string& name, std::int64_t size) {
+    auto file = std::make_unique<ClsLocalFso>();
+    file->SetParentLogSet(this);
+    file->DnsDays = site_->DnsDays;
+    file->BaseExt = name;
+    file->Path = path_;
+    file->Size = size;
+    return file;
+}
+
 bool ClsLogSet::Update(std::int32_t /*tag*/, ScanNotices& notices) {
     if (path_.empty()) return false;
     std::vector<std::string> names;
     std::string error;
     if (!ListFolder(path_, names, error)) {
-        notices.Add(path_ + ": the log folder cannot be read (" + error + "); its files are kept.");
+        notices.folders.push_back({.path = path_, .reason = error});
+        FolderUnreadable = error;
         return false;
     }
+    FolderUnreadable.clear();
     for (const auto& file : files_) file->DeleteFlag = true;
     const auto count = static_cast<std::int32_t>(names.size());
     look_ahead_count_ = count;
@@ -160,31 +213,7 @@ bool ClsLogSet::Update(std::int32_t /*tag*/, ScanNotices& notices) {
     std::int32_t done = 0;
     for (const std::string& name : names) {
         ++done;
-        const std::string full = path_with_slash_ + name;
-        std::error_code ec;
-        const auto size = static_cast<std::int64_t>(fs::file_size(full, ec));
-        ClsLocalFso* found = Item(full);
-        // A file that vanished since the listing is passed over (and dropped when known).
-        if (!ec && found != nullptr) found->DeleteFlag = false;
-        if (!ec && (found == nullptr || found->Size != size)) {
-            changed = true;
-            std::unique_ptr<ClsLocalFso> fresh;
-            ClsLocalFso* file = found;
-            if (file == nullptr) {
-                fresh = std::make_unique<ClsLocalFso>();
-                fresh->SetParentLogSet(this);
-                fresh->DnsDays = site_->DnsDays;
-                file = fresh.get();
-            }
-            const std::int32_t kind = ZipUtils::ClassifyLogFile(full);
-            file->BaseExt = name;
-            file->SetFileType(kind);
-            file->Path = path_;
-            file->Size = size;
-            bool dated = false;
-            DateFile(*file, kind, notices, dated);
-            if (fresh && dated) AddAppend(std::move(fresh));
-        }
+        changed = ScanFile(name, notices) || changed;
         LogSetUpdateProgress.Raise(done, count, 0);
     }
     std::vector<std::string> gone;

@@ -63,11 +63,18 @@ public:
 
     [[nodiscard]] bool HasDate_t(std::int64_t from, std::int64_t to) const;
 
+    // Why the folder could not be listed at the last scan, in the system's words ("" when it
+    // could, or before the first scan).
+    std::string FolderUnreadable;
+
     // Brings the file list in line with the folder: new files are classified, dated and added at
-    // the end (a plain file the engine cannot open is left for the next scan), files whose size
-    // changed are classified and dated again, files that are gone are removed. Unchanged files
-    // are not opened. True when anything changed. A folder that cannot be listed changes nothing
-    // and is reported. Problems go into the set's notices, shown when the scan ends.
+    // the end (a readable file the engine finds no dated line in is left for the next scan),
+    // files whose size changed or that can be read again are classified and dated again, files
+    // that are gone are removed. A file that cannot be opened for reading is listed with its
+    // reason (ClsLocalFso::Unreadable) and keeps what an earlier reading found. Unchanged files
+    // are opened only to see that they can be, never read. True when anything changed. A folder
+    // that cannot be listed changes nothing, is reported and keeps its reason in
+    // FolderUnreadable. Problems go into the set's notices, shown when the scan ends.
     bool Update(std::int32_t tag);
     // The same, collecting the problems for the caller to show (ClsLogSets::Update).
     bool Update(std::int32_t tag, ScanNotices& notices);
@@ -85,6 +92,11 @@ private:
     void Insert(std::size_t index, std::unique_ptr<ClsLocalFso> file);
     void RemoveKey(const std::string& key);
     void DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& notices, bool& dated);
+    // Brings the folder's file of this name up to date (new, grown or shrunk, readable again, or
+    // now unreadable); true when what the set holds of it changed.
+    bool ScanFile(const std::string& name, ScanNotices& notices);
+    // A file of this folder, not dated yet and not in the set.
+    [[nodiscard]] std::unique_ptr<ClsLocalFso> NewFile(const std::string& name, std::int64_t size);
 
     std::shared_ptr<const LogSourceSite> site_;
     std::string path_;

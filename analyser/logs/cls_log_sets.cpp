@@ -66,6 +66,20 @@ bool ClsLogSets::HasDate(const LvDate::Date& day) const {
 }
 
 bool ClsLogSets::Update(std::int32_t tag) {
+    ScanNotices notices;
+    const bool changed = Scan(notices, tag);
+    ShowScanNotices(notices);
+    LogSetsUpdateProgress.Raise(std::string(), kEndDone, kEndTotal, tag);
+    return changed;
+}
+
+bool ClsLogSets::Update(std::int32_t tag, ScanNotices& notices) {
+    const bool changed = Scan(notices, tag);
+    LogSetsUpdateProgress.Raise(std::string(), kEndDone, kEndTotal, tag);
+    return changed;
+}
+
+bool ClsLogSets::Scan(ScanNotices& notices, std::int32_t tag) {
     const auto sum_counts = [&] {
         std::int32_t total = 0;
         for (const auto& set : sets_) total += set->LookAheadCount();
@@ -74,7 +88,6 @@ bool ClsLogSets::Update(std::int32_t tag) {
     std::int32_t total = sum_counts();
     std::int32_t done = 0;
     bool changed = false;
-    ScanNotices notices;
     for (const auto& set : sets_) {
         const int counted =
             set->LookAheadCountKnown.Subscribe([&](std::int32_t) { total = sum_counts(); });
@@ -87,8 +100,6 @@ bool ClsLogSets::Update(std::int32_t tag) {
         set->LookAheadCountKnown.Unsubscribe(counted);
         set->LogSetUpdateProgress.Unsubscribe(progressed);
     }
-    ShowScanNotices(notices);
-    LogSetsUpdateProgress.Raise(std::string(), kEndDone, kEndTotal, tag);
     return changed;
 }
 

@@ -58,6 +58,8 @@ public:
     // Rescans every set; true when any changed. Raises LogSetsUpdateProgress (the set's folder,
     // files done so far, files in all sets, 0) after each file and finally ("", 999, 998, tag).
     bool Update(std::int32_t tag);
+    // The same, collecting the problems for the caller to show (the run names its own).
+    bool Update(std::int32_t tag, ScanNotices& notices);
     LogEvent<const std::string&, std::int32_t, std::int32_t, std::int32_t> LogSetsUpdateProgress;
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
@@ -72,4 +74,7 @@ private:
     std::shared_ptr<LogSourceSite> site_;
     std::vector<std::unique_ptr<ClsLogSet>> sets_;
     XmlFileStore store_;
+
+    // Every set's scan, the problems collected, the end of the scan not raised yet.
+    bool Scan(ScanNotices& notices, std::int32_t tag);
 };

@@ -1,5 +1,7 @@
 #include "analyser/logs/log_source_site.h"
 
+#include <vector>
+
 #include "analyser/common/reg_util.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -19,10 +21,14 @@ ArchiveLimits ArchiveLimits::FromSettings() {
 void ShowScanNotices(const ScanNotices& notices) {
     if (notices.Empty()) return;
     constexpr std::size_t kShown = 20;
+    std::vector<std::string> lines;
+    for (const ScanNotices::Folder& folder : notices.folders)
+        lines.push_back(folder.path + ": the log folder cannot be read (" + folder.reason +
+                        "); its files are kept.");
+    lines.insert(lines.end(), notices.lines.begin(), notices.lines.end());
     std::string text = "Some log files could not be read completely:\n";
-    for (std::size_t i = 0; i < notices.lines.size() && i < kShown; ++i)
-        text += "\n" + notices.lines[i];
-    if (notices.lines.size() > kShown)
-        text += "\n... and " + std::to_string(notices.lines.size() - kShown) + " more.";
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+    if (lines.size() > kShown)
+        text += "\n... and " + std::to_string(lines.size() - kShown) + " more.";
     UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }

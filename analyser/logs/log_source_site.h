@@ -41,10 +41,17 @@ struct LogSourceSite {
 
 // Problems met during one scan, shown together when the scan ends (ShowScanNotices).
 struct ScanNotices {
-    std::vector<std::string> lines;  // one per problem, naming the file or entry and why
+    // A log folder that could not be listed, and why (the system's words).
+    struct Folder {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Folder> folders;
+    std::vector<std::string> lines;  // one per other problem, naming the file or entry and why
     void Add(std::string line) { lines.push_back(std::move(line)); }
-    [[nodiscard]] bool Empty() const { return lines.empty(); }
+    [[nodiscard]] bool Empty() const { return folders.empty() && lines.empty(); }
 };
 
-// One warning box listing the problems (the first 20, then how many more); nothing when empty.
+// One warning box listing the problems, folders first (the first 20, then how many more);
+// nothing when empty.
 void ShowScanNotices(const ScanNotices& notices);

@@ -1,5 +1,8 @@
 #include "analyser/reports/cls_report_frame.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -102,6 +105,31 @@ ReportOutcome ClsReportFrame::SaveAnalysisToDisk(const RunContext& context) {
         return saved(
             ReportOutcome::Failed(FailureText(*this, "saving " + XmlFilePath(), "unknown error")));
     }
+}
+
+ReportOutcome ClsReportFrame::FeedSummary(const RunContext& context) {
+    if (RunSettings() == nullptr)
+        return ReportOutcome::Failed(
+            FailureText(*this, "reading for the summary", "the report was not prepared for a run"));
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReportOutcome::Failed(
+            FailureText(*this, "reading for the summary", "/dev/null cannot be opened"));
+    saving_with_ = &context;
+    ReportOutcome outcome;
+    try {
+        XmlStreamWriter nowhere(fd, Id() + " (for the summary)");
+        (void)WriteResults(nowhere);
+    } catch (const std::exception& error) {
+        outcome =
+            ReportOutcome::Failed(FailureText(*this, "reading for the summary", error.what()));
+    } catch (...) {
+        outcome =
+            ReportOutcome::Failed(FailureText(*this, "reading for the summary", "unknown error"));
+    }
+    saving_with_ = nullptr;
+    (void)::close(fd);
+    return outcome;
 }
 
 // ---- Create -------------------------------------------------------------------------------------

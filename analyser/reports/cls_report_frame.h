@@ -71,6 +71,8 @@ public:
     [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
     [[nodiscard]] std::string Description() const override { return description_; }
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk(const RunContext& context) override;
+    // WriteResults into nothing (its rows are read and dropped).
+    [[nodiscard]] ReportOutcome FeedSummary(const RunContext& context) override;
 
     // The document LoadAnalysisFromDisk loaded; nullptr outside the create pass and when the file
     // could not be loaded.

@@ -28,6 +28,8 @@ public:
 
     // Selected = SelectedDefault, and the kind's options text.
     void Init() override;
+    // Top Page Views: its first rows are the summary's top pages.
+    [[nodiscard]] bool FeedsSummary() const override { return kind_.keeps_top_pages; }
 
     // The attributes and Uri2 of one row after its Index, as every top-content document and the
     // summary report's top pages hold them.

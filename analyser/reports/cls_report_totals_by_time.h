@@ -35,6 +35,9 @@ public:
 
     explicit ClsReportTotalsTable(const ReportRow& row);
 
+    // Totals By Day Of Week: its totals are the summary's hits and page views.
+    [[nodiscard]] bool FeedsSummary() const override { return kind_.hands_totals_to_summary; }
+
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
 

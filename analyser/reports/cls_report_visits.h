@@ -16,6 +16,9 @@ class ClsReportVisitsSummary : public ClsReportFrame {
 public:
     explicit ClsReportVisitsSummary(const ReportRow& row);
 
+    // Its week's visits are the summary's.
+    [[nodiscard]] bool FeedsSummary() const override { return true; }
+
 protected:
     std::vector<TotalsItem> WriteResults(XmlStreamWriter& results) override;
     [[nodiscard]] bool RendersFormat(const ClsReportFormat& format) const override;

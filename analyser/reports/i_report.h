@@ -60,6 +60,16 @@ public:
     [[nodiscard]] virtual std::string Id() const = 0;
     // Save pass: reads the figures from the engine and writes the report's XML file.
     [[nodiscard]] virtual ReportOutcome SaveAnalysisToDisk(const RunContext& context) = 0;
+    // True for a report whose figures the Summary Data report shows (hits and page views, visits,
+    // top pages): a run that makes the summary without this report still has the engine analyse
+    // it and calls FeedSummary in its place, so the summary never depends on the reports chosen.
+    [[nodiscard]] virtual bool FeedsSummary() const { return false; }
+    // Save pass of such a report that the run does not write: reads the figures from the engine
+    // and hands the summary what SaveAnalysisToDisk would, writing no file.
+    [[nodiscard]] virtual ReportOutcome FeedSummary(const RunContext& context) {
+        (void)context;
+        return {};
+    }
     virtual void SetSelected(bool selected) = 0;
     [[nodiscard]] virtual bool Selected() const = 0;
     [[nodiscard]] virtual bool SelectedDefault() const = 0;

@@ -3,11 +3,13 @@
 // and create passes in cls_runner_passes.cpp.
 #include "analyser/run/cls_runner.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -24,6 +26,7 @@
 #include "analyser/site/globals.h"
 #include "lv2dll.h"
 #include "platform/atomic_file.h"
+#include "platform/report.h"
 
 ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
     : progress_(progress), main_window_(main_window), clock_([] { return Clock::now(); }) {}
@@ -34,6 +37,7 @@ void ClsRunner::DoRun() {
     run_succeeded_ = false;
     create_cancelled_ = false;
     failures_.clear();
+    left_out_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
@@ -70,6 +74,7 @@ void ClsRunner::DoRun() {
                             MsgIcon::Critical);
         HideProgressWindow();
         (void)engine.Lv2_UnInitRun();
+        RemoveRunFolder();
         ending_ = Ending::CommitFailed;
         return;
     }
@@ -86,9 +91,22 @@ void ClsRunner::DoRun() {
     if (!Cancelled()) {
         WriteReportSet();
         TellFailures();
+        TellLogsLeftOut();
         if (run_succeeded_) RecordRun();
     }
     CleanUp();
+    // A report set that was written but not recorded stays: the user was told where it is.
+    if (ending_ != Ending::Recorded && !run_succeeded_) RemoveRunFolder();
+}
+
+void ClsRunner::RemoveRunFolder() {
+    const std::string folder = RunSettings->Path_RunRootFolderWithSlash();
+    if (folder.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(FileUtils::DirWithoutSlash(folder), error);
+    if (error)
+        platform::report_debug("the run folder " + folder +
+                               " could not be removed: " + error.message());
 }
 
 void ClsRunner::WriteReportSet() {
@@ -192,6 +210,13 @@ void ClsRunner::SetStage(int stage, std::int32_t value) {
     // Every bar write lets the program handle its events, so it counts as the pump's turn.
     progress_.SetStageValue(stage, value);
     last_pump_ = clock_();
+}
+
+void ClsRunner::EndStage(int stage) {
+    if (Cancelled())
+        progress_.SetStageCancelled(stage);
+    else
+        progress_.SetStageDone(stage);
 }
 
 void ClsRunner::Pump() {

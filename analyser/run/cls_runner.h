@@ -45,6 +45,7 @@
 #include "analyser/reports/i_report.h"
 #include "analyser/reports/run_context.h"
 #include "analyser/run/run_logs.h"
+#include "analyser/run/run_messages.h"
 #include "analyser/run/run_windows.h"
 
 class ClsLogSets;
@@ -141,12 +142,18 @@ private:
     void SendTrackers();
     void SendDefaultPageNames();
     [[nodiscard]] bool RegisterLogFiles(const RunLogs& logs);
+    // Whether the path lies in a log folder the re-scan could not list: such files are named with
+    // their folder alone.
+    [[nodiscard]] bool InUnreadableFolder(const std::string& path) const;
     void InitReports();
     void SendSearchEngines();
     [[nodiscard]] bool ReadAllLines();
     void Pump();
 
     // The save and create passes (stages 5 and 6).
+    // A report the run does not write but whose figures the Summary Data report it writes shows:
+    // analysed by the engine and read for the summary only.
+    [[nodiscard]] bool FeedsSummaryOnly(const IReport& report) const;
     [[nodiscard]] bool SaveAnalysesPass();
     [[nodiscard]] bool CreateReportsPass();
     // What creating one report gave, kept for the user-interface thread to tell.
@@ -161,13 +168,18 @@ private:
     void OpenReportWhenDone(const IReport& report);
     void NoteFailure(const IReport& report, const std::string& why);
     void TellFailures();
+    void TellLogsLeftOut();
 
     // Recording and clean-up.
     void RecordRun();
     void CleanUp();
+    // Deletes the run's folder and what was written into it: the run records nothing.
+    void RemoveRunFolder();
     void ShowProgressWindow();
     void HideProgressWindow();
     void SetStage(int stage, std::int32_t value);
+    // The stage's bar at its end: done, or cancelled when Cancel stopped it.
+    void EndStage(int stage);
     [[nodiscard]] bool Cancelled() const;
 
     IRunProgress& progress_;
@@ -196,6 +208,9 @@ private:
     std::vector<SelectedFile> selected_files_;
     // The logs the run reads, chosen once the log sets have been re-scanned.
     RunLogs logs_;
+    // The log folders the re-scan could not list and the chosen files that could not be opened,
+    // named once when the run ends.
+    RunMessages::LeftOutLogs left_out_;
     std::int32_t dns_percent_ = -1;
     std::vector<std::string> failures_;
 };

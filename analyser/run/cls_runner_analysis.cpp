@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
@@ -148,27 +149,38 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
     for (const SelectedFile& file : selected_files_) {
+        // The files of an unreadable folder and unreadable files are named as such below.
+        if (InUnreadableFolder(file.path)) continue;
         std::error_code error;
         const auto size = std::filesystem::file_size(file.path, error);
         if (error)
             changed.push_back(file.path + " no longer exists.");
-        else if (static_cast<std::int64_t>(size) < file.size)
+        else if (static_cast<std::int64_t>(size) < file.size &&
+                 FileUtils::UnreadableReason(file.path).empty())
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
     std::int32_t counted = 0;
     for (std::int32_t set_index = 0; set_index < LogSets->Count(); ++set_index) {
         // A plain log goes with its size now; an archive entry's copy holds its expanded size.
+        // The logs of a folder that cannot be listed (cached archive entries too: what the
+        // archive holds now is unknown) and files that cannot be opened for reading are left out
+        // and named when the run ends.
         std::vector<RunLog> to_read;
         for (const RunLog& log : logs.OfSet(set_index)) {
-            if (log.IsArchiveEntry()) {
-                to_read.push_back(log);
+            if (log.file != nullptr && InUnreadableFolder(log.file->FullPath())) continue;
+            std::int64_t size = log.size;
+            if (!log.IsArchiveEntry()) {
+                std::error_code error;
+                size = static_cast<std::int64_t>(std::filesystem::file_size(log.path, error));
+                if (error) continue;
+            }
+            std::string unreadable = FileUtils::UnreadableReason(log.path);
+            if (!unreadable.empty()) {
+                left_out_.files.push_back({.path = log.path, .reason = std::move(unreadable)});
                 continue;
             }
-            std::error_code error;
-            const auto size = std::filesystem::file_size(log.path, error);
-            if (error) continue;
             to_read.push_back(log);
-            to_read.back().size = static_cast<std::int64_t>(size);
+            to_read.back().size = size;
         }
         // The engine reads a set's files one after the other, in the order given: they go oldest
         // first by their first request, whatever their names (a rotated set listed by name reads
@@ -194,16 +206,28 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
     }
     if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), MsgIcon::Exclamation);
     if (Globals::TotalLogBytes == 0 || counted == 0) {
-        TellPaused("No log files for given date range.", MsgIcon::Exclamation);
+        // Logs that could not be read explain why there is nothing, in place of the plain answer.
+        if (!left_out_.Empty()) {
+            TellPaused(RunMessages::LogsLeftOut(left_out_, true), MsgIcon::Exclamation);
+            left_out_ = {};
+        } else {
+            TellPaused("No log files for given date range.", MsgIcon::Exclamation);
+        }
         return false;
     }
     return true;
 }
 
+bool ClsRunner::InUnreadableFolder(const std::string& path) const {
+    return std::ranges::any_of(left_out_.folders, [&](const RunMessages::UnreadableLog& folder) {
+        return path.starts_with(FileUtils::DirWithSlash(folder.path));
+    });
+}
+
 void ClsRunner::InitReports() {
     ClsRunSettings& run = *RunSettings;
     for (const auto& report : run.Reports()) {
-        if (!report->Selected()) continue;
+        if (!report->Selected() && !FeedsSummaryOnly(*report)) continue;
         report->InitRun(run);
         if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
@@ -280,6 +304,6 @@ bool ClsRunner::ReadAllLines() {
         if (Cancelled()) break;
     } while (status != 0);
     (void)engine.Visitors_ExpireAll();
-    progress_.SetStageDone(IRunProgress::kAnalyze);
+    EndStage(IRunProgress::kAnalyze);
     return !Cancelled();
 }

@@ -126,7 +126,8 @@ void ClsRunner::DoUnzipLogs(RunLogs& logs) {
             // The engine would be handed a copy that is not there: the entry is left out.
             if (!log.entry->Expand()) {
                 left_out.push_back(log.entry);
-                failed.push_back(log.file->FullPath() + ": " + log.entry->PathBaseExt());
+                if (!InUnreadableFolder(log.file->FullPath()))
+                    failed.push_back(log.file->FullPath() + ": " + log.entry->PathBaseExt());
             }
             extracted += log.size;
             SetStage(IRunProgress::kUnzip, Percent(extracted, to_extract).value_or(0));
@@ -148,9 +149,17 @@ void ClsRunner::RescanLogs() {
             LogSets_LogSetsUpdateProgress(folder, index, count);
         });
     // LogSets.xml follows the folders, as every caller of a scan keeps it.
-    if (LogSets->Update(0) && !LogSets->Path_SettingsFile().empty())
+    ScanNotices notices;
+    if (LogSets->Update(0, notices) && !LogSets->Path_SettingsFile().empty())
         (void)LogSets->SaveTo(LogSets->Path_SettingsFile());
     LogSets->LogSetsUpdateProgress.Unsubscribe(listener);
+    // A folder that cannot be listed is named once, with the run's other unreadable logs, when
+    // the run ends; the files it kept are not named again.
+    for (ScanNotices::Folder& folder : notices.folders)
+        left_out_.folders.push_back(
+            {.path = std::move(folder.path), .reason = std::move(folder.reason)});
+    notices.folders.clear();
+    ShowScanNotices(notices);
     main_window_.SetRefillListLogs(true);
     times_.rescan = Clock::now() - started;
 }
@@ -182,7 +191,7 @@ void ClsRunner::DoDns(const RunLogs& logs) {
     WaitForDnsAnswers();
     dns->CancelPendingLookups();
     (void)dns->SaveCache();
-    progress_.SetStageDone(IRunProgress::kDnsLookup);
+    EndStage(IRunProgress::kDnsLookup);
     progress_.SetStatusText({});
     times_.dns = Clock::now() - started;
 }

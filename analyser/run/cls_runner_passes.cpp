@@ -63,7 +63,15 @@ bool ClsRunner::SaveAnalysesPass() {
     for (const int group : kPassGroups) {
         for (const auto& report : reports) {
             if (Cancelled()) continue;
-            if (LvUtils::ReportPassGroup(*report) != group || !report->Selected()) continue;
+            if (LvUtils::ReportPassGroup(*report) != group) continue;
+            if (FeedsSummaryOnly(*report)) {
+                const ReportOutcome outcome = Guarded(*report, "reading for the summary", [&] {
+                    return report->FeedSummary(*context_);
+                });
+                if (!outcome.ok) NoteFailure(*report, outcome.error);
+                continue;
+            }
+            if (!report->Selected()) continue;
             progress_.SetStatusText(report->Title());
             SetStage(IRunProgress::kSave, ++started_reports);
             Pump();
@@ -72,9 +80,15 @@ bool ClsRunner::SaveAnalysesPass() {
             if (!outcome.ok) NoteFailure(*report, outcome.error);
         }
     }
-    progress_.SetStageDone(IRunProgress::kSave);
+    EndStage(IRunProgress::kSave);
     times_.save = Clock::now() - started;
     return !Cancelled();
+}
+
+bool ClsRunner::FeedsSummaryOnly(const IReport& report) const {
+    if (report.Selected() || !report.FeedsSummary()) return false;
+    const IReport* summary = RunSettings->Reports().Item("SummaryData");
+    return summary != nullptr && summary->Selected();
 }
 
 bool ClsRunner::CreateReportsPass() {
@@ -99,6 +113,7 @@ bool ClsRunner::CreateReportsPass() {
                 group_reports.push_back(report.get());
         CreateGroup(group_reports, context, started_reports);
     }
+    if (create_cancelled_) progress_.SetStageCancelled(IRunProgress::kCreate);
     progress_.SetStatusText({});
     times_.create = Clock::now() - started;
     times_.create_cpu = ProcessCpuTime() - cpu_started;
@@ -198,6 +213,14 @@ void ClsRunner::NoteFailure(const IReport& report, const std::string& why) {
     const std::string line = why.empty() ? report.Title() + ": failed" : why;
     platform::report_debug(line);
     failures_.push_back(line);
+}
+
+void ClsRunner::TellLogsLeftOut() {
+    if (left_out_.Empty()) return;
+    ElapsedTime::Instance().Stop();
+    UiHooks::MessageBox(RunMessages::LogsLeftOut(left_out_, false), MsgButtons::Ok,
+                        MsgIcon::Exclamation);
+    ElapsedTime::Instance().Start();
 }
 
 void ClsRunner::TellFailures() {

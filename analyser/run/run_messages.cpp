@@ -94,6 +94,37 @@ std::string LogFilesChanged(const std::vector<std::string>& files) {
            "The report set is made from the log files as they are now.";
 }
 
+std::string LogsLeftOut(const LeftOutLogs& left_out, bool nothing_read) {
+    const auto named = [](const UnreadableLog& log) {
+        return std::string(kLine) + "\t" + log.path + std::string(kLine) + "\t(" + log.reason + ")";
+    };
+    std::string text;
+    const std::size_t folders = left_out.folders.size();
+    if (folders == 1)
+        text += "The log folder cannot be read, so its log files were left out:" +
+                named(left_out.folders.front());
+    else if (folders > 1)
+        text += std::to_string(folders) +
+                " log folders cannot be read, so their log files were left out. The first one:" +
+                named(left_out.folders.front());
+    const std::size_t files = left_out.files.size();
+    if (!text.empty() && files > 0) text += kParagraph;
+    if (files == 1)
+        text += "A log file of the selected dates cannot be read, so it was left out:" +
+                named(left_out.files.front());
+    else if (files > 1)
+        text += std::to_string(files) +
+                " log files of the selected dates cannot be read, so they were left out. The "
+                "first one:" +
+                named(left_out.files.front());
+    text += kParagraph;
+    text += nothing_read ? "No other log files hold data for the selected dates, so no report set "
+                           "was created."
+                         : "The report set was created from the other log files; its figures do "
+                           "not include what the files left out hold.";
+    return text;
+}
+
 std::string LookupsPending(int pending) {
     return "Performing DNS lookups (" + std::to_string(pending) + " lookups pending)";
 }

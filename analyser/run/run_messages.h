@@ -35,6 +35,21 @@ struct MemoryFigures {
 // Log files that vanished or shrank after the run chose them.
 [[nodiscard]] std::string LogFilesChanged(const std::vector<std::string>& files);
 
+// A log folder or file the run could not read, and why (the system's words).
+struct UnreadableLog {
+    std::string path;
+    std::string reason;
+};
+// What a run left out of the logs of its dates: log folders that could not be listed and files
+// that could not be opened, each counted with the first named. nothing_read: no log could be
+// read, so no report set was made.
+struct LeftOutLogs {
+    std::vector<UnreadableLog> folders;
+    std::vector<UnreadableLog> files;
+    [[nodiscard]] bool Empty() const { return folders.empty() && files.empty(); }
+};
+[[nodiscard]] std::string LogsLeftOut(const LeftOutLogs& left_out, bool nothing_read);
+
 // "Performing DNS lookups (n lookups pending)".
 [[nodiscard]] std::string LookupsPending(int pending);
 // "Waiting for DNS lookups to finish (35 seconds / 3 lookups pending)", singular for 1.

@@ -38,6 +38,8 @@ public:
     // pending events once.
     virtual void SetStageValue(int stage, std::int32_t value) = 0;
     virtual void SetStageDone(int stage) = 0;
+    // The stage was stopped by Cancel: its bar stays where it was and reads "Cancelled".
+    virtual void SetStageCancelled(int stage) = 0;
     // The item being worked on ("" for none).
     virtual void SetStatusText(std::string_view text) = 0;
     // True once the user confirmed Cancel; it stays so for the rest of the run.

@@ -74,6 +74,13 @@ bool FolderUsable(std::string_view folder_text) {
     return true;
 }
 
+std::string FolderUnreadableReason(std::string_view folder_text) {
+    const std::string folder = FileUtils::DirWithoutSlash(TextCodec::TrimBlanks(folder_text));
+    std::error_code error;
+    const fs::directory_iterator entries(folder, error);
+    return error ? error.message() : std::string();
+}
+
 bool FolderHoldsFiles(std::string_view folder_text) {
     const std::string folder = FileUtils::DirWithoutSlash(TextCodec::TrimBlanks(folder_text));
     std::error_code error;

@@ -52,5 +52,7 @@ inline constexpr std::string_view kReportsParentFolder = "Logvane 2006 Reports";
 // True when the folder holds at least one ordinary, visible file (sub-folders and hidden files
 // do not count); false also when it cannot be listed.
 [[nodiscard]] bool FolderHoldsFiles(std::string_view folder);
+// Why the folder cannot be listed, in the system's words ("Permission denied"); "" when it can.
+[[nodiscard]] std::string FolderUnreadableReason(std::string_view folder);
 
 }  // namespace WebsiteEntries

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include "analyser/common/text_codec.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_persist.h"
+#include "analyser/widgets/win_api_widgets.h"
 
 namespace ShellApi {
 namespace {
@@ -31,7 +31,7 @@ std::string S(const QString& text) {
 
 void OpenFolder(const QString& folder) {
     const QString target = folder.isEmpty() ? QDir::homePath() : folder;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    WinApi::ShellOpen(QUrl::fromLocalFile(target).toString().toStdString());
 }
 
 XmlPersist::UnreadableChoice AskAboutUnreadable(const XmlPersist::UnreadableFile& file) {

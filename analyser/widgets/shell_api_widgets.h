@@ -26,8 +26,8 @@ bool EnableAutoComplete(QLineEdit* edit, unsigned flags);
 [[nodiscard]] std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
                                           std::string_view prompt);
 
-// Opens the folder holding path (the home folder for an empty path) in the file manager;
-// failures are ignored.
+// Opens the folder holding path (the home folder for an empty path) in the file manager
+// (WinApi::ShellOpen, which tells the user when that fails).
 void ExplorerSelect(std::string_view path);
 void ExplorerOpenFolder(std::string_view folder);
 

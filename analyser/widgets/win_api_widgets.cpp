@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -15,12 +15,56 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/widgets/form_open_failed.h"
 
 namespace WinApi {
 namespace {
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The desktop's opener of documents and addresses, found on PATH.
+constexpr const char* kOpener = "xdg-open";
+
+// What the opener's exit codes mean (xdg-utils), for the user.
+struct OpenerExit {
+    int code;
+    const char* reason;
+};
+constexpr OpenerExit kOpenerExits[] = {
+    {.code = 1, .reason = "refused the request"},
+    {.code = 2, .reason = "found no such file"},
+    {.code = 3, .reason = "found no program on this computer to open it with"},
+    {.code = 4, .reason = "started a program to open it, which failed"},
+};
+
+QString StartReason(const QString& error) {
+    return QStringLiteral("The program \"%1\" could not be started (%2).")
+        .arg(QString::fromLatin1(kOpener), error);
+}
+
+QString ExitReason(QProcess::ExitStatus status, int code) {
+    const QString opener = QString::fromLatin1(kOpener);
+    if (status != QProcess::NormalExit)
+        return QStringLiteral("The program \"%1\" stopped abnormally.").arg(opener);
+    for (const OpenerExit& known : kOpenerExits)
+        if (known.code == code)
+            return QStringLiteral("The program \"%1\" %2 (exit code %3).")
+                .arg(opener, QString::fromLatin1(known.reason))
+                .arg(code);
+    return QStringLiteral("The program \"%1\" ended with exit code %2 without opening it.")
+        .arg(opener)
+        .arg(code);
+}
+
+// Shows why the address could not be opened, over the active window, without waiting.
+void TellOpenFailed(const QString& address, const QString& reason) {
+    auto* form = new FormOpenFailed(address, reason, QApplication::activeWindow());
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    form->raise();
+    form->activateWindow();
 }
 
 struct ButtonRow {
@@ -171,7 +215,30 @@ void SetWindowOpacity(QWidget* window, int percent) {
 void ShellOpen(std::string_view target) {
     const std::string_view t = TextCodec::TrimSpace(target);
     if (t.empty()) return;
-    QDesktopServices::openUrl(QUrl::fromUserInput(Q(t)));
+    const QUrl url = QUrl::fromUserInput(Q(t));
+    // A local file goes as its path, which every opener takes; an address as its encoded form.
+    // Either starts with "/" or a scheme, so the opener never reads it as an option.
+    const QString address =
+        url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded());
+    auto* opener = new QProcess(qApp);
+    opener->setProgram(QString::fromLatin1(kOpener));
+    opener->setArguments({address});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, address](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         TellOpenFailed(address, StartReason(opener->errorString()));
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, address](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             TellOpenFailed(address, ExitReason(status, code));
+                         opener->deleteLater();
+                     });
+    opener->start();
 }
 
 bool ModifierKeyDown() {

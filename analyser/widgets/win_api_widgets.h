@@ -37,7 +37,10 @@ void FitRectToMonitor(Rect& rect, const QScreen* screen);
 void MoveFormOntoMonitor(const QWidget* reference, QWidget* form);
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
-// Opens a web address or document with the desktop's handler; nothing for an empty text.
+// Opens a web address, document or folder with the desktop's handler (xdg-open, found on PATH,
+// started without a shell and not waited for); nothing for an empty text. When the handler
+// cannot be started, ends abnormally or reports a failure (non-zero exit), FormOpenFailed tells
+// the user why and shows the address (a local file as its path) in a selectable field.
 void ShellOpen(std::string_view target);
 // True while Shift, Ctrl or Alt is held down.
 [[nodiscard]] bool ModifierKeyDown();

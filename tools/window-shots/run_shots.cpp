@@ -40,33 +40,6 @@ bool Saved(QWidget& window, const QString& path) {
     return saved;
 }
 
-// Forwards the run's progress to the form and takes its picture once the create pass is under
-// way.
-class PictureOfTheRun final : public IRunProgress {
-public:
-    PictureOfTheRun(FormRunning& form, QString path) : form_(form), path_(std::move(path)) {}
-    bool saved = false;
-
-    void ShowForRun(int left, int top) override {
-        form_.ShowForRun(left, top);
-        form_.resize(460, form_.sizeHint().height());
-    }
-    void HideAfterRun() override { form_.HideAfterRun(); }
-    void SetStageMax(int stage, std::int32_t max) override { form_.SetStageMax(stage, max); }
-    void SetStageValue(int stage, std::int32_t value) override {
-        form_.SetStageValue(stage, value);
-        if (stage == kCreate && value == 12 && !saved) saved = Saved(form_, path_);
-    }
-    void SetStageDone(int stage) override { form_.SetStageDone(stage); }
-    void SetStatusText(std::string_view text) override { form_.SetStatusText(text); }
-    [[nodiscard]] bool Cancelled() const override { return form_.Cancelled(); }
-    void ProcessEvents() override { form_.ProcessEvents(); }
-
-private:
-    FormRunning& form_;
-    QString path_;
-};
-
 // A web site whose log folder holds the fixture logs, scanned; its stylesheets, and the program's
 // tables, chart templates and CommonFiles where the program keeps them.
 bool MakeSampleSite(const std::string& folder) {
@@ -138,10 +111,16 @@ bool SaveRunWindows(const QString& folder) {
     if (!run) return false;
     run->Filters->Clear();
     RunHarness harness;
-    PictureOfTheRun picture(harness.Form(), folder + QStringLiteral("/FormRunning-Run.png"));
-    harness.SetProgress(&picture);
+    FormRunning& form = harness.Form();
+    form.resize(460, form.sizeHint().height());
+    // The picture is taken once the create pass is under way.
+    bool saved = false;
+    const QString picture = folder + QStringLiteral("/FormRunning-Run.png");
+    form.StageValueShown = [&](int stage, std::int32_t value) {
+        if (stage == IRunProgress::kCreate && value == 12 && !saved) saved = Saved(form, picture);
+    };
     const auto runner = harness.Run(run);
-    ok = picture.saved && runner->Result() == ClsRunner::Ending::Recorded && ok;
+    ok = saved && runner->Result() == ClsRunner::Ending::Recorded && ok;
 
     (void)Engine::Current().Lv2_UnInitProgram();
     ReportHost::Install(nullptr);

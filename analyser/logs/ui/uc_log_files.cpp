@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -176,14 +177,25 @@ void UcLogFiles::ListLogs_Fill() {
             row->setText(kColName, DisplayName(file->BaseExt));
             row->setData(kColName, Qt::UserRole, QString());
             row->setData(kColName, kFullPathRole, Q(set->PathWithSlash() + file->BaseExt));
-            row->setText(kColFirst, TimeText(file->FirstDateTime_t));
+            // An unreadable file shows why in place of its dates, which no run can use.
+            const bool unreadable = !file->Unreadable.empty();
+            row->setText(kColFirst, unreadable ? tr("Cannot be read: %1").arg(Q(file->Unreadable))
+                                               : TimeText(file->FirstDateTime_t));
             row->setData(kColFirst, Qt::UserRole, static_cast<qlonglong>(file->FirstDateTime_t));
-            row->setText(kColLast, TimeText(file->LastDateTime_t));
+            row->setText(kColLast, unreadable ? QString::fromLatin1(kNoneFound)
+                                              : TimeText(file->LastDateTime_t));
             row->setData(kColLast, Qt::UserRole, static_cast<qlonglong>(file->LastDateTime_t));
             row->setText(kColBytes, locale.toString(static_cast<qlonglong>(file->Size)));
             row->setData(kColBytes, Qt::UserRole, static_cast<qlonglong>(file->Size));
             row->setTextAlignment(kColBytes, Qt::AlignRight | Qt::AlignVCenter);
             for (int column = 0; column < 4; ++column) row->setToolTip(column, row->text(column));
+            if (unreadable) {
+                row->setIcon(kColName, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+                for (int column = 0; column < 4; ++column)
+                    row->setToolTip(column, tr("This file cannot be read (%1), so report sets "
+                                               "leave it out.")
+                                                .arg(Q(file->Unreadable)));
+            }
         }
         set_row->setExpanded(true);
     }

@@ -129,13 +129,19 @@ void FormRunning::SetStageMax(int stage, std::int32_t max) {
 }
 
 void FormRunning::SetStageValue(int stage, std::int32_t value) {
-    if (stage >= 0 && stage < static_cast<int>(kStages))
-        stages_[static_cast<std::size_t>(stage)]->SetValue(value);
+    if (stage < 0 || stage >= static_cast<int>(kStages)) return;
+    stages_[static_cast<std::size_t>(stage)]->SetValue(value);
+    if (StageValueShown) StageValueShown(stage, value);
 }
 
 void FormRunning::SetStageDone(int stage) {
     if (stage >= 0 && stage < static_cast<int>(kStages))
         stages_[static_cast<std::size_t>(stage)]->Done();
+}
+
+void FormRunning::SetStageCancelled(int stage) {
+    if (stage >= 0 && stage < static_cast<int>(kStages))
+        stages_[static_cast<std::size_t>(stage)]->ShowCancelled();
 }
 
 void FormRunning::SetStatusText(std::string_view text) {

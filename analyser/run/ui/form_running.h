@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ public:
     bool CancelFlag = false;
     // True while the run is paused.
     bool PauseFlag = false;
+    // Called after a stage bar shows a value the run wrote (the window pictures take theirs
+    // then); empty for none.
+    std::function<void(int stage, std::int32_t value)> StageValueShown;
 
     // A new run: every stage bar empty (Value -1), CancelFlag off, no current item.
     void Init();
@@ -56,6 +60,7 @@ public:
     void SetStageMax(int stage, std::int32_t max) override;
     void SetStageValue(int stage, std::int32_t value) override;
     void SetStageDone(int stage) override;
+    void SetStageCancelled(int stage) override;
     void SetStatusText(std::string_view text) override;
     [[nodiscard]] bool Cancelled() const override { return CancelFlag; }
     void ProcessEvents() override;

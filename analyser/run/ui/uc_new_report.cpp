@@ -88,6 +88,16 @@ std::string DnsQuestion() {
            " your report options.";
 }
 
+// Whether any report of the tree is ticked (the group rows only follow their reports).
+bool AnyReportChecked(const QTreeWidgetItem* item) {
+    if (!item->data(0, ReportLists::kTagRole).toString().isEmpty() &&
+        item->checkState(0) == Qt::Checked)
+        return true;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (AnyReportChecked(item->child(i))) return true;
+    return false;
+}
+
 }  // namespace
 
 UcNewReport::UcNewReport(QWidget* parent) : QWidget(parent) {
@@ -470,6 +480,13 @@ bool UcNewReport::OkToCreate() {
         to_calendar();
         UiHooks::MessageBox(std::string("Please re-select the date(s) to analyze.\n\n") + which,
                             MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!AnyReportChecked(list_reports_->invisibleRootItem())) {
+        tab_main_->setCurrentIndex(kFiltersTab);
+        list_reports_->setFocus();
+        UiHooks::MessageBox("Please select at least one report to create.", MsgButtons::Ok,
+                            MsgIcon::Exclamation);
         return false;
     }
     if (!run_options_.DoDnsLookups && FiltersNeedDnsNames()) {

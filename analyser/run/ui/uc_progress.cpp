@@ -46,6 +46,11 @@ UcProgress::Shown UcProgress::ShownFor(std::int32_t value, std::int32_t min, std
     return {.percent = percent, .text = QString::number(percent) + QLatin1Char('%')};
 }
 
+void UcProgress::ShowCancelled() {
+    lab_value_->setText(tr("Cancelled"));
+    QCoreApplication::processEvents();
+}
+
 void UcProgress::SetValue(std::int32_t value) {
     value_ = value;
     const Shown shown = ShownFor(value_, min_, max_);

@@ -34,6 +34,8 @@ public:
     void SetValue(std::int32_t value);
     // Value = Max.
     void Done() { SetValue(max_); }
+    // The bar stays as it is and the text reads "Cancelled" (a stage stopped by Cancel).
+    void ShowCancelled();
     // Repaints the control.
     void Refresh() { update(); }
 

@@ -78,22 +78,30 @@ QLineEdit* Edit(QWidget* parent, const char* object_name) {
     return edit;
 }
 
-// The question of step 6 when the local folder is missing or empty: Yes keeps it.
-bool KeepLocalFolder(bool exists) {
+// The question of step 6 when the local folder is missing, cannot be listed (unreadable says
+// why) or holds no file: Yes keeps it.
+bool KeepLocalFolder(bool exists, const std::string& unreadable) {
+    struct Problem {
+        std::string what, keep, later;
+    };
+    const Problem problem =
+        !exists ? Problem{"does not exist", "the folder", "if you will create the folder later"}
+        : !unreadable.empty() ? Problem{"cannot be read (" + unreadable + ")", "the folder",
+                                        "if you will allow Logvane to read it later"}
+                              : Problem{"does not contain any files", "the (empty) folder",
+                                        "if you will add files to the folder later"};
     const std::string text =
-        exists ? "The local log files folder that you specified does not contain any files.\n\n"
-                 "Logvane needs to know which local folder on your hard drive (or an attached "
-                 "network drive) contains the log files for your web site.\n\n"
-                 "Would you still like to use the (empty) folder that you specified?\n\n"
-                 "Choose Yes to use the specified folder (if you will add files to the folder "
-                 "later).\n"
-                 "Choose No to specify a different folder (recommended)."
-               : "The local log files folder that you specified does not exist.\n\n"
-                 "Logvane needs to know which local folder on your hard drive (or an attached "
-                 "network drive) contains the log files for your web site.\n\n"
-                 "Would you still like to use the folder that you specified?\n\n"
-                 "Choose Yes to use the specified folder (if you will create the folder later).\n"
-                 "Choose No to specify a different folder (recommended).";
+        "The local log files folder that you specified " + problem.what +
+        ".\n\n"
+        "Logvane needs to know which local folder on your hard drive (or an attached network "
+        "drive) contains the log files for your web site.\n\n"
+        "Would you still like to use " +
+        problem.keep +
+        " that you specified?\n\n"
+        "Choose Yes to use the specified folder (" +
+        problem.later +
+        ").\n"
+        "Choose No to specify a different folder (recommended).";
     return UiHooks::MessageBox(text, {MsgButtons::YesNo, MsgDefault::Second},
                                MsgIcon::Exclamation) == MsgAnswer::Yes;
 }
@@ -579,8 +587,9 @@ bool FormWizardNew::ValidateLocalLogs() {
         return false;
     std::error_code error;
     const bool exists = std::filesystem::is_directory(FileUtils::DirWithoutSlash(folder), error);
-    if (exists && WebsiteEntries::FolderHoldsFiles(folder)) return true;
-    if (KeepLocalFolder(exists)) return true;
+    const std::string unreadable = exists ? WebsiteEntries::FolderUnreadableReason(folder) : "";
+    if (unreadable.empty() && exists && WebsiteEntries::FolderHoldsFiles(folder)) return true;
+    if (KeepLocalFolder(exists, unreadable)) return true;
     edit_local_full_path_->setFocus();
     return false;
 }

@@ -366,7 +366,7 @@ TEST_F(RunnerTest, TheLoopLetsEventsRunEvery30MsAndACancelStopsItAtTheNextCall) 
     bool in_analysis = false;
     progress_.on_event = [&](const std::string& event) {
         if (event == "max 4 100") in_analysis = true;
-        if (event == "done 4") in_analysis = false;
+        if (event == "done 4" || event == "cancelled 4") in_analysis = false;
     };
     progress_.on_process_events = [&] {
         if (!in_analysis) return;
@@ -384,10 +384,9 @@ TEST_F(RunnerTest, TheLoopLetsEventsRunEvery30MsAndACancelStopsItAtTheNextCall) 
     EXPECT_EQ(lines_calls, 121) << "no batch after the cancel";
     EXPECT_EQ(runner->Result(), ClsRunner::Ending::Stopped);
     EXPECT_EQ(engine_->CallsTo("Visitors_ExpireAll").size(), 1u);
-    EXPECT_TRUE(progress_.Saw("done 4"));
-    // The bar is written once: the percentage never changes.
+    // The bar is written once (the percentage never changes) and ends as cancelled, not done.
     EXPECT_EQ(progress_.StageEvents(4),
-              (std::vector<std::string>{"max 4 100", "value 4 0", "done 4"}));
+              (std::vector<std::string>{"max 4 100", "value 4 0", "cancelled 4"}));
 }
 
 TEST_F(RunnerTest, TheAnalysisBarIsWrittenOnlyWhenItsPercentageChanges) {

@@ -49,6 +49,7 @@ public:
         Note("value " + std::to_string(stage) + " " + std::to_string(value));
     }
     void SetStageDone(int stage) override { Note("done " + std::to_string(stage)); }
+    void SetStageCancelled(int stage) override { Note("cancelled " + std::to_string(stage)); }
     void SetStatusText(std::string_view text) override { Note("status " + std::string(text)); }
     [[nodiscard]] bool Cancelled() const override { return cancelled; }
     void ProcessEvents() override {
@@ -60,13 +61,13 @@ public:
     [[nodiscard]] bool Saw(const std::string& event) const {
         return std::find(events.begin(), events.end(), event) != events.end();
     }
-    // The events of one stage ("value 4 ...", "max 4 ...", "done 4").
+    // The events of one stage ("value 4 ...", "max 4 ...", "done 4", "cancelled 4").
     [[nodiscard]] std::vector<std::string> StageEvents(int stage) const {
         std::vector<std::string> found;
         const std::string number = " " + std::to_string(stage);
         for (const std::string& event : events)
             if ((event.rfind("value", 0) == 0 || event.rfind("max", 0) == 0 ||
-                 event.rfind("done", 0) == 0) &&
+                 event.rfind("done", 0) == 0 || event.rfind("cancelled", 0) == 0) &&
                 event.find(number) == event.find(' '))
                 found.push_back(event);
         return found;

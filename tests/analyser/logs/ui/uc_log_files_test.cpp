@@ -1,5 +1,6 @@
 // The Log Files view: its rows, the sorting by size and by time, the menu per row kind, the
-// progress, the commands acting on the selected row's log set, and the buttons without a site.
+// progress, the commands acting on the selected row's log set, the buttons without a site, and a
+// file that cannot be read, listed with its reason.
 #include "analyser/logs/ui/uc_log_files.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,12 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
+
 #include "analyser/common/file_utils.h"
 #include "analyser/logs/cls_log_sets.h"
+#include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/logs/ui/logs_ui_test_support.h"
 
 namespace {
@@ -160,6 +165,75 @@ TEST_F(LogFilesView, RescanWithoutLogSetsOnlyTellsTheUser) {
     view_.SetLogSets(&sets_);  // the view lets go of `none` before it goes out of scope
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-NoLogSets");
+}
+
+// Every file the engine can open holds lines from the morning to the afternoon.
+class DatingEngine : public logs_ui_test::UtcEngine {
+public:
+    LogFileDateRange GetLogFileDateRange2(std::string_view path, std::int64_t /*size*/,
+                                          std::string_view /*zone*/) override {
+        if (!FileUtils::UnreadableReason(std::string(path)).empty()) return {};
+        return {.result = 1, .first = kMorning, .last = kAfternoon};
+    }
+};
+
+TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
+    namespace fs = std::filesystem;
+    logs_ui_test::ProgramState state;
+    Engine::SetCurrent(std::make_shared<DatingEngine>());
+    const fs::path folder =
+        fs::temp_directory_path() / ("lv-unreadable-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.log") << "readable\n";
+    const std::string secret = (folder / "secret.log").string();
+    std::ofstream(secret) << "hidden\n";
+    const std::string cannot = common_test::MakeUnreadableFile(secret);
+    if (!cannot.empty()) {
+        fs::remove_all(folder);
+        Engine::SetCurrent(nullptr);
+        GTEST_SKIP() << cannot;
+    }
+    ClsLogSets sets;
+    sets.AddFolder(folder.string());
+    UcLogFiles view;
+    view.SetLogSets(&sets);
+    (void)sets.Update(0);
+    view.UpdateUi();
+
+    QTreeWidgetItem* set_row = view.ListLogs()->topLevelItem(0);
+    ASSERT_EQ(set_row->childCount(), 2) << "the unreadable file is listed";
+    QTreeWidgetItem* row = set_row->child(1);
+    EXPECT_EQ(row->text(UcLogFiles::kColName), QStringLiteral("secret.log"));
+    const QString reason = QString::fromStdString(FileUtils::UnreadableReason(secret));
+    EXPECT_EQ(row->text(UcLogFiles::kColFirst), QStringLiteral("Cannot be read: ") + reason);
+    EXPECT_TRUE(row->toolTip(UcLogFiles::kColName).contains(reason));
+    EXPECT_FALSE(row->icon(UcLogFiles::kColName).isNull());
+    // No date range can be taken from it.
+    row->setSelected(true);
+    EXPECT_EQ(view.MenuItemsForSelection(),
+              (std::vector<int>{UcLogFiles::kViewFile, UcLogFiles::kOpenFile}));
+    EXPECT_EQ(set_row->child(0)->text(UcLogFiles::kColFirst),
+              QStringLiteral("2006-11-02 11:00:00 AM"));
+
+    // The reason is kept in LogSets.xml: once the file can be read, the next scan of the program
+    // started again dates it, even at the size it had.
+    const std::string stored = (folder / "LogSets.xml").string();
+    ASSERT_TRUE(sets.SaveTo(stored));
+    ClsLogSets reloaded;
+    ASSERT_TRUE(reloaded.LoadFrom(stored));
+    ClsLocalFso* again = reloaded.Item(1)->Item(secret);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Unreadable, reason.toStdString());
+    const auto size = static_cast<std::size_t>(again->Size);
+    common_test::MakeReadableAgain(secret);
+    fs::remove(secret);
+    std::ofstream(secret) << std::string(size, 'x');
+    EXPECT_TRUE(reloaded.Update(0));
+    EXPECT_TRUE(again->Unreadable.empty());
+    EXPECT_EQ(again->FirstDateTime_t, kMorning);
+    view.SetLogSets(nullptr);
+    Engine::SetCurrent(nullptr);
+    fs::remove_all(folder);
 }
 
 }  // namespace

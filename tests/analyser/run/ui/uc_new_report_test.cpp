@@ -124,6 +124,7 @@ TEST_F(UcNewReportTest, AddressPatternsNeedNoDnsLookups) {
 
 TEST_F(UcNewReportTest, ErrorCodesFollowsTheTwoErrorReports) {
     View().CheckAllReports(false);
+    ReportNode(QStringLiteral("TopUrls"))->setCheckState(0, Qt::Checked);
     ui_test::Boxes boxes(MsgAnswer::Ok);
     auto run = Create();
     ASSERT_NE(run, nullptr);
@@ -287,6 +288,26 @@ TEST_F(UcNewReportTest, CategoryAndReportMarksFollowEachOther) {
     EXPECT_EQ(group->checkState(0), Qt::Checked);
     top_urls->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(group->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(UcNewReportTest, CreateWithNoReportTickedIsRefused) {
+    View().CalMain()->SelectRange(QDate(2024, 3, 2), QDate(2024, 3, 4));
+    View().ButSelectNone()->click();
+    View().TabMain()->setCurrentIndex(0);
+    {
+        ui_test::Boxes boxes(MsgAnswer::Ok);
+        EXPECT_EQ(Create(), nullptr);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].prompt, "Please select at least one report to create.");
+        EXPECT_EQ(View().CurTab(), 1) << "the report list is shown";
+    }
+    // One report is enough.
+    ReportNode(QStringLiteral("TopUrls"))->setCheckState(0, Qt::Checked);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    const auto run = Create();
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(run->Reports().Item("TopUrls")->Selected());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/site/ui/site_ui_support.h"
 #include "platform/atomic_file.h"
+#include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
 namespace {
@@ -298,6 +299,43 @@ TEST_F(Wizard, AMissingLocalFolderAsksAndAFolderWithAFileDoesNot) {
     Next();
     EXPECT_EQ(wizard_.CurrentStep(), 8);
     EXPECT_EQ(boxes_.shown.size(), 1u);
+}
+
+TEST_F(Wizard, AnUnreadableLocalFolderSaysWhyNotThatItIsEmpty) {
+    namespace fs = std::filesystem;
+    ToStepSix();
+    wizard_.OptWhere(1)->click();
+    // A folder holding a log that every user may reach but nobody may list.
+    const fs::path base = fs::temp_directory_path() / ("lv-wizard-" + std::to_string(::getpid()));
+    fs::create_directories(base / "logs");
+    ASSERT_TRUE(platform::write_file_atomic((base / "logs" / "access.log").string(), "x"));
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(base / "logs", fs::perms::none);
+    wizard_.EditLocalFullPath()->setText(QString::fromStdString((base / "logs").string()));
+    std::string skip;
+    std::error_code listing;
+    {
+        common_test::ActAsOrdinaryUser user;
+        skip = user.Failure();
+        if (skip.empty()) (void)fs::directory_iterator(base / "logs", listing);
+        if (skip.empty() && !listing) skip = "this user lists a folder of mode 000";
+        boxes_.yes_no = MsgAnswer::No;
+        if (skip.empty()) Next();
+    }
+    fs::permissions(base / "logs", fs::perms::owner_all);
+    fs::remove_all(base);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+
+    EXPECT_EQ(wizard_.CurrentStep(), 6);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt.rfind("The local log files folder that you specified cannot "
+                                           "be read (" +
+                                               listing.message() + ").",
+                                           0),
+              0u)
+        << boxes_.shown[0].prompt;
+    EXPECT_EQ(boxes_.shown[0].buttons, (MsgButtonSet{MsgButtons::YesNo, MsgDefault::Second}));
 }
 
 TEST_F(Wizard, DownloadThenBackAndLocalSkipsTheFtpStep) {
