@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <numeric>
+#include <semaphore>
 #include <system_error>
 #include <vector>
 
@@ -99,6 +100,10 @@ bool ClsRunner::CreateReportsPass() {
     // The run's context with the pass's stylesheets: the worker threads read nothing else.
     RunContext context = *context_;
     context.render.stylesheets = &stylesheets;
+    // The runs of rows that the reports render apart, held at once across the pass: one per
+    // worker thread, whatever the number of large documents rendering.
+    std::counting_semaphore<> row_run_places(OrderedWorkers::ThreadsForMachine());
+    context.render.row_run_places = &row_run_places;
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.SelectedCount());
     std::int32_t started_reports = 0;
