@@ -30,10 +30,10 @@ namespace {
 
 // A document of this size or more has its pages rendered from the rows they show and its rows
 // rendered apart run by run, when its stylesheets allow it: held whole, its tree takes several
-// times its size.
-constexpr std::uintmax_t kRowsApartFrom = std::uintmax_t{1} << 20;
-// The rows' text of a run rendered apart.
-constexpr std::size_t kRowRunBytes = std::size_t{1} << 20;
+// times its size, and a page's stylesheet walks every row to show the first ones.
+constexpr std::uintmax_t kRowsApartFrom = std::uintmax_t{128} << 10;
+// The rows' text of a run rendered apart: its tree and its rendering take several times as much.
+constexpr std::size_t kRowRunBytes = std::size_t{256} << 10;
 // A document of this size or more is rendered in all its formats at once, each on a thread.
 constexpr std::uintmax_t kFormatsApartFrom = std::uintmax_t{2} << 20;
 
@@ -131,17 +131,30 @@ long ClsReportFrame::RowsToLoad() const {
     return RowsPagesShow();
 }
 
-bool ClsReportFrame::LoadPagesRows(const ReportRenderContext& context) {
-    first_rows_ = -1;
-    const long pages_rows = RowsPagesShow();
-    if (pages_rows < 0) return false;
+bool ClsReportFrame::RendersRowsApart(const ReportRenderContext& context,
+                                      std::uintmax_t size) const {
+    if (RowsPagesShow() < 0 || size < kRowsApartFrom) return false;
     for (const ClsReportFormat& format : RunSettings()->ReportFormats())
         if (format.Selected && !format.IncludesHtml &&
             !XslLib::RendersRowsApart(*this, format, context))
             return false;
+    return true;
+}
+
+std::uintmax_t ClsReportFrame::CreateHeldBytes(const RunContext& context) const {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
-    if (error || size < kRowsApartFrom) return false;
+    if (error || RunSettings() == nullptr) return 0;
+    return RendersRowsApart(context.render, size) ? std::min<std::uintmax_t>(size, kRowRunBytes)
+                                                  : size;
+}
+
+bool ClsReportFrame::LoadPagesRows(const ReportRenderContext& context) {
+    first_rows_ = -1;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (error || !RendersRowsApart(context, size)) return false;
+    const long pages_rows = RowsPagesShow();
     ReportDocumentReader::RowReader reader;
     std::string rows;
     long count = 0;

@@ -70,6 +70,9 @@ public:
     void LoadAnalysisFromDisk() override;
     [[nodiscard]] ReportOutcome CreateReports(const RunContext& context) override;
     [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
+    // The whole file, or the rows of a run or two when the pages are rendered from the rows they
+    // show and the rest of the rows run by run (RendersRowsApart).
+    [[nodiscard]] std::uintmax_t CreateHeldBytes(const RunContext& context) const override;
     [[nodiscard]] std::string Description() const override { return description_; }
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk(const RunContext& context) override;
 
@@ -217,6 +220,10 @@ private:
     // that lists every row renders the rows apart (it is then rendered run by run, TransformWith);
     // false, loading nothing, otherwise.
     [[nodiscard]] bool LoadPagesRows(const ReportRenderContext& context);
+    // True when the create pass renders the pages from the rows they show and the rows run by run
+    // (the conditions of LoadPagesRows but the file's layout); size is the file's.
+    [[nodiscard]] bool RendersRowsApart(const ReportRenderContext& context,
+                                        std::uintmax_t size) const;
     void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
