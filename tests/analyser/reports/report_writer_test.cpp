@@ -25,7 +25,7 @@ namespace {
 // The same calls on libxml2's writer, each text made XML-safe the way the documents' writer does.
 class Reference {
 public:
-    explicit Reference(int fd)
+    Reference(int fd, const std::string& /*what*/)
         : writer_(xmlNewTextWriter(xmlOutputBufferCreateFd(fd, nullptr))) {}
     ~Reference() { xmlFreeTextWriter(writer_); }
     Reference(const Reference&) = delete;
@@ -84,25 +84,6 @@ std::string Written(const std::function<void(Writer&)>& calls) {
     const int fd = ::fileno(file);
     {
         Writer writer(fd, "test");
-        calls(writer);
-        writer.Flush();
-    }
-    std::string bytes;
-    ::lseek(fd, 0, SEEK_SET);
-    char chunk[4096];
-    for (ssize_t got = 0; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    std::fclose(file);
-    return bytes;
-}
-
-template <>
-std::string Written<Reference>(const std::function<void(Reference&)>& calls) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return "<no file>";
-    const int fd = ::fileno(file);
-    {
-        Reference writer(fd);
         calls(writer);
         writer.Flush();
     }
