@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <string_view>
 
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
@@ -307,26 +308,45 @@ std::string CDataEscape(std::string_view text) {
     return out;
 }
 
-std::string WrapUrl(std::string_view url, int width) {
-    std::u32string rest = TextCodec::ToCodePoints(url);
-    if (!UrlWrapOn || width < 1 || rest.size() <= static_cast<std::size_t>(width))
-        return std::string(url);
-    const auto w = static_cast<std::size_t>(width);
-    std::u32string out;
-    while (rest.size() > w) {
-        const std::u32string_view head(rest.data(), w);
+namespace {
+
+// The text cut into lines of at most width characters (code units of Text), each cut after the
+// last '/', '&' or '?' of its line, or at the width when it has none; a blank between the lines.
+template <typename Text>
+Text WrapAt(Text rest, std::size_t width) {
+    using Char = typename Text::value_type;
+    Text out;
+    std::size_t from = 0;
+    while (rest.size() - from > width) {
+        const std::basic_string_view<Char> head(rest.data() + from, width);
         std::size_t cut = 0;
-        for (char32_t sep : {U'/', U'&', U'?'}) {
+        for (const Char sep : {Char('/'), Char('&'), Char('?')}) {
             const auto pos = head.rfind(sep);
-            if (pos != std::u32string_view::npos) cut = std::max(cut, pos + 1);
+            if (pos != std::basic_string_view<Char>::npos) cut = std::max(cut, pos + 1);
         }
-        if (cut == 0) cut = w;
-        out.append(rest, 0, cut);
-        out.push_back(U' ');
-        rest.erase(0, cut);
+        if (cut == 0) cut = width;
+        out.append(rest, from, cut);
+        out.push_back(Char(' '));
+        from += cut;
     }
-    out += rest;
-    return TextCodec::FromCodePoints(out);
+    out.append(rest, from);
+    return out;
+}
+
+}  // namespace
+
+std::string WrapUrl(std::string_view url, int width) {
+    if (!UrlWrapOn || width < 1) return std::string(url);
+    const auto w = static_cast<std::size_t>(width);
+    // An address of ASCII (the usual one) is its own code points.
+    if (std::all_of(url.begin(), url.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (url.size() <= w) return std::string(url);
+        return WrapAt(std::string(url), w);
+    }
+    std::u32string rest = TextCodec::ToCodePoints(url);
+    if (rest.size() <= w) return std::string(url);
+    return TextCodec::FromCodePoints(WrapAt(std::move(rest), w));
 }
 
 long ReportHasResults(std::string_view report_id, xmlDoc* analysis) {

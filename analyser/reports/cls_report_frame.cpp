@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <libxml/xpath.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -29,10 +30,12 @@
 
 namespace {
 
-// A document of this size or more is loaded in parts when it can be, a part for every
-// kBytesPerPart (at most one per core): below it, the threads cost more than they save.
-constexpr std::uintmax_t kPartsFrom = std::uintmax_t{16} << 20;
-constexpr std::uintmax_t kBytesPerPart = std::uintmax_t{4} << 20;
+// A document of this size or more has its pages rendered from the rows they show and its rows
+// rendered apart run by run, when its stylesheets allow it: held whole, its tree takes several
+// times its size, and a page's stylesheet walks every row to show the first ones.
+constexpr std::uintmax_t kRowsApartFrom = std::uintmax_t{128} << 10;
+// The rows' text of a run rendered apart: its tree and its rendering take several times as much.
+constexpr std::size_t kRowRunBytes = std::size_t{256} << 10;
 // A document of this size or more is rendered in all its formats at once, each on a thread.
 constexpr std::uintmax_t kFormatsApartFrom = std::uintmax_t{2} << 20;
 
@@ -155,28 +158,42 @@ long ClsReportFrame::RowsToLoad() const {
     return RowsPagesShow();
 }
 
-bool ClsReportFrame::LoadInParts(const ReportRenderContext& context) {
-    later_parts_.clear();
-    const long pages_rows = RowsPagesShow();
-    if (pages_rows < 0) return false;
-    bool lists_every_row = false;
-    for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
-        if (!format.Selected || format.IncludesHtml) continue;
-        if (!XslLib::RendersRowsApart(*this, format, context)) return false;
-        lists_every_row = true;
-    }
+bool ClsReportFrame::RendersRowsApart(const ReportRenderContext& context,
+                                      std::uintmax_t size) const {
+    if (RowsPagesShow() < 0 || size < kRowsApartFrom) return false;
+    for (const ClsReportFormat& format : RunSettings()->ReportFormats())
+        if (format.Selected && !format.IncludesHtml &&
+            !XslLib::RendersRowsApart(*this, format, context))
+            return false;
+    return true;
+}
+
+std::uintmax_t ClsReportFrame::CreateHeldBytes(const RunContext& context) const {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
-    if (!lists_every_row || error || size < kPartsFrom) return false;
-    const auto parts = static_cast<int>(std::min<std::uintmax_t>(
-        size / kBytesPerPart, std::clamp(std::thread::hardware_concurrency(), 2U, 8U)));
-    std::vector<XMLUtils::XmlDocPtr> docs = ReportDocumentReader::LoadInParts(
-        XmlFilePath(), parts, pages_rows, XslLib::kNeverReadApart);
-    if (docs.empty()) return false;
+    if (error || RunSettings() == nullptr) return 0;
+    return RendersRowsApart(context.render, size) ? std::min<std::uintmax_t>(size, kRowRunBytes)
+                                                  : size;
+}
+
+bool ClsReportFrame::LoadPagesRows(const ReportRenderContext& context) {
+    first_rows_ = -1;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
+    if (error || !RendersRowsApart(context, size)) return false;
+    const long pages_rows = RowsPagesShow();
+    ReportDocumentReader::RowReader reader;
+    std::string rows;
+    long count = 0;
+    if (!reader.Open(XmlFilePath()) || !reader.NextRows(pages_rows, 0, rows, count) ||
+        rows.empty())
+        return false;
+    XMLUtils::XmlDocPtr doc = reader.Parse(rows, 1, count);
+    if (!doc) return false;
+    xmlXPathOrderDocElems(doc.get());
     load_error_.clear();
-    analysis_doc_ = std::move(docs.front());
-    later_parts_.assign(std::make_move_iterator(docs.begin() + 1),
-                        std::make_move_iterator(docs.end()));
+    analysis_doc_ = std::move(doc);
+    first_rows_ = count;
     return true;
 }
 
@@ -187,7 +204,7 @@ ReportOutcome ClsReportFrame::CreateReports(const RunContext& run_context) {
             FailureText(*this, "creating", "the report was not prepared for a run"));
     ReportOutcome outcome;
     try {
-        if (!LoadInParts(context)) LoadAnalysisFromDisk();
+        if (!LoadPagesRows(context)) LoadAnalysisFromDisk();
         if (!analysis_doc_) {
             // Kept for the user to look at: rendering it as "no data" would hide the failure.
             outcome =
@@ -206,18 +223,8 @@ ReportOutcome ClsReportFrame::CreateReports(const RunContext& run_context) {
 }
 
 void ClsReportFrame::FreeDocuments() noexcept {
-    // A large document's parts go at once, each on a thread of its own: freeing one takes a
-    // good part of the time parsing it took. A thread that cannot be started leaves its part to
-    // the clear below.
-    try {
-        std::vector<std::jthread> freeing;
-        for (XMLUtils::XmlDocPtr& part : later_parts_)
-            freeing.emplace_back([doc = std::move(part)]() mutable { doc.reset(); });
-        analysis_doc_.reset();
-    } catch (...) {
-        analysis_doc_.reset();
-    }
-    later_parts_.clear();
+    analysis_doc_.reset();
+    first_rows_ = -1;
     results_count_.reset();
 }
 
@@ -237,7 +244,7 @@ void ClsReportFrame::RenderFormats(const ReportRenderContext& context) {
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(XmlFilePath(), error);
-    if (transforms.size() < 2 || error || size < kFormatsApartFrom) {
+    if (transforms.size() < 2 || error || size < kFormatsApartFrom || first_rows_ >= 0) {
         for (const ClsReportFormat* format : transforms)
             TransformWith(analysis_doc_.get(), *format, context);
         return;
@@ -283,13 +290,30 @@ void ClsReportFrame::TransformAtOnce(const std::vector<const ClsReportFormat*>& 
 void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& format,
                                    const ReportRenderContext& context) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
-    if (!later_parts_.empty() && !format.IncludesHtml) {
-        std::vector<xmlDoc*> parts{document};
-        for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
-        (void)LvUtils::TransformReportInParts(parts, format, output, *this, context);
+    if (first_rows_ < 0 || format.IncludesHtml) {
+        (void)LvUtils::TransformReport(document, format, output, *this, context);
         return;
     }
-    (void)LvUtils::TransformReport(document, format, output, *this, context);
+    // The document holds the first rows; the others are read from the file a run at a time.
+    ReportDocumentReader::RowReader reader;
+    std::string first;
+    long count = 0;
+    if (reader.Open(XmlFilePath()) && reader.NextRows(first_rows_, 0, first, count) &&
+        count == first_rows_) {
+        std::string().swap(first);
+        const LvUtils::RowsApartRuns runs{
+            .bytes = kRowRunBytes,
+            .threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U)),
+            .places = context.row_run_places};
+        if (LvUtils::TransformRowsApart(document, first_rows_, reader, format, output, *this,
+                                        context, runs) != LvUtils::RowsApart::Refused)
+            return;
+    }
+    // Rows that cannot be read apart: the whole document.
+    std::string error;
+    const XMLUtils::XmlDocPtr whole = ReportDocumentReader::Load(XmlFilePath(), -1, error);
+    if (!whole) throw std::runtime_error("loading " + XmlFilePath() + ": " + error);
+    (void)LvUtils::TransformReport(whole.get(), format, output, *this, context);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {

@@ -7,9 +7,10 @@
 // a report that marks it) and Totals before Results, and writes the file atomically.
 //
 // Create (CreateReports), steps R1-R4: the file is loaded (LoadAnalysisFromDisk, only the rows
-// the pages show when the report says its pages list no more and no CSV is made; a large one in
-// parts at once when the pages need only the first part and the format that lists every row has a
-// stylesheet that renders the rows apart, see LoadInParts); for every selected format in the
+// the pages show when the report says its pages list no more and no CSV is made; of a large one
+// only those rows when the pages need no more and the format that lists every row has a
+// stylesheet that renders the rows apart, whose file is then rendered run by run, see
+// LoadPagesRows); for every selected format in the
 // run's order, a report with rows draws its chart (formats that carry charts), and then is
 // rendered through its stylesheet in each (those of a document of 2 MB or more at once, each on a
 // thread with a copy of the document of its own); a report without rows gets the no-data page
@@ -69,6 +70,9 @@ public:
     void LoadAnalysisFromDisk() override;
     [[nodiscard]] ReportOutcome CreateReports(const RunContext& context) override;
     [[nodiscard]] bool CreatesOnAnyThread() const override { return true; }
+    // The whole file, or the rows of a run or two when the pages are rendered from the rows they
+    // show and the rest of the rows run by run (RendersRowsApart).
+    [[nodiscard]] std::uintmax_t CreateHeldBytes(const RunContext& context) const override;
     [[nodiscard]] std::string Description() const override { return description_; }
     [[nodiscard]] ReportOutcome SaveAnalysisToDisk(const RunContext& context) override;
     // WriteResults into nothing (its rows are read and dropped).
@@ -213,10 +217,15 @@ private:
     [[nodiscard]] long RowsToLoad() const;
     // The rows the pages and the chart show, when the pages list only those.
     [[nodiscard]] long RowsPagesShow() const;
-    // Loads a large document in parts (ReportDocumentReader::LoadInParts), the first part as
-    // AnalysisDoc(), when the pages list only the rows of the first part and every selected format
-    // that lists every row renders the rows apart; false, loading nothing, otherwise.
-    [[nodiscard]] bool LoadInParts(const ReportRenderContext& context);
+    // Loads only the rows the pages and the chart show of a large document as AnalysisDoc()
+    // (ReportDocumentReader::RowReader), when the pages list only those and every selected format
+    // that lists every row renders the rows apart (it is then rendered run by run, TransformWith);
+    // false, loading nothing, otherwise.
+    [[nodiscard]] bool LoadPagesRows(const ReportRenderContext& context);
+    // True when the create pass renders the pages from the rows they show and the rows run by run
+    // (the conditions of LoadPagesRows but the file's layout); size is the file's.
+    [[nodiscard]] bool RendersRowsApart(const ReportRenderContext& context,
+                                        std::uintmax_t size) const;
     void FreeDocuments() noexcept;
     [[nodiscard]] std::string ChartTitle() const;
     [[nodiscard]] std::string ChartPicturePath(const ClsReportFormat& format) const;
@@ -233,7 +242,7 @@ private:
     bool has_chart_ = false;
     const RunContext* saving_with_ = nullptr;
     XMLUtils::XmlDocPtr analysis_doc_;
-    std::vector<XMLUtils::XmlDocPtr> later_parts_;  // the parts after the first, when in parts
+    long first_rows_ = -1;  // the rows AnalysisDoc() holds when LoadPagesRows loaded it; else -1
     // Totals/ResultsCount, read before transforms run at once (AddParameters reads it then).
     std::optional<std::string> results_count_;
     std::string load_error_;

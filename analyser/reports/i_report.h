@@ -48,6 +48,12 @@ public:
     // it touches only the report's own document, files and chart, the shared compiled
     // stylesheets and its context, and shows nothing to the user.
     [[nodiscard]] virtual bool CreatesOnAnyThread() const { return false; }
+    // About how much of its analysis document CreateReports holds at once, in bytes of the file
+    // (0 when not known): the create pass starts reports on its threads only while what they hold
+    // together stays within its budget.
+    [[nodiscard]] virtual std::uintmax_t CreateHeldBytes(const RunContext& /*context*/) const {
+        return 0;
+    }
     // One sentence that describes the report.
     [[nodiscard]] virtual std::string Description() const = 0;
     // The engine's report number (0-60).

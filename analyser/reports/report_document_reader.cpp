@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -78,36 +80,6 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
     }
     if (status < 0 || root == nullptr) return nullptr;
     return doc;
-}
-
-// A file's bytes, in memory that was not cleared first: clearing a large file's worth costs
-// about as much as reading it.
-struct WholeFile {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    [[nodiscard]] std::string_view Text() const { return {bytes.get(), size}; }
-};
-
-// The whole file; nullopt when it cannot be read.
-std::optional<WholeFile> ReadWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<WholeFile> file;
-    if (::fstat(fd, &info) == 0 && info.st_size >= 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        file.emplace(WholeFile{std::make_unique_for_overwrite<char[]>(size), size});
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, file->bytes.get() + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (done != size) file.reset();  // changed while read
-    }
-    ::close(fd);
-    return file;
 }
 
 // Where the markup that starts at `at` (a '<') ends, skipped whole when it is a CDATA section, a
@@ -203,77 +175,119 @@ RowRun NumberedRows(xmlDoc* part, std::string_view row_name) {
 
 }  // namespace
 
-std::vector<XMLUtils::XmlDocPtr> LoadInParts(const std::string& path, int parts,
-                                             long first_part_rows,
-                                             std::string_view later_leave_out) {
+RowReader::~RowReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RowReader::Open(const std::string& path) {
     XMLUtils::LockDownXmlLibrary();
-    if (parts < 1) return {};
-    const std::optional<WholeFile> file = ReadWhole(path);
-    if (!file || file->size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
-    const std::string_view text = file->Text();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || info.st_size <= 0) return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // What follows the rows: from the last "</Results>" on, read from the end of the file.
+    const std::uint64_t tail_from = size > kTailBytes ? size - kTailBytes : 0;
+    std::string end(static_cast<std::size_t>(size - tail_from), '\0');
+    if (!ReadAt(tail_from, end.data(), end.size())) return false;
+    const std::size_t close = end.rfind("</Results>");
+    if (close == std::string::npos) return false;
+    tail_ = end.substr(close);
+    rows_end_ = tail_from + close;
+    // What precedes the rows: up to and including the line "<Results>", read until the first row
+    // shows its name. A Results without rows is not read in runs.
     constexpr std::string_view kOpen = "\n<Results>\n";
-    const std::size_t open = text.find(kOpen);
-    const std::size_t rows_begin = open == std::string_view::npos ? open : open + kOpen.size();
-    const std::size_t close = text.rfind("</Results>");
-    if (open == std::string_view::npos || close == std::string_view::npos || close <= rows_begin ||
-        text[rows_begin] != '<')
-        return {};
-    const std::size_t name_end = text.find_first_of(" />", rows_begin + 1);
-    if (name_end == std::string_view::npos || name_end >= close) return {};
-    const std::string_view row_name = text.substr(rows_begin + 1, name_end - rows_begin - 1);
-    const std::string row_start = "\n<" + std::string(row_name) + " ";
+    std::size_t open = std::string::npos;
+    std::size_t name_end = std::string::npos;
+    while (true) {
+        if (open == std::string::npos) open = pending_.find(kOpen);
+        if (open != std::string::npos)
+            name_end = pending_.find_first_of(" />", open + kOpen.size() + 1);
+        if (name_end != std::string::npos || read_ >= rows_end_) break;
+        if (!Fill()) return false;
+    }
+    if (open == std::string::npos || name_end == std::string::npos) return false;
+    const std::size_t rows_begin = open + kOpen.size();
+    if (pending_[rows_begin] != '<' || pending_[rows_begin + 1] == '/') return false;
+    row_name_ = pending_.substr(rows_begin + 1, name_end - rows_begin - 1);
+    row_start_ = "\n<" + row_name_ + " ";
+    head_ = pending_.substr(0, rows_begin);
+    pending_.erase(0, rows_begin);
+    return true;
+}
 
-    // Where each part's rows begin, the next part's end: the first part ends after its
-    // first_part_rows lines (it serves the pages, which show no more), the others share the rest.
-    std::vector<std::size_t> cuts{rows_begin};
-    std::size_t first_end = rows_begin;
-    for (long row = 0; row < first_part_rows && first_end != std::string_view::npos; ++row)
-        first_end = text.find(row_start, first_end + 1);
-    const std::size_t rest = first_end == std::string_view::npos ? close : first_end + 1;
-    if (parts > 1 && rest < close) cuts.push_back(rest);
-    for (int k = 1; k + 1 < parts && rest < close; ++k) {
-        const std::size_t target = rest + (close - rest) * static_cast<std::size_t>(k) /
-                                              static_cast<std::size_t>(parts - 1);
-        const std::size_t line = text.find(row_start, std::max(target, cuts.back()));
-        if (line == std::string_view::npos || line + 1 >= close) break;
-        cuts.push_back(line + 1);
+bool RowReader::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
     }
-    cuts.push_back(close);
+    return true;
+}
 
-    const std::string_view head = text.substr(0, rows_begin);
-    const std::string_view tail = text.substr(close);
-    std::vector<XMLUtils::XmlDocPtr> docs(cuts.size() - 1);
-    std::vector<RowRun> runs(docs.size());
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
-            threads.emplace_back([&, k] {
-                try {
-                    std::string part;
-                    part.reserve(head.size() + cuts[k + 1] - cuts[k] + tail.size());
-                    part.append(head);
-                    const std::string_view rows = text.substr(cuts[k], cuts[k + 1] - cuts[k]);
-                    if (k == 0 || later_leave_out.empty())
-                        part.append(rows);
-                    else
-                        AppendLeavingOut(part, rows, later_leave_out);
-                    part.append(tail);
-                    docs[k].reset(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
-                                                nullptr, kLoadOptions));
-                    if (docs[k]) runs[k] = NumberedRows(docs[k].get(), row_name);
-                } catch (const std::exception&) {
-                    // Out of memory: no part, so the document is loaded whole.
-                }
-            });
+bool RowReader::Fill() {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(rows_end_ - read_, kReadBytes));
+    if (want == 0) return true;
+    const std::size_t had = pending_.size();
+    pending_.resize(had + want);
+    if (!ReadAt(read_, pending_.data() + had, want)) {
+        pending_.resize(had);
+        return false;
     }
-    long next_index = 1;
-    for (std::size_t k = 0; k < docs.size(); ++k) {
-        const long rows = runs[k].count;
-        if (!docs[k] || rows < 0 || (rows > 0 && runs[k].first != next_index)) return {};
-        next_index += rows;
-        if (k == 0 && docs.size() > 1 && rows < first_part_rows) return {};
+    read_ += want;
+    return true;
+}
+
+bool RowReader::NextRows(long rows, std::size_t bytes, std::string& text, long& counted) {
+    text.clear();
+    counted = 0;
+    if (pending_.empty() && read_ >= rows_end_) return true;
+    // The rows begin at the start of pending_; each further one at a line that begins with a row.
+    std::size_t from = 0;
+    long seen = 1;
+    while (true) {
+        const std::size_t next = pending_.find(row_start_, from + 1);
+        if (next == std::string::npos) {
+            if (read_ >= rows_end_) {
+                text.swap(pending_);
+                pending_.clear();
+                counted = seen;
+                return true;
+            }
+            if (!Fill()) return false;
+            continue;
+        }
+        if (seen >= rows && next + 1 >= bytes) {
+            text.assign(pending_, 0, next + 1);
+            pending_.erase(0, next + 1);
+            counted = seen;
+            return true;
+        }
+        ++seen;
+        from = next;
     }
-    return docs;
+}
+
+XMLUtils::XmlDocPtr RowReader::Parse(std::string_view rows, long first_index, long count,
+                                     std::string_view leave_out) const {
+    std::string part;
+    part.reserve(head_.size() + rows.size() + tail_.size());
+    part.append(head_);
+    if (leave_out.empty())
+        part.append(rows);
+    else
+        AppendLeavingOut(part, rows, leave_out);
+    part.append(tail_);
+    XMLUtils::XmlDocPtr doc(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
+                                          nullptr, kLoadOptions));
+    if (!doc) return nullptr;
+    const RowRun run = NumberedRows(doc.get(), row_name_);
+    if (run.count != count || (count > 0 && run.first != first_index)) return nullptr;
+    return doc;
 }
 
 XMLUtils::XmlDocPtr Load(const std::string& path, long most_rows, std::string& error) {

@@ -7,6 +7,7 @@
 // web site or the program's slots.
 #pragma once
 
+#include <semaphore>
 #include <string>
 
 #include "analyser/common/xslt_sandbox.h"
@@ -28,4 +29,8 @@ struct ReportRenderContext {
     // The run's compiled stylesheets and their rows-apart marks (the create pass opens it);
     // nullptr compiles every stylesheet at every transform, as outside a run.
     XsltSandbox::StylesheetCache* stylesheets = nullptr;
+    // The places for runs of rows that the pass's reports render apart at once (the create pass
+    // opens them, so that the documents' runs held at once stay bounded whatever the number of
+    // reports rendering); nullptr for no bound.
+    std::counting_semaphore<>* row_run_places = nullptr;
 };

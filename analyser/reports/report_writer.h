@@ -1,7 +1,7 @@
-// The writer of an analysis document, on libxml2's streaming writer (xmlTextWriter): a run may
-// have a million distinct URLs, so no document of all rows is ever built. Totals come before
-// Results in the file but are known only after the last row, so the rows go to a temporary file
-// as the engine hands them over and are copied in after Totals when the file is finished.
+// The writer of an analysis document, streamed: a run may have a million distinct URLs, so no
+// document of all rows is ever built. Totals come before Results in the file but are known only
+// after the last row, so the rows are kept as the engine hands them over (in memory while they are
+// few, in a temporary file beyond) and copied in after Totals when the file is finished.
 //
 //   ReportDocumentWriter document(xml_path);         // the rows' temporary file
 //   XmlStreamWriter& rows = document.Results();      // everything inside Results, as it comes
@@ -12,8 +12,6 @@
 // always well formed; CDATA holding "]]>" or CR is stored as XMLUtils::CDataPieces says. Every
 // failure throws ReportWriteError naming the file; the file at xml_path is then left as it was.
 #pragma once
-
-#include <libxml/xmlwriter.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,12 +32,16 @@ public:
 // separators, followed by its fraction only when it has one ("12.5").
 [[nodiscard]] std::string CurrencyText(std::int64_t currency);
 
-// An element-by-element writer onto a file descriptor it does not own.
+// An element-by-element writer onto a file descriptor it does not own, through a buffer of its
+// own. It writes the very bytes libxml2's xmlTextWriter writes for the same calls (no indenting):
+// a start tag is closed by what comes after it, an element without content ends as "/>", text
+// escapes <, >, &, " and CR, an attribute value also tab and line breaks and every character
+// beyond ASCII as a character reference.
 class XmlStreamWriter {
 public:
     // what names the file in error messages.
     XmlStreamWriter(int fd, std::string what);
-    ~XmlStreamWriter();
+    ~XmlStreamWriter() = default;
     XmlStreamWriter(const XmlStreamWriter&) = delete;
     XmlStreamWriter& operator=(const XmlStreamWriter&) = delete;
 
@@ -66,13 +68,38 @@ public:
     void Text(std::string_view text);
     // Bytes written unchanged (already well-formed XML).
     void Raw(std::string_view bytes);
+    // The bytes of the file `from` from its start, written unchanged after what is written so far.
+    void RawFromFile(int from);
     void Flush();
+    // True while everything written so far is still in the buffer (nothing reached the file).
+    [[nodiscard]] bool AllBuffered() const { return !flushed_; }
+    // What the buffer holds.
+    [[nodiscard]] std::string_view Buffered() const { return buffer_; }
 
 private:
-    void Check(int result, std::string_view step) const;
+    enum class State : std::uint8_t { Tag, Content, CData, Comment };
+    struct Open {
+        std::string name;
+        State state;
+    };
+    // What a start tag left open needs before the next content: its ">".
+    void CloseStartTag();
+    void Put(std::string_view bytes) {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kFlushAt) Flush();
+    }
+    void PutText(std::string_view safe);
+    void PutAttributeValue(std::string_view safe);
+    void CDataSection(std::string_view text);
 
-    xmlTextWriterPtr writer_ = nullptr;
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+
+    int fd_;
     std::string what_;
+    std::string buffer_;
+    std::vector<Open> open_;
+    std::string scratch_;  // a text made XML-safe
+    bool flushed_ = false;
 };
 
 // One child of Totals: its name and its text, or the elements it holds, or (Visits Summary) an

@@ -1,5 +1,6 @@
 #include "analyser/reports/xsl_transform.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -140,56 +141,113 @@ bool TransformReport(xmlDoc* document, const ClsReportFormat& format,
     return false;
 }
 
-bool TransformReportInParts(const std::vector<xmlDoc*>& parts, const ClsReportFormat& format,
-                            const std::string& output_path, const IReport& report,
-                            const ReportRenderContext& context) {
+RowsApart TransformRowsApart(xmlDoc* first, long first_rows,
+                             ReportDocumentReader::RowReader& reader,
+                             const ClsReportFormat& format, const std::string& output_path,
+                             const IReport& report, const ReportRenderContext& context,
+                             const RowsApartRuns& runs) {
     const std::string sheet = XslLib::TemplateFileName(report, format, context);
-    if (parts.empty() || sheet.empty() || !OutputPathUsable(output_path)) return false;
+    if (first == nullptr || sheet.empty() || !OutputPathUsable(output_path))
+        return RowsApart::Failed;
     const XslParameters parameters = ParametersFor(format, report, context);
-    // A part's result goes to the file as soon as it and every part before it are rendered, while
-    // the others still render: written after the last, the whole result would add its time. The
-    // file is put in place only when every part was rendered and written.
+    XslParameters later = parameters;
+    later.AddParameter("IncludeHeader", "0");
     platform::AtomicWriter file;
     bool written = file.open(output_path, platform::FileAccess::kShared);
-    std::vector<std::string> outputs(parts.size());
-    std::vector<std::string> errors(parts.size());
-    std::vector<char> rendered(parts.size(), 0);
-    std::vector<char> ended(parts.size(), 0);
+    std::string error;
+    {
+        std::string output;
+        if (!XslLib::TransformToString(first, sheet, parameters, output, &error,
+                                       context.stylesheets)) {
+            if (!error.empty()) StylesheetProblems::Tell(sheet, error);
+            return RowsApart::Failed;
+        }
+        written = written && file.write(output);
+    }
+    // The runs are read one after another, rendered on several threads at once and written in
+    // their order. A thread holds one of the pass's run places (when it has a budget) from before
+    // it reads a run until its result is written: the earliest run not yet written always holds
+    // one, so the runs never wait for each other in a circle.
+    std::mutex lock;
+    std::condition_variable turn;
+    std::size_t next_run = 0;
     std::size_t next_to_write = 0;
-    std::mutex writing;
-    const auto write_ended = [&](std::size_t i) {
-        const std::lock_guard<std::mutex> lock(writing);
-        ended[i] = 1;
-        for (; next_to_write < parts.size() && ended[next_to_write]; ++next_to_write) {
-            std::string& part = outputs[next_to_write];
-            written = written && rendered[next_to_write] && file.write(part);
-            std::string().swap(part);
+    long next_index = first_rows + 1;
+    bool ended = false;
+    bool refused = false;
+    bool failed = false;
+    const auto work = [&] {
+        while (true) {
+            if (runs.places != nullptr) runs.places->acquire();
+            const auto release = [&] {
+                if (runs.places != nullptr) runs.places->release();
+            };
+            std::string text;
+            long count = 0;
+            std::size_t run = 0;
+            long first_index = 0;
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                if (!ended && !refused && !failed) {
+                    if (!reader.NextRows(1, runs.bytes, text, count))
+                        refused = true;
+                    else if (text.empty())
+                        ended = true;
+                }
+                if (ended || refused || failed) {
+                    release();
+                    turn.notify_all();
+                    return;
+                }
+                run = next_run++;
+                first_index = next_index;
+                next_index += count;
+            }
+            bool parsed = false;
+            bool rendered = false;
+            std::string output;
+            std::string run_error;
+            try {
+                XMLUtils::XmlDocPtr doc =
+                    reader.Parse(text, first_index, count, XslLib::kNeverReadApart);
+                std::string().swap(text);
+                parsed = doc != nullptr;
+                rendered = parsed && XslLib::TransformToString(doc.get(), sheet, later, output,
+                                                               &run_error, context.stylesheets);
+            } catch (const std::exception&) {
+                parsed = true;  // out of memory: the run is not rendered, nor the file
+                rendered = false;
+            }
+            {
+                std::unique_lock<std::mutex> held(lock);
+                turn.wait(held, [&] { return next_to_write == run || refused || failed; });
+                if (!parsed) {
+                    refused = true;
+                } else if (!rendered) {
+                    if (!failed) error = run_error;
+                    failed = true;
+                } else if (!refused && !failed) {
+                    written = written && file.write(output);
+                }
+                ++next_to_write;
+            }
+            release();
+            turn.notify_all();
         }
     };
     {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            threads.emplace_back([&, i] {
-                try {
-                    XslParameters own = parameters;
-                    if (i > 0) own.AddParameter("IncludeHeader", "0");
-                    rendered[i] = parts[i] != nullptr &&
-                                  XslLib::TransformToString(parts[i], sheet, own, outputs[i],
-                                                            &errors[i], context.stylesheets);
-                } catch (const std::exception&) {
-                    rendered[i] = 0;  // out of memory: the part is not rendered, nor the file
-                }
-                write_ended(i);
-            });
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < runs.threads; ++i) helpers.emplace_back(work);
+        work();
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (rendered[i]) continue;
-        if (!errors[i].empty()) StylesheetProblems::Tell(sheet, errors[i]);
-        return false;
+    if (refused) return RowsApart::Refused;
+    if (failed) {
+        if (!error.empty()) StylesheetProblems::Tell(sheet, error);
+        return RowsApart::Failed;
     }
     written = written && file.write("\r\n") && file.commit();
     if (!written) RunState::UnwrittenFiles().push_back(output_path);
-    return written;
+    return written ? RowsApart::Written : RowsApart::Failed;
 }
 
 }  // namespace LvUtils

@@ -15,10 +15,12 @@
 
 #include <libxml/tree.h>
 
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_render_context.h"
 #include "analyser/reports/run_interfaces.h"
 
@@ -78,14 +80,31 @@ namespace LvUtils {
                                    const std::string& output_path, const IReport& report,
                                    const ReportRenderContext& context,
                                    const std::string& stylesheet_path = {});
-// TransformReport of a document held in parts with the report's stylesheet, which renders the
-// rows apart (XslLib::RendersRowsApart): every part rendered at once, each on a thread of its own,
-// with the same parameters but "IncludeHeader" 0 after the first, and the results written one
-// after another, followed by CR LF. When a part fails, nothing is written.
-[[nodiscard]] bool TransformReportInParts(const std::vector<xmlDoc*>& parts,
-                                          const ClsReportFormat& format,
-                                          const std::string& output_path, const IReport& report,
-                                          const ReportRenderContext& context);
+// How the runs of a document's rows are rendered apart: about `bytes` of rows each, on up to
+// `threads` threads at once, each run holding one of `places` (shared by the pass's reports, so
+// that the runs held at once across the pass stay bounded; nullptr for no bound).
+struct RowsApartRuns {
+    std::size_t bytes = std::size_t{1} << 20;
+    int threads = 1;
+    std::counting_semaphore<>* places = nullptr;
+};
+enum class RowsApart {
+    Written,  // the file is written
+    Failed,   // nothing written: a render failed (its stylesheet problem told) or a write did
+    Refused,  // nothing written or told: a run of the reader's could not be read apart
+};
+// TransformReport of a document too large to hold whole, with the report's stylesheet, which
+// renders the rows apart (XslLib::RendersRowsApart): `first`, a document of the first first_rows
+// rows (RowReader::Parse), rendered with the report's parameters, then the reader's further rows
+// run by run, each parsed without XslLib::kNeverReadApart and rendered with "IncludeHeader" 0,
+// several at once; the results written one after another in their order, followed by CR LF.
+// Refused when the reader refuses a run: the caller then renders the whole document.
+[[nodiscard]] RowsApart TransformRowsApart(xmlDoc* first, long first_rows,
+                                           ReportDocumentReader::RowReader& reader,
+                                           const ClsReportFormat& format,
+                                           const std::string& output_path, const IReport& report,
+                                           const ReportRenderContext& context,
+                                           const RowsApartRuns& runs);
 
 }  // namespace LvUtils
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <numeric>
+#include <semaphore>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,11 @@ ReportOutcome Guarded(const IReport& report, std::string_view what, Step&& step)
         return ReportOutcome::Failed(report.Title() + ": " + std::string(what) + ": unknown error");
     }
 }
+
+// What the reports created at once may hold of their analysis documents together, in bytes of the
+// files (a document's tree takes several times its file): a large document held whole then
+// leaves no room for others beside it.
+constexpr std::uintmax_t kCreateHeldBudget = std::uintmax_t{8} << 20;
 
 // The processor time the program's threads used so far.
 ClsRunner::Clock::duration ProcessCpuTime() {
@@ -103,6 +109,11 @@ bool ClsRunner::CreateReportsPass() {
     // The run's context with the pass's stylesheets: the worker threads read nothing else.
     RunContext context = *context_;
     context.render.stylesheets = &stylesheets;
+    // The runs of rows that the reports render apart, held at once across the pass: one for every
+    // two worker threads (the others create the smaller reports meanwhile), whatever the number of
+    // large documents rendering.
+    std::counting_semaphore<> row_run_places(std::max(2, OrderedWorkers::ThreadsForMachine() / 2));
+    context.render.row_run_places = &row_run_places;
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.SelectedCount());
     std::int32_t started_reports = 0;
@@ -138,6 +149,7 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const RunContext
     std::vector<CreateResult> results(group.size());
     std::vector<OrderedWorkers::Job> jobs;
     std::vector<std::uintmax_t> sizes;  // of the jobs' analysis documents
+    OrderedWorkers::Budget budget{.weights = {}, .total = kCreateHeldBudget};
     std::vector<std::size_t> job_of(group.size(), kNoJob);
     const std::string xml_folder = RunSettings->Path_XmlSubFolderWithSlash();
     for (std::size_t i = 0; i < group.size(); ++i) {
@@ -149,6 +161,7 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const RunContext
         const std::uintmax_t size =
             std::filesystem::file_size(xml_folder + group[i]->Id() + ".xml", error);
         sizes.push_back(error ? 0 : size);
+        budget.weights.push_back(group[i]->CreateHeldBytes(context));
     }
     // The largest documents take longest: they start first, so that no thread is left with a
     // long one at the end.
@@ -163,7 +176,8 @@ void ClsRunner::CreateGroup(const std::vector<IReport*>& group, const RunContext
                            [batch = platform::DeferredSync::Current()](const auto& share) {
                                const platform::JoinedDeferredSync joined(batch);
                                share();
-                           });
+                           },
+                           std::move(budget));
     const auto pump_while_waiting = [this, &workers] {
         Pump();
         if (Cancelled()) workers.Stop();

@@ -5,10 +5,11 @@
 #include <utility>
 
 OrderedWorkers::OrderedWorkers(std::vector<Job> jobs, std::vector<std::size_t> start_order,
-                               int threads, Around around)
+                               int threads, Around around, Budget budget)
     : jobs_(std::move(jobs)),
       start_order_(std::move(start_order)),
       around_(std::move(around)),
+      budget_(std::move(budget)),
       states_(jobs_.size(), State::Waiting) {
     if (start_order_.size() != jobs_.size()) {
         start_order_.resize(jobs_.size());
@@ -35,11 +36,21 @@ void OrderedWorkers::Work() {
 void OrderedWorkers::TakeJobs() {
     std::unique_lock<std::mutex> lock(lock_);
     while (!stopped_ && next_ < jobs_.size()) {
-        const std::size_t index = start_order_[next_++];
+        const std::size_t index = start_order_[next_];
+        const std::uintmax_t weight = WeightOf(index);
+        if (budget_.total > 0 && running_ > 0 && weight_running_ + weight > budget_.total) {
+            changed_.wait(lock);  // a job ending makes room
+            continue;
+        }
+        ++next_;
+        ++running_;
+        weight_running_ += weight;
         states_[index] = State::Running;
         lock.unlock();
         jobs_[index]();
         lock.lock();
+        --running_;
+        weight_running_ -= weight;
         states_[index] = State::Ended;
         changed_.notify_all();
     }

@@ -3,6 +3,10 @@
 // waits for them one by one in the list's order and keeps its own work going (the create pass
 // pumps the progress window's events) in between.
 //
+// With a budget, every job has a weight (what it holds while it runs, say) and the next job in the
+// start order waits while the jobs running and it together would weigh more than the budget; a
+// job starts at once when none runs, however heavy.
+//
 // Stop keeps every job not started yet from starting; a job that runs is never interrupted. The
 // destructor stops and waits for the jobs that run. A job must not let an exception out (it would
 // end the program): it catches what it can throw and keeps its result where its caller reads it.
@@ -11,10 +15,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// The weights of OrderedWorkers' jobs (one per job, in the list's order) and what those running
+// may weigh together; no weights, or a total of 0, for no bound.
+struct OrderedWorkersBudget {
+    std::vector<std::uintmax_t> weights;
+    std::uintmax_t total = 0;
+};
 
 class OrderedWorkers {
 public:
@@ -23,11 +35,13 @@ public:
     // Runs a thread's share of the jobs (the function given) inside its set-up and tear-down.
     using Around = std::function<void(const std::function<void()>& share)>;
 
+    using Budget = OrderedWorkersBudget;
+
     // Starts up to `threads` threads (at least one, at most one per job); each takes the next job
     // not yet started until none is left, inside `around` when given. start_order lists every
     // job's index once, in the order they start; empty for the list's order.
     OrderedWorkers(std::vector<Job> jobs, std::vector<std::size_t> start_order, int threads,
-                   Around around = {});
+                   Around around = {}, Budget budget = {});
     ~OrderedWorkers();
     OrderedWorkers(const OrderedWorkers&) = delete;
     OrderedWorkers& operator=(const OrderedWorkers&) = delete;
@@ -47,10 +61,16 @@ private:
 
     void Work();
     void TakeJobs();
+    [[nodiscard]] std::uintmax_t WeightOf(std::size_t index) const {
+        return index < budget_.weights.size() ? budget_.weights[index] : 0;
+    }
 
     std::vector<Job> jobs_;
     std::vector<std::size_t> start_order_;
     Around around_;
+    Budget budget_;
+    std::uintmax_t weight_running_ = 0;
+    std::size_t running_ = 0;
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<State> states_;

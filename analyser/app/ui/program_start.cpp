@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,19 @@ std::optional<std::pair<LvDate::Date, LvDate::Date>> OpenDemoSite(
         (void)UiHooks::MessageBox("The demo web site's logs hold no dated lines.", MsgButtons::Ok,
                                   MsgIcon::Critical);
     return days;
+}
+
+// The wall-clock time of the run's stages, one "stage seconds" line each, on standard error.
+void PrintStageTimes(const ClsRunner::StageTimes& times) {
+    const auto seconds = [](ClsRunner::Clock::duration duration) {
+        return std::chrono::duration<double>(duration).count();
+    };
+    std::fprintf(stderr,
+                 "stage rescan %.3f\nstage dns %.3f\nstage analysis %.3f\nstage save %.3f\n"
+                 "stage create %.3f\nstage create_cpu %.3f\nstage flush %.3f\n",
+                 seconds(times.rescan), seconds(times.dns), seconds(times.analysis),
+                 seconds(times.save), seconds(times.create), seconds(times.create_cpu),
+                 seconds(times.flush));
 }
 
 }  // namespace
@@ -160,6 +174,7 @@ int DemoRun() {
         return 1;
     }
     std::printf("%s\n", (runner->RunSettings->Path_RunSubFolderWithSlash(1) + "index.htm").c_str());
+    if (std::getenv("LV_RUN_TIMES") != nullptr) PrintStageTimes(runner->Times());
     return 0;
 }
 

@@ -6,7 +6,9 @@
 //                           sample logs installed with the program) and runs every report over
 //                           the logs' days
 //   logvane2006 --demo-run  the demo's run without a window; prints the path of the report set's
-//                           Html/index.htm and ends (status 0 when the run was recorded)
+//                           Html/index.htm and ends (status 0 when the run was recorded); with
+//                           LV_RUN_TIMES set in the environment, also the time of each stage
+//                           on standard error ("stage <name> <seconds>")
 //
 // Files installed with the program are found in share/logvane beside its bin folder: config
 // (the shipped tables), charts (chart templates), CommonFiles and samples (the demo's logs); the

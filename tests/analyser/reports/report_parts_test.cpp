@@ -1,13 +1,15 @@
-// A large analysis document loaded in parts and its CSV rendered part by part: every stylesheet of
-// the template library that renders rows apart says so (and an edited one does not), the parts
-// give the very bytes the whole document gives, and a document that cannot be cut where its rows
-// begin is refused (the create pass then loads it whole).
+// A large analysis document read a run of rows at a time and its CSV rendered run by run: every
+// stylesheet of the template library that renders rows apart says so (and an edited one does
+// not), the runs give the very bytes the whole document gives, whatever their size and the threads
+// rendering them, and a document that cannot be cut where its rows begin is refused (the create
+// pass then loads it whole).
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
 #include <filesystem>
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -61,10 +63,24 @@ std::string WriterShaped(const std::string& fixture_path, int copies) {
     return text + "</ReportInfo>\n";
 }
 
-std::vector<xmlDoc*> Pointers(const std::vector<XMLUtils::XmlDocPtr>& docs) {
-    std::vector<xmlDoc*> pointers;
-    for (const auto& doc : docs) pointers.push_back(doc.get());
-    return pointers;
+// The document's runs as RowReader reads them: the first of first_rows rows, then runs of at
+// least `bytes`, those after the first without leave_out; empty when the reader refuses any.
+std::vector<XMLUtils::XmlDocPtr> Runs(const std::string& path, long first_rows, std::size_t bytes,
+                                      std::string_view leave_out = {}) {
+    ReportDocumentReader::RowReader reader;
+    if (!reader.Open(path)) return {};
+    std::vector<XMLUtils::XmlDocPtr> runs;
+    long next = 1;
+    std::string text;
+    long count = 0;
+    while (reader.NextRows(runs.empty() ? first_rows : 1, runs.empty() ? 0 : bytes, text, count) &&
+           !text.empty()) {
+        XMLUtils::XmlDocPtr doc = reader.Parse(text, next, count, runs.empty() ? "" : leave_out);
+        if (!doc) return {};
+        next += count;
+        runs.push_back(std::move(doc));
+    }
+    return runs;
 }
 
 // A web site whose Xsl folder holds the template library's CSV stylesheets.
@@ -79,10 +95,11 @@ protected:
             fs::copy_file(entry.path(), xsl_ + entry.path().filename().string());
         Globals::SetCurrentWebsite(std::move(site));
     }
-    // The report's CSV from the whole document, and from the document in parts; "" for parts
-    // the reader refused.
+    // The report's CSV from the whole document, and rendered run by run (the first run of
+    // first_rows rows, the others of at least `runs.bytes`); "" when the reader refused the runs.
     std::pair<std::string, std::string> Rendered(const std::string& id, const std::string& path,
-                                                 int parts, std::size_t* made = nullptr) {
+                                                 const LvUtils::RowsApartRuns& runs,
+                                                 long first_rows = 1) {
         const FakeReport report(id, "");
         const auto csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
         std::string error;
@@ -91,16 +108,22 @@ protected:
         EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report,
                                              reports_test::RenderContext()))
             << id;
-        const auto docs =
-            ReportDocumentReader::LoadInParts(path, parts, 1, XslLib::kNeverReadApart);
-        if (made != nullptr) *made = docs.size();
-        if (docs.empty()) return {platform::read_file(whole_out).value_or("<none>"), ""};
-        const std::string parts_out = state_.dir().str(id + "-parts.csv");
-        EXPECT_TRUE(LvUtils::TransformReportInParts(Pointers(docs), csv, parts_out, report,
-                                                    reports_test::RenderContext()))
-            << id;
-        return {platform::read_file(whole_out).value_or("<none>"),
-                platform::read_file(parts_out).value_or("<none>")};
+        const std::string whole_text = platform::read_file(whole_out).value_or("<none>");
+        ReportDocumentReader::RowReader reader;
+        std::string text;
+        long count = 0;
+        if (!reader.Open(path) || !reader.NextRows(first_rows, 0, text, count)) return {whole_text, ""};
+        const XMLUtils::XmlDocPtr first = reader.Parse(text, 1, count);
+        if (!first) return {whole_text, ""};
+        const std::string runs_out = state_.dir().str(id + "-runs.csv");
+        const LvUtils::RowsApart done = LvUtils::TransformRowsApart(
+            first.get(), count, reader, csv, runs_out, report, reports_test::RenderContext(), runs);
+        if (done == LvUtils::RowsApart::Refused) {
+            EXPECT_FALSE(fs::exists(runs_out)) << id;
+            return {whole_text, ""};
+        }
+        EXPECT_EQ(done, LvUtils::RowsApart::Written) << id;
+        return {whole_text, platform::read_file(runs_out).value_or("<none>")};
     }
 
     ProgramState state_;
@@ -130,19 +153,24 @@ TEST_F(ReportParts, EveryCsvStylesheetOfTheLibraryRendersRowsApartAndAnEditedOne
     EXPECT_FALSE(XslLib::RendersRowsApart(state_.dir().str("missing.xsl")));
 }
 
-TEST_F(ReportParts, EveryReportsCsvInPartsIsTheWholeDocumentsCsv) {
+TEST_F(ReportParts, EveryReportsCsvRunByRunIsTheWholeDocumentsCsv) {
+    // Every row a run of its own, runs of a few rows, one run for all; one thread, and three
+    // threads sharing a single place (they take turns and never wait for each other in a circle).
+    std::counting_semaphore<> one_place(1);
+    const LvUtils::RowsApartRuns ways[] = {{.bytes = 1, .threads = 1},
+                                           {.bytes = 700, .threads = 3},
+                                           {.bytes = 700, .threads = 3, .places = &one_place},
+                                           {.bytes = 1 << 20, .threads = 2}};
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(ReportsDir())) {
         const std::string id = entry.path().stem().string();
         if (entry.path().extension() != ".xml" || !fs::exists(xsl_ + id + "-csv.xsl")) continue;
         const std::string path = state_.dir().str(id + ".xml");
         ASSERT_TRUE(platform::write_file_atomic(path, WriterShaped(entry.path().string(), 5)));
-        for (const int parts : {1, 2, 3, 7}) {
-            std::size_t made = 0;
-            const auto [whole, in_parts] = Rendered(id, path, parts, &made);
-            ASSERT_GE(made, 1U) << id << " in " << parts;
-            EXPECT_LE(made, static_cast<std::size_t>(parts));
-            EXPECT_EQ(in_parts, whole) << id << " in " << parts;
+        for (const LvUtils::RowsApartRuns& runs : ways) {
+            const auto [whole, by_runs] = Rendered(id, path, runs, 3);
+            EXPECT_EQ(by_runs, whole) << id << " in runs of " << runs.bytes << " on "
+                                      << runs.threads;
             ++compared;
         }
     }
@@ -154,32 +182,41 @@ TEST_F(ReportParts, ADocumentThatCannotBeCutWhereItsRowsBeginIsRefused) {
     const std::string path = state_.dir().str("TopUrls.xml");
     // As the fixture is laid out (indented rows), it is not the writer's.
     ASSERT_TRUE(platform::write_file_atomic(path, platform::read_file(fixture).value_or("")));
-    EXPECT_TRUE(ReportDocumentReader::LoadInParts(path, 3, 1).empty());
+    EXPECT_TRUE(Runs(path, 1, 1).empty());
 
     const std::string shaped = WriterShaped(fixture, 2);
     struct Case {
         const char* what;
         std::string text;
-        long first_part_rows;
     };
     std::string gap = shaped;
     gap.replace(gap.find("<Result Index=\"7\""), 17, "<Result Index=\"8\"");
     std::string broken = shaped;
     broken.erase(broken.find("</Result>\n<Result Index=\"30\""), 9);
-    for (const Case& c : {Case{"a gap in the numbering", gap, 1},
-                          Case{"a row left open", broken, 1}, Case{"no file", "", 1}}) {
+    std::string no_rows = shaped;
+    const std::size_t rows = no_rows.find("<Results>\n") + 10;
+    no_rows.erase(rows, no_rows.find("</Results>") - rows);
+    for (const Case& c : {Case{"a gap in the numbering", gap}, Case{"a row left open", broken},
+                          Case{"no rows", no_rows}, Case{"no file", ""}}) {
         if (!c.text.empty()) {
             ASSERT_TRUE(platform::write_file_atomic(path, c.text));
         }
         const std::string where = c.text.empty() ? state_.dir().str("missing.xml") : path;
-        EXPECT_TRUE(ReportDocumentReader::LoadInParts(where, 3, c.first_part_rows).empty())
-            << c.what;
+        EXPECT_TRUE(Runs(where, 1, 1).empty()) << c.what;
+        EXPECT_TRUE(Runs(where, 1, 1 << 20).empty()) << c.what;
     }
     ASSERT_TRUE(platform::write_file_atomic(path, shaped));
-    EXPECT_EQ(ReportDocumentReader::LoadInParts(path, 3, 1).size(), 3U);
+    EXPECT_EQ(Runs(path, 1, 1).size(), 80U);  // every row a run
+    EXPECT_EQ(Runs(path, 1, 1 << 20).size(), 2U);
+    // A gap the create pass finds only in a later run: nothing is written, the caller renders
+    // the whole document.
+    ASSERT_TRUE(platform::write_file_atomic(path, gap));
+    const auto [whole, by_runs] = Rendered("TopUrls", path, {.bytes = 1, .threads = 2});
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(by_runs, "");
 }
 
-TEST_F(ReportParts, TheFirstPartHoldsTheRowsThePagesShowAndTheOthersTheRest) {
+TEST_F(ReportParts, TheFirstRunHoldsTheRowsThePagesShowAndTheOthersTheRest) {
     const std::string path = state_.dir().str("TopUrls.xml");
     ASSERT_TRUE(platform::write_file_atomic(path, WriterShaped(ReportsDir() + "TopUrls.xml", 4)));
     const auto rows = [](xmlDoc* doc) {
@@ -191,16 +228,16 @@ TEST_F(ReportParts, TheFirstPartHoldsTheRowsThePagesShowAndTheOthersTheRest) {
             count += row->type == XML_ELEMENT_NODE ? 1 : 0;
         return count;
     };
-    const auto parts = ReportDocumentReader::LoadInParts(path, 4, 5);
-    ASSERT_EQ(parts.size(), 4U);
+    const auto runs = Runs(path, 5, 2000);
+    ASSERT_GE(runs.size(), 3U);
     long total = 0;
-    for (const auto& part : parts) total += rows(part.get());
-    EXPECT_EQ(rows(parts.front().get()), 5);
-    const auto whole = ReportDocumentReader::LoadInParts(path, 1, 1);
-    ASSERT_EQ(whole.size(), 1U);
-    EXPECT_EQ(total, rows(whole.front().get()));
-    // More rows asked for the pages than there are: one part holds them all.
-    const auto all = ReportDocumentReader::LoadInParts(path, 4, 100000);
+    for (const auto& run : runs) total += rows(run.get());
+    EXPECT_EQ(rows(runs.front().get()), 5);
+    const auto whole = Runs(path, 1, 1 << 30);
+    ASSERT_EQ(whole.size(), 2U);
+    EXPECT_EQ(total, rows(whole.front().get()) + rows(whole.back().get()));
+    // More rows asked for the pages than there are: one run holds them all.
+    const auto all = Runs(path, 100000, 1);
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(rows(all.front().get()), total);
 }
@@ -214,17 +251,17 @@ TEST_F(ReportParts, ARowWhoseTextLooksLikeTheNextRowIsNeverCutApart) {
         shaped.insert(at + 9, fake);
     const std::string path = state_.dir().str("TopUrls.xml");
     ASSERT_TRUE(platform::write_file_atomic(path, shaped));
-    for (const int parts : {2, 5, 8}) {
-        const auto [whole, in_parts] = Rendered("TopUrls", path, parts);
-        if (!in_parts.empty()) {
-            EXPECT_EQ(in_parts, whole) << parts;
+    for (const std::size_t bytes : {std::size_t{1}, std::size_t{500}, std::size_t{5000}}) {
+        const auto [whole, by_runs] = Rendered("TopUrls", path, {.bytes = bytes, .threads = 2});
+        if (!by_runs.empty()) {
+            EXPECT_EQ(by_runs, whole) << bytes;
         }
     }
 }
 
-TEST_F(ReportParts, TheLaterPartsLeaveOutWhatTheirStylesheetNeverReadsAndNothingElse) {
+TEST_F(ReportParts, TheLaterRunsLeaveOutWhatTheirStylesheetNeverReadsAndNothingElse) {
     // Every address of the rows reads like the element left out, and one such element holds
-    // more than text: only the elements themselves go, and only from the parts after the first.
+    // more than text: only the elements themselves go, and only from the runs after the first.
     std::string shaped = WriterShaped(ReportsDir() + "TopUrls.xml", 6);
     const std::string look_alike = "/a<Split>b]]]]><![CDATA[></Split>c";
     for (std::size_t at = shaped.find("<Raw><![CDATA["); at != std::string::npos;
@@ -244,30 +281,37 @@ TEST_F(ReportParts, TheLaterPartsLeaveOutWhatTheirStylesheetNeverReadsAndNothing
         xmlXPathFreeContext(context);
         return static_cast<long>(counted);
     };
-    const auto whole_doc = ReportDocumentReader::LoadInParts(path, 1, 1);
+    const auto whole_doc = Runs(path, 1 << 20, 0);
     ASSERT_EQ(whole_doc.size(), 1U);
-    const auto parts = ReportDocumentReader::LoadInParts(path, 3, 2, XslLib::kNeverReadApart);
-    ASSERT_EQ(parts.size(), 3U);
-    EXPECT_EQ(count(parts[0].get(), "//Split"),
+    const auto runs = Runs(path, 2, 3000, XslLib::kNeverReadApart);
+    ASSERT_GE(runs.size(), 3U);
+    EXPECT_EQ(count(runs[0].get(), "//Split"),
               count(whole_doc[0].get(), "//Result[@Index < 3]//Split"));
-    EXPECT_GT(count(parts[0].get(), "//Split"), 0);
-    EXPECT_EQ(count(parts[1].get(), "//Split"), 0);
-    EXPECT_EQ(count(parts[2].get(), "//Split"), 1);
-    EXPECT_EQ(count(parts[2].get(), "//Split/Kept"), 1);
-    for (const auto& part : parts) {
-        const long raws = count(part.get(), "//Raw");
-        EXPECT_GT(raws, 0);
-        EXPECT_EQ(count(part.get(), "//Raw[starts-with(., '/a<Split>b]]></Split>c')]"), raws);
+    EXPECT_GT(count(runs[0].get(), "//Split"), 0);
+    long kept = 0;
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        EXPECT_EQ(count(runs[k].get(), "//Split"), count(runs[k].get(), "//Split[Kept]")) << k;
+        kept += count(runs[k].get(), "//Split/Kept");
     }
-    const auto [whole, in_parts] = Rendered("TopUrls", path, 3);
-    EXPECT_EQ(in_parts, whole);
+    EXPECT_EQ(kept, 1);
+    for (const auto& run : runs) {
+        const long raws = count(run.get(), "//Raw");
+        EXPECT_GT(raws, 0);
+        EXPECT_EQ(count(run.get(), "//Raw[starts-with(., '/a<Split>b]]></Split>c')]"), raws);
+    }
+    const auto [whole, by_runs] = Rendered("TopUrls", path, {.bytes = 3000, .threads = 3}, 2);
+    EXPECT_EQ(by_runs, whole);
 }
 
-TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
+TEST_F(ReportParts, AStylesheetThatFailsWritesNothingAndIsToldOnce) {
     const std::string path = state_.dir().str("TopUrls.xml");
     ASSERT_TRUE(platform::write_file_atomic(path, WriterShaped(ReportsDir() + "TopUrls.xml", 3)));
-    const auto docs = ReportDocumentReader::LoadInParts(path, 3, 1);
-    ASSERT_EQ(docs.size(), 3U);
+    ReportDocumentReader::RowReader reader;
+    std::string text;
+    long rows = 0;
+    ASSERT_TRUE(reader.Open(path) && reader.NextRows(1, 0, text, rows));
+    const XMLUtils::XmlDocPtr first = reader.Parse(text, 1, rows);
+    ASSERT_TRUE(first);
     ASSERT_TRUE(platform::write_file_atomic(xsl_ + "TopUrls-csv.xsl",
                                             "<xsl:stylesheet version=\"1.0\" xmlns:xsl="
                                             "\"http://www.w3.org/1999/XSL/Transform\">"
@@ -276,11 +320,14 @@ TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
                                             "</xsl:template></xsl:stylesheet>"));
     const std::string out = state_.dir().str("TopUrls.csv");
     DeferredEffects effects;
-    EXPECT_FALSE(effects.Collect([&] {
-        return LvUtils::TransformReportInParts(
-            Pointers(docs), ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
-            FakeReport("TopUrls", ""), reports_test::RenderContext());
-    }));
+    (void)effects.Collect([&] {
+        EXPECT_EQ(LvUtils::TransformRowsApart(
+                      first.get(), rows, reader, ClsReportFormat::Standard(ClsReportFormat::kCsv),
+                      out, FakeReport("TopUrls", ""), reports_test::RenderContext(),
+                      {.bytes = 1, .threads = 3}),
+                  LvUtils::RowsApart::Failed);
+        return true;
+    });
     EXPECT_FALSE(fs::exists(out));
     const auto& problems = effects.Problems();
     ASSERT_EQ(problems.size(), 1U);

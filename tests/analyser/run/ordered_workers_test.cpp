@@ -1,11 +1,15 @@
 // OrderedWorkers: jobs start in the order given and are waited for in the list's order; a stop
-// keeps the jobs not yet started from starting; the waiting thread's idle work keeps running.
+// keeps the jobs not yet started from starting; the waiting thread's idle work keeps running; with
+// a budget, the jobs running never weigh more together than it allows, and a job heavier than the
+// whole budget still runs, alone.
 #include "analyser/run/ordered_workers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -82,6 +86,41 @@ TEST(OrderedWorkers, SeveralThreadsRunEveryJobOnce) {
     OrderedWorkers workers(std::move(jobs), {}, 4);
     for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(workers.Wait(i, {}, 1ms));
     for (int i = 0; i < kJobs; ++i) EXPECT_EQ(runs[i], 1) << i;
+}
+
+TEST(OrderedWorkers, TheJobsRunningStayWithinTheBudgetAndAnOverweightOneRunsAlone) {
+    // Weights in the start order (the list's): a job of 9 over a budget of 8 runs alone.
+    const std::vector<std::uintmax_t> weights = {5, 3, 3, 9, 2, 2, 2, 2, 6, 1};
+    std::mutex lock;
+    std::uintmax_t running = 0;
+    std::uintmax_t most = 0;
+    int jobs_beside_heavy = 0;
+    bool heavy_running = false;
+    std::vector<OrderedWorkers::Job> jobs;
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        jobs.emplace_back([&, i] {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                running += weights[i];
+                most = std::max(most, weights[i] == 9 ? 0 : running);
+                if (weights[i] == 9) {
+                    heavy_running = true;
+                    jobs_beside_heavy += running != weights[i] ? 1 : 0;
+                } else if (heavy_running) {
+                    ++jobs_beside_heavy;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+            const std::lock_guard<std::mutex> guard(lock);
+            running -= weights[i];
+            if (weights[i] == 9) heavy_running = false;
+        });
+    OrderedWorkers workers(std::move(jobs), {}, 4, {},
+                           OrderedWorkers::Budget{.weights = weights, .total = 8});
+    for (std::size_t i = 0; i < weights.size(); ++i) ASSERT_TRUE(workers.Wait(i, {}, 1ms));
+    EXPECT_LE(most, 8U);
+    EXPECT_GE(most, 6U) << "jobs that fit together run together";
+    EXPECT_EQ(jobs_beside_heavy, 0);
 }
 
 }  // namespace
