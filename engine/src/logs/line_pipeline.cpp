@@ -287,6 +287,7 @@ void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
         clean_line(data, line.size);
         line.result = parse_line(data, line.size, *line.fields, options, scratch, line.parsed);
         if (line.result != ParseResult::kOk) continue;
+        line.hashes = Visits::hash_line(line.parsed);
         const std::string_view url = line.parsed.url;
         if (lies_in(url, scratch.joined) || lies_in(url, scratch.trimmed)) {
             moved.push_back({i, block.extra.size(), url.size()});

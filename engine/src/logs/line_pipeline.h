@@ -74,6 +74,7 @@ struct ReadAheadLine {
     std::uint32_t offset = 0;                // the line's text in the block
     std::uint32_t size = 0;
     LogLine parsed;
+    LineHashes hashes;  // of a parsed line, for the visit lookups
 };
 
 // Lines of one set read one after the other, with everything their views point into.

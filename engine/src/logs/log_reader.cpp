@@ -280,7 +280,10 @@ bool LogReader::next_line(LogSet& s, ReaderContext& ctx, LineKind& kind) {
     s.follow(line.effects, ctx.stats, &bytes_analyzed_);
     if (line.end) return false;
     if (line.layout != nullptr) s.layout = *line.layout;
-    if (line.sort == LineSort::kData && line.result == ParseResult::kOk) s.parsed = line.parsed;
+    if (line.sort == LineSort::kData && line.result == ParseResult::kOk) {
+        s.parsed = line.parsed;
+        s.hashes = line.hashes;
+    }
     kind = classify(s, line.sort, line.result, ctx);
     return true;
 }
@@ -345,7 +348,8 @@ bool LogReader::hand_on(ReaderContext& ctx) {
         return true;
     }
     if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
-    ctx.visits->process_line(cur->parsed, *ctx.visit);
+    ctx.visits->process_line(cur->parsed, *ctx.visit,
+                             pipeline_ != nullptr ? &cur->hashes : nullptr);
     return true;
 }
 

@@ -110,6 +110,7 @@ public:
     CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
     LineScratch scratch;
     LogLine parsed;
+    LineHashes hashes;  // of parsed, when it was read ahead
     std::int64_t pending_time = 0;
     enum class Pending : std::uint8_t { kNone, kDirective, kData } pending = Pending::kNone;
     bool pending_handed = false;
