@@ -90,6 +90,7 @@ void LogSet::release_buffers(RunStats* stats) {
     line_size_ = 0;
     line_too_long_ = false;
     parsed.clear();
+    read_ahead = nullptr;
     scratch = LineScratch{};
 }
 
@@ -280,10 +281,7 @@ bool LogReader::next_line(LogSet& s, ReaderContext& ctx, LineKind& kind) {
     s.follow(line.effects, ctx.stats, &bytes_analyzed_);
     if (line.end) return false;
     if (line.layout != nullptr) s.layout = *line.layout;
-    if (line.sort == LineSort::kData && line.result == ParseResult::kOk) {
-        s.parsed = line.parsed;
-        s.hashes = line.hashes;
-    }
+    if (line.sort == LineSort::kData && line.result == ParseResult::kOk) s.read_ahead = &line;
     kind = classify(s, line.sort, line.result, ctx);
     return true;
 }
@@ -321,8 +319,9 @@ LogReader::LineKind LogReader::classify(LogSet& s, LineSort sort, ParseResult r,
         return LineKind::kDropped;
     }
     ++stats.lines_by_layout[static_cast<std::size_t>(s.layout.kind)];
-    if (s.parsed.bad_bytes) ++stats.bad_bytes;
-    if (s.parsed.time > ctx.window_end) {
+    const LogLine& parsed = s.data_line();
+    if (parsed.bad_bytes) ++stats.bad_bytes;
+    if (parsed.time > ctx.window_end) {
         // Skipped here, before the merge orders it: its late time must not hold the rest of
         // the set back behind the other sets.
         ++stats.skipped[LV2_SKIP_AFTER_WINDOW];
@@ -332,7 +331,7 @@ LogReader::LineKind LogReader::classify(LogSet& s, LineSort sort, ParseResult r,
         return LineKind::kPastWindow;
     }
     s.lines_past_window = 0;
-    s.pending_time = s.parsed.time;
+    s.pending_time = parsed.time;
     s.pending = LogSet::Pending::kData;
     s.pending_handed = false;
     return LineKind::kData;
@@ -343,13 +342,14 @@ bool LogReader::hand_on(ReaderContext& ctx) {
     if (cur == nullptr) return false;
     if (cur->pending != LogSet::Pending::kData || cur->pending_handed) return true;
     cur->pending_handed = true;
-    if (cur->parsed.time < ctx.window_start) {
+    const LogLine& line = cur->data_line();
+    if (line.time < ctx.window_start) {
         ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
         return true;
     }
-    if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
-    ctx.visits->process_line(cur->parsed, *ctx.visit,
-                             pipeline_ != nullptr ? &cur->hashes : nullptr);
+    if (ctx.observer != nullptr) ctx.observer->on_line(current_, line);
+    ctx.visits->process_line(line, *ctx.visit,
+                             cur->read_ahead != nullptr ? &cur->read_ahead->hashes : nullptr);
     return true;
 }
 

@@ -110,7 +110,12 @@ public:
     CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
     LineScratch scratch;
     LogLine parsed;
-    LineHashes hashes;  // of parsed, when it was read ahead
+    // The last data line taken from blocks read ahead (see LinePipeline), in place of parsed;
+    // its block outlives it until the line has been handed on.
+    const ReadAheadLine* read_ahead = nullptr;
+    [[nodiscard]] const LogLine& data_line() const {
+        return read_ahead != nullptr ? read_ahead->parsed : parsed;
+    }
     std::int64_t pending_time = 0;
     enum class Pending : std::uint8_t { kNone, kDirective, kData } pending = Pending::kNone;
     bool pending_handed = false;
