@@ -1,5 +1,6 @@
 // Micro-benchmarks of the engine's hot path: cleaning and parsing one line, classifying a URL,
-// matching a pattern, and filing hits into visits; and reading many one-day log sets.
+// matching a pattern, and filing hits into visits; reading many one-day log sets, and reading a
+// large log to visits with 1 to 8 threads.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -147,3 +148,62 @@ void BM_OneSetPerDay(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_OneSetPerDay)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Reads 400,000 combined lines (80 visitors, 120 URLs and 40 referrers over 40 days) to visits,
+// no reports, with the given number of threads: the lines per second, and the time the caller's
+// own thread spent (the rest is reading and parsing ahead on the other threads).
+void BM_ReadToVisits(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("lv2bench-read-" + std::to_string(::getpid()) + ".log");
+    constexpr int kLines = 400000;
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string content;
+        for (int i = 0; i < kLines; ++i) {
+            const std::time_t when = 1709251200 + static_cast<std::time_t>(i) * 8;
+            std::tm tm{};
+            ::gmtime_r(&when, &tm);
+            char date[64];
+            std::strftime(date, sizeof date, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+            content += "10.0." + std::to_string(i % 80) + ".1 - - [" + date + "] \"GET /dir-" +
+                       std::to_string(i % 12) + "/page-" + std::to_string(i % 120) +
+                       ".html HTTP/1.1\" 200 " + std::to_string(500 + i % 9000) +
+                       " \"http://www.example.org/from-" + std::to_string(i % 40) +
+                       ".html\" \"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, "
+                       "like Gecko) Chrome/120.0.0.0 Safari/537.36 v" +
+                       std::to_string(i % 7) + "\"\n";
+        }
+        out << content;
+    }
+    lv2::Engine& engine = lv2::Engine::instance();
+    double caller_seconds = 0;
+    for (auto _ : state) {
+        engine.init_run();
+        (void)engine.set_option(LV2_OPT_THREADS, threads);
+        (void)engine.set_option64(LV2_OPT_WINDOW_START, lv2::kNoWindowStart);
+        (void)engine.set_option64(LV2_OPT_WINDOW_END, lv2::kNoWindowEnd);
+        (void)engine.run().reader.set_count(1);
+        (void)engine.run().reader.add_log(0, path.string(), 0, 0, 0);
+        timespec start{}, end{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        while (engine.process_some_lines(10000) == 1) {
+        }
+        engine.expire_all();
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        caller_seconds += static_cast<double>(end.tv_sec - start.tv_sec) +
+                          static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+        engine.uninit_run();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["caller_cpu_ms"] =
+        benchmark::Counter(caller_seconds * 1000, benchmark::Counter::kAvgIterations);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadToVisits)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -102,7 +102,9 @@ enum {
     LV2_OPT_REDIRECT_HITS = 13,       /* redirect pruning window in hits, 1 or more (3) */
     LV2_OPT_TRIM_DEFAULT_PAGES = 14,  /* 1: default page names are cut from URLs (1) */
     LV2_OPT_VISIT_TIMEOUT = 15,       /* visit time-out in minutes, 0 or more (30) */
-    LV2_OPT_COUNT = 16                /* ids run from 1 to LV2_OPT_COUNT - 1 */
+    LV2_OPT_THREADS = 16,             /* threads a run reads and parses with, 1 to 8; 1 does it all
+                                         on the caller's thread (the cores it may use, at most 8) */
+    LV2_OPT_COUNT = 17                /* ids run from 1 to LV2_OPT_COUNT - 1 */
 };
 
 /* Redirect pruning modes (LV2_OPT_REDIRECT_MODE). */

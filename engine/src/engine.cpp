@@ -60,6 +60,7 @@ void Engine::init_run() {
     options_[LV2_OPT_TRIM_DEFAULT_PAGES] = 1;
     options_[LV2_OPT_VISIT_TIMEOUT] = 1800;
     visit_timeout_seconds_ = 1800;
+    options_[LV2_OPT_THREADS] = default_read_threads();
     needs = RunNeeds{};
     reset_reader();
     reports_->dispatcher.init_all();
@@ -104,6 +105,9 @@ bool Engine::set_option(std::int32_t id, std::int32_t value) {
             break;
         case LV2_OPT_REDIRECT_HITS:
             if (value < 1) return false;
+            break;
+        case LV2_OPT_THREADS:
+            if (value < 1 || value > kMaxReadThreads) return false;
             break;
         default:
             break;
@@ -192,6 +196,7 @@ int Engine::process_some_lines(int n) {
     ctx.stats = &r.stats;
     ctx.window_start = window_start_;
     ctx.window_end = window_end_;
+    r.reader.set_threads(options_[LV2_OPT_THREADS]);
     return r.reader.process_some_lines(n, ctx);
 }
 

@@ -31,6 +31,7 @@ struct HashedText {
     std::string_view text;
     std::size_t hash = 0;
     explicit HashedText(std::string_view t) : text(t), hash(TextHash{}(t)) {}
+    HashedText(std::string_view t, std::size_t h) : text(t), hash(h) {}  // hashed beforehand
 };
 
 // Stable storage for texts: grows by blocks, never moves what it holds. Texts get a NUL after

@@ -6,8 +6,12 @@
 // million lines and more share the same distinct entities.
 #include <CLI/CLI.hpp>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@ struct Options {
     std::size_t urls = 5000;
     std::size_t referrers = 2000;
     std::string output = "-";
+    std::string repeat;  // a common-format log to repeat instead of drawing lines
 };
 
 struct Session {
@@ -97,6 +102,94 @@ std::string w3c_date(std::int64_t t) {
     s += ":";
     two(s, tm.tm_sec);
     return s;
+}
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The "dd/Mon/yyyy" of a day number.
+std::string clf_day(std::int64_t days) {
+    std::string s = clf_date(days * 86400);
+    return s.substr(0, 11);
+}
+
+// The day number of the "[dd/Mon/yyyy:" date in a common-format line, with the date's offset in
+// the line; false when the line has none.
+bool line_day(const std::string& line, std::size_t& at, std::int64_t& day) {
+    at = line.find('[');
+    if (at == std::string::npos || line.size() < at + 13 || line[at + 3] != '/' ||
+        line[at + 7] != '/' || line[at + 12] != ':')
+        return false;
+    ++at;
+    int month = 0;
+    while (month < 12 && line.compare(at + 3, 3, kMonths[month]) != 0) ++month;
+    if (month == 12) return false;
+    const int d = std::atoi(line.substr(at, 2).c_str());
+    const int y = std::atoi(line.substr(at + 7, 4).c_str());
+    day = days_from_civil(y, month + 1, d);
+    return true;
+}
+
+// Writes the lines of a common-format log again and again, each pass moved on by the days the
+// log spans, until o.lines are written: a large log with the distinct visitors, URLs and
+// referrers of the small one. Lines without a date are copied as they are.
+int repeat_log(const Options& o) {
+    std::ifstream in(o.repeat, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "loggen: cannot read '%s'\n", o.repeat.c_str());
+        return 2;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    if (lines.empty()) {
+        std::fprintf(stderr, "loggen: '%s' has no lines\n", o.repeat.c_str());
+        return 2;
+    }
+    std::int64_t first = INT64_MAX, last = INT64_MIN;
+    for (const std::string& line : lines) {
+        std::size_t at = 0;
+        std::int64_t day = 0;
+        if (!line_day(line, at, day)) continue;
+        first = std::min(first, day);
+        last = std::max(last, day);
+    }
+    const std::int64_t span = first <= last ? last - first + 1 : 1;
+    std::FILE* out = o.output == "-" ? stdout : std::fopen(o.output.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "loggen: cannot write '%s'\n", o.output.c_str());
+        return 2;
+    }
+    Writer w(out);
+    std::vector<std::string> day_texts;  // by day number - first, made as the passes need them
+    std::uint64_t written = 0;
+    for (std::int64_t pass = 0; written < o.lines; ++pass) {
+        for (std::string line : lines) {
+            if (written++ >= o.lines) break;
+            std::size_t at = 0;
+            std::int64_t day = 0;
+            if (line_day(line, at, day)) {
+                const auto slot = static_cast<std::size_t>(day - first + pass * span);
+                while (day_texts.size() <= slot)
+                    day_texts.push_back(
+                        clf_day(first + static_cast<std::int64_t>(day_texts.size())));
+                line.replace(at, 11, day_texts[slot]);
+            }
+            w.buffer() += line;
+            w.buffer() += '\n';
+            w.maybe_flush();
+        }
+    }
+    w.flush();
+    if (out != stdout) std::fclose(out);
+    return 0;
 }
 
 int generate(const Options& o) {
@@ -260,6 +353,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("-o,--output", o.output, "Output file ('-' for standard output)")
         ->capture_default_str();
+    app.add_option("--repeat", o.repeat,
+                   "A common-format log whose lines are written again and again, each pass "
+                   "moved on by the days the log spans, until --lines are written");
     CLI11_PARSE(app, argc, argv);
-    return generate(o);
+    return o.repeat.empty() ? generate(o) : repeat_log(o);
 }

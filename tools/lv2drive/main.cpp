@@ -40,6 +40,7 @@ struct Options {
     int redirect_mode = 1;
     int redirect_seconds = 10;
     int redirect_hits = 3;
+    int threads = 0;  // the engine's default
     std::string from, to;
     std::string tz;
     std::string default_pages = "index.htm index.html default.htm default.asp";
@@ -366,6 +367,8 @@ int run(const Options& o) {
         return fail("--redirect-seconds must be 0 or more");
     if (SetOption_Long(LV2_OPT_REDIRECT_HITS, o.redirect_hits) == 0)
         return fail("--redirect-hits must be 1 or more");
+    if (o.threads != 0 && SetOption_Long(LV2_OPT_THREADS, o.threads) == 0)
+        return fail("--threads must be 1 to 8");
     SetOption_Long(LV2_OPT_JOIN_QUERY, o.join_query ? 1 : 0);
     SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES, o.keep_default_pages ? 0 : 1);
     if (!o.site_domain.empty()) SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, o.site_domain.c_str());
@@ -482,6 +485,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--redirect-hits", o.redirect_hits, "Redirect pruning window in hits")
         ->capture_default_str();
+    app.add_option("--threads", o.threads,
+                   "Threads the logs are read and parsed with, 1 to 8 (default: the cores it may "
+                   "use, at most 8)");
     app.add_option("--from", o.from,
                    "Start of the analysis window: YYYY-MM-DD[ HH:MM:SS] local, or seconds");
     app.add_option("--to", o.to,

@@ -56,6 +56,14 @@ struct LogLine {
     }
 };
 
+// The hashes of a line's URL, referrer and visitor key, worked out where the line was parsed
+// (see Visits::hash_line).
+struct LineHashes {
+    std::size_t url = 0;
+    std::size_t referrer = 0;
+    std::size_t visitor = 0;
+};
+
 enum class ParseResult : std::uint8_t {
     kOk,
     kNoUrl,         // the layout has no URL column or the line ended before it

@@ -10,12 +10,6 @@
 #include "platform/report.h"
 
 namespace lv2 {
-namespace {
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // LogSet
 
@@ -31,9 +25,10 @@ void LogSet::add_file(LogFileRecord record) {
 }
 
 void LogSet::close(std::int64_t* run_bytes) {
-    if (fd_ < 0) return;
-    ::close(fd_);
+    if (fd_ < 0 && !following_open_) return;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    following_open_ = false;
     const LogFileRecord* file = current_file();
     if (file != nullptr && file->size > file_pos_) {
         std::int64_t rest = file->size - file_pos_;
@@ -95,6 +90,7 @@ void LogSet::release_buffers(RunStats* stats) {
     line_size_ = 0;
     line_too_long_ = false;
     parsed.clear();
+    read_ahead = nullptr;
     scratch = LineScratch{};
 }
 
@@ -183,10 +179,33 @@ bool LogSet::read_line(RunStats* stats, std::int64_t* run_bytes) {
     return true;
 }
 
+void LogSet::follow(const ReadEffects& e, RunStats* stats, std::int64_t* run_bytes) {
+    if (stats != nullptr) {
+        stats->lines_read += e.lines_read;
+        stats->lines_truncated += e.lines_truncated;
+        stats->files_opened += e.files_opened;
+        stats->files_failed += e.files_failed;
+        stats->read_errors += e.read_errors;
+        stats->read_buffer_bytes_peak =
+            std::max(stats->read_buffer_bytes_peak, stats->read_buffer_bytes + e.buffer_rise);
+        stats->read_buffer_bytes += e.buffer_bytes;
+    }
+    if (run_bytes != nullptr) *run_bytes += e.run_bytes;
+    buffer_size_ =
+        static_cast<std::size_t>(static_cast<std::int64_t>(buffer_size_) + e.buffer_bytes);
+    bytes_read_ = e.set_bytes;
+    state_ = e.state;
+    current_ = e.file;
+    file_pos_ = e.file_pos;
+    following_open_ = e.file_open;
+}
+
 // ---------------------------------------------------------------------------------------------
 // LogReader
 
 void LogReader::reset() {
+    pipeline_.reset();
+    started_ = false;
     sets_.clear();
     current_ = 0;
     switch_limit_ = -1;
@@ -196,6 +215,8 @@ void LogReader::reset() {
 
 bool LogReader::set_count(int count) {
     if (count < 1 || count > kMaxLogSets) return false;
+    pipeline_.reset();
+    started_ = false;
     sets_.clear();
     for (int i = 0; i < count; ++i) sets_.push_back(std::make_unique<LogSet>());
     current_ = 0;
@@ -240,51 +261,54 @@ bool LogReader::select_earliest() {
 
 void LogReader::exhaust(LogSet& s, RunStats* stats) {
     s.finish(stats, &bytes_analyzed_);
+    if (pipeline_ != nullptr && current_ >= 0) pipeline_->drop(current_);
 }
 
-LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
+bool LogReader::next_line(LogSet& s, ReaderContext& ctx, LineKind& kind) {
+    if (pipeline_ == nullptr) {
+        if (!s.read_line(ctx.stats, &bytes_analyzed_)) return false;
+        const bool was_known = s.layout.known;
+        const LineSort sort = sort_line(s.line_data(), s.line_size(), s.line_too_long(), s.layout);
+        if (layout_changed(sort, was_known)) s.fields = CompiledLayout(s.layout);
+        const ParseResult r =
+            sort == LineSort::kData
+                ? parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed)
+                : ParseResult::kOk;
+        kind = classify(s, sort, r, ctx);
+        return true;
+    }
+    const ReadAheadLine& line = pipeline_->next(current_);
+    s.follow(line.effects, ctx.stats, &bytes_analyzed_);
+    if (line.end) return false;
+    if (line.layout != nullptr) s.layout = *line.layout;
+    if (line.sort == LineSort::kData && line.result == ParseResult::kOk) s.read_ahead = &line;
+    kind = classify(s, line.sort, line.result, ctx);
+    return true;
+}
+
+LogReader::LineKind LogReader::classify(LogSet& s, LineSort sort, ParseResult r,
+                                        ReaderContext& ctx) {
     RunStats& stats = *ctx.stats;
-    if (s.line_too_long()) {
-        // Almost always an attack probe; its cut-off status and bytes must not make a hit.
-        ++stats.skipped[LV2_SKIP_TOO_LONG];
-        s.pending_time = 0;
-        s.pending = LogSet::Pending::kNone;
-        return LineKind::kDropped;
-    }
-    clean_line(s.line_data(), s.line_size());
-    if (s.line_size() == 0) {
-        ++stats.skipped[LV2_SKIP_EMPTY];
-        return LineKind::kDropped;
-    }
-    std::string_view text = s.line();
-    bool directive = true;
-    if (text[0] == ';') {
-        // comment
-    } else if (text[0] == '#') {
-        parse_webstar_directive(text, s.layout);
-        parse_w3c_directive(text, s.layout);
-    } else if (starts_with(text, "!!")) {
-        parse_webstar_directive(text, s.layout);
-    } else if (starts_with(text, "format=")) {
-        parse_netscape_header(text, s.layout);
-    } else {
-        directive = false;
-    }
-    if (directive) {
-        s.fields = CompiledLayout(s.layout);
-        ++stats.skipped[LV2_SKIP_DIRECTIVE];
-        s.pending = LogSet::Pending::kDirective;
-        return LineKind::kDirective;
-    }
-    if (!s.layout.known) {
-        if (!detect_by_delimiters(text, s.layout)) {
+    switch (sort) {
+        case LineSort::kTooLong:
+            // Almost always an attack probe; its cut-off status and bytes must not make a hit.
+            ++stats.skipped[LV2_SKIP_TOO_LONG];
+            s.pending_time = 0;
+            s.pending = LogSet::Pending::kNone;
+            return LineKind::kDropped;
+        case LineSort::kEmpty:
+            ++stats.skipped[LV2_SKIP_EMPTY];
+            return LineKind::kDropped;
+        case LineSort::kDirective:
+            ++stats.skipped[LV2_SKIP_DIRECTIVE];
+            s.pending = LogSet::Pending::kDirective;
+            return LineKind::kDirective;
+        case LineSort::kUnknownLayout:
             ++stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
             return LineKind::kDropped;
-        }
-        s.fields = CompiledLayout(s.layout);
+        case LineSort::kData:
+            break;
     }
-    ParseResult r =
-        parse_line(s.line_data(), s.line_size(), s.fields, ctx.parse, s.scratch, s.parsed);
     if (r != ParseResult::kOk) {
         static constexpr std::size_t kReasons[kParseResultCount] = {
             LV2_SKIP_EMPTY, LV2_SKIP_NO_URL, LV2_SKIP_NO_DATE, LV2_SKIP_BAD_DATE,
@@ -295,8 +319,9 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         return LineKind::kDropped;
     }
     ++stats.lines_by_layout[static_cast<std::size_t>(s.layout.kind)];
-    if (s.parsed.bad_bytes) ++stats.bad_bytes;
-    if (s.parsed.time > ctx.window_end) {
+    const LogLine& parsed = s.data_line();
+    if (parsed.bad_bytes) ++stats.bad_bytes;
+    if (parsed.time > ctx.window_end) {
         // Skipped here, before the merge orders it: its late time must not hold the rest of
         // the set back behind the other sets.
         ++stats.skipped[LV2_SKIP_AFTER_WINDOW];
@@ -306,7 +331,7 @@ LogReader::LineKind LogReader::classify(LogSet& s, ReaderContext& ctx) {
         return LineKind::kPastWindow;
     }
     s.lines_past_window = 0;
-    s.pending_time = s.parsed.time;
+    s.pending_time = parsed.time;
     s.pending = LogSet::Pending::kData;
     s.pending_handed = false;
     return LineKind::kData;
@@ -317,12 +342,14 @@ bool LogReader::hand_on(ReaderContext& ctx) {
     if (cur == nullptr) return false;
     if (cur->pending != LogSet::Pending::kData || cur->pending_handed) return true;
     cur->pending_handed = true;
-    if (cur->parsed.time < ctx.window_start) {
+    const LogLine& line = cur->data_line();
+    if (line.time < ctx.window_start) {
         ++ctx.stats->skipped[LV2_SKIP_BEFORE_WINDOW];
         return true;
     }
-    if (ctx.observer != nullptr) ctx.observer->on_line(current_, cur->parsed);
-    ctx.visits->process_line(cur->parsed, *ctx.visit);
+    if (ctx.observer != nullptr) ctx.observer->on_line(current_, line);
+    ctx.visits->process_line(line, *ctx.visit,
+                             cur->read_ahead != nullptr ? &cur->read_ahead->hashes : nullptr);
     return true;
 }
 
@@ -336,7 +363,8 @@ bool LogReader::step(ReaderContext& ctx) {
         }
         cur = set(current_);
     }
-    if (!cur->read_line(ctx.stats, &bytes_analyzed_)) {
+    LineKind kind = LineKind::kDropped;
+    if (!next_line(*cur, ctx, kind)) {
         exhaust(*cur, ctx.stats);
         if (!select_earliest()) {
             finished_ = true;
@@ -344,7 +372,6 @@ bool LogReader::step(ReaderContext& ctx) {
         }
         return hand_on(ctx);
     }
-    LineKind kind = classify(*cur, ctx);
     if (cur->pending_time > switch_limit_ && !select_earliest()) {
         platform::report_failure("SuperLog2_ProcessOneLine",
                                  "SuperLog2_SelectYoungestLineFromAnyLogSet returned 0");
@@ -366,6 +393,13 @@ bool LogReader::step(ReaderContext& ctx) {
 
 int LogReader::process_some_lines(int n, ReaderContext& ctx) {
     if (n <= 0) return 0;
+    if (!started_) {
+        started_ = true;
+        // The sets' files and the parse options are taken now; a run adds its logs and sets its
+        // options before it reads.
+        if (threads_ > 1 && !sets_.empty())
+            pipeline_ = std::make_unique<LinePipeline>(sets_, threads_, ctx.parse);
+    }
     for (int i = 0; i < n; ++i)
         if (!step(ctx)) return 0;
     return 1;

@@ -11,6 +11,7 @@
 
 #include "logs/layout.h"
 #include "logs/line_parser.h"
+#include "logs/line_pipeline.h"
 #include "run_stats.h"
 #include "visits/visits.h"
 
@@ -97,11 +98,24 @@ public:
     [[nodiscard]] std::string_view line() const { return {line_data_, line_size_}; }
     // Whether the line read last was longer than kMaxLineLength (line() holds its start).
     [[nodiscard]] bool line_too_long() const { return line_too_long_; }
+    // The file being read (an index into files()), the bytes read of it, and whether it is open.
+    [[nodiscard]] int file_index() const { return current_; }
+    [[nodiscard]] std::int64_t file_pos() const { return file_pos_; }
+    [[nodiscard]] bool file_open() const { return fd_ >= 0 || following_open_; }
+    // Takes on what reading a line ahead did (see LinePipeline): the run's figures change as if
+    // this set had read the line itself, and the set stands where its reader stood.
+    void follow(const ReadEffects& effects, RunStats* stats, std::int64_t* run_bytes);
 
     Layout layout;
     CompiledLayout fields;  // of layout, compiled again whenever a header or detection sets it
     LineScratch scratch;
     LogLine parsed;
+    // The last data line taken from blocks read ahead (see LinePipeline), in place of parsed;
+    // its block outlives it until the line has been handed on.
+    const ReadAheadLine* read_ahead = nullptr;
+    [[nodiscard]] const LogLine& data_line() const {
+        return read_ahead != nullptr ? read_ahead->parsed : parsed;
+    }
     std::int64_t pending_time = 0;
     enum class Pending : std::uint8_t { kNone, kDirective, kData } pending = Pending::kNone;
     bool pending_handed = false;
@@ -125,6 +139,7 @@ private:
     std::int64_t file_pos_ = 0;
     bool eof_ = true;
     std::int64_t bytes_read_ = 0;
+    bool following_open_ = false;  // a file is open in the set that reads ahead for this one
     std::string line_;
     char* line_data_ = nullptr;
     std::size_t line_size_ = 0;
@@ -140,6 +155,9 @@ public:
                                std::int32_t first_time, std::int32_t last_time);
     // Up to n merge steps; 1 when all succeeded, 0 when no line is left or a step failed.
     [[nodiscard]] int process_some_lines(int n, ReaderContext& ctx);
+    // Threads the sets are read with (see LinePipeline); 1 reads on the caller's thread. Taken
+    // when the first lines are read.
+    void set_threads(int threads) { threads_ = threads; }
 
     [[nodiscard]] std::int64_t bytes_analyzed() const { return bytes_analyzed_; }
     [[nodiscard]] int current_index() const { return current_; }
@@ -155,11 +173,17 @@ private:
     bool select_earliest();
     void exhaust(LogSet& set, RunStats* stats);
     enum class LineKind { kDropped, kDirective, kData, kPastWindow };
-    LineKind classify(LogSet& set, ReaderContext& ctx);
+    // Reads the current set's next line and classifies it; false when the set has none left.
+    bool next_line(LogSet& set, ReaderContext& ctx, LineKind& kind);
+    // The set's line as its sort and parse found it: the run's figures and the set's pending line.
+    LineKind classify(LogSet& set, LineSort sort, ParseResult parsed, ReaderContext& ctx);
     // Hands the current set's pending line on; false when the step must end with 0.
     bool hand_on(ReaderContext& ctx);
 
     std::vector<std::unique_ptr<LogSet>> sets_;
+    std::unique_ptr<LinePipeline> pipeline_;
+    int threads_ = 1;
+    bool started_ = false;  // lines have been read
     int current_ = 0;
     std::int64_t switch_limit_ = -1;
     std::int64_t bytes_analyzed_ = 0;

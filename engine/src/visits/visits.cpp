@@ -168,13 +168,21 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
     index_visitor(v);
 }
 
-void Visits::process_line(const LogLine& line, const VisitOptions& options) {
+LineHashes Visits::hash_line(const LogLine& line) {
+    return {.url = TextHash{}(line.url),
+            .referrer = TextHash{}(line.referrer),
+            .visitor = KeyHash{}(Key{line.ip_or_host, line.user_agent, 0})};
+}
+
+void Visits::process_line(const LogLine& line, const VisitOptions& options,
+                          const LineHashes* hashes) {
     // The three lookups of a line are independent: their keys are hashed first and the index
     // slots requested together, so their cache misses overlap instead of following each other.
-    const HashedText url_key(line.url);
-    const HashedText referrer_key(line.referrer);
+    const LineHashes hashed = hashes != nullptr ? *hashes : hash_line(line);
+    const HashedText url_key(line.url, hashed.url);
+    const HashedText referrer_key(line.referrer, hashed.referrer);
     const Key visitor_key{line.ip_or_host, line.user_agent, 0};
-    const HashedKey visitor_lookup{visitor_key, KeyHash{}(visitor_key)};
+    const HashedKey visitor_lookup{visitor_key, hashed.visitor};
     urls_.prefetch(url_key);
     referrers_.prefetch(referrer_key);
     by_key_.prefetch(visitor_lookup);

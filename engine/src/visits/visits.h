@@ -43,8 +43,12 @@ public:
     Visits(const SiteLists& site, RunStats& stats, VisitHooks& hooks)
         : site_(site), stats_(stats), hooks_(hooks) {}
 
-    // Builds the hit of an accepted line and files it with its visitor.
-    void process_line(const LogLine& line, const VisitOptions& options);
+    // Builds the hit of an accepted line and files it with its visitor; `hashes`, when given,
+    // are the line's from hash_line.
+    void process_line(const LogLine& line, const VisitOptions& options,
+                      const LineHashes* hashes = nullptr);
+    // The hashes of the texts a line is looked up by (any thread may work them out).
+    [[nodiscard]] static LineHashes hash_line(const LogLine& line);
     // Closes every open visit that has hits.
     void expire_all(const VisitOptions& options);
     // Frees every visitor with its hits and the tracker values.
