@@ -15,7 +15,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/run_messages.h"
 #include "analyser/site/cls_settings.h"

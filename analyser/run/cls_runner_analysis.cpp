@@ -23,7 +23,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_depth_options.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/run_messages.h"

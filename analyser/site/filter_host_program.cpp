@@ -1,4 +1,4 @@
-#include "analyser/filters/filter_host_program.h"
+#include "analyser/site/filter_host_program.h"
 
 #include <memory>
 

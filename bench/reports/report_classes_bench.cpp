@@ -38,7 +38,7 @@
 #include "analyser/reports/i_report.h"
 #include "analyser/reports/report_table.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"

@@ -9,7 +9,7 @@
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"

@@ -20,7 +20,7 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/run/ui/form_running.h"
 #include "analyser/run/ui/run_harness.h"
 #include "analyser/run/ui/uc_new_report.h"

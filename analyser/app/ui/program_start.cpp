@@ -17,7 +17,7 @@
 #include "analyser/app/ui/feature_windows.h"
 #include "analyser/app/ui/form_main.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/time_zones.h"
+#include "analyser/common/time_zones/time_zones.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/ui/filter_windows.h"

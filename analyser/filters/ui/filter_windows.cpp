@@ -1,6 +1,6 @@
 #include "analyser/filters/ui/filter_windows.h"
 
-#include "analyser/filters/filter_host_program.h"
+#include "analyser/site/filter_host_program.h"
 #include "analyser/filters/ui/form_ip_addr.h"
 #include "analyser/filters/ui/form_return_codes.h"
 #include "analyser/filters/ui/form_test.h"

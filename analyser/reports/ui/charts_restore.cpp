@@ -1,6 +1,6 @@
 #include "analyser/reports/ui/charts_restore.h"
 
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/reports/ui/template_folder_page.h"
 
 namespace Charts {

@@ -1,6 +1,6 @@
 #include "analyser/reports/ui/uc_chart_templates.h"
 
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/reports/ui/charts_restore.h"
 
 UcChartTemplates::UcChartTemplates(QWidget* parent)

@@ -17,7 +17,7 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/dns_cache_file.h"
-#include "analyser/logs/qt_event_loop.h"
+#include "analyser/logs/qt/qt_event_loop.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/logs/dnsmasq_server.h"

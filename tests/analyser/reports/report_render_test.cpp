@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/report_info.h"
+#include "analyser/site/report_info.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"

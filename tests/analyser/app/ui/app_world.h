@@ -23,7 +23,7 @@
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"

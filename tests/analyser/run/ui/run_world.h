@@ -13,7 +13,7 @@
 
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/run/ui/run_harness.h"
 #include "tests/analyser/run/run_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"
