@@ -15,12 +15,12 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/site/site_reports.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/run_messages.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "lv2dll.h"
 #include "platform/atomic_file.h"
 

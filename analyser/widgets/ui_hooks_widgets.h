@@ -1,17 +1,19 @@
-// Installs the Qt forms of UiHooks: the message box that can be silenced
+// The Qt forms of UiHooks, for the program's services: the message box that can be silenced
 // (WinApi::MsgBoxMaybe), opening addresses with the desktop (WinApi::ShellOpen) and the active
-// window with its "TabMain" tab control. The program calls it once at start.
+// window with its "TabMain" tab control. The program adds them to its services at start.
 #pragma once
 
 #include <optional>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 
 class QWidget;
 
 namespace UiHooks {
 
-void InstallWidgetUiHooks();
+// Fills message_box, open_url and active_window.
+void AddWidgetUiHooks(Services& services);
 // The name and "TabMain" page of a window (nullopt for nullptr).
 [[nodiscard]] std::optional<ActiveWindowInfo> DescribeWindow(const QWidget* window);
 

@@ -11,6 +11,7 @@
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 
@@ -18,9 +19,8 @@ namespace AppMenus {
 
 namespace {
 
-HelpOpener& Opener() {
-    static HelpOpener opener;
-    return opener;
+const HelpOpener& Opener() {
+    return Services::Current().help_opener;
 }
 
 void OpenHelp(std::string_view topic) {
@@ -97,10 +97,6 @@ std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab) {
     std::string topic = "FormMain" + std::to_string(view);
     if (view == 1) topic += std::to_string(new_report_tab);
     return topic;
-}
-
-void SetHelpOpener(HelpOpener opener) {
-    Opener() = std::move(opener);
 }
 
 bool WelcomeDue() {

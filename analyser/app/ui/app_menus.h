@@ -48,9 +48,9 @@ void AddItems(const Menus& menus, IAppMenusHost& host);
 
 // "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").
 [[nodiscard]] std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab);
+// Help topics open through the installed services' help opener (services.h: help_opener);
+// without one through LvUtils::ShowOnlineHelp.
 using HelpOpener = std::function<void(std::string_view topic)>;
-// Replaces the help opener (nullptr: LvUtils::ShowOnlineHelp again).
-void SetHelpOpener(HelpOpener opener);
 
 // Timers of the main window, one-shot, in milliseconds.
 inline constexpr int kWelcomeTimerMs = 2000;
