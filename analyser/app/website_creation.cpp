@@ -6,9 +6,9 @@
 
 #include "analyser/common/file_utils.h"
 #include "analyser/logs/cls_log_set.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
+#include "analyser/site/site_reports.h"
 
 namespace {
 

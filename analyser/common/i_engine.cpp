@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "analyser/common/services.h"
 #include "platform/app_dirs.h"
 
 namespace {
@@ -47,8 +48,8 @@ Result Answer(std::int64_t number) {
         return Result{};
 }
 
-std::shared_ptr<IEngine>& CurrentSlot() {
-    static std::shared_ptr<IEngine> engine = std::make_shared<IEngine>();
+IEngine& UnboundEngine() {
+    static IEngine engine;
     return engine;
 }
 
@@ -70,11 +71,8 @@ std::string InstalledLibrary(const char* environment_variable, const char* file_
 namespace Engine {
 
 IEngine& Current() {
-    return *CurrentSlot();
-}
-
-void SetCurrent(std::shared_ptr<IEngine> engine) {
-    CurrentSlot() = engine ? std::move(engine) : std::make_shared<IEngine>();
+    IEngine* engine = Services::Current().engine.get();
+    return engine != nullptr ? *engine : UnboundEngine();
 }
 
 std::string TemplateLibraryPath() {

@@ -1,7 +1,7 @@
 // IEngine: every call the analyser makes into the analysis engine, as one C++ interface. The
 // program binds the engine library to it (EngineLibrary, analyser/engine); tests put a fake in
-// its place (Engine::SetCurrent), so that everything the analyser hands the engine can be
-// recorded and every answer scripted.
+// its place (the engine of their services record, services.h), so that everything the analyser
+// hands the engine can be recorded and every answer scripted.
 //
 // Members carry the names of the engine's exports and are made from the one list of them
 // (engine/include/lv2dll_exports.def, expanded through engine_exports.h); their contracts are
@@ -88,11 +88,10 @@ protected:
 
 namespace Engine {
 
-// The engine the analyser calls: the bound library once the program has bound it, a fake in
-// tests, and until then an engine whose every member is the fallback (calls nothing).
+// The engine the analyser calls: the engine of the installed services (services.h), the bound
+// library once the program has bound it, a fake in tests, and without one an engine whose every
+// member is the fallback (calls nothing).
 [[nodiscard]] IEngine& Current();
-// nullptr returns to the unbound engine.
-void SetCurrent(std::shared_ptr<IEngine> engine);
 
 // The template library the analyser hands to the engine's loader: the copy installed with the
 // program ($LV_LV2RES_PATH when set, else libLv2Res.so in the folder of the running program, else

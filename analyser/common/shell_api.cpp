@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "analyser/common/lv_date.h"
+#include "analyser/common/services.h"
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 #include "platform/report.h"
@@ -16,9 +17,8 @@ namespace ShellApi {
 namespace fs = std::filesystem;
 namespace {
 
-ConfirmDeleteHook& Hook() {
-    static ConfirmDeleteHook hook;
-    return hook;
+const ConfirmDeleteHook& Hook() {
+    return Services::Current().confirm_delete;
 }
 
 // Path percent-encoding of the trash info file (the freedesktop trash specification: the
@@ -72,10 +72,6 @@ bool TrashOne(const fs::path& item) {
 }
 
 }  // namespace
-
-void SetConfirmDeleteHook(ConfirmDeleteHook hook) {
-    Hook() = std::move(hook);
-}
 
 int DeleteToRecycleBin(std::string_view paths, bool confirm) {
     std::vector<std::string> items;

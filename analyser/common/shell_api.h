@@ -19,10 +19,9 @@ inline constexpr int kDeleteFailed = 3;
 // hook is asked first (no hook: no question). Every item is tried; the status is the worst seen.
 [[nodiscard]] int DeleteToRecycleBin(std::string_view paths, bool confirm);
 
-// Asked with the list of paths before a confirmed deletion; false aborts it. The program installs
-// a question box here; nullptr removes it.
+// Asked with the list of paths before a confirmed deletion; false aborts it. The program puts a
+// question box in its services (services.h: confirm_delete); empty: no question.
 using ConfirmDeleteHook = std::function<bool(const std::string& paths)>;
-void SetConfirmDeleteHook(ConfirmDeleteHook hook);
 
 // Special folders by their shell ids: 26 roaming application data, 28 local application data,
 // 5 the user's documents; "" for any other id. `flags` is accepted for the callers' sake.

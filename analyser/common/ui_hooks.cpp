@@ -1,5 +1,6 @@
 #include "analyser/common/ui_hooks.h"
 
+#include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "platform/report.h"
 
@@ -7,28 +8,11 @@ namespace UiHooks {
 
 namespace {
 
-struct Hooks {
-    MessageBoxFn message_box;
-    OpenUrlFn open_url;
-    ActiveWindowFn active_window;
-};
-
-Hooks& TheHooks() {
-    static Hooks hooks;
-    return hooks;
+const Services& TheHooks() {
+    return Services::Current();
 }
 
 }  // namespace
-
-void SetMessageBox(MessageBoxFn fn) {
-    TheHooks().message_box = std::move(fn);
-}
-void SetOpenUrl(OpenUrlFn fn) {
-    TheHooks().open_url = std::move(fn);
-}
-void SetActiveWindow(ActiveWindowFn fn) {
-    TheHooks().active_window = std::move(fn);
-}
 
 MsgAnswer MessageBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                      std::string_view key, std::string_view title) {

@@ -1,9 +1,11 @@
 // UiHooks: how code without windows asks the user something, opens an address in the browser or
-// learns which window is active. The program installs the Qt implementations at start-up
-// (InstallWidgetUiHooks in ui_hooks_widgets.h); until then, and in tests, a question is answered
-// without showing anything: a silenced box gives its remembered answer, any other box is reported
-// through the platform report hook and answers OK for an OK-only box and Cancel (or No) otherwise,
-// so nothing is started on the user's behalf; opening an address only writes a debug text.
+// learns which window is active, through the functions of the installed services (services.h:
+// message_box, open_url, active_window). The program puts the Qt implementations there at
+// start-up (AddWidgetUiHooks in ui_hooks_widgets.h); without them, and in tests, a question is
+// answered without showing anything: a silenced box gives its remembered answer, any other box
+// is reported through the platform report hook and answers OK for an OK-only box and Cancel (or
+// No) otherwise, so nothing is started on the user's behalf; opening an address only writes a
+// debug text.
 #pragma once
 
 #include <functional>
@@ -29,10 +31,6 @@ struct ActiveWindowInfo {
     std::optional<int> tab;
 };
 using ActiveWindowFn = std::function<std::optional<ActiveWindowInfo>()>;
-
-void SetMessageBox(MessageBoxFn fn);
-void SetOpenUrl(OpenUrlFn fn);
-void SetActiveWindow(ActiveWindowFn fn);
 
 MsgAnswer MessageBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                      std::string_view key = {}, std::string_view title = {});

@@ -4,15 +4,15 @@
 #include <system_error>
 #include <utility>
 
+#include "analyser/common/services.h"
 #include "platform/atomic_file.h"
 #include "platform/report.h"
 
 namespace XmlPersist {
 namespace {
 
-UnreadableHandler& Handler() {
-    static UnreadableHandler handler;
-    return handler;
+const UnreadableHandler& Handler() {
+    return Services::Current().unreadable_file;
 }
 
 UnreadableChoice AskAboutUnreadable(const UnreadableFile& file) {
@@ -25,10 +25,6 @@ UnreadableChoice AskAboutUnreadable(const UnreadableFile& file) {
 }
 
 }  // namespace
-
-void SetUnreadableHandler(UnreadableHandler handler) {
-    Handler() = std::move(handler);
-}
 
 std::string UnreadableCopyPath(const std::string& path, const LvDate::Date& day) {
     return path + ".unreadable-" + LvDate::FormatIsoDate(day);

@@ -54,10 +54,9 @@ struct UnreadableFile {
 enum class UnreadableChoice { StartFromDefaults, LeaveFile };
 using UnreadableHandler = std::function<UnreadableChoice(const UnreadableFile&)>;
 
-// The program installs a question box here (ShellApi::InstallDesktopQuestions, in widgets/).
-// Without a handler the failure goes to the report hook and the file is left alone (the safe
-// choice).
-void SetUnreadableHandler(UnreadableHandler handler);
+// The program puts a question box in its services (services.h: unreadable_file;
+// ShellApi::AddDesktopQuestions, in widgets/). Without a handler the failure goes to the report
+// hook and the file is left alone (the safe choice).
 
 // The name of the copy kept beside an unreadable file on a given day.
 [[nodiscard]] std::string UnreadableCopyPath(const std::string& path, const LvDate::Date& day);

@@ -1,5 +1,6 @@
 #include "analyser/filters/filter_host.h"
 
+#include "analyser/common/services.h"
 #include "analyser/common/text_codec.h"
 #include "platform/report.h"
 
@@ -23,22 +24,13 @@ public:
     }
 };
 
-std::shared_ptr<IFilterHost>& Installed() {
-    static std::shared_ptr<IFilterHost> host;
-    return host;
-}
-
 }  // namespace
 
 namespace FilterHost {
 
-void Install(std::shared_ptr<IFilterHost> host) {
-    Installed() = std::move(host);
-}
-
 IFilterHost& Current() {
     static DefaultFilterHost fallback;
-    IFilterHost* host = Installed().get();
+    IFilterHost* host = Services::Current().filter_host.get();
     return host != nullptr ? *host : fallback;
 }
 

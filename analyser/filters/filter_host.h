@@ -6,9 +6,10 @@
 //  * the windows that edit a whole test (ITest::EditForm) or one pattern (ITest::PatternForm),
 //    made by kind; until the filter windows exist the program's host answers none.
 //
-// The program installs its host once at start-up (lv_filters_services: InstallProgramFilterHost);
-// tests install their own. Without one, warnings go to the platform report hook, no value reads
-// as a URL of a web site (only full addresses do) and no window is made.
+// The program puts its host in its services at start-up (services.h: filter_host; the host of
+// site/filter_host_program.h with the windows of filters/ui); tests put their own. Without one,
+// warnings go to the platform report hook, no value reads as a URL of a web site (only full
+// addresses do) and no window is made.
 #pragma once
 
 #include <memory>
@@ -72,8 +73,7 @@ public:
 
 namespace FilterHost {
 
-// Installs the host (nullptr returns to the default described above).
-void Install(std::shared_ptr<IFilterHost> host);
+// The host of the installed services, or the default described above.
 [[nodiscard]] IFilterHost& Current();
 
 }  // namespace FilterHost

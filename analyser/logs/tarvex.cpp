@@ -18,6 +18,7 @@
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
@@ -39,9 +40,10 @@ constexpr milliseconds kPollInterval{100};
 constexpr auto kStaleResultAge = std::chrono::hours(1);
 constexpr std::string_view kResultPrefix = "BRN";
 
-WaitHooks& Hooks() {
-    static WaitHooks hooks;
-    return hooks;
+const WaitHooks& Hooks() {
+    static const WaitHooks none;
+    const WaitHooks* hooks = Services::Current().waits.get();
+    return hooks != nullptr ? *hooks : none;
 }
 
 milliseconds& TimedLimit() {
@@ -229,10 +231,6 @@ void ClearRemoteFields(RemoteFields& fields) {
     fields.Server.clear();
     fields.UserName.clear();
     fields.LogsDir.clear();
-}
-
-void SetWaitHooks(WaitHooks hooks) {
-    Hooks() = std::move(hooks);
 }
 
 milliseconds TimedWaitLimit() {

@@ -71,7 +71,8 @@ struct Command {
 
 // What a waiting command needs of the program: letting its events run for a while (the poll
 // interval; the windows stay live), and, for untimed waits, showing a cancellable "waiting" state.
-// Without hooks the wait sleeps and cannot be cancelled.
+// The hooks are those of the installed services (services.h: waits); without them the wait sleeps
+// and cannot be cancelled.
 struct WaitHooks {
     std::function<void(std::chrono::milliseconds)> pump;
     // Called with the caption when an untimed wait starts and with "" when it ends.
@@ -79,7 +80,6 @@ struct WaitHooks {
     // True once the user has cancelled the waiting state shown.
     std::function<bool()> cancelled;
 };
-void SetWaitHooks(WaitHooks hooks);
 
 // The timed wait's limit (30 s); tests shorten it. Zero or negative restores the default.
 [[nodiscard]] std::chrono::milliseconds TimedWaitLimit();

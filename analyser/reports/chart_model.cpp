@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "analyser/common/services.h"
 #include "platform/atomic_file.h"
 
 namespace {
 
-ChartExport::Renderer& InstalledRenderer() {
-    static ChartExport::Renderer renderer;
-    return renderer;
+const ChartExport::Renderer& InstalledRenderer() {
+    return Services::Current().chart_renderer;
 }
 
 const std::vector<lv2res::ChartPoint>& NoPoints() {
@@ -140,10 +140,6 @@ bool ChartModel::ExportAsPng(const std::string& path, const ChartExport::Rendere
 }
 
 namespace ChartExport {
-
-void SetRenderer(Renderer renderer) {
-    InstalledRenderer() = std::move(renderer);
-}
 
 bool HasRenderer() {
     return static_cast<bool>(InstalledRenderer());

@@ -3,8 +3,8 @@
 // templates/chart_template.h) with Init, sets the title, adds points to the first series (value,
 // label, colour) or, with the template's points kept, sets values and labels by position, trims
 // the points, and exports the picture. The picture itself is drawn by the chart renderer the
-// program installs (ChartExport::SetRenderer; reports/chart/chart_renderer.h), which a run hands
-// to its reports: this model only holds what to draw.
+// program puts in its services (services.h: chart_renderer; reports/chart/chart_renderer.h), which
+// a run hands to its reports: this model only holds what to draw.
 //
 // A template that cannot be loaded leaves Init answering false and the chart carrying a message
 // (ten lines naming the template and how to restore it); the renderer then draws the message on a
@@ -87,9 +87,9 @@ namespace ChartExport {
 
 // Draws a chart into a PNG file; false when it could not be written.
 using Renderer = std::function<bool(const ChartModel& chart, const std::string& path)>;
-// The program installs the Qt renderer at start-up; tests install it or a fake. Empty removes it.
-// A run takes the installed one into its render context when it begins (report_render_context.h).
-void SetRenderer(Renderer renderer);
+// The renderer of the installed services (services.h: chart_renderer): the program puts the Qt
+// renderer there at start-up, tests it or a fake. A run takes it into its render context when it
+// begins (report_render_context.h).
 [[nodiscard]] bool HasRenderer();
 [[nodiscard]] Renderer Installed();
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/cls_report_base.h"
 #include "analyser/engine/engine_library.h"
+#include "analyser/reports/cls_report_base.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
@@ -66,20 +67,32 @@ std::int32_t NumberAttribute(xmlNode* node, std::string_view name) {
 
 }  // namespace
 
-bool BindEngine(const std::string& path, std::string_view local_zone, std::string& error) {
-    std::unique_ptr<EngineLibrary> library = EngineLibrary::Open(path, error);
-    if (!library) return false;
+std::shared_ptr<IEngine> OpenEngine(const std::string& path, std::string_view local_zone,
+                                    std::string& error) {
+    std::shared_ptr<EngineLibrary> library = EngineLibrary::Open(path, error);
+    if (!library) return nullptr;
+    SetLocalZone(*library, local_zone);
+    return library;
+}
+
+void SetLocalZone(IEngine& engine, std::string_view local_zone) {
     // An unknown zone leaves the engine on the process's own zone; the dates stay usable.
-    if (!local_zone.empty()) (void)library->Lv2Date_SetLocalZone(local_zone);
-    Engine::SetCurrent(std::move(library));
+    if (!local_zone.empty()) (void)engine.Lv2Date_SetLocalZone(local_zone);
+}
+
+bool BindEngine(const std::string& path, std::string_view local_zone, std::string& error) {
+    std::shared_ptr<IEngine> engine = OpenEngine(path, local_zone, error);
+    if (!engine) return false;
+    Services::Replace(&Services::engine, std::move(engine));
     return true;
 }
 
-bool BindAtStartUp(std::string_view local_zone) {
-    std::string error;
-    if (BindEngine(Engine::EngineLibraryPath(), local_zone, error)) return true;
+std::shared_ptr<IEngine> OpenAtStartUp(std::string& error) {
+    return OpenEngine(Engine::EngineLibraryPath(), {}, error);
+}
+
+void ShowStartUpFailure(const std::string& error) {
     (void)UiHooks::MessageBox(error, MsgButtons::Ok, MsgIcon::Critical);
-    return false;
 }
 
 std::unique_ptr<IReport> NewReport(std::string_view id) {

@@ -17,19 +17,27 @@
 #include "analyser/common/engine_rows.h"
 #include "analyser/common/lv_date.h"
 
+class IEngine;
 class IReport;
 
 namespace EngineBinding {
 
-// Binds the engine library at path, makes its local zone local_zone (an IANA name; "" keeps the
-// process's own) and makes it the program's engine. False, with the reason in error (naming a
-// missing export), and nothing changed when the library cannot be bound.
+// Binds the engine library at path and makes its local zone local_zone (an IANA name; "" keeps
+// the process's own). nullptr, with the reason in error (naming a missing export), when the
+// library cannot be bound.
+[[nodiscard]] std::shared_ptr<IEngine> OpenEngine(const std::string& path,
+                                                  std::string_view local_zone, std::string& error);
+// Makes the engine's local zone local_zone ("" leaves it).
+void SetLocalZone(IEngine& engine, std::string_view local_zone);
+// OpenEngine, then the engine of the installed services (tests and tools; the program puts the
+// engine in the services it assembles). False, and nothing changed, when it cannot be bound.
 [[nodiscard]] bool BindEngine(const std::string& path, std::string_view local_zone,
                               std::string& error);
-// What the program does at start-up: binds the installed engine (Engine::EngineLibraryPath);
-// when that fails, shows the reason with the critical icon and answers false, and the program
-// stops.
-[[nodiscard]] bool BindAtStartUp(std::string_view local_zone);
+// What the program does at start-up: binds the installed engine (Engine::EngineLibraryPath),
+// its zone set once the time zones are read (SetLocalZone). When that fails the program shows
+// the reason with the critical icon (ShowStartUpFailure) and stops.
+[[nodiscard]] std::shared_ptr<IEngine> OpenAtStartUp(std::string& error);
+void ShowStartUpFailure(const std::string& error);
 
 // A new object of the report with exactly this id (letter case counts), selected; nullptr for any
 // other text.

@@ -1,13 +1,6 @@
 #include "analyser/reports/report_host.h"
 
-namespace {
-
-std::shared_ptr<IReportHost>& Installed() {
-    static std::shared_ptr<IReportHost> host;
-    return host;
-}
-
-}  // namespace
+#include "analyser/common/services.h"
 
 ReportHead IReportHost::Head(const IReport& /*report*/, const ClsRunSettings& /*run*/,
                              bool /*saved_from_url*/) {
@@ -18,12 +11,8 @@ namespace ReportHost {
 
 IReportHost& Current() {
     static IReportHost stand_in;
-    const std::shared_ptr<IReportHost>& host = Installed();
-    return host ? *host : stand_in;
-}
-
-void Install(std::shared_ptr<IReportHost> host) {
-    Installed() = std::move(host);
+    IReportHost* host = Services::Current().report_host.get();
+    return host != nullptr ? *host : stand_in;
 }
 
 }  // namespace ReportHost

@@ -1,8 +1,8 @@
 // IReportHost: what the report classes need of the program around them and cannot reach from
 // this library: the header of every analysis document (it names the open web site) and the start
-// of a run. The web-site side installs the program's host (SiteReports::InstallReportHost,
-// lv_reports_services); tests install their own. Until then a host whose header is an empty
-// "General" stands in. What a report needs to render comes with its render context
+// of a run. The program puts the web-site side's host in its services (services.h: report_host;
+// SiteReports::ProgramReportHost in site/); tests put their own. Until then a host whose header is
+// an empty "General" stands in. What a report needs to render comes with its render context
 // (report_render_context.h), not from here.
 //
 // Everything here runs on the user-interface thread (the save pass); the create pass's worker
@@ -37,8 +37,7 @@ public:
 
 namespace ReportHost {
 
+// The host of the installed services, or the stand-in.
 [[nodiscard]] IReportHost& Current();
-// nullptr puts the stand-in back.
-void Install(std::shared_ptr<IReportHost> host);
 
 }  // namespace ReportHost

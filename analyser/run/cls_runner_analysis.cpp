@@ -24,13 +24,13 @@
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_depth_options.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/run_messages.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "lv2dll.h"
 
 namespace {

@@ -1,17 +1,14 @@
 #include "analyser/widgets/drop_hook.h"
 
+#include "analyser/common/services.h"
+
 namespace DropHook {
 
 namespace {
-Handler& TheHandler() {
-    static Handler handler;
-    return handler;
+const Handler& TheHandler() {
+    return Services::Current().drop;
 }
 }  // namespace
-
-void SetHandler(Handler handler) {
-    TheHandler() = std::move(handler);
-}
 
 bool Offer(const QMimeData* data, bool drop) {
     if (data == nullptr || !TheHandler()) return false;

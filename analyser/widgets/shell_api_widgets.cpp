@@ -12,6 +12,7 @@
 #include <QStringListModel>
 #include <QUrl>
 
+#include "analyser/common/services.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/win_api.h"
@@ -108,9 +109,9 @@ void ExplorerOpenFolder(std::string_view folder) {
     OpenFolder(Q(TextCodec::TrimBlanks(folder)));
 }
 
-void InstallDesktopQuestions() {
-    XmlPersist::SetUnreadableHandler(AskAboutUnreadable);
-    SetConfirmDeleteHook(ConfirmTrash);
+void AddDesktopQuestions(Services& services) {
+    services.unreadable_file = AskAboutUnreadable;
+    services.confirm_delete = ConfirmTrash;
 }
 
 }  // namespace ShellApi

@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QWidget;
+struct Services;
 
 namespace ShellApi {
 
@@ -31,8 +32,9 @@ bool EnableAutoComplete(QLineEdit* edit, unsigned flags);
 void ExplorerSelect(std::string_view path);
 void ExplorerOpenFolder(std::string_view folder);
 
-// Installs the program's questions: confirmation before moving files to the trash, and the
-// choice for a settings file that cannot be read. Called once by the program at start.
-void InstallDesktopQuestions();
+// The program's questions, for its services: confirmation before moving files to the trash
+// (confirm_delete), and the choice for a settings file that cannot be read (unreadable_file).
+// The program adds them to its services at start.
+void AddDesktopQuestions(Services& services);
 
 }  // namespace ShellApi

@@ -12,14 +12,14 @@ std::optional<ActiveWindowInfo> DescribeWindow(const QWidget* window) {
     return HelpTopics::Describe(window);
 }
 
-void InstallWidgetUiHooks() {
-    SetMessageBox([](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
-                     std::string_view key, std::string_view title) {
+void AddWidgetUiHooks(Services& services) {
+    services.message_box = [](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                              std::string_view key, std::string_view title) {
         if (key.empty()) return WinApi::ShowBox(prompt, buttons, icon, title);
         return WinApi::MsgBoxMaybe(prompt, buttons, icon, key, title);
-    });
-    SetOpenUrl([](std::string_view url) { WinApi::ShellOpen(url); });
-    SetActiveWindow([] { return DescribeWindow(QApplication::activeWindow()); });
+    };
+    services.open_url = [](std::string_view url) { WinApi::ShellOpen(url); };
+    services.active_window = [] { return DescribeWindow(QApplication::activeWindow()); };
 }
 
 }  // namespace UiHooks

@@ -30,6 +30,7 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart/chart_renderer.h"
@@ -38,11 +39,11 @@
 #include "analyser/reports/i_report.h"
 #include "analyser/reports/report_table.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/run_program.h"
 
@@ -116,8 +117,8 @@ public:
         Globals::SetCurrentWebsite(std::move(site));
         Copy(LV_GENERATED_XSL_DIR, xsl);
         Copy(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
-        SiteReports::InstallReportHost();
-        ChartRenderer::Install();
+        Services::Replace(&Services::report_host, SiteReports::ProgramReportHost());
+        Services::Replace(&Services::chart_renderer, ChartRenderer::ExportPng);
         XMLUtils::UrlWrapOn = true;
     }
     ~World() {
@@ -217,16 +218,16 @@ void TimedCreate(benchmark::State& state, IReport& report, double rows) {
 void SaveUrlList(benchmark::State& state, const char* id) {
     World& world = TheWorld();
     const std::int64_t rows = state.range(0);
-    Engine::SetCurrent(std::make_shared<ManyUrlsEngine>(rows));
+    Services::Replace(&Services::engine, std::make_shared<ManyUrlsEngine>(rows));
     auto run = world.NewRun(" 1 ");
     TimedSave(state, id, *run, static_cast<double>(rows));
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
 }
 
 void CreateUrlList(benchmark::State& state, const char* id, const char* formats) {
     World& world = TheWorld();
     const std::int64_t rows = state.range(0);
-    Engine::SetCurrent(std::make_shared<ManyUrlsEngine>(rows));
+    Services::Replace(&Services::engine, std::make_shared<ManyUrlsEngine>(rows));
     auto run = world.NewRun(formats);
     auto report = EngineBinding::NewReport(id);
     report->InitRun(*run);
@@ -236,7 +237,7 @@ void CreateUrlList(benchmark::State& state, const char* id, const char* formats)
              .ok)
         state.SkipWithError("the save failed");
     TimedCreate(state, *report, static_cast<double>(rows));
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
 }
 
 BENCHMARK_CAPTURE(SaveUrlList, TopUrls, "TopUrls")
@@ -285,7 +286,7 @@ public:
         IEngine& engine = Engine::Current();
         (void)engine.Lv2_UnInitRun();
         (void)engine.Lv2_UnInitProgram();
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
     AnalysedLog(const AnalysedLog&) = delete;
     AnalysedLog& operator=(const AnalysedLog&) = delete;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "analyser/common/services.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/ui/form_delete_options.h"
 #include "analyser/reports/cls_run_library.h"
@@ -133,7 +134,11 @@ int DeleteForeignFolder() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    UiHooks::InstallWidgetUiHooks();
+    {
+        Services widget_hooks = Services::Current();
+        UiHooks::AddWidgetUiHooks(widget_hooks);
+        Services::Install(std::move(widget_hooks));
+    }
     const std::string_view scene = argc > 1 ? argv[1] : "";
     Globals::ClearCurrentWebsite();
     if (scene == "wizard-long-name") return WizardLongName(false);

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/logs/cls_local_fso.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/ui/form_confirm_deletion.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    Engine::SetCurrent(std::make_shared<UtcEngine>());
+    Services::Replace(&Services::engine, std::make_shared<UtcEngine>());
     Globals::ClearCurrentWebsite();
     ClsSettings& settings = *Globals::Settings();
     const fs::path scratch = fs::path(settings.AppDataLocalDir()) / "shots";

@@ -19,6 +19,7 @@
 #include "analyser/app/ui/feature_windows.h"
 #include "analyser/app/ui/form_main.h"
 #include "analyser/app/ui/form_websites.h"
+#include "analyser/app/ui/ole_dnd_main.h"
 #include "analyser/app/ui/program_start.h"
 #include "analyser/run/ui/run_harness.h"
 #include "analyser/site/cls_website.h"
@@ -73,14 +74,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    RunHarness::AnswerOnConsole();
+    const auto drops = std::make_shared<ProgramDrops>();
+    std::string engine_error;
+    Services::Install(ProgramStart::AssembleServices(true, drops, engine_error));
     SingleInstance instance;
-    if (!ProgramStart::TakeInstance(instance) || !ProgramStart::InstallServices()) return 1;
+    if (!ProgramStart::TakeInstance(instance) || !ProgramStart::StartServices(engine_error))
+        return 1;
 
-    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
     bool ok = true;
     {
         FormMain window;
+        drops->Attach(window.Drops());
         window.Load();
         window.show();
         if (!ProgramStart::ShowDemo(window, true)) return 1;

@@ -3,17 +3,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart/chart_renderer.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 
 namespace fs = std::filesystem;
 
@@ -39,8 +40,8 @@ ReportPages::ReportPages(Folders folders, const std::string& formats)
     const std::string xsl = SiteReports::XslFolderWithSlash(*site);
     Globals::SetCurrentWebsite(std::move(site));
     CopyFolder(folders_.stylesheets, xsl);
-    SiteReports::InstallReportHost();
-    ChartRenderer::Install();
+    Services::Replace(&Services::report_host, SiteReports::ProgramReportHost());
+    Services::Replace(&Services::chart_renderer, ChartRenderer::ExportPng);
     CopyFolder(folders_.chart_templates, SiteReports::ChartsFolderWithSlash());
     EngineBinding::ResetSummaryTotals();
     RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
@@ -61,8 +62,8 @@ ReportPages::ReportPages(Folders folders, const std::string& formats)
 }
 
 ReportPages::~ReportPages() {
-    ChartExport::SetRenderer(nullptr);
-    ReportHost::Install(nullptr);
+    Services::Replace(&Services::chart_renderer, nullptr);
+    Services::Replace(&Services::report_host, nullptr);
     Globals::ClearCurrentWebsite();
 }
 

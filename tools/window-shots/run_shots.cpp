@@ -14,13 +14,13 @@
 #include <string>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/ui/form_running.h"
 #include "analyser/run/ui/run_harness.h"
 #include "analyser/run/ui/uc_new_report.h"
@@ -28,6 +28,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "tools/window-shots/sample_filters.h"
 
 namespace {
@@ -123,10 +124,10 @@ bool SaveRunWindows(const QString& folder) {
     ok = saved && runner->Result() == ClsRunner::Ending::Recorded && ok;
 
     (void)Engine::Current().Lv2_UnInitProgram();
-    ReportHost::Install(nullptr);
-    UiHooks::SetMessageBox(nullptr);
-    UiHooks::SetOpenUrl(nullptr);
+    Services::Replace(&Services::report_host, nullptr);
+    Services::Replace(&Services::message_box, nullptr);
+    Services::Replace(&Services::open_url, nullptr);
     Globals::ReleaseSingletons();
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
     return ok;
 }

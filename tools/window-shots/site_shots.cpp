@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/config/cls_path_types.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/logs/ui/form_import_spam.h"
@@ -121,7 +122,7 @@ bool SaveSpamWindows(const SaveWindow& save) {
         ok = save(import, {}) && ok;
     }
     SpamMgr::UninitSpam();
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
     return ok;
 }
 

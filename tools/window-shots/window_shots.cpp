@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
+#include "analyser/common/services.h"
 #include "analyser/config/cls_file_types.h"
 #include "analyser/config/cls_internal_referrer.h"
 #include "analyser/config/cls_path_types.h"
@@ -365,7 +366,7 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    FilterWindows::InstallProgramHost();
+    Services::Replace(&Services::filter_host, FilterWindows::ProgramHost());
     bool ok = true;
 
     ClsFilter filter;

@@ -11,6 +11,7 @@
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/widgets/help_topics.h"
@@ -19,9 +20,8 @@ namespace AppMenus {
 
 namespace {
 
-HelpOpener& Opener() {
-    static HelpOpener opener;
-    return opener;
+const HelpOpener& Opener() {
+    return Services::Current().help_opener;
 }
 
 void OpenHelp(std::string_view topic) {
@@ -92,10 +92,6 @@ void AddItems(const Menus& menus, IAppMenusHost& host) {
     menus.help->addSeparator();
     Item(menus.help, "ItemHelpCreateSupportRequest", QStringLiteral("&Create Support Request..."),
          [&host] { ShowSupportRequest(host.MainWindow()); });
-}
-
-void SetHelpOpener(HelpOpener opener) {
-    Opener() = std::move(opener);
 }
 
 bool WelcomeDue() {

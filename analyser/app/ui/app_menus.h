@@ -43,9 +43,9 @@ struct Menus {
 // Logvane 2006" to Help itself (ShowAbout). host must outlive the menus.
 void AddItems(const Menus& menus, IAppMenusHost& host);
 
+// Help topics open through the installed services' help opener (services.h: help_opener);
+// without one through LvUtils::ShowOnlineHelp.
 using HelpOpener = std::function<void(std::string_view topic)>;
-// Replaces the help opener (nullptr: LvUtils::ShowOnlineHelp again).
-void SetHelpOpener(HelpOpener opener);
 
 // Timers of the main window, one-shot, in milliseconds.
 inline constexpr int kWelcomeTimerMs = 2000;

@@ -24,13 +24,12 @@
 #include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/text_codec.h"
-#include "analyser/common/time_zones.h"
+#include "analyser/common/time_zones/time_zones.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
 #include "analyser/run/ui/form_running.h"
@@ -39,6 +38,7 @@
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/widgets/drop_hook.h"
 #include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/screen_pointer.h"
@@ -172,10 +172,10 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
         runner_->DoRun();
     };
     // The one drop path: drags over the window reach DropHook (event()), whose handler, like
-    // the filter windows' view of the main window, is the drop handling's.
+    // the filter windows' view of the main window, is the drop handling's once the program
+    // attaches it (ProgramDrops).
     drop_host_ = std::make_unique<DropHost>(*this);
     drops_ = std::make_unique<MainWindowDrops>(*drop_host_, timer_dnd_, timer_dnd_action_);
-    drops_->Install();
     // The client area holds the view bar, the views and the status bar; the menu bar is above it.
     // A view whose controls need more room widens the window.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());

@@ -15,8 +15,9 @@
 // window is as busy as during a run; the Tools menu is off then too.
 //
 // Drops: the window forwards drags over itself to DropHook, whose handler is the window's
-// MainWindowDrops (ole_dnd_main.h), which also answers the filter windows for the main window
-// and runs the two drop timers. The welcome and updater timers run AppMenus' jobs.
+// MainWindowDrops (ole_dnd_main.h) once the program attaches it to its services (ProgramDrops),
+// which also answers the filter windows for the main window and runs the two drop timers. The
+// welcome and updater timers run AppMenus' jobs.
 //
 // Texts from stored files (site titles, ids, comments) are shown as plain text.
 #pragma once
@@ -149,6 +150,8 @@ public:
     // The timers of the welcome message, the program updater (AppMenus) and drag and drop
     // (MainWindowDrops, which arms and connects the two drop timers), all one-shot.
     [[nodiscard]] QTimer& TimerWelcome() { return timer_welcome_; }
+    // The window's drop handling, for the program's services (ProgramDrops::Attach).
+    [[nodiscard]] MainWindowDrops* Drops() const { return drops_.get(); }
     [[nodiscard]] QTimer& TimerWiseUpdate() { return timer_wise_update_; }
     [[nodiscard]] QTimer& TimerDnd() { return timer_dnd_; }
     [[nodiscard]] QTimer& TimerDndAction() { return timer_dnd_action_; }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "analyser/common/services.h"
+
 namespace {
 
 class EmptyLogFilesView final : public ILogFilesView {
@@ -29,21 +31,14 @@ public:
     void AddMenuItems(QWidget*, QMenu*, QMenu*, QMenu*) override {}
 };
 
-std::shared_ptr<IMainWindowDialogs>& Installed() {
-    static std::shared_ptr<IMainWindowDialogs> dialogs = std::make_shared<NoDialogs>();
-    return dialogs;
-}
-
 }  // namespace
 
 namespace MainWindowDialogs {
 
-void Install(std::shared_ptr<IMainWindowDialogs> dialogs) {
-    Installed() = dialogs ? std::move(dialogs) : std::make_shared<NoDialogs>();
-}
-
 IMainWindowDialogs& Current() {
-    return *Installed();
+    static NoDialogs none;
+    IMainWindowDialogs* dialogs = Services::Current().main_window_dialogs.get();
+    return dialogs != nullptr ? *dialogs : none;
 }
 
 }  // namespace MainWindowDialogs

@@ -74,9 +74,8 @@ public:
 
 namespace MainWindowDialogs {
 
-// Installs the windows (nullptr: none, every command does nothing).
-void Install(std::shared_ptr<IMainWindowDialogs> dialogs);
-// The installed windows; ones that do nothing before Install.
+// The windows of the installed services (services.h: main_window_dialogs); without them, ones
+// that do nothing.
 [[nodiscard]] IMainWindowDialogs& Current();
 
 }  // namespace MainWindowDialogs

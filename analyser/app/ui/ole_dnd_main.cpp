@@ -3,9 +3,8 @@
 #include <QMimeData>
 
 #include "analyser/app/ole_dnd.h"
+#include "analyser/common/services.h"
 #include "analyser/filters/ui/drop_target.h"
-#include "analyser/filters/ui/filter_views_host.h"
-#include "analyser/widgets/drop_hook.h"
 
 namespace {
 
@@ -37,7 +36,11 @@ MainWindowDrops::MainWindowDrops(IMainDropHost& host, QObject* parent)
 
 MainWindowDrops::MainWindowDrops(IMainDropHost& host, QTimer& timer_dnd, QTimer& timer_dnd_action,
                                  QObject* parent)
-    : QObject(parent), host_(host), timer_dnd_(&timer_dnd), timer_dnd_action_(&timer_dnd_action) {
+    : QObject(parent),
+      host_(host),
+      timer_dnd_(&timer_dnd),
+      timer_dnd_action_(&timer_dnd_action),
+      views_host_(std::make_unique<MainViewsHost>(host, timer_dnd_action)) {
     for (QTimer* timer : {timer_dnd_, timer_dnd_action_}) {
         timer->setSingleShot(true);
         timer->setInterval(OleDnd::kMainDropTimerMs);
@@ -46,17 +49,7 @@ MainWindowDrops::MainWindowDrops(IMainDropHost& host, QTimer& timer_dnd, QTimer&
     connect(timer_dnd_action_, &QTimer::timeout, this, &MainWindowDrops::OnTimerDndAction);
 }
 
-MainWindowDrops::~MainWindowDrops() {
-    if (!installed_) return;
-    DropHook::SetHandler(nullptr);
-    FilterViewsHost::Install(nullptr);
-}
-
-void MainWindowDrops::Install() {
-    DropHook::SetHandler([this](const QMimeData* data, bool drop) { return Offer(data, drop); });
-    FilterViewsHost::Install(std::make_shared<MainViewsHost>(host_, *timer_dnd_action_));
-    installed_ = true;
-}
+MainWindowDrops::~MainWindowDrops() = default;
 
 bool MainWindowDrops::Offer(const QMimeData* data, bool drop) {
     const OleDnd::MainWindowState state{.current_view = host_.CurrentView(),
@@ -74,4 +67,25 @@ void MainWindowDrops::OnTimerDnd() {
 
 void MainWindowDrops::OnTimerDndAction() {
     OleDnd::RunPendingDropAction();
+}
+
+void ProgramDrops::AddTo(Services& services, const std::shared_ptr<ProgramDrops>& drops) {
+    services.drop = [drops](const QMimeData* data, bool drop) { return drops->Offer(data, drop); };
+    services.filter_views = drops;
+}
+
+bool ProgramDrops::Offer(const QMimeData* data, bool drop) {
+    return drops_ != nullptr && drops_->Offer(data, drop);
+}
+
+bool ProgramDrops::DropsAllowed() const {
+    if (drops_ == nullptr) return FilterViewsHost::Fallback().DropsAllowed();
+    return drops_->ViewsHost().DropsAllowed();
+}
+
+void ProgramDrops::EnableDropActionTimer() {
+    if (drops_ == nullptr)
+        FilterViewsHost::Fallback().EnableDropActionTimer();
+    else
+        drops_->ViewsHost().EnableDropActionTimer();
 }

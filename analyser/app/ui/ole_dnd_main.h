@@ -6,18 +6,24 @@
 //
 // The main window makes one with its own two timers, passing a host that answers for its current
 // view and open site and arms the New Report Set view's filter-list drop
-// (UcNewReport::EnableDndTimer), and calls Install(). Drags over the main window and over its
-// controls without drop handling of their own reach the handler through DropHook (the main
-// window forwards them); the filter windows' own drop targets ask the installed IFilterViewsHost.
+// (UcNewReport::EnableDndTimer). The program's services reach it through ProgramDrops, which the
+// program makes at start-up and attaches to the main window's drops. Drags over the main window
+// and over its controls without drop handling of their own reach the handler through DropHook
+// (the main window forwards them); the filter windows' own drop targets ask the services'
+// IFilterViewsHost.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <memory>
 
+#include "analyser/filters/ui/filter_views_host.h"
+
 class QMimeData;
+struct Services;
 
 class IMainDropHost {
 public:
@@ -40,8 +46,8 @@ public:
                     QObject* parent = nullptr);
     ~MainWindowDrops() override;
 
-    // Makes this the program's drop handler and the filter windows' main window.
-    void Install();
+    // The filter windows' view of the main window.
+    [[nodiscard]] IFilterViewsHost& ViewsHost() { return *views_host_; }
 
     // The DropHook handler: drop false asks whether the data may be dropped; drop true takes it
     // (keeps it as the pending drop and starts TimerDnd). False when refused.
@@ -59,5 +65,22 @@ private:
     QTimer own_dnd_action_;
     QTimer* timer_dnd_;
     QTimer* timer_dnd_action_;
-    bool installed_ = false;
+    std::unique_ptr<IFilterViewsHost> views_host_;
+};
+
+// The program's drop services (services.h: drop and filter_views), made before the main window
+// and attached to its drops while they exist. Unattached (before the main window, after it is
+// gone) nothing is dropped and the filter windows get FilterViewsHost's default.
+class ProgramDrops final : public IFilterViewsHost {
+public:
+    // Puts the drop handler and this as the filter windows' host into services.
+    static void AddTo(Services& services, const std::shared_ptr<ProgramDrops>& drops);
+
+    void Attach(MainWindowDrops* drops) { drops_ = drops; }
+    bool Offer(const QMimeData* data, bool drop);
+    [[nodiscard]] bool DropsAllowed() const override;
+    void EnableDropActionTimer() override;
+
+private:
+    QPointer<MainWindowDrops> drops_;
 };

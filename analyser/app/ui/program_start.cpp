@@ -17,8 +17,10 @@
 #include "analyser/app/single_instance.h"
 #include "analyser/app/ui/feature_windows.h"
 #include "analyser/app/ui/form_main.h"
+#include "analyser/app/ui/ole_dnd_main.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/time_zones.h"
+#include "analyser/common/services.h"
+#include "analyser/common/time_zones/time_zones.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/ui/filter_windows.h"
@@ -130,13 +132,35 @@ std::string InstalledFolder(const std::string& name) {
     return (program.parent_path() / "share" / "logvane" / name).string();
 }
 
-bool InstallServices() {
+Services AssembleServices(bool on_console, const std::shared_ptr<ProgramDrops>& drops,
+                          std::string& engine_error) {
+    Services services;
+    services.engine = EngineBinding::OpenAtStartUp(engine_error);
+    if (on_console)
+        RunHarness::AddConsoleAnswers(services);
+    else
+        UiHooks::AddWidgetUiHooks(services);
+    ShellApi::AddDesktopQuestions(services);
+    RunHarness::AddRunServices(services);
+    services.filter_host = FilterWindows::ProgramHost();
+    if (drops) {
+        services.main_window_dialogs = std::make_shared<FeatureWindows>();
+        services.waits = TarvexUi::QtWaitHooks();
+        ProgramDrops::AddTo(services, drops);
+    }
+    return services;
+}
+
+bool StartServices(const std::string& engine_error) {
     Globals::ClearCurrentWebsite();
     TimeZones::Init();
-    if (!EngineBinding::BindAtStartUp(TimeZones::CurrentZone().RuntimeTz)) return false;
+    if (!Services::Current().engine) {
+        EngineBinding::ShowStartUpFailure(engine_error);
+        return false;
+    }
+    EngineBinding::SetLocalZone(Engine::Current(), TimeZones::CurrentZone().RuntimeTz);
     (void)Engine::Current().Lv2_InitProgram();
-    RunHarness::InstallRunServices();
-    FilterWindows::InstallProgramHost();
+    RunHarness::UseQtEventLoop();
     if (!RunHarness::InstallProgramFiles(InstalledFolder("config"), InstalledFolder("charts"),
                                          InstalledFolder("CommonFiles"), true))
         (void)UiHooks::MessageBox(
@@ -193,26 +217,25 @@ int Main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("logvane2006"));
-    if (mode == Mode::DemoRun)
-        RunHarness::AnswerOnConsole();
-    else
-        UiHooks::InstallWidgetUiHooks();
+    // The program's services, assembled and installed once; the demo run has no windows.
+    const auto drops = mode == Mode::DemoRun ? nullptr : std::make_shared<ProgramDrops>();
+    std::string engine_error;
+    Services::Install(AssembleServices(mode == Mode::DemoRun, drops, engine_error));
     HelpTopics::InstallHelpKey();
-    ShellApi::InstallDesktopQuestions();
 
     SingleInstance instance;
     if (!TakeInstance(instance)) return 1;
-    if (!InstallServices()) return 1;
+    if (!StartServices(engine_error)) return 1;
     if (mode == Mode::DemoRun) {
         const int status = DemoRun();
         ReleaseServices();
         return status;
     }
 
-    MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
     auto main_window = std::make_unique<FormMain>();
+    drops->Attach(main_window->Drops());
     // The transfer client's waits keep this window's events running and centre over it.
-    TarvexUi::InstallWaitHooks(main_window.get());
+    TarvexUi::SetWaitOwner(main_window.get());
     main_window->ListenForOtherCopies(instance);
     main_window->Load();
     main_window->show();

@@ -15,9 +15,13 @@
 // build tree is laid out the same way.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "analyser/common/services.h"
+
 class FormMain;
+class ProgramDrops;
 class SingleInstance;
 
 namespace ProgramStart {
@@ -38,12 +42,19 @@ enum class Mode { Window, Demo, DemoRun };
 // The folder of installed files named name ("config", "charts", "CommonFiles", "samples").
 [[nodiscard]] std::string InstalledFolder(const std::string& name);
 
-// What the program installs before its first window: the engine bound in the machine's zone
-// and initialised, the run services (report host, chart renderer, the DNS manager's event loop),
-// the filter windows' host, and the shipped tables, chart templates and CommonFiles copied into
-// the roaming folder where missing. False (after telling the user) when the engine cannot be
-// bound.
-[[nodiscard]] bool InstallServices();
+// The program's services (services.h), assembled once at start-up: the installed engine
+// (EngineBinding::OpenAtStartUp; none, with the reason in engine_error, when it cannot be bound),
+// the message boxes on the console (on_console: the demo run) or in windows, the desktop
+// questions, the run services (report host, chart renderer), the filter windows' host and, for a
+// program with its main window (drops given), the other features' windows, the transfer client's
+// Qt waits and the main window's drops.
+[[nodiscard]] Services AssembleServices(bool on_console, const std::shared_ptr<ProgramDrops>& drops,
+                                        std::string& engine_error);
+// What the program does with its installed services before its first window: the singletons
+// made, the engine put in the machine's zone and initialised, the DNS manager's event loop, and
+// the shipped tables, chart templates and CommonFiles copied into the roaming folder where
+// missing. False (after telling the user engine_error) when the services hold no engine.
+[[nodiscard]] bool StartServices(const std::string& engine_error);
 // The engine's program-wide state released and the singletons ended (the window's shutdown does
 // this itself).
 void ReleaseServices();

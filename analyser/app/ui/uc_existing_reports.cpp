@@ -23,9 +23,9 @@
 #include "analyser/reports/cls_report_formats.h"
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/widgets/form_edit_comments.h"
 #include "analyser/widgets/screen_pointer.h"
 

@@ -4,6 +4,7 @@
 
 #include "analyser/app/drop_actions.h"
 #include "analyser/app/ole_dnd_state.h"
+#include "analyser/common/services.h"
 #include "analyser/site/globals.h"
 
 namespace {
@@ -16,23 +17,18 @@ public:
     }
 };
 
-std::shared_ptr<IFilterViewsHost>& Installed() {
-    static std::shared_ptr<IFilterViewsHost> host;
-    return host;
-}
-
 }  // namespace
 
 namespace FilterViewsHost {
 
-void Install(std::shared_ptr<IFilterViewsHost> host) {
-    Installed() = std::move(host);
+IFilterViewsHost& Fallback() {
+    static DefaultViewsHost fallback;
+    return fallback;
 }
 
 IFilterViewsHost& Current() {
-    static DefaultViewsHost fallback;
-    IFilterViewsHost* host = Installed().get();
-    return host != nullptr ? *host : fallback;
+    IFilterViewsHost* host = Services::Current().filter_views.get();
+    return host != nullptr ? *host : Fallback();
 }
 
 }  // namespace FilterViewsHost

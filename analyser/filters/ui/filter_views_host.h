@@ -1,11 +1,11 @@
 // What the filter windows need of the main window, behind one small interface that the main
-// window implements when it is built:
+// window implements (the program puts it in its services, services.h: filter_views):
 //  * whether drops are taken at all: the main window takes them only while its New Report Set
 //    view is current and a web site is open;
 //  * its drop-action timer: a dropped report link that names an action (101 WHOIS, 102 spam
 //    referrer) and not a filter test is carried out by the main window once the current event
 //    is done (LvUtils::DoDropAction with OleDnd::LinkedTestId).
-// Until the main window installs its own, drops are taken while a web site is open, and actions
+// Without the main window, drops are taken while a web site is open, and actions
 // run on the next turn of the event loop.
 #pragma once
 
@@ -20,8 +20,9 @@ public:
 
 namespace FilterViewsHost {
 
-// Installs the host (nullptr returns to the default described above).
-void Install(std::shared_ptr<IFilterViewsHost> host);
+// The host of the installed services, or the default described above.
 [[nodiscard]] IFilterViewsHost& Current();
+// The default described above.
+[[nodiscard]] IFilterViewsHost& Fallback();
 
 }  // namespace FilterViewsHost

@@ -1,11 +1,11 @@
 #include "analyser/filters/ui/filter_windows.h"
 
-#include "analyser/filters/filter_host_program.h"
 #include "analyser/filters/ui/form_ip_addr.h"
 #include "analyser/filters/ui/form_return_codes.h"
 #include "analyser/filters/ui/form_test.h"
 #include "analyser/filters/ui/pattern_forms.h"
 #include "analyser/filters/ui/set_test_forms.h"
+#include "analyser/site/filter_host_program.h"
 
 namespace FilterWindows {
 
@@ -45,8 +45,8 @@ std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind kind) {
     }
 }
 
-void InstallProgramHost() {
-    FilterHost::InstallProgramHost({.edit_form = NewEditForm, .pattern_form = NewPatternForm});
+std::shared_ptr<IFilterHost> ProgramHost() {
+    return FilterHost::ProgramHost({.edit_form = NewEditForm, .pattern_form = NewPatternForm});
 }
 
 }  // namespace FilterWindows

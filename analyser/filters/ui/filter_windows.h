@@ -1,5 +1,5 @@
 // The filter windows as the filter model asks for them (filter_host.h): every TestFormKind made
-// as its window, and the program's filter host installed with them.
+// as its window, and the program's filter host made with them.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,8 @@ namespace FilterWindows {
 [[nodiscard]] std::unique_ptr<ITestForm> NewEditForm(TestFormKind kind);
 [[nodiscard]] std::unique_ptr<ITestPatternForm> NewPatternForm(TestFormKind kind);
 
-// Installs the program's filter host (message boxes, the open web site) with these windows.
-void InstallProgramHost();
+// The program's filter host (message boxes, the open web site) with these windows, for the
+// program's services (services.h: filter_host).
+[[nodiscard]] std::shared_ptr<IFilterHost> ProgramHost();
 
 }  // namespace FilterWindows

@@ -46,9 +46,12 @@ void ShowWaiting(std::string_view caption) {
 
 }  // namespace
 
-void InstallWaitHooks(QWidget* owner) {
+void SetWaitOwner(QWidget* owner) {
     State().owner = owner;
-    Tarvex::SetWaitHooks({
+}
+
+std::shared_ptr<const Tarvex::WaitHooks> QtWaitHooks() {
+    return std::make_shared<const Tarvex::WaitHooks>(Tarvex::WaitHooks{
         .pump =
             [](std::chrono::milliseconds interval) {
                 QEventLoop loop;

@@ -4,6 +4,7 @@
 // message for a text the client may not be given.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "analyser/logs/tarvex.h"
@@ -12,8 +13,10 @@ class QWidget;
 
 namespace TarvexUi {
 
-// Installs the Qt waits; owner parents the waiting dialog (nullptr: the active window).
-void InstallWaitHooks(QWidget* owner = nullptr);
+// The Qt waits, for the program's services (services.h: waits).
+[[nodiscard]] std::shared_ptr<const Tarvex::WaitHooks> QtWaitHooks();
+// The window that parents the waiting dialog (nullptr: the active window).
+void SetWaitOwner(QWidget* owner);
 
 // The open web site's Id ("" when none) and the setting "UseTarvex" (false without settings).
 [[nodiscard]] std::string CurrentSiteId();

@@ -501,8 +501,4 @@ bool ExportPng(const ChartModel& chart, const std::string& path) {
         platform::FileAccess::kShared);
 }
 
-void Install() {
-    ChartExport::SetRenderer(ExportPng);
-}
-
 }  // namespace ChartRenderer

@@ -41,9 +41,8 @@ struct BarGeometry {
 // geometry, when given, receives where a bar chart's parts went (left alone for other charts).
 [[nodiscard]] QImage Render(const ChartModel& chart, BarGeometry* geometry = nullptr);
 // Render, then the PNG file written atomically (a temporary file renamed into place) with the mode
-// the umask gives, as a report set's picture; false when it cannot be written.
+// the umask gives, as a report set's picture; false when it cannot be written. The program's chart
+// renderer (services.h: chart_renderer).
 [[nodiscard]] bool ExportPng(const ChartModel& chart, const std::string& path);
-// Makes ExportPng the program's chart renderer (ChartExport::SetRenderer).
-void Install();
 
 }  // namespace ChartRenderer

@@ -1,7 +1,7 @@
 #include "analyser/reports/ui/charts_restore.h"
 
-#include "analyser/reports/site_reports.h"
 #include "analyser/reports/ui/template_folder_page.h"
+#include "analyser/site/site_reports.h"
 
 namespace Charts {
 

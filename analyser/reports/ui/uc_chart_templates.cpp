@@ -1,7 +1,7 @@
 #include "analyser/reports/ui/uc_chart_templates.h"
 
-#include "analyser/reports/site_reports.h"
 #include "analyser/reports/ui/charts_restore.h"
+#include "analyser/site/site_reports.h"
 
 UcChartTemplates::UcChartTemplates(QWidget* parent)
     : TemplateFolderPage(

@@ -5,29 +5,40 @@
 #include <system_error>
 #include <utility>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/logs/qt_event_loop.h"
+#include "analyser/logs/qt/qt_event_loop.h"
 #include "analyser/reports/chart/chart_renderer.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/run_days.h"
 #include "analyser/run/ui/form_running.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 
 RunHarness::RunHarness() : form_(std::make_unique<FormRunning>()) {}
 
 RunHarness::~RunHarness() = default;
 
-void RunHarness::InstallRunServices() {
-    SiteReports::InstallReportHost();
-    ChartRenderer::Install();
+void RunHarness::AddRunServices(Services& services) {
+    services.report_host = SiteReports::ProgramReportHost();
+    services.chart_renderer = ChartRenderer::ExportPng;
+}
+
+void RunHarness::UseQtEventLoop() {
     if (ClsSingletons* singletons = Globals::Singletons())
         singletons->DnsMgr()->SetEventLoop(std::make_shared<QtEventLoop>());
+}
+
+void RunHarness::InstallRunServices() {
+    Services services = Services::Current();
+    AddRunServices(services);
+    Services::Install(std::move(services));
+    UseQtEventLoop();
 }
 
 bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
@@ -61,13 +72,19 @@ bool RunHarness::InstallProgramFiles(const std::string& tables_folder,
            ok;
 }
 
+void RunHarness::AddConsoleAnswers(Services& services) {
+    services.message_box = [](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view,
+                              std::string_view) {
+        std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
+        return MsgAnswer::Ok;
+    };
+    services.open_url = [](std::string_view) {};
+}
+
 void RunHarness::AnswerOnConsole() {
-    UiHooks::SetMessageBox(
-        [](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
-            std::printf("message: %.*s\n", static_cast<int>(prompt.size()), prompt.data());
-            return MsgAnswer::Ok;
-        });
-    UiHooks::SetOpenUrl([](std::string_view) {});
+    Services services = Services::Current();
+    AddConsoleAnswers(services);
+    Services::Install(std::move(services));
 }
 
 std::shared_ptr<ClsRunSettings> RunHarness::EveryReport(const LvDate::Date& first,

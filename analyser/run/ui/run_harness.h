@@ -4,8 +4,9 @@
 // progress window, FormRunning, which the runs share.
 //
 // A run needs the program's engine bound (EngineBinding), singletons and settings made, a web
-// site open and a QApplication; InstallRunServices adds what the program installs at start-up
-// for runs besides the engine.
+// site open and a QApplication; AddRunServices adds to a services record what the program puts
+// there for runs besides the engine (InstallRunServices, for tests and tools, adds it to the
+// installed record).
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 
 class ClsRunSettings;
 class FormRunning;
+struct Services;
 
 class RunHarness final : public IRunMainWindow {
 public:
@@ -25,8 +27,12 @@ public:
     RunHarness(const RunHarness&) = delete;
     RunHarness& operator=(const RunHarness&) = delete;
 
-    // The report host of the open web site, the chart renderer and, for the program's DNS
-    // manager, the Qt event loop its lookups run on.
+    // The report host of the open web site and the chart renderer (services.h: report_host,
+    // chart_renderer).
+    static void AddRunServices(Services& services);
+    // For the program's DNS manager, the Qt event loop its lookups run on.
+    static void UseQtEventLoop();
+    // The installed services with AddRunServices, then UseQtEventLoop (tests and tools).
     static void InstallRunServices();
     // What the program's set-up puts in the roaming folder, from the folders it is installed from:
     // the shipped tables (user agents, operating systems, search definitions, technology
@@ -37,8 +43,11 @@ public:
                                     const std::string& chart_templates_folder,
                                     const std::string& common_files_folder,
                                     bool only_missing = false);
-    // For runs nobody watches (the benchmark, the window pictures): every message box is printed
-    // on standard output and answered OK, addresses to open are ignored.
+    // For runs nobody watches (the demo run, the benchmark, the window pictures): every message
+    // box is printed on standard output and answered OK, addresses to open are ignored
+    // (message_box, open_url).
+    static void AddConsoleAnswers(Services& services);
+    // The installed services with AddConsoleAnswers (tests and tools).
     static void AnswerOnConsole();
 
     // A run of every report over the days, in HTML, Word and CSV with charts and 25 rows per

@@ -31,18 +31,19 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/report_table.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/ui/run_harness.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "tests/analyser/common/run_program.h"
 
 namespace {
@@ -135,9 +136,9 @@ public:
     }
     ~World() {
         if (ok_) (void)Engine::Current().Lv2_UnInitProgram();
-        ReportHost::Install(nullptr);
+        Services::Replace(&Services::report_host, nullptr);
         Globals::ReleaseSingletons();
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
         if (std::getenv("LV_RUN_BENCH_KEEP") != nullptr) {
             std::printf("Kept: %s\n", home_.c_str());
             return;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/logs/log_parser.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct InputFile {
         const int fd = ::mkstemp(pattern.data());
         if (fd >= 0) ::close(fd);
         path = pattern;
-        Engine::SetCurrent(std::make_shared<DigitDates>());
+        Services::Replace(&Services::engine, std::make_shared<DigitDates>());
     }
     ~InputFile() { ::unlink(path.c_str()); }
     std::string path;

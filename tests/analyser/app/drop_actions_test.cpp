@@ -10,6 +10,7 @@
 
 #include "analyser/app/ole_dnd_state.h"
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "tests/analyser/app/spam_cache_engine.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -24,7 +25,7 @@ TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
     ProgramState state;
     Boxes boxes(MsgAnswer::Yes);
     auto engine = std::make_shared<SpamCache>();
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     const std::vector<std::string>& calls = engine->calls;
     for (const char* value : {"-", "  ", " - "}) {
         OleDnd::CurrentDroppedValue = value;
@@ -60,7 +61,7 @@ TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
 TEST(DropActions, SpamReferrerIsNotAddedWhenRefusedOrHoldingControlCharacters) {
     ProgramState state;
     auto engine = std::make_shared<SpamCache>();
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     {
         Boxes no(MsgAnswer::No);
         OleDnd::CurrentDroppedValue = "http://spam.example/";

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/engine/engine_library.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
@@ -54,14 +55,14 @@ TEST(WebsiteCreation, ANewSitePutsNothingInTheTrash) {
     std::string error;
     std::shared_ptr<IEngine> engine = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
     ASSERT_NE(engine, nullptr) << error;
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     ClsSettings& settings = *Globals::Settings();
     WizardAnswers answers;
     answers.LocalFullPath = state.dir().str("logs");
     answers.ReportsFolder = state.dir().str("reports");
     answers.WebSiteName = "Shop";
     const auto made = WebsiteCreation::Create(answers, settings);
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
     ASSERT_EQ(made.kind, WebsiteCreation::Outcome::Kind::Created);
     const fs::path xsl = fs::path(settings.Path_WebsitesFolderWithSlash()) / made.id / "Xsl";
     EXPECT_TRUE(fs::is_regular_file(xsl / "ErrorCodes-htm.xsl"));

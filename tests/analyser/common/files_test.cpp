@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "analyser/common/file_utils.h"
+#include "analyser/common/services.h"
 #include "analyser/common/shell_api.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
@@ -134,13 +135,13 @@ TEST(ShellApi, ConfirmedDeletionCanBeDeclined) {
     common_test::IsolatedHome home;
     Write(home.dir().path() / "keep.txt", "x");
     std::string asked;
-    ShellApi::SetConfirmDeleteHook([&](const std::string& paths) {
+    Services::Replace(&Services::confirm_delete, [&](const std::string& paths) {
         asked = paths;
         return false;
     });
     EXPECT_EQ(ShellApi::DeleteToRecycleBin(home.dir().str("keep.txt"), true),
               ShellApi::kDeleteAborted);
-    ShellApi::SetConfirmDeleteHook(nullptr);
+    Services::Replace(&Services::confirm_delete, nullptr);
     EXPECT_EQ(asked, home.dir().str("keep.txt"));
     EXPECT_TRUE(fs::exists(home.dir().path() / "keep.txt"));
 }

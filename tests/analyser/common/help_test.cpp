@@ -8,6 +8,7 @@
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "platform/atomic_file.h"
@@ -26,7 +27,7 @@ std::string Page(const std::string& name) {
 TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     IsolatedHome home;
     Boxes boxes(MsgAnswer::Ok);
-    UiHooks::SetActiveWindow([] {
+    Services::Replace(&Services::active_window, [] {
         return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", 2});
     });
     LvUtils::ShowOnlineHelp();
@@ -41,7 +42,7 @@ TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     EXPECT_EQ(boxes.opened.back(), Page("FormTestUrl"));
     LvUtils::ShowOnlineHelp("Filters & tests");
     EXPECT_EQ(boxes.opened.back(), Page("index"));
-    UiHooks::SetActiveWindow(nullptr);
+    Services::Replace(&Services::active_window, nullptr);
     LvUtils::ShowOnlineHelp();
     EXPECT_EQ(boxes.opened.back(), Page("index"));
 }

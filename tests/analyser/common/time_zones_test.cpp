@@ -1,4 +1,4 @@
-#include "analyser/common/time_zones.h"
+#include "analyser/common/time_zones/time_zones.h"
 
 #include <gtest/gtest.h>
 

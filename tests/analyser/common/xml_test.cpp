@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "analyser/common/opaque_xml_file.h"
+#include "analyser/common/services.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"
 #include "platform/atomic_file.h"
@@ -207,9 +208,9 @@ TEST(XmlPersist, MissingFileLoadsAndSavedFileStartsWithTheComment) {
 
 struct HandlerScope {
     explicit HandlerScope(XmlPersist::UnreadableHandler h) {
-        XmlPersist::SetUnreadableHandler(std::move(h));
+        Services::Replace(&Services::unreadable_file, std::move(h));
     }
-    ~HandlerScope() { XmlPersist::SetUnreadableHandler(nullptr); }
+    ~HandlerScope() { Services::Replace(&Services::unreadable_file, nullptr); }
 };
 
 TEST(XmlPersist, UnreadableFileIsKeptCopiedAndNotSavedOverWhenLeft) {

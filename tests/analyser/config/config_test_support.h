@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -59,12 +60,13 @@ inline std::string Dump(xmlNode* node) {
 class UnreadableAnswers {
 public:
     explicit UnreadableAnswers(XmlPersist::UnreadableChoice choice) {
-        XmlPersist::SetUnreadableHandler([this, choice](const XmlPersist::UnreadableFile&) {
-            ++asked;
-            return choice;
-        });
+        Services::Replace(&Services::unreadable_file,
+                          [this, choice](const XmlPersist::UnreadableFile&) {
+                              ++asked;
+                              return choice;
+                          });
     }
-    ~UnreadableAnswers() { XmlPersist::SetUnreadableHandler(nullptr); }
+    ~UnreadableAnswers() { Services::Replace(&Services::unreadable_file, nullptr); }
     UnreadableAnswers(const UnreadableAnswers&) = delete;
     UnreadableAnswers& operator=(const UnreadableAnswers&) = delete;
     int asked = 0;

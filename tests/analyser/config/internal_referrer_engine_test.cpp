@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/config/cls_internal_referrer.h"
 #include "lv2dll.h"
 #include "lv2dll_reports.h"
@@ -71,7 +72,7 @@ public:
 class InternalReferrerEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::SetCurrent(std::make_shared<LinkedEngine>());
+        Services::Replace(&Services::engine, std::make_shared<LinkedEngine>());
         log_ = config_test::WriteFile(
             dir_, "access.log",
             CombinedLine(0, "/a.htm", "http://www.example.com/a.htm") +
@@ -79,7 +80,7 @@ protected:
                 CombinedLine(2, "/c.htm", "http://shop.example.com/x.htm") +
                 CombinedLine(3, "/d.htm", "http://www.example.com/~site/d.htm"));
     }
-    void TearDown() override { Engine::SetCurrent(nullptr); }
+    void TearDown() override { Services::Replace(&Services::engine, nullptr); }
 
     common_test::TempDir dir_;
     std::string log_;

@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/filters/filter_host_program.h"
 #include "analyser/filters/lv_utils_tests.h"
 #include "analyser/site/cls_website.h"
+#include "analyser/site/filter_host_program.h"
 #include "analyser/site/globals.h"
 
 namespace {
@@ -17,13 +18,14 @@ namespace {
 TEST(ProgramFilterHost, WarnsThroughTheMessageBoxAndReadsDropsOnTheOpenSite) {
     std::string shown;
     MsgIcon icon = MsgIcon::None;
-    UiHooks::SetMessageBox([&](std::string_view prompt, MsgButtonSet, MsgIcon box_icon,
-                               std::string_view, std::string_view) {
-        shown = std::string(prompt);
-        icon = box_icon;
-        return MsgAnswer::Ok;
-    });
-    FilterHost::InstallProgramHost();
+    Services::Replace(&Services::message_box,
+                      [&](std::string_view prompt, MsgButtonSet, MsgIcon box_icon, std::string_view,
+                          std::string_view) {
+                          shown = std::string(prompt);
+                          icon = box_icon;
+                          return MsgAnswer::Ok;
+                      });
+    Services::Replace(&Services::filter_host, FilterHost::ProgramHost());
 
     LvUtils::NewTestById(10)->ShowSingleLineError();
     EXPECT_EQ(shown, "File names cannot contain a slash.");
@@ -40,8 +42,8 @@ TEST(ProgramFilterHost, WarnsThroughTheMessageBoxAndReadsDropsOnTheOpenSite) {
     EXPECT_EQ(directory->EditForm(), nullptr);
 
     Globals::SetCurrentWebsite(nullptr);
-    FilterHost::Install(nullptr);
-    UiHooks::SetMessageBox(nullptr);
+    Services::Replace(&Services::filter_host, nullptr);
+    Services::Replace(&Services::message_box, nullptr);
 }
 
 }  // namespace

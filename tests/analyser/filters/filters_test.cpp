@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/lv_utils_tests.h"
@@ -51,7 +52,7 @@ protected:
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        XmlPersist::SetUnreadableHandler(nullptr);
+        Services::Replace(&Services::unreadable_file, nullptr);
         fs::remove_all(folder_);
         FilterTest::TearDown();
     }
@@ -453,7 +454,7 @@ TEST_F(FilterFiles, AnUnreadableFileIsNotReplacedByAnEmptyLibrary) {
     EXPECT_TRUE(copy_kept);
 
     // The user chooses to start from an empty library: the next save writes over the file.
-    XmlPersist::SetUnreadableHandler([](const XmlPersist::UnreadableFile&) {
+    Services::Replace(&Services::unreadable_file, [](const XmlPersist::UnreadableFile&) {
         return XmlPersist::UnreadableChoice::StartFromDefaults;
     });
     EXPECT_TRUE(library.LoadFrom(path));

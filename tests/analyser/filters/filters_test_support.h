@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/filters/filter_host.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/lv_utils_url.h"
@@ -48,9 +49,9 @@ class FilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host_ = std::make_shared<RecordingHost>();
-        FilterHost::Install(host_);
+        Services::Replace(&Services::filter_host, host_);
     }
-    void TearDown() override { FilterHost::Install(nullptr); }
+    void TearDown() override { Services::Replace(&Services::filter_host, nullptr); }
     RecordingHost& host() { return *host_; }
 
 private:

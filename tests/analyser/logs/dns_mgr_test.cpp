@@ -1,6 +1,7 @@
 // The reverse-DNS manager against dnsmasq on 127.0.0.1: names confirmed by their forward lookup,
 // classless delegations followed through a CNAME, the slot limit, a server that never answers,
 // and the cache file, the rescan rule and the name-server choice.
+#include "analyser/common/services.h"
 #include "analyser/logs/cls_dns_mgr.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/dns_cache_file.h"
-#include "analyser/logs/qt_event_loop.h"
+#include "analyser/logs/qt/qt_event_loop.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/logs/dnsmasq_server.h"
@@ -242,7 +243,7 @@ TEST(ClsDnsMgr, QueueingNeedsAnAddressAServerAndALoop) {
 
     // The system's first server when the manual one is off or empty; none: the user is told.
     auto system = std::make_shared<SystemNameServer>();
-    Engine::SetCurrent(system);
+    Services::Replace(&Services::engine, system);
     std::string& system_server = system->address;
     system_server = "127.0.0.53";
     EXPECT_TRUE(mgr.AutoConfigNameServer(true, "  "));
@@ -304,7 +305,7 @@ TEST(ClsDnsMgr, CacheFileLinesThatDoNotFitAreSkipped) {
         << "not-an-address,2000000000,x.example.com\r\n"
         << "  10.0.0.7,4102444800,seven.example.com  \n";
     auto cache = std::make_shared<CacheLoading>();
-    Engine::SetCurrent(cache);
+    Services::Replace(&Services::engine, cache);
     std::vector<std::string>& added = cache->added;
     const std::string& path_given = cache->path_given;
     std::vector<std::string> status;

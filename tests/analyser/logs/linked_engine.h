@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/text_codec.h"
 #include "lv2dll.h"
 #include "platform/bstr.h"
@@ -97,7 +98,7 @@ private:
 };
 
 inline void BindLinkedEngine() {
-    Engine::SetCurrent(std::make_shared<LinkedEngine>());
+    Services::Replace(&Services::engine, std::make_shared<LinkedEngine>());
 }
 
 }  // namespace logs_test

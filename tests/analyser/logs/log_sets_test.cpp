@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "platform/atomic_file.h"
@@ -52,7 +53,7 @@ struct DatingEngine : logs_test::LinkedEngine {
 
 // Makes a DatingEngine the program's engine (LogsHome unbinds it).
 struct DatingCounter {
-    DatingCounter() { Engine::SetCurrent(engine); }
+    DatingCounter() { Services::Replace(&Services::engine, engine); }
     std::shared_ptr<DatingEngine> engine = std::make_shared<DatingEngine>();
     std::vector<std::string>& dated = engine->dated;
 };
@@ -290,13 +291,13 @@ TEST(ClsLogSets, AnUnparseableFileIsKeptAndNotSavedOver) {
     const std::string file = (home.root() / "LogSets.xml").string();
     ASSERT_TRUE(platform::write_file_atomic(file, "<LogSets><LogSet Id=\"1\">"));
     std::vector<XmlPersist::UnreadableFile> told;
-    XmlPersist::SetUnreadableHandler([&](const XmlPersist::UnreadableFile& f) {
+    Services::Replace(&Services::unreadable_file, [&](const XmlPersist::UnreadableFile& f) {
         told.push_back(f);
         return XmlPersist::UnreadableChoice::LeaveFile;
     });
     ClsLogSets sets;
     EXPECT_TRUE(sets.LoadFrom(file));
-    XmlPersist::SetUnreadableHandler(nullptr);
+    Services::Replace(&Services::unreadable_file, nullptr);
     EXPECT_EQ(sets.Count(), 0);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(fs::exists(told[0].copy_path));

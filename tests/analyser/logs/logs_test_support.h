@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/logs/log_source_site.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/logs/linked_engine.h"
@@ -42,7 +43,7 @@ public:
         for (const auto& entry : fs::directory_iterator(FixturePath("folder")))
             fs::copy_file(entry.path(), logs() / entry.path().filename());
     }
-    ~LogsHome() { Engine::SetCurrent(nullptr); }
+    ~LogsHome() { Services::Replace(&Services::engine, nullptr); }
     LogsHome(const LogsHome&) = delete;
     LogsHome& operator=(const LogsHome&) = delete;
 

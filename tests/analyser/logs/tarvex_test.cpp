@@ -2,6 +2,7 @@
 // five commands, the private result files and their reading, the waits (timed, untimed and
 // cancelled, a client that fails at once), the data-source file, and the installation check.
 #include "analyser/logs/tarvex.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ public:
     }
     ~FakeClient() {
         Tarvex::SetTimedWaitLimit({});
-        Tarvex::SetWaitHooks({});
+        Services::Replace(&Services::waits, nullptr);
     }
     [[nodiscard]] std::string data() const { return home_.dir().str("tarvex-data"); }
     [[nodiscard]] const common_test::TempDir& dir() const { return home_.dir(); }
@@ -222,10 +223,12 @@ TEST(Tarvex, WaitsEndWithoutAResult) {
         ScopedEnv mode("FAKE_TARVEX_MODE", "silent");
         std::vector<std::string> shown;
         int polls = 0;
-        Tarvex::SetWaitHooks(
-            {.pump = [&](std::chrono::milliseconds) { ++polls; },
-             .show_waiting = [&](std::string_view caption) { shown.emplace_back(caption); },
-             .cancelled = [&] { return polls >= 3; }});
+        Services::Replace(
+            &Services::waits,
+            std::make_shared<const Tarvex::WaitHooks>(Tarvex::WaitHooks{
+                .pump = [&](std::chrono::milliseconds) { ++polls; },
+                .show_waiting = [&](std::string_view caption) { shown.emplace_back(caption); },
+                .cancelled = [&] { return polls >= 3; }}));
         EXPECT_FALSE(Tarvex::DownloadLogSet("Website3", *DownloadSet(2, "logs", "/tmp/x")));
         ASSERT_EQ(shown.size(), 2U);
         EXPECT_NE(shown[0].find("download"), std::string::npos);

@@ -2,6 +2,7 @@
 // operations, the message of a template that cannot be loaded, the point colours; and the small
 // helpers of the report writers (date labels, Currency texts, CDATA pieces).
 #include "analyser/reports/chart_model.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -144,14 +145,15 @@ TEST_F(ChartModelTest, ExportNeedsARenderer) {
     EXPECT_FALSE(ChartExport::HasRenderer());
     EXPECT_FALSE(chart.ExportAsPng(dir_.str("out.png"), ChartExport::Installed()));
     std::string seen;
-    ChartExport::SetRenderer([&seen](const ChartModel& c, const std::string& path) {
-        seen = c.Title() + " -> " + path;
-        return true;
-    });
+    Services::Replace(&Services::chart_renderer,
+                      [&seen](const ChartModel& c, const std::string& path) {
+                          seen = c.Title() + " -> " + path;
+                          return true;
+                      });
     chart.SetTitle("Top URLs 7/1/2006 - 7/31/2006");
     EXPECT_TRUE(chart.ExportAsPng("x.png", ChartExport::Installed()));
     EXPECT_EQ(seen, "Top URLs 7/1/2006 - 7/31/2006 -> x.png");
-    ChartExport::SetRenderer(nullptr);
+    Services::Replace(&Services::chart_renderer, nullptr);
 }
 
 TEST(ClsSeriesColors, PointColours) {

@@ -1,6 +1,7 @@
 // The engine bound by name, the engine interface's fallbacks and fakes, the conversions between
 // local dates and engine times, and the loading of the user-agent and operating-system tables.
 #include "analyser/reports/engine_binding.h"
+#include "analyser/common/services.h"
 #include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_host.h"
 
@@ -48,8 +49,8 @@ std::string CopyWithout(const std::string& name, const common_test::TempDir& dir
 class EngineBindingTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Engine::SetCurrent(nullptr);
-        UiHooks::SetMessageBox(nullptr);
+        Services::Replace(&Services::engine, nullptr);
+        Services::Replace(&Services::message_box, nullptr);
     }
     common_test::TempDir dir_;
 };
@@ -83,13 +84,15 @@ TEST_F(EngineBindingTest, ALibraryLackingAnExportIsRefusedByName) {
     EXPECT_EQ(dynamic_cast<const EngineLibrary*>(&Engine::Current()), nullptr);
 
     std::vector<std::pair<std::string, MsgIcon>> shown;
-    UiHooks::SetMessageBox([&](std::string_view prompt, MsgButtonSet, MsgIcon icon,
-                               std::string_view, std::string_view) {
-        shown.emplace_back(prompt, icon);
-        return MsgAnswer::Ok;
-    });
+    Services::Replace(&Services::message_box,
+                      [&](std::string_view prompt, MsgButtonSet, MsgIcon icon, std::string_view,
+                          std::string_view) {
+                          shown.emplace_back(prompt, icon);
+                          return MsgAnswer::Ok;
+                      });
     common_test::ScopedEnv path("LV_LV2DLL_PATH", copy);
-    EXPECT_FALSE(EngineBinding::BindAtStartUp(""));
+    EXPECT_EQ(EngineBinding::OpenAtStartUp(error), nullptr);
+    EngineBinding::ShowStartUpFailure(error);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].first.find("SetDebugFlag"), std::string::npos);
     EXPECT_EQ(shown[0].second, MsgIcon::Critical);
@@ -187,7 +190,7 @@ public:
 
 TEST_F(EngineBindingTest, ResetSummaryTotalsBeginsTheRunForTheReportWriters) {
     auto host = std::make_shared<CountingHost>();
-    ReportHost::Install(host);
+    Services::Replace(&Services::report_host, host);
     RunState::Summary().Hits = 5;
     RunState::Summary().MedianVisitDuration = 7;
     LvUtils::KeepTopPagesForSummary({{.index = 1, .url = "/a.htm", .split = "/a.htm"}});
@@ -196,7 +199,7 @@ TEST_F(EngineBindingTest, ResetSummaryTotalsBeginsTheRunForTheReportWriters) {
     EXPECT_EQ(RunState::Summary().MedianVisitDuration, 0);
     EXPECT_FALSE(LvUtils::HasSavedTopPages()) << "no pages of an earlier run";
     EXPECT_EQ(host->runs, 1) << "LvUtils::BeginReportRun through the host";
-    ReportHost::Install(nullptr);
+    Services::Replace(&Services::report_host, nullptr);
 }
 
 // Every UserAgent and Browser element of the shipped file, for comparison.

@@ -10,6 +10,7 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/services.h"
 #include "analyser/reports/cls_run_options.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_depth_options.h"
@@ -126,7 +127,7 @@ RealEngineRun::~RealEngineRun() {
     IEngine& engine = Engine::Current();
     (void)engine.Lv2_UnInitRun();
     (void)engine.Lv2_UnInitProgram();
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
 }
 
 bool RealEngineRun::Analyse(const std::vector<std::string>& logs) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/config/cls_search_objects.h"
 #include "analyser/logs/dns_cache_file.h"
 #include "analyser/reports/cls_run_settings.h"
@@ -87,7 +88,7 @@ protected:
         IEngine& engine = Engine::Current();
         (void)engine.Lv2_UnInitRun();
         (void)engine.Lv2_UnInitProgram();
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
 
     // The search definitions of data/config/Search.xml, providers first, as a run hands them.

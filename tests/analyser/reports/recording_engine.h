@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 
 namespace reports_test {
 
@@ -42,9 +43,9 @@ private:
 class ScopedEngine {
 public:
     explicit ScopedEngine(std::shared_ptr<IEngine> engine) {
-        Engine::SetCurrent(std::move(engine));
+        Services::Replace(&Services::engine, std::move(engine));
     }
-    ~ScopedEngine() { Engine::SetCurrent(nullptr); }
+    ~ScopedEngine() { Services::Replace(&Services::engine, nullptr); }
     ScopedEngine(const ScopedEngine&) = delete;
     ScopedEngine& operator=(const ScopedEngine&) = delete;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
@@ -55,13 +56,14 @@ FixtureEngine::Row Row(std::string url, FixtureEngine::Counts counts) {
 class VisitorReports : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
-                                      std::string_view, std::string_view) {
-            messages.emplace_back(prompt);
-            return MsgAnswer::Ok;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view,
+                                 std::string_view) {
+                              messages.emplace_back(prompt);
+                              return MsgAnswer::Ok;
+                          });
     }
-    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    void TearDown() override { Services::Replace(&Services::message_box, nullptr); }
 
     // The report saved from the engine's rows; its document.
     XMLUtils::XmlDocPtr SavedDocument(const std::string& id, ClsRunSettings& run) {

@@ -1,10 +1,11 @@
-#include "analyser/reports/report_info.h"
+#include "analyser/site/report_info.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -173,7 +174,8 @@ TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
-    Engine::SetCurrent(std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
+    Services::Replace(&Services::engine,
+                      std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
     LvUtils::KeepTopPagesForSummary(Pages(3));
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/");

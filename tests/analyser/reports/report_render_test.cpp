@@ -10,10 +10,10 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/report_info.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/report_info.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"

@@ -13,17 +13,18 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/reports/recording_engine.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -52,7 +53,7 @@ public:
         std::filesystem::create_directories(xsl_folder_);
         RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
         XMLUtils::UrlWrapOn = true;
-        SiteReports::InstallReportHost();
+        Services::Replace(&Services::report_host, SiteReports::ProgramReportHost());
         charts_ = SiteReports::ChartsFolderWithSlash();
         std::filesystem::create_directories(charts_);
 #ifdef LV_CHART_TEMPLATES_DIR
@@ -61,7 +62,7 @@ public:
 #endif
     }
     ~ReportWorld() {
-        ReportHost::Install(nullptr);
+        Services::Replace(&Services::report_host, nullptr);
         XMLUtils::UrlWrapOn = false;
         RunState::RunMarkOfTheWeb.clear();
     }
@@ -149,13 +150,14 @@ private:
 class CapturedCharts {
 public:
     CapturedCharts() {
-        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
-            charts.push_back(chart);
-            paths.push_back(path);
-            return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
-        });
+        Services::Replace(
+            &Services::chart_renderer, [this](const ChartModel& chart, const std::string& path) {
+                charts.push_back(chart);
+                paths.push_back(path);
+                return fail_next ? (fail_next = false) : platform::write_file_atomic(path, "PNG");
+            });
     }
-    ~CapturedCharts() { ChartExport::SetRenderer(nullptr); }
+    ~CapturedCharts() { Services::Replace(&Services::chart_renderer, nullptr); }
     CapturedCharts(const CapturedCharts&) = delete;
     CapturedCharts& operator=(const CapturedCharts&) = delete;
 

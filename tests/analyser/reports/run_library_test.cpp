@@ -1,4 +1,5 @@
 // The report library: ReportSets.xml, the order of runs and the page Reports.htm.
+#include "analyser/common/services.h"
 #include "analyser/reports/cls_run_library.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST(ClsRunLibrary, AnUnparseableFileIsKeptAndAskedAbout) {
     const std::string path = dir.str("ReportSets.xml");
     ASSERT_TRUE(platform::write_file_atomic(path, "<RunLibrary><RunSettings>"));
     std::vector<std::string> asked;
-    XmlPersist::SetUnreadableHandler([&](const XmlPersist::UnreadableFile& file) {
+    Services::Replace(&Services::unreadable_file, [&](const XmlPersist::UnreadableFile& file) {
         asked.push_back(file.path);
         EXPECT_FALSE(file.copy_path.empty());
         return XmlPersist::UnreadableChoice::LeaveFile;
@@ -138,20 +139,21 @@ TEST(ClsRunLibrary, AnUnparseableFileIsKeptAndAskedAbout) {
     EXPECT_FALSE(library.SaveTo(path)) << "the user chose to leave the file";
     EXPECT_EQ(platform::read_file(path), "<RunLibrary><RunSettings>");
     EXPECT_FALSE(library.Commit(path, {}));
-    XmlPersist::SetUnreadableHandler(nullptr);
+    Services::Replace(&Services::unreadable_file, nullptr);
 }
 
 class LibraryPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
-                                      std::string_view, std::string_view) {
-            messages.emplace_back(prompt);
-            return MsgAnswer::Ok;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view,
+                                 std::string_view) {
+                              messages.emplace_back(prompt);
+                              return MsgAnswer::Ok;
+                          });
         StylesheetProblems::Forget();
     }
-    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    void TearDown() override { Services::Replace(&Services::message_box, nullptr); }
 
     std::vector<std::string> messages;
     common_test::TempDir dir;
@@ -203,9 +205,9 @@ TEST_F(LibraryPageTest, ABrokenStylesheetIsNamedOnce) {
 
 TEST(ClsRunLibrary, GotoToCOpensThePageInTheBrowser) {
     std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    Services::Replace(&Services::open_url, [&](std::string_view url) { opened.emplace_back(url); });
     ClsRunLibrary::GotoToC("/srv/my reports/Reports.htm");
-    UiHooks::SetOpenUrl(nullptr);
+    Services::Replace(&Services::open_url, nullptr);
     EXPECT_EQ(opened, (std::vector<std::string>{"file:///srv/my%20reports/Reports.htm"}));
 }
 

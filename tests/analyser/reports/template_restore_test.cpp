@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
+#include "analyser/engine/engine_library.h"
 #include "analyser/reports/charts.h"
 #include "analyser/reports/cls_xsl_templates.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/engine/engine_library.h"
 #include "analyser/reports/report_table.h"
 #include "analyser/reports/stylesheet_problems.h"
 #include "analyser/reports/xsl_transform.h"
@@ -60,13 +61,13 @@ protected:
         std::string error;
         engine_ = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
         ASSERT_NE(engine_, nullptr) << error;
-        Engine::SetCurrent(engine_);
+        Services::Replace(&Services::engine, engine_);
         site_ = std::make_unique<ClsWebsite>(Globals::Settings());
         site_->SetId("Website1");
         xsl_ = site_->XslTemplates().Path_WithSlash();
         ASSERT_FALSE(xsl_.empty());
     }
-    void TearDown() override { Engine::SetCurrent(nullptr); }
+    void TearDown() override { Services::Replace(&Services::engine, nullptr); }
     [[nodiscard]] static std::set<std::string> Files(const std::string& folder,
                                                      const std::string& ending) {
         std::set<std::string> names;
@@ -174,11 +175,12 @@ class Rendering : public TemplateRestore {
 protected:
     void SetUp() override {
         TemplateRestore::SetUp();
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
-                                      std::string_view, std::string_view) {
-            messages.emplace_back(prompt);
-            return MsgAnswer::Ok;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view,
+                                 std::string_view) {
+                              messages.emplace_back(prompt);
+                              return MsgAnswer::Ok;
+                          });
         StylesheetProblems::Forget();
         Globals::SetCurrentWebsite(std::move(site_));
         ASSERT_TRUE(Globals::CurrentWebsite()->XslTemplates().RestoreFiles(false));
@@ -189,7 +191,7 @@ protected:
         ASSERT_NE(doc_, nullptr);
     }
     void TearDown() override {
-        UiHooks::SetMessageBox(nullptr);
+        Services::Replace(&Services::message_box, nullptr);
         TemplateRestore::TearDown();
     }
     std::vector<std::string> messages;

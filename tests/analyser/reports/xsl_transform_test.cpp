@@ -8,11 +8,11 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/report_info.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/report_info.h"
+#include "analyser/site/site_reports.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/site/site_test_support.h"
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analyser/common/services.h"
 #include "analyser/site/cls_settings.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
@@ -255,12 +256,13 @@ TEST(ClsWebsite, UnreadableSettingsFileStaysAndIsNotOverwritten) {
     common_test::TempDir dir;
     const std::string path = dir.str("Settings.xml");
     std::ofstream(path) << "<Website Id='Website1'><Title>cut off";
-    XmlPersist::SetUnreadableHandler(
-        [](const XmlPersist::UnreadableFile&) { return XmlPersist::UnreadableChoice::LeaveFile; });
+    Services::Replace(&Services::unreadable_file, [](const XmlPersist::UnreadableFile&) {
+        return XmlPersist::UnreadableChoice::LeaveFile;
+    });
     ClsWebsite site;
     EXPECT_TRUE(site.LoadFrom(path));
     EXPECT_FALSE(site.SaveTo(path));
-    XmlPersist::SetUnreadableHandler(nullptr);
+    Services::Replace(&Services::unreadable_file, nullptr);
     EXPECT_EQ(platform::read_file(path), "<Website Id='Website1'><Title>cut off");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
@@ -58,7 +59,7 @@ TEST(Globals, ReleaseEndsTheSpamCacheAndVersionsComeFromTheInstalledLibrary) {
         int uninit = 0;
     };
     auto engine = std::make_shared<CountingUninit>();
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     const int& uninit = engine->uninit;
     const std::string& asked_path = engine->asked_path;
     {
@@ -98,7 +99,7 @@ TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
         std::vector<std::string> calls;
     };
     auto engine = std::make_shared<DnsCache>();
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     const std::vector<std::string>& calls = engine->calls;
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.3", "host.example.com");
     Globals::Singletons()->DnsMgr()->RaiseReverseLookupFound("10.1.2.4", "-");
@@ -251,14 +252,15 @@ TEST(LvUtils, NextFreeWebsiteFolderCountsFilesToo) {
 class CommonFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon icon,
-                                      std::string_view, std::string_view) {
-            messages.emplace_back(prompt);
-            icons.push_back(icon);
-            return MsgAnswer::Ok;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet, MsgIcon icon,
+                                 std::string_view, std::string_view) {
+                              messages.emplace_back(prompt);
+                              icons.push_back(icon);
+                              return MsgAnswer::Ok;
+                          });
     }
-    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    void TearDown() override { Services::Replace(&Services::message_box, nullptr); }
     std::vector<std::string> messages;
     std::vector<MsgIcon> icons;
 };

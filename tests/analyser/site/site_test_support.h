@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/reports/cls_report_base.h"
 #include "analyser/reports/run_interfaces.h"
 #include "analyser/site/globals.h"
@@ -68,13 +69,13 @@ private:
 class ProgramState {
 public:
     ProgramState() {
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
         Globals::ReleaseSingletons();
         Globals::ClearCurrentWebsite();
     }
     ~ProgramState() {
         Globals::ReleaseSingletons();
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;

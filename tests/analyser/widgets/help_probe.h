@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
@@ -26,21 +27,23 @@ inline void Activate(QWidget& window) {
 }
 
 inline std::vector<std::string> OpenedByHelpButton(QWidget& window) {
-    UiHooks::InstallWidgetUiHooks();
+    Services widget_hooks = Services::Current();
+    UiHooks::AddWidgetUiHooks(widget_hooks);
+    Services::Install(std::move(widget_hooks));
     std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
-    UiHooks::SetMessageBox(
-        [](std::string_view, MsgButtonSet, MsgIcon, std::string_view, std::string_view) {
-            QWidget notice;
-            notice.show();
-            notice.activateWindow();
-            QApplication::processEvents();
-            return MsgAnswer::Ok;
-        });
+    Services::Replace(&Services::open_url, [&](std::string_view url) { opened.emplace_back(url); });
+    Services::Replace(&Services::message_box, [](std::string_view, MsgButtonSet, MsgIcon,
+                                                 std::string_view, std::string_view) {
+        QWidget notice;
+        notice.show();
+        notice.activateWindow();
+        QApplication::processEvents();
+        return MsgAnswer::Ok;
+    });
     Activate(window);
     if (auto* help = window.findChild<QPushButton*>(QStringLiteral("ButHelp"))) help->click();
-    UiHooks::SetOpenUrl(nullptr);
-    UiHooks::SetMessageBox(nullptr);
+    Services::Replace(&Services::open_url, nullptr);
+    Services::Replace(&Services::message_box, nullptr);
     return opened;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analyser/common/lv_utils_help.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "tests/analyser/widgets/help_probe.h"
@@ -114,10 +115,12 @@ TEST(HelpTopics, F1AsksForHelpAsTheHelpButtonDoes) {
     qt_test::App();
     HelpTopics::InstallHelpKey();
     std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
-    UiHooks::SetMessageBox([](std::string_view, MsgButtonSet, MsgIcon, std::string_view,
-                              std::string_view) { return MsgAnswer::Ok; });
-    UiHooks::SetActiveWindow([] { return UiHooks::DescribeWindow(QApplication::activeWindow()); });
+    Services::Replace(&Services::open_url, [&](std::string_view url) { opened.emplace_back(url); });
+    Services::Replace(&Services::message_box,
+                      [](std::string_view, MsgButtonSet, MsgIcon, std::string_view,
+                         std::string_view) { return MsgAnswer::Ok; });
+    Services::Replace(&Services::active_window,
+                      [] { return UiHooks::DescribeWindow(QApplication::activeWindow()); });
 
     QWidget wizard;
     wizard.setObjectName(QStringLiteral("FormLogSet"));
@@ -142,9 +145,9 @@ TEST(HelpTopics, F1AsksForHelpAsTheHelpButtonDoes) {
     Activate(about);
     QTest::keyClick(&about, Qt::Key_F1);
     EXPECT_EQ(opened, std::vector<std::string>{LvUtils::HelpUrl("FormAbout", std::nullopt)});
-    UiHooks::SetOpenUrl(nullptr);
-    UiHooks::SetMessageBox(nullptr);
-    UiHooks::SetActiveWindow(nullptr);
+    Services::Replace(&Services::open_url, nullptr);
+    Services::Replace(&Services::message_box, nullptr);
+    Services::Replace(&Services::active_window, nullptr);
 }
 
 }  // namespace help_topics_test

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/widgets/form_open_failed.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
@@ -51,12 +52,16 @@ class ShellOpen : public ::testing::TestWithParam<OpenerCase> {
 protected:
     void SetUp() override {
         qt_test::App();
-        UiHooks::InstallWidgetUiHooks();
+        {
+            Services widget_hooks = Services::Current();
+            UiHooks::AddWidgetUiHooks(widget_hooks);
+            Services::Install(std::move(widget_hooks));
+        }
     }
     void TearDown() override {
-        UiHooks::SetMessageBox(nullptr);
-        UiHooks::SetOpenUrl(nullptr);
-        UiHooks::SetActiveWindow(nullptr);
+        Services::Replace(&Services::message_box, nullptr);
+        Services::Replace(&Services::open_url, nullptr);
+        Services::Replace(&Services::active_window, nullptr);
         fs::remove_all(folder_);
     }
     // A folder of its own holding the stand-in opener, which records its arguments in "args".

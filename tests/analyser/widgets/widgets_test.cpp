@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/widgets/screen_pointer.h"
@@ -379,7 +380,9 @@ public:
 };
 
 TEST_F(Widgets, UnreadableFileQuestion) {
-    ShellApi::InstallDesktopQuestions();
+    Services questions = Services::Current();
+    ShellApi::AddDesktopQuestions(questions);
+    Services::Install(std::move(questions));
     const std::string path = home_.dir().str("S.xml");
     for (bool use_defaults : {false, true}) {
         std::ofstream(path) << "<S>broken";
@@ -402,8 +405,8 @@ TEST_F(Widgets, UnreadableFileQuestion) {
         EXPECT_TRUE(text.contains(QString::fromStdString(path + ".unreadable-")));
         EXPECT_EQ(store.Save(path, sample), use_defaults);
     }
-    XmlPersist::SetUnreadableHandler(nullptr);
-    ShellApi::SetConfirmDeleteHook(nullptr);
+    Services::Replace(&Services::unreadable_file, nullptr);
+    Services::Replace(&Services::confirm_delete, nullptr);
 }
 
 }  // namespace

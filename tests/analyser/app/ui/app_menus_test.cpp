@@ -19,6 +19,7 @@
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/widgets/help_topics.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -52,10 +53,11 @@ protected:
                   .links = bar->addMenu(QStringLiteral("Lin&ks")),
                   .help = bar->addMenu(QStringLiteral("&Help"))};
         AppMenus::AddItems(menus_, *host_);
-        AppMenus::SetHelpOpener([this](std::string_view topic) { topics_.emplace_back(topic); });
+        Services::Replace(&Services::help_opener,
+                          [this](std::string_view topic) { topics_.emplace_back(topic); });
     }
     void TearDown() override {
-        AppMenus::SetHelpOpener(nullptr);
+        Services::Replace(&Services::help_opener, nullptr);
         host_.reset();
         window_.reset();
         boxes_.reset();

@@ -19,15 +19,16 @@
 #include <vector>
 
 #include "analyser/app/ui/main_window_dialogs.h"
+#include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -101,7 +102,7 @@ public:
         std::string error;
         EXPECT_TRUE(EngineBinding::BindEngine(LV2DLL_LIBRARY_PATH, "UTC", error)) << error;
     }
-    ~AppWorld() { MainWindowDialogs::Install(nullptr); }
+    ~AppWorld() { Services::Replace(&Services::main_window_dialogs, nullptr); }
     AppWorld(const AppWorld&) = delete;
     AppWorld& operator=(const AppWorld&) = delete;
 

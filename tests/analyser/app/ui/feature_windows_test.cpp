@@ -41,8 +41,10 @@
 #include "analyser/app/ui/form_main.h"
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/app/ui/form_websites.h"
+#include "analyser/app/ui/ole_dnd_main.h"
 #include "analyser/app/ui/uc_existing_reports.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/config/ui/form_options.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
@@ -81,7 +83,7 @@ constexpr const char* kLog =
 
 std::shared_ptr<FeatureWindows> InstallRealWindows() {
     auto windows = std::make_shared<FeatureWindows>();
-    MainWindowDialogs::Install(windows);
+    Services::Replace(&Services::main_window_dialogs, windows);
     return windows;
 }
 
@@ -349,10 +351,15 @@ protected:
     void SetUp() override {
         world_ = std::make_unique<AppWorld>(false, MsgAnswer::Yes);
         InstallRealWindows();
-        FilterWindows::InstallProgramHost();
+        Services::Replace(&Services::filter_host, FilterWindows::ProgramHost());
         (void)LastSite(*world_, "Shop");
-        Engine::SetCurrent(engine_);
+        Services::Replace(&Services::engine, engine_);
         main_ = std::make_unique<FormMain>();
+        // As the program does: its drop services attached to the window's drops.
+        drops_->Attach(main_->Drops());
+        Services services = Services::Current();
+        ProgramDrops::AddTo(services, drops_);
+        Services::Install(std::move(services));
         main_->Load();
         ASSERT_EQ(main_->AppState(), FormMain::kStateSiteOpen);
         // What the start-up told the engine and the user is not the tests' business.
@@ -360,9 +367,11 @@ protected:
         world_->boxes.shown.clear();
     }
     void TearDown() override {
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
+        Services::Replace(&Services::drop, nullptr);
+        Services::Replace(&Services::filter_views, nullptr);
         main_.reset();
-        FilterHost::Install(nullptr);
+        Services::Replace(&Services::filter_host, nullptr);
         world_.reset();
     }
     [[nodiscard]] std::size_t Asked(const std::string& part) const {
@@ -374,6 +383,7 @@ protected:
 
     std::unique_ptr<AppWorld> world_;
     std::unique_ptr<FormMain> main_;
+    std::shared_ptr<ProgramDrops> drops_ = std::make_shared<ProgramDrops>();
     std::shared_ptr<app_test::SpamCache> engine_ = std::make_shared<app_test::SpamCache>();
 };
 
@@ -504,7 +514,8 @@ TEST_F(MainWindowWired, EveryToolsLinksAndHelpItemIsInPlaceAndOpensItsWindow) {
 
     // F1 asks for the page of the view shown, on New Report Set that of its tab.
     std::vector<std::string> topics;
-    AppMenus::SetHelpOpener([&topics](std::string_view topic) { topics.emplace_back(topic); });
+    Services::Replace(&Services::help_opener,
+                      [&topics](std::string_view topic) { topics.emplace_back(topic); });
     main_->SelectView(FormMain::kLogFiles);
     item("ItemHelpThisWindow")->trigger();
     main_->SelectView(FormMain::kNewReport);
@@ -512,7 +523,7 @@ TEST_F(MainWindowWired, EveryToolsLinksAndHelpItemIsInPlaceAndOpensItsWindow) {
     item("ItemHelpThisWindow")->trigger();
     main_->SelectView(FormMain::kFilterLibrary);
     item("ItemHelpThisWindow")->trigger();
-    AppMenus::SetHelpOpener(nullptr);
+    Services::Replace(&Services::help_opener, nullptr);
     EXPECT_EQ(topics,
               (std::vector<std::string>{"UcLogFiles", "UcNewReportFilters", "UcFilterLibrary"}));
 }

@@ -14,6 +14,7 @@
 
 #include "analyser/app/ole_dnd_state.h"
 #include "analyser/common/lv_utils_help.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
@@ -31,7 +32,7 @@ protected:
 TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
     common_test::IsolatedHome home;
     std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    Services::Replace(&Services::open_url, [&](std::string_view url) { opened.emplace_back(url); });
     FormAbout about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Logvane 2006"));
     EXPECT_EQ(FormAbout::VersionText(QStringLiteral("2.0.51")), QStringLiteral("Version 2.0.51"));
@@ -46,7 +47,7 @@ TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
     emit changed.LabLink()->linkActivated(QStringLiteral("https://logvane.example/"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://logvane.example/");
-    UiHooks::SetOpenUrl(nullptr);
+    Services::Replace(&Services::open_url, nullptr);
 }
 
 TEST_F(AboutBox, AboutPassesDropsToTheProgramHandler) {
@@ -57,7 +58,7 @@ TEST_F(AboutBox, AboutPassesDropsToTheProgramHandler) {
                                    static_cast<qsizetype>(OleDnd::kFilterLinkPrefix.size())) +
                  QStringLiteral("6,/a"));
     std::vector<bool> asked;
-    DropHook::SetHandler([&](const QMimeData* offered, bool drop) {
+    Services::Replace(&Services::drop, [&](const QMimeData* offered, bool drop) {
         EXPECT_EQ(offered, &data);
         asked.push_back(drop);
         return true;
@@ -69,7 +70,7 @@ TEST_F(AboutBox, AboutPassesDropsToTheProgramHandler) {
     QApplication::sendEvent(&about, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(asked, (std::vector<bool>{false, true}));
-    DropHook::SetHandler(nullptr);
+    Services::Replace(&Services::drop, nullptr);
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&about, &refused);
     EXPECT_FALSE(refused.isAccepted());

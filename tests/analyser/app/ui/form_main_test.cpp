@@ -30,6 +30,7 @@
 #include "analyser/app/ui/uc_existing_reports.h"
 #include "analyser/common/lv_utils_help.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/services.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/cls_log_sets.h"
@@ -48,7 +49,7 @@ using app_test::StubDialogs;
 
 std::shared_ptr<StubDialogs> InstallStubs() {
     auto stubs = std::make_shared<StubDialogs>();
-    MainWindowDialogs::Install(stubs);
+    Services::Replace(&Services::main_window_dialogs, stubs);
     return stubs;
 }
 
@@ -431,7 +432,7 @@ TEST(FormMain, DropsOnTheWindowGoToTheProgramHandlers) {
     AppWorld world;
     FormMain main;
     std::vector<bool> asked;
-    DropHook::SetHandler([&](const QMimeData*, bool drop) {
+    Services::Replace(&Services::drop, [&](const QMimeData*, bool drop) {
         asked.push_back(drop);
         return true;
     });
@@ -444,7 +445,7 @@ TEST(FormMain, DropsOnTheWindowGoToTheProgramHandlers) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&main, &drop);
     EXPECT_EQ(asked, (std::vector<bool>{false, true}));
-    DropHook::SetHandler(nullptr);
+    Services::Replace(&Services::drop, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Open Web Site and Delete Web Site dialogs: the sorted list mapped back to ids, the
 // preselection, and the refusal to delete the open site.
 #include "analyser/app/ui/form_websites.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(FormWebsites, EscapeCancelsAndTheCloseBoxDoesNot) {
 TEST(FormDeleteWebsites, OpenSiteIsRefusedOthersGoToTheDeletionOptions) {
     AppWorld world;
     auto stubs = std::make_shared<StubDialogs>();
-    MainWindowDialogs::Install(stubs);
+    Services::Replace(&Services::main_window_dialogs, stubs);
     const std::string open = world.MakeSite("Open one");
     const std::string other = world.MakeSite("Other");
     FormDeleteWebsites dialog;

@@ -27,6 +27,7 @@
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/lv_utils_help.h"
+#include "analyser/common/services.h"
 #include "analyser/config/ui/form_alternate_method_settings.h"
 #include "analyser/config/ui/form_file_type.h"
 #include "analyser/config/ui/form_internal_referrer_properties.h"
@@ -146,8 +147,8 @@ std::vector<WindowRow> WindowsWithHelp() {
 class HelpPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiHooks::SetActiveWindow(
-            [] { return UiHooks::DescribeWindow(QApplication::activeWindow()); });
+        Services::Replace(&Services::active_window,
+                          [] { return UiHooks::DescribeWindow(QApplication::activeWindow()); });
         HelpTopics::InstallHelpKey();
     }
     AppWorld world_;

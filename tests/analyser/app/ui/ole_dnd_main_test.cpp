@@ -15,6 +15,7 @@
 #include <string>
 
 #include "analyser/app/ole_dnd.h"
+#include "analyser/common/services.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
 #include "analyser/filters/ui/drop_target.h"
@@ -53,9 +54,17 @@ protected:
         host.list = list_.get();
         // As the main window has them: its own two timers.
         drops = std::make_unique<MainWindowDrops>(host, timer_dnd_, timer_dnd_action_);
-        drops->Install();
+        // As the program has them: its drop services attached to the main window's drops.
+        program_drops = std::make_shared<ProgramDrops>();
+        program_drops->Attach(drops.get());
+        Services services = Services::Current();
+        ProgramDrops::AddTo(services, program_drops);
+        Services::Install(std::move(services));
     }
     void TearDown() override {
+        Services::Replace(&Services::drop, nullptr);
+        Services::Replace(&Services::filter_views, nullptr);
+        program_drops.reset();
         drops.reset();
         list_.reset();
         filters_ui_test::WindowTest::TearDown();
@@ -76,6 +85,7 @@ protected:
     QTimer timer_dnd_action_;
     std::unique_ptr<UcFilters> list_;
     std::unique_ptr<MainWindowDrops> drops;
+    std::shared_ptr<ProgramDrops> program_drops;
 };
 
 TEST_F(MainWindowDropsTest, AReferrerLinkBecomesAFilterOfTheCurrentList) {
@@ -93,7 +103,7 @@ TEST_F(MainWindowDropsTest, AReferrerLinkBecomesAFilterOfTheCurrentList) {
 
 TEST_F(MainWindowDropsTest, ASpamLinkIsAskedForWithItsValueAndAdded) {
     auto engine = std::make_shared<app_test::SpamCache>();
-    Engine::SetCurrent(engine);
+    Services::Replace(&Services::engine, engine);
     QMimeData data;
     data.setText(app_test::FilterLink("102,http://spam.example/"));
     ASSERT_TRUE(Drop(data));
@@ -113,7 +123,7 @@ TEST_F(MainWindowDropsTest, ASpamLinkIsAskedForWithItsValueAndAdded) {
     ASSERT_FALSE(engine->calls.empty());
     EXPECT_EQ(engine->calls.back(), "add 1 -1 -1 spam.example /");
     EXPECT_EQ(current.Count(), 0);
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
 }
 
 TEST_F(MainWindowDropsTest, ABrowserLinkDragIsAUrlAndLocalFilesAreRefused) {

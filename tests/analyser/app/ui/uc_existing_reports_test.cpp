@@ -19,8 +19,8 @@
 
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/cls_singletons.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/widgets/form_edit_comments.h"
 #include "tests/analyser/app/ui/app_world.h"
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/site/globals.h"
@@ -57,13 +58,14 @@ private:
 class Boxes {
 public:
     Boxes() {
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
-                                      std::string_view key, std::string_view) {
-            shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
-            return buttons.buttons == MsgButtons::YesNo ? yes_no : MsgAnswer::Ok;
-        });
+        Services::Replace(
+            &Services::message_box, [this](std::string_view prompt, MsgButtonSet buttons,
+                                           MsgIcon icon, std::string_view key, std::string_view) {
+                shown.push_back({std::string(prompt), buttons, icon, std::string(key)});
+                return buttons.buttons == MsgButtons::YesNo ? yes_no : MsgAnswer::Ok;
+            });
     }
-    ~Boxes() { UiHooks::SetMessageBox(nullptr); }
+    ~Boxes() { Services::Replace(&Services::message_box, nullptr); }
     Boxes(const Boxes&) = delete;
     Boxes& operator=(const Boxes&) = delete;
 

@@ -2,6 +2,7 @@
 // trimmed fields, clicking query variables, the alternate-method dialog changing the engine at
 // once, and the three picking flows through the URL picker against python3 -m http.server on
 // 127.0.0.1 (a www. host reached through the same server as a proxy).
+#include "analyser/common/services.h"
 #include "analyser/config/ui/form_search_engine.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ TEST_F(SearchEngineDialogPicking, NoPageOrACancelledPickerTakesNothing) {
     EXPECT_TRUE(form_.EditHomePageUrl()->text().isEmpty());
 
     // The explanation cancelled: no picker at all.
-    UiHooks::SetMessageBox([](auto...) { return MsgAnswer::Cancel; });
+    Services::Replace(&Services::message_box, [](auto...) { return MsgAnswer::Cancel; });
     form_.ButBrowseUrlHomePage()->click();
     EXPECT_TRUE(form_.EditHomePageUrl()->text().isEmpty());
 }

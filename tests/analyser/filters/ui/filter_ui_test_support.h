@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "analyser/app/ole_dnd_state.h"
+#include "analyser/common/services.h"
 #include "analyser/filters/ui/filter_views_host.h"
 #include "analyser/filters/ui/filter_windows.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -39,14 +40,14 @@ protected:
         state_ = std::make_unique<site_test::ProgramState>();
         boxes_ = std::make_unique<ui_test::Boxes>(answer_);
         views_ = std::make_shared<ViewsHost>();
-        FilterViewsHost::Install(views_);
-        FilterWindows::InstallProgramHost();
+        Services::Replace(&Services::filter_views, views_);
+        Services::Replace(&Services::filter_host, FilterWindows::ProgramHost());
         OleDnd::RecordDrop({});
         OleDnd::TestChosenByUser = false;
     }
     void TearDown() override {
-        FilterHost::Install(nullptr);
-        FilterViewsHost::Install(nullptr);
+        Services::Replace(&Services::filter_host, nullptr);
+        Services::Replace(&Services::filter_views, nullptr);
         boxes_.reset();
         state_.reset();
     }

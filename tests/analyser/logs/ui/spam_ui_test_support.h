@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/site/cls_settings.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
@@ -38,9 +39,10 @@ inline std::vector<Entry> CacheEntries() {
 class Opener {
 public:
     Opener() {
-        UiHooks::SetOpenUrl([this](std::string_view url) { opened.emplace_back(url); });
+        Services::Replace(&Services::open_url,
+                          [this](std::string_view url) { opened.emplace_back(url); });
     }
-    ~Opener() { UiHooks::SetOpenUrl(nullptr); }
+    ~Opener() { Services::Replace(&Services::open_url, nullptr); }
     Opener(const Opener&) = delete;
     Opener& operator=(const Opener&) = delete;
     std::vector<std::string> opened;
@@ -54,7 +56,7 @@ public:
     }
     ~SpamProgram() {
         SpamMgr::UninitSpam();
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
     SpamProgram(const SpamProgram&) = delete;
     SpamProgram& operator=(const SpamProgram&) = delete;

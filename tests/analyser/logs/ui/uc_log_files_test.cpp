@@ -2,6 +2,7 @@
 // progress, the commands acting on the selected row's log set, the buttons without a site, and a
 // file that cannot be read, listed with its reason.
 #include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ constexpr std::int64_t kNextDay = 1162551600;
 class LogFilesView : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::SetCurrent(std::make_shared<logs_ui_test::UtcEngine>());
+        Services::Replace(&Services::engine, std::make_shared<logs_ui_test::UtcEngine>());
         ClsLogSet& first = sets_.AddFolder("/logs/one");
         first.AddAppend(File("/logs/one", "morning.log", 3'000'000'000LL, kMorning, kMorning));
         first.AddAppend(File("/logs/one", "afternoon.log", 900, kAfternoon, kNextDay));
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override {
         view_.SetLogSets(nullptr);
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
     QTreeWidgetItem* FileRow(int set, int file) {
         return view_.ListLogs()->topLevelItem(set)->child(file);
@@ -106,7 +107,7 @@ TEST_F(LogFilesView, TheMenuOffersWhatTheSelectedRowAllows) {
 TEST_F(LogFilesView, CommandsActOnTheSelectedRowsLogSet) {
     logs_ui_test::Boxes boxes;
     std::vector<std::string> opened;
-    UiHooks::SetOpenUrl([&](std::string_view url) { opened.emplace_back(url); });
+    Services::Replace(&Services::open_url, [&](std::string_view url) { opened.emplace_back(url); });
     view_.ListLogs()->topLevelItem(1)->setSelected(true);
     view_.MenuItemClicked(UcLogFiles::kOpenFolder);
     ASSERT_EQ(opened.size(), 1U);
@@ -134,7 +135,7 @@ TEST_F(LogFilesView, CommandsActOnTheSelectedRowsLogSet) {
     EXPECT_EQ(opened.size(), 1U);
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].prompt, "The file \"/logs/one/afternoon.log\" could not be found.");
-    UiHooks::SetOpenUrl(nullptr);
+    Services::Replace(&Services::open_url, nullptr);
 }
 
 TEST_F(LogFilesView, ProgressAndButtons) {

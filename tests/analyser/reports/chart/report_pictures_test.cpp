@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/reports/chart/chart_renderer.h"
 #include "analyser/reports/engine_binding.h"
 #include "tests/analyser/reports/chart/gui_app.h"
@@ -27,15 +28,16 @@ protected:
     void SetUp() override {
         chart_test::App();
         // The real renderer, counting the points of every chart it draws.
-        ChartExport::SetRenderer([this](const ChartModel& chart, const std::string& path) {
-            drawn.push_back(chart.Points(0).size());
-            return ChartRenderer::ExportPng(chart, path);
-        });
+        Services::Replace(&Services::chart_renderer,
+                          [this](const ChartModel& chart, const std::string& path) {
+                              drawn.push_back(chart.Points(0).size());
+                              return ChartRenderer::ExportPng(chart, path);
+                          });
         world.InstallStylesheets(LV_GENERATED_XSL_DIR);
         world.InstallStylesheet(LV_REPORTS_TEST_DATA "/report-transforms/params.xsl",
                                 "TopUrls-htm.xsl");
     }
-    void TearDown() override { ChartExport::SetRenderer(nullptr); }
+    void TearDown() override { Services::Replace(&Services::chart_renderer, nullptr); }
 
     // TopUrls of the fixture (40 rows) saved and created in a run.
     std::unique_ptr<ClsRunSettings> Created(std::string_view formats, std::int32_t limit) {

@@ -1,6 +1,7 @@
 // The "Advanced Options" dialog: showing and saving the run options, the checks of OK, Cancel and
 // the refused close box.
 #include "analyser/reports/ui/form_report_options.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,14 @@ class FormReportOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qt_test::App();
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet, MsgIcon,
-                                      std::string_view, std::string_view) {
-            messages.emplace_back(prompt);
-            return MsgAnswer::Ok;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet, MsgIcon, std::string_view,
+                                 std::string_view) {
+                              messages.emplace_back(prompt);
+                              return MsgAnswer::Ok;
+                          });
     }
-    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    void TearDown() override { Services::Replace(&Services::message_box, nullptr); }
 
     std::vector<std::string> messages;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyser/common/i_engine.h"
+#include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/engine/engine_library.h"
 #include "analyser/site/cls_website.h"
@@ -27,21 +28,23 @@ protected:
         std::string error;
         std::shared_ptr<IEngine> engine = EngineLibrary::Open(LV2DLL_LIBRARY_PATH, error);
         ASSERT_NE(engine, nullptr) << error;
-        Engine::SetCurrent(engine);
+        Services::Replace(&Services::engine, engine);
         site_ = std::make_unique<ClsWebsite>(Globals::Settings());
         site_->Title = "Example Shop";
         site_->SetId("Website1");
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
-                                      std::string_view, std::string_view) {
-            shown.emplace_back(std::string(prompt), icon);
-            return buttons.buttons == MsgButtons::Ok ? MsgAnswer::Ok : answer;
-        });
-        UiHooks::SetOpenUrl([this](std::string_view url) { opened.emplace_back(url); });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                                 std::string_view, std::string_view) {
+                              shown.emplace_back(std::string(prompt), icon);
+                              return buttons.buttons == MsgButtons::Ok ? MsgAnswer::Ok : answer;
+                          });
+        Services::Replace(&Services::open_url,
+                          [this](std::string_view url) { opened.emplace_back(url); });
     }
     void TearDown() override {
-        UiHooks::SetMessageBox(nullptr);
-        UiHooks::SetOpenUrl(nullptr);
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::message_box, nullptr);
+        Services::Replace(&Services::open_url, nullptr);
+        Services::Replace(&Services::engine, nullptr);
     }
 
     site_test::ProgramState state_;

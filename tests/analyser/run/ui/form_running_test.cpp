@@ -2,6 +2,7 @@
 // window, the status text, the clock and memory texts, Pause and Resume, Cancel with its question
 // (also while paused), and the refused close box.
 #include "analyser/run/ui/form_running.h"
+#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,16 @@ class FormRunningTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qt_test::App();
-        UiHooks::SetMessageBox([this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
-                                      std::string_view, std::string_view) {
-            questions.emplace_back(prompt);
-            EXPECT_EQ(buttons, MsgButtons::YesNo);
-            EXPECT_EQ(icon, MsgIcon::Question);
-            return answer;
-        });
+        Services::Replace(&Services::message_box,
+                          [this](std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                                 std::string_view, std::string_view) {
+                              questions.emplace_back(prompt);
+                              EXPECT_EQ(buttons, MsgButtons::YesNo);
+                              EXPECT_EQ(icon, MsgIcon::Question);
+                              return answer;
+                          });
     }
-    void TearDown() override { UiHooks::SetMessageBox(nullptr); }
+    void TearDown() override { Services::Replace(&Services::message_box, nullptr); }
 
     std::uint32_t now = 0;
     ElapsedTime stopwatch{[this] { return now; }};

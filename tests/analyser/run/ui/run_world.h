@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "analyser/common/services.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/run/ui/run_harness.h"
+#include "analyser/site/site_reports.h"
 #include "tests/analyser/run/run_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"
 
@@ -44,7 +45,7 @@ public:
     }
     ~RunWorld() {
         if (bound_) (void)Engine::Current().Lv2_UnInitProgram();
-        ReportHost::Install(nullptr);
+        Services::Replace(&Services::report_host, nullptr);
     }
     RunWorld(const RunWorld&) = delete;
     RunWorld& operator=(const RunWorld&) = delete;

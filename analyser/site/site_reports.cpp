@@ -1,4 +1,4 @@
-#include "analyser/reports/site_reports.h"
+#include "analyser/site/site_reports.h"
 
 #include "analyser/reports/charts.h"
 #include "analyser/reports/run_state.h"

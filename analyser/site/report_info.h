@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/common/lv_utils_content_types.h"
+#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;
@@ -44,10 +44,9 @@ void AddSavedFromUrl(xmlDoc* document);
 
 // What the run controller does when a run begins, before any report is saved: the run's
 // mark-of-the-web text from the site's home page (empty without a site), no top pages and no
-// unwritten files of an earlier run, broken stylesheets named again, and fresh version texts for the stylesheets
-// (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it through the report
-// host the web-site side installs (SiteReports::InstallReportHost).
+// unwritten files of an earlier run, broken stylesheets named again, and fresh version texts for
+// the stylesheets (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it through
+// the report host of the web-site side (SiteReports::ProgramReportHost).
 void BeginReportRun(const ClsWebsite* site);
-
 
 }  // namespace LvUtils

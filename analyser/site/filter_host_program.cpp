@@ -1,4 +1,4 @@
-#include "analyser/filters/filter_host_program.h"
+#include "analyser/site/filter_host_program.h"
 
 #include <memory>
 
@@ -34,8 +34,8 @@ private:
 
 namespace FilterHost {
 
-void InstallProgramHost(FormMakers makers) {
-    Install(std::make_shared<ProgramFilterHost>(std::move(makers)));
+std::shared_ptr<IFilterHost> ProgramHost(FormMakers makers) {
+    return std::make_shared<ProgramFilterHost>(std::move(makers));
 }
 
 }  // namespace FilterHost

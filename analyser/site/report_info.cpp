@@ -1,4 +1,4 @@
-#include "analyser/reports/report_info.h"
+#include "analyser/site/report_info.h"
 
 #include <fmt/format.h>
 

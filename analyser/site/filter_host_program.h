@@ -16,6 +16,7 @@ struct FormMakers {
     std::function<std::unique_ptr<ITestPatternForm>(TestFormKind)> pattern_form;
 };
 
-void InstallProgramHost(FormMakers makers = {});
+// The program's host, for its services (services.h: filter_host).
+[[nodiscard]] std::shared_ptr<IFilterHost> ProgramHost(FormMakers makers = {});
 
 }  // namespace FilterHost

@@ -5,9 +5,9 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/report_info.h"
-#include "analyser/reports/site_reports.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/report_info.h"
+#include "analyser/site/site_reports.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ public:
 
 namespace SiteReports {
 
-void InstallReportHost() {
-    ReportHost::Install(std::make_shared<SiteReportHost>());
+std::shared_ptr<IReportHost> ProgramReportHost() {
+    return std::make_shared<SiteReportHost>();
 }
 
 }  // namespace SiteReports

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "analyser/reports/cls_run_library.h"
@@ -14,6 +15,7 @@
 #include "analyser/reports/run_context.h"
 
 class ClsSettings;
+class IReportHost;
 class ClsWebsite;
 
 namespace SiteReports {
@@ -47,9 +49,9 @@ bool UpdateLibraryToC(ClsWebsite& site);
 [[nodiscard]] std::string ChartsFolderWithSlash();
 bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_reports = {});
 
-// Makes the program's report host (report_host.h) the one the report classes use: headers from
-// the open web site. The program installs it at start-up.
-void InstallReportHost();
+// The program's report host (report_host.h): headers from the open web site. The program puts it
+// in its services at start-up (services.h: report_host).
+[[nodiscard]] std::shared_ptr<IReportHost> ProgramReportHost();
 
 // The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and
 // Path_OperatingSystemsXmlFile) handed to the engine.

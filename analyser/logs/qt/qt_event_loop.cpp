@@ -1,4 +1,4 @@
-#include "analyser/logs/qt_event_loop.h"
+#include "analyser/logs/qt/qt_event_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
