@@ -3,7 +3,7 @@
 // the members whose text or row answers a test needs; those calls are recorded only when the
 // override calls Record itself.
 //
-// Install it with Engine::SetCurrent (ScopedEngine does it for the length of a scope).
+// Install it with Services::Replace(&Services::engine, ...) (ScopedEngine does it for the length of a scope).
 #pragma once
 
 #include <cstdint>

@@ -177,7 +177,7 @@ class MainWindowHelp : public HelpPages {
 protected:
     void SetUp() override {
         HelpPages::SetUp();
-        MainWindowDialogs::Install(std::make_shared<FeatureWindows>());
+        Services::Replace(&Services::main_window_dialogs, std::make_shared<FeatureWindows>());
         AppWorld::Settings().SetLastWebsiteId(world_.MakeSite("Shop"));
         main_ = std::make_unique<FormMain>();
         main_->Load();

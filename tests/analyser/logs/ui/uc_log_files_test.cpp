@@ -2,7 +2,6 @@
 // progress, the commands acting on the selected row's log set, the buttons without a site, and a
 // file that cannot be read, listed with its reason.
 #include "analyser/logs/ui/uc_log_files.h"
-#include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <fstream>
 
 #include "analyser/common/file_utils.h"
+#include "analyser/common/services.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/logs/ui/logs_ui_test_support.h"
@@ -181,7 +181,7 @@ public:
 TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     namespace fs = std::filesystem;
     logs_ui_test::ProgramState state;
-    Engine::SetCurrent(std::make_shared<DatingEngine>());
+    Services::Replace(&Services::engine, std::make_shared<DatingEngine>());
     const fs::path folder =
         fs::temp_directory_path() / ("lv-unreadable-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -191,7 +191,7 @@ TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     const std::string cannot = common_test::MakeUnreadableFile(secret);
     if (!cannot.empty()) {
         fs::remove_all(folder);
-        Engine::SetCurrent(nullptr);
+        Services::Replace(&Services::engine, nullptr);
         GTEST_SKIP() << cannot;
     }
     ClsLogSets sets;
@@ -233,7 +233,7 @@ TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     EXPECT_TRUE(again->Unreadable.empty());
     EXPECT_EQ(again->FirstDateTime_t, kMorning);
     view.SetLogSets(nullptr);
-    Engine::SetCurrent(nullptr);
+    Services::Replace(&Services::engine, nullptr);
     fs::remove_all(folder);
 }
 
