@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_settings.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "analyser/common/lv_utils_content_types.h"
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/content_types.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
 #include "analyser/config/cls_search_engines.h"

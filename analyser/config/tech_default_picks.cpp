@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/config/cls_file_types.h"
 

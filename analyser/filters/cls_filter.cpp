@@ -2,7 +2,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "filter_text_format.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_names.h"
 #include "platform/report.h"
 

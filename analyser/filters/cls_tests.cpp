@@ -5,7 +5,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_kinds.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/site/globals.h"
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 namespace {
 

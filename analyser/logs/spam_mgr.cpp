@@ -1,8 +1,8 @@
 #include "analyser/logs/spam_mgr.h"
 
 #include "analyser/common/cls_url.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"

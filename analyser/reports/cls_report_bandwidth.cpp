@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/cls_report_top_content.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "analyser/reports/cls_report_position_chart.h"
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 ClsReportPositionChart::ClsReportPositionChart(const ReportRow& row, std::string description,
                                                const Filling& filling)

@@ -9,7 +9,7 @@
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_report_top_content.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
 #include "lv2dll.h"
 

@@ -5,7 +5,7 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/engine/engine_calls.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 namespace {
 

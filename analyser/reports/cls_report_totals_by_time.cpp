@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 namespace {
 

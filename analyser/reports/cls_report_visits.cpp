@@ -6,7 +6,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
 
 namespace {

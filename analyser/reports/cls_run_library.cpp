@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "analyser/common/display_text.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/stylesheet_problems.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"

@@ -2,7 +2,7 @@
 // the small report-level helpers of LvUtils that need the open web site: the "saved from url"
 // marker and the start of a run for the report writers. The helpers without the site (dates,
 // chart points, time labels, the top pages handed to the summary report) are in
-// lv_utils_reports.h; the names of the content types in analyser/common/lv_utils_content_types.h.
+// date_text.h; the names of the content types in analyser/common/content_types.h.
 //
 // Header layout (the stylesheets read it under these names):
 //   <ReportInfo Version="1">
@@ -14,7 +14,7 @@
 //       <Domain><Name/><UrlPrefix/><UrlPrefixSlash/><MarkOfTheWeb/>[<SavedFromUrl/>]</Domain>
 //     </General>
 //     ... Totals and Results, written by the report ...
-// Dates are written by LvUtils::FormatGeneralDate and FormatGeneralDateTime (lv_utils_reports.h).
+// Dates are written by LvUtils::FormatGeneralDate and FormatGeneralDateTime (date_text.h).
 #pragma once
 
 #include <libxml/tree.h>
@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/lv_date.h"
-#include "analyser/reports/lv_utils_reports.h"
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;

@@ -1,7 +1,7 @@
 #include "analyser/site/cls_settings.h"
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/text_codec.h"

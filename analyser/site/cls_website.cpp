@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "analyser/common/display_text.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_settings.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 
 FormEditComments::FormEditComments(QWidget* parent)
     : ModalForm(parent),

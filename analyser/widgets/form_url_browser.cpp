@@ -15,7 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/widgets/utils_widgets.h"
 

@@ -28,8 +28,8 @@
 
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart/chart_renderer.h"

@@ -46,7 +46,7 @@
 #include "analyser/config/ui/uc_path_types.h"
 #include "analyser/config/ui/uc_search_engines.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/ui/filter_windows.h"
 #include "analyser/filters/ui/form_filter.h"
 #include "analyser/filters/ui/form_ip_addr.h"

@@ -9,7 +9,7 @@
 #include "analyser/app/ui/form_about.h"
 #include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_updater.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

@@ -17,7 +17,7 @@
 
 #include "analyser/app/app_links.h"
 #include "analyser/app/config_update.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"

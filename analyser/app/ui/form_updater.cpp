@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analyser/app/ui/config_download.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/app/ui/main_window_dialogs.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

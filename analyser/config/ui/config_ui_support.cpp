@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_content_types.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/content_types.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

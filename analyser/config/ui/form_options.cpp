@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "analyser/common/help.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/cls_search_providers.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/widgets/shell_api_widgets.h"

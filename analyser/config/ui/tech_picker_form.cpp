@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/ui/config_ui_support.h"
 
 TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)

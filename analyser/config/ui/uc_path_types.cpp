@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 #include "analyser/config/cls_path_types.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/form_path_type.h"

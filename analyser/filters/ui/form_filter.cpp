@@ -21,8 +21,8 @@
 
 #include "analyser/app/drop_actions.h"
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/filters/ui/filter_ui_support.h"
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/filters/i_test.h"
 #include "analyser/filters/ui/filter_ui_support.h"
 #include "analyser/filters/ui/uc_return_codes.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/common/cls_url.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/filters/i_test.h"

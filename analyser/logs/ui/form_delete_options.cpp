@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/tarvex_ui.h"

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/run/elapsed_time.h"

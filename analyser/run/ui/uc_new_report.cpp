@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"

@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/uc_file_types.h"
 #include "analyser/config/ui/uc_path_types.h"

@@ -1,4 +1,4 @@
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stateless helpers: LvUtils text helpers, Utils and WinApi without windows.
 #include <gtest/gtest.h>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/message_box.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/utils.h"

@@ -11,7 +11,7 @@
 
 #include "analyser/filters/filter_host.h"
 #include "analyser/site/cls_website.h"
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 namespace filters_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analyser/filters/cls_test_kinds.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_names.h"
 #include "analyser/reports/report_info.h"
 #include "filters_test_support.h"

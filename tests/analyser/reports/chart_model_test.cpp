@@ -10,7 +10,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_series_colors.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/report_writer.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/cls_run_options.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_depth_options.h"

@@ -19,12 +19,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/lv_date.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_writer.h"
 #include "analyser/reports/run_state.h"
 #include "tests/analyser/reports/real_engine_run.h"

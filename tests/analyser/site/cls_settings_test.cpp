@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"

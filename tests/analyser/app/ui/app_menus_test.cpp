@@ -17,7 +17,7 @@
 #include "analyser/app/app_links.h"
 #include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_updater.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"

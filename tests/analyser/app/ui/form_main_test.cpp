@@ -28,7 +28,7 @@
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/program_start.h"
 #include "analyser/app/ui/uc_existing_reports.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/cls_log_set.h"

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "analyser/common/reg_util.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 
 namespace {

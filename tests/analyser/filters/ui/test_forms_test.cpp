@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/ui/form_ip_addr.h"
 #include "analyser/filters/ui/form_return_codes.h"
 #include "analyser/filters/ui/form_test.h"

@@ -1,4 +1,4 @@
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 #include <algorithm>
 #include <cmath>

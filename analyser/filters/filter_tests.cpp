@@ -1,4 +1,4 @@
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"

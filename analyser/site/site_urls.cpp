@@ -1,4 +1,4 @@
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_website.h"

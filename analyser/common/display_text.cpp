@@ -1,4 +1,4 @@
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 
 #include "analyser/common/text_codec.h"
 
