@@ -20,7 +20,7 @@ std::string_view ValueName(Link link) {
 std::string Default(Link link) {
     switch (link) {
         case Link::Documentation:
-            return LvUtils::HelpIndexUrl();
+            return Help::HelpIndexUrl();
         case Link::SupportEmail:
             return std::string(kDefaultSupportEmail);
         default:

@@ -13,6 +13,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
+#include "analyser/reports/chart_points.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/cls_series_colors.h"
@@ -20,6 +21,7 @@
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_parameters.h"
 #include "analyser/reports/xsl_transform.h"
 #include "platform/report.h"
@@ -200,7 +202,7 @@ void ClsReportFrame::RenderFormats(const ReportRenderContext& context) {
     for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
         if (!format.Selected) continue;
         if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
-            (void)XMLUtils::TransformNoData(*this, format, analysis_doc_.get(), context);
+            (void)ReportTransforms::TransformNoData(*this, format, analysis_doc_.get(), context);
             continue;
         }
         if (!RendersFormat(format)) continue;
@@ -258,10 +260,10 @@ void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& form
     if (!later_parts_.empty() && !format.IncludesHtml) {
         std::vector<xmlDoc*> parts{document};
         for (const XMLUtils::XmlDocPtr& part : later_parts_) parts.push_back(part.get());
-        (void)LvUtils::TransformReportInParts(parts, format, output, *this, context);
+        (void)ReportTransforms::TransformReportInParts(parts, format, output, *this, context);
         return;
     }
-    (void)LvUtils::TransformReport(document, format, output, *this, context);
+    (void)ReportTransforms::TransformReport(document, format, output, *this, context);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
@@ -311,8 +313,8 @@ std::string ClsReportFrame::ChartPicturePath(const ClsReportFormat& format) cons
 
 std::string ClsReportFrame::ChartTitle() const {
     const ClsRunSettings& run = *RunSettings();
-    return Title() + " " + LvUtils::FormatGeneralDate(run.FirstDate) + " - " +
-           LvUtils::FormatGeneralDate(run.LastDate);
+    return Title() + " " + DateText::FormatGeneralDate(run.FirstDate) + " - " +
+           DateText::FormatGeneralDate(run.LastDate);
 }
 
 void ClsReportFrame::CreateChart(const ClsReportFormat& format,
@@ -348,7 +350,7 @@ std::vector<xmlNode*> ClsReportFrame::ChartRows() const {
     const ClsRunSettings* run = RunSettings();
     const long limit = run != nullptr ? run->ResultsCount : -1;
     return ResultRows(
-        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
+        ChartPoints::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
 }
 
 std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {

@@ -20,7 +20,7 @@ void ClsReportPositionChart::FillChart(ChartModel& chart) {
     if (filling_.day_labels)
         for (std::size_t n = 0; n < rows.size(); ++n)
             (void)chart.SetLabel(
-                0, n, LvUtils::ChartDayLabel(XMLUtils::GetAttribute(rows[n], "Date", false)));
+                0, n, DateText::ChartDayLabel(XMLUtils::GetAttribute(rows[n], "Date", false)));
     chart.KeepOnlyNRows(static_cast<long>(rows.size()));
     if (filling_.drop_zero_points) chart.DeleteZeroRows();
 }

@@ -18,6 +18,7 @@
 #include "analyser/reports/date_text.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "platform/atomic_file.h"
 
 namespace EngineBinding {
@@ -95,7 +96,7 @@ std::string ResDllVersion() {
 
 void ResetSummaryTotals() {
     RunState::Summary() = SummaryTotals{};
-    LvUtils::ClearSavedTopPages();
+    SummaryTopPages::ClearSavedTopPages();
     ReportHost::Current().BeginReportRun();
 }
 

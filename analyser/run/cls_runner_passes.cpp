@@ -74,7 +74,7 @@ bool ClsRunner::SaveAnalysesPass() {
     for (const int group : kPassGroups) {
         for (const auto& report : reports) {
             if (Cancelled()) continue;
-            if (LvUtils::ReportPassGroup(*report) != group || !report->Selected()) continue;
+            if (ReportCategories::ReportPassGroup(*report) != group || !report->Selected()) continue;
             progress_.SetStatusText(report->Title());
             SetStage(IRunProgress::kSave, ++started_reports);
             Pump();
@@ -105,7 +105,7 @@ bool ClsRunner::CreateReportsPass() {
     for (const int group : kPassGroups) {
         std::vector<IReport*> group_reports;
         for (const auto& report : reports)
-            if (LvUtils::ReportPassGroup(*report) == group && report->Selected())
+            if (ReportCategories::ReportPassGroup(*report) == group && report->Selected())
                 group_reports.push_back(report.get());
         CreateGroup(group_reports, context, started_reports);
     }

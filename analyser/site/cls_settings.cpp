@@ -140,7 +140,7 @@ void ClsSettings::SetLastWebsiteId(std::string_view id) {
 std::string ClsSettings::MakerWebAddress() {
     const std::string stored(TextCodec::TrimBlanks(
         RegUtil::GetString(HKEY_CURRENT_USER, kProductKey, kMakerWebAddress)));
-    return stored.empty() ? LvUtils::HelpIndexUrl() : stored;
+    return stored.empty() ? Help::HelpIndexUrl() : stored;
 }
 
 void ClsSettings::SetMakerWebAddress(std::string_view address) {

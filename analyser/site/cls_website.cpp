@@ -56,7 +56,7 @@ std::string ClsWebsite::Path_SettingsFolder() const {
 }
 
 void ClsWebsite::SetDefaultPageNames(std::string_view names) {
-    default_page_names_ = LvUtils::CollapseSpaces(names);
+    default_page_names_ = DisplayText::CollapseSpaces(names);
 }
 
 void ClsWebsite::PrependDefaultPageName(std::string_view name) {

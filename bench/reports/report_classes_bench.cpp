@@ -303,7 +303,7 @@ private:
         if (engine.Lv2_InitProgram() != 1 || engine.Lv2_InitRun() != 1) return false;
         (void)engine.FileTypes_Init();
         (void)engine.SpecialPaths_Init();
-        const int page = LvUtils::ContentTypeFromName("Page");
+        const int page = ContentTypes::ContentTypeFromName("Page");
         for (const char* type : {".html", ".htm", ".php"})
             (void)engine.FileTypes_Add(type, page, 0);
         (void)engine.DefaultPageNames_Add("/index.html");

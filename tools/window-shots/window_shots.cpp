@@ -334,7 +334,7 @@ bool SaveSearchWindows(const QString& folder) {
 }
 
 bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
-    auto test = LvUtils::NewTestById(test_id);
+    auto test = FilterTests::NewTestById(test_id);
     test->SetAsSingleLine(line);
     std::unique_ptr<ITestForm> form = test->EditForm();
     form->SetTest(test.get());
@@ -344,7 +344,7 @@ bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
 
 bool SavePatternForm(int test_id, const std::string& pattern, const QString& folder,
                      const std::function<void(QWidget*)>& prepare = {}) {
-    auto test = LvUtils::NewTestById(test_id);
+    auto test = FilterTests::NewTestById(test_id);
     std::unique_ptr<ITestPatternForm> form = test->PatternForm();
     form->SetTest(test.get());
     form->SetAsString(pattern);

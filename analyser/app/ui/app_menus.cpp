@@ -27,7 +27,7 @@ void OpenHelp(std::string_view topic) {
     if (Opener())
         Opener()(topic);
     else
-        LvUtils::ShowOnlineHelp(topic);
+        Help::ShowOnlineHelp(topic);
 }
 
 QAction* Item(QMenu* menu, const char* name, const QString& caption,

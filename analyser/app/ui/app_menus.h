@@ -5,7 +5,7 @@
 // The dialogs of other features (spam referrers, unzipped logs, Options, the transfer client)
 // are opened by the host; the updater, the support request and the About box are opened here,
 // centred over the host's window. Links open the addresses of app_links.h; F1 opens the help of
-// the current view through the help opener (by default LvUtils::ShowOnlineHelp).
+// the current view through the help opener (by default Help::ShowOnlineHelp).
 //
 // There is no program updater of another firm on this platform: "Update Logvane Program" says
 // that updates come with the package manager, and the updater timer's job does nothing.
@@ -49,7 +49,7 @@ void AddItems(const Menus& menus, IAppMenusHost& host);
 // "FormMain" and the view; on the New Report Set view also its tab ("FormMain12").
 [[nodiscard]] std::string HelpTopic(std::int32_t view, std::int32_t new_report_tab);
 using HelpOpener = std::function<void(std::string_view topic)>;
-// Replaces the help opener (nullptr: LvUtils::ShowOnlineHelp again).
+// Replaces the help opener (nullptr: Help::ShowOnlineHelp again).
 void SetHelpOpener(HelpOpener opener);
 
 // Timers of the main window, one-shot, in milliseconds.

@@ -76,7 +76,7 @@ FormBug::FormBug(QWidget* parent) : ModalForm(parent) {
     resize(760, 640);
     connect(close, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(help, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormBug" + std::to_string(tab_main_->currentIndex()));
+        Help::ShowOnlineHelp("FormBug" + std::to_string(tab_main_->currentIndex()));
     });
 }
 

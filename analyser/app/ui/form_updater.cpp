@@ -335,7 +335,7 @@ void FormUpdater::StopDownload() {
 void FormUpdater::ShowHelp() {
     std::string topic = "FormUpdater" + std::to_string(step_);
     if (step_ == kSteps) topic += "0";
-    LvUtils::ShowOnlineHelp(topic);
+    Help::ShowOnlineHelp(topic);
 }
 
 std::string FormUpdater::FetchList(bool& not_found) {

@@ -57,7 +57,7 @@ FormWebsiteList::FormWebsiteList(QWidget* parent, const QString& object_name, co
     but_help_->setObjectName(QStringLiteral("Command1"));
     setMinimumSize(380, 300);
     connect(list_websites_, &QListWidget::itemSelectionChanged, this, [this] { OnRowSelected(); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormWebsiteList::~FormWebsiteList() = default;

@@ -107,7 +107,7 @@ FormAlternateMethodSettings::FormAlternateMethodSettings(QWidget* parent)
     connect(but_use_browser_, &QPushButton::clicked, this, [this] { OnUseBrowser(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormAlternateMethodSettings::Init() {

@@ -47,7 +47,7 @@ FormSearchProvider::FormSearchProvider(QWidget* parent)
     connect(but_browse_url_, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormSearchProvider::Init() {

@@ -85,7 +85,7 @@ FormSearchProviders::FormSearchProviders(QWidget* parent)
     connect(but_delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
     but_edit_->setEnabled(false);
     but_delete_->setEnabled(false);
 }

@@ -59,7 +59,7 @@ TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)
     connect(list_technologies_, &QListWidget::itemChanged, this, [this] { RebuildView(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void TechPickerForm::Init() {

@@ -69,7 +69,7 @@ void UcFileTypes::UpdateUi() {
     for (std::int32_t type = ConfigUi::kFirstListedType; type <= ConfigUi::kLastListedType;
          ++type) {
         auto* category = new QTreeWidgetItem(
-            list_main_, {ConfigUi::Q(LvUtils::ContentTypeDisplayName(type, true))});
+            list_main_, {ConfigUi::Q(ContentTypes::ContentTypeDisplayName(type, true))});
         QFont bold = category->font(0);
         bold.setBold(true);
         category->setFont(0, bold);

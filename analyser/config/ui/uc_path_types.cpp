@@ -69,7 +69,7 @@ void UcPathTypes::UpdateUi() {
     if (PathTypes == nullptr) return;
     for (const auto& path_type : *PathTypes)
         new QTreeWidgetItem(
-            list_main_, {ConfigUi::Q(path_type->Path), ConfigUi::Q(LvUtils::ContentTypeDisplayName(
+            list_main_, {ConfigUi::Q(path_type->Path), ConfigUi::Q(ContentTypes::ContentTypeDisplayName(
                                                            path_type->ContentType, false))});
 }
 

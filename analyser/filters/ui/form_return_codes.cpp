@@ -26,7 +26,7 @@ FormReturnCodes::FormReturnCodes(QWidget* parent)
         Finish(kOk);
     });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormReturnCodes::Init() {

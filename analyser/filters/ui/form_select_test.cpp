@@ -62,7 +62,7 @@ FormSelectTest::FormSelectTest(QWidget* parent)
     connect(list_tests_, &QTreeWidget::itemDoubleClicked, this, &FormSelectTest::OnOk);
     connect(but_ok_, &QPushButton::clicked, this, &FormSelectTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormSelectTest::~FormSelectTest() = default;

@@ -73,7 +73,7 @@ FormTest::FormTest(QWidget* parent)
     connect(but_ok_, &QPushButton::clicked, this, &FormTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormTest" +
+        Help::ShowOnlineHelp("FormTest" +
                                 (test_ != nullptr ? std::to_string(test_->Id()) : std::string()));
     });
 }

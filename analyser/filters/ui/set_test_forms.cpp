@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
@@ -42,7 +43,7 @@ FormSetTest::FormSetTest(Table table, QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, &FormSetTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormSetTest::Init() {

@@ -98,7 +98,7 @@ FormDeleteOptions::FormDeleteOptions(QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { DoDelete(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormDeleteOptions::~FormDeleteOptions() = default;

@@ -130,7 +130,7 @@ FormImportSpam::FormImportSpam(QWidget* parent)
     connect(but_open_url_, &QPushButton::clicked, this, [this] { OnOpenUrl(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormImportSpam::Init() {

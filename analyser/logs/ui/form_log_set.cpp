@@ -13,6 +13,7 @@
 #include "analyser/common/cls_url.h"
 #include "analyser/common/file_utils.h"
 #include "analyser/common/help.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
@@ -193,7 +194,7 @@ FormLogSet::FormLogSet(QWidget* parent)
                 Q(FileUtils::DirWithoutSlash(LogSet->Path_DownloadedLogsFolder())));
     });
     connect(but_help_, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormLogSet" + std::to_string(step_) +
+        Help::ShowOnlineHelp("FormLogSet" + std::to_string(step_) +
                                 (opt_download_->isChecked() ? "2" : "1"));
     });
 }
@@ -342,7 +343,7 @@ void FormLogSet::OnBrowseLocal() {
 }
 
 void FormLogSet::OnBrowseUrl() {
-    if (!LvUtils::ConfirmUrlBrowser()) return;
+    if (!Notices::ConfirmUrlBrowser()) return;
     const std::string start =
         Utils::MakeFtpUrl(Trimmed(edit_host_name_), check_anonymous_->isChecked(),
                           Trimmed(edit_user_name_), {}, Trimmed(edit_logs_dir_), false);

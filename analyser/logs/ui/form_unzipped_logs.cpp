@@ -82,7 +82,7 @@ FormUnzippedLogs::FormUnzippedLogs(QWidget* parent)
         UiHooks::OpenUrl(FileUtils::FileUrl(S(model_->filePath(index))));
     });
     connect(but_close_, &QPushButton::clicked, this, [this] { Finish(kOk); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormUnzippedLogs::Init(std::string_view folder) {

@@ -90,7 +90,7 @@ FormRunning::FormRunning(ElapsedTime& stopwatch, QWidget* parent)
     buttons->addWidget(but_cancel_);
     layout->addLayout(buttons);
 
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
     connect(but_pause_, &QPushButton::clicked, this, &FormRunning::Pause);
     connect(but_cancel_, &QPushButton::clicked, this, &FormRunning::Cancel);
     timer_memory_->setInterval(1000);

@@ -63,7 +63,7 @@ FormWebsiteProperties::FormWebsiteProperties(QWidget* parent)
             &UcWebServerProperties::WebsiteChanged);
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { reject(); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormWebsiteProperties::Init() {

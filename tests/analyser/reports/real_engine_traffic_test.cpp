@@ -334,13 +334,13 @@ TEST_P(GeneratedDays, DayChartsShowTheFirst31DaysLabelledMonthAndDay) {
     for (xmlNode* row = XMLUtils::SelectSingleNode(Root(by_day), "/ReportInfo/Results/Result");
          row != nullptr; row = xmlNextElementSibling(row)) {
         const std::string date = XMLUtils::GetAttribute(row, "Date", false);
-        const std::optional<LvDate::Date> day = LvUtils::ParseGeneralDate(date);
+        const std::optional<LvDate::Date> day = DateText::ParseGeneralDate(date);
         ASSERT_TRUE(day) << date;
         if (previous) {
             EXPECT_EQ(LvDate::AddDays(*previous, 1), *day) << "oldest first, each day";
         }
         previous = day;
-        labels.push_back(LvUtils::ChartDayLabel(date));
+        labels.push_back(DateText::ChartDayLabel(date));
     }
     labels.resize(std::min<std::size_t>(labels.size(), 31));
 
@@ -489,7 +489,7 @@ TEST_F(RealEngineTraffic, ChartsOfOneRunShowWhatTheirDocumentsHold) {
                                                    "/ReportInfo/Results/Result");
     for (const auto& slice : types) {
         const int type = std::stoi(XMLUtils::GetAttribute(type_row, "ContentType", false));
-        EXPECT_EQ(slice.label, LvUtils::ContentTypeDisplayName(type, true));
+        EXPECT_EQ(slice.label, ContentTypes::ContentTypeDisplayName(type, true));
         EXPECT_FALSE(slice.label.empty());
         EXPECT_GT(slice.value, 0) << slice.label;
         type_row = xmlNextElementSibling(type_row);

@@ -14,6 +14,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/report_document_reader.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
@@ -88,7 +89,7 @@ protected:
         std::string error;
         const auto whole = ReportDocumentReader::Load(path, -1, error);
         const std::string whole_out = state_.dir().str(id + "-whole.csv");
-        EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report,
+        EXPECT_TRUE(ReportTransforms::TransformReport(whole.get(), csv, whole_out, report,
                                              reports_test::RenderContext()))
             << id;
         const auto docs =
@@ -96,7 +97,7 @@ protected:
         if (made != nullptr) *made = docs.size();
         if (docs.empty()) return {platform::read_file(whole_out).value_or("<none>"), ""};
         const std::string parts_out = state_.dir().str(id + "-parts.csv");
-        EXPECT_TRUE(LvUtils::TransformReportInParts(Pointers(docs), csv, parts_out, report,
+        EXPECT_TRUE(ReportTransforms::TransformReportInParts(Pointers(docs), csv, parts_out, report,
                                                     reports_test::RenderContext()))
             << id;
         return {platform::read_file(whole_out).value_or("<none>"),
@@ -277,7 +278,7 @@ TEST_F(ReportParts, AStylesheetThatFailsInAPartWritesNothingAndIsToldOnce) {
     const std::string out = state_.dir().str("TopUrls.csv");
     DeferredEffects effects;
     EXPECT_FALSE(effects.Collect([&] {
-        return LvUtils::TransformReportInParts(
+        return ReportTransforms::TransformReportInParts(
             Pointers(docs), ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
             FakeReport("TopUrls", ""), reports_test::RenderContext());
     }));

@@ -6,14 +6,14 @@
 
 namespace {
 
-TEST(LvUtilsUrl, RelativeToTheWebsite) {
+TEST(SiteUrls, RelativeToTheWebsite) {
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/shop/");
-    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("/a/b.htm", &site)->FullUrl(),
+    EXPECT_EQ(SiteUrls::UrlRelativeToWebsite("/a/b.htm", &site)->FullUrl(),
               "http://www.example.com/a/b.htm");
-    EXPECT_EQ(LvUtils::UrlRelativeToWebsite("other.org", &site)->Host(), "other.org");
-    EXPECT_FALSE(LvUtils::UrlRelativeToWebsite("  ", &site).has_value());
-    EXPECT_EQ(LvUtils::PatternToUrl(1, "C:\\web\\img\\x.gif", &site)->FullUrl(),
+    EXPECT_EQ(SiteUrls::UrlRelativeToWebsite("other.org", &site)->Host(), "other.org");
+    EXPECT_FALSE(SiteUrls::UrlRelativeToWebsite("  ", &site).has_value());
+    EXPECT_EQ(SiteUrls::PatternToUrl(1, "C:\\web\\img\\x.gif", &site)->FullUrl(),
               "http://www.example.com/web/img/x.gif");
 }
 

@@ -18,6 +18,7 @@
 #include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/common/help.h"
+#include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -95,7 +96,7 @@ TEST_F(AppMenusTest, ToolsItemsReachTheHostAndLinksOpenTheirAddresses) {
     EXPECT_EQ(boxes_->opened[0], "https://logvane.example/support/");
     EXPECT_EQ(boxes_->opened[1], "https://tarvex.example/");
     // The documentation is the installed help unless set otherwise.
-    EXPECT_EQ(boxes_->opened[2], LvUtils::HelpIndexUrl());
+    EXPECT_EQ(boxes_->opened[2], Help::HelpIndexUrl());
     EXPECT_EQ(boxes_->opened[3], boxes_->opened[2]);
 
     Action("ItemToolsUpdateProgram")->trigger();
@@ -139,7 +140,7 @@ TEST_F(AppMenusTest, TheUpdaterAndTheSupportRequestOpenModallyOverTheWindow) {
 }
 
 TEST_F(AppMenusTest, TheWelcomeShowsOnceWithoutASiteAndTheUpdaterTimerDoesNothing) {
-    LvUtils::SetLaunchCount(3);
+    LaunchCount::SetLaunchCount(3);
     AppMenus::UpdaterTimerJob();
     EXPECT_TRUE(boxes_->shown.empty());
 

@@ -38,7 +38,7 @@ TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
     EXPECT_EQ(about.LabVersion()->text(),
               QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
     // The link is the maker's web address setting, by default the installed documentation.
-    EXPECT_NE(about.LabLink()->text().indexOf(QString::fromStdString(LvUtils::HelpIndexUrl())), -1)
+    EXPECT_NE(about.LabLink()->text().indexOf(QString::fromStdString(Help::HelpIndexUrl())), -1)
         << about.LabLink()->text().toStdString();
     ClsSettings::SetMakerWebAddress("https://logvane.example/");
     FormAbout changed;
