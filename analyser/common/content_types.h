@@ -1,5 +1,5 @@
-// ContentTypes: the names of the content types 1 to 11 (the engine's numbers: 1 Other, 2 Page, 3 Image,
-// 4 Download, 5 Script, 6 MediaFile, 7 SupportFile, 8 Private, 9 WebService, 10 Attack,
+// ContentTypes: the names of the content types 1 to 11 (the engine's numbers: 1 Other, 2 Page,
+// 3 Image, 4 Download, 5 Script, 6 MediaFile, 7 SupportFile, 8 Private, 9 WebService, 10 Attack,
 // 11 Ignored). The file and path types write the XML names into their files, the reports and the
 // content-type test show the display names.
 #pragma once

@@ -121,6 +121,7 @@ bool ClsFilter::XmlToObject(xmlNode* element) {
         auto_name_ = XMLUtils::GetAttributeBool(name, "AutoName", true);
         name_ = XMLUtils::GetNodeText(element, "Name");
     }
-    if (xmlNode* tests = XMLUtils::FirstChildElement(element, "Tests")) (void)tests_.XmlToObject(tests);
+    if (xmlNode* tests = XMLUtils::FirstChildElement(element, "Tests"))
+        (void)tests_.XmlToObject(tests);
     return true;
 }

@@ -1,5 +1,5 @@
-// ReportCategories: the report-level helpers that read the report table: categories of the report tree,
-// the order of the save and create passes, the hidden report and the list of report ids.
+// ReportCategories: the report-level helpers that read the report table: categories of the report
+// tree, the order of the save and create passes, the hidden report and the list of report ids.
 #pragma once
 
 #include <string>

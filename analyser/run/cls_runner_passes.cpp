@@ -74,7 +74,8 @@ bool ClsRunner::SaveAnalysesPass() {
     for (const int group : kPassGroups) {
         for (const auto& report : reports) {
             if (Cancelled()) continue;
-            if (ReportCategories::ReportPassGroup(*report) != group || !report->Selected()) continue;
+            if (ReportCategories::ReportPassGroup(*report) != group || !report->Selected())
+                continue;
             progress_.SetStatusText(report->Title());
             SetStage(IRunProgress::kSave, ++started_reports);
             Pump();

@@ -69,8 +69,9 @@ void UcPathTypes::UpdateUi() {
     if (PathTypes == nullptr) return;
     for (const auto& path_type : *PathTypes)
         new QTreeWidgetItem(
-            list_main_, {ConfigUi::Q(path_type->Path), ConfigUi::Q(ContentTypes::ContentTypeDisplayName(
-                                                           path_type->ContentType, false))});
+            list_main_,
+            {ConfigUi::Q(path_type->Path),
+             ConfigUi::Q(ContentTypes::ContentTypeDisplayName(path_type->ContentType, false))});
 }
 
 int UcPathTypes::SelectedRow() const {

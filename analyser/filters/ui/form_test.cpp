@@ -74,7 +74,7 @@ FormTest::FormTest(QWidget* parent)
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [this] {
         Help::ShowOnlineHelp("FormTest" +
-                                (test_ != nullptr ? std::to_string(test_->Id()) : std::string()));
+                             (test_ != nullptr ? std::to_string(test_->Id()) : std::string()));
     });
 }
 

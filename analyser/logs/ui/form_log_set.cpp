@@ -195,7 +195,7 @@ FormLogSet::FormLogSet(QWidget* parent)
     });
     connect(but_help_, &QPushButton::clicked, this, [this] {
         Help::ShowOnlineHelp("FormLogSet" + std::to_string(step_) +
-                                (opt_download_->isChecked() ? "2" : "1"));
+                             (opt_download_->isChecked() ? "2" : "1"));
     });
 }
 

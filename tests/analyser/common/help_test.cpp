@@ -66,8 +66,7 @@ TEST(Help, PagesAreChosenAmongTheFilesOfTheHelpFolder) {
                           Case{"FormTestString3", "FormTest"}, Case{"Unknown", "index"},
                           Case{"", "index"}, Case{"../secret", "index"},
                           Case{"FormTest/../../secret", "index"}, Case{"Form Test", "index"}})
-        EXPECT_EQ(Help::HelpPagePath(folder, c.topic), folder + "/" + c.page + ".html")
-            << c.topic;
+        EXPECT_EQ(Help::HelpPagePath(folder, c.topic), folder + "/" + c.page + ".html") << c.topic;
     EXPECT_EQ(Help::HelpPagePath("", "index"), "");
 }
 

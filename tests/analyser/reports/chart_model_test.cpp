@@ -184,8 +184,9 @@ TEST(ReportWriterHelpers, DatesReadBackForChartLabels) {
          {Row{"7/31/2006", "7/31"}, Row{"12/1/2006", "12/1"}, Row{"2006-07-04", "7/4"},
           Row{"13/45/2006", ""}, Row{"", ""}, Row{"7/31/2006x", ""}, Row{"garbage", ""}})
         EXPECT_EQ(DateText::ChartDayLabel(row.text), row.label) << row.text;
-    EXPECT_EQ(DateText::ParseGeneralDate(DateText::FormatGeneralDate(LvDate::MakeDate(2004, 2, 29))),
-              LvDate::MakeDate(2004, 2, 29));
+    EXPECT_EQ(
+        DateText::ParseGeneralDate(DateText::FormatGeneralDate(LvDate::MakeDate(2004, 2, 29))),
+        LvDate::MakeDate(2004, 2, 29));
 }
 
 TEST(ReportWriterHelpers, CurrencyTexts) {

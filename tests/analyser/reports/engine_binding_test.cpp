@@ -1,7 +1,7 @@
 // The engine bound by name, the engine interface's fallbacks and fakes, the conversions between
 // local dates and engine times, and the loading of the user-agent and operating-system tables.
-#include "analyser/reports/date_text.h"
 #include "analyser/reports/engine_binding.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/report_host.h"
 
 #include <gtest/gtest.h>

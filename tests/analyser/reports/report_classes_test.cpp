@@ -367,8 +367,9 @@ TEST_F(ReportClasses, SummaryGathersTheRunAndNeverAnotherRunsPages) {
 TEST_F(ReportClasses, SummaryRewrapsKeptPagesFromTheirTrimmedUrl) {
     ScopedEngine scoped(std::make_shared<FixtureEngine>());
     const std::string padded = " /shop/catalogue/section/books/children/item.htm ";
-    SummaryTopPages::KeepTopPagesForSummary({{.index = 1, .url = padded, .split = padded},
-                                     {.index = 2, .url = "   ", .split = "kept as written"}});
+    SummaryTopPages::KeepTopPagesForSummary(
+        {{.index = 1, .url = padded, .split = padded},
+         {.index = 2, .url = "   ", .split = "kept as written"}});
     auto run = world.NewRun();
     Saved("SummaryData", *run);
     const auto doc = LoadFile(XmlOf(*run, "SummaryData"));
@@ -576,8 +577,8 @@ TEST_F(ReportClasses, ALargeDocumentRendersAsOneRenderedFormatByFormat) {
                 const std::string made =
                     FileOf(*run, format.Id(), std::string("TopUrls") + format.DotExt());
                 const std::string expected = world.dir().str("expected" + format.DotExt());
-                ASSERT_TRUE(ReportTransforms::TransformReport(whole.get(), format, expected, *report,
-                                                     reports_test::RenderContext()));
+                ASSERT_TRUE(ReportTransforms::TransformReport(
+                    whole.get(), format, expected, *report, reports_test::RenderContext()));
                 EXPECT_EQ(platform::read_file(made), platform::read_file(expected))
                     << formats << " " << made;
             }

@@ -90,7 +90,7 @@ protected:
         const auto whole = ReportDocumentReader::Load(path, -1, error);
         const std::string whole_out = state_.dir().str(id + "-whole.csv");
         EXPECT_TRUE(ReportTransforms::TransformReport(whole.get(), csv, whole_out, report,
-                                             reports_test::RenderContext()))
+                                                      reports_test::RenderContext()))
             << id;
         const auto docs =
             ReportDocumentReader::LoadInParts(path, parts, 1, XslLib::kNeverReadApart);
@@ -98,7 +98,7 @@ protected:
         if (docs.empty()) return {platform::read_file(whole_out).value_or("<none>"), ""};
         const std::string parts_out = state_.dir().str(id + "-parts.csv");
         EXPECT_TRUE(ReportTransforms::TransformReportInParts(Pointers(docs), csv, parts_out, report,
-                                                    reports_test::RenderContext()))
+                                                             reports_test::RenderContext()))
             << id;
         return {platform::read_file(whole_out).value_or("<none>"),
                 platform::read_file(parts_out).value_or("<none>")};

@@ -17,7 +17,6 @@
 #include "net/kt_login.h"
 #include "net/kt_proxy_link.h"
 
-
 class KT_API KT_Proxy {
 public:
     static constexpr std::size_t kMaxReply = 64 * 1024;
