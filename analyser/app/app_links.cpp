@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_settings.h"
@@ -20,7 +20,7 @@ std::string_view ValueName(Link link) {
 std::string Default(Link link) {
     switch (link) {
         case Link::Documentation:
-            return LvUtils::HelpIndexUrl();
+            return Help::HelpIndexUrl();
         case Link::SupportEmail:
             return std::string(kDefaultSupportEmail);
         default:

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -13,11 +14,11 @@
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 
-namespace LvUtils {
+namespace DropActions {
 
 void DoDropAction(std::int32_t action) {
     if (action == 101) {
-        ShowWhoisHint();
+        Notices::ShowWhoisHint();
         return;
     }
     if (action != 102) return;
@@ -46,4 +47,4 @@ void DoDropAction(std::int32_t action) {
                         MsgButtons::Ok, MsgIcon::Information, "BnLv2006-Drop102");
 }
 
-}  // namespace LvUtils
+}  // namespace DropActions

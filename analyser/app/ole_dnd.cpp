@@ -48,7 +48,7 @@ void KeepDropForAction() {
 
 void RunPendingDropAction() {
     RecordDrop(PendingAction());
-    LvUtils::DoDropAction(PendingAction().linked_test_id);
+    DropActions::DoDropAction(PendingAction().linked_test_id);
 }
 
 }  // namespace OleDnd

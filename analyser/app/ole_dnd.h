@@ -50,7 +50,7 @@ struct MainWindowState {
 // When the filter list hands an action link to the main window (before it starts
 // TimerDndAction): keeps the current drop for the action.
 void KeepDropForAction();
-// TimerDndAction: the special action of the kept drop's link (LvUtils::DoDropAction), with the
+// TimerDndAction: the special action of the kept drop's link (DropActions::DoDropAction), with the
 // kept drop as the current drop.
 void RunPendingDropAction();
 

@@ -157,6 +157,15 @@ std::string SerializeNode(xmlDoc* doc, xmlNode* node) {
     return text;
 }
 
+xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
+    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE &&
+            std::string_view(reinterpret_cast<const char*>(child->name)) == name)
+            return child;
+    }
+    return nullptr;
+}
+
 xmlNode* SelectSingleNode(xmlNode* node, std::string_view xpath) {
     if (node == nullptr || node->doc == nullptr) return nullptr;
     xmlXPathContextPtr ctx = xmlXPathNewContext(node->doc);

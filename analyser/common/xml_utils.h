@@ -45,6 +45,8 @@ void LockDownXmlLibrary();
 
 // The node an XPath (relative to node) selects first; nullptr when none, or node is nullptr.
 [[nodiscard]] xmlNode* SelectSingleNode(xmlNode* node, std::string_view xpath);
+// The first child element of parent with the name (exact case); nullptr when there is none.
+[[nodiscard]] xmlNode* FirstChildElement(xmlNode* parent, std::string_view name);
 
 // Readers. None fails: a missing node or a text that does not convert gives "" or the default.
 [[nodiscard]] std::string GetNodeText(xmlNode* node, std::string_view xpath);

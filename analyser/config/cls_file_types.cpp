@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "analyser/common/lv_utils_content_types.h"
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/content_types.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -73,7 +73,7 @@ void ClsFileType::SetDescription(std::string_view text) {
 
 std::string ClsFileType::BestDescription() const {
     if (ext_.empty()) return description_;
-    return LvUtils::FileTypeDescription(ext_, description_);
+    return DisplayText::FileTypeDescription(ext_, description_);
 }
 
 void ClsFileType::Clear() {
@@ -94,7 +94,7 @@ void ClsFileType::Absorb(const ClsFileType& other) {
 xmlNode* ClsFileType::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "FileType");
     XMLUtils::SetAttribute(element, "Ext", ext_);
-    XMLUtils::SetAttribute(element, "ContentType", LvUtils::ContentTypeXmlName(content_type_));
+    XMLUtils::SetAttribute(element, "ContentType", ContentTypes::ContentTypeXmlName(content_type_));
     XMLUtils::SetAttribute(element, "CanBeScript", can_be_script_ ? "True" : "False");
     XMLUtils::SetAttribute(element, "Description", description_);
     return element;
@@ -107,7 +107,7 @@ std::optional<std::string> ClsFileType::ReadElement(xmlNode* element) {
     if (auto problem = ControlCharacterIn(a)) return problem;
     if (a.ext.empty()) return std::nullopt;
     SetExt(a.ext);
-    SetContentType(LvUtils::ContentTypeFromName(a.content_type));
+    SetContentType(ContentTypes::ContentTypeFromName(a.content_type));
     if (const auto flag = ConfigXml::BooleanText(a.can_be_script)) SetCanBeScript(*flag);
     SetDescription(a.description.empty() ? DefaultDescription(ext_) : a.description);
     return std::nullopt;

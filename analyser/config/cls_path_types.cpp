@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 #include "analyser/common/xml_utils.h"
 
 // ---- ClsPathType ------------------------------------------------------------------------------
@@ -20,7 +20,7 @@ void ClsPathType::Absorb(const ClsPathType& other) {
 xmlNode* ClsPathType::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "PathType");
     XMLUtils::SetAttribute(element, "Path", Path);
-    XMLUtils::SetAttribute(element, "ContentType", LvUtils::ContentTypeXmlName(ContentType));
+    XMLUtils::SetAttribute(element, "ContentType", ContentTypes::ContentTypeXmlName(ContentType));
     return element;
 }
 
@@ -34,7 +34,7 @@ std::optional<std::string> ClsPathType::ReadElement(xmlNode* element) {
             return "PathType " + ConfigXml::Quoted(*value) + " holds a control character";
     if (path.empty()) return std::nullopt;
     Path = path;
-    ContentType = LvUtils::ContentTypeFromName(type);
+    ContentType = ContentTypes::ContentTypeFromName(type);
     return std::nullopt;
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/common/url_text.h"
 #include "analyser/common/utils.h"
 #include "analyser/config/cls_search_engines.h"
 #include "analyser/config/cls_string_set.h"
@@ -22,7 +23,7 @@ std::optional<std::string> WithServerName(std::string_view server_names, std::st
     ClsStringSet names;
     names.SetAsJoinedString(TextCodec::TrimBlanks(server_names));
     if (host.empty() || !names.ItemByKey(host).empty()) return std::nullopt;
-    names.Add(LvUtils::StripWww(host));
+    names.Add(UrlText::StripWww(host));
     return names.AsJoinedString();
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/config/cls_file_types.h"
 
@@ -59,7 +59,7 @@ std::vector<Extension> Extensions(const TechDefaults& defaults,
             if (rule->Ext().empty()) continue;
             const std::string description = rule->BestDescription();
             if (Extension* row = FindByName(rows, rule->Ext(), &Extension::Ext))
-                row->Description = LvUtils::AppendCommaList(row->Description, description);
+                row->Description = DisplayText::AppendCommaList(row->Description, description);
             else
                 rows.push_back({.Ext = rule->Ext(), .Description = description});
         }

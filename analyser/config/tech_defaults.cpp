@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
 #include "analyser/config/cls_file_types.h"

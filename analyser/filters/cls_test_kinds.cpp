@@ -6,9 +6,10 @@
 #include <limits>
 #include <optional>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_names.h"
 #include "platform/report.h"
 
@@ -156,16 +157,16 @@ std::string TestBase::AsDisplayString() const {
 }
 
 std::string TestBase::Filter3TestPatterns() const {
-    if (!format_.prefix_when_no_slash.empty()) return LvUtils::FilePatternsText(*this);
-    return LvUtils::TestPatternsText(*this, format_.suffix);
+    if (!format_.prefix_when_no_slash.empty()) return FilterTests::FilePatternsText(*this);
+    return FilterTests::TestPatternsText(*this, format_.suffix);
 }
 
 int TestBase::CompareTo(const ITest* other) const {
-    return LvUtils::CompareTests(this, other);
+    return FilterTests::CompareTests(this, other);
 }
 
 std::string TestBase::GetAutoName() const {
-    return LvUtils::TestTitleAndValue(*this);
+    return FilterTests::TestTitleAndValue(*this);
 }
 
 std::string TestBase::GuessFromDroppedValue(int drop_id, std::string_view value) const {
@@ -239,7 +240,7 @@ void TestBase::SetTestPatterns(std::shared_ptr<ClsTestPatterns> patterns) {
 }
 
 std::unique_ptr<ITest> TestBase::Clone() const {
-    std::unique_ptr<ITest> copy = LvUtils::NewTestById(kind_.id);
+    std::unique_ptr<ITest> copy = FilterTests::NewTestById(kind_.id);
     copy->Absorb(*this);
     return copy;
 }
@@ -260,5 +261,5 @@ bool TestBase::ValidatePattern(std::string_view pattern) const {
 }
 
 bool TestBase::ValidateSingleLine(std::string_view line) const {
-    return LvUtils::ValidateEachWord(line, *this);
+    return FilterTests::ValidateEachWord(line, *this);
 }

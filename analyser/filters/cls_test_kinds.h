@@ -1,6 +1,6 @@
 // The sixteen filter test classes. They differ only in the row of their kind (test_kinds.h and
 // filter_text_format.h), so one implementation, TestBase, serves them all; each class fixes its
-// kind. New tests come from LvUtils::NewTestById (lv_utils_tests.h).
+// kind. New tests come from FilterTests::NewTestById (filter_tests.h).
 #pragma once
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_kinds.h"
 
 namespace {
@@ -26,7 +26,7 @@ void ClsTests::Clear() {
     tests_.clear();
     refused_on_read_ = 0;
     for (const TestKinds::TestKindInfo& kind : TestKinds::All())
-        tests_.push_back(LvUtils::NewTestById(kind.id));
+        tests_.push_back(FilterTests::NewTestById(kind.id));
 }
 
 ITest* ClsTests::ItemById(int id) const {
@@ -42,7 +42,7 @@ ITest* ClsTests::ItemByIndex(int position) const {
 
 ITest* ClsTests::GetOrCreateById(int id) {
     if (ITest* found = ItemById(id)) return found;
-    std::unique_ptr<ITest> created = LvUtils::NewTestById(id);
+    std::unique_ptr<ITest> created = FilterTests::NewTestById(id);
     if (!created) return nullptr;
     tests_.push_back(std::move(created));
     return tests_.back().get();
@@ -73,7 +73,7 @@ void ClsTests::Absorb(const ClsTests* other) {
 
 xmlNode* ClsTests::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "Tests");
-    for (const auto& test : tests_) XMLUtils::AppendChild(element, LvUtils::TestToXml(*test, doc));
+    for (const auto& test : tests_) XMLUtils::AppendChild(element, FilterTests::TestToXml(*test, doc));
     return element;
 }
 
@@ -86,9 +86,9 @@ bool ClsTests::XmlToObject(xmlNode* element) {
             continue;
         const auto id = TestIdOf(child);
         if (!id) continue;
-        std::unique_ptr<ITest> read = LvUtils::NewTestById(*id);
+        std::unique_ptr<ITest> read = FilterTests::NewTestById(*id);
         if (!read) continue;
-        if (!LvUtils::TestFromXml(read.get(), child, &refused_on_read_)) continue;
+        if (!FilterTests::TestFromXml(read.get(), child, &refused_on_read_)) continue;
         if (ITest* own = ItemById(*id)) own->Absorb(*read);
     }
     return true;

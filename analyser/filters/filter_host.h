@@ -2,7 +2,7 @@
 // model runs without windows (tests, tools) and the windows come later:
 //  * the warning box a test shows for an invalid line (ShowSingleLineError) and the notice after
 //    a filter library lost patterns while loading;
-//  * a dropped or typed value read as a URL of the open web site (LvUtils::PatternToUrl);
+//  * a dropped or typed value read as a URL of the open web site (SiteUrls::PatternToUrl);
 //  * the windows that edit a whole test (ITest::EditForm) or one pattern (ITest::PatternForm),
 //    made by kind; until the filter windows exist the program's host answers none.
 //
@@ -63,7 +63,7 @@ public:
     // A warning box (exclamation icon, OK button, the program's title).
     virtual void ShowWarning(std::string_view text) = 0;
     // The value as a URL, a path being placed on the open web site's home host; nullopt when no
-    // URL results (LvUtils::PatternToUrl).
+    // URL results (SiteUrls::PatternToUrl).
     [[nodiscard]] virtual std::optional<ClsUrl> PatternToUrl(int drop_kind,
                                                              std::string_view value) = 0;
     // A new, not yet shown window of that kind, or nullptr when the program has none.

@@ -12,17 +12,6 @@ std::string_view NameAt(const std::array<std::string_view, N>& names, int index,
 
 }  // namespace
 
-namespace ContentTypes {
-
-std::string_view PluralName(int type) {
-    static constexpr std::array<std::string_view, 11> kNames = {
-        "Other",         "Pages",         "Images",       "Downloads", "Scripts",      "Media files",
-        "Support files", "Private files", "Web services", "Attacks",   "Ignored files"};
-    return NameAt(kNames, type, 1);
-}
-
-}  // namespace ContentTypes
-
 namespace UserAgentCategories {
 
 std::string_view CategoryName(int category) {

@@ -5,14 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace ContentTypes {
-
-// The plural display name of content types 1 to 11 ("Other", "Pages", ... "Ignored files");
-// "Unknown" for any other number. Equals LvUtils::ContentTypeDisplayName(type, true).
-[[nodiscard]] std::string_view PluralName(int type);
-
-}  // namespace ContentTypes
-
 namespace UserAgentCategories {
 
 // The plural name for 1 to 18 ("Browsers", "Proxies"); "Unknown" for every other number.

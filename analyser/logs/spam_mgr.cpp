@@ -1,10 +1,11 @@
 #include "analyser/logs/spam_mgr.h"
 
 #include "analyser/common/cls_url.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
+#include "analyser/common/url_text.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/cache_file_lines.h"
@@ -67,7 +68,7 @@ void UninitSpam() {
 }
 
 bool AddSpamHostPath(std::string_view host, std::string_view path) {
-    const std::string lower_host = LvUtils::StripWww(TextCodec::AsciiLower(host));
+    const std::string lower_host = UrlText::StripWww(TextCodec::AsciiLower(host));
     if (lower_host.empty() || lower_host.find(',') != std::string::npos) return false;
     return Engine::Current().Spam_AddToCache(kModeAlwaysSpam, kKeepCount, kKeepCount, lower_host,
                                              TextCodec::AsciiLower(path)) != 0;

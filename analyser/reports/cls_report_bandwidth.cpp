@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/reports/cls_report_top_content.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ std::vector<TotalsItem> ClsReportBandwidthByDay::WriteResults(XmlStreamWriter& r
             return row.bytes_sent > 0 || row.bytes_received > 0 || row.date != 0 ? 1 : 0;
         },
         [](XmlStreamWriter& out, const BandwidthByDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", LvUtils::FormatEngineDay(row.date));
+            out.Attribute("Date", DateText::FormatEngineDay(row.date));
             WriteBytes(out, "BytesSent", row.bytes_sent, "BytesReceived", row.bytes_received);
         });
     const BandwidthByDayRow totals = engine.ReportBandwidthByDay_Totals();
@@ -141,7 +141,7 @@ ClsReportFrame::ChartPointValue ClsRptBandwidthByContentTyp::ChartPoint(xmlNode*
     const double type = AttributeNumber(result, "ContentType").value_or(0);
     const int known = type >= 1 && type <= 11 ? static_cast<int>(type) : 0;
     return {.value = AttributeNumber(result, ChartValueAttribute()).value_or(0),
-            .label = LvUtils::ContentTypeDisplayName(known, true)};
+            .label = ContentTypes::ContentTypeDisplayName(known, true)};
 }
 
 void ClsRptBandwidthByContentTyp::FillChart(ChartModel& chart) {

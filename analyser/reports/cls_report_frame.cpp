@@ -17,13 +17,15 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
+#include "analyser/reports/chart_points.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/deferred_effects.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_host.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_parameters.h"
 #include "analyser/reports/xsl_transform.h"
 #include "platform/report.h"
@@ -235,7 +237,7 @@ void ClsReportFrame::RenderFormats(const ReportRenderContext& context) {
     for (const ClsReportFormat& format : RunSettings()->ReportFormats()) {
         if (!format.Selected) continue;
         if (!RendersWithoutRows() && XMLUtils::ReportHasResults(Id(), analysis_doc_.get()) == 0) {
-            (void)XMLUtils::TransformNoData(*this, format, analysis_doc_.get(), context);
+            (void)ReportTransforms::TransformNoData(*this, format, analysis_doc_.get(), context);
             continue;
         }
         if (!RendersFormat(format)) continue;
@@ -291,7 +293,7 @@ void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& form
                                    const ReportRenderContext& context) {
     const std::string output = format.Path_RunSubFolderWithSlash() + Id() + format.DotExt();
     if (first_rows_ < 0 || format.IncludesHtml) {
-        (void)LvUtils::TransformReport(document, format, output, *this, context);
+        (void)ReportTransforms::TransformReport(document, format, output, *this, context);
         return;
     }
     // The document holds the first rows; the others are read from the file a run at a time.
@@ -301,19 +303,19 @@ void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& form
     if (reader.Open(XmlFilePath()) && reader.NextRows(first_rows_, 0, first, count) &&
         count == first_rows_) {
         std::string().swap(first);
-        const LvUtils::RowsApartRuns runs{
+        const ReportTransforms::RowsApartRuns runs{
             .bytes = kRowRunBytes,
             .threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U)),
             .places = context.row_run_places};
-        if (LvUtils::TransformRowsApart(document, first_rows_, reader, format, output, *this,
-                                        context, runs) != LvUtils::RowsApart::Refused)
+        if (ReportTransforms::TransformRowsApart(document, first_rows_, reader, format, output, *this,
+                                        context, runs) != ReportTransforms::RowsApart::Refused)
             return;
     }
     // Rows that cannot be read apart: the whole document.
     std::string error;
     const XMLUtils::XmlDocPtr whole = ReportDocumentReader::Load(XmlFilePath(), -1, error);
     if (!whole) throw std::runtime_error("loading " + XmlFilePath() + ": " + error);
-    (void)LvUtils::TransformReport(whole.get(), format, output, *this, context);
+    (void)ReportTransforms::TransformReport(whole.get(), format, output, *this, context);
 }
 
 void ClsReportFrame::AddParameters(XslParameters& processor, const ClsReportFormat& format) const {
@@ -363,8 +365,8 @@ std::string ClsReportFrame::ChartPicturePath(const ClsReportFormat& format) cons
 
 std::string ClsReportFrame::ChartTitle() const {
     const ClsRunSettings& run = *RunSettings();
-    return Title() + " " + LvUtils::FormatGeneralDate(run.FirstDate) + " - " +
-           LvUtils::FormatGeneralDate(run.LastDate);
+    return Title() + " " + DateText::FormatGeneralDate(run.FirstDate) + " - " +
+           DateText::FormatGeneralDate(run.LastDate);
 }
 
 void ClsReportFrame::CreateChart(const ClsReportFormat& format,
@@ -400,7 +402,7 @@ std::vector<xmlNode*> ClsReportFrame::ChartRows() const {
     const ClsRunSettings* run = RunSettings();
     const long limit = run != nullptr ? run->ResultsCount : -1;
     return ResultRows(
-        LvUtils::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
+        ChartPoints::ChartPointCount(limit, std::numeric_limits<long>::max(), MostChartPoints()));
 }
 
 std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {

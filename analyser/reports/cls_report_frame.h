@@ -134,7 +134,7 @@ protected:
     // Fills the titled chart: one point per ChartRows() row in the first series, coloured by its
     // position (ClsSeriesColors).
     virtual void FillChart(ChartModel& chart);
-    // The Result rows a list chart shows: the first LvUtils::ChartPointCount(row limit, rows,
+    // The Result rows a list chart shows: the first ChartPoints::ChartPointCount(row limit, rows,
     // MostChartPoints()).
     [[nodiscard]] std::vector<xmlNode*> ChartRows() const;
     // The first `most` Result rows of AnalysisDoc() in document order, whatever the row limit.

@@ -1,7 +1,7 @@
 #include "analyser/reports/cls_report_position_chart.h"
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 ClsReportPositionChart::ClsReportPositionChart(const ReportRow& row, std::string description,
                                                const Filling& filling)
@@ -20,7 +20,7 @@ void ClsReportPositionChart::FillChart(ChartModel& chart) {
     if (filling_.day_labels)
         for (std::size_t n = 0; n < rows.size(); ++n)
             (void)chart.SetLabel(
-                0, n, LvUtils::ChartDayLabel(XMLUtils::GetAttribute(rows[n], "Date", false)));
+                0, n, DateText::ChartDayLabel(XMLUtils::GetAttribute(rows[n], "Date", false)));
     chart.KeepOnlyNRows(static_cast<long>(rows.size()));
     if (filling_.drop_zero_points) chart.DeleteZeroRows();
 }

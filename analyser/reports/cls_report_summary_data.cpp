@@ -9,8 +9,9 @@
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_report_top_content.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "lv2dll.h"
 
 namespace {
@@ -29,9 +30,9 @@ std::int64_t DaysOf(const ClsRunSettings& run) {
 
 // The kept rows as the Top Page Views report wrote them, each URL wrapped again for display from
 // its trimmed text (a URL of blanks only keeps the display form it had).
-void WriteTopPages(XmlStreamWriter& out, const std::vector<LvUtils::KeptTopPage>& pages) {
+void WriteTopPages(XmlStreamWriter& out, const std::vector<SummaryTopPages::KeptTopPage>& pages) {
     out.StartElement("TopPages");
-    for (const LvUtils::KeptTopPage& page : pages) {
+    for (const SummaryTopPages::KeptTopPage& page : pages) {
         const std::string_view trimmed = TextCodec::TrimBlanks(page.url);
         const std::string split =
             trimmed.empty() ? page.split : XMLUtils::WrapUrl(trimmed, kTopPageWidth);
@@ -65,7 +66,7 @@ std::vector<TotalsItem> ClsReportSummaryData::WriteResults(XmlStreamWriter& resu
     results.TextElement("MedianVisitDuration", CurrencyText(totals.MedianVisitDuration));
     results.TextElement("VisitorsOnce", CurrencyText(totals.VisitorsOnce));
     results.TextElement("VisitorsMultiple", CurrencyText(totals.VisitorsMultiple));
-    WriteTopPages(results, LvUtils::TakeSavedTopPages());
+    WriteTopPages(results, SummaryTopPages::TakeSavedTopPages());
 
     return {
         {"Days", std::to_string(DaysOf(*RunSettings()))}, {"Hits", CurrencyText(totals.Hits)},

@@ -5,7 +5,8 @@
 
 #include "analyser/common/i_engine.h"
 #include "analyser/engine/engine_calls.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
+#include "analyser/reports/summary_top_pages.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ void ClsReportTopContent::WriteRow(XmlStreamWriter& out, std::string_view first_
 
 std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& results) {
     EngineCalls::ContentRows list(Engine::Current(), Index());
-    std::vector<LvUtils::KeptTopPage> kept;
+    std::vector<SummaryTopPages::KeptTopPage> kept;
     const std::int64_t rows = WriteListRows(
         results, list.Any(), [&] { return list.Next(); },
         [](const TopContentRow& row) { return row.hits; },
         [&](XmlStreamWriter& out, const TopContentRow& row, std::int64_t n) {
             const std::string split = XMLUtils::WrapUrl(row.url, kind_.split_width);
             WriteRow(out, kind_.first_count, row.hits, row.visits, row.bytes, row.url, split);
-            if (kind_.keeps_top_pages && kept.size() < LvUtils::kKeptTopPages)
+            if (kind_.keeps_top_pages && kept.size() < SummaryTopPages::kKeptTopPages)
                 kept.push_back({.index = n,
                                 .page_views = row.hits,
                                 .visits = row.visits,
@@ -86,7 +87,7 @@ std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& resul
                                 .split = split});
         });
     const TopContentRow totals = list.Totals();
-    if (kind_.keeps_top_pages) LvUtils::KeepTopPagesForSummary(std::move(kept));
+    if (kind_.keeps_top_pages) SummaryTopPages::KeepTopPagesForSummary(std::move(kept));
     return ListTotals(rows, {{std::string(kind_.first_count), CurrencyText(totals.hits)},
                              {"Visits", CurrencyText(totals.visits)},
                              {"Bytes", CurrencyText(totals.bytes)}});

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::vector<TotalsItem> ClsReportTotalsByDay::WriteResults(XmlStreamWriter& resu
         [&] { return engine.ReportTotalsByDay_NextResult(); },
         [](const TotalsByDayRow& row) { return row.hits; },
         [](XmlStreamWriter& out, const TotalsByDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", LvUtils::FormatEngineDay(row.date));
+            out.Attribute("Date", DateText::FormatEngineDay(row.date));
             WriteCounts(out, row.hits, row.page_views, row.visits);
         });
     const TotalsByDayRow totals = engine.ReportTotalsByDay_Totals();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
 namespace {
 
@@ -54,5 +54,5 @@ ClsReportFrame::ChartPointValue ClsReportViewingTimes::ChartPoint(xmlNode* resul
     // An average that does not read counts as 0 and stops nothing.
     const double seconds = AttributeNumber(result, "AverageSeconds").value_or(0);
     return {.value = seconds / 60.0,
-            .label = LvUtils::FormatSecondsHms(std::llround(seconds * 10000.0))};
+            .label = DateText::FormatSecondsHms(std::llround(seconds * 10000.0))};
 }

@@ -6,7 +6,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/run_state.h"
 
 namespace {
@@ -52,8 +52,8 @@ std::vector<std::pair<std::string, std::string>> CountAttributes(Currency hits, 
 // first day. The engine says so with -1, the bound engine with 0 (no log reaches back to 1970).
 std::string SummaryDateText(Currency day, const ClsRunSettings& run) {
     const EngineTime time = day / 10000;
-    if (time == -1 || time == 0) return LvUtils::FormatGeneralDate(run.FirstDate);
-    return LvUtils::FormatEngineDay(time);
+    if (time == -1 || time == 0) return DateText::FormatGeneralDate(run.FirstDate);
+    return DateText::FormatEngineDay(time);
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ std::vector<TotalsItem> ClsReportVisitsPerDay::WriteResults(XmlStreamWriter& res
         [&] { return engine.ReportVisitsPerDay_NextResult(); },
         [](const VisitsPerDayRow& row) { return row.visits > 0 || row.visitors > 0 ? 1 : 0; },
         [](XmlStreamWriter& out, const VisitsPerDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", LvUtils::FormatEngineDay(row.date));
+            out.Attribute("Date", DateText::FormatEngineDay(row.date));
             out.CurrencyAttribute("Visits", row.visits);
             out.CurrencyAttribute("Visitors", row.visitors);
             out.CurrencyAttribute("TotalSeconds", row.total_seconds);

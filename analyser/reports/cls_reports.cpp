@@ -60,8 +60,8 @@ std::vector<ReportTreeNode> ClsReports::TreeNodes() const {
     std::vector<ReportTreeNode> nodes;
     int current_category = 0;
     for (const auto& report : items_) {
-        if (LvUtils::IsHiddenReport(report->Id())) continue;
-        const int category = LvUtils::ReportCategory(*report);
+        if (ReportCategories::IsHiddenReport(report->Id())) continue;
+        const int category = ReportCategories::ReportCategory(*report);
         if (category != current_category) {
             nodes.push_back({.text = ReportTable::CategoryName(category),
                              .key = {},

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
+#include "analyser/common/display_text.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/ui_hooks.h"
+#include "analyser/common/url_text.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/stylesheet_problems.h"
 
@@ -73,7 +74,7 @@ xmlNode* ClsRunLibrary::ObjectToXml(xmlDoc* doc) const {
     xmlNode* domain = AppendChild(general, NewElement(doc, "Domain"));
     AppendChild(domain, NewTextElement(doc, "Name", domain_.name));
     AppendChild(domain,
-                NewTextElement(doc, "UrlPrefix", LvUtils::UrlWithoutSlash(domain_.home_page_url)));
+                NewTextElement(doc, "UrlPrefix", UrlText::UrlWithoutSlash(domain_.home_page_url)));
     AppendChild(domain, NewTextElement(doc, "UrlPrefixSlash", domain_.home_page_url));
     AppendChild(domain, NewTextElement(doc, "MarkOfTheWeb", domain_.mark_of_the_web));
     for (const auto& run : runs_) AppendChild(root, run->ObjectToXml(doc));

@@ -16,9 +16,10 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/engine/engine_library.h"
 #include "analyser/reports/cls_report_base.h"
-#include "analyser/reports/lv_utils_reports.h"
+
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "platform/atomic_file.h"
 
 namespace EngineBinding {
@@ -108,7 +109,7 @@ std::string ResDllVersion() {
 
 void ResetSummaryTotals() {
     RunState::Summary() = SummaryTotals{};
-    LvUtils::ClearSavedTopPages();
+    SummaryTopPages::ClearSavedTopPages();
     ReportHost::Current().BeginReportRun();
 }
 

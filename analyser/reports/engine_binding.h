@@ -48,7 +48,7 @@ void ShowStartUpFailure(const std::string& error);
 [[nodiscard]] std::string ResDllVersion();
 // What the run controller calls when a run begins, before anything is analysed or saved: the
 // summary totals become 0, no top pages of an earlier run are kept, and the report host begins
-// the run for the report writers (LvUtils::BeginReportRun: the mark of the web, the stylesheet
+// the run for the report writers (ReportInfo::BeginReportRun: the mark of the web, the stylesheet
 // problems, the version texts).
 void ResetSummaryTotals();
 

@@ -2,7 +2,7 @@
 
 #include "analyser/reports/report_table.h"
 
-namespace LvUtils {
+namespace ReportCategories {
 
 int ReportCategory(std::string_view report_id) {
     const ReportRow* row = ReportTable::FindExact(report_id);
@@ -34,4 +34,4 @@ const std::vector<std::string_view>& AllReportIds() {
     return ids;
 }
 
-}  // namespace LvUtils
+}  // namespace ReportCategories

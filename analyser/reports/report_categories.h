@@ -1,5 +1,5 @@
-// The report-level helpers of LvUtils that read the report table: categories of the report tree,
-// the order of the save and create passes, the hidden report and the list of report ids.
+// ReportCategories: the report-level helpers that read the report table: categories of the report
+// tree, the order of the save and create passes, the hidden report and the list of report ids.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "analyser/reports/i_report.h"
 
-namespace LvUtils {
+namespace ReportCategories {
 
 // Category 1-7 of a report id (exact case), 0 for any other id.
 [[nodiscard]] int ReportCategory(std::string_view report_id);
@@ -29,4 +29,4 @@ namespace LvUtils {
 // The 61 report ids, in list order (which is also category order).
 [[nodiscard]] const std::vector<std::string_view>& AllReportIds();
 
-}  // namespace LvUtils
+}  // namespace ReportCategories

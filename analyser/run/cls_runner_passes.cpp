@@ -69,7 +69,7 @@ bool ClsRunner::SaveAnalysesPass() {
     for (const int group : kPassGroups) {
         for (const auto& report : reports) {
             if (Cancelled()) continue;
-            if (LvUtils::ReportPassGroup(*report) != group) continue;
+            if (ReportCategories::ReportPassGroup(*report) != group) continue;
             if (FeedsSummaryOnly(*report)) {
                 const ReportOutcome outcome = Guarded(*report, "reading for the summary", [&] {
                     return report->FeedSummary(*context_);
@@ -120,7 +120,7 @@ bool ClsRunner::CreateReportsPass() {
     for (const int group : kPassGroups) {
         std::vector<IReport*> group_reports;
         for (const auto& report : reports)
-            if (LvUtils::ReportPassGroup(*report) == group && report->Selected())
+            if (ReportCategories::ReportPassGroup(*report) == group && report->Selected())
                 group_reports.push_back(report.get());
         CreateGroup(group_reports, context, started_reports);
     }

@@ -1,7 +1,7 @@
 #include "analyser/site/cls_settings.h"
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/text_codec.h"
@@ -140,7 +140,7 @@ void ClsSettings::SetLastWebsiteId(std::string_view id) {
 std::string ClsSettings::MakerWebAddress() {
     const std::string stored(TextCodec::TrimBlanks(
         RegUtil::GetString(HKEY_CURRENT_USER, kProductKey, kMakerWebAddress)));
-    return stored.empty() ? LvUtils::HelpIndexUrl() : stored;
+    return stored.empty() ? Help::HelpIndexUrl() : stored;
 }
 
 void ClsSettings::SetMakerWebAddress(std::string_view address) {

@@ -97,7 +97,7 @@ public:
     [[nodiscard]] bool SetWiseUpdateDays(std::int32_t days);
     // The maker's web address, which the About box links to (per user, trimmed). Unset, it is the
     // program's own documentation: the contents page of the installed help
-    // (LvUtils::HelpIndexUrl). Setting "" goes back to that default.
+    // (Help::HelpIndexUrl). Setting "" goes back to that default.
     [[nodiscard]] static std::string MakerWebAddress();
     static void SetMakerWebAddress(std::string_view address);
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "analyser/common/display_text.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_text.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_settings.h"
@@ -56,7 +56,7 @@ std::string ClsWebsite::Path_SettingsFolder() const {
 }
 
 void ClsWebsite::SetDefaultPageNames(std::string_view names) {
-    default_page_names_ = LvUtils::CollapseSpaces(names);
+    default_page_names_ = DisplayText::CollapseSpaces(names);
 }
 
 void ClsWebsite::PrependDefaultPageName(std::string_view name) {

@@ -5,7 +5,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/site/globals.h"
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ public:
         (void)UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
     }
     std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view value) override {
-        return LvUtils::PatternToUrl(drop_kind, value, Globals::CurrentWebsite());
+        return SiteUrls::PatternToUrl(drop_kind, value, Globals::CurrentWebsite());
     }
     std::unique_ptr<ITestForm> NewEditForm(TestFormKind kind) override {
         return makers_.edit_form ? makers_.edit_form(kind) : nullptr;

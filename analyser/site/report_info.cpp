@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/common/url_text.h"
 #include "analyser/common/xml_persist.h"
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/stylesheet_problems.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 
-namespace LvUtils {
+namespace ReportInfo {
 
 namespace {
 
@@ -36,12 +39,12 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
     xmlNode* general = Append(info, NewElement(document, "General"));
     Append(general, NewTextElement(document, "Name", report.Title()));
     xmlNode* dates = NewElement(document, "DatesAnalyzed");
-    SetAttribute(dates, "FirstDate", FormatGeneralDate(run.FirstDate));
-    SetAttribute(dates, "LastDate", FormatGeneralDate(run.LastDate));
+    SetAttribute(dates, "FirstDate", DateText::FormatGeneralDate(run.FirstDate));
+    SetAttribute(dates, "LastDate", DateText::FormatGeneralDate(run.LastDate));
     Append(general, dates);
     xmlNode* created = NewElement(document, "CreateDate");
-    SetAttribute(created, "Date", FormatGeneralDate(LvDate::DateOf(run.CreateDate)));
-    SetAttribute(created, "DateTime", FormatGeneralDateTime(run.CreateDate));
+    SetAttribute(created, "Date", DateText::FormatGeneralDate(LvDate::DateOf(run.CreateDate)));
+    SetAttribute(created, "DateTime", DateText::FormatGeneralDateTime(run.CreateDate));
     Append(general, created);
     const std::string_view comments = TextCodec::TrimBlanks(run.Comments);
     if (!comments.empty()) Append(general, NewCDataElement(document, comments, "Comments"));
@@ -50,7 +53,7 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     xmlNode* domain = Append(general, NewElement(document, "Domain"));
     Append(domain, NewTextElement(document, "Name", site != nullptr ? site->Title : ""));
-    Append(domain, NewTextElement(document, "UrlPrefix", UrlWithoutSlash(url)));
+    Append(domain, NewTextElement(document, "UrlPrefix", UrlText::UrlWithoutSlash(url)));
     Append(domain, NewTextElement(document, "UrlPrefixSlash", url));
     Append(domain, NewTextElement(document, "MarkOfTheWeb", RunState::RunMarkOfTheWeb));
     return info;
@@ -82,10 +85,10 @@ void AddSavedFromUrl(xmlDoc* document) {
 void BeginReportRun(const ClsWebsite* site) {
     const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
     RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
-    ClearSavedTopPages();
+    SummaryTopPages::ClearSavedTopPages();
     RunState::UnwrittenFiles().clear();
     StylesheetProblems::Forget();
     Globals::InitVersionStrings();
 }
 
-}  // namespace LvUtils
+}  // namespace ReportInfo

@@ -1,8 +1,8 @@
-// The head of every report's analysis document (root "ReportInfo" with its "General" element) and
-// the small report-level helpers of LvUtils that need the open web site: the "saved from url"
-// marker and the start of a run for the report writers. The helpers without the site (dates,
-// chart points, time labels, the top pages handed to the summary report) are in
-// lv_utils_reports.h; the names of the content types in analyser/common/lv_utils_content_types.h.
+// ReportInfo: the head of every report's analysis document (root "ReportInfo" with its "General"
+// element) and the report-level helpers that need the open web site: the "saved from url" marker
+// and the start of a run for the report writers. The helpers without the site are in date_text.h
+// (dates and time labels), chart_points.h and summary_top_pages.h (the top pages handed to the
+// summary report); the names of the content types in analyser/common/content_types.h.
 //
 // Header layout (the stylesheets read it under these names):
 //   <ReportInfo Version="1">
@@ -14,7 +14,7 @@
 //       <Domain><Name/><UrlPrefix/><UrlPrefixSlash/><MarkOfTheWeb/>[<SavedFromUrl/>]</Domain>
 //     </General>
 //     ... Totals and Results, written by the report ...
-// Dates are written by LvUtils::FormatGeneralDate and FormatGeneralDateTime (lv_utils_reports.h).
+// Dates are written by DateText::FormatGeneralDate and FormatGeneralDateTime (date_text.h).
 #pragma once
 
 #include <libxml/tree.h>
@@ -25,13 +25,11 @@
 #include <vector>
 
 #include "analyser/common/lv_date.h"
-#include "analyser/common/lv_utils_content_types.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/run_interfaces.h"
 
 class ClsWebsite;
 
-namespace LvUtils {
+namespace ReportInfo {
 
 // The header of the analysis document, made its document element; nullptr without a document.
 // The site's title and home page come from Globals::CurrentWebsite() (empty when none is open).
@@ -49,4 +47,4 @@ void AddSavedFromUrl(xmlDoc* document);
 // the report host of the web-site side (SiteReports::ProgramReportHost).
 void BeginReportRun(const ClsWebsite* site);
 
-}  // namespace LvUtils
+}  // namespace ReportInfo

@@ -5,6 +5,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_host.h"
+#include "analyser/reports/report_info.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/report_info.h"
 #include "analyser/site/site_reports.h"
@@ -26,8 +27,8 @@ public:
         // document, and handed over as text.
         ReportHead head;
         const XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
-        xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), report, run);
-        if (saved_from_url) LvUtils::AddSavedFromUrl(doc.get());
+        xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), report, run);
+        if (saved_from_url) ReportInfo::AddSavedFromUrl(doc.get());
         for (xmlNode* node = doc->children; node != nullptr && node != info; node = node->next)
             if (node->type == XML_COMMENT_NODE) head.saved_from_comment = Content(node);
         for (xmlNode* child = info != nullptr ? info->children : nullptr; child != nullptr;
@@ -37,7 +38,7 @@ public:
         return head;
     }
 
-    void BeginReportRun() override { LvUtils::BeginReportRun(Globals::CurrentWebsite()); }
+    void BeginReportRun() override { ReportInfo::BeginReportRun(Globals::CurrentWebsite()); }
 };
 
 }  // namespace

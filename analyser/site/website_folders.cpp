@@ -22,14 +22,10 @@ bool IsPlainName(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-}  // namespace WebsiteFolders
-
-namespace LvUtils {
-
 std::string NextFreeWebsiteFolder() {
     const ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return "Website1";
     return WebsiteFolders::NextFreeName(settings->Path_WebsitesFolderWithSlash());
 }
 
-}  // namespace LvUtils
+}  // namespace WebsiteFolders

@@ -1,5 +1,5 @@
-// WebsiteFolders: the names of web-site folders below the web-sites folder.
-// LvUtils::NextFreeWebsiteFolder: the name for a new web site in the program's web-sites folder.
+// WebsiteFolders: the names of web-site folders below the web-sites folder, and the name for a new
+// web site in the program's web-sites folder.
 #pragma once
 
 #include <string>
@@ -14,12 +14,8 @@ namespace WebsiteFolders {
 // A name that stands for one entry of a folder: not empty, no "/" or NUL, not "." or "..".
 [[nodiscard]] bool IsPlainName(std::string_view name);
 
-}  // namespace WebsiteFolders
-
-namespace LvUtils {
-
 // The first "Website<n>" (n from 1) with no file or folder of that name in the web-sites
 // folder of the program settings (Globals::Settings); "Website1" when there are no settings.
 [[nodiscard]] std::string NextFreeWebsiteFolder();
 
-}  // namespace LvUtils
+}  // namespace WebsiteFolders

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 
 FormEditComments::FormEditComments(QWidget* parent)
     : ModalForm(parent),
@@ -31,7 +31,7 @@ FormEditComments::FormEditComments(QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormEditComments::SetPrompt(const QString& prompt) {

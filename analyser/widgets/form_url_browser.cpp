@@ -15,7 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/widgets/utils_widgets.h"
 
@@ -124,7 +124,7 @@ FormUrlBrowser::FormUrlBrowser(QWidget* parent)
     connect(&timeout_, &QTimer::timeout, this, &FormUrlBrowser::OnTimeout);
     connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormUrlBrowser::~FormUrlBrowser() {

@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 
 namespace HelpTopics {
 
@@ -51,7 +51,7 @@ protected:
         if (help != nullptr && help->isVisible() && help->isEnabled() && help->window() == window)
             help->click();
         else
-            LvUtils::ShowOnlineHelp(Topic(window));
+            Help::ShowOnlineHelp(Topic(window));
         return true;
     }
 };

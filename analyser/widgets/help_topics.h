@@ -4,7 +4,7 @@
 // pages (a tab control, a stack of views, a main window's central widget, a child tab control
 // named "TabMain") stands for the page it shows, so F1 on a tab bar or a view bar opens the
 // page of the tab or view shown. Where no widget names a page, the window's object name and
-// the page number of its "TabMain" tab control are the topic, which LvUtils::HelpPagePath turns
+// the page number of its "TabMain" tab control are the topic, which Help::HelpPagePath turns
 // into the window's page ("FormOptions2" -> FormOptions.html when the tab has no page).
 #pragma once
 

@@ -35,5 +35,5 @@ void UcEditWatcher::Poll() {
     }
     const bool was_open = status_ == kEditorOpen;
     status_ = kNoEditor;
-    if (was_open) emit editDone();
+    if (was_open) emit editorClosed();
 }

@@ -31,7 +31,7 @@ public:
 
 signals:
     // Once for every edit seen open and then found closed.
-    void editDone();
+    void editorClosed();
 
 private:
     QTimer timer_;

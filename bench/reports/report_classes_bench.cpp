@@ -28,8 +28,9 @@
 
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
+
 #include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
@@ -304,7 +305,7 @@ private:
         if (engine.Lv2_InitProgram() != 1 || engine.Lv2_InitRun() != 1) return false;
         (void)engine.FileTypes_Init();
         (void)engine.SpecialPaths_Init();
-        const int page = LvUtils::ContentTypeFromName("Page");
+        const int page = ContentTypes::ContentTypeFromName("Page");
         for (const char* type : {".html", ".htm", ".php"})
             (void)engine.FileTypes_Add(type, page, 0);
         (void)engine.DefaultPageNames_Add("/index.html");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_aconv.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_string_std.h"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/kt_aconv.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_string_std.h"

@@ -47,7 +47,7 @@
 #include "analyser/config/ui/uc_path_types.h"
 #include "analyser/config/ui/uc_search_engines.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/ui/filter_windows.h"
 #include "analyser/filters/ui/form_filter.h"
 #include "analyser/filters/ui/form_ip_addr.h"
@@ -335,7 +335,7 @@ bool SaveSearchWindows(const QString& folder) {
 }
 
 bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
-    auto test = LvUtils::NewTestById(test_id);
+    auto test = FilterTests::NewTestById(test_id);
     test->SetAsSingleLine(line);
     std::unique_ptr<ITestForm> form = test->EditForm();
     form->SetTest(test.get());
@@ -345,7 +345,7 @@ bool SaveTestForm(int test_id, const std::string& line, const QString& folder) {
 
 bool SavePatternForm(int test_id, const std::string& pattern, const QString& folder,
                      const std::function<void(QWidget*)>& prepare = {}) {
-    auto test = LvUtils::NewTestById(test_id);
+    auto test = FilterTests::NewTestById(test_id);
     std::unique_ptr<ITestPatternForm> form = test->PatternForm();
     form->SetTest(test.get());
     form->SetAsString(pattern);

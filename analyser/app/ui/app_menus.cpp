@@ -9,7 +9,7 @@
 #include "analyser/app/ui/form_about.h"
 #include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_updater.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
@@ -28,7 +28,7 @@ void OpenHelp(std::string_view topic) {
     if (Opener())
         Opener()(topic);
     else
-        LvUtils::ShowOnlineHelp(topic);
+        Help::ShowOnlineHelp(topic);
 }
 
 QAction* Item(QMenu* menu, const char* name, const QString& caption,

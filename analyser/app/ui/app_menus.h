@@ -6,7 +6,7 @@
 // are opened by the host; the updater, the support request and the About box are opened here,
 // centred over the host's window. Links open the addresses of app_links.h; F1 opens the help of
 // the main window's focused view or tab (HelpTopics::Topic) through the help opener (by default
-// LvUtils::ShowOnlineHelp).
+// Help::ShowOnlineHelp).
 //
 // There is no program updater of another firm on this platform: "Update Logvane Program" says
 // that updates come with the package manager, and the updater timer's job does nothing.
@@ -44,7 +44,7 @@ struct Menus {
 void AddItems(const Menus& menus, IAppMenusHost& host);
 
 // Help topics open through the installed services' help opener (services.h: help_opener);
-// without one through LvUtils::ShowOnlineHelp.
+// without one through Help::ShowOnlineHelp.
 using HelpOpener = std::function<void(std::string_view topic)>;
 
 // Timers of the main window, one-shot, in milliseconds.

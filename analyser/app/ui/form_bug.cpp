@@ -17,7 +17,7 @@
 
 #include "analyser/app/app_links.h"
 #include "analyser/app/config_update.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
@@ -76,7 +76,7 @@ FormBug::FormBug(QWidget* parent) : ModalForm(parent) {
     resize(760, 640);
     connect(close, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(help, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormBug" + std::to_string(tab_main_->currentIndex()));
+        Help::ShowOnlineHelp("FormBug" + std::to_string(tab_main_->currentIndex()));
     });
 }
 

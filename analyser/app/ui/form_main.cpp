@@ -21,8 +21,9 @@
 #include "analyser/app/ui/ole_dnd_main.h"
 #include "analyser/app/ui/uc_existing_reports.h"
 #include "analyser/app/website_creation.h"
+#include "analyser/common/help.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/launch_count.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/time_zones/time_zones.h"
 #include "analyser/common/ui_hooks.h"
@@ -350,7 +351,7 @@ QLabel* FormMain::StatusPanel(int panel) const {
 }
 
 void FormMain::Load() {
-    (void)LvUtils::IncrementLaunchCount();
+    (void)LaunchCount::IncrementLaunchCount();
     if (!Utils::RestoreFormPosition(this, kPositionValue)) WinApi::MoveFormOntoMonitor(this, this);
     Init();
     SelectView(kNewReport);

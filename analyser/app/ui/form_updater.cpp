@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analyser/app/ui/config_download.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -335,7 +335,7 @@ void FormUpdater::StopDownload() {
 void FormUpdater::ShowHelp() {
     std::string topic = "FormUpdater" + std::to_string(step_);
     if (step_ == kSteps) topic += "0";
-    LvUtils::ShowOnlineHelp(topic);
+    Help::ShowOnlineHelp(topic);
 }
 
 std::string FormUpdater::FetchList(bool& not_found) {

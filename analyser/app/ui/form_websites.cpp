@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/app/ui/main_window_dialogs.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -57,7 +57,7 @@ FormWebsiteList::FormWebsiteList(QWidget* parent, const QString& object_name, co
     but_help_->setObjectName(QStringLiteral("Command1"));
     setMinimumSize(380, 300);
     connect(list_websites_, &QListWidget::itemSelectionChanged, this, [this] { OnRowSelected(); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormWebsiteList::~FormWebsiteList() = default;

@@ -7,8 +7,9 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_content_types.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/content_types.h"
+#include "analyser/common/help.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -22,7 +23,7 @@ namespace ConfigUi {
 void FillContentTypes(QListWidget* list) {
     list->clear();
     for (std::int32_t type = kFirstListedType; type <= kLastListedType; ++type)
-        list->addItem(Q(LvUtils::ContentTypeDisplayName(type, false)));
+        list->addItem(Q(ContentTypes::ContentTypeDisplayName(type, false)));
     FitListToRows(list, kLastListedType - kFirstListedType + 1);
 }
 
@@ -132,7 +133,7 @@ bool RefuseControlCharacters(std::initializer_list<Field> fields) {
 
 std::optional<PickedPage> PickUrl(QWidget* owner, QAbstractButton* button,
                                   std::string_view start_address) {
-    if (!LvUtils::ConfirmUrlBrowser()) return std::nullopt;
+    if (!Notices::ConfirmUrlBrowser()) return std::nullopt;
     std::optional<PickedPage> picked;
     {
         FormUrlBrowser picker(owner);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/cls_file_types.h"
 #include "analyser/config/ui/config_ui_support.h"
 
@@ -66,7 +66,7 @@ FormFileType::FormFileType(QWidget* parent)
     connect(list_types_, &QListWidget::itemSelectionChanged, this, [this] { OnChoice(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormFileType::Init() {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/config/cls_internal_referrer.h"
 #include "analyser/widgets/uc_3d_line.h"
@@ -103,7 +103,7 @@ FormInternalReferrerProperties::FormInternalReferrerProperties(QWidget* parent)
     connect(check_auto_calc_, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { TakeValues(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormInternalReferrerProperties::Init() {

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "analyser/common/entry_rules.h"
+#include "analyser/common/help.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_help.h"
 #include "analyser/common/shell_api.h"
+#include "analyser/common/silenced_messages.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
@@ -124,10 +125,10 @@ FormOptions::FormOptions(QWidget* parent)
     connect(but_clear_dns_cache_, &QPushButton::clicked, this, [this] { OnClearDnsCache(); });
     connect(but_purge_dashes_, &QPushButton::clicked, this, [this] { OnPurgeDashes(); });
     connect(but_restore_messages_, &QPushButton::clicked, this,
-            [] { LvUtils::ResetMessageBoxes(); });
+            [] { SilencedMessages::ResetMessageBoxes(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormOptions::~FormOptions() = default;

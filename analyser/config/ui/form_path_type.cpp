@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/cls_path_types.h"
 #include "analyser/config/ui/config_ui_support.h"
 
@@ -64,7 +64,7 @@ FormPathType::FormPathType(QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormPathType::Init() {

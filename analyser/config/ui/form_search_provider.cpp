@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/cls_search_providers.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/widgets/shell_api_widgets.h"
@@ -47,7 +47,7 @@ FormSearchProvider::FormSearchProvider(QWidget* parent)
     connect(but_browse_url_, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormSearchProvider::Init() {

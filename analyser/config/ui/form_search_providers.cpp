@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/config/cls_search_engines.h"
@@ -85,7 +85,7 @@ FormSearchProviders::FormSearchProviders(QWidget* parent)
     connect(but_delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { Finish(kOk); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
     but_edit_->setEnabled(false);
     but_delete_->setEnabled(false);
 }

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/ui/config_ui_support.h"
 
 TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)
@@ -59,7 +59,7 @@ TechPickerForm::TechPickerForm(const Texts& texts, QWidget* parent)
     connect(list_technologies_, &QListWidget::itemChanged, this, [this] { RebuildView(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void TechPickerForm::Init() {

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 #include "analyser/config/cls_file_types.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/form_file_type.h"
@@ -69,7 +69,7 @@ void UcFileTypes::UpdateUi() {
     for (std::int32_t type = ConfigUi::kFirstListedType; type <= ConfigUi::kLastListedType;
          ++type) {
         auto* category = new QTreeWidgetItem(
-            list_main_, {ConfigUi::Q(LvUtils::ContentTypeDisplayName(type, true))});
+            list_main_, {ConfigUi::Q(ContentTypes::ContentTypeDisplayName(type, true))});
         QFont bold = category->font(0);
         bold.setBold(true);
         category->setFont(0, bold);

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 #include "analyser/config/cls_path_types.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/form_path_type.h"
@@ -69,8 +69,9 @@ void UcPathTypes::UpdateUi() {
     if (PathTypes == nullptr) return;
     for (const auto& path_type : *PathTypes)
         new QTreeWidgetItem(
-            list_main_, {ConfigUi::Q(path_type->Path), ConfigUi::Q(LvUtils::ContentTypeDisplayName(
-                                                           path_type->ContentType, false))});
+            list_main_,
+            {ConfigUi::Q(path_type->Path),
+             ConfigUi::Q(ContentTypes::ContentTypeDisplayName(path_type->ContentType, false))});
 }
 
 int UcPathTypes::SelectedRow() const {

@@ -13,7 +13,7 @@ class DefaultViewsHost final : public IFilterViewsHost {
 public:
     bool DropsAllowed() const override { return Globals::CurrentWebsite() != nullptr; }
     void EnableDropActionTimer() override {
-        QTimer::singleShot(0, [] { LvUtils::DoDropAction(OleDnd::LinkedTestId); });
+        QTimer::singleShot(0, [] { DropActions::DoDropAction(OleDnd::LinkedTestId); });
     }
 };
 

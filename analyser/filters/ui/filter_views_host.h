@@ -4,7 +4,7 @@
 //    view is current and a web site is open;
 //  * its drop-action timer: a dropped report link that names an action (101 WHOIS, 102 spam
 //    referrer) and not a filter test is carried out by the main window once the current event
-//    is done (LvUtils::DoDropAction with OleDnd::LinkedTestId).
+//    is done (DropActions::DoDropAction with OleDnd::LinkedTestId).
 // Without the main window, drops are taken while a web site is open, and actions
 // run on the next turn of the event loop.
 #pragma once

@@ -21,8 +21,9 @@
 
 #include "analyser/app/drop_actions.h"
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
+#include "analyser/common/help.h"
+#include "analyser/common/pattern_text.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -169,7 +170,7 @@ FormFilter::FormFilter(QWidget* parent)
     connect(&timer_dnd_, &QTimer::timeout, this, &FormFilter::ApplyDrop);
     connect(but_ok_, &QPushButton::clicked, this, &FormFilter::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 int FormFilter::OpeningWidth() const {
@@ -402,14 +403,14 @@ void FormFilter::ApplyDrop() {
     const std::int32_t id = OleDnd::ChooseTestForDrop(this, value);
     if (id < 1) return;
     if (id >= 101) {
-        LvUtils::DoDropAction(id);
+        DropActions::DoDropAction(id);
         return;
     }
     ITest* test = filter_->Tests().ItemById(id);
     if (test == nullptr) return;
     std::string& dropped = OleDnd::CurrentDroppedValue;
     if (id == 2) dropped = test->GuessFromDroppedValue(2, dropped);
-    if (id == 3) dropped = LvUtils::EscapePatternChars(dropped);
+    if (id == 3) dropped = PatternText::EscapePatternChars(dropped);
     const bool added = test->MergeDroppedValue(dropped);
     UpdateUi(false);
     if (!added) {

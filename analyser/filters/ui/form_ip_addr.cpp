@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/filters/ui/filter_ui_support.h"
 
@@ -62,7 +62,7 @@ FormIpAddr::FormIpAddr(QWidget* parent)
     setMinimumWidth(420);
     connect(but_ok_, &QPushButton::clicked, this, &FormIpAddr::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormIpAddr::SetAsString(std::string_view text) {

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/filters/i_test.h"
 #include "analyser/filters/ui/filter_ui_support.h"
 #include "analyser/filters/ui/uc_return_codes.h"
@@ -26,7 +26,7 @@ FormReturnCodes::FormReturnCodes(QWidget* parent)
         Finish(kOk);
     });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormReturnCodes::Init() {

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -62,7 +62,7 @@ FormSelectTest::FormSelectTest(QWidget* parent)
     connect(list_tests_, &QTreeWidget::itemDoubleClicked, this, &FormSelectTest::OnOk);
     connect(but_ok_, &QPushButton::clicked, this, &FormSelectTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormSelectTest::~FormSelectTest() = default;

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/filters/i_test.h"
 #include "analyser/filters/ui/checked_edit_delegate.h"
@@ -73,8 +73,8 @@ FormTest::FormTest(QWidget* parent)
     connect(but_ok_, &QPushButton::clicked, this, &FormTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
     connect(but_help_, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormTest" +
-                                (test_ != nullptr ? std::to_string(test_->Id()) : std::string()));
+        Help::ShowOnlineHelp("FormTest" +
+                             (test_ != nullptr ? std::to_string(test_->Id()) : std::string()));
     });
 }
 

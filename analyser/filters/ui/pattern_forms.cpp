@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 #include "analyser/common/cls_url.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/filters/i_test.h"
@@ -100,7 +101,7 @@ void FormPatternBase::OnOk() {
 }
 
 void FormPatternBase::OnBrowse() {
-    if (!LvUtils::ConfirmUrlBrowser()) return;
+    if (!Notices::ConfirmUrlBrowser()) return;
     FormUrlBrowser picker(this);
     picker.Init(BrowseStartUrl());
     picker.ShowModal();
@@ -112,10 +113,10 @@ void FormPatternBase::OnBrowse() {
 
 void FormPatternBase::OnHelp() const {
     if (!behaviour_.help_topic_with_id || test_ == nullptr) {
-        LvUtils::ShowOnlineHelp();
+        Help::ShowOnlineHelp();
         return;
     }
-    LvUtils::ShowOnlineHelp(std::string(behaviour_.object_name) + std::to_string(test_->Id()));
+    Help::ShowOnlineHelp(std::string(behaviour_.object_name) + std::to_string(test_->Id()));
 }
 
 // ---- FormLinePattern, FormListPattern -------------------------------------------------------

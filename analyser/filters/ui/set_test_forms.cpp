@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/content_types.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
 #include "analyser/filters/i_test.h"
@@ -42,7 +43,7 @@ FormSetTest::FormSetTest(Table table, QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, &FormSetTest::OnOk);
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormSetTest::Init() {

@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/win_api.h"
 #include "analyser/widgets/form_parts.h"
 
@@ -85,7 +85,7 @@ FormConfirmDeletion::FormConfirmDeletion(QWidget* parent)
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Answer(kCancel, true); });
     connect(check_recycle_bin_, &QCheckBox::toggled, this, [this] { UpdatePicture(); });
     connect(but_help_, &QPushButton::clicked, this,
-            [this] { LvUtils::ShowOnlineHelp("FormConfirmDeletion" + kind_); });
+            [this] { Help::ShowOnlineHelp("FormConfirmDeletion" + kind_); });
 }
 
 void FormConfirmDeletion::InitAll(bool will_be_called_multiple_times) {

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -100,7 +100,7 @@ FormDeleteOptions::FormDeleteOptions(QWidget* parent)
 
     connect(but_ok_, &QPushButton::clicked, this, [this] { DoDelete(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 FormDeleteOptions::~FormDeleteOptions() = default;

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/common/cls_url.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/spam_import.h"
@@ -130,7 +130,7 @@ FormImportSpam::FormImportSpam(QWidget* parent)
     connect(but_open_url_, &QPushButton::clicked, this, [this] { OnOpenUrl(); });
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormImportSpam::Init() {

@@ -14,7 +14,8 @@
 
 #include "analyser/common/entry_rules.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -164,8 +165,8 @@ FormLogSet::FormLogSet(QWidget* parent)
                 Q(FileUtils::DirWithoutSlash(LogSet->Path_DownloadedLogsFolder())));
     });
     connect(but_help_, &QPushButton::clicked, this, [this] {
-        LvUtils::ShowOnlineHelp("FormLogSet" + std::to_string(step_) +
-                                (opt_download_->isChecked() ? "2" : "1"));
+        Help::ShowOnlineHelp("FormLogSet" + std::to_string(step_) +
+                             (opt_download_->isChecked() ? "2" : "1"));
     });
 }
 

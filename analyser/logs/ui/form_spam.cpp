@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/logs/spam_mgr.h"
@@ -107,7 +107,7 @@ FormSpam::FormSpam(QWidget* parent)
     connect(but_add_, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(but_edit_, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(but_delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
     connect(but_close_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
 }
 

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/shell_api.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/utils.h"
@@ -82,7 +82,7 @@ FormUnzippedLogs::FormUnzippedLogs(QWidget* parent)
         UiHooks::OpenUrl(FileUtils::FileUrl(S(model_->filePath(index))));
     });
     connect(but_close_, &QPushButton::clicked, this, [this] { Finish(kOk); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormUnzippedLogs::Init(std::string_view folder) {

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_options.h"
@@ -101,7 +101,7 @@ FormReportOptions::FormReportOptions(QWidget* parent)
     layout->addLayout(ClosingButtons(but_ok_, but_cancel_, but_help_));
     connect(but_ok_, &QPushButton::clicked, this, [this] { AcceptOK(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { Finish(kCancel); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormReportOptions::AcceptOK() {

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/run/elapsed_time.h"
@@ -90,7 +90,7 @@ FormRunning::FormRunning(ElapsedTime& stopwatch, QWidget* parent)
     buttons->addWidget(but_cancel_);
     layout->addLayout(buttons);
 
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
     connect(but_pause_, &QPushButton::clicked, this, &FormRunning::Pause);
     connect(but_cancel_, &QPushButton::clicked, this, &FormRunning::Cancel);
     timer_memory_->setInterval(1000);

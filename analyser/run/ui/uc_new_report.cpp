@@ -19,7 +19,8 @@
 
 #include <algorithm>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
+#include "analyser/common/pattern_text.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
@@ -454,7 +455,7 @@ bool UcNewReport::FiltersNeedDnsNames() const {
         const ClsTestPatterns& patterns = test->TestPatterns();
         for (int i = 1; i <= patterns.Count(); ++i) {
             const std::string pattern(TextCodec::TrimSpace(patterns.Item(i)));
-            if (pattern != "-" && !LvUtils::IsIpPattern(pattern)) return true;
+            if (pattern != "-" && !PatternText::IsIpPattern(pattern)) return true;
         }
     }
     return false;

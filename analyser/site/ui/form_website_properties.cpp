@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/uc_file_types.h"
 #include "analyser/config/ui/uc_path_types.h"
@@ -63,7 +63,7 @@ FormWebsiteProperties::FormWebsiteProperties(QWidget* parent)
             &UcWebServerProperties::WebsiteChanged);
     connect(but_ok_, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(but_cancel_, &QPushButton::clicked, this, [this] { reject(); });
-    connect(but_help_, &QPushButton::clicked, this, [] { LvUtils::ShowOnlineHelp(); });
+    connect(but_help_, &QPushButton::clicked, this, [] { Help::ShowOnlineHelp(); });
 }
 
 void FormWebsiteProperties::Init() {

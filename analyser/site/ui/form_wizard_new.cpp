@@ -21,7 +21,7 @@
 
 #include "analyser/common/entry_rules.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
@@ -385,7 +385,7 @@ QWidget* FormWizardNew::MakeSummaryStep() {
 }
 
 void FormWizardNew::Init() {
-    suggested_folder_ = LvUtils::NextFreeWebsiteFolder();
+    suggested_folder_ = WebsiteFolders::NextFreeWebsiteFolder();
     lab_local_desc_->setText(tr("Where are the log files located?"));
     for (QWidget* control : std::initializer_list<QWidget*>{
              lab_local_desc_, lab_edit_local_full_path_, edit_local_full_path_, but_browse_local_})
@@ -539,7 +539,7 @@ void FormWizardNew::OnBack() {
 void FormWizardNew::OnHelp() const {
     std::string topic = "FormWizardNew" + std::to_string(step_);
     if (step_ >= 6) topic += Download() ? "2" : "1";
-    LvUtils::ShowOnlineHelp(topic);
+    Help::ShowOnlineHelp(topic);
 }
 
 bool FormWizardNew::Refuse(const std::string& message, QWidget* field) {

@@ -29,15 +29,15 @@ TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
     const std::vector<std::string>& calls = engine->calls;
     for (const char* value : {"-", "  ", " - "}) {
         OleDnd::CurrentDroppedValue = value;
-        LvUtils::DoDropAction(102);
+        DropActions::DoDropAction(102);
     }
-    LvUtils::DoDropAction(7);
+    DropActions::DoDropAction(7);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(boxes.shown.empty());
 
     OleDnd::CurrentDroppedValue = "  http://www.spam.example/casino/win.htm ";
-    LvUtils::DoDropAction(102);
-    LvUtils::DoDropAction(102);
+    DropActions::DoDropAction(102);
+    DropActions::DoDropAction(102);
     EXPECT_EQ(calls, (std::vector<std::string>{"init", "ratio 0.2", "path",
                                                "add 1 -1 -1 spam.example /casino/win.htm",
                                                "add 1 -1 -1 spam.example /casino/win.htm"}));
@@ -52,7 +52,7 @@ TEST(DropActions, SpamReferrerIsShownAskedForAndAddedOnceTheValueIsReal) {
     EXPECT_EQ(boxes.shown[1].prompt,
               "The referrer has been added to the master list of spam referrers.");
 
-    LvUtils::DoDropAction(101);
+    DropActions::DoDropAction(101);
     EXPECT_NE(boxes.shown.back().prompt.find("WHOIS"), std::string::npos);
     EXPECT_TRUE(boxes.shown.back().key.empty());
     OleDnd::CurrentDroppedValue.clear();
@@ -65,7 +65,7 @@ TEST(DropActions, SpamReferrerIsNotAddedWhenRefusedOrHoldingControlCharacters) {
     {
         Boxes no(MsgAnswer::No);
         OleDnd::CurrentDroppedValue = "http://spam.example/";
-        LvUtils::DoDropAction(102);
+        DropActions::DoDropAction(102);
         ASSERT_EQ(no.shown.size(), 1u);
         EXPECT_EQ(no.shown[0].buttons, MsgButtons::YesNo);
     }
@@ -73,7 +73,7 @@ TEST(DropActions, SpamReferrerIsNotAddedWhenRefusedOrHoldingControlCharacters) {
     for (const char* value :
          {"http://spam.example/\nhttp://other.example/", "http://a\x01.example/"}) {
         OleDnd::CurrentDroppedValue = value;
-        LvUtils::DoDropAction(102);
+        DropActions::DoDropAction(102);
     }
     EXPECT_TRUE(engine->calls.empty());
     ASSERT_EQ(yes.shown.size(), 2u);

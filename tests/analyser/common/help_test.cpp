@@ -1,4 +1,4 @@
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,11 @@
 #include <string>
 
 #include "analyser/common/file_utils.h"
+#include "analyser/common/launch_count.h"
+#include "analyser/common/notices.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
+#include "analyser/common/silenced_messages.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "platform/atomic_file.h"
@@ -21,7 +24,7 @@ using ui_test::Boxes;
 
 // The help pages of this build: the source tree's docs/help, since the test is not installed.
 std::string Page(const std::string& name) {
-    return FileUtils::FileUrl(LvUtils::HelpFolder() + "/" + name + ".html");
+    return FileUtils::FileUrl(Help::HelpFolder() + "/" + name + ".html");
 }
 
 TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
@@ -30,7 +33,7 @@ TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     Services::Replace(&Services::active_window, [] {
         return std::optional<UiHooks::ActiveWindowInfo>({"FormOptions", 2});
     });
-    LvUtils::ShowOnlineHelp();
+    Help::ShowOnlineHelp();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].key, "BnLv2006-OnlineHelp");
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::OkCancel);
@@ -38,12 +41,12 @@ TEST(Help, OnlineHelpOpensTheInstalledPageOfTheActiveWindowAfterOk) {
     // No page of its own for the third tab: the window's page.
     EXPECT_EQ(boxes.opened[0], Page("FormOptions"));
     EXPECT_EQ(boxes.opened[0].rfind("file:///", 0), 0u);
-    LvUtils::ShowOnlineHelp("FormTestUrl8");
+    Help::ShowOnlineHelp("FormTestUrl8");
     EXPECT_EQ(boxes.opened.back(), Page("FormTestUrl"));
-    LvUtils::ShowOnlineHelp("Filters & tests");
+    Help::ShowOnlineHelp("Filters & tests");
     EXPECT_EQ(boxes.opened.back(), Page("index"));
     Services::Replace(&Services::active_window, nullptr);
-    LvUtils::ShowOnlineHelp();
+    Help::ShowOnlineHelp();
     EXPECT_EQ(boxes.opened.back(), Page("index"));
 }
 
@@ -51,7 +54,7 @@ TEST(Help, PagesAreChosenAmongTheFilesOfTheHelpFolder) {
     common_test::TempDir dir;
     const std::string folder = dir.str("help");
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(LvUtils::HelpPagePath(folder, "FormOptions"), "");  // no index: no help
+    EXPECT_EQ(Help::HelpPagePath(folder, "FormOptions"), "");  // no index: no help
     for (const char* name : {"index", "FormTest", "FormTestUrl", "FormOptions", "FormOptions3"})
         ASSERT_TRUE(platform::write_file_atomic(folder + "/" + name + ".html", "<html></html>"));
     ASSERT_TRUE(platform::write_file_atomic(dir.str("secret.html"), "<html></html>"));
@@ -64,9 +67,8 @@ TEST(Help, PagesAreChosenAmongTheFilesOfTheHelpFolder) {
                           Case{"FormTestString3", "FormTest"}, Case{"Unknown", "index"},
                           Case{"", "index"}, Case{"../secret", "index"},
                           Case{"FormTest/../../secret", "index"}, Case{"Form Test", "index"}})
-        EXPECT_EQ(LvUtils::HelpPagePath(folder, c.topic), folder + "/" + c.page + ".html")
-            << c.topic;
-    EXPECT_EQ(LvUtils::HelpPagePath("", "index"), "");
+        EXPECT_EQ(Help::HelpPagePath(folder, c.topic), folder + "/" + c.page + ".html") << c.topic;
+    EXPECT_EQ(Help::HelpPagePath("", "index"), "");
 }
 
 TEST(Help, InstalledPagesComeBeforeTheSourceTree) {
@@ -75,18 +77,18 @@ TEST(Help, InstalledPagesComeBeforeTheSourceTree) {
     std::filesystem::create_directories(installed);
     std::filesystem::create_directories(dir.str("usr/bin"));
     // Without an index the installed folder does not count.
-    const std::string source = LvUtils::HelpFolderFor({});
+    const std::string source = Help::HelpFolderFor({});
     ASSERT_FALSE(source.empty());
     EXPECT_TRUE(source.ends_with("docs/help")) << source;
-    EXPECT_EQ(LvUtils::HelpFolderFor(dir.str("usr/bin")), source);
+    EXPECT_EQ(Help::HelpFolderFor(dir.str("usr/bin")), source);
     ASSERT_TRUE(platform::write_file_atomic(installed + "/index.html", "<html></html>"));
-    EXPECT_EQ(LvUtils::HelpFolderFor(dir.str("usr/bin")), installed);
+    EXPECT_EQ(Help::HelpFolderFor(dir.str("usr/bin")), installed);
 }
 
 // Every page of the help folder is reachable from the contents page, and every link of a page
 // leads to a page that exists.
 TEST(Help, ContentsPageLinksEveryPageAndNoLinkIsBroken) {
-    const std::filesystem::path folder = LvUtils::HelpFolder();
+    const std::filesystem::path folder = Help::HelpFolder();
     const std::string index = platform::read_file(folder / "index.html").value_or("");
     ASSERT_FALSE(index.empty());
     int pages = 0;
@@ -109,7 +111,7 @@ TEST(Help, ContentsPageLinksEveryPageAndNoLinkIsBroken) {
     EXPECT_GE(pages, 40);
     // The windows built so far have their page.
     for (const char* window : {"FormAbout", "FormEditComments", "FormOptions", "FormMain"})
-        EXPECT_EQ(LvUtils::HelpPagePath(folder.string(), window),
+        EXPECT_EQ(Help::HelpPagePath(folder.string(), window),
                   (folder / (std::string(window) + ".html")).string());
 }
 
@@ -117,40 +119,40 @@ TEST(Help, CancelOpensNothingAndSilencedHelpOpensAtOnce) {
     IsolatedHome home;
     {
         Boxes boxes(MsgAnswer::Cancel);
-        LvUtils::ShowOnlineHelp("x");
+        Help::ShowOnlineHelp("x");
         EXPECT_TRUE(boxes.opened.empty());
-        EXPECT_FALSE(LvUtils::ConfirmUrlBrowser());
+        EXPECT_FALSE(Notices::ConfirmUrlBrowser());
         EXPECT_EQ(boxes.shown.back().key, "BnLv2006-UrlBrowser");
     }
     // Without the window hooks a silenced box answers as remembered.
     RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, "BnLv2006-UrlBrowser",
                        "no");
-    EXPECT_TRUE(LvUtils::ConfirmUrlBrowser());
+    EXPECT_TRUE(Notices::ConfirmUrlBrowser());
 }
 
 TEST(Messages, ResetDeletesEverySilencedKeyAfterOk) {
     IsolatedHome home;
-    EXPECT_EQ(LvUtils::SilencedMessageKeys().size(), 24u);
-    for (std::string_view key : LvUtils::SilencedMessageKeys())
+    EXPECT_EQ(SilencedMessages::SilencedMessageKeys().size(), 24u);
+    for (std::string_view key : SilencedMessages::SilencedMessageKeys())
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, WinApi::kSilencedBoxesKey, key, "no");
     {
         Boxes cancel(MsgAnswer::Cancel);
-        LvUtils::ResetMessageBoxes();
+        SilencedMessages::ResetMessageBoxes();
         EXPECT_EQ(cancel.shown.size(), 1u);
         EXPECT_TRUE(WinApi::IsBoxSilenced("BnLv2006-VirtMem"));
     }
     Boxes ok(MsgAnswer::Ok);
-    LvUtils::ResetMessageBoxes();
+    SilencedMessages::ResetMessageBoxes();
     EXPECT_EQ(ok.shown.size(), 2u);
-    for (std::string_view key : LvUtils::SilencedMessageKeys())
+    for (std::string_view key : SilencedMessages::SilencedMessageKeys())
         EXPECT_FALSE(WinApi::IsBoxSilenced(key)) << key;
 }
 
 TEST(LaunchCount, ReadsLeniently) {
     IsolatedHome home;
-    EXPECT_EQ(LvUtils::GetLaunchCount(), 0);
-    EXPECT_EQ(LvUtils::IncrementLaunchCount(), 1);
-    EXPECT_EQ(LvUtils::IncrementLaunchCount(), 2);
+    EXPECT_EQ(LaunchCount::GetLaunchCount(), 0);
+    EXPECT_EQ(LaunchCount::IncrementLaunchCount(), 1);
+    EXPECT_EQ(LaunchCount::IncrementLaunchCount(), 2);
     struct Row {
         const char* stored;
         int count;
@@ -159,10 +161,10 @@ TEST(LaunchCount, ReadsLeniently) {
                            Row{"12 starts", 12}, Row{"-", 0}}) {
         RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount",
                            row.stored);
-        EXPECT_EQ(LvUtils::GetLaunchCount(), row.count) << row.stored;
+        EXPECT_EQ(LaunchCount::GetLaunchCount(), row.count) << row.stored;
     }
-    LvUtils::SetLaunchCount(41);
-    EXPECT_EQ(LvUtils::IncrementLaunchCount(), 42);
+    LaunchCount::SetLaunchCount(41);
+    EXPECT_EQ(LaunchCount::IncrementLaunchCount(), 42);
     EXPECT_EQ(RegUtil::GetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "LaunchCount"),
               "42");
 }

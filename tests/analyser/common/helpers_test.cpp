@@ -1,16 +1,19 @@
-// The stateless helpers: LvUtils text helpers, Utils and WinApi without windows.
+// The stateless helpers: the display, pattern and URL text helpers, Utils and WinApi without
+// windows.
 #include <gtest/gtest.h>
 
-#include "analyser/common/lv_utils_text.h"
+#include "analyser/common/display_text.h"
 #include "analyser/common/message_box.h"
+#include "analyser/common/pattern_text.h"
 #include "analyser/common/reg_util.h"
+#include "analyser/common/url_text.h"
 #include "analyser/common/utils.h"
 #include "analyser/common/win_api.h"
 #include "tests/analyser/common/test_env.h"
 
 namespace {
 
-TEST(LvUtilsText, IsIpPattern) {
+TEST(PatternText, IsIpPattern) {
     struct Case {
         const char* text;
         bool expected;
@@ -22,22 +25,22 @@ TEST(LvUtilsText, IsIpPattern) {
         {.text = "", .expected = false},           {.text = "   ", .expected = false},
         {.text = "-", .expected = false},
     };
-    for (const Case& c : cases) EXPECT_EQ(LvUtils::IsIpPattern(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(PatternText::IsIpPattern(c.text), c.expected) << c.text;
 }
 
-TEST(LvUtilsText, SmallTextHelpers) {
-    EXPECT_EQ(LvUtils::CollapseSpaces("  a   b     c  "), "a b c");
-    EXPECT_EQ(LvUtils::EscapePatternChars("a(b)*c"), "a\\(b\\)\\*c");
-    EXPECT_EQ(LvUtils::EscapePatternChars("x?[y]^z|\\.$"), "x\\?\\[y\\]\\^z\\|\\\\.$");
-    EXPECT_EQ(LvUtils::FileTypeDescription("gif", ""), "GIF file");
-    EXPECT_EQ(LvUtils::FileTypeDescription("gif", "  Picture "), "Picture");
-    EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "htm"), "htm, html");
-    EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "ht"), "htm, html");
-    EXPECT_EQ(LvUtils::AppendCommaList("htm, html", "asp"), "htm, html, asp");
-    EXPECT_EQ(LvUtils::StripWww("www.a.com"), "a.com");
-    EXPECT_EQ(LvUtils::StripWww("WWW.a.com"), "WWW.a.com");
-    EXPECT_EQ(LvUtils::UrlWithoutSlash("///"), "");
-    EXPECT_EQ(LvUtils::UrlWithoutSlash("http://a/b//"), "http://a/b");
+TEST(TextHelpers, SmallTextHelpers) {
+    EXPECT_EQ(DisplayText::CollapseSpaces("  a   b     c  "), "a b c");
+    EXPECT_EQ(PatternText::EscapePatternChars("a(b)*c"), "a\\(b\\)\\*c");
+    EXPECT_EQ(PatternText::EscapePatternChars("x?[y]^z|\\.$"), "x\\?\\[y\\]\\^z\\|\\\\.$");
+    EXPECT_EQ(DisplayText::FileTypeDescription("gif", ""), "GIF file");
+    EXPECT_EQ(DisplayText::FileTypeDescription("gif", "  Picture "), "Picture");
+    EXPECT_EQ(DisplayText::AppendCommaList("htm, html", "htm"), "htm, html");
+    EXPECT_EQ(DisplayText::AppendCommaList("htm, html", "ht"), "htm, html");
+    EXPECT_EQ(DisplayText::AppendCommaList("htm, html", "asp"), "htm, html, asp");
+    EXPECT_EQ(UrlText::StripWww("www.a.com"), "a.com");
+    EXPECT_EQ(UrlText::StripWww("WWW.a.com"), "WWW.a.com");
+    EXPECT_EQ(UrlText::UrlWithoutSlash("///"), "");
+    EXPECT_EQ(UrlText::UrlWithoutSlash("http://a/b//"), "http://a/b");
 }
 
 TEST(Utils, FormatBytes) {

@@ -8,7 +8,7 @@
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/filter_host_program.h"
 #include "analyser/site/globals.h"
@@ -27,18 +27,18 @@ TEST(ProgramFilterHost, WarnsThroughTheMessageBoxAndReadsDropsOnTheOpenSite) {
                       });
     Services::Replace(&Services::filter_host, FilterHost::ProgramHost());
 
-    LvUtils::NewTestById(10)->ShowSingleLineError();
+    FilterTests::NewTestById(10)->ShowSingleLineError();
     EXPECT_EQ(shown, "File names cannot contain a slash.");
     EXPECT_EQ(icon, MsgIcon::Exclamation);
 
-    auto directory = LvUtils::NewTestById(9);
+    auto directory = FilterTests::NewTestById(9);
     Globals::SetCurrentWebsite(nullptr);
     EXPECT_EQ(directory->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/a.htm");
     auto site = std::make_unique<ClsWebsite>();
     site->HomePageUrl.SetFullUrl("http://www.example.com/");
     Globals::SetCurrentWebsite(std::move(site));
     EXPECT_EQ(directory->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/");
-    EXPECT_EQ(LvUtils::NewTestById(2)->GuessFromDroppedValue(18, "/x.htm"), "www.example.com");
+    EXPECT_EQ(FilterTests::NewTestById(2)->GuessFromDroppedValue(18, "/x.htm"), "www.example.com");
     EXPECT_EQ(directory->EditForm(), nullptr);
 
     Globals::SetCurrentWebsite(nullptr);

@@ -10,7 +10,7 @@
 #include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "filters_test_support.h"
 #include "platform/atomic_file.h"
 

@@ -12,7 +12,7 @@
 #include "analyser/common/services.h"
 #include "analyser/filters/filter_host.h"
 #include "analyser/site/cls_website.h"
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 namespace filters_test {
 
@@ -26,7 +26,7 @@ public:
 
     void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
     std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view value) override {
-        return LvUtils::PatternToUrl(drop_kind, value, site_open ? &site : nullptr);
+        return SiteUrls::PatternToUrl(drop_kind, value, site_open ? &site : nullptr);
     }
     std::unique_ptr<ITestForm> NewEditForm(TestFormKind kind) override {
         edit_forms.push_back(kind);

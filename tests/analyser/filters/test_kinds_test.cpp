@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/content_types.h"
 #include "analyser/filters/cls_test_kinds.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/test_names.h"
 #include "analyser/site/report_info.h"
 #include "filters_test_support.h"
@@ -16,7 +17,7 @@ namespace {
 using namespace filters_test;
 
 std::unique_ptr<ITest> TestWith(int id, const std::vector<std::string>& patterns) {
-    auto test = LvUtils::NewTestById(id);
+    auto test = FilterTests::NewTestById(id);
     EXPECT_NE(test, nullptr) << id;
     for (const auto& p : patterns) test->TestPatterns().Add(p, true);
     return test;
@@ -26,7 +27,7 @@ const std::vector<int> kAllIds = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 18, 19
 
 TEST(TestFactory, MakesEveryKindAndNothingElse) {
     for (int id = -1; id <= 23; ++id) {
-        auto test = LvUtils::NewTestById(id);
+        auto test = FilterTests::NewTestById(id);
         const bool known = std::find(kAllIds.begin(), kAllIds.end(), id) != kAllIds.end();
         ASSERT_EQ(test != nullptr, known) << id;
         if (!test) continue;
@@ -34,7 +35,7 @@ TEST(TestFactory, MakesEveryKindAndNothingElse) {
         EXPECT_FALSE(test->CaseSensitive()) << id;
         EXPECT_TRUE(test->UseWildcards()) << id;
         EXPECT_EQ(test->AsSingleLine(), "") << id;
-        EXPECT_EQ(LvUtils::TestFilter3String(*test), "") << id;
+        EXPECT_EQ(FilterTests::TestFilter3String(*test), "") << id;
         EXPECT_EQ(test->GetAutoName(), std::string(test->Title()) + ": ") << id;
     }
 }
@@ -68,7 +69,7 @@ TEST(TestKindsTable, ConstantsOfEveryKind) {
         {21, "Browser Brand", " 21 ", false, false, false},
     };
     for (const auto& row : rows) {
-        auto test = LvUtils::NewTestById(row.id);
+        auto test = FilterTests::NewTestById(row.id);
         EXPECT_EQ(test->Title(), row.title);
         EXPECT_EQ(test->TestIds(), row.test_ids) << row.id;
         EXPECT_EQ(test->CanCaseSensitive(), row.can_case) << row.id;
@@ -76,7 +77,7 @@ TEST(TestKindsTable, ConstantsOfEveryKind) {
         EXPECT_EQ(test->CanEditDisplayLine(), row.can_edit_line) << row.id;
         EXPECT_FALSE(test->DescHint().empty()) << row.id;
     }
-    EXPECT_EQ(LvUtils::NewTestById(3)->DescHint(),
+    EXPECT_EQ(FilterTests::NewTestById(3)->DescHint(),
               "This test will match all requests for the specified User Agent string. You can use "
               "asterisks to match unimportant parts of the string.  Click Edit to choose values.");
 }
@@ -117,7 +118,7 @@ TEST(TestValidation, PatternsOfEveryKind) {
         {21, "7", true}, {21, "\n", false},
     };
     for (const auto& c : cases) {
-        auto test = LvUtils::NewTestById(c.id);
+        auto test = FilterTests::NewTestById(c.id);
         EXPECT_EQ(test->ValidatePattern(c.pattern), c.valid)
             << "kind " << c.id << " pattern '" << Visible(c.pattern) << "'";
     }
@@ -133,7 +134,7 @@ TEST(TestValidation, LinesAreSplitAtEverySingleBlank) {
         {3, "any line at all", true}, {4, "x y", true},
     };
     for (const auto& c : cases) {
-        auto test = LvUtils::NewTestById(c.id);
+        auto test = FilterTests::NewTestById(c.id);
         EXPECT_EQ(test->ValidateSingleLine(c.pattern), c.valid)
             << "kind " << c.id << " line '" << c.pattern << "'";
     }
@@ -179,7 +180,7 @@ TEST(TestEngineText, BlockOfEveryKind) {
         auto test = TestWith(c.id, c.patterns);
         test->SetCaseSensitive(c.case_sensitive);
         test->SetUseWildcards(c.wildcards);
-        EXPECT_EQ(Visible(LvUtils::TestFilter3String(*test)), Visible(c.block)) << "kind " << c.id;
+        EXPECT_EQ(Visible(FilterTests::TestFilter3String(*test)), Visible(c.block)) << "kind " << c.id;
     }
 }
 
@@ -199,7 +200,7 @@ TEST(TestEngineText, PatternsInLatin1RangeAlsoGoOutInLatin1) {
     };
     for (const auto& c : cases) {
         auto test = TestWith(c.id, c.patterns);
-        EXPECT_EQ(Visible(LvUtils::TestFilter3String(*test)), Visible(c.block)) << "kind " << c.id;
+        EXPECT_EQ(Visible(FilterTests::TestFilter3String(*test)), Visible(c.block)) << "kind " << c.id;
     }
 }
 
@@ -216,7 +217,7 @@ TEST(TestDrops, AcceptedDropKinds) {
         {21, false, false, true, false},
     };
     for (const auto& r : rows) {
-        auto test = LvUtils::NewTestById(r.id);
+        auto test = FilterTests::NewTestById(r.id);
         EXPECT_EQ(test->AcceptsDragType("text"), r.text) << r.id;
         EXPECT_EQ(test->AcceptsDragType("URL"), r.url) << r.id;
         EXPECT_EQ(test->AcceptsDragType("lv2link"), r.link) << r.id;
@@ -254,7 +255,7 @@ TEST_F(TestGuess, DroppedValuesBecomeTheKindsPartOfTheUrl) {
         {8, 8, "   ", "   "},
     };
     for (const auto& r : rows) {
-        auto test = LvUtils::NewTestById(r.id);
+        auto test = FilterTests::NewTestById(r.id);
         EXPECT_EQ(test->GuessFromDroppedValue(r.drop_id, r.value), r.guess)
             << "kind " << r.id << " value " << r.value;
     }
@@ -262,13 +263,13 @@ TEST_F(TestGuess, DroppedValuesBecomeTheKindsPartOfTheUrl) {
 
 TEST_F(TestGuess, WithoutAnOpenSiteAPathStaysAsItIs) {
     host().site_open = false;
-    EXPECT_EQ(LvUtils::NewTestById(9)->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/a.htm");
-    EXPECT_EQ(LvUtils::NewTestById(9)->GuessFromDroppedValue(9, "http://h.com/d/a.htm"), "/d/");
+    EXPECT_EQ(FilterTests::NewTestById(9)->GuessFromDroppedValue(9, "/docs/a.htm"), "/docs/a.htm");
+    EXPECT_EQ(FilterTests::NewTestById(9)->GuessFromDroppedValue(9, "http://h.com/d/a.htm"), "/d/");
 }
 
 TEST(TestMerge, EachKindTakesADroppedValueItsOwnWay) {
     // A return code is taken when it is one of the codes, once.
-    auto code = LvUtils::NewTestById(14);
+    auto code = FilterTests::NewTestById(14);
     code->SetAsSingleLine("200");
     EXPECT_TRUE(code->MergeDroppedValue(" 404 "));
     EXPECT_FALSE(code->MergeDroppedValue("404"));
@@ -276,19 +277,19 @@ TEST(TestMerge, EachKindTakesADroppedValueItsOwnWay) {
     EXPECT_FALSE(code->MergeDroppedValue("abc"));
     EXPECT_EQ(code->AsSingleLine(), "200 404");
 
-    auto user = LvUtils::NewTestById(4);
+    auto user = FilterTests::NewTestById(4);
     EXPECT_TRUE(user->MergeDroppedValue("bob"));
     EXPECT_FALSE(user->MergeDroppedValue("bob"));
     EXPECT_EQ(user->TestPatterns().Count(), 1);
 
-    auto brand = LvUtils::NewTestById(21);
+    auto brand = FilterTests::NewTestById(21);
     EXPECT_FALSE(brand->MergeDroppedValue(""));
     EXPECT_TRUE(brand->MergeDroppedValue("3"));
-    auto entry = LvUtils::NewTestById(5);
+    auto entry = FilterTests::NewTestById(5);
     EXPECT_TRUE(entry->MergeDroppedValue(""));
     EXPECT_EQ(entry->TestPatterns().Count(), 1);
 
-    auto category = LvUtils::NewTestById(19);
+    auto category = FilterTests::NewTestById(19);
     for (const char* value : {"16", "17", "18", "0", "abc", "", "99999999999"})
         EXPECT_FALSE(category->MergeDroppedValue(value)) << value;
     EXPECT_TRUE(category->MergeDroppedValue("3"));
@@ -297,7 +298,7 @@ TEST(TestMerge, EachKindTakesADroppedValueItsOwnWay) {
     EXPECT_EQ(category->AsSingleLine(), "3 15");
 
     // A user agent URL-decoded from an IIS log can carry a separator byte: it is refused.
-    auto agent = LvUtils::NewTestById(3);
+    auto agent = FilterTests::NewTestById(3);
     EXPECT_FALSE(agent->MergeDroppedValue("Evil\x1E" "14sw"));
     EXPECT_EQ(agent->TestPatterns().Count(), 0);
 }
@@ -329,7 +330,7 @@ TEST(TestDisplay, SetKindsShowNames) {
 
 TEST(TestDisplay, ContentTypeNamesAreTheFoundationsPluralNames) {
     for (int type = -1; type <= 13; ++type)
-        EXPECT_EQ(ContentTypes::PluralName(type), LvUtils::ContentTypeDisplayName(type, true))
+        EXPECT_EQ(ContentTypes::PluralName(type), ContentTypes::ContentTypeDisplayName(type, true))
             << type;
 }
 
@@ -345,9 +346,9 @@ TEST(TestDisplay, CategoryAndBrandNames) {
 class TestMessages : public FilterTest {};
 
 TEST_F(TestMessages, InvalidLineMessages) {
-    LvUtils::NewTestById(8)->ShowSingleLineError();
-    LvUtils::NewTestById(3)->ShowSingleLineError();
-    LvUtils::NewTestById(14)->ShowSingleLineError();
+    FilterTests::NewTestById(8)->ShowSingleLineError();
+    FilterTests::NewTestById(3)->ShowSingleLineError();
+    FilterTests::NewTestById(14)->ShowSingleLineError();
     ASSERT_EQ(host().warnings.size(), 3U);
     EXPECT_EQ(host().warnings[0], "URLs must start with a slash or asterisk.");
     EXPECT_EQ(host().warnings[1],
@@ -364,7 +365,7 @@ TEST_F(TestMessages, InvalidLineMessages) {
 
 TEST_F(TestMessages, WindowsAreAskedForByKind) {
     for (int id : kAllIds) {
-        auto test = LvUtils::NewTestById(id);
+        auto test = FilterTests::NewTestById(id);
         EXPECT_EQ(test->EditForm(), nullptr);
         EXPECT_EQ(test->PatternForm(), nullptr);
     }
@@ -392,8 +393,8 @@ TEST(TestCopies, CloneAbsorbAndCompare) {
     EXPECT_TRUE(copy->CaseSensitive());
     EXPECT_EQ(copy->CompareTo(test.get()), 1);
     EXPECT_EQ(test->CompareTo(nullptr), 0);
-    EXPECT_EQ(LvUtils::CompareTests(nullptr, nullptr), 1);
-    EXPECT_EQ(LvUtils::CompareTests(nullptr, test.get()), 2);
+    EXPECT_EQ(FilterTests::CompareTests(nullptr, nullptr), 1);
+    EXPECT_EQ(FilterTests::CompareTests(nullptr, test.get()), 2);
     copy->SetAsSingleLine("/b/ /a/");  // same patterns, other order: not equal
     EXPECT_EQ(copy->CompareTo(test.get()), 0);
     EXPECT_EQ(test->CompareTo(copy.get()), 2);
@@ -401,8 +402,8 @@ TEST(TestCopies, CloneAbsorbAndCompare) {
 }
 
 TEST(TestCopies, SettingAPatternListSharesIt) {
-    auto a = LvUtils::NewTestById(8);
-    auto b = LvUtils::NewTestById(8);
+    auto a = FilterTests::NewTestById(8);
+    auto b = FilterTests::NewTestById(8);
     b->SetTestPatterns(a->SharedTestPatterns());
     a->SetAsSingleLine("/x");
     EXPECT_EQ(b->AsSingleLine(), "/x");

@@ -11,7 +11,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_series_colors.h"
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/report_writer.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
@@ -177,7 +177,7 @@ TEST(ClsSeriesColors, PointColours) {
 }
 
 TEST(ReportWriterHelpers, DatesReadBackForChartLabels) {
-    EXPECT_EQ(LvUtils::FormatGeneralDate(LvDate::MakeDate(2006, 7, 31)), "7/31/2006");
+    EXPECT_EQ(DateText::FormatGeneralDate(LvDate::MakeDate(2006, 7, 31)), "7/31/2006");
     struct Row {
         const char* text;
         const char* label;
@@ -185,9 +185,10 @@ TEST(ReportWriterHelpers, DatesReadBackForChartLabels) {
     for (const Row& row :
          {Row{"7/31/2006", "7/31"}, Row{"12/1/2006", "12/1"}, Row{"2006-07-04", "7/4"},
           Row{"13/45/2006", ""}, Row{"", ""}, Row{"7/31/2006x", ""}, Row{"garbage", ""}})
-        EXPECT_EQ(LvUtils::ChartDayLabel(row.text), row.label) << row.text;
-    EXPECT_EQ(LvUtils::ParseGeneralDate(LvUtils::FormatGeneralDate(LvDate::MakeDate(2004, 2, 29))),
-              LvDate::MakeDate(2004, 2, 29));
+        EXPECT_EQ(DateText::ChartDayLabel(row.text), row.label) << row.text;
+    EXPECT_EQ(
+        DateText::ParseGeneralDate(DateText::FormatGeneralDate(LvDate::MakeDate(2004, 2, 29))),
+        LvDate::MakeDate(2004, 2, 29));
 }
 
 TEST(ReportWriterHelpers, CurrencyTexts) {

@@ -122,10 +122,10 @@ TEST(ClsReports, TreeHasSevenGroupsAndNoErrorCodes) {
 }
 
 TEST(ReportCategories, ComeFromTheTable) {
-    EXPECT_EQ(LvUtils::AllReportIds().front(), "SummaryData");
-    EXPECT_EQ(LvUtils::AllReportIds()[13], "TopOtherFiles");
-    EXPECT_EQ(LvUtils::ReportCategory("TopOtherFiles"), 2);
-    EXPECT_EQ(LvUtils::ReportCategoryName(7), "Error reports");
+    EXPECT_EQ(ReportCategories::AllReportIds().front(), "SummaryData");
+    EXPECT_EQ(ReportCategories::AllReportIds()[13], "TopOtherFiles");
+    EXPECT_EQ(ReportCategories::ReportCategory("TopOtherFiles"), 2);
+    EXPECT_EQ(ReportCategories::ReportCategoryName(7), "Error reports");
 }
 
 TEST(ClsReportBase, KeepsTheRunAndTheXmlPath) {

@@ -2,7 +2,7 @@
 // local dates and engine times, and the loading of the user-agent and operating-system tables.
 #include "analyser/reports/engine_binding.h"
 #include "analyser/common/services.h"
-#include "analyser/reports/lv_utils_reports.h"
+
 #include "analyser/reports/report_host.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/engine/engine_library.h"
+#include "analyser/reports/report_info.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/reports/recording_engine.h"
@@ -193,12 +195,12 @@ TEST_F(EngineBindingTest, ResetSummaryTotalsBeginsTheRunForTheReportWriters) {
     Services::Replace(&Services::report_host, host);
     RunState::Summary().Hits = 5;
     RunState::Summary().MedianVisitDuration = 7;
-    LvUtils::KeepTopPagesForSummary({{.index = 1, .url = "/a.htm", .split = "/a.htm"}});
+    SummaryTopPages::KeepTopPagesForSummary({{.index = 1, .url = "/a.htm", .split = "/a.htm"}});
     EngineBinding::ResetSummaryTotals();
     EXPECT_EQ(RunState::Summary().Hits, 0);
     EXPECT_EQ(RunState::Summary().MedianVisitDuration, 0);
-    EXPECT_FALSE(LvUtils::HasSavedTopPages()) << "no pages of an earlier run";
-    EXPECT_EQ(host->runs, 1) << "LvUtils::BeginReportRun through the host";
+    EXPECT_FALSE(SummaryTopPages::HasSavedTopPages()) << "no pages of an earlier run";
+    EXPECT_EQ(host->runs, 1) << "ReportInfo::BeginReportRun through the host";
     Services::Replace(&Services::report_host, nullptr);
 }
 

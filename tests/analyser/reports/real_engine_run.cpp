@@ -8,8 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/i_engine.h"
-#include "analyser/common/lv_utils_content_types.h"
+
 #include "analyser/common/services.h"
 #include "analyser/reports/cls_run_options.h"
 #include "analyser/reports/engine_binding.h"
@@ -22,7 +23,7 @@ namespace reports_test {
 namespace {
 
 // What the engine classifies: a file extension or a path pattern, and its content type (the
-// engine's numbers, LvUtils::ContentTypeXmlName).
+// engine's numbers, ContentTypes::ContentTypeXmlName).
 struct TypeRule {
     std::string_view pattern;
     std::int32_t content_type = 0;
@@ -73,7 +74,7 @@ std::string RealEngineRun::FileTypesXml() {
     std::string xml = "<FileTypes>";
     for (const TypeRule& rule : kFileTypes)
         xml += fmt::format(R"(<FileType Ext="{}" ContentType="{}" CanBeScript="{}"/>)",
-                           rule.pattern, LvUtils::ContentTypeXmlName(rule.content_type),
+                           rule.pattern, ContentTypes::ContentTypeXmlName(rule.content_type),
                            rule.content_type == kScript ? "True" : "False");
     return xml + "</FileTypes>";
 }
@@ -82,7 +83,7 @@ std::string RealEngineRun::PathTypesXml() {
     std::string xml = "<PathTypes>";
     for (const TypeRule& rule : kPathTypes)
         xml += fmt::format(R"(<PathType Path="{}" ContentType="{}"/>)", rule.pattern,
-                           LvUtils::ContentTypeXmlName(rule.content_type));
+                           ContentTypes::ContentTypeXmlName(rule.content_type));
     return xml + "</PathTypes>";
 }
 

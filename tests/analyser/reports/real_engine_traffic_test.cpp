@@ -19,12 +19,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/lv_date.h"
-#include "analyser/common/lv_utils_content_types.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_model.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_writer.h"
 #include "analyser/reports/run_state.h"
 #include "tests/analyser/reports/real_engine_run.h"
@@ -334,13 +334,13 @@ TEST_P(GeneratedDays, DayChartsShowTheFirst31DaysLabelledMonthAndDay) {
     for (xmlNode* row = XMLUtils::SelectSingleNode(Root(by_day), "/ReportInfo/Results/Result");
          row != nullptr; row = xmlNextElementSibling(row)) {
         const std::string date = XMLUtils::GetAttribute(row, "Date", false);
-        const std::optional<LvDate::Date> day = LvUtils::ParseGeneralDate(date);
+        const std::optional<LvDate::Date> day = DateText::ParseGeneralDate(date);
         ASSERT_TRUE(day) << date;
         if (previous) {
             EXPECT_EQ(LvDate::AddDays(*previous, 1), *day) << "oldest first, each day";
         }
         previous = day;
-        labels.push_back(LvUtils::ChartDayLabel(date));
+        labels.push_back(DateText::ChartDayLabel(date));
     }
     labels.resize(std::min<std::size_t>(labels.size(), 31));
 
@@ -489,7 +489,7 @@ TEST_F(RealEngineTraffic, ChartsOfOneRunShowWhatTheirDocumentsHold) {
                                                    "/ReportInfo/Results/Result");
     for (const auto& slice : types) {
         const int type = std::stoi(XMLUtils::GetAttribute(type_row, "ContentType", false));
-        EXPECT_EQ(slice.label, LvUtils::ContentTypeDisplayName(type, true));
+        EXPECT_EQ(slice.label, ContentTypes::ContentTypeDisplayName(type, true));
         EXPECT_FALSE(slice.label.empty());
         EXPECT_GT(slice.value, 0) << slice.label;
         type_row = xmlNextElementSibling(type_row);

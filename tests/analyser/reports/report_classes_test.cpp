@@ -15,10 +15,12 @@
 #include "analyser/reports/chart_model.h"
 #include "analyser/reports/cls_report_frame.h"
 #include "analyser/reports/cls_series_colors.h"
+#include "analyser/reports/date_text.h"
 #include "analyser/reports/engine_binding.h"
-#include "analyser/reports/lv_utils_reports.h"
 #include "analyser/reports/report_document_reader.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "analyser/reports/xsl_transform.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/reports/fixture_engine.h"
@@ -60,7 +62,7 @@ TEST_P(ReportContract, WritesItsFixtureDocument) {
         totals.Hits = engine->totals["Hits"];
         totals.PageViews = engine->totals["PageViews"];
         totals.Visits = engine->totals["Visits"];
-        std::vector<LvUtils::KeptTopPage> pages;
+        std::vector<SummaryTopPages::KeptTopPage> pages;
         for (xmlNode* result = XMLUtils::SelectSingleNode(xmlDocGetRootElement(fixture.get()),
                                                           "/ReportInfo/Results/TopPages/Result");
              result != nullptr; result = xmlNextElementSibling(result))
@@ -72,7 +74,7 @@ TEST_P(ReportContract, WritesItsFixtureDocument) {
                  .bytes = Count(std::stoll(XMLUtils::GetAttribute(result, "Bytes", false))),
                  .url = XMLUtils::GetNodeText(result, "Uri2/Raw"),
                  .split = XMLUtils::GetNodeText(result, "Uri2/Split")});
-        LvUtils::KeepTopPagesForSummary(std::move(pages));
+        SummaryTopPages::KeepTopPagesForSummary(std::move(pages));
     }
     if (std::string_view(row.id) == "TopLevelDomains") InstallDomainNames();
     auto run = world.NewRun();
@@ -365,8 +367,9 @@ TEST_F(ReportClasses, SummaryGathersTheRunAndNeverAnotherRunsPages) {
 TEST_F(ReportClasses, SummaryRewrapsKeptPagesFromTheirTrimmedUrl) {
     ScopedEngine scoped(std::make_shared<FixtureEngine>());
     const std::string padded = " /shop/catalogue/section/books/children/item.htm ";
-    LvUtils::KeepTopPagesForSummary({{.index = 1, .url = padded, .split = padded},
-                                     {.index = 2, .url = "   ", .split = "kept as written"}});
+    SummaryTopPages::KeepTopPagesForSummary(
+        {{.index = 1, .url = padded, .split = padded},
+         {.index = 2, .url = "   ", .split = "kept as written"}});
     auto run = world.NewRun();
     Saved("SummaryData", *run);
     const auto doc = LoadFile(XmlOf(*run, "SummaryData"));
@@ -574,8 +577,8 @@ TEST_F(ReportClasses, ALargeDocumentRendersAsOneRenderedFormatByFormat) {
                 const std::string made =
                     FileOf(*run, format.Id(), std::string("TopUrls") + format.DotExt());
                 const std::string expected = world.dir().str("expected" + format.DotExt());
-                ASSERT_TRUE(LvUtils::TransformReport(whole.get(), format, expected, *report,
-                                                     reports_test::RenderContext()));
+                ASSERT_TRUE(ReportTransforms::TransformReport(
+                    whole.get(), format, expected, *report, reports_test::RenderContext()));
                 EXPECT_EQ(platform::read_file(made), platform::read_file(expected))
                     << formats << " " << made;
             }

@@ -5,8 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "analyser/common/content_types.h"
 #include "analyser/common/services.h"
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/chart_points.h"
+#include "analyser/reports/date_text.h"
+#include "analyser/reports/report_categories.h"
+#include "analyser/reports/report_info.h"
+#include "analyser/reports/summary_top_pages.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "tests/analyser/site/site_test_support.h"
@@ -41,7 +47,7 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     OpenSite("Example & Sons Shop", "http://www.example.com/");
     RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
-    xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
+    xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
                                                    *JulyRun("  July figures, first pass "));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
@@ -75,7 +81,7 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     ClsRunSettings& run = *july;
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
     auto doc = XMLUtils::NewDocument();
-    ASSERT_NE(LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
+    ASSERT_NE(ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
               nullptr);
     EXPECT_EQ(
         XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/Comments"),
@@ -84,7 +90,7 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
                                                   "/ReportInfo/General/CreateDate");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "12/25/2006");
     EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/Name"), "");
-    EXPECT_EQ(LvUtils::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
+    EXPECT_EQ(ReportInfo::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
               nullptr);
 }
 
@@ -92,7 +98,7 @@ TEST(ReportInfo, LogTextStaysWellFormed) {
     ProgramState state;
     OpenSite(std::string("Shop\x01\x1f name"), "http://www.example.com//");
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
                                    *JulyRun("a ]]> b\x02 <script>"));
     const std::string xml = XMLUtils::SerializeXml(doc.get());
     auto reread = XMLUtils::ParseXml(xml);
@@ -106,9 +112,9 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     ProgramState state;
     OpenSite("Shop", "http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"),
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"),
                                    *JulyRun(""));
-    LvUtils::AddSavedFromUrl(doc.get());
+    ReportInfo::AddSavedFromUrl(doc.get());
     xmlNode* first = doc->children;
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->type, XML_COMMENT_NODE);
@@ -120,15 +126,15 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
 
     Globals::SetCurrentWebsite(nullptr);
     auto other = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
+    ReportInfo::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
                                    *JulyRun(""));
-    LvUtils::AddSavedFromUrl(other.get());
+    ReportInfo::AddSavedFromUrl(other.get());
     EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
-    LvUtils::AddSavedFromUrl(nullptr);
+    ReportInfo::AddSavedFromUrl(nullptr);
 }
 
 TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
-    EXPECT_EQ(LvUtils::AllReportIds().size(), 61u);
+    EXPECT_EQ(ReportCategories::AllReportIds().size(), 61u);
     struct Row {
         const char* id;
         int category;
@@ -137,60 +143,60 @@ TEST(ReportInfo, CategoriesPassesAndHiddenReport) {
          {Row{"SummaryData", 1}, Row{"TopUrls", 2}, Row{"ExitPages", 2}, Row{"SecondaryDomains", 3},
           Row{"SearchPhrasesPerProvider", 4}, Row{"BandwidthByHour", 5},
           Row{"OperatingSystemsDetail", 6}, Row{"ErrorCodes", 7}, Row{"topurls", 0}, Row{"", 0}})
-        EXPECT_EQ(LvUtils::ReportCategory(row.id), row.category) << row.id;
-    EXPECT_EQ(LvUtils::ReportCategoryName(4), "Referrer reports");
-    EXPECT_EQ(LvUtils::ReportCategoryName(0), "Unknown");
-    EXPECT_EQ(LvUtils::ReportCategoryName(8), "Unknown");
-    EXPECT_EQ(LvUtils::ReportPassGroup(FakeReport("SummaryData", "")), 2);
-    EXPECT_EQ(LvUtils::ReportPassGroup(FakeReport("TopPageViews", "")), 1);
-    EXPECT_TRUE(LvUtils::IsHiddenReport(FakeReport("ErrorCodes", "")));
-    EXPECT_FALSE(LvUtils::IsHiddenReport(FakeReport("Errors", "")));
+        EXPECT_EQ(ReportCategories::ReportCategory(row.id), row.category) << row.id;
+    EXPECT_EQ(ReportCategories::ReportCategoryName(4), "Referrer reports");
+    EXPECT_EQ(ReportCategories::ReportCategoryName(0), "Unknown");
+    EXPECT_EQ(ReportCategories::ReportCategoryName(8), "Unknown");
+    EXPECT_EQ(ReportCategories::ReportPassGroup(FakeReport("SummaryData", "")), 2);
+    EXPECT_EQ(ReportCategories::ReportPassGroup(FakeReport("TopPageViews", "")), 1);
+    EXPECT_TRUE(ReportCategories::IsHiddenReport(FakeReport("ErrorCodes", "")));
+    EXPECT_FALSE(ReportCategories::IsHiddenReport(FakeReport("Errors", "")));
 }
 
-std::vector<LvUtils::KeptTopPage> Pages(int rows) {
-    std::vector<LvUtils::KeptTopPage> pages;
+std::vector<SummaryTopPages::KeptTopPage> Pages(int rows) {
+    std::vector<SummaryTopPages::KeptTopPage> pages;
     for (int i = 1; i <= rows; ++i)
         pages.push_back({.index = i, .url = "/page" + std::to_string(i) + ".htm", .split = {}});
     return pages;
 }
 
 TEST(ReportInfo, TopPagesAreKeptOnceAndClearedAtRunStart) {
-    LvUtils::ClearSavedTopPages();
-    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
-    LvUtils::KeepTopPagesForSummary(Pages(4));
-    const std::vector<LvUtils::KeptTopPage> taken = LvUtils::TakeSavedTopPages();
+    SummaryTopPages::ClearSavedTopPages();
+    EXPECT_TRUE(SummaryTopPages::TakeSavedTopPages().empty());
+    SummaryTopPages::KeepTopPagesForSummary(Pages(4));
+    const std::vector<SummaryTopPages::KeptTopPage> taken = SummaryTopPages::TakeSavedTopPages();
     ASSERT_EQ(taken.size(), 4U);
     EXPECT_EQ(taken.front().index, 1);
-    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty()) << "handed over once";
+    EXPECT_TRUE(SummaryTopPages::TakeSavedTopPages().empty()) << "handed over once";
 
-    LvUtils::KeepTopPagesForSummary(Pages(40));
-    EXPECT_TRUE(LvUtils::HasSavedTopPages());
-    LvUtils::ClearSavedTopPages();  // a new run begins: no pages of the last run
-    EXPECT_TRUE(LvUtils::TakeSavedTopPages().empty());
+    SummaryTopPages::KeepTopPagesForSummary(Pages(40));
+    EXPECT_TRUE(SummaryTopPages::HasSavedTopPages());
+    SummaryTopPages::ClearSavedTopPages();  // a new run begins: no pages of the last run
+    EXPECT_TRUE(SummaryTopPages::TakeSavedTopPages().empty());
 
-    LvUtils::KeepTopPagesForSummary(Pages(40));
-    EXPECT_EQ(LvUtils::TakeSavedTopPages().size(), 10U) << "at most ten are kept";
+    SummaryTopPages::KeepTopPagesForSummary(Pages(40));
+    EXPECT_EQ(SummaryTopPages::TakeSavedTopPages().size(), 10U) << "at most ten are kept";
 }
 
 TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     ProgramState state;
     Services::Replace(&Services::engine,
                       std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
-    LvUtils::KeepTopPagesForSummary(Pages(3));
+    SummaryTopPages::KeepTopPagesForSummary(Pages(3));
     ClsWebsite site;
     site.HomePageUrl.SetFullUrl("http://www.example.com/");
-    LvUtils::BeginReportRun(&site);
-    EXPECT_FALSE(LvUtils::HasSavedTopPages());
+    ReportInfo::BeginReportRun(&site);
+    EXPECT_FALSE(SummaryTopPages::HasSavedTopPages());
     EXPECT_EQ(RunState::RunMarkOfTheWeb, "(0023)http://www.example.com/ ");
     EXPECT_EQ(Globals::DllVersion, "2.0.0.16");
-    LvUtils::BeginReportRun(nullptr);
+    ReportInfo::BeginReportRun(nullptr);
     EXPECT_EQ(RunState::RunMarkOfTheWeb, "");
 }
 
 TEST(ReportInfo, ChartPointsAndTimeLabels) {
-    EXPECT_EQ(LvUtils::ChartPointCount(-1, 40, 25), 25);
-    EXPECT_EQ(LvUtils::ChartPointCount(10, 40, 25), 10);
-    EXPECT_EQ(LvUtils::ChartPointCount(50, 7, 25), 7);
+    EXPECT_EQ(ChartPoints::ChartPointCount(-1, 40, 25), 25);
+    EXPECT_EQ(ChartPoints::ChartPointCount(10, 40, 25), 10);
+    EXPECT_EQ(ChartPoints::ChartPointCount(50, 7, 25), 7);
     struct Row {
         std::int64_t seconds_x10000;
         const char* text;
@@ -198,15 +204,15 @@ TEST(ReportInfo, ChartPointsAndTimeLabels) {
     for (const Row& row : {Row{65 * 10000LL, "00:01:05"}, Row{3725 * 10000LL, "01:02:05"},
                            Row{360000 * 10000LL, "100:00:00"}, Row{0, "00:00:00"},
                            Row{596000, "00:01:00"}, Row{25000, "00:00:02"}})
-        EXPECT_EQ(LvUtils::FormatSecondsHms(row.seconds_x10000), row.text) << row.seconds_x10000;
+        EXPECT_EQ(DateText::FormatSecondsHms(row.seconds_x10000), row.text) << row.seconds_x10000;
 }
 
 TEST(ReportInfo, ContentTypeNames) {
-    EXPECT_EQ(LvUtils::ContentTypeXmlName(6), "MediaFile");
-    EXPECT_EQ(LvUtils::ContentTypeXmlName(12), "Unknown");
-    EXPECT_EQ(LvUtils::ContentTypeDisplayName(8, true), "Private files");
-    EXPECT_EQ(LvUtils::ContentTypeDisplayName(1, true), "Other");
-    EXPECT_EQ(LvUtils::ContentTypeDisplayName(0, false), "Unknown");
+    EXPECT_EQ(ContentTypes::ContentTypeXmlName(6), "MediaFile");
+    EXPECT_EQ(ContentTypes::ContentTypeXmlName(12), "Unknown");
+    EXPECT_EQ(ContentTypes::ContentTypeDisplayName(8, true), "Private files");
+    EXPECT_EQ(ContentTypes::ContentTypeDisplayName(1, true), "Other");
+    EXPECT_EQ(ContentTypes::ContentTypeDisplayName(0, false), "Unknown");
     struct Row {
         const char* text;
         int from_name;
@@ -216,10 +222,10 @@ TEST(ReportInfo, ContentTypeNames) {
          {Row{"  MediaFile ", 6, 6}, Row{"12", 12, 0}, Row{"pages", 0, 0}, Row{"Media file", 0, 6},
           Row{"Support File", 0, 7}, Row{"Web service", 0, 0}, Row{"attack", 10, 0},
           Row{"3.6", 4, 0}, Row{"", 0, 0}})
-        EXPECT_EQ(LvUtils::ContentTypeFromName(row.text), row.from_name) << row.text;
+        EXPECT_EQ(ContentTypes::ContentTypeFromName(row.text), row.from_name) << row.text;
     for (const Row& row : {Row{"  MediaFile ", 6, 6}, Row{"Media file", 0, 6},
                            Row{"Support File", 0, 7}, Row{"Pages", 0, 0}, Row{"Web service", 0, 0}})
-        EXPECT_EQ(LvUtils::ContentTypeFromText(row.text), row.from_text) << row.text;
+        EXPECT_EQ(ContentTypes::ContentTypeFromText(row.text), row.from_text) << row.text;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/deferred_effects.h"
 #include "analyser/reports/report_document_reader.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
@@ -98,15 +99,15 @@ protected:
     // The report's CSV from the whole document, and rendered run by run (the first run of
     // first_rows rows, the others of at least `runs.bytes`); "" when the reader refused the runs.
     std::pair<std::string, std::string> Rendered(const std::string& id, const std::string& path,
-                                                 const LvUtils::RowsApartRuns& runs,
+                                                 const ReportTransforms::RowsApartRuns& runs,
                                                  long first_rows = 1) {
         const FakeReport report(id, "");
         const auto csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
         std::string error;
         const auto whole = ReportDocumentReader::Load(path, -1, error);
         const std::string whole_out = state_.dir().str(id + "-whole.csv");
-        EXPECT_TRUE(LvUtils::TransformReport(whole.get(), csv, whole_out, report,
-                                             reports_test::RenderContext()))
+        EXPECT_TRUE(ReportTransforms::TransformReport(whole.get(), csv, whole_out, report,
+                                                      reports_test::RenderContext()))
             << id;
         const std::string whole_text = platform::read_file(whole_out).value_or("<none>");
         ReportDocumentReader::RowReader reader;
@@ -116,13 +117,13 @@ protected:
         const XMLUtils::XmlDocPtr first = reader.Parse(text, 1, count);
         if (!first) return {whole_text, ""};
         const std::string runs_out = state_.dir().str(id + "-runs.csv");
-        const LvUtils::RowsApart done = LvUtils::TransformRowsApart(
+        const ReportTransforms::RowsApart done = ReportTransforms::TransformRowsApart(
             first.get(), count, reader, csv, runs_out, report, reports_test::RenderContext(), runs);
-        if (done == LvUtils::RowsApart::Refused) {
+        if (done == ReportTransforms::RowsApart::Refused) {
             EXPECT_FALSE(fs::exists(runs_out)) << id;
             return {whole_text, ""};
         }
-        EXPECT_EQ(done, LvUtils::RowsApart::Written) << id;
+        EXPECT_EQ(done, ReportTransforms::RowsApart::Written) << id;
         return {whole_text, platform::read_file(runs_out).value_or("<none>")};
     }
 
@@ -157,7 +158,7 @@ TEST_F(ReportParts, EveryReportsCsvRunByRunIsTheWholeDocumentsCsv) {
     // Every row a run of its own, runs of a few rows, one run for all; one thread, and three
     // threads sharing a single place (they take turns and never wait for each other in a circle).
     std::counting_semaphore<> one_place(1);
-    const LvUtils::RowsApartRuns ways[] = {{.bytes = 1, .threads = 1},
+    const ReportTransforms::RowsApartRuns ways[] = {{.bytes = 1, .threads = 1},
                                            {.bytes = 700, .threads = 3},
                                            {.bytes = 700, .threads = 3, .places = &one_place},
                                            {.bytes = 1 << 20, .threads = 2}};
@@ -167,7 +168,7 @@ TEST_F(ReportParts, EveryReportsCsvRunByRunIsTheWholeDocumentsCsv) {
         if (entry.path().extension() != ".xml" || !fs::exists(xsl_ + id + "-csv.xsl")) continue;
         const std::string path = state_.dir().str(id + ".xml");
         ASSERT_TRUE(platform::write_file_atomic(path, WriterShaped(entry.path().string(), 5)));
-        for (const LvUtils::RowsApartRuns& runs : ways) {
+        for (const ReportTransforms::RowsApartRuns& runs : ways) {
             const auto [whole, by_runs] = Rendered(id, path, runs, 3);
             EXPECT_EQ(by_runs, whole) << id << " in runs of " << runs.bytes << " on "
                                       << runs.threads;
@@ -321,11 +322,11 @@ TEST_F(ReportParts, AStylesheetThatFailsWritesNothingAndIsToldOnce) {
     const std::string out = state_.dir().str("TopUrls.csv");
     DeferredEffects effects;
     (void)effects.Collect([&] {
-        EXPECT_EQ(LvUtils::TransformRowsApart(
+        EXPECT_EQ(ReportTransforms::TransformRowsApart(
                       first.get(), rows, reader, ClsReportFormat::Standard(ClsReportFormat::kCsv),
                       out, FakeReport("TopUrls", ""), reports_test::RenderContext(),
                       {.bytes = 1, .threads = 3}),
-                  LvUtils::RowsApart::Failed);
+                  ReportTransforms::RowsApart::Failed);
         return true;
     });
     EXPECT_FALSE(fs::exists(out));

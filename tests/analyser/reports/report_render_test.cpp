@@ -10,6 +10,9 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/report_categories.h"
+#include "analyser/reports/report_info.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -42,7 +45,7 @@ XMLUtils::XmlDocPtr Rewritten(xmlDoc* fixture, const std::string& id) {
     xmlNode* root = xmlDocGetRootElement(fixture);
     const std::string title = XMLUtils::GetNodeText(root, "/ReportInfo/General/Name");
     auto doc = XMLUtils::NewDocument();
-    xmlNode* info = LvUtils::WriteReportInfoHeader(doc.get(), FakeReport(id, title), *FixtureRun());
+    xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport(id, title), *FixtureRun());
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE &&
             std::string(reinterpret_cast<const char*>(child->name)) == "General")
@@ -62,7 +65,7 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
     int rendered = 0;
     for (const auto& entry : fs::directory_iterator(RenderFixturesDir())) {
         const std::string id = entry.path().stem().string();
-        if (entry.path().extension() != ".xml" || LvUtils::ReportCategory(id) == 0) continue;
+        if (entry.path().extension() != ".xml" || ReportCategories::ReportCategory(id) == 0) continue;
         auto fixture = XMLUtils::ParseXml(platform::read_file(entry.path()).value_or(""));
         ASSERT_NE(fixture, nullptr) << id;
         auto ours = Rewritten(fixture.get(), id);
@@ -79,10 +82,10 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
             const FakeReport report(id, "");
             const std::string a = state.dir().str(id + "-fixture." + ext);
             const std::string b = state.dir().str(id + "-ours." + ext);
-            ASSERT_TRUE(LvUtils::TransformToFile(fixture.get(), ClsReportFormat::Standard(format),
+            ASSERT_TRUE(ReportTransforms::TransformToFile(fixture.get(), ClsReportFormat::Standard(format),
                                                  sheet, a, report, ReportRenderContext{}))
                 << sheet;
-            ASSERT_TRUE(LvUtils::TransformToFile(ours.get(), ClsReportFormat::Standard(format),
+            ASSERT_TRUE(ReportTransforms::TransformToFile(ours.get(), ClsReportFormat::Standard(format),
                                                  sheet, b, report, ReportRenderContext{}))
                 << sheet;
             EXPECT_EQ(platform::read_file(a), platform::read_file(b)) << sheet;
@@ -101,7 +104,7 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
     Globals::SetCurrentWebsite(std::move(site));
     // The no-data page reads only the header.
     auto doc = XMLUtils::NewDocument();
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), *FixtureRun());
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), *FixtureRun());
     std::string output;
     std::string error;
     XslParameters parameters;

@@ -18,6 +18,7 @@
 #include "analyser/reports/cls_xsl_templates.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_table.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/reports/stylesheet_problems.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_settings.h"
@@ -201,11 +202,11 @@ protected:
 TEST_F(Rendering, AFormatWithoutAStylesheetIsSkippedQuietly) {
     const site_test::FakeReport summary("SummaryData", "Summary Data");
     const std::string out = state_.dir().str("out/SummaryData.csv");
-    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(3), out, summary,
+    EXPECT_FALSE(ReportTransforms::TransformReport(doc_.get(), ClsReportFormat::Standard(3), out, summary,
                                           reports_test::RenderContext()));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(1),
+    EXPECT_TRUE(ReportTransforms::TransformReport(doc_.get(), ClsReportFormat::Standard(1),
                                          state_.dir().str("out/SummaryData.htm"), summary,
                                          reports_test::RenderContext()));
 }
@@ -216,13 +217,13 @@ TEST_F(Rendering, AStylesheetTheUserBrokeIsNamedOncePerRun) {
     const site_test::FakeReport summary("SummaryData", "Summary Data");
     const std::string out = state_.dir().str("out/SummaryData.htm");
     for (int format : {1, 2})
-        EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(format), out,
+        EXPECT_FALSE(ReportTransforms::TransformReport(doc_.get(), ClsReportFormat::Standard(format), out,
                                               summary, reports_test::RenderContext()));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(sheet), std::string::npos) << messages[0];
     fs::remove(sheet);
     StylesheetProblems::Forget();
-    EXPECT_FALSE(LvUtils::TransformReport(doc_.get(), ClsReportFormat::Standard(1), out, summary,
+    EXPECT_FALSE(ReportTransforms::TransformReport(doc_.get(), ClsReportFormat::Standard(1), out, summary,
                                           reports_test::RenderContext()));
     ASSERT_EQ(messages.size(), 2u) << "a missing stylesheet is named too";
     EXPECT_NE(messages[1].find(sheet), std::string::npos);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
+#include "analyser/reports/report_info.h"
+#include "analyser/reports/report_transforms.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -31,7 +33,7 @@ XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
     auto doc = XMLUtils::NewDocument();
     ClsRunSettings run;
     run.FirstDate = run.LastDate = LvDate::MakeDate(2006, 7, 1);
-    LvUtils::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", title), run);
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", title), run);
     return doc;
 }
 
@@ -90,19 +92,19 @@ TEST(TransformToFile, ParametersInOrderAndOutputEndsWithCrLf) {
     const std::string out = state.dir().str("out.txt");
     FakeReport selected("TopUrls", "Top URLs");
     selected.rows_count = 40;
-    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(),
+    ASSERT_TRUE(ReportTransforms::TransformToFile(doc.get(), HtmlWithoutHighlight(),
                                          DataDir() + "params.xsl", out, selected, context));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=1;hl=0;hdr=unset;rows=40;chart=0\r\n");
 
     const FakeReport not_selected("TopUrls", "Top URLs", false);
-    ASSERT_TRUE(LvUtils::TransformReport(doc.get(),
+    ASSERT_TRUE(ReportTransforms::TransformReport(doc.get(),
                                          ClsReportFormat::Standard(ClsReportFormat::kCsv), out,
                                          not_selected, context, DataDir() + "params.xsl"));
     EXPECT_EQ(ReadAll(out),
               "title=Top URLs;exe=1.2.3;dll=2.0.0.16;dyn=unset;hl=unset;hdr=1;rows=unset;"
               "chart=unset\r\n");
-    ASSERT_TRUE(LvUtils::TransformToFile(doc.get(),
+    ASSERT_TRUE(ReportTransforms::TransformToFile(doc.get(),
                                          ClsReportFormat::Standard(ClsReportFormat::kWord),
                                          DataDir() + "params.xsl", out, not_selected, context));
     EXPECT_NE(ReadAll(out).find(";dyn=0;hl=unset;"), std::string::npos);
@@ -117,7 +119,7 @@ TEST(TransformToFile, PagesFollowTheUmaskAndSettingsStayPrivate) {
     const FakeReport report("TopUrls", "Top URLs");
     const std::string page = state.dir().str("TopUrls.htm");
     const bool page_written =
-        LvUtils::TransformToFile(doc.get(), HtmlWithoutHighlight(), DataDir() + "params.xsl",
+        ReportTransforms::TransformToFile(doc.get(), HtmlWithoutHighlight(), DataDir() + "params.xsl",
                                  page, report, ReportRenderContext{});
     ClsWebsite site(Globals::Settings());
     site.SetId("Website1");
@@ -144,7 +146,7 @@ TEST(TransformToFile, ParameterValuesAreNeverXPath) {
     const ReportRenderContext context{.exe_version = "1') or true() or ('"};
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("out.txt");
-    ASSERT_TRUE(LvUtils::TransformToFile(
+    ASSERT_TRUE(ReportTransforms::TransformToFile(
         doc.get(), ClsReportFormat::Standard(ClsReportFormat::kCsv), DataDir() + "params.xsl", out,
         FakeReport("TopUrls", "T", false), context));
     EXPECT_NE(ReadAll(out).find("exe=1') or true() or ('"), std::string::npos);
@@ -158,7 +160,7 @@ TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
     html.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
     fs::create_directories(state.dir().path() / "Html");
     EXPECT_FALSE(
-        XMLUtils::TransformNoData(report, html, doc.get(), SiteReports::RenderContextFor(nullptr)))
+        ReportTransforms::TransformNoData(report, html, doc.get(), SiteReports::RenderContextFor(nullptr)))
         << "no web site open";
 
     ClsWebsite site(Globals::Settings());
@@ -168,13 +170,13 @@ TEST(XMLUtils, TransformNoDataWritesTheHtmlPageOnly) {
     fs::create_directories(xsl);
     fs::copy_file(DataDir() + "params.xsl", xsl + "NoData-htm.xsl");
 
-    ASSERT_TRUE(XMLUtils::TransformNoData(report, html, doc.get(), context));
+    ASSERT_TRUE(ReportTransforms::TransformNoData(report, html, doc.get(), context));
     EXPECT_NE(ReadAll(state.dir().str("Html") + "/TopImages.htm").find("title=Top Images"),
               std::string::npos);
 
     ClsReportFormat csv = ClsReportFormat::Standard(ClsReportFormat::kCsv);
     csv.SetRunSubFolderWithSlash(state.dir().str("Html") + "/");
-    EXPECT_FALSE(XMLUtils::TransformNoData(report, csv, doc.get(), context));
+    EXPECT_FALSE(ReportTransforms::TransformNoData(report, csv, doc.get(), context));
     EXPECT_FALSE(fs::exists(state.dir().path() / "Html" / "TopImages.csv"));
 }
 
@@ -202,7 +204,7 @@ TEST_P(RefusedStylesheets, FailWithoutTouchingTheOutputOrOtherFiles) {
     ASSERT_TRUE(platform::write_file_atomic(state.dir().str("params.xsl"),
                                             ReadAll(DataDir() + "params.xsl")));
 
-    EXPECT_FALSE(LvUtils::TransformToFile(doc.get(),
+    EXPECT_FALSE(ReportTransforms::TransformToFile(doc.get(),
                                           ClsReportFormat::Standard(ClsReportFormat::kHtml), sheet,
                                           out, FakeReport("TopUrls", "T"), ReportRenderContext{}))
         << GetParam().why;
@@ -228,11 +230,11 @@ TEST(TransformToFile, MissingOutputFolderCreatesNothing) {
     ProgramState state;
     auto doc = SmallReport("T");
     const std::string out = state.dir().str("no/such/folder/page.htm");
-    EXPECT_FALSE(LvUtils::TransformToFile(
+    EXPECT_FALSE(ReportTransforms::TransformToFile(
         doc.get(), ClsReportFormat::Standard(ClsReportFormat::kHtml), DataDir() + "params.xsl", out,
         FakeReport("TopUrls", "T"), ReportRenderContext{}));
     EXPECT_FALSE(fs::exists(state.dir().str("no")));
-    EXPECT_FALSE(LvUtils::TransformToFile(
+    EXPECT_FALSE(ReportTransforms::TransformToFile(
         nullptr, ClsReportFormat::Standard(ClsReportFormat::kHtml), DataDir() + "params.xsl",
         state.dir().str("x.htm"), FakeReport("TopUrls", "T"), ReportRenderContext{}));
     EXPECT_FALSE(fs::exists(state.dir().str("x.htm")));

@@ -16,7 +16,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/config/cls_search_objects.h"
 #include "analyser/filters/cls_filter.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/reports/run_state.h"
 #include "analyser/run/run_messages.h"
 #include "tests/analyser/common/message_boxes.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/reg_util.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
@@ -113,7 +113,7 @@ TEST(ClsSettings, LookupLimitAndUpdateIntervalArePerUserOverMachineWide) {
 TEST(ClsSettings, MakerWebAddressDefaultsToTheInstalledDocumentation) {
     common_test::IsolatedHome home;
     const std::string documentation = ClsSettings::MakerWebAddress();
-    EXPECT_EQ(documentation, LvUtils::HelpIndexUrl());
+    EXPECT_EQ(documentation, Help::HelpIndexUrl());
     EXPECT_EQ(documentation.rfind("file:///", 0), 0u) << documentation;
     EXPECT_TRUE(documentation.ends_with("/index.html")) << documentation;
     ClsSettings::SetMakerWebAddress("  https://logvane.example/  ");

@@ -241,12 +241,12 @@ TEST(ClsWebsiteSummaries, ListsOnlyFoldersWithSettings) {
     EXPECT_EQ(seen, 1);
 }
 
-TEST(LvUtils, NextFreeWebsiteFolderCountsFilesToo) {
+TEST(WebsiteFolders, NextFreeWebsiteFolderCountsFilesToo) {
     ProgramState state;
     fs::create_directories(WebsitesFolder() + "Website1");
     ASSERT_TRUE(platform::write_file_atomic(WebsitesFolder() + "Website2", "a file"));
     fs::create_directories(WebsitesFolder() + "Website4");
-    EXPECT_EQ(LvUtils::NextFreeWebsiteFolder(), "Website3");
+    EXPECT_EQ(WebsiteFolders::NextFreeWebsiteFolder(), "Website3");
 }
 
 class CommonFilesTest : public ::testing::Test {

@@ -62,7 +62,7 @@ TEST_F(Controls, EditWatcherSignalsOnceAfterAnEditCloses) {
     list.show();
     UcEditWatcher watcher;
     watcher.SetEnabled(false);  // ticks driven by the test
-    QSignalSpy done(&watcher, &UcEditWatcher::editDone);
+    QSignalSpy done(&watcher, &UcEditWatcher::editorClosed);
     watcher.Poll();
     EXPECT_EQ(watcher.Status(), UcEditWatcher::kNoListView);
     watcher.SetListView(&list);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
@@ -144,7 +144,7 @@ TEST(HelpTopics, F1AsksForHelpAsTheHelpButtonDoes) {
     about.setObjectName(QStringLiteral("FormAbout"));
     Activate(about);
     QTest::keyClick(&about, Qt::Key_F1);
-    EXPECT_EQ(opened, std::vector<std::string>{LvUtils::HelpUrl("FormAbout", std::nullopt)});
+    EXPECT_EQ(opened, std::vector<std::string>{Help::HelpUrl("FormAbout", std::nullopt)});
     Services::Replace(&Services::open_url, nullptr);
     Services::Replace(&Services::message_box, nullptr);
     Services::Replace(&Services::active_window, nullptr);

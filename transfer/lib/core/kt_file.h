@@ -5,9 +5,7 @@
 // process-wide table of program folders indexed by KT_PATH_TYPE, and the byte-range copy,
 // comparison and text rewriting of local files (kt_file_content.cpp).
 //
-// Names are UTF-16 KT_String values; file names on this system are bytes. A name is stored as its
-// UTF-8 bytes, and a byte of a name that is not valid UTF-8 is carried as the character
-// U+DC80 + byte, so every name that a listing gives back opens, copies and deletes the same file.
+// Names and the program-folder table are those of kt_file_names.h.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <string_view>
 
 #include "core/kt_export.h"
+#include "core/kt_file_names.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_string_std.h"
@@ -25,24 +24,6 @@
 
 class KT_Stoppable;
 class KT_FileComparator;
-
-// The entries of the program-folder table; the host fills them at start-up.
-enum KT_PATH_TYPE : std::uint32_t {
-    KT_PATH_PROGRAM = 0,       // folder of the main program
-    KT_PATH_USER_DATA = 1,     // per-user data folder (data-source file, .def files)
-    KT_PATH_INSTALL_DATA = 2,  // installation data folder (initial settings)
-    KT_PATH_LOG = 3,           // folder of the program log
-    KT_PATH_CA_FILE = 4,       // trusted certification authorities (PEM)
-    KT_PATH_KEY_FILE = 5,      // the program's own private key
-    KT_PATH_KEY_PASS = 6,      // pass phrase of that key (a text)
-    KT_PATH_CERT_FILE = 7,     // the program's own certificate
-    KT_PATH_CIPHERS = 8,       // TLS cipher list (a text)
-    KT_PATH_TRUST_CERTS = 9,   // store of trusted certificates
-    KT_PATH_TRUST_KEYS = 10,   // store of trusted public keys
-    KT_PATH_REQUESTS = 11,     // transfer journals and temporary files
-    KT_PATH_TEMP = 12,         // the system's temporary folder
-};
-inline constexpr unsigned KT_PATH_TYPES = 13;
 
 // Receives the position reached after each block of a copy or comparison.
 class KT_API KT_ProgressMan {
@@ -125,12 +106,16 @@ public:
     static KT_String load_str(const KT_String& name);
 
     // The program-folder table: trailing separators are removed; unknown types are refused.
-    static bool set_path(KT_PATH_TYPE type, const KT_String& value);
-    static KT_String path(KT_PATH_TYPE type, bool with_separator);
+    static bool set_path(KT_PATH_TYPE type, const KT_String& value) {
+        return kt_set_program_path(type, value);
+    }
+    static KT_String path(KT_PATH_TYPE type, bool with_separator) {
+        return kt_program_path(type, with_separator);
+    }
 
     // File names and their bytes (see the top of this file).
-    static std::string native(const KT_String& name);
-    static KT_String from_native(std::string_view bytes);
+    static std::string native(const KT_String& name) { return kt_native_name(name); }
+    static KT_String from_native(std::string_view bytes) { return kt_from_native_name(bytes); }
 
     // ---- byte ranges and text rewriting (kt_file_content.cpp) ----
     // Copies `size` bytes (0: to the end) from the source offset to the destination offset in

@@ -13,7 +13,6 @@
 
 #include <openssl/err.h>
 #include <openssl/provider.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -86,21 +85,6 @@ bool kt_ignore_sigpipe() {
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     return sigaction(SIGPIPE, &action, nullptr) == 0;
-}
-
-void kt_ssl_thr_init() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned char buf[8];
-    const std::uint64_t counter = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                                  static_cast<std::uint64_t>(now.tv_nsec);
-    for (int i = 0; i < 8; ++i) buf[i] = static_cast<unsigned char>(counter >> (8 * i));
-    RAND_seed(buf, sizeof buf);
-    if (RAND_bytes(buf, sizeof buf) != 1) ERR_clear_error();
-}
-
-void kt_ssl_thr_cleanup() {
-    OPENSSL_thread_stop();
 }
 
 bool kt_init(const char16_t* locale) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/kt_export.h"
+#include "core/kt_ssl_thread.h"
 
 // Sets the C locale (all categories) to `locale` (null or empty: the environment's), logs
 // "Program started.", seeds the random generators, initialises Xerces-C and OpenSSL. False when
@@ -19,12 +20,6 @@ KT_API bool kt_cleanup();
 // such as the analyser start the library late and keep their own signal policy); its sockets send
 // with MSG_NOSIGNAL. False when the disposition could not be set.
 KT_API bool kt_ignore_sigpipe();
-
-// Stirs OpenSSL's random generator on the calling thread (for threads a host creates itself; the
-// library's pooled threads do this before every body).
-KT_API void kt_ssl_thr_init();
-// Frees the calling thread's OpenSSL state.
-KT_API void kt_ssl_thr_cleanup();
 
 typedef struct ossl_lib_ctx_st OSSL_LIB_CTX;
 // The OpenSSL library context of the SSH transport's symmetric algorithms: the default and the

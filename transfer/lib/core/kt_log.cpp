@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "core/kt_file.h"
+#include "core/kt_file_names.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_time.h"
@@ -49,12 +49,12 @@ long log_number(const KT_String& name) {
 template <class F>
 void for_each_log_file(const KT_String& folder, F each) {
     if (folder.empty()) return;
-    const std::string dir_name = KT_File::native(folder);
+    const std::string dir_name = kt_native_name(folder);
     DIR* dir = ::opendir(dir_name.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string path = dir_name + "/" + entry->d_name;
-        const long n = log_number(KT_File::from_native(entry->d_name));
+        const long n = log_number(kt_from_native_name(entry->d_name));
         struct stat info {};
         if (n < 0 || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         each(path, n, info);
@@ -157,7 +157,7 @@ KT_String KT_LogMan::file_name() {
 // Under the lock. The name is chosen once per run: one above the largest number in the folder.
 bool KT_LogMan::open_file() {
     if (file_) return true;
-    const KT_String folder = KT_File::path(KT_PATH_LOG, false);
+    const KT_String folder = kt_program_path(KT_PATH_LOG, false);
     if (folder.empty()) return false;
     if (file_name_.empty()) {
         long largest = 0;
@@ -166,7 +166,7 @@ bool KT_LogMan::open_file() {
         });
         file_name_ = folder + u"/" + kLogPrefix + KT_String::format_impl(u"%ld", largest + 1);
     }
-    const int fd = ::open(KT_File::native(file_name_).c_str(),
+    const int fd = ::open(kt_native_name(file_name_).c_str(),
                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     file_ = ::fdopen(fd, "a");
@@ -198,7 +198,7 @@ void KT_LogMan::write_line(KT_LOG_LEVEL level, const KT_String& raw) {
 // Under the lock: the tail of this run's file from a line start, with CR LF line ends.
 KT_String KT_LogMan::replay_text() {
     if (file_name_.empty()) return KT_String();
-    std::FILE* in = std::fopen(KT_File::native(file_name_).c_str(), "rb");
+    std::FILE* in = std::fopen(kt_native_name(file_name_).c_str(), "rb");
     if (!in) return KT_String();
     std::string bytes;
     if (fseeko(in, 0, SEEK_END) == 0) {
@@ -257,9 +257,9 @@ bool KT_LogMan::rm_log_target(const KT_LogTarget& target) {
 
 void KT_LogMan::set_log_del(unsigned days) {
     const std::int64_t limit = KT_Time::clock_ms() / 1000 - static_cast<std::int64_t>(days) * 86400;
-    const KT_String folder = KT_File::path(KT_PATH_LOG, false);
+    const KT_String folder = kt_program_path(KT_PATH_LOG, false);
     std::lock_guard guard(lock_);
-    const std::string own = KT_File::native(file_name_);
+    const std::string own = kt_native_name(file_name_);
     for_each_log_file(folder, [&](const std::string& path, long, const struct stat& info) {
         if (path != own && info.st_mtime < limit) ::unlink(path.c_str());
     });

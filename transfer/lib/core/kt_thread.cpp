@@ -5,7 +5,7 @@
 
 #include <openssl/err.h>
 
-#include "core/kt_init.h"
+#include "core/kt_ssl_thread.h"
 #include "core/kt_stat.h"
 
 // One pooled operating-system thread: its wake-up event, its pool and its current work.

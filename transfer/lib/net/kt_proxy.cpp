@@ -9,7 +9,8 @@
 #include "core/kt_log.h"
 #include "core/kt_string_std.h"
 #include "core/kt_uri.h"
-#include "net/kt_session.h"
+#include "net/kt_socket.h"
+#include "net/kt_thread_net.h"
 
 namespace {
 
@@ -50,29 +51,28 @@ bool push_text(KT_Stream& out, const KT_String& text) {
     return out.append(bytes.data(), bytes.length());
 }
 
-void log_both(KT_Session& s, KT_SESS_LOG kind, const KT_String& text, bool err) {
+void log_both(KT_ProxyLink& s, KT_SESS_LOG kind, const KT_String& text, bool err) {
     const KT_String masked = KT_LogMan::mask_secrets(text);
-    s.post_log(kind, masked, err);
-    s.log_line(err ? KT_LOG_ERROR : KT_LOG_DEBUG, masked);
+    s.proxy_thread().post_log(kind, masked, err);
+    s.proxy_thread().log_line(err ? KT_LOG_ERROR : KT_LOG_DEBUG, masked);
 }
 
 // Fails the handshake with a message for the user and the logs.
-bool refuse(KT_Session& s, const KT_String& text) {
+bool refuse(KT_ProxyLink& s, const KT_String& text) {
     log_both(s, KT_SESS_LOG_RECV, text, true);
-    if (s.owner()) s.owner()->set_last_err(text);
+    s.proxy_failed(text);
     return false;
 }
 
 // The BIND's first reply: the address to announce (the proxy's own when the reply says 0.0.0.0).
-void bind_first_reply(KT_Session& s, const KT_InetAddr& reply) {
-    if (!s.owner()) return;
+void bind_first_reply(KT_ProxyLink& s, const KT_InetAddr& reply) {
+    if (!s.proxy_has_owner()) return;
     KT_InetAddr announce = reply;
     if (reply.family() == AF_INET && reply.as_num() == 0) {
-        announce = s.peer();
+        announce = s.proxy_peer();
         announce.set_port(reply.port());
     }
-    s.owner()->set_addr(announce);
-    s.owner()->tunnel_up();
+    s.proxy_bound(announce);
 }
 
 // An address from the bytes of a reply (4 for IPv4, 16 for IPv6) and its port.
@@ -113,7 +113,7 @@ KT_ProxyHttp::KT_ProxyHttp(const KT_String& dst, const KT_LoginData& ldata) : ds
     ldata_ = ldata;
 }
 
-bool KT_ProxyHttp::send_request(KT_Session& session, KT_Stream& out, bool with_auth) {
+bool KT_ProxyHttp::send_request(KT_ProxyLink& session, KT_Stream& out, bool with_auth) {
     KTTL::KT_ListVal<KT_String> lines;
     KT_Stat st(lines.append(KT_String::format_impl(u"CONNECT %s HTTP/%u.%u", dst_, 1u, 0u)),
                KT_STAT_AT);
@@ -131,7 +131,7 @@ bool KT_ProxyHttp::send_request(KT_Session& session, KT_Stream& out, bool with_a
     return st;
 }
 
-bool KT_ProxyHttp::process_out(KT_Session& session, KT_Stream& out, bool&) {
+bool KT_ProxyHttp::process_out(KT_ProxyLink& session, KT_Stream& out, bool&) {
     if (sent_) return true;
     sent_ = true;
     return send_request(session, out, !ldata_.empty());
@@ -139,7 +139,7 @@ bool KT_ProxyHttp::process_out(KT_Session& session, KT_Stream& out, bool&) {
 
 // The header ended: 2xx brings the tunnel up; a 407 is answered once with Basic credentials
 // (when the proxy keeps the connection); any other status fails at once.
-bool KT_ProxyHttp::end_of_header(KT_Session& session, KT_Stream& out, bool& done) {
+bool KT_ProxyHttp::end_of_header(KT_ProxyLink& session, KT_Stream& out, bool& done) {
     const std::string status = kt_low_bytes(status_);
     unsigned major = 0, minor = 0, code = 0;
     if (std::sscanf(status.c_str(), "HTTP/%u.%u %u", &major, &minor, &code) != 3) {
@@ -153,7 +153,7 @@ bool KT_ProxyHttp::end_of_header(KT_Session& session, KT_Stream& out, bool& done
     const KT_String failure = KT_String::format_impl(u"HTTP proxy - ERROR (status: %u)", code);
     if (code == 407 && !retried_ && !ldata_.empty()) {
         // Remembered now: a proxy that closes after its 407 ends the session with this text.
-        if (session.owner()) session.owner()->set_last_err(failure);
+        session.proxy_failed(failure);
         retried_ = true;
         status_ = KT_String();
         return send_request(session, out, true);
@@ -161,7 +161,7 @@ bool KT_ProxyHttp::end_of_header(KT_Session& session, KT_Stream& out, bool& done
     return refuse(session, failure);
 }
 
-bool KT_ProxyHttp::process_in(KT_Session& session, KT_Stream& in, KT_Stream& out, bool& done) {
+bool KT_ProxyHttp::process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream& out, bool& done) {
     while (!in.empty() && !done) {
         const unsigned char c = in.get();
         if (++reply_bytes_ > kMaxReply) {
@@ -193,14 +193,14 @@ bool KT_ProxyHttp::process_in(KT_Session& session, KT_Stream& in, KT_Stream& out
 KT_ProxySocks4::KT_ProxySocks4(bool bind, const KT_String& dst, const KT_LoginData& ldata)
     : bind_(bind), dst_(dst.trim()), ldata_(ldata) {}
 
-bool KT_ProxySocks4::process_out(KT_Session& session, KT_Stream& out, bool&) {
+bool KT_ProxySocks4::process_out(KT_ProxyLink& session, KT_Stream& out, bool&) {
     if (sent_) return true;
     sent_ = true;
     first_reply_ = false;
     KT_String host;
     std::uint16_t port = 0;
     split_dst(dst_, host, port);
-    const KT_InetAddr resolved(&session, dst_, KT_Port(port));
+    const KT_InetAddr resolved(&session.proxy_thread(), dst_, KT_Port(port));
     const bool v4 = resolved.family() == AF_INET;
     // SOCKS 4a: the address 0.0.0.1 and the name after the user id let the proxy resolve it.
     const std::uint32_t ip = v4 ? resolved.as_num() : 1u;
@@ -219,7 +219,7 @@ bool KT_ProxySocks4::process_out(KT_Session& session, KT_Stream& out, bool&) {
     return st;
 }
 
-bool KT_ProxySocks4::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, bool& done) {
+bool KT_ProxySocks4::process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream&, bool& done) {
     if (in.length() < 8) return true;
     unsigned char reply[8];
     if (in.read(reply, 8, KT_TRANS_BINARY) != 8) return false;
@@ -251,7 +251,7 @@ KT_ProxySocks5::KT_ProxySocks5(bool bind, const KT_String& dst, const KT_LoginDa
       user_(ldata.user()),
       pass_(ldata.pass()) {}
 
-bool KT_ProxySocks5::process_out(KT_Session& session, KT_Stream& out, bool&) {
+bool KT_ProxySocks5::process_out(KT_ProxyLink& session, KT_Stream& out, bool&) {
     if (!greeting_sent_) {
         greeting_sent_ = true;
         method_ = -1;
@@ -304,7 +304,7 @@ bool KT_ProxySocks5::process_out(KT_Session& session, KT_Stream& out, bool&) {
     return st;
 }
 
-bool KT_ProxySocks5::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, bool& done) {
+bool KT_ProxySocks5::process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream&, bool& done) {
     if (method_ < 0) {
         if (in.length() < 2) return true;
         method_ = in.at(1);
@@ -332,7 +332,7 @@ bool KT_ProxySocks5::process_in(KT_Session& session, KT_Stream& in, KT_Stream&, 
     return read_reply(session, in, done);
 }
 
-bool KT_ProxySocks5::read_reply(KT_Session& session, KT_Stream& in, bool& done) {
+bool KT_ProxySocks5::read_reply(KT_ProxyLink& session, KT_Stream& in, bool& done) {
     if (in.length() <= 4) return true;
     const unsigned code = in.at(1);
     const unsigned atyp = in.at(3);

@@ -15,8 +15,7 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "net/kt_login.h"
-
-class KT_Session;
+#include "net/kt_proxy_link.h"
 
 class KT_API KT_Proxy {
 public:
@@ -24,21 +23,21 @@ public:
 
     virtual ~KT_Proxy();
     // Consumes reply bytes; sets `done` when the tunnel is up; false when the handshake failed.
-    virtual bool process_in(KT_Session& session, KT_Stream& in, KT_Stream& out, bool& done) = 0;
+    virtual bool process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream& out, bool& done) = 0;
     // Appends the next request when one is due; false on failure.
-    virtual bool process_out(KT_Session& session, KT_Stream& out, bool& done) = 0;
+    virtual bool process_out(KT_ProxyLink& session, KT_Stream& out, bool& done) = 0;
 };
 
 class KT_API KT_ProxyHttp : public KT_Proxy {
 public:
     // `dst`: "host:port".
     KT_ProxyHttp(const KT_String& dst, const KT_LoginData& ldata);
-    bool process_in(KT_Session& session, KT_Stream& in, KT_Stream& out, bool& done) override;
-    bool process_out(KT_Session& session, KT_Stream& out, bool& done) override;
+    bool process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream& out, bool& done) override;
+    bool process_out(KT_ProxyLink& session, KT_Stream& out, bool& done) override;
 
 private:
-    bool send_request(KT_Session& session, KT_Stream& out, bool with_auth);
-    bool end_of_header(KT_Session& session, KT_Stream& out, bool& done);
+    bool send_request(KT_ProxyLink& session, KT_Stream& out, bool with_auth);
+    bool end_of_header(KT_ProxyLink& session, KT_Stream& out, bool& done);
 
     bool sent_ = false;
     bool auth_sent_ = false;
@@ -53,8 +52,8 @@ private:
 class KT_API KT_ProxySocks4 : public KT_Proxy {
 public:
     KT_ProxySocks4(bool bind, const KT_String& dst, const KT_LoginData& ldata);
-    bool process_in(KT_Session& session, KT_Stream& in, KT_Stream& out, bool& done) override;
-    bool process_out(KT_Session& session, KT_Stream& out, bool& done) override;
+    bool process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream& out, bool& done) override;
+    bool process_out(KT_ProxyLink& session, KT_Stream& out, bool& done) override;
 
 private:
     bool sent_ = false;
@@ -67,11 +66,11 @@ private:
 class KT_API KT_ProxySocks5 : public KT_Proxy {
 public:
     KT_ProxySocks5(bool bind, const KT_String& dst, const KT_LoginData& ldata);
-    bool process_in(KT_Session& session, KT_Stream& in, KT_Stream& out, bool& done) override;
-    bool process_out(KT_Session& session, KT_Stream& out, bool& done) override;
+    bool process_in(KT_ProxyLink& session, KT_Stream& in, KT_Stream& out, bool& done) override;
+    bool process_out(KT_ProxyLink& session, KT_Stream& out, bool& done) override;
 
 private:
-    bool read_reply(KT_Session& session, KT_Stream& in, bool& done);
+    bool read_reply(KT_ProxyLink& session, KT_Stream& in, bool& done);
 
     int method_ = -1;
     bool auth_done_;

@@ -87,6 +87,16 @@ void KT_Session::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {
     wake_.wake();
 }
 
+void KT_Session::proxy_failed(const KT_String& text) {
+    if (owner_) owner_->set_last_err(text);
+}
+
+void KT_Session::proxy_bound(const KT_InetAddr& announce) {
+    if (!owner_) return;
+    owner_->set_addr(announce);
+    owner_->tunnel_up();
+}
+
 void KT_Session::set_proxy(std::unique_ptr<KT_Proxy> proxy) {
     proxy_ = std::move(proxy);
     proxy_started_ms_ = KT_Time::clock_ms();
@@ -155,7 +165,8 @@ bool KT_Session::init_secured() {
         return fail(KT_String(u"TLS could not be set up."));
     }
     post_log(KT_SESS_LOG_STATUS, KT_String(u"SSL negotiation"));
-    const bool ok = owner_->tls_client() ? tls_->connect(*this) : tls_->accept(*this);
+    const KT_TlsWait wait{.stop = *this, .wake_fd = wake_fd(), .timeout_ms = owner_->tmout()};
+    const bool ok = owner_->tls_client() ? tls_->connect(wait) : tls_->accept(wait);
     tls_active_ = ok;
     if (!ok) {
         return fail(tls_->last_err().empty() ? KT_String(u"TLS negotiation failed.")

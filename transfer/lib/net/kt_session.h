@@ -27,6 +27,7 @@
 #include "core/kt_storage.h"
 #include "net/kt_comm.h"
 #include "net/kt_proxy.h"
+#include "net/kt_proxy_link.h"
 #include "net/kt_sess_records.h"
 #include "net/kt_socket.h"
 #include "net/kt_thread_net.h"
@@ -66,7 +67,7 @@ private:
     bool no_delay_ = false;
 };
 
-class KT_API KT_Session : public KT_ThreadNet {
+class KT_API KT_Session : public KT_ThreadNet, public KT_ProxyLink {
 public:
     // Bytes read from the socket per call, and the size in which derived sessions refill their
     // output: large enough that a gigabit transfer takes a few thousand passes per second.
@@ -106,6 +107,13 @@ public:
     void wake_up() { wake_.wake(); }
     int sock_fd() const { return socket_.handle(); }
     int wake_fd() const { return wake_.fd(); }
+
+    // ---- KT_ProxyLink: the tunnel's view of this session
+    KT_ThreadNet& proxy_thread() override { return *this; }
+    const KT_InetAddr& proxy_peer() const override { return peer_; }
+    void proxy_failed(const KT_String& text) override;
+    void proxy_bound(const KT_InetAddr& announce) override;
+    bool proxy_has_owner() const override { return owner_ != nullptr; }
 
     // ---- process-wide bandwidth limits and their daily windows (kt_bandwidth.cpp)
     // Bytes per second; 0.0001 or less is no limit. Restarts the direction's meter.

@@ -15,11 +15,12 @@
 
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
+#include "core/kt_stoppable.h"
 #include "core/kt_time.h"
 #include "core/kt_uri.h"
+#include "net/kt_comm.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
-#include "net/kt_session.h"
 #include "net/kt_trust.h"
 
 namespace {
@@ -239,23 +240,21 @@ bool KT_SSLSessImpl::init(KT_FileManBase* man, KT_SSLCtxImpl& ctx, int socket,
     return true;
 }
 
-bool KT_SSLSessImpl::connect(KT_Session& session) {
-    return handshake(session, true);
+bool KT_SSLSessImpl::connect(const KT_TlsWait& wait) {
+    return handshake(wait, true);
 }
 
-bool KT_SSLSessImpl::accept(KT_Session& session) {
+bool KT_SSLSessImpl::accept(const KT_TlsWait& wait) {
     SSL_set_verify(ssl_, SSL_VERIFY_NONE, nullptr);
-    return handshake(session, false);
+    return handshake(wait, false);
 }
 
 // Repeats the handshake step while OpenSSL waits for the socket, waiting in poll (also on the
 // session's wake-up, so a stop ends it); bounded by the owner's time-out.
-bool KT_SSLSessImpl::handshake(KT_Session& session, bool client) {
-    const unsigned tmout =
-        session.owner() ? session.owner()->tmout() : KT_CommBase::kDefaultTmoutMs;
-    const std::int64_t deadline = KT_Time::clock_ms() + tmout;
+bool KT_SSLSessImpl::handshake(const KT_TlsWait& wait, bool client) {
+    const std::int64_t deadline = KT_Time::clock_ms() + wait.timeout_ms;
     for (;;) {
-        if (session.stopped()) {
+        if (wait.stop.stopped()) {
             last_err_ = KT_String(u"TLS negotiation stopped.");
             return false;
         }
@@ -277,10 +276,10 @@ bool KT_SSLSessImpl::handshake(KT_Session& session, bool client) {
         pollfd fds[2] = {};
         fds[0].fd = SSL_get_fd(ssl_);
         fds[0].events = static_cast<short>(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
-        fds[1].fd = session.wake_fd();
+        fds[1].fd = wait.wake_fd;
         fds[1].events = POLLIN;
-        const int wait = static_cast<int>(left < 300 ? left : 300);
-        if (::poll(fds, fds[1].fd < 0 ? 1 : 2, wait) < 0 && errno != EINTR) {
+        const int slice_ms = static_cast<int>(left < 300 ? left : 300);
+        if (::poll(fds, fds[1].fd < 0 ? 1 : 2, slice_ms) < 0 && errno != EINTR) {
             last_err_ = KT_String(u"Socket error.");
             return false;
         }

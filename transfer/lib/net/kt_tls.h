@@ -26,7 +26,15 @@ typedef struct x509_store_ctx_st X509_STORE_CTX;
 
 class KT_FileManBase;
 class KT_Informer;
-class KT_Session;
+class KT_Stoppable;
+
+// What a handshake waits on: the stop of the session's thread, its wake-up descriptor (-1: none)
+// and the owner's time-out.
+struct KT_TlsWait {
+    const KT_Stoppable& stop;
+    int wake_fd;
+    unsigned timeout_ms;
+};
 class KT_SSLCertManImpl;
 
 class KT_API KT_SSLCtxImpl {
@@ -78,8 +86,8 @@ public:
               std::uint32_t id, const KT_String& server_name, std::uint8_t check_mode,
               const KT_String& expected_host, const KT_String& protocol,
               const std::shared_ptr<void>& resume);
-    bool connect(KT_Session& session);
-    bool accept(KT_Session& session);
+    bool connect(const KT_TlsWait& wait);
+    bool accept(const KT_TlsWait& wait);
 
     // `count` in: room (bytes); out: bytes moved. `closed`: the peer closed the TLS connection.
     bool recv(void* buffer, std::size_t& count, bool& closed, bool& want_write);
@@ -101,7 +109,7 @@ public:
     static bool save(X509* cert, const KT_String& file_name);
 
 private:
-    bool handshake(KT_Session& session, bool client);
+    bool handshake(const KT_TlsWait& wait, bool client);
     bool verify(bool preverified, X509_STORE_CTX* store);
     bool host_matches(X509* leaf) const;
     bool question(X509* current, X509* leaf);

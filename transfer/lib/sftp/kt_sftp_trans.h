@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_aconv.h"
 #include "core/kt_export.h"
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"

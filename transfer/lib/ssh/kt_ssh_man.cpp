@@ -88,7 +88,7 @@ bool KT_SshMan::add_channels(KT_SshChannelMan&) {
 }
 
 std::unique_ptr<KT_Session> KT_SshMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
-    return std::make_unique<KT_SshSess>(socket, peer, this);
+    return std::make_unique<KT_SshSess>(socket, peer, this, this);
 }
 
 KT_SshSess* KT_SshMan::session() {

@@ -18,6 +18,7 @@
 #include "net/kt_login.h"
 #include "options/kt_proxy_opts.h"
 #include "options/kt_sftp_opts.h"
+#include "ssh/kt_ssh_sess_host.h"
 
 class KT_SshMan;
 class KT_SshSess;
@@ -55,7 +56,7 @@ public:
     virtual bool cleanup() { return true; }
 };
 
-class KT_API KT_SshMan : public KT_Connector {
+class KT_API KT_SshMan : public KT_Connector, public KT_SshSessHost {
 public:
     static constexpr std::uint16_t kDefaultPort = 22;
 
@@ -63,11 +64,11 @@ public:
     ~KT_SshMan() override;
 
     // Under the login lock: the login data of the next connections.
-    void set_login_data(const KT_SshLoginData& data);
-    KT_SshLoginData login_data();
+    void set_login_data(const KT_SshLoginData& data) override;
+    KT_SshLoginData login_data() override;
     // A rejected password: the login record forgets it at the file manager, so the next
     // connection asks again.
-    void forget_password();
+    void forget_password() override;
     // The local address text, the proxy and the server address text ("host", "host:port").
     void set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& proxy,
                          const KT_String& server);
@@ -87,13 +88,11 @@ public:
     void clear_last_err();
 
     // ---- what the protocol on top supplies
-    virtual bool add_channels(KT_SshChannelMan& channels);
+    bool add_channels(KT_SshChannelMan& channels) override;
     virtual std::unique_ptr<KT_SshAct> new_init_act() { return nullptr; }
     virtual const char16_t* err_fmt() const { return u"SSH: %s"; }
-    virtual void sess_closed() {}
-    virtual void sess_started() {}
     virtual int kind() const { return 0; }
-    virtual const KT_SshManOpts& opts() const = 0;
+    const KT_SshManOpts& opts() const override = 0;
 
     // The live session, when one runs (valid while the manager neither reconnects nor closes).
     KT_SshSess* session();

@@ -10,7 +10,7 @@
 #include "core/kt_string_std.h"
 #include "core/kt_utf8.h"
 #include "net/kt_file_man_base.h"
-#include "ssh/kt_ssh_man.h"
+#include "ssh/kt_ssh_sess_host.h"
 #include "ssh/kt_ssh_wire.h"
 
 namespace {
@@ -75,8 +75,9 @@ void KT_SshChannelMan::remove(std::uint32_t id) {
 
 // ---- KT_SshSess: life --------------------------------------------------------------------------
 
-KT_SshSess::KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_SshMan* owner)
-    : KT_Session(socket, owner, peer), man_(owner) {
+KT_SshSess::KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_CommBase* owner,
+                       KT_SshSessHost* host)
+    : KT_Session(socket, owner, peer), man_(host) {
     set_report(kReportRun | kReportSpeed);
 }
 
@@ -120,7 +121,7 @@ void KT_SshSess::note(const KT_String& text, bool err) {
 }
 
 bool KT_SshSess::fail_with(const KT_String& text) {
-    if (man_) man_->set_last_err(text);
+    if (man_ && owner()) owner()->set_last_err(text);
     note(text, true);
     return false;
 }
@@ -338,7 +339,7 @@ bool KT_SshSess::send_kexinit(KT_Stream& out) {
     // several host keys shows the one the user trusted.
     std::string known;
     std::string rest;
-    const std::vector<KT_SSH_KEY_TYPE> stored = man_key().types(man_->tls_host());
+    const std::vector<KT_SSH_KEY_TYPE> stored = man_key().types(owner()->tls_host());
     for (const char* alg : kHostKeyAlgs) {
         const KT_SshSigAlg* a = KT_SshSigAlg::find(alg);
         std::string& list =
@@ -547,7 +548,7 @@ bool KT_SshSess::on_newkeys() {
 // user removes or replaces the stored key explicitly); an unknown key is asked about once per
 // file manager (a program that is not interactive refuses).
 bool KT_SshSess::check_host_key(const KT_SshKeyImpl& key) {
-    const KT_String host = man_->tls_host();
+    const KT_String host = owner()->tls_host();
     KT_String md5;
     KT_String sha256;
     if (!key.fingerprint(md5) || !key.fingerprint_sha256(sha256)) {
@@ -561,7 +562,7 @@ bool KT_SshSess::check_host_key(const KT_SshKeyImpl& key) {
             u"the stored key of this server to trust the new one.",
             host, sha256, text_of(key.str_type())));
     }
-    KT_FileManBase* fm = man_->file_man();
+    KT_FileManBase* fm = owner()->file_man();
     if (!fm) return fail_with(KT_String(u"Server key not accepted."));
     KT_ANS ans = KT_ANS_NO;
     const KT_String question = KT_String::format_impl(
@@ -592,8 +593,8 @@ bool KT_SshSess::on_service_accept(std::string_view body, KT_Stream& out) {
 bool KT_SshSess::send_auth(KT_Stream& out) {
     KT_SshLoginData login = man_->login_data();
     const bool password = login.auth() == KT_SSH_AUTH_PASSWORD;
-    if (password && man_->file_man()) {
-        if (!login.set(man_->file_man(), KT_LDATA_ASK_USER | KT_LDATA_ASK_PASS)) {
+    if (password && owner()->file_man()) {
+        if (!login.set(owner()->file_man(), KT_LDATA_ASK_USER | KT_LDATA_ASK_PASS)) {
             return fail_with(KT_String(u"User authentication failed"));
         }
         man_->set_login_data(login);

@@ -26,7 +26,7 @@
 #include "ssh/kt_ssh_msg.h"
 #include "ssh/kt_ssh_packet.h"
 
-class KT_SshMan;
+class KT_SshSessHost;
 
 class KT_API KT_SshChannel {
 public:
@@ -121,7 +121,9 @@ public:
         kChannels,    // authenticated, channels opened
     };
 
-    KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_SshMan* owner);
+    // `owner` is the manager as a connection owner, `host` the same manager as the session's host.
+    KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_CommBase* owner,
+               KT_SshSessHost* host);
     ~KT_SshSess() override;
 
     // The process-wide store of trusted host keys.
@@ -174,7 +176,7 @@ private:
     void note(const KT_String& text, bool err = false);
     void enter(State next);
 
-    KT_SshMan* man_;
+    KT_SshSessHost* man_;
     State state_ = State::kConnected;
     std::string v_c_;
     std::string v_s_;

@@ -17,7 +17,8 @@
 #include "analyser/app/app_links.h"
 #include "analyser/app/ui/form_bug.h"
 #include "analyser/app/ui/form_updater.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
+#include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
 #include "analyser/widgets/help_topics.h"
@@ -94,7 +95,7 @@ TEST_F(AppMenusTest, ToolsItemsReachTheHostAndLinksOpenTheirAddresses) {
     EXPECT_EQ(boxes_->opened[0], "https://logvane.example/support/");
     EXPECT_EQ(boxes_->opened[1], "https://tarvex.example/");
     // The documentation is the installed help unless set otherwise.
-    EXPECT_EQ(boxes_->opened[2], LvUtils::HelpIndexUrl());
+    EXPECT_EQ(boxes_->opened[2], Help::HelpIndexUrl());
     EXPECT_EQ(boxes_->opened[3], boxes_->opened[2]);
 
     Action("ItemToolsUpdateProgram")->trigger();
@@ -137,7 +138,7 @@ TEST_F(AppMenusTest, TheUpdaterAndTheSupportRequestOpenModallyOverTheWindow) {
 }
 
 TEST_F(AppMenusTest, TheWelcomeShowsOnceWithoutASiteAndTheUpdaterTimerDoesNothing) {
-    LvUtils::SetLaunchCount(3);
+    LaunchCount::SetLaunchCount(3);
     AppMenus::UpdaterTimerJob();
     EXPECT_TRUE(boxes_->shown.empty());
 

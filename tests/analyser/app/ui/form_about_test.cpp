@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/site/cls_settings.h"
@@ -39,7 +39,7 @@ TEST_F(AboutBox, AboutShowsTheVersionAndOpensTheLink) {
     EXPECT_EQ(about.LabVersion()->text(),
               QStringLiteral("Version ") + QString::fromStdString(Globals::ProgramVersion()));
     // The link is the maker's web address setting, by default the installed documentation.
-    EXPECT_NE(about.LabLink()->text().indexOf(QString::fromStdString(LvUtils::HelpIndexUrl())), -1)
+    EXPECT_NE(about.LabLink()->text().indexOf(QString::fromStdString(Help::HelpIndexUrl())), -1)
         << about.LabLink()->text().toStdString();
     ClsSettings::SetMakerWebAddress("https://logvane.example/");
     FormAbout changed;

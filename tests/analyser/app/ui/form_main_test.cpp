@@ -28,7 +28,8 @@
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/app/ui/program_start.h"
 #include "analyser/app/ui/uc_existing_reports.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
+#include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
 #include "analyser/filters/ui/uc_filter_library.h"
@@ -96,7 +97,7 @@ TEST(FormMain, StartWithEmptySettingsHasNoSiteOpen) {
     EXPECT_TRUE(main.StatusPanel(3)->text().isEmpty());
     EXPECT_EQ(main.StatusPanel(3)->toolTip(),
               QStringLiteral("Shows the ID for the currently-open website"));
-    EXPECT_EQ(LvUtils::GetLaunchCount(), 1);
+    EXPECT_EQ(LaunchCount::GetLaunchCount(), 1);
     EXPECT_TRUE(main.TimerMemory().isActive());
     EXPECT_TRUE(main.StatusPanel(1)->text().startsWith(QStringLiteral("Memory usage: Current = ")));
     EXPECT_TRUE(main.ShowWelcome());
@@ -111,7 +112,7 @@ TEST(FormMain, SecondStartShowsTheMessageAndWritesNothing) {
     ASSERT_EQ(world.boxes.shown.size(), 1u);
     EXPECT_EQ(world.boxes.shown[0].prompt, ProgramStart::kAlreadyRunning);
     EXPECT_EQ(world.boxes.shown[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(LvUtils::GetLaunchCount(), 0);
+    EXPECT_EQ(LaunchCount::GetLaunchCount(), 0);
     std::optional<std::string> message;
     for (int attempt = 0; attempt < 100 && !message; ++attempt) {
         message = running.TakeMessage();
@@ -163,7 +164,7 @@ TEST(FormMain, NewFromWizardAnswersCreatesOpensAndReopensTheSite) {
     ASSERT_EQ(again.AppState(), FormMain::kStateSiteOpen);
     EXPECT_EQ(Globals::CurrentWebsite()->Id(), "Website1");
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Example Shop - Logvane 2006"));
-    EXPECT_EQ(LvUtils::GetLaunchCount(), 2);
+    EXPECT_EQ(LaunchCount::GetLaunchCount(), 2);
 }
 
 TEST(FormMain, NewWithLocalLogsSetsOnlyTheKindAndKeepsDefaultPageNames) {

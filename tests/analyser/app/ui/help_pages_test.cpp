@@ -26,7 +26,7 @@
 #include "analyser/app/ui/form_updater.h"
 #include "analyser/app/ui/form_websites.h"
 #include "analyser/common/file_utils.h"
-#include "analyser/common/lv_utils_help.h"
+#include "analyser/common/help.h"
 #include "analyser/common/services.h"
 #include "analyser/config/ui/form_alternate_method_settings.h"
 #include "analyser/config/ui/form_file_type.h"
@@ -74,11 +74,11 @@ using app_test::AppWorld;
 
 // The address of a page of the help folder the program uses.
 std::string PageUrl(const std::string& page) {
-    return FileUtils::FileUrl((fs::path(LvUtils::HelpFolder()) / (page + ".html")).string());
+    return FileUtils::FileUrl((fs::path(Help::HelpFolder()) / (page + ".html")).string());
 }
 
 bool PageExists(const std::string& page) {
-    return fs::is_regular_file(fs::path(LvUtils::HelpFolder()) / (page + ".html"));
+    return fs::is_regular_file(fs::path(Help::HelpFolder()) / (page + ".html"));
 }
 
 QPushButton* HelpButton(const QWidget& window) {

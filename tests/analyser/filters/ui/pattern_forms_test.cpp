@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "analyser/common/reg_util.h"
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST_F(PatternFormsTest, OkChecksThePatternTheKindsWay) {
                        AutoAppendChoice::kValueName, "0");
     for (const Row& row : rows) {
         boxes().shown.clear();
-        auto test = LvUtils::NewTestById(row.test_id);
+        auto test = FilterTests::NewTestById(row.test_id);
         std::unique_ptr<ITestPatternForm> form = test->PatternForm();
         auto* window = dynamic_cast<FormPatternBase*>(form.get());
         ASSERT_NE(window, nullptr) << row.test_id;
@@ -78,7 +78,7 @@ TEST_F(PatternFormsTest, OkChecksThePatternTheKindsWay) {
 
 TEST_F(PatternFormsTest, TheAutomaticStarIsOneSettingForBothUrlWindows) {
     // Missing: checked.
-    auto url_test = LvUtils::NewTestById(8);
+    auto url_test = FilterTests::NewTestById(8);
     FormTestUrl url;
     url.SetTest(url_test.get());
     url.SetAsString("/docs/");
@@ -89,7 +89,7 @@ TEST_F(PatternFormsTest, TheAutomaticStarIsOneSettingForBothUrlWindows) {
     EXPECT_EQ(url.AsString(), "/docs/*");
 
     // The referrer window appends the "*" too.
-    auto referrer_test = LvUtils::NewTestById(18);
+    auto referrer_test = FilterTests::NewTestById(18);
     FormPatternReferrer referrer;
     referrer.SetTest(referrer_test.get());
     referrer.SetAsString(" http://www.example.com/a/ ");
@@ -125,7 +125,7 @@ TEST_F(PatternFormsTest, ThePlainTextWindowPromptsByKind) {
          "&Please enter a user agent string or pattern:", true},
     };
     for (const Row& row : rows) {
-        auto test = LvUtils::NewTestById(row.test_id);
+        auto test = FilterTests::NewTestById(row.test_id);
         FormTestString form;
         form.SetTest(test.get());
         form.Init();

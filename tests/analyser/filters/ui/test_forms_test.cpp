@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 #include "analyser/filters/ui/form_ip_addr.h"
 #include "analyser/filters/ui/form_return_codes.h"
 #include "analyser/filters/ui/form_test.h"
@@ -52,7 +52,7 @@ TEST_F(TestFormsTest, AClassNodeTicksOrClearsItsCodes) {
 }
 
 TEST_F(TestFormsTest, TheReturnCodeWindowKeepsTreeOrderAndDropsUnknownCodes) {
-    auto test = LvUtils::NewTestById(14);
+    auto test = FilterTests::NewTestById(14);
     test->TestPatterns().Add("404", true);
     test->TestPatterns().Add("301", true);
     test->TestPatterns().Add("299", true);
@@ -68,7 +68,7 @@ TEST_F(TestFormsTest, TheReturnCodeWindowKeepsTreeOrderAndDropsUnknownCodes) {
 }
 
 TEST_F(TestFormsTest, ThePatternEditorAddsEditsAndDeletes) {
-    auto test = LvUtils::NewTestById(8);
+    auto test = FilterTests::NewTestById(8);
     test->SetAsSingleLine("/a /b");
     FormTest form;
     form.SetTest(test.get());
@@ -109,7 +109,7 @@ TEST_F(TestFormsTest, ThePatternEditorAddsEditsAndDeletes) {
 }
 
 TEST_F(TestFormsTest, AnEmptyTestOpensItsPatternWindowAtOnce) {
-    auto test = LvUtils::NewTestById(4);
+    auto test = FilterTests::NewTestById(4);
     FormTest form;
     form.SetTest(test.get());
     form.Init();
@@ -132,7 +132,7 @@ TEST_F(TestFormsTest, AnEmptyTestOpensItsPatternWindowAtOnce) {
 }
 
 TEST_F(TestFormsTest, EscapeInAnInPlaceEditEndsOnlyTheEdit) {
-    auto test = LvUtils::NewTestById(10);
+    auto test = FilterTests::NewTestById(10);
     test->SetAsSingleLine("a.htm");
     FormTest form;
     form.SetTest(test.get());
@@ -191,7 +191,7 @@ TEST_F(TestFormsTest, SetWindowsStoreTheChosenNumbersAscending) {
         {19, "4 3 19 x", "19 x", "3 4"},
     };
     for (const Row& row : rows) {
-        auto test = LvUtils::NewTestById(row.test_id);
+        auto test = FilterTests::NewTestById(row.test_id);
         test->SetAsSingleLine(row.stored);
         std::unique_ptr<ITestForm> form = test->EditForm();
         auto* window = dynamic_cast<FormSetTest*>(form.get());
@@ -203,7 +203,7 @@ TEST_F(TestFormsTest, SetWindowsStoreTheChosenNumbersAscending) {
         QTest::mouseClick(window->ButOK(), Qt::LeftButton);
         EXPECT_EQ(test->AsSingleLine(), row.after_ok) << row.test_id;
     }
-    auto categories = LvUtils::NewTestById(19);
+    auto categories = FilterTests::NewTestById(19);
     FormUserAgentCategories form;
     form.SetTest(categories.get());
     form.Init();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_aconv.h"
 #include "core/kt_storage.h"
 #include "core/kt_string_std.h"
 #include "log_capture.h"

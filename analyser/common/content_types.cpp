@@ -1,4 +1,4 @@
-#include "analyser/common/lv_utils_content_types.h"
+#include "analyser/common/content_types.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 
 #include "analyser/common/text_codec.h"
 
-namespace LvUtils {
+namespace ContentTypes {
 
 namespace {
 
@@ -61,6 +61,11 @@ std::string ContentTypeDisplayName(int type, bool plural) {
     return std::string(plural ? row.plural : row.singular);
 }
 
+std::string_view PluralName(int type) {
+    if (type < 1 || type > 11) return "Unknown";
+    return kContentTypes[static_cast<std::size_t>(type - 1)].plural;
+}
+
 int ContentTypeFromText(std::string_view text) {
     std::string wanted;
     for (char c : TextCodec::AsciiLower(TextCodec::TrimBlanks(text)))
@@ -70,4 +75,4 @@ int ContentTypeFromText(std::string_view text) {
     return 0;
 }
 
-}  // namespace LvUtils
+}  // namespace ContentTypes

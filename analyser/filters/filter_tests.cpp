@@ -1,4 +1,4 @@
-#include "analyser/filters/lv_utils_tests.h"
+#include "analyser/filters/filter_tests.h"
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
@@ -24,18 +24,9 @@ void AppendPattern(std::string& out, std::string_view pattern) {
     }
 }
 
-xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
-    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE &&
-            std::string_view(reinterpret_cast<const char*>(child->name)) == name)
-            return child;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-namespace LvUtils {
+namespace FilterTests {
 
 std::unique_ptr<ITest> NewTestById(int id) {
     switch (static_cast<FilterTestKind>(id)) {
@@ -99,7 +90,7 @@ bool TestFromXml(ITest* test, xmlNode* element, int* refused) {
     test->SetCaseSensitive(XMLUtils::GetNodeBool(element, "CaseSensitive", test->CaseSensitive()));
     test->SetUseWildcards(XMLUtils::GetNodeBool(element, "UseWildcards", test->UseWildcards()));
     auto patterns = std::make_shared<ClsTestPatterns>();
-    (void)patterns->XmlToObject(FirstChildElement(element, "TestPatterns"));
+    (void)patterns->XmlToObject(XMLUtils::FirstChildElement(element, "TestPatterns"));
     if (refused != nullptr) *refused += patterns->RefusedOnLastRead();
     test->SetTestPatterns(std::move(patterns));
     return true;
@@ -139,4 +130,4 @@ std::string FilePatternsText(const ITest& test) {
     return out;
 }
 
-}  // namespace LvUtils
+}  // namespace FilterTests

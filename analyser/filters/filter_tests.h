@@ -1,4 +1,4 @@
-// LvUtils: the shared procedures of the filter tests: the factory, comparison, automatic names,
+// FilterTests: the shared procedures of the filter tests: the factory, comparison, automatic names,
 // line validation, the "Test" element of the filter files and the test blocks of the filter text.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "analyser/filters/i_test.h"
 
-namespace LvUtils {
+namespace FilterTests {
 
 // A new test of the kind, with its defaults; nullptr for an id without a class (1, 12, 15, 16,
 // 17 and every id outside 2 to 21).
@@ -45,4 +45,4 @@ bool TestFromXml(ITest* test, xmlNode* element, int* refused = nullptr);
 // As TestPatternsText with no suffix, a pattern without "/" written with "*/" before it.
 [[nodiscard]] std::string FilePatternsText(const ITest& test);
 
-}  // namespace LvUtils
+}  // namespace FilterTests

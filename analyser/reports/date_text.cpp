@@ -1,22 +1,13 @@
-#include "analyser/reports/lv_utils_reports.h"
+#include "analyser/reports/date_text.h"
 
-#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "analyser/reports/engine_binding.h"
 
-namespace LvUtils {
-
-namespace {
-
-std::optional<std::vector<KeptTopPage>>& KeptPages() {
-    static std::optional<std::vector<KeptTopPage>> kept;
-    return kept;
-}
-
-}  // namespace
+namespace DateText {
 
 std::string FormatGeneralDate(const LvDate::Date& date) {
     return fmt::format("{}/{}/{}", LvDate::MonthOf(date), LvDate::DayOf(date),
@@ -53,11 +44,6 @@ std::string FormatEngineDay(EngineTime day_start) {
     return FormatGeneralDate(LvDate::DateOf(local + 12h));
 }
 
-long ChartPointCount(long limit, long rows, long maximum) {
-    const long points = std::min(rows, maximum);
-    return limit == -1 ? points : std::min(limit, points);
-}
-
 std::string FormatSecondsHms(std::int64_t seconds_currency) {
     // Whole seconds first (halves to even), so 59.6 s reads 00:01:00 and never 00:00:00.
     const std::int64_t total =
@@ -65,23 +51,4 @@ std::string FormatSecondsHms(std::int64_t seconds_currency) {
     return fmt::format("{:02}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
 }
 
-void KeepTopPagesForSummary(std::vector<KeptTopPage> pages) {
-    if (pages.size() > kKeptTopPages) pages.resize(kKeptTopPages);
-    KeptPages() = std::move(pages);
-}
-
-std::vector<KeptTopPage> TakeSavedTopPages() {
-    std::vector<KeptTopPage> pages = std::move(KeptPages()).value_or(std::vector<KeptTopPage>{});
-    KeptPages().reset();
-    return pages;
-}
-
-void ClearSavedTopPages() {
-    KeptPages().reset();
-}
-
-bool HasSavedTopPages() {
-    return KeptPages().has_value();
-}
-
-}  // namespace LvUtils
+}  // namespace DateText

@@ -1,9 +1,9 @@
-#include "analyser/site/lv_utils_url.h"
+#include "analyser/site/site_urls.h"
 
 #include "analyser/common/text_codec.h"
 #include "analyser/site/cls_website.h"
 
-namespace LvUtils {
+namespace SiteUrls {
 
 std::optional<ClsUrl> UrlRelativeToWebsite(std::string_view text, const ClsWebsite* site) {
     const std::string_view t = TextCodec::TrimBlanks(text);
@@ -30,4 +30,4 @@ std::optional<ClsUrl> PatternToUrl(int /*drop_kind*/, std::string_view text,
     return UrlRelativeToWebsite(t, site);
 }
 
-}  // namespace LvUtils
+}  // namespace SiteUrls

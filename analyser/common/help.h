@@ -1,25 +1,15 @@
-// LvUtils: the Help button of every window, the explanation before a browser is used to pick a
-// URL, the WHOIS hint, restoring every silenced message and the program's launch counter.
-// Questions go through UiHooks::MessageBox (silenced boxes keep the user's choice under their
-// key). The drop actions of report links are in drop_actions.h; the folder name of a new web site
-// in website_folders.h.
+// Help: the Help button of every window. Help pages are HTML files installed with the program and
+// opened in the browser by their file:// address; nothing is fetched from the network. The pages
+// are named after the windows ("FormOptions.html"); index.html is the contents page. Questions go
+// through UiHooks::MessageBox (silenced boxes keep the user's choice under their key).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace LvUtils {
-
-// The silenced-box keys that ResetMessageBoxes clears, in order.
-[[nodiscard]] const std::vector<std::string_view>& SilencedMessageKeys();
-
-// Help pages are HTML files installed with the program and opened in the browser by their
-// file:// address; nothing is fetched from the network. The pages are named after the windows
-// ("FormOptions.html"); index.html is the contents page.
+namespace Help {
 
 // The help folder of a program installed in program_dir: <program_dir>/../share/logvane/help
 // when it holds index.html (the installed layout); else the source tree's docs/help when it holds
@@ -42,16 +32,5 @@ namespace LvUtils {
 // active when help was asked for (looked up before the explanation takes the activation).
 // When the help pages are missing the user is told where they belong and nothing is opened.
 void ShowOnlineHelp(std::string_view topic = {});
-// Explains the URL picker (silenced box "BnLv2006-UrlBrowser"); true after OK.
-[[nodiscard]] bool ConfirmUrlBrowser();
-void ShowWhoisHint();
-// Asks, then deletes the 24 silenced-box values and confirms.
-void ResetMessageBoxes();
 
-// "LaunchCount" under the product key (per user): 0 when empty or not a number.
-[[nodiscard]] std::int32_t GetLaunchCount();
-void SetLaunchCount(std::int32_t count);
-// Stores and answers the count read plus one.
-std::int32_t IncrementLaunchCount();
-
-}  // namespace LvUtils
+}  // namespace Help

@@ -1,4 +1,4 @@
-// LvUtils: URL helpers that complete ClsUrl with the open web site.
+// SiteUrls: URL helpers that complete ClsUrl with the open web site.
 #pragma once
 
 #include <optional>
@@ -9,7 +9,7 @@
 
 class ClsWebsite;
 
-namespace LvUtils {
+namespace SiteUrls {
 
 // The trimmed text as a URL; a text without host is taken as a path on the open web site's home
 // page (site; nullptr when none is open). nullopt for an empty text, or a path without a site.
@@ -20,4 +20,4 @@ namespace LvUtils {
 [[nodiscard]] std::optional<ClsUrl> PatternToUrl(int drop_kind, std::string_view text,
                                                  const ClsWebsite* site);
 
-}  // namespace LvUtils
+}  // namespace SiteUrls

@@ -1,0 +1,23 @@
+#include "core/kt_ssl_thread.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+void kt_ssl_thr_init() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned char buf[8];
+    const std::uint64_t counter = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                                  static_cast<std::uint64_t>(now.tv_nsec);
+    for (int i = 0; i < 8; ++i) buf[i] = static_cast<unsigned char>(counter >> (8 * i));
+    RAND_seed(buf, sizeof buf);
+    if (RAND_bytes(buf, sizeof buf) != 1) ERR_clear_error();
+}
+
+void kt_ssl_thr_cleanup() {
+    OPENSSL_thread_stop();
+}
