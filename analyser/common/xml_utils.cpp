@@ -156,6 +156,18 @@ std::string SerializeNode(xmlDoc* doc, xmlNode* node) {
     return text;
 }
 
+bool IsElementNamed(const xmlNode* node, std::string_view name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           std::string_view(reinterpret_cast<const char*>(node->name)) == name;
+}
+
+xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
+    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (IsElementNamed(child, name)) return child;
+    }
+    return nullptr;
+}
+
 xmlNode* SelectSingleNode(xmlNode* node, std::string_view xpath) {
     if (node == nullptr || node->doc == nullptr) return nullptr;
     xmlXPathContextPtr ctx = xmlXPathNewContext(node->doc);

@@ -5,19 +5,6 @@
 #include "analyser/filters/lv_utils_tests.h"
 #include "filter_text_format.h"
 
-namespace {
-
-xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
-    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE &&
-            std::string_view(reinterpret_cast<const char*>(child->name)) == name)
-            return child;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void ClsFilter::SetAction(std::int32_t action) {
     action_ = (action == kInclude || action == kExclude) ? action : kUnknown;
 }
@@ -130,10 +117,11 @@ bool ClsFilter::XmlToObject(xmlNode* element) {
     // after it): a text in neither accepted form keeps the present moment.
     const std::string date = XMLUtils::GetNodeText(element, "LastUsedDateTime");
     if (const auto when = LvDate::ParseDateText(TextCodec::TrimSpace(date))) last_used_ = *when;
-    if (xmlNode* name = FirstChildElement(element, "Name")) {
+    if (xmlNode* name = XMLUtils::FirstChildElement(element, "Name")) {
         auto_name_ = XMLUtils::GetAttributeBool(name, "AutoName", true);
         name_ = XMLUtils::GetNodeText(element, "Name");
     }
-    if (xmlNode* tests = FirstChildElement(element, "Tests")) (void)tests_.XmlToObject(tests);
+    if (xmlNode* tests = XMLUtils::FirstChildElement(element, "Tests"))
+        (void)tests_.XmlToObject(tests);
     return true;
 }

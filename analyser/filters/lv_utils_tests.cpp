@@ -24,14 +24,6 @@ void AppendPattern(std::string& out, std::string_view pattern) {
     }
 }
 
-xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
-    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE &&
-            std::string_view(reinterpret_cast<const char*>(child->name)) == name)
-            return child;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -99,7 +91,7 @@ bool TestFromXml(ITest* test, xmlNode* element, int* refused) {
     test->SetCaseSensitive(XMLUtils::GetNodeBool(element, "CaseSensitive", test->CaseSensitive()));
     test->SetUseWildcards(XMLUtils::GetNodeBool(element, "UseWildcards", test->UseWildcards()));
     auto patterns = std::make_shared<ClsTestPatterns>();
-    (void)patterns->XmlToObject(FirstChildElement(element, "TestPatterns"));
+    (void)patterns->XmlToObject(XMLUtils::FirstChildElement(element, "TestPatterns"));
     if (refused != nullptr) *refused += patterns->RefusedOnLastRead();
     test->SetTestPatterns(std::move(patterns));
     return true;
