@@ -40,6 +40,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/drop_hook.h"
+#include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
@@ -107,10 +108,6 @@ QIcon ViewIcon(int view) {
             break;
     }
     return QIcon(pixmap);
-}
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool ValidView(int view) {
@@ -191,7 +188,7 @@ void FormMain::BuildViews() {
                 if (text.empty())
                     statusBar()->clearMessage();
                 else
-                    statusBar()->showMessage(Text(text));
+                    statusBar()->showMessage(FormParts::Q(text));
             },
     });
     filter_library_ = new UcFilterLibrary(stack_);
@@ -392,8 +389,8 @@ void FormMain::SetAppState(int state) {
 void FormMain::ApplyAppState() {
     const ClsWebsite* site = Globals::CurrentWebsite();
     if (app_state_ == kStateNoSite) SetCaption({});
-    status_panels_[2]->setText(app_state_ == kStateSiteOpen && site != nullptr ? Text(site->Id())
-                                                                               : QString());
+    status_panels_[2]->setText(
+        app_state_ == kStateSiteOpen && site != nullptr ? FormParts::Q(site->Id()) : QString());
     ApplyEnabledState();
 }
 
@@ -434,9 +431,9 @@ void FormMain::EnableViewBar(bool enabled) {
 
 void FormMain::SetCaption(const std::string& name) {
     const std::string_view trimmed = TextCodec::TrimBlanks(name);
-    setWindowTitle(trimmed.empty()
-                       ? QString::fromUtf8(kProgramTitle)
-                       : Text(trimmed) + QStringLiteral(" - ") + QString::fromUtf8(kProgramTitle));
+    setWindowTitle(trimmed.empty() ? QString::fromUtf8(kProgramTitle)
+                                   : FormParts::Q(trimmed) + QStringLiteral(" - ") +
+                                         QString::fromUtf8(kProgramTitle));
 }
 
 void FormMain::UpdateUi() {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QStandardPaths>
 
 #include "analyser/common/shell_api.h"
@@ -38,6 +39,12 @@ QWidget* Frame(QWidget* parent, const QString& title, QLayout* layout) {
     auto* frame = new QGroupBox(title, parent);
     frame->setLayout(layout);
     return frame;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* object_name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(object_name));
+    return edit;
 }
 
 }  // namespace SiteUi
