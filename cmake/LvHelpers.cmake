@@ -91,3 +91,35 @@ function(lv_collect_executables out dir)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# lv_unity_build(dir...): the libraries and programs defined in the folders and below them compile
+# their files in batches of eight, as the test binaries do (lv_add_gtest): the standard library's,
+# Qt's and fmt's headers and templates are then compiled once a batch instead of once a file. A
+# file's helpers therefore live in a namespace named for the file, not in an anonymous one that
+# another file of the batch could also define. Off with LV_UNITY=OFF, the fuzz preset's setting,
+# which so keeps a build that proves every file includes what it uses.
+function(lv_unity_build)
+  if(NOT LV_UNITY)
+    return()
+  endif()
+  foreach(dir IN LISTS ARGN)
+    lv_collect_targets(targets ${dir})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# lv_collect_targets(OUT dir): the targets defined in a source folder and every folder below it.
+function(lv_collect_targets out dir)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    lv_collect_targets(below ${child})
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -9,6 +9,9 @@
 
 namespace ContentTypes {
 
+// The type a new file or path type starts with.
+inline constexpr int kContentTypePage = 2;
+
 // "Other" ... "Ignored" for 1 to 11; "Unknown" for any other number.
 [[nodiscard]] std::string ContentTypeXmlName(int type);
 // An XML name, trimmed and in any case, gives its number; any other text its leading decimal

@@ -157,11 +157,14 @@ std::string SerializeNode(xmlDoc* doc, xmlNode* node) {
     return text;
 }
 
+bool IsElementNamed(const xmlNode* node, std::string_view name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           std::string_view(reinterpret_cast<const char*>(node->name)) == name;
+}
+
 xmlNode* FirstChildElement(xmlNode* parent, std::string_view name) {
     for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE &&
-            std::string_view(reinterpret_cast<const char*>(child->name)) == name)
-            return child;
+        if (IsElementNamed(child, name)) return child;
     }
     return nullptr;
 }

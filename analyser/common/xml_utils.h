@@ -43,10 +43,13 @@ enum class Declaration { Written, Omitted };
 // calls it.
 void LockDownXmlLibrary();
 
+// Whether node is an element of that name (false for nullptr).
+[[nodiscard]] bool IsElementNamed(const xmlNode* node, std::string_view name);
+// The first child element of parent with that name; nullptr when none.
+[[nodiscard]] xmlNode* FirstChildElement(xmlNode* parent, std::string_view name);
+
 // The node an XPath (relative to node) selects first; nullptr when none, or node is nullptr.
 [[nodiscard]] xmlNode* SelectSingleNode(xmlNode* node, std::string_view xpath);
-// The first child element of parent with the name (exact case); nullptr when there is none.
-[[nodiscard]] xmlNode* FirstChildElement(xmlNode* parent, std::string_view name);
 
 // Readers. None fails: a missing node or a text that does not convert gives "" or the default.
 [[nodiscard]] std::string GetNodeText(xmlNode* node, std::string_view xpath);

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool IsElementNamed(const xmlNode* node, std::string_view name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE &&
-           std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 [[noreturn]] void ThrowNoFilter(const char* where, int position) {
     throw std::out_of_range(std::string(where) + ": no filter at position " +
                             std::to_string(position));
@@ -90,9 +85,9 @@ bool ClsFilters::XmlToObject(xmlNode* node) {
     refused_on_read_ = 0;
     if (node == nullptr || node->doc == nullptr) return false;
     xmlNode* root = xmlDocGetRootElement(node->doc);
-    if (!IsElementNamed(root, "Filters")) return true;
+    if (!XMLUtils::IsElementNamed(root, "Filters")) return true;
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
-        if (!IsElementNamed(child, "Filter")) continue;
+        if (!XMLUtils::IsElementNamed(child, "Filter")) continue;
         auto filter = std::make_shared<ClsFilter>();
         (void)filter->XmlToObject(child);
         refused_on_read_ += filter->RefusedOnLastRead();

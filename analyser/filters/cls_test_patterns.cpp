@@ -16,11 +16,6 @@ std::string ElementText(xmlNode* element) {
     return text;
 }
 
-bool IsElementNamed(const xmlNode* node, std::string_view name) {
-    return node->type == XML_ELEMENT_NODE &&
-           std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 }  // namespace
 
 bool ClsTestPatterns::Add(std::string_view pattern, bool suppress_duplicates) {
@@ -93,7 +88,7 @@ bool ClsTestPatterns::XmlToObject(xmlNode* element) {
     refused_on_read_ = 0;
     if (element == nullptr) return true;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (!IsElementNamed(child, "TestPattern")) continue;
+        if (!XMLUtils::IsElementNamed(child, "TestPattern")) continue;
         const std::string text = ElementText(child);
         if (FilterTextFormat::HoldsForbiddenByte(text)) {
             ++refused_on_read_;

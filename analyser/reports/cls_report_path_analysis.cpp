@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kSplitWidth = 60;
+constexpr int kPathSplitWidth = 60;
 
 // The pages of the path just read, numbered from 1 in the order of the visit. A page the engine
 // has no URL for is left out; the numbering goes on past it.
@@ -17,7 +17,7 @@ void WriteVisitPath(XmlStreamWriter& out, IEngine& engine, std::int32_t page_cou
         if (!url) continue;
         out.StartElement("VisitPage");
         out.Attribute("Index", std::int64_t{page});
-        out.UrlElement("Uri2", *url, XMLUtils::WrapUrl(*url, kSplitWidth));
+        out.UrlElement("Uri2", *url, XMLUtils::WrapUrl(*url, kPathSplitWidth));
         out.EndElement();
     }
     out.EndElement();

@@ -80,6 +80,8 @@ public:
 
     // Lines the engine reads per call.
     static constexpr std::int32_t kLinesPerCall = 10;
+    // Byte counts pass to and from the engine as currency values: fixed point, four decimals.
+    static constexpr std::int64_t kCurrencyScale = 10000;
     // How often the analysis lets the program handle its events: about 30 ms, however many
     // lines that takes, so the engine is not interrupted every few lines of a fast log.
     static constexpr std::chrono::milliseconds kPumpInterval{30};

@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr std::int64_t kCurrencyScale = 10000;
-
 // Shows a message without counting the time it stays open as the run's.
 void TellPaused(const std::string& text, MsgIcon icon) {
     ElapsedTime::Instance().Stop();

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::int64_t kCurrencyScale = 10000;
 // Bytes of a pre-scanned file between two looks at its position.
 constexpr std::int64_t kDnsMarkStep = 512;
 

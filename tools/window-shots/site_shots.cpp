@@ -49,13 +49,6 @@ bool SaveWizard(const SaveWindow& save) {
     return ok;
 }
 
-std::shared_ptr<ClsPathType> SamplePath(const std::string& path, std::int32_t type) {
-    auto rule = std::make_shared<ClsPathType>();
-    rule->Path = path;
-    rule->ContentType = type;
-    return rule;
-}
-
 bool SaveProperties(const SaveWindow& save) {
     ClsWebsite site;
     site.Title = "Example & Sons Shop";
@@ -127,6 +120,13 @@ bool SaveSpamWindows(const SaveWindow& save) {
 }
 
 }  // namespace
+
+std::shared_ptr<ClsPathType> SamplePath(const std::string& path, std::int32_t type) {
+    auto rule = std::make_shared<ClsPathType>();
+    rule->Path = path;
+    rule->ContentType = type;
+    return rule;
+}
 
 bool SaveSiteWindows(const SaveWindow& save) {
     bool ok = SaveWizard(save);

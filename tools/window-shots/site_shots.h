@@ -6,9 +6,16 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+class ClsPathType;
 class QWidget;
+
+// A special-path rule of the sample site: path and content type.
+std::shared_ptr<ClsPathType> SamplePath(const std::string& path, std::int32_t type);
 
 // Shows the window, saves it as <folder>/<object name><suffix>.png and hides it; false on failure.
 using SaveWindow = std::function<bool(QWidget& window, const QString& suffix)>;

@@ -208,13 +208,6 @@ std::string ShippedConfig(const char* name) {
     return std::string(LV_CONFIG_DATA_DIR) + "/" + name;
 }
 
-std::shared_ptr<ClsPathType> SamplePath(const std::string& path, std::int32_t type) {
-    auto rule = std::make_shared<ClsPathType>();
-    rule->Path = path;
-    rule->ContentType = type;
-    return rule;
-}
-
 // The site rules' windows: the File Types and Special Paths tabs shown as the properties dialog
 // shows them, their dialogs, the technology pickers with two technologies ticked, and the
 // internal referrer entered by hand.

@@ -41,6 +41,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/site/site_reports.h"
 #include "analyser/widgets/drop_hook.h"
+#include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/help_topics.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
@@ -127,10 +128,6 @@ QIcon ViewIcon(int view) {
     return QIcon(pixmap);
 }
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 bool ValidView(int view) {
     return view >= 1 && view <= kViews;
 }
@@ -209,7 +206,7 @@ void FormMain::BuildViews() {
                 if (text.empty())
                     statusBar()->clearMessage();
                 else
-                    statusBar()->showMessage(Text(text));
+                    statusBar()->showMessage(FormParts::Q(text));
             },
     });
     filter_library_ = new UcFilterLibrary(stack_);
@@ -412,8 +409,8 @@ void FormMain::SetAppState(int state) {
 void FormMain::ApplyAppState() {
     const ClsWebsite* site = Globals::CurrentWebsite();
     if (app_state_ == kStateNoSite) SetCaption({});
-    status_panels_[2]->setText(app_state_ == kStateSiteOpen && site != nullptr ? Text(site->Id())
-                                                                               : QString());
+    status_panels_[2]->setText(
+        app_state_ == kStateSiteOpen && site != nullptr ? FormParts::Q(site->Id()) : QString());
     ApplyEnabledState();
 }
 
@@ -454,9 +451,9 @@ void FormMain::EnableViewBar(bool enabled) {
 
 void FormMain::SetCaption(const std::string& name) {
     const std::string_view trimmed = TextCodec::TrimBlanks(name);
-    setWindowTitle(trimmed.empty()
-                       ? QString::fromUtf8(kProgramTitle)
-                       : Text(trimmed) + QStringLiteral(" - ") + QString::fromUtf8(kProgramTitle));
+    setWindowTitle(trimmed.empty() ? QString::fromUtf8(kProgramTitle)
+                                   : FormParts::Q(trimmed) + QStringLiteral(" - ") +
+                                         QString::fromUtf8(kProgramTitle));
 }
 
 void FormMain::UpdateUi() {

@@ -27,6 +27,7 @@
 #include "analyser/site/globals.h"
 #include "analyser/site/site_reports.h"
 #include "analyser/widgets/form_edit_comments.h"
+#include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/screen_pointer.h"
 
 namespace {
@@ -40,10 +41,6 @@ std::string CreatedText(const LvDate::DateTime& when) {
     std::string text = LvDate::FormatIsoDateTime(when);
     if (const auto t = text.find('T'); t != std::string::npos) text[t] = ' ';
     return text;
-}
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::int32_t Tag(const QTreeWidgetItem* item) {
@@ -181,10 +178,10 @@ void UcExistingReports::FillReportList() {
             for (const auto& run : site->RunLibrary()) {
                 ++position;
                 auto* item = new QTreeWidgetItem(list_reports_);
-                item->setText(0, Text(LvDate::FormatIsoDate(run->FirstDate)));
-                item->setText(1, Text(LvDate::FormatIsoDate(run->LastDate)));
-                item->setText(2, Text(CreatedText(run->CreateDate)));
-                item->setText(3, Text(run->Comments));
+                item->setText(0, FormParts::Q(LvDate::FormatIsoDate(run->FirstDate)));
+                item->setText(1, FormParts::Q(LvDate::FormatIsoDate(run->LastDate)));
+                item->setText(2, FormParts::Q(CreatedText(run->CreateDate)));
+                item->setText(3, FormParts::Q(run->Comments));
                 item->setData(0, kTagRole, position);
             }
         }
@@ -256,7 +253,7 @@ void UcExistingReports::FillFormatList() {
         const std::string& title = titles[static_cast<std::size_t>(id)];
         if (title.empty()) continue;
         auto* item = new QTreeWidgetItem(list_report_formats_);
-        item->setText(0, Text(title));
+        item->setText(0, FormParts::Q(title));
         item->setData(0, kTagRole, id);
     }
     SelectRememberedFormat();
@@ -343,11 +340,11 @@ void UcExistingReports::EditComments() {
     if (run == nullptr) return;
     FormEditComments dialog(this);
     emit dialogAboutToShow(&dialog);
-    dialog.SetTheString(Text(TextCodec::TrimBlanks(run->Comments)));
+    dialog.SetTheString(FormParts::Q(TextCodec::TrimBlanks(run->Comments)));
     if (dialog.ShowModal() != ModalForm::kOk) return;
     run->Comments = std::string(TextCodec::TrimBlanks(dialog.TheString().toStdString()));
     Commit();
-    state.focused->setText(3, Text(run->Comments));
+    state.focused->setText(3, FormParts::Q(run->Comments));
     ApplySort();
 }
 

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kPositionRole = Qt::UserRole;
-constexpr std::int32_t kPage = 2;
 
 // The category a rule is shown under: its own, or the last one for a type no category has.
 int CategoryRow(std::int32_t content_type) {
@@ -118,7 +117,7 @@ bool UcFileTypes::EditFileType(ClsFileType& file_type) {
 void UcFileTypes::OnAdd() {
     if (FileTypes == nullptr) return;
     auto file_type = std::make_shared<ClsFileType>();
-    file_type->SetContentType(kPage);
+    file_type->SetContentType(LvUtils::kContentTypePage);
     if (!EditFileType(*file_type)) return;
     FileTypes->Add(std::move(file_type));
     UpdateUi();

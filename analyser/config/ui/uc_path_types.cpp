@@ -12,12 +12,6 @@
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/config/ui/form_path_type.h"
 
-namespace {
-
-constexpr std::int32_t kPage = 2;
-
-}  // namespace
-
 UcPathTypes::UcPathTypes(QWidget* parent)
     : QWidget(parent),
       list_main_(new QTreeWidget(this)),
@@ -101,7 +95,7 @@ bool UcPathTypes::EditPathType(ClsPathType& path_type) {
 void UcPathTypes::OnAdd() {
     if (PathTypes == nullptr) return;
     auto path_type = std::make_shared<ClsPathType>();
-    path_type->ContentType = kPage;
+    path_type->ContentType = LvUtils::kContentTypePage;
     if (EditPathType(*path_type)) PathTypes->Add(std::move(path_type));
     UpdateUi();
     UpdateButtons();

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QStandardPaths>
 
 #include "analyser/common/shell_api.h"
@@ -73,6 +74,12 @@ std::optional<std::string> AutoSelectReportsFolder(std::string_view name_text,
         return std::nullopt;
     }
     return WebsiteEntries::ProposedReportsFolder(DocumentsFolder(), name);
+}
+
+QLineEdit* Edit(QWidget* parent, const char* object_name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(object_name));
+    return edit;
 }
 
 }  // namespace SiteUi

@@ -28,12 +28,6 @@ QCheckBox* Check(QWidget* parent, const char* object_name, const QString& captio
     return box;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* object_name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(object_name));
-    return edit;
-}
-
 // The picker's names after the present ones, or in their place, as one normalised set.
 QString MergedNames(const QLineEdit* edit, const std::string& picked, bool replace) {
     const std::string names = replace ? picked : Trimmed(edit) + " " + picked;
@@ -53,10 +47,10 @@ UcWebsiteAdvancedProperties::UcWebsiteAdvancedProperties(QWidget* parent)
                                       "recommended in most cases)"))),
       check_enable_trackers_(
           Check(this, "CheckEnableTrackers", tr("Enable user &and session tracking"))),
-      edit_user_trackers_(Edit(this, "EditUserTrackers")),
-      edit_session_trackers_(Edit(this, "EditSessionTrackers")),
+      edit_user_trackers_(SiteUi::Edit(this, "EditUserTrackers")),
+      edit_session_trackers_(SiteUi::Edit(this, "EditSessionTrackers")),
       but_defaults_(Button(this, "ButDefaults", tr("&Common Values..."))),
-      edit_session_minutes_(Edit(this, "EditSessionMinutes")),
+      edit_session_minutes_(SiteUi::Edit(this, "EditSessionMinutes")),
       check_ignore_spam_referrers_(
           Check(this, "CheckIgnoreSpamReferrers", tr("&Ignore spam referrers"))) {
     setObjectName(QStringLiteral("UcWebsiteAdvancedProperties"));
