@@ -312,6 +312,59 @@ bool KT_FtpServerVMS::parse_line(std::u16string_view line, KT_FtpListFields& out
     return false;
 }
 
+namespace {
+
+std::vector<std::u16string_view> split_names(std::u16string_view s, char16_t sep) {
+    std::vector<std::u16string_view> names;
+    while (!s.empty()) {
+        const std::size_t at = s.find(sep);
+        const std::u16string_view name = s.substr(0, at);
+        if (!name.empty()) names.push_back(name);
+        if (at == std::u16string_view::npos) break;
+        s.remove_prefix(at + 1);
+    }
+    return names;
+}
+
+std::u16string join_names(const std::vector<std::u16string_view>& names, std::size_t n,
+                          char16_t sep) {
+    std::u16string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out += sep;
+        out += names[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool KT_FtpServerVMS::path_from_srv(KT_String& path) {
+    const std::u16string_view s = path.view();
+    const std::size_t open = s.find(u'[');
+    const std::size_t close = s.rfind(u']');
+    if (open == std::u16string_view::npos || close == std::u16string_view::npos || close <= open)
+        return false;
+    const std::vector<std::u16string_view> names =
+        split_names(s.substr(open + 1, close - open - 1), u'.');
+    if (names.empty()) return false;
+    device_ = std::u16string(s.substr(0, open + 1));
+    closing_ = std::u16string(s.substr(close));
+    std::u16string generic(1, sep_);
+    generic += join_names(names, names.size(), sep_);
+    path = KT_String(std::u16string_view(generic));
+    return true;
+}
+
+bool KT_FtpServerVMS::path_to_srv(KT_String& path, bool is_file) {
+    const std::vector<std::u16string_view> names = split_names(path.view(), sep_);
+    if (is_file && names.empty()) return false;
+    const std::size_t dirs = is_file ? names.size() - 1 : names.size();
+    std::u16string out = device_ + join_names(names, dirs, u'.') + closing_;
+    if (is_file) out += names.back();
+    path = KT_String(std::u16string_view(out));
+    return true;
+}
+
 // The UNIX layouts, else "MM-DD-YY hh:mmPM size-or-<DIR> name".
 bool KT_FtpServerWinNT::parse_line(std::u16string_view line, KT_FtpListFields& out) {
     if (parse_unix(line, out)) return true;

@@ -58,6 +58,11 @@ public:
     virtual bool is_ack(unsigned /*code*/) const { return false; }
     // Called when a listing starts: drops what the previous listing left.
     virtual void reset() { skipped_ = 0; }
+    // A path of the server (a PWD reply) in the generic form, in place; false when it has no
+    // form the type knows.
+    virtual bool path_from_srv(KT_String& /*path*/) { return true; }
+    // A generic path in the server's notation, in place; false when it cannot be written so.
+    virtual bool path_to_srv(KT_String& /*path*/, bool /*is_file*/) { return true; }
 
     // Splits one listing line; false when the line is no entry (yet: see KT_FtpServerVMS).
     [[nodiscard]] bool parse(std::u16string_view line, KT_FtpListFields& out);
@@ -114,12 +119,23 @@ public:
     bool list_opts() const override { return false; }
     void reset() override;
     void finish() override;
+    // The separator of generic paths ("/" unless set).
+    void set_dir_sep(char16_t sep) { sep_ = sep; }
+    // "DISK$USER:[SMITH.DATA]" gives "/SMITH/DATA" and keeps "DISK$USER:[" and "]" for
+    // path_to_srv. False without a bracket pair holding a name.
+    bool path_from_srv(KT_String& path) override;
+    // "/SMITH/DATA/FILE.TXT" gives "DISK$USER:[SMITH.DATA]FILE.TXT" as a file and
+    // "DISK$USER:[SMITH.DATA.FILE.TXT]" as a directory; false for a file path without a name.
+    bool path_to_srv(KT_String& path, bool is_file) override;
 
 protected:
     bool parse_line(std::u16string_view line, KT_FtpListFields& out) override;
 
 private:
     std::u16string kept_;
+    char16_t sep_ = u'/';
+    std::u16string device_;   // up to and including "["
+    std::u16string closing_;  // from "]" to the end
 };
 
 class KT_API KT_FtpServerWinNT : public KT_FtpServer {

@@ -152,6 +152,29 @@ TEST(FtpServer, FieldsLongerThan255AreNoEntry) {
     EXPECT_EQ(srv.skipped(), 2u);
 }
 
+TEST(FtpServer, VmsPaths) {
+    KT_FtpServerVMS vms;
+    KT_String path(u"DISK$USER:[SMITH.DATA]");
+    ASSERT_TRUE(vms.path_from_srv(path));
+    EXPECT_EQ(path, KT_String(u"/SMITH/DATA"));
+    KT_String file(u"/SMITH/DATA/FILE.TXT");
+    ASSERT_TRUE(vms.path_to_srv(file, true));
+    EXPECT_EQ(file, KT_String(u"DISK$USER:[SMITH.DATA]FILE.TXT"));
+    KT_String dir(u"/SMITH/DATA/FILE.TXT");
+    ASSERT_TRUE(vms.path_to_srv(dir, false));
+    EXPECT_EQ(dir, KT_String(u"DISK$USER:[SMITH.DATA.FILE.TXT]"));
+    for (const char16_t* bad : {u"DISK$USER:SMITH", u"DISK$USER:[]", u"]x["}) {
+        KT_String p(bad);
+        EXPECT_FALSE(vms.path_from_srv(p));
+    }
+    KT_String none(u"/");
+    EXPECT_FALSE(vms.path_to_srv(none, true));
+    KT_FtpServerUnix unix_srv;
+    KT_String same(u"/a/b");
+    EXPECT_TRUE(unix_srv.path_to_srv(same, true));
+    EXPECT_EQ(same, KT_String(u"/a/b"));
+}
+
 KT_FtpListing read(unsigned type, std::initializer_list<const char*> lines) {
     auto srv = KT_FtpServer::create(type);
     KT_FtpListReader reader(*srv, true);
