@@ -29,6 +29,39 @@ std::unique_ptr<KT_FileData> KT_FileData::clone() const {
     return std::make_unique<KT_FileData>(*this);
 }
 
+void KT_FileData::set_tm(const KT_Time& time) {
+    time_ = time;
+    const unsigned sel = tm_form_sel();
+    const KT_String format = sel == kTmForms - 1 ? tm_form_custom() : tm_form(sel);
+    tm_disp_ = time.as_str(format.data());
+}
+
+bool KT_FileData::write_bin(KT_Storage& storage) const {
+    KT_Stat st(name_.write_bin(storage) && tm_text_.write_bin(storage) &&
+                   tm_disp_.write_bin(storage) && time_.write_bin(storage) &&
+                   storage.write_le(size_) && storage.write_le(flags_),
+               KT_STAT_AT);
+    return st;
+}
+
+bool KT_FileData::read_bin(KT_Storage& storage) {
+    KT_String name, text, disp;
+    KT_Time time;
+    std::int64_t size = 0;
+    std::uint16_t flags = 0;
+    KT_Stat st(name.read_bin(storage) && text.read_bin(storage) && disp.read_bin(storage) &&
+                   time.read_bin(storage) && storage.read_le(size) && storage.read_le(flags),
+               KT_STAT_AT);
+    if (!st) return false;
+    name_ = name;
+    tm_text_ = text;
+    tm_disp_ = disp;
+    time_ = time;
+    size_ = size;
+    flags_ = flags;
+    return true;
+}
+
 KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, std::int64_t size,
                                const KT_String& accf, const KT_String& owner,
                                const KT_String& group, const KT_Time& time, const KT_String& lnk,

@@ -59,6 +59,9 @@ enum KT_FD_FLAGS : std::uint16_t {
 class KT_API KT_FileData {
 public:
     KT_FileData() = default;
+    // An entry with a name alone, a directory when `dir` is set.
+    KT_FileData(const KT_String& name, bool dir)
+        : name_(name), flags_(dir ? std::uint16_t{KT_FD_DIR} : std::uint16_t{0}) {}
     KT_FileData(const KT_FileData&) = default;
     KT_FileData& operator=(const KT_FileData&) = default;
     virtual ~KT_FileData();
@@ -90,6 +93,19 @@ public:
     // False for "." and "..".
     bool valid_name() const { return !(name_ == u"." || name_ == u".."); }
 
+    // The time as shown: tm formatted with the selected format when set_tm filled it, else the
+    // time text.
+    const KT_String& tm_disp() const { return tm_disp_.empty() ? tm_text_ : tm_disp_; }
+    // Stores the time and formats the display time with the format selected now.
+    void set_tm(const KT_Time& time);
+
+    // The entry's record: name, time text and display time (string form), tm and size (signed
+    // 64-bit) and the flags (u16), little-endian: 30 bytes plus twice the three lengths. Link
+    // target, tag, permission text, owner and group are not part of it. Reading fills the record's
+    // fields of whatever entry it is given, and only when the whole record was read.
+    [[nodiscard]] bool write_bin(KT_Storage& storage) const;
+    [[nodiscard]] bool read_bin(KT_Storage& storage);
+
     // The date and time formats of file lists: 32 entries (strftime-style format and an example),
     // the first six preset; which one is in use, and a custom format. Read and written under a
     // lock of their own.
@@ -104,6 +120,7 @@ public:
 protected:
     KT_String name_;
     KT_String tm_text_;
+    KT_String tm_disp_;
     std::int64_t size_ = 0;
     KT_String accf_;
     KT_String owner_;

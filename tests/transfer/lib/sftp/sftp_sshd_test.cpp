@@ -531,10 +531,10 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
     log->frags().add({.start = 0, .end = 100000, .pos = 0});
     log->frags().add({.start = 100000, .end = 110000, .pos = 100000});
     log->frags().add({.start = 110000, .end = 300000, .pos = 110000});
-    for (KT_FileFrag& frag : log->frags().frags()) {
-        KT_SftpActGet get(&frag, KT_TRANS_BINARY, k(remote), log.get());
+    for (KT_FileFrag* frag : log->frags().frags()) {
+        KT_SftpActGet get(frag, KT_TRANS_BINARY, k(remote), log.get());
         ASSERT_TRUE(c.run(get)) << c.error();
-        EXPECT_TRUE(frag.complete());
+        EXPECT_TRUE(frag->complete());
     }
     const std::string held = read_file(local_ + "/frags").substr(KT_TransLogCp::kHeader);
     EXPECT_TRUE(held == content);

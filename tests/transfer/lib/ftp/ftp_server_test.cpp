@@ -1,0 +1,234 @@
+// The listing parsers of the FTP server types: one table of lines per dialect, the name-padding
+// rule, wrapped VMS names and the listing reader that splits links and drops unusable names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ftp/kt_ftp_server.h"
+
+namespace {
+
+std::string ascii(std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+struct LineCase {
+    unsigned type;
+    const char16_t* line;
+    bool ok;
+    const char16_t* name;
+    std::uint16_t flags;
+    std::int64_t size;
+    const char16_t* time;
+    const char16_t* accf;
+    const char16_t* owner;
+    const char16_t* group;
+};
+
+TEST(FtpServer, LinesOfEachDialect) {
+    const LineCase cases[] = {
+        {KT_FTP_SRV_UNIX, u"drwxr-xr-x 2 user group 4096 Mar 13 11:49 docs", true, u"docs", 0x0051,
+         4096, u"Mar 13 11:49", u"drwxr-xr-x", u"user", u"group"},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt", true, u"a.txt", 0x0070,
+         1234, u"Mar 13 2005", u"-rw-r--r--", u"user", u"group"},
+        {KT_FTP_SRV_UNIX, u"lrwxrwxrwx 1 user group 11 Mar 13 2005 l -> /etc/x", true,
+         u"l -> /etc/x", 0x0072, 11, u"Mar 13 2005", u"lrwxrwxrwx", u"user", u"group"},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 user 1234 Mar 13 11:49 a.txt", true, u"a.txt", 0x0070,
+         1234, u"Mar 13 11:49", u"-rw-r--r--", u"user", u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 1234 Mar 13 11:49 a.txt", true, u"a.txt", 0x0070, 1234,
+         u"Mar 13 11:49", u"-rw-r--r--", u"", u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 8589934592 Mar 13 23:59 big", true, u"big", 0x0070,
+         8589934592LL, u"Mar 13 23:59", u"-rw-r--r--", u"u", u"g"},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 1 Mar 13 2999 y", true, u"y", 0x0070, 1,
+         u"Mar 13 2999", u"-rw-r--r--", u"u", u"g"},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 1 Mar 13 25:00 x", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 1 Mar 13 1899 x", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 1 Mar 13 11:60 x", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 99999999999999999999 Mar 13 2005 x", false, u"", 0, 0,
+         u"", u"", u"", u""},
+        {KT_FTP_SRV_UNIX, u"-rw-r--r-- 1 u g 1 Mar 13 2005", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_UNIX, u"total 42", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_GENERIC, u"drwxr-xr-x 2 user group 4096 Mar 13 11:49 docs", true, u"docs",
+         0x0051, 4096, u"Mar 13 11:49", u"drwxr-xr-x", u"user", u"group"},
+        {KT_FTP_SRV_NETWARE, u"d [RWCEAFMS] admin 512 Mar 13 11:49 public", true, u"public", 0x0041,
+         512, u"Mar 13 11:49", u"d[RWCEAFMS]", u"admin", u""},
+        {KT_FTP_SRV_NETWARE, u"- [R----F--] jrd 1234 Mar 13 2005 a b.txt", true, u"a b.txt", 0x0060,
+         1234, u"Mar 13 2005", u"-[R----F--]", u"jrd", u""},
+        {KT_FTP_SRV_NETWARE, u"-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt", true, u"a.txt",
+         0x0070, 1234, u"Mar 13 2005", u"-rw-r--r--", u"user", u"group"},
+        {KT_FTP_SRV_VM, u"PROFILE EXEC V 80 23 1 2006-03-13 11:49:08 -", true, u"PROFILE.EXEC",
+         0x0048, 1840, u"2006-03-13 11:49:08", u"", u"", u""},
+        {KT_FTP_SRV_VM, u"PROFILE EXEC V 80 23 1 2006-03-13 11:49:08", false, u"", 0, 0, u"", u"",
+         u"", u""},
+        {KT_FTP_SRV_VM, u"BIG FILE F 4611686018427387904 4 1 2006-03-13 11:49:08 -", false, u"", 0,
+         0, u"", u"", u"", u""},
+        {KT_FTP_SRV_VMS, u"FILE.TXT;1 2/3 13-MAR-2006 11:49:08 [G,O] (RWED,RWED,RE,)", true,
+         u"FILE.TXT;1", 0x0048, 1024, u"13-MAR-2006 11:49:08", u"(RWED,RWED,RE,)", u"", u""},
+        {KT_FTP_SRV_VMS, u"SUB.DIR;1 1 13-MAR-2006 11:49:08 [G,O] (RWE,RWE,RE,E)", true, u"SUB",
+         0x0041, 512, u"13-MAR-2006 11:49:08", u"(RWE,RWE,RE,E)", u"", u""},
+        {KT_FTP_SRV_WINNT, u"03-13-06  11:49AM  <DIR>  docs", true, u"docs", 0x0041, 0,
+         u"03-13-06 11:49AM", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"03-13-06  11:49AM  1234 a.txt", true, u"a.txt", 0x0060, 1234,
+         u"03-13-06 11:49AM", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt", true, u"a.txt",
+         0x0070, 1234, u"Mar 13 2005", u"-rw-r--r--", u"user", u"group"},
+        {KT_FTP_SRV_WINNT, u"03-13-06  11:49AM  1234", false, u"", 0, 0, u"", u"", u"", u""},
+    };
+    for (const LineCase& c : cases) {
+        auto srv = KT_FtpServer::create(c.type);
+        KT_FtpListFields f;
+        SCOPED_TRACE(ascii(c.line));
+        ASSERT_EQ(srv->parse(c.line, f), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(f.name, KT_String(c.name));
+        EXPECT_EQ(f.flags, c.flags);
+        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.time, KT_String(c.time));
+        EXPECT_EQ(f.accf, KT_String(c.accf));
+        EXPECT_EQ(f.owner, KT_String(c.owner));
+        EXPECT_EQ(f.group, KT_String(c.group));
+    }
+}
+
+TEST(FtpServer, TypesAndTheirTraits) {
+    struct Row {
+        unsigned code;
+        unsigned type;
+        KT_STR_TM_CONV conv;
+        bool list_opts;
+        bool ack250;
+    };
+    const Row rows[] = {
+        {0, KT_FTP_SRV_GENERIC, KT_STR_TM_UNIX, true, false},
+        {KT_FTP_SRV_UNIX, KT_FTP_SRV_UNIX, KT_STR_TM_UNIX, true, false},
+        {KT_FTP_SRV_NETWARE, KT_FTP_SRV_NETWARE, KT_STR_TM_UNIX, true, false},
+        {KT_FTP_SRV_VM, KT_FTP_SRV_VM, KT_STR_TM_UNIX, false, true},
+        {KT_FTP_SRV_VMS, KT_FTP_SRV_VMS, KT_STR_TM_VMS, false, false},
+        {KT_FTP_SRV_WINNT, KT_FTP_SRV_WINNT, KT_STR_TM_WIN, true, false},
+        {99, KT_FTP_SRV_GENERIC, KT_STR_TM_UNIX, true, false},
+    };
+    for (const Row& r : rows) {
+        auto srv = KT_FtpServer::create(r.code);
+        EXPECT_EQ(srv->type(), r.type) << r.code;
+        EXPECT_EQ(srv->tm_conv(), r.conv) << r.code;
+        EXPECT_EQ(srv->list_opts(), r.list_opts) << r.code;
+        EXPECT_EQ(srv->is_ack(250), r.ack250) << r.code;
+        EXPECT_FALSE(srv->is_ack(226)) << r.code;
+    }
+}
+
+TEST(FtpServer, FirstDotEntryCalibratesNamePadding) {
+    KT_FtpServerUnix srv;
+    KT_FtpListFields f;
+    ASSERT_TRUE(srv.parse(u"drwxr-xr-x 2 u g 4096 Mar 13 11:49   .", f));
+    EXPECT_EQ(f.name, KT_String(u"."));
+    ASSERT_TRUE(srv.parse(u"-rw-r--r-- 1 u g 1 Mar 13 11:49    three", f));
+    EXPECT_EQ(f.name, KT_String(u" three")) << "at most two leading blanks go";
+    ASSERT_TRUE(srv.parse(u"-rw-r--r-- 1 u g 1 Mar 13 11:49  b  ", f));
+    EXPECT_EQ(f.name, KT_String(u"b  ")) << "no trailing blank was counted";
+}
+
+TEST(FtpServer, WithoutDotEntryLeadingBlanksGo) {
+    KT_FtpServerUnix srv;
+    KT_FtpListFields f;
+    ASSERT_TRUE(srv.parse(u"-rw-r--r-- 1 u g 1 Mar 13 11:49    a ", f));
+    EXPECT_EQ(f.name, KT_String(u"a "));
+}
+
+TEST(FtpServer, FieldsLongerThan255AreNoEntry) {
+    KT_FtpServerUnix srv;
+    KT_FtpListFields f;
+    const std::u16string owner(256, u'o');
+    EXPECT_FALSE(srv.parse(u"-rw-r--r-- 1 " + owner + u" g 1 Mar 13 2005 a", f));
+    const std::u16string name(255, u'n');
+    EXPECT_FALSE(srv.parse(u"-rw-r--r-- 1 u g 1 Mar 13 2005 " + name, f));
+    EXPECT_TRUE(srv.parse(u"-rw-r--r-- 1 u g 1 Mar 13 2005 " + name.substr(1), f));
+    EXPECT_EQ(f.name.length(), 254u);
+    EXPECT_EQ(srv.skipped(), 2u);
+}
+
+TEST(FtpServer, VmsPaths) {
+    KT_FtpServerVMS vms;
+    KT_String path(u"DISK$USER:[SMITH.DATA]");
+    ASSERT_TRUE(vms.path_from_srv(path));
+    EXPECT_EQ(path, KT_String(u"/SMITH/DATA"));
+    KT_String file(u"/SMITH/DATA/FILE.TXT");
+    ASSERT_TRUE(vms.path_to_srv(file, true));
+    EXPECT_EQ(file, KT_String(u"DISK$USER:[SMITH.DATA]FILE.TXT"));
+    KT_String dir(u"/SMITH/DATA/FILE.TXT");
+    ASSERT_TRUE(vms.path_to_srv(dir, false));
+    EXPECT_EQ(dir, KT_String(u"DISK$USER:[SMITH.DATA.FILE.TXT]"));
+    for (const char16_t* bad : {u"DISK$USER:SMITH", u"DISK$USER:[]", u"]x["}) {
+        KT_String p(bad);
+        EXPECT_FALSE(vms.path_from_srv(p));
+    }
+    KT_String none(u"/");
+    EXPECT_FALSE(vms.path_to_srv(none, true));
+    KT_FtpServerUnix unix_srv;
+    KT_String same(u"/a/b");
+    EXPECT_TRUE(unix_srv.path_to_srv(same, true));
+    EXPECT_EQ(same, KT_String(u"/a/b"));
+}
+
+KT_FtpListing read(unsigned type, std::initializer_list<const char*> lines) {
+    auto srv = KT_FtpServer::create(type);
+    KT_FtpListReader reader(*srv, true);
+    for (const char* l : lines) reader.line(l);
+    return reader.finish();
+}
+
+TEST(FtpListReader, VmsNamesWrappedOntoTheirOwnLine) {
+    const KT_FtpListing l =
+        read(KT_FTP_SRV_VMS,
+             {"Directory DISK$USER:[SMITH]", "", "A_VERY_LONG_FILE_NAME_THAT_WRAPS.TXT;1",
+              "        2/3  13-MAR-2006 11:49:08  [G,O]  (RWED,RWED,RE,)",
+              "SHORT.TXT;2 4/6 13-MAR-2006 11:49:08 [G,O] (RWED,RWED,RE,)", "",
+              "Total of 2 files, 6/9 blocks."});
+    ASSERT_EQ(l.entries.size(), 2u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"A_VERY_LONG_FILE_NAME_THAT_WRAPS.TXT;1"));
+    EXPECT_EQ(l.entries[0].size(), 1024);
+    EXPECT_EQ(l.entries[1].name(), KT_String(u"SHORT.TXT;2"));
+    EXPECT_EQ(l.entries[1].size(), 2048);
+    EXPECT_EQ(l.unparsed, 2u) << "the heading and the footer";
+    EXPECT_TRUE(l.entries[0].time().valid());
+}
+
+TEST(FtpListReader, LinksSplitAndUnusableNamesDropped) {
+    const KT_FtpListing l = read(
+        KT_FTP_SRV_UNIX,
+        {"total 5", "drwxr-xr-x 2 u g 4096 Mar 13 11:49 .", "drwxr-xr-x 2 u g 4096 Mar 13 11:49 ..",
+         "lrwxrwxrwx 1 u g 6 Mar 13 2005 l -> /etc/x", "-rw-r--r-- 1 u g 1 Mar 13 2005 a/b",
+         "-rw-r--r-- 1 u g 1 Mar 13 2005 ok.txt", "garbage line"});
+    ASSERT_EQ(l.entries.size(), 2u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"l"));
+    EXPECT_EQ(l.entries[0].lnk(), KT_String(u"/etc/x"));
+    EXPECT_EQ(l.entries[0].flags(), 0x0072);
+    EXPECT_EQ(l.entries[1].name(), KT_String(u"ok.txt"));
+    EXPECT_EQ(l.entries[1].time().year(), 2005u);
+    EXPECT_EQ(l.unparsed, 2u);
+    EXPECT_EQ(l.dropped, 3u);
+    ASSERT_EQ(l.warnings.size(), 3u);
+    EXPECT_EQ(l.warnings[2], KT_String(u"entry 'a/b' skipped: name holds '/'"));
+}
+
+TEST(FtpListReader, NulInANameIsDropped) {
+    auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
+    KT_FtpListReader reader(*srv, true);
+    reader.line(std::string_view("-rw-r--r-- 1 u g 1 Mar 13 2005 a\0b", 34));
+    const KT_FtpListing l = reader.finish();
+    EXPECT_TRUE(l.entries.empty());
+    EXPECT_EQ(l.dropped, 1u);
+}
+
+TEST(FtpListReader, Latin1NamesAreRead) {
+    const KT_FtpListing l = read(KT_FTP_SRV_UNIX, {"-rw-r--r-- 1 u g 1 Mar 13 2005 caf\xe9"});
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"caf\u00e9"));
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+#include "ftp/kt_ftp_server.h"
+
+#include <limits>
+#include <string>
+
+#include "ftp/kt_ftp_reply.h"
+
+namespace {
+
+bool is_ws(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+std::u16string_view trim(std::u16string_view s) {
+    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Whole-text decimal number, optionally signed; false for anything else or an overflow.
+bool to_i64(std::u16string_view s, std::int64_t& value) {
+    bool neg = false;
+    if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+        neg = s.front() == u'-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return false;
+    std::int64_t v = 0;
+    for (char16_t c : s) {
+        if (!is_digit(c)) return false;
+        const int d = c - u'0';
+        if (v > (std::numeric_limits<std::int64_t>::max() - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    value = neg ? -v : v;
+    return true;
+}
+
+bool mul_i64(std::int64_t a, std::int64_t b, std::int64_t& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+// A listing line read field by field: words are runs of non-blank characters after blanks, at
+// most KT_FtpServer::kMaxField long; the rest is everything after the last field, starting with
+// the character that separates it from that field.
+class Fields {
+public:
+    explicit Fields(std::u16string_view s) : s_(s) {}
+
+    bool word(std::u16string_view& w) {
+        skip_ws();
+        const std::size_t start = at_;
+        while (at_ < s_.size() && !is_ws(s_[at_])) ++at_;
+        w = s_.substr(start, at_ - start);
+        return !w.empty() && w.size() <= KT_FtpServer::kMaxField;
+    }
+    bool num(std::int64_t& v) {
+        skip_ws();
+        std::size_t end = at_;
+        if (end < s_.size() && (s_[end] == u'+' || s_[end] == u'-')) ++end;
+        while (end < s_.size() && is_digit(s_[end])) ++end;
+        if (!to_i64(s_.substr(at_, end - at_), v)) return false;
+        at_ = end;
+        return true;
+    }
+    bool lit(char16_t c) {
+        if (at_ >= s_.size() || s_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    bool rest(std::u16string_view& r) {
+        r = s_.substr(at_);
+        at_ = s_.size();
+        return !r.empty() && r.size() <= KT_FtpServer::kMaxField;
+    }
+
+private:
+    void skip_ws() {
+        while (at_ < s_.size() && is_ws(s_[at_])) ++at_;
+    }
+
+    std::u16string_view s_;
+    std::size_t at_ = 0;
+};
+
+bool all_digits(std::u16string_view s) {
+    if (s.empty()) return false;
+    for (char16_t c : s)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
+// "hh:mm" with an hour below 24 and minutes below 60, or a year from 1900 to 2999.
+bool year_or_time(std::u16string_view s) {
+    const std::size_t colon = s.find(u':');
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    if (colon == std::u16string_view::npos)
+        return all_digits(s) && to_i64(s, a) && a >= 1900 && a <= 2999;
+    const std::u16string_view h = s.substr(0, colon);
+    const std::u16string_view m = s.substr(colon + 1);
+    return all_digits(h) && all_digits(m) && to_i64(h, a) && to_i64(m, b) && a < 24 && b < 60;
+}
+
+KT_String join(std::u16string_view a, char16_t sep, std::u16string_view b) {
+    std::u16string s(a);
+    s += sep;
+    s += b;
+    return KT_String(std::u16string_view(s));
+}
+
+KT_String date3(std::u16string_view m, std::u16string_view d, std::u16string_view y) {
+    std::u16string s(m);
+    s += u' ';
+    s += d;
+    s += u' ';
+    s += y;
+    return KT_String(std::u16string_view(s));
+}
+
+char16_t upper_first(std::u16string_view s) {
+    const char16_t c = s.empty() ? u'\0' : s.front();
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+}  // namespace
+
+std::unique_ptr<KT_FtpServer> KT_FtpServer::create(unsigned type) {
+    switch (type) {
+        case KT_FTP_SRV_UNIX:
+            return std::make_unique<KT_FtpServerUnix>();
+        case KT_FTP_SRV_NETWARE:
+            return std::make_unique<KT_FtpServerNetware>();
+        case KT_FTP_SRV_VM:
+            return std::make_unique<KT_FtpServerVM>();
+        case KT_FTP_SRV_VMS:
+            return std::make_unique<KT_FtpServerVMS>();
+        case KT_FTP_SRV_WINNT:
+            return std::make_unique<KT_FtpServerWinNT>();
+        default:
+            return std::make_unique<KT_FtpServer>();
+    }
+}
+
+KT_FtpServer::~KT_FtpServer() = default;
+
+bool KT_FtpServer::parse(std::u16string_view line, KT_FtpListFields& out) {
+    return parse_line(line, out);
+}
+
+bool KT_FtpServer::parse_line(std::u16string_view line, KT_FtpListFields& out) {
+    if (parse_unix(line, out)) return true;
+    count_skipped();
+    return false;
+}
+
+// The three "ls -l" layouts: with owner and group, with owner only, with neither.
+bool KT_FtpServer::parse_unix(std::u16string_view line, KT_FtpListFields& out) {
+    for (int layout = 1; layout <= 3; ++layout) {
+        Fields f(line);
+        std::u16string_view perm, owner, group, month, day, yt, rest;
+        std::int64_t links = 0;
+        std::int64_t size = 0;
+        bool ok = f.word(perm) && f.num(links);
+        if (ok && layout <= 2) ok = f.word(owner);
+        if (ok && layout == 1) ok = f.word(group);
+        ok = ok && f.num(size) && f.word(month) && f.word(day) && f.word(yt) && f.rest(rest);
+        if (!ok || !year_or_time(yt) || rest.size() < 2) continue;
+        out.name = pad_name(rest.substr(1));
+        out.accf = KT_String(trim(perm));
+        out.owner = KT_String(trim(owner));
+        out.group = KT_String(trim(group));
+        out.time = date3(month, day, yt);
+        out.size = size;
+        const char16_t kind = upper_first(out.accf.view());
+        out.flags =
+            static_cast<std::uint16_t>((kind == u'D' ? KT_FD_DIR : KT_FD_SZ_EXACT) |
+                                       (kind == u'L' ? KT_FD_LNK : 0) | KT_FD_ACCF | KT_FD_TIME);
+        return true;
+    }
+    return false;
+}
+
+KT_String KT_FtpServer::pad_name(std::u16string_view name) {
+    if (pad_state_ == 0) {
+        const std::u16string_view t = trim(name);
+        if (t == u"." || t == u"..") {
+            pad_state_ = 2;
+            pad_lead_ = static_cast<std::uint32_t>(name.find(t));
+            pad_trail_ = static_cast<std::uint32_t>(name.size() - pad_lead_ - t.size());
+        } else {
+            pad_state_ = 1;
+        }
+    }
+    if (pad_state_ == 1) {
+        while (!name.empty() && is_ws(name.front())) name.remove_prefix(1);
+        return KT_String(name);
+    }
+    for (std::uint32_t i = 0; i < pad_lead_ && !name.empty() && is_ws(name.front()); ++i)
+        name.remove_prefix(1);
+    for (std::uint32_t i = 0; i < pad_trail_ && !name.empty() && is_ws(name.back()); ++i)
+        name.remove_suffix(1);
+    return KT_String(name);
+}
+
+// "d [RWCEAFMS] owner size month day year-or-time name"; else the UNIX layouts.
+bool KT_FtpServerNetware::parse_line(std::u16string_view line, KT_FtpListFields& out) {
+    Fields f(line);
+    std::u16string_view kind, rights, owner, month, day, yt, rest;
+    std::int64_t size = 0;
+    if (f.word(kind) && f.word(rights) && f.word(owner) && f.num(size) && f.word(month) &&
+        f.word(day) && f.word(yt) && f.rest(rest) && year_or_time(yt) && rest.size() >= 2) {
+        out.name = KT_String(rest.substr(1));
+        std::u16string accf(trim(kind));
+        accf += trim(rights);
+        out.accf = KT_String(std::u16string_view(accf));
+        out.owner = KT_String(trim(owner));
+        out.time = date3(month, day, yt);
+        out.size = size;
+        const char16_t k = upper_first(kind);
+        out.flags = k == u'D' ? 0x0041 : k == u'L' ? 0x0062 : 0x0060;
+        return true;
+    }
+    return KT_FtpServer::parse_line(line, out);
+}
+
+// "NAME TYPE format lrecl records blocks date time rest": the size is lrecl times records, only
+// an estimate.
+bool KT_FtpServerVM::parse_line(std::u16string_view line, KT_FtpListFields& out) {
+    Fields f(line);
+    std::u16string_view name, type, third, date, time, rest;
+    std::int64_t lrecl = 0;
+    std::int64_t records = 0;
+    std::int64_t blocks = 0;
+    std::int64_t size = 0;
+    if (f.word(name) && f.word(type) && f.word(third) && f.num(lrecl) && f.num(records) &&
+        f.num(blocks) && f.word(date) && f.word(time) && f.rest(rest) &&
+        mul_i64(lrecl, records, size)) {
+        out.name = join(name, u'.', type);
+        out.time = join(date, u' ', time);
+        out.size = size;
+        out.flags = KT_FD_SZ_ESTIMATED | KT_FD_TIME;
+        return true;
+    }
+    return KT_FtpServer::parse_line(line, out);
+}
+
+namespace {
+
+// One VMS entry: "NAME;V used/allocated date time [owner] (protection)", or with the block count
+// alone.
+bool parse_vms(std::u16string_view text, KT_FtpListFields& out) {
+    text = trim(text);
+    std::u16string_view name, date, time, owner, rest;
+    std::int64_t blocks = 0;
+    std::int64_t alloc = 0;
+    Fields a(text);
+    bool ok = a.word(name) && a.num(blocks) && a.lit(u'/') && a.num(alloc) && a.word(date) &&
+              a.word(time) && a.word(owner) && a.rest(rest);
+    if (!ok) {
+        Fields b(text);
+        ok = b.word(name) && b.num(blocks) && b.word(date) && b.word(time) && b.word(owner) &&
+             b.rest(rest);
+    }
+    std::int64_t size = 0;
+    if (!ok || !mul_i64(blocks, 512, size)) return false;
+    std::u16string upper(name);
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    const std::size_t dir = upper.find(u".DIR;");
+    out.name = KT_String(dir == std::u16string::npos ? name : name.substr(0, dir));
+    out.accf = KT_String(trim(rest));
+    out.time = join(date, u' ', time);
+    out.size = size;
+    out.flags = dir == std::u16string::npos ? 0x0048 : 0x0041;
+    return true;
+}
+
+}  // namespace
+
+void KT_FtpServerVMS::reset() {
+    KT_FtpServer::reset();
+    kept_.clear();
+}
+
+void KT_FtpServerVMS::finish() {
+    if (kept_.empty()) return;
+    kept_.clear();
+    count_skipped();
+}
+
+bool KT_FtpServerVMS::parse_line(std::u16string_view line, KT_FtpListFields& out) {
+    if (!kept_.empty()) {
+        std::u16string joined = kept_;
+        joined += line;
+        if (parse_vms(joined, out)) {
+            kept_.clear();
+            return true;
+        }
+        count_skipped();  // the kept line joins nothing
+        kept_.clear();
+    }
+    if (parse_vms(line, out)) return true;
+    if (line.size() > 2 * kMaxField) {
+        count_skipped();  // too long to be a wrapped name
+        return false;
+    }
+    kept_ = line;
+    return false;
+}
+
+namespace {
+
+std::vector<std::u16string_view> split_names(std::u16string_view s, char16_t sep) {
+    std::vector<std::u16string_view> names;
+    while (!s.empty()) {
+        const std::size_t at = s.find(sep);
+        const std::u16string_view name = s.substr(0, at);
+        if (!name.empty()) names.push_back(name);
+        if (at == std::u16string_view::npos) break;
+        s.remove_prefix(at + 1);
+    }
+    return names;
+}
+
+std::u16string join_names(const std::vector<std::u16string_view>& names, std::size_t n,
+                          char16_t sep) {
+    std::u16string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out += sep;
+        out += names[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool KT_FtpServerVMS::path_from_srv(KT_String& path) {
+    const std::u16string_view s = path.view();
+    const std::size_t open = s.find(u'[');
+    const std::size_t close = s.rfind(u']');
+    if (open == std::u16string_view::npos || close == std::u16string_view::npos || close <= open)
+        return false;
+    const std::vector<std::u16string_view> names =
+        split_names(s.substr(open + 1, close - open - 1), u'.');
+    if (names.empty()) return false;
+    device_ = std::u16string(s.substr(0, open + 1));
+    closing_ = std::u16string(s.substr(close));
+    std::u16string generic(1, sep_);
+    generic += join_names(names, names.size(), sep_);
+    path = KT_String(std::u16string_view(generic));
+    return true;
+}
+
+bool KT_FtpServerVMS::path_to_srv(KT_String& path, bool is_file) {
+    const std::vector<std::u16string_view> names = split_names(path.view(), sep_);
+    if (is_file && names.empty()) return false;
+    const std::size_t dirs = is_file ? names.size() - 1 : names.size();
+    std::u16string out = device_ + join_names(names, dirs, u'.') + closing_;
+    if (is_file) out += names.back();
+    path = KT_String(std::u16string_view(out));
+    return true;
+}
+
+// The UNIX layouts, else "MM-DD-YY hh:mmPM size-or-<DIR> name".
+bool KT_FtpServerWinNT::parse_line(std::u16string_view line, KT_FtpListFields& out) {
+    if (parse_unix(line, out)) return true;
+    Fields f(line);
+    std::u16string_view date, time, size, rest;
+    if (f.word(date) && f.word(time) && f.word(size) && f.rest(rest) &&
+        !trim(rest.substr(1)).empty()) {
+        out.name = KT_String(trim(rest.substr(1)));
+        out.time = join(date, u' ', time);
+        out.accf = KT_String();
+        out.owner = KT_String();
+        out.group = KT_String();
+        std::int64_t n = 0;
+        const bool file = all_digits(size) && to_i64(size, n);
+        out.size = file ? n : 0;
+        out.flags = file ? 0x0060 : 0x0041;
+        return true;
+    }
+    count_skipped();
+    return false;
+}
+
+// ---- listings --------------------------------------------------------------------------------
+
+KT_FtpListReader::KT_FtpListReader(KT_FtpServer& server, bool utf8) : server_(server), utf8_(utf8) {
+    server_.reset();
+}
+
+void KT_FtpListReader::line(std::string_view bytes) {
+    if (bytes.empty()) return;
+    line_text(kt_ftp_line_text(bytes, utf8_));
+}
+
+void KT_FtpListReader::line_text(const KT_String& text) {
+    if (text.empty()) return;
+    KT_FtpListFields fields;
+    if (server_.parse(text.view(), fields)) add(fields);
+}
+
+KT_FtpListing KT_FtpListReader::finish() {
+    server_.finish();
+    listing_.unparsed = server_.skipped();
+    KT_FtpListing done = std::move(listing_);
+    listing_ = KT_FtpListing();
+    server_.reset();
+    return done;
+}
+
+void KT_FtpListReader::drop(const KT_String& name, const char16_t* why) {
+    ++listing_.dropped;
+    if (listing_.warnings.size() < KT_FtpListing::kMaxWarnings)
+        listing_.warnings.push_back(KT_String::format_impl(u"entry '%s' skipped: %s", name, why));
+}
+
+void KT_FtpListReader::add(KT_FtpListFields& fields) {
+    std::u16string_view name = fields.name.view();
+    KT_String lnk;
+    if (fields.flags & KT_FD_LNK) {
+        const std::size_t arrow = name.find(u" -> ");
+        if (arrow != std::u16string_view::npos) {
+            lnk = KT_String(name.substr(arrow + 4));
+            name = name.substr(0, arrow);
+        }
+    }
+    const KT_String shown(name);
+    if (name.empty()) return drop(shown, u"empty name");
+    if (name == u"." || name == u"..") return drop(shown, u"not an entry of the folder");
+    if (name.find(u'/') != std::u16string_view::npos) return drop(shown, u"name holds '/'");
+    if (name.find(u'\0') != std::u16string_view::npos) return drop(shown, u"name holds NUL");
+    KT_Time tm;
+    if (!tm.from_str(fields.time, server_.tm_conv())) tm = KT_Time();
+    KT_FileDataExt entry(shown, fields.time, fields.size, fields.accf, fields.owner, fields.group,
+                         tm, lnk, KT_String());
+    entry.set_flags(fields.flags);
+    listing_.entries.push_back(std::move(entry));
+}
