@@ -5,7 +5,6 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/reports/report_info.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/report_info.h"
 #include "analyser/site/site_reports.h"

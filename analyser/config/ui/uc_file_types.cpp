@@ -117,7 +117,7 @@ bool UcFileTypes::EditFileType(ClsFileType& file_type) {
 void UcFileTypes::OnAdd() {
     if (FileTypes == nullptr) return;
     auto file_type = std::make_shared<ClsFileType>();
-    file_type->SetContentType(LvUtils::kContentTypePage);
+    file_type->SetContentType(ContentTypes::kContentTypePage);
     if (!EditFileType(*file_type)) return;
     FileTypes->Add(std::move(file_type));
     UpdateUi();

@@ -95,7 +95,7 @@ bool UcPathTypes::EditPathType(ClsPathType& path_type) {
 void UcPathTypes::OnAdd() {
     if (PathTypes == nullptr) return;
     auto path_type = std::make_shared<ClsPathType>();
-    path_type->ContentType = LvUtils::kContentTypePage;
+    path_type->ContentType = ContentTypes::kContentTypePage;
     if (EditPathType(*path_type)) PathTypes->Add(std::move(path_type));
     UpdateUi();
     UpdateButtons();

@@ -11,7 +11,6 @@
 #include "analyser/reports/chart_points.h"
 #include "analyser/reports/date_text.h"
 #include "analyser/reports/report_categories.h"
-#include "analyser/reports/report_info.h"
 #include "analyser/reports/summary_top_pages.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"

@@ -11,7 +11,6 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_categories.h"
-#include "analyser/reports/report_info.h"
 #include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_transform.h"
 #include "analyser/site/cls_website.h"

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "analyser/common/xml_utils.h"
-#include "analyser/reports/report_info.h"
 #include "analyser/reports/report_transforms.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"

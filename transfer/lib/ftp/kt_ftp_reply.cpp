@@ -3,23 +3,15 @@
 #include <string>
 
 #include "core/kt_utf8.h"
+#include "ftp/kt_ftp_chars.h"
 
 namespace {
 
 bool is_space(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
 }
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-std::u16string_view trim(std::u16string_view s) {
-    while (!s.empty() && (is_space(s.front()) || s.front() == u'\r' || s.front() == u'\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (is_space(s.back()) || s.back() == u'\r' || s.back() == u'\n'))
-        s.remove_suffix(1);
-    return s;
-}
+using KT_FtpChars::is_digit;
+using KT_FtpChars::trim;
 
 KT_String cut(std::u16string_view s) {
     if (s.size() > KT_FtpReply::kMaxText) s = s.substr(0, KT_FtpReply::kMaxText);

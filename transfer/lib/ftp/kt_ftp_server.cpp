@@ -3,22 +3,14 @@
 #include <limits>
 #include <string>
 
+#include "ftp/kt_ftp_chars.h"
 #include "ftp/kt_ftp_reply.h"
 
 namespace {
 
-bool is_ws(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-std::u16string_view trim(std::u16string_view s) {
-    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
-    return s;
-}
+using KT_FtpChars::is_digit;
+using KT_FtpChars::is_ws;
+using KT_FtpChars::trim;
 
 // Whole-text decimal number, optionally signed; false for anything else or an overflow.
 bool to_i64(std::u16string_view s, std::int64_t& value) {
