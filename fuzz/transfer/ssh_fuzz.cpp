@@ -38,7 +38,7 @@ void session(const std::uint8_t* data, std::size_t size) {
     }();
     KT_Socket socket;
     KT_InetAddr peer;
-    FuzzSess sess(socket, peer, man);
+    FuzzSess sess(socket, peer, man, man);
     KT_Stream in(4096);
     KT_Stream out(4096);
     const std::string ident = "SSH-2.0-Fuzz\r\n";

@@ -668,6 +668,26 @@ void FormMain::RunCompleted() {
     SetDuration(elapsed_seconds_());
 }
 
+void FormMain::SetVisible(bool visible) {
+    if (!visible) {
+        if (isVisible()) geometry_before_hiding_ = saveGeometry();
+        hide();
+        return;
+    }
+    show();
+    if (geometry_before_hiding_.isEmpty()) return;
+    // Once mapped again, the window manager places the window afresh (under X11 it came back
+    // offset by its own position, while Qt still held the old one): the saved place is put back
+    // after that, through a real move, since a move to the place Qt believes in does nothing.
+    QTimer::singleShot(0, this, [this, geometry = geometry_before_hiding_] {
+        (void)restoreGeometry(geometry);
+        const QPoint place = pos();
+        move(place + QPoint(1, 0));
+        move(place);
+    });
+    geometry_before_hiding_.clear();
+}
+
 void FormMain::HandleListLogsRefill() {
     if (ListLogsNeedsRefill) log_files_->ListLogs_Fill();
 }

@@ -22,6 +22,7 @@
 // Texts from stored files (site titles, ids, comments) are shown as plain text.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -123,7 +124,8 @@ public:
     // IRunMainWindow.
     [[nodiscard]] int Left() const override { return x(); }
     [[nodiscard]] int Top() const override { return y(); }
-    void SetVisible(bool visible) override { setVisible(visible); }
+    // Hidden while a run's progress window stands in its place; shown again where it was.
+    void SetVisible(bool visible) override;
     void SetRefillListLogs(bool refill) override { ListLogsNeedsRefill = refill; }
     void HandleListLogsRefill() override;
     void RunCompleted() override;
@@ -164,6 +166,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QByteArray geometry_before_hiding_;
     class DropHost;
 
     void BuildMenus();
