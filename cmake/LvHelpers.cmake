@@ -14,12 +14,13 @@ function(lv_add_existing_subdirs)
   endforeach()
 endfunction()
 
-# lv_add_gtest(NAME SOURCES src... [LIBS lib...] [ENV VAR=value...] [LABELS label...])
-# One GoogleTest binary; every test in it is registered with CTest.
+# lv_add_gtest(NAME [PER_SUITE] SOURCES src... [LIBS lib...] [ENV VAR=value...] [LABELS label...])
+# One GoogleTest binary; every test in it is registered with CTest, or with PER_SUITE every suite
+# (the binaries whose suites start real servers once for all their tests, cmake/LvGtestSuites.cmake).
 # Qt tests run off screen; every test gets a private XDG tree under the build folder
 # so nothing touches the developer's own settings.
 function(lv_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PER_SUITE" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A test binary compiles its files in batches of eight: the test framework's and Qt's templates
@@ -27,6 +28,10 @@ function(lv_add_gtest name)
   # time. A file's helpers therefore live in a namespace named for the file, not in an anonymous
   # one that another file of the batch could also define.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # The tests' own code is compiled at -O1: it spends its time in the libraries it links, which
+  # keep their optimisation, while the test framework's macros and templates compile in little
+  # more than half the time at -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home}/runtime)
   file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -43,9 +48,22 @@ function(lv_add_gtest name)
   # The environment goes in front of the test command through env(1): a list passed as the
   # ENVIRONMENT property of discovered tests loses all but its first entry.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${env})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}")
+  if(T_PER_SUITE)
+    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    list(JOIN env "\" \"" quoted_env)
+    file(GENERATE OUTPUT ${suites} CONTENT "set(LV_SUITES_BINARY \"$<TARGET_FILE:${name}>\")
+set(LV_SUITES_TARGET \"${name}\")
+set(LV_SUITES_EMULATOR /usr/bin/env \"${quoted_env}\")
+set(LV_SUITES_LABELS \"${T_LABELS}\")
+set(LV_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/LvGtestSuites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()
 
 # lv_add_benchmark(NAME SOURCES src... [LIBS lib...])

@@ -36,14 +36,39 @@ bool keygen(const std::string& type, const std::string& file, const std::string&
     return run_program(argv, &out) == 0;
 }
 
+// Host keys of every kind in a folder of their own (root's, 0700); "" with the reason on failure.
+std::string make_host_keys(std::string& why) {
+    std::string dir = temp_dir("sshd-keys");
+    if (dir.empty()) {
+        why = "no temporary folder";
+        return {};
+    }
+    for (const char* type : {"ed25519", "ecdsa", "rsa", "dsa"}) {
+        if (!keygen(type, dir + "/ssh_host_" + std::string(type) + "_key", "", false)) {
+            why = std::string("ssh-keygen of a ") + type + " host key failed";
+            remove_tree(dir);
+            return {};
+        }
+    }
+    return dir;
+}
+
+// The process's shared host keys, removed when the process ends.
+struct SharedHostKeys {
+    std::string dir;
+    std::string why;
+    SharedHostKeys() { dir = make_host_keys(why); }
+    ~SharedHostKeys() { remove_tree(dir); }
+};
+
 }  // namespace
 
 SshdSetup::~SshdSetup() {
-    remove_tree(keys);
+    if (own_keys) remove_tree(keys);
     remove_tree(work);
 }
 
-bool SshdSetup::prepare(std::string& why) {
+bool SshdSetup::prepare(std::string& why, bool own) {
     if (!have_program(kSshd) || !have_program(kKeygen)) {
         why = "openssh-server is not installed";
         return false;
@@ -64,17 +89,19 @@ bool SshdSetup::prepare(std::string& why) {
     uid = pw->pw_uid;
     gid = pw->pw_gid;
     ::mkdir("/run/sshd", 0755);
-    keys = temp_dir("sshd-keys");
+    own_keys = own;
+    if (own) {
+        keys = make_host_keys(why);
+    } else {
+        static const SharedHostKeys shared;
+        keys = shared.dir;
+        if (keys.empty()) why = shared.why;
+    }
+    if (keys.empty()) return false;
     work = temp_dir("sftp-work");
-    if (keys.empty() || work.empty()) {
+    if (work.empty()) {
         why = "no temporary folder";
         return false;
-    }
-    for (const char* type : {"ed25519", "ecdsa", "rsa", "dsa"}) {
-        if (!keygen(type, keys + "/ssh_host_" + std::string(type) + "_key", "", false)) {
-            why = std::string("ssh-keygen of a ") + type + " host key failed";
-            return false;
-        }
     }
     if (::chown(work.c_str(), uid, gid) != 0 || ::chmod(work.c_str(), 0755) != 0) {
         why = "the work folder cannot be given to the test account";

@@ -16,13 +16,16 @@ struct SshdSetup {
     std::string user = "tvxsftp";
     std::string password = "Tvx-sftp-4711";
     std::string keys;  // host keys (root's, 0700)
+    bool own_keys = false;
     std::string work;  // the account's folder: files of the tests, authorized_keys
     unsigned uid = 0;
     unsigned gid = 0;
 
     ~SshdSetup();
-    // Account, host keys, work folder and /run/sshd; false with the reason.
-    bool prepare(std::string& why);
+    // Account, host keys, work folder and /run/sshd; false with the reason. The host keys are
+    // made once a process and shared by its setups (ssh-keygen is the slow part of a test's
+    // start); `own_keys` makes a set of this setup's own, for a server whose keys must differ.
+    bool prepare(std::string& why, bool own_keys = false);
     // Makes a user key with ssh-keygen ("rsa", "ecdsa", "ed25519", "dsa") in the work folder
     // (owned by root, 0600), in PEM form or OpenSSH's own, with a pass phrase or none, and
     // adds its public half to authorized_keys. The private key's path, or "" on failure.

@@ -274,7 +274,7 @@ TEST_F(SftpSshdTest, ChangedHostKeyFails) {
     // The same address with other host keys.
     peers::SshdSetup second;
     std::string why;
-    ASSERT_TRUE(second.prepare(why)) << why;
+    ASSERT_TRUE(second.prepare(why, /*own_keys=*/true)) << why;
     peers::PeerSpec spec =
         peers::sshd_spec(second, peers::SshdConfig::kDefaults, "HostKeyAlgorithms ssh-ed25519");
     const std::uint16_t port = sshd->port();

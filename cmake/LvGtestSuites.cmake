@@ -1,0 +1,36 @@
+# Read by ctest (a test include file of the folder that defines a test binary): registers one test
+# per GoogleTest suite of the binary, run as `binary --gtest_filter=Suite.*`. Suites that start a
+# server for all their tests (SetUpTestSuite) then start it once, not once per test.
+#
+# Set before including: LV_SUITES_BINARY (the test binary), LV_SUITES_TARGET (its target name, for
+# the placeholder test when the binary is not built), LV_SUITES_EMULATOR (the command in front of
+# it: env(1) with the test environment), LV_SUITES_LABELS, LV_SUITES_WORKDIR.
+if(NOT EXISTS "${LV_SUITES_BINARY}")
+  add_test("${LV_SUITES_TARGET}_NOT_BUILT" "${LV_SUITES_BINARY}")
+  return()
+endif()
+execute_process(
+  COMMAND ${LV_SUITES_EMULATOR} "${LV_SUITES_BINARY}" --gtest_list_tests
+  WORKING_DIRECTORY "${LV_SUITES_WORKDIR}"
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE status
+  TIMEOUT 120)
+if(NOT status EQUAL 0)
+  # The listing failed: one test that runs the whole binary, so the failure shows in the results.
+  add_test("${LV_SUITES_TARGET}" ${LV_SUITES_EMULATOR} "${LV_SUITES_BINARY}")
+  set_tests_properties("${LV_SUITES_TARGET}" PROPERTIES LABELS "${LV_SUITES_LABELS}"
+                       WORKING_DIRECTORY "${LV_SUITES_WORKDIR}")
+  return()
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # A suite line starts in the first column and ends its name with "." (a typed or
+  # parameterised suite adds a comment after it).
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    add_test("${suite}" ${LV_SUITES_EMULATOR} "${LV_SUITES_BINARY}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}" PROPERTIES LABELS "${LV_SUITES_LABELS}"
+                         WORKING_DIRECTORY "${LV_SUITES_WORKDIR}")
+  endif()
+endforeach()
