@@ -14,13 +14,14 @@ function(lv_add_existing_subdirs)
   endforeach()
 endfunction()
 
-# lv_add_gtest(NAME [PER_SUITE] SOURCES src... [LIBS lib...] [ENV VAR=value...] [LABELS label...])
-# One GoogleTest binary; every test in it is registered with CTest, or with PER_SUITE every suite
-# (the binaries whose suites start real servers once for all their tests, cmake/LvGtestSuites.cmake).
+# lv_add_gtest(NAME SOURCES src... [LIBS lib...] [ENV VAR=value...] [LABELS label...])
+# One GoogleTest binary; every suite in it is registered with CTest as one test, a process of its
+# own (cmake/LvGtestSuites.cmake): a suite starts its servers once for all its tests (a
+# SetUpTestSuite), and a process start per test (the test framework, Qt) is not paid 1,500 times.
 # Qt tests run off screen; every test gets a private XDG tree under the build folder
 # so nothing touches the developer's own settings.
 function(lv_add_gtest name)
-  cmake_parse_arguments(T "PER_SUITE" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A test binary compiles its files in batches of eight: the test framework's and Qt's templates
@@ -48,22 +49,16 @@ function(lv_add_gtest name)
   # The environment goes in front of the test command through env(1): a list passed as the
   # ENVIRONMENT property of discovered tests loses all but its first entry.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${env})
-  if(T_PER_SUITE)
-    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
-    list(JOIN env "\" \"" quoted_env)
-    file(GENERATE OUTPUT ${suites} CONTENT "set(LV_SUITES_BINARY \"$<TARGET_FILE:${name}>\")
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  list(JOIN env "\" \"" quoted_env)
+  file(GENERATE OUTPUT ${suites} CONTENT "set(LV_SUITES_BINARY \"$<TARGET_FILE:${name}>\")
 set(LV_SUITES_TARGET \"${name}\")
 set(LV_SUITES_EMULATOR /usr/bin/env \"${quoted_env}\")
 set(LV_SUITES_LABELS \"${T_LABELS}\")
 set(LV_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/LvGtestSuites.cmake\")
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
-  else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
 endfunction()
 
 # lv_add_benchmark(NAME SOURCES src... [LIBS lib...])
