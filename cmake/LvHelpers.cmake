@@ -104,8 +104,8 @@ endfunction()
 # their files in batches of eight, as the test binaries do (lv_add_gtest): the standard library's,
 # Qt's and fmt's headers and templates are then compiled once a batch instead of once a file. A
 # file's helpers therefore live in a namespace named for the file, not in an anonymous one that
-# another file of the batch could also define. Off with LV_UNITY=OFF, the fuzz preset's setting,
-# which so keeps a build that proves every file includes what it uses.
+# another file of the batch could also define. Off with LV_UNITY=OFF, a build that shows a file
+# that does not include what it uses.
 function(lv_unity_build)
   if(NOT LV_UNITY)
     return()
