@@ -137,11 +137,7 @@ TEST(KtLayout, SaveOnlyWhatDiffers) {
 TEST(KtLayout, DispInfoBlobRoundTrips) {
     const KT_LayoutInfo ref(15);
     KT_LayoutInfo layout(15);
-    KT_DsId id;
-    id.type = 3;
-    id.subtype = 1;
-    id.name1 = u"ftp.example.org";
-    id.name3 = u"logs";
+    const KT_DsId id(3, u"ftp.example.org", u"", u"logs", 1);
     layout.set_open_with(id);
     layout.set_disp_info(0x8103);
     KT_Stream s;
