@@ -172,6 +172,10 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeGrpFtp::clone(const KT_DsTreeView* t
     return clone_as(*this, tree);
 }
 
+KT_DsTreeNodeGrpHttp::KT_DsTreeNodeGrpHttp(const KT_DsTreeView& tree) {
+    prepare(tree);
+}
+
 bool KT_DsTreeNodeGrpHttp::save(const KT_DsTreeView* tree, KT_Storage& storage) const {
     const auto ref = reference<KT_DsTreeNodeGrpHttp>(tree);
     KT_Stat st(KT_DsTreeNode::save(storage, *ref), KT_STAT_AT);
@@ -195,6 +199,10 @@ bool KT_DsTreeNodeGrpHttp::assign(const KT_DsTreeNode* source) {
 
 std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeGrpHttp::clone(const KT_DsTreeView* tree) const {
     return clone_as(*this, tree);
+}
+
+KT_DsTreeNodeGrpSftp::KT_DsTreeNodeGrpSftp(const KT_DsTreeView& tree) {
+    prepare(tree);
 }
 
 bool KT_DsTreeNodeGrpSftp::save(const KT_DsTreeView* tree, KT_Storage& storage) const {

@@ -116,7 +116,7 @@ class KT_API KT_DsTreeNodeGrpHttp
     : public KT_DsTreeNodeGrpProt<KT_FileManHttpOpts, KT_ProxyOptsHttp> {
 public:
     KT_DsTreeNodeGrpHttp() = default;
-    explicit KT_DsTreeNodeGrpHttp(const KT_DsTreeView& tree) { prepare(tree); }
+    explicit KT_DsTreeNodeGrpHttp(const KT_DsTreeView& tree);
     KT_String save_type_grp() const override { return u"HTTP"; }
     KT_DS_NODE_TYPE type_grp() const override { return KT_DS_NODE_HTTP; }
     bool save(const KT_DsTreeView* tree, KT_Storage& storage) const override;
@@ -132,7 +132,7 @@ class KT_API KT_DsTreeNodeGrpSftp
     : public KT_DsTreeNodeGrpProt<KT_FileManSftpOpts, KT_ProxyOptsSsh> {
 public:
     KT_DsTreeNodeGrpSftp() = default;
-    explicit KT_DsTreeNodeGrpSftp(const KT_DsTreeView& tree) { prepare(tree); }
+    explicit KT_DsTreeNodeGrpSftp(const KT_DsTreeView& tree);
     KT_String save_type_grp() const override { return u"SFTP"; }
     KT_DS_NODE_TYPE type_grp() const override { return KT_DS_NODE_SFTP; }
     bool save(const KT_DsTreeView* tree, KT_Storage& storage) const override;

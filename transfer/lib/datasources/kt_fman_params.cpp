@@ -16,7 +16,7 @@ void KT_FileManParams::set_path_def(const KT_String& path, bool normalise) {
         KT_PathDef parts;
         KT_String built;
         if (rules.split_path(text, parts) && parts.remove_last() &&
-            rules.build_path(built, parts, true, 0)) {
+            rules.build_path(built, parts, false, 0)) {
             // A path of one name that named a file leaves the root of an absolute path.
             text = built.empty() && rules.is_abs(text) ? KT_String(rules.dir_sep()) : built;
         }
