@@ -129,6 +129,8 @@ public:
     std::uint16_t inh_params() const { return inh_params_; }
     bool last_visible() const { return last_visible_; }
     const Children& list() const { return children_; }
+    // The node whose child this node is (null for a node not inserted anywhere).
+    KT_DsTreeNode* up() const { return up_; }
 
     void set_comment(const KT_String& text) { comment_ = text.trim(); }
     void set_crlocation(const KT_String& text) { crlocation_ = text.trim(); }
@@ -185,6 +187,7 @@ private:
     std::uint16_t inh_params_ = KT_INH_ALL;
     bool last_visible_ = true;
     Children children_;
+    KT_DsTreeNode* up_ = nullptr;
 };
 
 template <class N>
