@@ -15,21 +15,6 @@
 
 namespace {
 
-class BenchPool : public KT_DsPool {
-public:
-    KT_Informer* informer() override { return nullptr; }
-    const KT_DsTreeView* tree() const override { return nullptr; }
-    bool has_man(const KT_FileManId&) const override { return false; }
-    bool man_visible(const KT_FileManId&) const override { return false; }
-    bool man_nreqs(const KT_FileManId&, std::uint32_t&) const override { return false; }
-    bool contains_man(const KT_DsId&) const override { return false; }
-    void notify_man(const KT_FileManId&) override {}
-    void drop_requests(const KT_DsId&) override {}
-    bool use_man(const KT_FileManId&, bool) override { return false; }
-    void delete_zombies() override {}
-    void set_trans_opts(const KT_FileTransManOpts&) override {}
-};
-
 KT_String text(const std::string& s) {
     return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
 }
@@ -73,7 +58,7 @@ public:
 
 private:
     std::string dir_;
-    BenchPool pool_;
+    KT_DsPool pool_;  // no file managers
     bool ok_ = false;
 };
 

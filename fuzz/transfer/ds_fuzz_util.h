@@ -30,17 +30,7 @@ public:
     explicit FuzzPool(const KT_DsTreeView* tree) : tree_(tree) { KT_DsPool::set(this); }
     ~FuzzPool() override { KT_DsPool::set(nullptr); }
     void set_tree(const KT_DsTreeView* tree) { tree_ = tree; }
-    KT_Informer* informer() override { return nullptr; }
     const KT_DsTreeView* tree() const override { return tree_; }
-    bool has_man(const KT_FileManId&) const override { return false; }
-    bool man_visible(const KT_FileManId&) const override { return false; }
-    bool man_nreqs(const KT_FileManId&, std::uint32_t&) const override { return false; }
-    bool contains_man(const KT_DsId&) const override { return false; }
-    void notify_man(const KT_FileManId&) override {}
-    void drop_requests(const KT_DsId&) override {}
-    bool use_man(const KT_FileManId&, bool) override { return false; }
-    void delete_zombies() override {}
-    void set_trans_opts(const KT_FileTransManOpts&) override {}
 
 private:
     const KT_DsTreeView* tree_;

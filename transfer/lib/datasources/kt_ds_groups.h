@@ -72,6 +72,8 @@ class KT_DsTreeNodeGrpProt : public KT_DsTreeNodeGrp {
 public:
     const KT_FileManOpts* opts() const override { return &opts_; }
     KT_FileManOpts* opts() override { return &opts_; }
+    // The option record as its own type.
+    const O& opts_rec() const { return opts_; }
     const P& proxy() const { return proxy_; }
     P& proxy() { return proxy_; }
     void set_proxy(const P& p) { proxy_ = p; }
