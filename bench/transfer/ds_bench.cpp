@@ -23,12 +23,16 @@ KT_String text(const std::string& s) {
 class Fixture {
 public:
     Fixture() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tvx-ds-bench-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tvx-ds-bench-XXXXXX").string();
         dir_ = ::mkdtemp(tmpl.data());
         (void)KT_File::set_path(KT_PATH_USER_DATA, text(dir_));
         KT_DsPool::set(&pool_);
         std::filesystem::remove(dir_ + "/tarvex.ds");
-        { std::FILE* f = std::fopen((dir_ + "/tarvex.ds").c_str(), "wb"); if (f) std::fclose(f); }
+        {
+            std::FILE* f = std::fopen((dir_ + "/tarvex.ds").c_str(), "wb");
+            if (f) std::fclose(f);
+        }
         KT_DsTree tree(nullptr);
         if (!tree.load(nullptr)) return;
         tree.set_autosave(false);

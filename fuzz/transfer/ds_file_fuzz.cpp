@@ -28,17 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string file;
     switch (data[0] & 3) {
-    case 0: file = body; break;
-    case 1: {
-        KT_Stream s(4096);
-        if (!body.empty() && (!s.append(body.data(), body.size()) || !s.encrypt_bf(u"pw")))
-            return 0;
-        file = std::string(KT_DsCipher::kPrefixBf) +
-               std::string(reinterpret_cast<const char*>(s.data()), s.length());
-        break;
-    }
-    case 2: file = std::string(KT_DsCipher::kPrefixV2) + body; break;
-    default: file = std::string(KT_DsCipher::kPrefixBf) + body; break;
+        case 0:
+            file = body;
+            break;
+        case 1: {
+            KT_Stream s(4096);
+            if (!body.empty() && (!s.append(body.data(), body.size()) || !s.encrypt_bf(u"pw")))
+                return 0;
+            file = std::string(KT_DsCipher::kPrefixBf) +
+                   std::string(reinterpret_cast<const char*>(s.data()), s.length());
+            break;
+        }
+        case 2:
+            file = std::string(KT_DsCipher::kPrefixV2) + body;
+            break;
+        default:
+            file = std::string(KT_DsCipher::kPrefixBf) + body;
+            break;
     }
     FuzzTree tree;
     FuzzPool pool(&tree);

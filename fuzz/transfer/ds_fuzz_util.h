@@ -19,9 +19,10 @@ public:
     std::string text() const {
         KT_Stream out(4096);
         if (!save_plain(out)) std::abort();
-        return std::string(reinterpret_cast<const char*>(out.data() ? out.data()
-                                                                    : reinterpret_cast<const unsigned char*>("")),
-                           out.length());
+        return std::string(
+            reinterpret_cast<const char*>(out.data() ? out.data()
+                                                     : reinterpret_cast<const unsigned char*>("")),
+            out.length());
     }
 };
 

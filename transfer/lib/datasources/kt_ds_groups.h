@@ -17,7 +17,7 @@ public:
     // The node as a group, or null when it is none.
     static const KT_DsTreeNodeGrp* of(const KT_DsTreeNode* node) {
         return node && node->type() == KT_DS_NODE_GRP ? static_cast<const KT_DsTreeNodeGrp*>(node)
-                                                       : nullptr;
+                                                      : nullptr;
     }
 
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_GRP; }

@@ -14,10 +14,10 @@ bool KT_DsLines::next(KT_String& line) {
     pos_ += len + (nl ? 1 : 0);
     ++number_;
     too_long_ = len > kMaxLineBytes;
-    line = too_long_ ? KT_String()
-                     : utf8_to_str(reinterpret_cast<const char*>(start),
-                                   static_cast<std::uint32_t>(len))
-                           .trim();
+    line = too_long_
+               ? KT_String()
+               : utf8_to_str(reinterpret_cast<const char*>(start), static_cast<std::uint32_t>(len))
+                     .trim();
     return true;
 }
 

@@ -26,7 +26,7 @@ class KT_LoginData;
 
 enum KT_DS_NODE_TYPE : std::uint16_t {
     KT_DS_NODE_NONE = 0,
-    KT_DS_NODE_STD = 1,   // the local computer
+    KT_DS_NODE_STD = 1,  // the local computer
     KT_DS_NODE_FTP = 2,
     KT_DS_NODE_SFTP = 3,
     KT_DS_NODE_HTTP = 4,
@@ -167,8 +167,7 @@ public:
 protected:
     // The inheritance step of `clone`: for each bit of the mask that the copy inherits, the
     // group the bit comes from (looked up for this node, which is in the tree) is applied.
-    void init_inh_params(KT_DsTreeNode& copy, const KT_DsTreeView* tree,
-                         std::uint16_t mask) const;
+    void init_inh_params(KT_DsTreeNode& copy, const KT_DsTreeView* tree, std::uint16_t mask) const;
     // The common lines of the description: inheritance, read-only state, comment.
     KT_String info_add(const KT_DsTreeView* tree) const;
     // The first line and, when there are any, the common lines.
@@ -192,7 +191,7 @@ private:
 
 template <class N>
 std::unique_ptr<KT_DsTreeNode> KT_DsTreeNode::clone_as(const N& self,
-                                                        const KT_DsTreeView* tree) const {
+                                                       const KT_DsTreeView* tree) const {
     auto copy = std::make_unique<N>();
     copy->assign(&self);
     init_inh_params(*copy, tree, KT_INH_ALL);

@@ -174,8 +174,8 @@ KT_String KT_DsTreeNodeFtp::usr() const {
 }
 
 KT_String KT_DsTreeNodeFtp::info() const {
-    return info_with(info_uri(params_.security() ? u"FTPS" : u"FTP", params_.addr_dst(),
-                              params_.path_def()));
+    return info_with(
+        info_uri(params_.security() ? u"FTPS" : u"FTP", params_.addr_dst(), params_.path_def()));
 }
 
 // ---- SFTP ---------------------------------------------------------------------------------------
@@ -250,9 +250,9 @@ KT_String KT_DsTreeNodeSftp::info() const {
 // ---- HTTP ---------------------------------------------------------------------------------------
 
 KT_FileManId KT_DsTreeNodeHttp::id() const {
-    return {KT_DsId(KT_DS_NODE_HTTP, params_.name().upper(), params_.addr_dst().upper(),
-                    KT_String()),
-            0};
+    return {
+        KT_DsId(KT_DS_NODE_HTTP, params_.name().upper(), params_.addr_dst().upper(), KT_String()),
+        0};
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeHttp::clone(const KT_DsTreeView* tree) const {
@@ -325,6 +325,6 @@ bool KT_DsTreeNodeHttp::load(const KT_String& key, const KT_String& value) {
 }
 
 KT_String KT_DsTreeNodeHttp::info() const {
-    return info_with(info_uri(params_.security() ? u"HTTPS" : u"HTTP", params_.addr_dst(),
-                              params_.path_def()));
+    return info_with(
+        info_uri(params_.security() ? u"HTTPS" : u"HTTP", params_.addr_dst(), params_.path_def()));
 }

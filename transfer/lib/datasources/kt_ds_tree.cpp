@@ -305,8 +305,7 @@ KT_DsTreeNode* KT_DsTree::create(KT_DsTreeNode* parent, const KT_DsTreeNode* nod
         return nullptr;
     }
     if (copy->type() == KT_DS_NODE_GRP) {
-        static_cast<KT_DsTreeNodeGrp*>(copy.get())
-            ->set_root(!parent || parent == root_.get());
+        static_cast<KT_DsTreeNodeGrp*>(copy.get())->set_root(!parent || parent == root_.get());
     }
     KT_DsTreeNode* added = copy.get();
     if (parent) {
@@ -418,15 +417,15 @@ bool KT_DsTree::move(KT_DsTreeNode* node, KT_DsTreeNode* target, bool check_only
     for (const KT_DsTreeNode* n : to)
         if (n == node) return false;
     const KT_DsTreeNodeGrp* src_grp = nullptr;
-    for (auto it = from.rbegin(); it != from.rend() && !src_grp; ++it) src_grp = KT_DsTreeNodeGrp::of(*it);
+    for (auto it = from.rbegin(); it != from.rend() && !src_grp; ++it)
+        src_grp = KT_DsTreeNodeGrp::of(*it);
     const KT_DsTreeNodeGrp* dst_grp = KT_DsTreeNodeGrp::of(target);
     if (!src_grp || src_grp->type_grp() != dst_grp->type_grp()) return false;
     if (check_only) return true;
     std::unique_ptr<KT_DsTreeNode> moved = from.back()->remove(node);
     if (!moved) return false;
     target->insert(std::move(moved));
-    const bool told = recv_ && KT_DsPool::get() && !node->internal() &&
-                      (node->fvrt() == fvrts_);
+    const bool told = recv_ && KT_DsPool::get() && !node->internal() && (node->fvrt() == fvrts_);
     inform(node, KT_TREE_NODE_REMOVED, from, 0);
     to.push_back(target);
     if (told) refresh_node(node, to);
@@ -498,52 +497,54 @@ bool KT_DsTree::process_ntf(const KT_Msg& msg) {
     const KT_FileManId ds_id(id, 0);
     KT_DsPool* pool = KT_DsPool::get();
     switch (static_cast<std::uint32_t>(ntf.ntf())) {
-    case kManCreated: {
-        KT_DsTreeNode* ds = find(ds_id);
-        if (!ds || !ds->opts() || !pool) return false;
-        KT_DsTreeNodeManInst inst(id, *ds->opts());
-        inst.set_name(ntf.str());
-        KT_DsTreeNode* added = create(ds, &inst, 0, false);
-        if (!added) return false;
-        pool->notify_man(id);
-        KT_DsTreeNodeFvrt probe(ds_id);
-        if (KT_DsTreeNode* fav = find(probe.id())) {
-            KT_DsTreeNodeFvrt inst_fav(id);
-            inst_fav.set_name(added->disp_name());
-            create(fav, &inst_fav, 0, false);
+        case kManCreated: {
+            KT_DsTreeNode* ds = find(ds_id);
+            if (!ds || !ds->opts() || !pool) return false;
+            KT_DsTreeNodeManInst inst(id, *ds->opts());
+            inst.set_name(ntf.str());
+            KT_DsTreeNode* added = create(ds, &inst, 0, false);
+            if (!added) return false;
+            pool->notify_man(id);
+            KT_DsTreeNodeFvrt probe(ds_id);
+            if (KT_DsTreeNode* fav = find(probe.id())) {
+                KT_DsTreeNodeFvrt inst_fav(id);
+                inst_fav.set_name(added->disp_name());
+                create(fav, &inst_fav, 0, false);
+            }
+            return true;
         }
-        return true;
-    }
-    case kManDestroyed: {
-        KT_DsTreeNode* inst = find(id);
-        return inst && remove(inst, true);
-    }
-    case kManVisibility: {
-        KT_DsTreeNode* inst = find(id);
-        if (!inst) return false;
-        refresh_one(inst);
-        KT_DsTreeNode* other = inst;
-        if (fvrts_) other = find(KT_DsTreeNodeFvrt(id).id());
-        if (other) refresh_one(other);
-        return true;
-    }
-    case kManDocFound:
-    case kManDocAdded: {
-        KT_DsTreeNode* ds = find(ds_id);
-        bool added = false;
-        if (!ds || !ds->node_doc_add(ntf.str(), added, static_cast<std::uint32_t>(ntf.ntf()) == kManDocFound)) return false;
-        if (added && recv_) recv_->doc_added(id, ntf.str());
-        return true;
-    }
-    case kManDocGone: {
-        KT_DsTreeNode* ds = find(ds_id);
-        bool removed = false;
-        if (!ds || !ds->node_doc_del(ntf.str(), removed)) return false;
-        if (removed && recv_) recv_->doc_removed(id, ntf.str());
-        return true;
-    }
-    default:
-        return true;
+        case kManDestroyed: {
+            KT_DsTreeNode* inst = find(id);
+            return inst && remove(inst, true);
+        }
+        case kManVisibility: {
+            KT_DsTreeNode* inst = find(id);
+            if (!inst) return false;
+            refresh_one(inst);
+            KT_DsTreeNode* other = inst;
+            if (fvrts_) other = find(KT_DsTreeNodeFvrt(id).id());
+            if (other) refresh_one(other);
+            return true;
+        }
+        case kManDocFound:
+        case kManDocAdded: {
+            KT_DsTreeNode* ds = find(ds_id);
+            bool added = false;
+            if (!ds || !ds->node_doc_add(ntf.str(), added,
+                                         static_cast<std::uint32_t>(ntf.ntf()) == kManDocFound))
+                return false;
+            if (added && recv_) recv_->doc_added(id, ntf.str());
+            return true;
+        }
+        case kManDocGone: {
+            KT_DsTreeNode* ds = find(ds_id);
+            bool removed = false;
+            if (!ds || !ds->node_doc_del(ntf.str(), removed)) return false;
+            if (removed && recv_) recv_->doc_removed(id, ntf.str());
+            return true;
+        }
+        default:
+            return true;
     }
 }
 
@@ -577,10 +578,18 @@ bool KT_DsTree::create_defaults() {
         if (find(row.kind, true)) continue;
         std::unique_ptr<KT_DsTreeNode> grp;
         switch (row.kind) {
-        case KT_DS_NODE_FTP: grp = std::make_unique<KT_DsTreeNodeGrpFtp>(*this); break;
-        case KT_DS_NODE_HTTP: grp = std::make_unique<KT_DsTreeNodeGrpHttp>(*this); break;
-        case KT_DS_NODE_SFTP: grp = std::make_unique<KT_DsTreeNodeGrpSftp>(*this); break;
-        default: grp = std::make_unique<KT_DsTreeNodeGrpFvrt>(); break;
+            case KT_DS_NODE_FTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpFtp>(*this);
+                break;
+            case KT_DS_NODE_HTTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpHttp>(*this);
+                break;
+            case KT_DS_NODE_SFTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpSftp>(*this);
+                break;
+            default:
+                grp = std::make_unique<KT_DsTreeNodeGrpFvrt>();
+                break;
         }
         grp->set_name(row.name);
         grp->set_comment(KT_String(row.comment).replace(KT_String(u"|"), KT_String(u"\r\n"), true));

@@ -30,7 +30,7 @@ class KT_Msg;
 
 // What the receiver is told of a node.
 enum KT_TREE_NODE_NTF : std::uint8_t {
-    KT_TREE_NODE_ADDED = 0,  // added, or became visible
+    KT_TREE_NODE_ADDED = 0,    // added, or became visible
     KT_TREE_NODE_REMOVED = 1,  // removed, or became hidden
     KT_TREE_NODE_CHANGED = 2,
     KT_TREE_NODE_STATUS = 3,

@@ -14,8 +14,8 @@ namespace {
 std::string saved_keys(const KT_DsTreeNode& node, const KT_DsTreeView* tree) {
     KT_Stream out(256);
     EXPECT_TRUE(node.save(tree, out));
-    return std::string(reinterpret_cast<const char*>(out.data() ? out.data()
-                                                                : reinterpret_cast<const unsigned char*>("")),
+    return std::string(reinterpret_cast<const char*>(
+                           out.data() ? out.data() : reinterpret_cast<const unsigned char*>("")),
                        out.length());
 }
 
@@ -168,8 +168,8 @@ TEST(DsNodeTest, CommonSettings) {
         const char16_t* value;
         std::uint16_t bits;
     };
-    for (const Row& r : {Row{u"yes ", 0xFFFF}, Row{u"NO", 0}, Row{u"1025", 0x0401},
-                         Row{u"junk", 0}}) {
+    for (const Row& r :
+         {Row{u"yes ", 0xFFFF}, Row{u"NO", 0}, Row{u"1025", 0x0401}, Row{u"junk", 0}}) {
         ASSERT_TRUE(n.load(u"INH_PARAMS", r.value));
         EXPECT_EQ(n.inh_params(), r.bits) << u8(KT_String(r.value));
     }
@@ -293,9 +293,9 @@ TEST(DsParamsTest, HttpDocuments) {
         const char16_t* path;
         KT_HTTP_DOC_TYPE type;
     };
-    for (const Row& r : {Row{u"a", KT_HTTP_DOC_DIR}, Row{u"a/", KT_HTTP_DOC_DIR},
-                         Row{u"a/*", KT_HTTP_DOC_DIR}, Row{u"b.html", KT_HTTP_DOC_FILE},
-                         Row{u"c", KT_HTTP_DOC_NONE}}) {
+    for (const Row& r :
+         {Row{u"a", KT_HTTP_DOC_DIR}, Row{u"a/", KT_HTTP_DOC_DIR}, Row{u"a/*", KT_HTTP_DOC_DIR},
+          Row{u"b.html", KT_HTTP_DOC_FILE}, Row{u"c", KT_HTTP_DOC_NONE}}) {
         std::size_t index = 0;
         EXPECT_EQ(p.doc_type(r.path, index), r.type) << u8(KT_String(r.path));
     }
