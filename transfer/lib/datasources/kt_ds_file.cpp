@@ -113,6 +113,7 @@ private:
     KT_DsLines* lines_ = nullptr;
     std::unique_ptr<KT_DsTreeNode> pending_;
     KT_DsTreeNode* parent_ = nullptr;
+    std::uint32_t pending_line_ = 0;  // the NODE line of the pending node
     bool keep_ = false;
     bool pass_failed_ = false;
     KT_String error_;
@@ -236,6 +237,7 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
         break;
     }
     pending_ = std::move(node);
+    pending_line_ = lines_->number();
     parent_ = parent;
     keep_ = true;
     return true;
@@ -253,9 +255,12 @@ bool KT_DsFileParser::finish() {
     }
     KT_ErrCapture capture;
     if (tree_.create(parent_, node.get(), 0, false, &capture)) return true;
-    return fail(capture.text.empty()
-                    ? KT_String::format_impl(u"\"%s\" cannot be inserted", node->name())
-                    : capture.text);
+    // The error names the NODE line of the node that was refused.
+    error_ = KT_DsLines::error(
+        capture.text.empty() ? KT_String::format_impl(u"\"%s\" cannot be inserted", node->name())
+                             : capture.text,
+        pending_line_);
+    return false;
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsFileParser::make(const KT_String& word) const {

@@ -29,6 +29,6 @@ void KT_DsLines::progress() {
     informer_->send(new KT_MsgProgNtf(p));  // the informer owns it
 }
 
-KT_String KT_DsLines::error(const KT_String& text) const {
-    return KT_String::format_impl(u"line %u: %s", static_cast<unsigned>(number_), text);
+KT_String KT_DsLines::error(const KT_String& text, std::uint32_t line) {
+    return KT_String::format_impl(u"line %u: %s", static_cast<unsigned>(line), text);
 }

@@ -124,7 +124,7 @@ TEST(DsFileTest, DuplicateIdentityIsRefusedNamingTheLine) {
         "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|B\n";
     Loaded l(content);
     EXPECT_FALSE(l.ok);
-    EXPECT_EQ(u8(l.tree.last_error()), "line 8: The data source \"SITE\" already exists.");
+    EXPECT_EQ(u8(l.tree.last_error()), "line 6: The data source \"SITE\" already exists.");
     EXPECT_EQ(l.tree.root(), nullptr);
     EXPECT_EQ(l.dir.read(), content) << "the file stays as it was";
 }
