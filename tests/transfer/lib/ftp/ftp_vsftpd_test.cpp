@@ -33,6 +33,12 @@ protected:
         return p;
     }
     std::string why_;
+    // Certificates the CA vouches for pass without the user's confirmation.
+    struct ChainTrust {
+        bool was = KT_FileTransManOpts::trexpl_ftps();
+        ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(false); }
+        ~ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    };
     const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
     std::string ca() { return peers::VsftpdPeers::get().pki()->ca_cert; }
     std::unique_ptr<Client> client(const peers::Peer& p, const std::string& host = "127.0.0.1") {
@@ -121,6 +127,7 @@ TEST_F(FtpVsftpdTest, TlsModes) {
          {"<<< PROT P"}, {"<<< AUTH TLS"}},
         {"implicit", "implicit", KT_FTP_TLS_IMPLICIT, 2, {}, {}, {"<<< AUTH", "<<< PBSZ"}},
     };
+    ChainTrust trust;
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         VSFTPD(peer, tc.server);
@@ -131,7 +138,7 @@ TEST_F(FtpVsftpdTest, TlsModes) {
         EXPECT_TRUE(c->man.ctrl_tls_active());
         EXPECT_NE(c->man.ctrl_tls_session(), nullptr) << "data connections can resume it";
         const long user = line_at(*c, "<<< USER");
-        ASSERT_GE(user, 0);
+        EXPECT_GE(user, 0);
         for (const char* cmd : tc.before_user) {
             const long at = line_at(*c, cmd);
             EXPECT_TRUE(at >= 0 && at < user) << cmd;
@@ -147,6 +154,7 @@ TEST_F(FtpVsftpdTest, TlsModes) {
 TEST_F(FtpVsftpdTest, CertificateOfAnotherHostIsRefused) {
     // The IPv6 server's certificate names other.example; the data source names ::1.
     VSFTPD(peer, "ipv6");
+    ChainTrust trust;
     auto c = client(*peer, "[::1]");
     ASSERT_TRUE(c->use_tls(KT_FTP_TLS_AUTH_TLS, ca()));
     KT_FtpActPwd pwd;
@@ -155,7 +163,24 @@ TEST_F(FtpVsftpdTest, CertificateOfAnotherHostIsRefused) {
     ASSERT_EQ(c->errors.texts().size(), 1u);
     EXPECT_EQ(c->errors.texts()[0].rfind("FTP: SSL negotiation failed. (", 0), 0u)
         << c->errors.texts()[0];
+    EXPECT_NE(c->errors.texts()[0].find("host name"), std::string::npos) << c->errors.texts()[0];
     EXPECT_EQ(line_at(*c, "<<< USER"), -1) << "no login over an untrusted connection";
+}
+
+TEST_F(FtpVsftpdTest, UnregisteredCertificateNeedsTheUsersWord) {
+    // With explicit trust on, a certificate the CA vouches for is still put to the user; the
+    // test's user says no.
+    VSFTPD(peer, "plain");
+    const bool was = KT_FileTransManOpts::trexpl_ftps();
+    KT_FileTransManOpts::set_trexpl_ftps(true);
+    auto c = client(*peer, "localhost");
+    ASSERT_TRUE(c->use_tls(KT_FTP_TLS_AUTH_TLS, ca()));
+    KT_FtpActPwd pwd;
+    c->exec(pwd);
+    KT_FileTransManOpts::set_trexpl_ftps(was);
+    EXPECT_FALSE(pwd.success());
+    EXPECT_TRUE(c->fman.refused());
+    EXPECT_EQ(line_at(*c, "<<< USER"), -1);
 }
 
 TEST_F(FtpVsftpdTest, ThroughFtpProxyWithUserAtHost) {
