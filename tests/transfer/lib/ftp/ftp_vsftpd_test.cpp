@@ -224,28 +224,8 @@ struct TunnelCase {
 TEST_F(FtpVsftpdTest, ThroughHttpAndSocksProxies) {
     VSFTPD(peer, "plain");
     const std::vector<TunnelCase> cases = {
-        {"tinyproxy CONNECT",
-         KT_PROXY_FTP_CONNECT,
-         {.name = "tinyproxy",
-          .argv = {"/usr/bin/tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"},
-          .files = {{"tinyproxy.conf",
-                     "Port {port}\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\nMaxClients 20\n"
-                     "Allow 127.0.0.1\nConnectPort " +
-                         std::to_string(peer->port()) + "\n" +
-                         std::string(::geteuid() == 0 ? "User nobody\nGroup nogroup\n" : "")}}}},
-        {"dante SOCKS5",
-         KT_PROXY_FTP_SOCKS5,
-         {.name = "dante",
-          .argv = {"/usr/sbin/danted", "-f", "{dir}/danted.conf", "-N", "1"},
-          .files = {{"danted.conf",
-                     "logoutput: {dir}/danted.log\n"
-                     "internal: 127.0.0.1 port = {port}\nexternal: 127.0.0.1\n"
-                     "clientmethod: none\nsocksmethod: none\n"
-                     "user.privileged: root\nuser.unprivileged: nobody\n"
-                     "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-                     "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-                     "  command: bind connect bindreply\n}\n"}},
-          .needs_root = true}},
+        {"tinyproxy CONNECT", KT_PROXY_FTP_CONNECT, peers::tinyproxy_spec()},
+        {"dante SOCKS5", KT_PROXY_FTP_SOCKS5, peers::dante_spec()},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
