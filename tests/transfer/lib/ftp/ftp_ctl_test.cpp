@@ -81,6 +81,26 @@ TEST(FtpCtlTest, MultiLineWelcomeIsOneReplyAndFeaturesNegotiate) {
     EXPECT_TRUE(c.errors.texts().empty());
 }
 
+TEST(FtpCtlTest, Utf8BySiteWhenOptsIsRefused) {
+    const std::string feat =
+        ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
+        "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"501 No.\"},";
+    PEER_START(peer, peers::ftp_script_spec(scenario(
+                         {welcome() + kLogin + feat +
+                              "{\"expect\": \"SITE UTF8\", \"send\": \"200 UTF-8 on.\"},"
+                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}",
+                          welcome() + kLogin + feat +
+                              "{\"expect\": \"SITE UTF8\", \"send\": \"500 No either.\"},"
+                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        Client c(addr(*peer), "bob", "secret");
+        EXPECT_EQ(c.pwd(), "/") << "a refused UTF-8 option fails nothing";
+        EXPECT_EQ(c.man.utf8_mode(), accepted);
+        EXPECT_TRUE(c.errors.texts().empty());
+    }
+}
+
 TEST(FtpCtlTest, AccountAfterPasswordIsSentAndMasked) {
     PEER_START(peer,
                peers::ftp_script_spec(scenario(
