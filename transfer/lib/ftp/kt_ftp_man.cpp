@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
@@ -212,7 +214,12 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
         }
     } else {
         set_cur_dir(KT_String());
-        while (sessions() > 0) reap_one();
+        // The last connection's session may still be finishing (after 530 or 421).
+        const std::int64_t reap_end = KT_Time::clock_ms() + tmout();
+        while (sessions() > 0 && KT_Time::clock_ms() < reap_end) {
+            reap_one();
+            if (sessions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         KT_InetAddr local;
         KT_InetAddr dst;
         const std::uint32_t kind = static_cast<std::uint32_t>(proxy_.type());
