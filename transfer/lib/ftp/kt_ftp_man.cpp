@@ -234,6 +234,7 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
         {
             std::lock_guard guard(l_ctrl_);
             ++ctrl_gen_;
+            ctrl_closing_ = false;
         }
         {
             // A negative reply of the last connection must not turn its welcome negative.
@@ -362,10 +363,14 @@ bool KT_FtpMan::ready_for(const KT_FtpAct* act) {
 // ---- commands and replies ----------------------------------------------------------------------
 
 bool KT_FtpMan::has_ctrl() {
-    if (running_sessions() == 0) return false;
-    // A session that stopped itself (after 530 or 421) is on its way out.
-    const KT_Session* s = first_session();
-    return s && !s->stopped();
+    // A session that stopped itself (after 530 or 421) is on its way out. (No list lock here: the
+    // session thread asks too, while close_all may hold that lock waiting for it.)
+    return running_sessions() > 0 && !ctrl_closing_;
+}
+
+void KT_FtpMan::ctrl_closing(unsigned gen) {
+    std::lock_guard guard(l_ctrl_);
+    if (gen == ctrl_gen_) ctrl_closing_ = true;
 }
 
 bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
@@ -840,6 +845,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_reply(text, true);
             return;
         case 530:
+            man_->ctrl_closing(gen_);
             man_->set_login_state(KT_FTP_LOGIN_FAILED);
             // The connection goes: the next command logs in anew.
             stop(KT_STOP_2);
@@ -849,6 +855,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
         case 421:
             // The server closes the connection: it goes now, so the next command connects anew
             // instead of being sent into the closing one.
+            man_->ctrl_closing(gen_);
             stop(KT_STOP_2);
             man_->set_last_err(text);
             man_->set_reply(text, false);
