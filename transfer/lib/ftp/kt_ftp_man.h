@@ -200,7 +200,8 @@ private:
     void wait_welcome();
     bool start_tls();
     bool init_prot(bool good, int level);
-    bool negotiate(KT_FtpAct& act, bool& result);
+    // The steps once per manager or login; false for an internal failure.
+    bool negotiate(KT_FtpAct& act);
     bool step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn);
     bool wait_ev(KT_Event& ev, unsigned timeout_ms);
     void signal_all(bool with_login);
