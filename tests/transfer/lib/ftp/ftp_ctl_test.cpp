@@ -146,6 +146,10 @@ TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
     EXPECT_FALSE(allo.success()) << "202 fails although it is below 400";
     EXPECT_EQ(c.pwd(), "") << "421 fails";
     EXPECT_EQ(c.pwd(), "/again") << "the next exec connects anew";
+    const auto cmds = peers::ftp_script_commands(*peer);
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "FEAT"), 1) << "FEAT once per manager";
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "SYST"), 1) << "the server type is kept";
+    EXPECT_FALSE(sent(*peer, "OPTS")) << "no UTF8 feature, no OPTS";
 
     const auto errors = c.errors.texts();
     ASSERT_EQ(errors.size(), 2u);
@@ -299,6 +303,10 @@ TEST(FtpCtlTest, ConfiguredServerTypeSendsNoSyst) {
     KT_FtpActConnMan noop(KT_FTP_CONN_KEEP_ALIVE);
     c.exec(noop);
     EXPECT_TRUE(noop.success());
+    EXPECT_FALSE(sent(*peer, "NOOP")) << "the exec that connected is keep-alive enough";
+    c.exec(noop);
+    EXPECT_TRUE(noop.success());
+    EXPECT_TRUE(sent(*peer, "NOOP"));
     EXPECT_EQ(c.man.server()->type(), KT_FTP_SRV_WINNT);
     EXPECT_FALSE(sent(*peer, "SYST"));
 }
