@@ -1,6 +1,6 @@
 // The FTP manager against vsftpd (started once for the suite by the peers rig): login, the one-time
 // negotiation, a refused password and the reconnection after it, the TLS modes and the host-name
-// check, IPv6, and the connection through an FTP proxy, an HTTP CONNECT proxy and a SOCKS5 proxy.
+// check, IPv6, and the connection through an FTP proxy, an HTTP CONNECT proxy and SOCKS4 and 5.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -225,6 +225,7 @@ TEST_F(FtpVsftpdTest, ThroughHttpAndSocksProxies) {
     VSFTPD(peer, "plain");
     const std::vector<TunnelCase> cases = {
         {"tinyproxy CONNECT", KT_PROXY_FTP_CONNECT, peers::tinyproxy_spec()},
+        {"dante SOCKS4", KT_PROXY_FTP_SOCKS4, peers::dante_spec()},
         {"dante SOCKS5", KT_PROXY_FTP_SOCKS5, peers::dante_spec()},
     };
     for (const auto& tc : cases) {
