@@ -97,7 +97,12 @@ TEST_F(FtpVsftpdTest, WrongPasswordIsReportedAndTheNextExecReconnects) {
     const long connects = static_cast<long>(c.informer.count(">>> 220"));
     EXPECT_EQ(c.pwd(), setup().work);
     EXPECT_EQ(static_cast<long>(c.informer.count(">>> 220")), connects + 1) << "a new connection";
-    EXPECT_GE(c.informer.questions(), 1);
+    const int asked = c.informer.questions();
+    EXPECT_GE(asked, 1);
+    // Accepted: the next login takes the data without asking.
+    c.man.close_all();
+    EXPECT_EQ(c.pwd(), setup().work);
+    EXPECT_EQ(c.informer.questions(), asked);
 }
 
 TEST_F(FtpVsftpdTest, Ipv6ControlConnection) {
