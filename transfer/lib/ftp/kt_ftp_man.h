@@ -92,6 +92,8 @@ public:
     bool feat(const KT_String& name);
 
     // ---- used by the actions and the data side
+    // Makes the server object for `type` once (a VMS server is asked PWD first, to learn its
+    // paths); false when none exists.
     bool set_server_obj(int type);
     // The error text of this exec, first one kept.
     void set_last_err(const KT_String& text) override;
