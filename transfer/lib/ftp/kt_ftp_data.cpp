@@ -96,6 +96,12 @@ KT_FtpDataListener::KT_FtpDataListener(KT_FtpDataHost& host) : host_(host) {}
 
 KT_FtpDataListener::~KT_FtpDataListener() {
     end();
+    if (stop_parent_) stop_parent_->stop_unreg(this);
+}
+
+void KT_FtpDataListener::set_stop_parent(KT_Stoppable* parent) {
+    stop_parent_ = parent;
+    if (parent) parent->stop_reg(this);
 }
 
 KT_String KT_FtpDataListener::tls_host() {
@@ -144,6 +150,12 @@ KT_FtpDataConnector::KT_FtpDataConnector(KT_FtpDataHost& host, bool bind)
 
 KT_FtpDataConnector::~KT_FtpDataConnector() {
     close_all();
+    if (stop_parent_) stop_parent_->stop_unreg(this);
+}
+
+void KT_FtpDataConnector::set_stop_parent(KT_Stoppable* parent) {
+    stop_parent_ = parent;
+    if (parent) parent->stop_reg(this);
 }
 
 KT_String KT_FtpDataConnector::tls_host() {
@@ -273,7 +285,7 @@ bool KT_FtpDataSess::postcleanup(bool ok) {
     if (user) {
         bool verdict = ok;
         if (verdict && user->needs_clean_close()) verdict = shut_by_us_;
-        user->join_result(verdict);
+        user->data_result(verdict);
         if (!user->on_close()) ok = false;
     }
     host_->data_closed();
@@ -282,71 +294,58 @@ bool KT_FtpDataSess::postcleanup(bool ok) {
 
 // ---- the channel -------------------------------------------------------------------------------
 
-KT_FtpDataChan::KT_FtpDataChan(KT_FtpDataHost& host) : host_(host) {}
+namespace {
 
-KT_FtpDataChan::~KT_FtpDataChan() {
-    if (!comm_) return;
-    if (stop_parent_) stop_parent_->stop_unreg(comm_.get());
-    comm_.reset();
-}
-
-void KT_FtpDataChan::stop() {
-    if (comm_) comm_->stop(KT_STOP_2);
-}
-
-bool KT_FtpDataChan::open(KT_FtpDataParams params) {
-    if (comm_) return false;
-    const bool use_listener = params.mode == KT_FTP_DATA_ACTIVE && !params.proxy_bind;
-    if (use_listener) {
-        auto listener = std::make_unique<KT_FtpDataListener>(host_);
-        listener_ = listener.get();
-        listener->set_expected_peer(params.expected_peer);
-        comm_ = std::move(listener);
-    } else {
-        comm_ = std::make_unique<KT_FtpDataConnector>(host_, params.proxy_bind);
-    }
-    KT_CommBase& ctrl = host_.data_ctrl();
-    comm_->set_id(ctrl.id());
-    comm_->set_informer(ctrl.informer());
-    comm_->set_file_man(ctrl.file_man());
-    comm_->set_tls_ctx(ctrl.tls_ctx());
-    comm_->set_tmout(std::max(1000u, host_.data_opts().tmout_trans_beg()));
-    comm_->set_stop_type(KT_STOP_1);
-    if (params.stop_parent) {
-        stop_parent_ = params.stop_parent;
-        stop_parent_->stop_reg(comm_.get());
-    }
-    comm_->set_err(false);
-    tls_ = params.tls && ctrl.tls_ctx();
-    if (tls_) {
-        comm_->set_tls_resume(params.tls_resume);
-        comm_->conn_begin();
-    }
-    if (use_listener) return open_listener(params);
-    auto* conn = static_cast<KT_FtpDataConnector*>(comm_.get());
-    KT_InetAddr local = params.local;
-    local.set_port(0);
-    bool ok = conn->connect(local, params.target, std::move(params.proxy));
-    if (ok && params.proxy_bind) ok = conn->wait_session();
-    return ok && !comm_->err();
-}
-
-bool KT_FtpDataChan::open_listener(KT_FtpDataParams& params) {
-    const KT_FtpManOpts& opts = host_.data_opts();
+bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDataParams& params) {
+    const KT_FtpManOpts& opts = host.data_opts();
     const bool limited = opts.limit_ports() && !opts.list_port_ranges().empty();
     KT_InetAddr local = params.local;
     local.set_passive(true);
     local.set_port(limited ? KT_FtpPortTable::pick(opts.list_port_ranges()) : 0);
-    if (!listener_->listen(local)) return false;
-    return listener_->wait_listen(comm_->tmout()) && !comm_->err();
+    if (!listener.listen(local)) return false;
+    return listener.wait_listen(listener.tmout()) && !listener.err();
 }
 
-KT_InetAddr KT_FtpDataChan::listen_addr() {
-    return comm_ ? comm_->addr() : KT_InetAddr();
+}  // namespace
+
+bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
+                      std::unique_ptr<KT_CommBase>& chan) {
+    chan.reset();
+    const bool use_listener = params.mode == KT_FTP_DATA_ACTIVE && !params.proxy_bind;
+    KT_FtpDataListener* listener = nullptr;
+    KT_FtpDataConnector* conn = nullptr;
+    if (use_listener) {
+        auto made = std::make_unique<KT_FtpDataListener>(host);
+        listener = made.get();
+        listener->set_expected_peer(params.expected_peer);
+        chan = std::move(made);
+    } else {
+        auto made = std::make_unique<KT_FtpDataConnector>(host, params.proxy_bind);
+        conn = made.get();
+        chan = std::move(made);
+    }
+    KT_CommBase& ctrl = host.data_ctrl();
+    chan->set_id(ctrl.id());
+    chan->set_informer(ctrl.informer());
+    chan->set_file_man(ctrl.file_man());
+    chan->set_tls_ctx(ctrl.tls_ctx());
+    chan->set_tmout(std::max(1000u, host.data_opts().tmout_trans_beg()));
+    chan->set_stop_type(KT_STOP_1);
+    if (listener) listener->set_stop_parent(params.stop_parent);
+    if (conn) conn->set_stop_parent(params.stop_parent);
+    chan->set_err(false);
+    if (params.tls && ctrl.tls_ctx()) {
+        chan->set_tls_resume(params.tls_resume);
+        chan->conn_begin();
+    }
+    if (listener) return open_listener(host, *listener, params);
+    KT_InetAddr local = params.local;
+    local.set_port(0);
+    bool ok = conn->connect(local, params.target, std::move(params.proxy));
+    if (ok && params.proxy_bind) ok = conn->wait_session();
+    return ok && !chan->err();
 }
 
-bool KT_FtpDataChan::secured() {
-    if (!tls_) return true;
-    if (!comm_) return false;
-    return comm_->connected(true);
+bool kt_ftp_data_secured(KT_CommBase* chan) {
+    return chan && chan->connected(true);
 }

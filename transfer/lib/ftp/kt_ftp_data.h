@@ -1,7 +1,7 @@
 // The data side of the FTP engine: the connection that carries a transfer's bytes (a download, an
 // upload, a listing), apart from the control connection.
 //
-// KT_FtpDataChan opens one data connection for the manager: passive (a connector to the port the
+// kt_ftp_data_open opens one data connection for the manager: passive (a connector to the port the
 // server announced, always at the control connection's peer: the address inside a 227 reply only
 // serves server-to-server hand-offs), active (a listener that admits only the control connection's
 // peer), or active through a SOCKS proxy (the proxy listens). KT_FtpDataSess serves the connection
@@ -46,8 +46,8 @@ public:
     virtual bool on_close() = 0;
     // The connection counts only when this side closed it after its last byte (uploads).
     virtual bool needs_clean_close() const = 0;
-    // Lowers the transfer's success when `ok` is false.
-    virtual void join_result(bool ok) = 0;
+    // The connection's verdict: false lowers the transfer's success.
+    virtual void data_result(bool ok) = 0;
 };
 
 // The manager as the data connection sees it. Called on the data connection's thread.
@@ -101,6 +101,8 @@ public:
     // The only peer admitted (its address, the port not compared); invalid: any peer.
     void set_expected_peer(const KT_InetAddr& peer) { expected_ = peer; }
     std::uint32_t refused() const { return refused_; }
+    // A stop of `parent` stops the channel; the channel leaves it when it is deleted.
+    void set_stop_parent(KT_Stoppable* parent);
 
     KT_String tls_host() override;
     std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
@@ -116,6 +118,7 @@ private:
     KT_FtpDataHost& host_;
     KT_InetAddr expected_;
     std::uint32_t refused_ = 0;
+    KT_Stoppable* stop_parent_ = nullptr;
 };
 
 class KT_API KT_FtpDataConnector : public KT_Connector {
@@ -124,6 +127,7 @@ public:
     ~KT_FtpDataConnector() override;
 
     bool bind() const { return bind_; }
+    void set_stop_parent(KT_Stoppable* parent);
 
     KT_String tls_host() override;
     std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
@@ -135,6 +139,7 @@ public:
 private:
     KT_FtpDataHost& host_;
     bool bind_;
+    KT_Stoppable* stop_parent_ = nullptr;
 };
 
 class KT_API KT_FtpDataSess : public KT_Session {
@@ -193,35 +198,12 @@ struct KT_API KT_FtpDataParams {
     KT_Stoppable* stop_parent = nullptr;
 };
 
-// One data connection of a manager: the listener or connector and its session.
-class KT_API KT_FtpDataChan {
-public:
-    explicit KT_FtpDataChan(KT_FtpDataHost& host);
-    ~KT_FtpDataChan();
-    KT_FtpDataChan(const KT_FtpDataChan&) = delete;
-    KT_FtpDataChan& operator=(const KT_FtpDataChan&) = delete;
-
-    // Creates and opens the channel; true when the connection is established or being
-    // established (a listener listens). The listener's port comes from the port table when the
-    // options limit the ports.
-    bool open(KT_FtpDataParams params);
-    // Active: the address the listener listens on (for PORT or EPRT); the SOCKS proxy's
-    // announced address with BIND. Invalid before open.
-    KT_InetAddr listen_addr();
-    // The TLS negotiation of the connection ended well (waits at most the channel's time-out);
-    // true without TLS.
-    bool secured();
-    // Any thread: stops the connection (its session ends at once).
-    void stop();
-    KT_CommBase* comm() { return comm_.get(); }
-    bool listener() const { return listener_ != nullptr; }
-
-private:
-    bool open_listener(KT_FtpDataParams& params);
-
-    KT_FtpDataHost& host_;
-    std::unique_ptr<KT_CommBase> comm_;
-    KT_FtpDataListener* listener_ = nullptr;
-    KT_Stoppable* stop_parent_ = nullptr;
-    bool tls_ = false;
-};
+// Makes the channel for the parameters (a listener for active mode without a SOCKS proxy, else a
+// connector) and opens it: true when the connection is established or being established, or the
+// listener listens. `chan` receives the channel even when it failed (its owner deletes it). The
+// listener's port comes from the port table when the options limit the ports.
+KT_API bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
+                             std::unique_ptr<KT_CommBase>& chan);
+// The TLS negotiation of the channel's connection ended well (waits at most the channel's
+// time-out); false without a channel.
+KT_API bool kt_ftp_data_secured(KT_CommBase* chan);

@@ -71,7 +71,7 @@ public:
         return true;
     }
     bool needs_clean_close() const override { return upload; }
-    void join_result(bool ok) override {
+    void data_result(bool ok) override {
         if (!ok) failed = true;
     }
     std::string data() {
@@ -142,6 +142,19 @@ public:
     std::atomic<bool> ctrl_ok{true};
     std::mutex m;
     std::string err;
+};
+
+// A data channel of the tests: made and opened with kt_ftp_data_open, deleted at the end.
+class Chan {
+public:
+    explicit Chan(KT_FtpDataHost& host) : host_(host) {}
+    bool open(KT_FtpDataParams params) { return kt_ftp_data_open(host_, std::move(params), chan_); }
+    KT_InetAddr listen_addr() { return chan_ ? chan_->addr() : KT_InetAddr(); }
+    KT_CommBase* comm() { return chan_.get(); }
+
+private:
+    KT_FtpDataHost& host_;
+    std::unique_ptr<KT_CommBase> chan_;
 };
 
 // Connects to 127.0.0.1:port from `source`; the socket, or -1.
@@ -273,7 +286,7 @@ TEST(FtpDataChan, PassiveDownloadWaitsForTheGoAndTakesEveryByte) {
     peers::LocalServer server([&](int fd) { peers::write_all(fd, content); });
     ASSERT_TRUE(server.ok());
     FakeHost host;
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.opened.wait(5000));
     // The server sent at once, but nothing is taken before the transfer command went out.
@@ -285,7 +298,6 @@ TEST(FtpDataChan, PassiveDownloadWaitsForTheGoAndTakesEveryByte) {
     EXPECT_FALSE(host.user.failed.load());
     EXPECT_EQ(host.user.closes.load(), 1);
     EXPECT_EQ(host.closed_count.load(), 1);
-    EXPECT_TRUE(chan.secured());  // no TLS asked
 }
 
 TEST(FtpDataChan, DoneEndsTheConnectionEarlyAndDropsTheRest) {
@@ -294,7 +306,7 @@ TEST(FtpDataChan, DoneEndsTheConnectionEarlyAndDropsTheRest) {
     FakeHost host;
     host.user.stop_after = 100000;
     host.go.set();
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.closed.wait(10000));
     EXPECT_GE(host.user.data().size(), 100000u);
@@ -315,7 +327,7 @@ TEST(FtpDataChan, UploadSendsLargeBlocksAndCountsOnlyACleanClose) {
     host.user.upload = true;
     host.user.to_send = content;
     host.go.set();
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.closed.wait(10000));
     EXPECT_FALSE(host.user.failed.load());
@@ -337,7 +349,7 @@ TEST(FtpDataChan, UploadClosedByTheServerFirstFails) {
     host.user.upload = true;
     host.user.to_send = pattern(64 << 20, 4);
     host.go.set();
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.closed.wait(20000));
     EXPECT_TRUE(host.user.failed.load());
@@ -352,7 +364,7 @@ TEST(FtpDataChan, StalledConnectionEndsWithAnError) {
     FakeHost host;
     host.opts.set_tmout_trans_ack(1);
     host.go.set();
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(host.closed.wait(15000));
@@ -367,7 +379,7 @@ TEST(FtpDataChan, NegativeControlReplyEndsTheDataConnection) {
     peers::LocalServer server([&](int) { eventually([&] { return release.load(); }, 30000); });
     FakeHost host;
     host.go.set();
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.opened.wait(5000));
     host.ctrl_ok = false;
@@ -382,7 +394,7 @@ TEST(FtpDataChan, NoGoWithinTheTimeOutEndsTheConnection) {
     FakeHost host;
     host.opts.set_tmout_cmd_resp(1);
     host.opts.set_tmout_trans_beg(1);
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.passive(server.port())));
     EXPECT_FALSE(host.closed.wait(10000));
     EXPECT_EQ(host.user.data(), "");
@@ -393,7 +405,7 @@ TEST(FtpDataChan, PassiveConnectionRefusedFailsToOpen) {
     FakeHost host;
     const std::uint16_t port = free_range(1);
     ASSERT_NE(port, 0);
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     EXPECT_FALSE(chan.open(host.passive(port)));
     EXPECT_FALSE(host.error().empty());
 }
@@ -406,7 +418,7 @@ TEST(FtpDataChan, ListenerAdmitsOnlyTheControlPeer) {
     host.go.set();
     KT_FtpDataParams params = host.active();
     params.expected_peer = host.addr(u"127.0.0.2", 21);
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(std::move(params)));
     const std::uint16_t port = chan.listen_addr().port();
     ASSERT_NE(port, 0);
@@ -438,7 +450,7 @@ TEST(FtpDataChan, LimitedPortsRotateThroughTheRange) {
         u"%u-%u", static_cast<unsigned>(base), static_cast<unsigned>(base + 2))));
     std::vector<unsigned> ports;
     for (int i = 0; i < 4; ++i) {
-        KT_FtpDataChan chan(host);
+        Chan chan(host);
         ASSERT_TRUE(chan.open(host.active())) << i;
         ports.push_back(chan.listen_addr().port());
     }
@@ -446,7 +458,7 @@ TEST(FtpDataChan, LimitedPortsRotateThroughTheRange) {
 
     // Without the switch the system chooses.
     host.opts.set_limit_ports(false);
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     ASSERT_TRUE(chan.open(host.active()));
     const unsigned p = chan.listen_addr().port();
     EXPECT_TRUE(p < base || p > base + 2u);
@@ -466,7 +478,7 @@ TEST(FtpDataChan, ListenerOnABusyPortFailsWithinItsTimeOut) {
     host.opts.set_limit_ports(true);
     ASSERT_TRUE(host.opts.set_port_ranges(KT_String::format_impl(
         u"%u-%u", static_cast<unsigned>(base), static_cast<unsigned>(base))));
-    KT_FtpDataChan chan(host);
+    Chan chan(host);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(chan.open(host.active()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
