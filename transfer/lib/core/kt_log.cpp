@@ -272,8 +272,8 @@ KT_String KT_LogMan::mask_secrets(const KT_String& input) {
         const char16_t c = text[i];
         if (c != u':' && (c | 0x20) != u'p' && (c | 0x20) != u'a') continue;
         const bool word_start = i == 0 || !std::iswalnum(text[i - 1]);
-        // FTP: "PASS <password>".
-        if (word_start && word_at(text, i, u"PASS ")) {
+        // FTP: "PASS <password>", and "ACCT <account>", which servers use as a second password.
+        if (word_start && (word_at(text, i, u"PASS ") || word_at(text, i, u"ACCT "))) {
             std::size_t from = i + 5;
             while (from < text.size() && is_space16(text[from])) ++from;
             i = mask_to_line_end(text, from);

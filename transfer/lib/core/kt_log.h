@@ -98,7 +98,7 @@ public:
     // Installs the sink (null: the platform's debug channel); returns the previous one.
     void set_sink(Sink sink, void* context, Sink* old_sink = nullptr, void** old_context = nullptr);
 
-    // The text with its secrets replaced by "***": the argument of an FTP PASS command, the
+    // The text with its secrets replaced by "***": the argument of an FTP PASS or ACCT command, the
     // values of Authorization and Proxy-Authorization headers and the password of a URI.
     static KT_String mask_secrets(const KT_String& text);
 

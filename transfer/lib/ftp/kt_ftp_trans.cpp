@@ -9,7 +9,8 @@
 
 KT_FtpDirectSource::~KT_FtpDirectSource() = default;
 
-// ---- the data-connection commands ----------------------------------------------------------------
+// ---- the data-connection commands
+// ----------------------------------------------------------------
 
 bool KT_FtpActPasv::exec() {
     return send(KT_String(man()->ctrl_family() == AF_INET6 ? u"EPSV" : u"PASV"));
@@ -27,7 +28,8 @@ bool KT_FtpActPret::exec() {
     return send(KT_String::format_impl(u"%s %s %s", u"PRET", word_, path_));
 }
 
-// ---- the transfer base ---------------------------------------------------------------------------
+// ---- the transfer base
+// ---------------------------------------------------------------------------
 
 KT_FtpActTrans::~KT_FtpActTrans() = default;
 
@@ -79,7 +81,8 @@ KT_String KT_FtpActTrans::path_line(const char16_t* word, const KT_String& path,
     KT_FtpServer* srv = m ? m->server() : nullptr;
     if (!srv || !srv->path_to_srv(p, is_file)) {
         if (m) {
-            m->set_last_err(KT_String::format_impl(u"The path %s has no form on this server.", path));
+            m->set_last_err(
+                KT_String::format_impl(u"The path %s has no form on this server.", path));
         }
         return KT_String();
     }
@@ -98,10 +101,10 @@ bool KT_FtpActTrans::run_transfer() {
     if (result && !success() && !m->halted() && retry_ == KT_FTP_RETRY_FRESH &&
         configured == KT_FTP_AUTO) {
         retry_ = used == 2 ? KT_FTP_RETRY_ACTIVE : KT_FTP_RETRY_PASSIVE;
-        m->log_line(KT_LOG_INFO, KT_String::format_impl(u"%s", used == 2
-                                                                   ? u"Retrying in active mode"
-                                                                   : u"Retrying in passive mode"));
-        result = m->run(*this);
+        m->log_line(KT_LOG_INFO,
+                    KT_String::format_impl(u"%s", used == 2 ? u"Retrying in active mode"
+                                                            : u"Retrying in passive mode"));
+        result = m->run_act(*this);
     }
     return result;
 }
@@ -117,8 +120,8 @@ bool KT_FtpActTrans::open_data(int mode) {
     if (p.tls) p.tls_resume = m->ctrl_tls_session();
     const KT_ProxyOptsFtp& proxy = m->proxy();
     const KT_PROXY_FTP kind = proxy.type();
-    const bool tunnel = kind == KT_PROXY_FTP_CONNECT || kind == KT_PROXY_FTP_SOCKS4 ||
-                        kind == KT_PROXY_FTP_SOCKS5;
+    const bool tunnel =
+        kind == KT_PROXY_FTP_CONNECT || kind == KT_PROXY_FTP_SOCKS4 || kind == KT_PROXY_FTP_SOCKS5;
     KT_String target;
     if (tunnel) {
         KT_String host = m->srv_text();
@@ -281,7 +284,8 @@ bool KT_FtpActTrans::transfer(int mode) {
     return true;
 }
 
-// ---- download ------------------------------------------------------------------------------------
+// ---- download
+// ------------------------------------------------------------------------------------
 
 KT_FtpActGet::KT_FtpActGet(KT_FileFrag* frag, const KT_String& path, KT_TransLogCp* sublog)
     : path_(path),
@@ -380,7 +384,8 @@ bool KT_FtpActGet::on_close() {
     return written;
 }
 
-// ---- upload --------------------------------------------------------------------------------------
+// ---- upload
+// --------------------------------------------------------------------------------------
 
 KT_FtpActPut::KT_FtpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT_String& local,
                            const KT_String& path, std::int64_t offset)
@@ -433,7 +438,8 @@ bool KT_FtpActPut::on_open() {
             eh_->set_err(2, u"Couldn't open the file %s for reading (%s).", sublog_->file(),
                          KT_ErrHandler::last_err());
         }
-        data_err(KT_String::format_impl(u"Couldn't open the file %s for reading.", sublog_->file()));
+        data_err(
+            KT_String::format_impl(u"Couldn't open the file %s for reading.", sublog_->file()));
         return false;
     }
     return file_.set_pos(offset_ + sublog_->data_offset());
@@ -493,7 +499,8 @@ bool KT_FtpActPut::on_close() {
     return true;
 }
 
-// ---- listing -------------------------------------------------------------------------------------
+// ---- listing
+// -------------------------------------------------------------------------------------
 
 KT_String KT_FtpActList::cmd_line() {
     KT_FtpMan* m = ftp();
@@ -598,13 +605,13 @@ bool KT_FtpActList::deliver(std::vector<KT_FileDataExt>& entries) {
                     if (dest_->path_man->build_path(full, dest_->dir, target, true, 0))
                         target = full;
                 }
-                e = KT_FileDataExt(e.name(), e.tm_text(), e.size(), e.accf(), e.owner(),
-                                   e.group(), e.time(), target, e.tag());
+                e = KT_FileDataExt(e.name(), e.tm_text(), e.size(), e.accf(), e.owner(), e.group(),
+                                   e.time(), target, e.tag());
             } else {
                 // Without link resolution the target is not kept.
                 flags = static_cast<std::uint16_t>(flags & ~KT_FD_LNK);
-                e = KT_FileDataExt(e.name(), e.tm_text(), e.size(), e.accf(), e.owner(),
-                                   e.group(), e.time(), KT_String(), e.tag());
+                e = KT_FileDataExt(e.name(), e.tm_text(), e.size(), e.accf(), e.owner(), e.group(),
+                                   e.time(), KT_String(), e.tag());
             }
         }
         if (opts.sz_unrel() && (flags & KT_FD_SZ_EXACT)) {
@@ -621,11 +628,12 @@ bool KT_FtpActList::deliver(std::vector<KT_FileDataExt>& entries) {
         }
         ++entries_;
     }
-    if (msg && !msg->list().empty()) dest_->receiver->send(msg.release());
+    if (msg && msg->list().entries() > 0) dest_->receiver->send(msg.release());
     return true;
 }
 
-// ---- server to server ----------------------------------------------------------------------------
+// ---- server to server
+// ----------------------------------------------------------------------------
 
 bool KT_FtpActGetDirect::exec() {
     if (offset_ > 0) {

@@ -270,8 +270,7 @@ public:
 // The source half: RETR on the connection that holds the passive address of an earlier PASV.
 class KT_API KT_FtpActGetDirect : public KT_FtpActTrans {
 public:
-    KT_FtpActGetDirect(const KT_String& path, std::int64_t offset)
-        : path_(path), offset_(offset) {}
+    KT_FtpActGetDirect(const KT_String& path, std::int64_t offset) : path_(path), offset_(offset) {}
 
 protected:
     bool exec() override;

@@ -175,6 +175,14 @@ public:
     bool limit_ports() const { return limit_ports_; }
     void set_limit_ports(bool on) { limit_ports_ = on; }
     bool use_utf8() const { return use_utf8_; }
+    void set_use_utf8(bool on) { use_utf8_ = on; }
+    void set_tmout_welcome(std::uint32_t s) { tmout_welcome_ = s; }
+    // What follows AUTH before the login: 0 nothing, 1 PBSZ, 2 PBSZ and PROT.
+    std::uint8_t expl_ssl_init() const { return expl_ssl_init_; }
+    void set_expl_ssl_init(std::uint8_t level) { expl_ssl_init_ = level; }
+    // The keep-alive command: 0 NOOP, 1 PWD.
+    std::uint8_t keep_alive_cmd() const { return keep_alive_cmd_; }
+    void set_keep_alive_cmd(std::uint8_t cmd) { keep_alive_cmd_ = cmd; }
 
     // "first-last" ranges joined by "," without blanks.
     KT_String port_ranges() const;

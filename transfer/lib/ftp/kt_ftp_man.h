@@ -1,0 +1,278 @@
+// KT_FtpMan: the FTP engine of one server connection. The FTP connection worker owns one manager
+// and runs every command as an action (kt_ftp_act.h) through `exec`, which opens the control
+// connection (directly, through an HTTP or SOCKS tunnel, or through an FTP proxy), protects it
+// with TLS, logs in, negotiates what is negotiated once (server type with SYST, PBSZ and PROT,
+// FEAT, CLNT, UTF-8), runs the action and reports a failure as "FTP: %s".
+//
+// Threads: `exec` and the actions run on the worker's thread and wait on the manager's events; the
+// control session (KT_FtpCtrlSess) judges every reply on its own session thread and signals them;
+// the data channel's session (the data side) moves a transfer's bytes and keeps step with the
+// transfer-go, data-open, data-closed and transfer-acknowledged events. Every wait looks at the
+// stop state first, and a stop signals every event.
+//
+// The data side plugs in through the data channel (a listener or connector the manager owns,
+// `set_data_chan`), the passive address the reply handler stores, the control connection's TLS
+// session (`ctrl_tls_session`, for resumption on data connections) and the events below.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/kt_err_handler.h"
+#include "core/kt_event.h"
+#include "core/kt_export.h"
+#include "core/kt_stoppable.h"
+#include "core/kt_string.h"
+#include "ftp/kt_ftp_act.h"
+#include "ftp/kt_ftp_ctl.h"
+#include "ftp/kt_ftp_reply.h"
+#include "ftp/kt_ftp_server.h"
+#include "net/kt_comm.h"
+#include "net/kt_login.h"
+#include "net/kt_socket.h"
+#include "net/kt_telnet.h"
+#include "options/kt_fman_opts.h"
+#include "options/kt_proxy_opts.h"
+
+class KT_FtpActTrans;
+
+// Connection states posted with KT_MsgLoginStatNtf.
+enum KT_FTP_CONN_STATE : std::uint32_t {
+    KT_FTP_DISCONNECTED = 0,
+    KT_FTP_CONNECTED = 1,
+    KT_FTP_LOGGED_ON = 2,
+    KT_FTP_LOGON_FAILED = 3,
+};
+
+class KT_API KT_FtpMan : public KT_TelnetMan, public KT_FtpCtl {
+public:
+    static constexpr std::uint16_t kPort = 21;
+    static constexpr std::uint16_t kTlsPort = 990;
+
+    KT_FtpMan();
+    ~KT_FtpMan() override;
+
+    // ---- set by the file manager before a request
+    // The local interface ("" any), the server ("host" or "host:port") and the proxy.
+    void set_conn_params(const KT_String& local, const KT_String& server,
+                         const KT_ProxyOptsFtp& proxy);
+    void set_login_data(const KT_FtpLoginData& ldata);
+    void set_tls_mode(KT_FTP_TLS mode) { tls_mode_ = mode; }
+    KT_FTP_TLS tls_mode() const { return tls_mode_; }
+    // 0 detects the type with SYST.
+    void set_server_type(int type) { srv_type_ = type; }
+    int server_type() const { return srv_type_; }
+    KT_FtpManOpts& opts() { return opts_; }
+    const KT_FtpManOpts& opts() const { return opts_; }
+
+    // ---- used by the FTP connection worker
+    // Connects and logs in unless `no_connect`, negotiates, runs the action. False only for an
+    // internal failure (and without a handler); the command's outcome is the action's success.
+    bool exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester, bool no_connect);
+    // The directory of the last 257 reply in the generic form.
+    KT_String pwd_path();
+    // The first error of the last exec.
+    KT_String last_reply();
+    // A control session runs and the action's login need is met; otherwise the current
+    // directory is forgotten.
+    bool ready_for(const KT_FtpAct* act);
+    // The directory the worker last changed into ("" when the connection may have lost it).
+    KT_String cur_dir();
+    void set_cur_dir(const KT_String& dir);
+    // The data channel goes; the transfer action is forgotten.
+    void close_data_conn();
+    // Ends the control connection (the next exec connects anew) without stopping the manager;
+    // waits at most the thread's time-out for its session to end.
+    void drop_ctrl();
+    // The notified connection state (KT_FTP_CONN_STATE).
+    std::uint32_t conn_state();
+    // The features of the last FEAT reply.
+    std::vector<KT_String> features();
+    // True when a feature line's first word is `name` (ignoring case).
+    bool feat(const KT_String& name);
+
+    // ---- used by the actions and the data side
+    bool set_server_obj(int type);
+    // The error text of this exec, first one kept.
+    void set_last_err(const KT_String& text) override;
+    KT_String err_text();
+
+    // ---- the data side's view
+    KT_FtpActTrans* trans_act() const { return trans_act_; }
+    void set_trans_act(KT_FtpActTrans* act) { trans_act_ = act; }
+    KT_CommBase* data_chan() const { return data_chan_.get(); }
+    // Any thread: a data channel exists.
+    bool has_data_chan();
+    // The manager owns the channel from now (the previous one is closed first).
+    void set_data_chan(std::unique_ptr<KT_CommBase> chan);
+    // The last 227 or 229 reply's address; the flag is cleared by the transfer after use.
+    bool has_pasv_addr();
+    KT_InetAddr pasv_addr();
+    void clear_pasv_addr();
+    void set_pasv_addr(const KT_InetAddr& address);
+    // The control connection's peer address with `port`.
+    void set_epsv_port(std::uint16_t port);
+    // The address the control connection left from (port 0) and the active-mode listen address,
+    // emptied whenever a control connection opens.
+    KT_InetAddr local_addr();
+    KT_InetAddr listen_addr();
+    void set_listen_addr(const KT_InetAddr& address);
+    // The control connection runs over TLS, and its TLS session for data connections to resume
+    // (servers may insist on it, as vsftpd does by default).
+    bool ctrl_tls_active();
+    std::shared_ptr<void> ctrl_tls_session();
+    int data_mode() const { return data_mode_; }
+    void set_data_mode(int mode) { data_mode_ = mode; }
+    // Copied from the running transfer action; read by the reply handler at 226.
+    void set_reply_ends_data(bool on) { reply_ends_data_ = on; }
+    bool reply_ends_data() const { return reply_ends_data_; }
+    void set_direct(bool on) { direct_ = on; }
+    bool direct() const { return direct_; }
+    // Events of a transfer (manual reset); each wait is true when it ended by time-out or stop.
+    KT_Event& ev_trans_go() { return ev_trans_go_; }
+    KT_Event& ev_data_open() { return ev_data_open_; }
+    KT_Event& ev_data_closed() { return ev_data_closed_; }
+    KT_Event& ev_trans_ack() { return ev_trans_ack_; }
+    bool wait_trans_go();
+    bool wait_data_open();
+    bool wait_data_closed();
+    bool wait_trans_ack();
+    bool wait_reply();
+    // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
+    // a data channel's end.
+    void touch();
+    std::int64_t last_activity();
+
+    // ---- KT_FtpCtl
+    bool has_ctrl() override;
+    bool run_act(KT_FtpAct& act) override;
+    bool halted() const override { return stopped(); }
+    KT_FtpSent cmd_wait(const KT_String& line, const KT_String* log_text = nullptr) override;
+    KT_FTP_REPLY_STAT reply_status() override;
+    KT_String reply() override;
+    KT_FTP_LOGIN login_state() override;
+    bool wait_login_state(KT_FTP_LOGIN state, unsigned timeout_ms) override;
+    const KT_FtpLoginData& login_data() const override { return ldata_; }
+    KT_String srv_text() override { return server_; }
+    const KT_ProxyOptsFtp& proxy() const override { return proxy_; }
+    KT_FileManBase* login_man() override { return file_man(); }
+    bool connecting() const override { return connecting_; }
+    const KT_FtpManOpts& ftp_opts() const override { return opts_; }
+    KT_FTP_TLS sec_mode() const override;
+    KT_FtpServer* server() override { return server_obj_.get(); }
+    bool utf8_mode() override;
+    void feat_begin() override;
+    void feat_end() override;
+    void pwd_begin() override;
+    bool wait_pwd() override;
+    int ctrl_family() override;
+
+    // ---- used by the control session
+    void set_reply(const KT_String& text, bool positive);
+    void set_login_state(KT_FTP_LOGIN state);
+    void set_pwd(const KT_String& path);
+    void add_feat(const KT_String& line);
+    void ctrl_ended();
+    // A failed TLS start on the control connection: its text replaces what the session recorded
+    // when no earlier error of this exec was kept.
+    void tls_failed(const KT_String& text, bool had_err);
+    KT_Event& ev_welcome() { return ev_welcome_; }
+
+    // ---- KT_CommBase
+    KT_String tls_host() override;
+    std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;
+    KT_String state_text(KT_COMM_STATE state) override;
+    std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
+    const KT_SessOpts& sess_opts() const override { return opts_; }
+    // The line goes out as UTF-8 in UTF-8 mode, else as Latin-1; the logs show `log_text`.
+    bool cmd(const KT_String& command, const KT_String* log_text = nullptr) override;
+
+protected:
+    void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
+
+private:
+    bool connect(KT_FtpAct* act);
+    bool connect_proxy_ftp(const KT_InetAddr& local);
+    void open_ctrl(KT_InetAddr local, KT_InetAddr dst, std::unique_ptr<KT_Proxy> tunnel);
+    void wait_welcome();
+    bool start_tls();
+    bool init_prot(bool good, int level);
+    bool negotiate(KT_FtpAct& act, bool& result);
+    bool step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn);
+    bool wait_ev(KT_Event& ev, unsigned timeout_ms);
+    void signal_all(bool with_login);
+    void drop_conn();
+
+    std::mutex l_err_;
+    std::mutex l_login_;
+    std::mutex l_activity_;
+    std::mutex l_reply_;
+    std::mutex l_data_;
+    KT_Event ev_welcome_{false, true};
+    KT_Event ev_pwd_{false, true};
+    KT_Event ev_reply_{false, true};
+    KT_Event ev_trans_go_{false, true};
+    KT_Event ev_data_open_{false, true};
+    KT_Event ev_data_closed_{false, true};
+    KT_Event ev_trans_ack_{false, true};
+    KT_Event ev_login_{false, true};
+    KT_FtpActTrans* trans_act_ = nullptr;
+    KT_InetAddr local_addr_;
+    KT_InetAddr listen_addr_;
+    KT_InetAddr pasv_addr_;
+    KT_String pwd_;
+    KT_String cur_dir_;
+    KT_String local_;
+    KT_String server_;
+    KT_String err_;
+    KT_String last_reply_;
+    std::unique_ptr<KT_FtpServer> server_obj_;
+    std::unique_ptr<KT_CommBase> data_chan_;
+    std::vector<KT_String> features_;
+    KT_FtpLoginData ldata_;
+    KT_ProxyOptsFtp proxy_;
+    KT_FtpManOpts opts_;
+    std::int64_t last_activity_;
+    KT_FTP_TLS tls_mode_ = KT_FTP_TLS_NONE;
+    KT_FTP_LOGIN login_state_ = KT_FTP_NEED_USER;
+    std::uint32_t notified_ = KT_FTP_DISCONNECTED;
+    int srv_type_ = KT_FTP_SRV_DETECT;
+    int data_mode_ = 2;
+    KT_FTP_REPLY_STAT reply_status_ = KT_FTP_REPLY_PENDING;
+    bool pasv_set_ = false;
+    bool connecting_ = false;
+    std::atomic<bool> reply_ends_data_{false};
+    std::atomic<bool> direct_{false};
+    std::atomic<bool> feat_collect_{false};
+    bool feat_done_ = false;
+    bool pbsz_done_ = false;
+    bool prot_done_ = false;
+    std::atomic<bool> negotiated_{false};
+    std::atomic<bool> utf8_{false};
+    KT_ErrHandler* eh_ = nullptr;
+};
+
+// The session of a control connection: reads replies line by line (multi-line replies joined),
+// judges each final reply and moves the manager's state; notices an elapsed keep-alive interval;
+// wakes every waiter when the connection ends.
+class KT_API KT_FtpCtrlSess : public KT_TelnetSess {
+public:
+    KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer);
+    ~KT_FtpCtrlSess() override;
+
+protected:
+    bool process_line(bool& consumed) override;
+    bool process_idle(KT_Stream& out) override;
+    bool init_secured() override;
+    bool postcleanup(bool ok) override;
+    KT_SESS_TYPE type() const override { return KT_SESS_FTP_CTRL; }
+
+private:
+    void handle(const KT_FtpReply& reply);
+
+    KT_FtpMan* man_;
+    KT_FtpReplyReader reader_;
+};
