@@ -66,15 +66,17 @@ void KT_FtpMan::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
     signal_all(true);
 }
 
+// The reply event goes last and once: the waiter it wakes may send its next command at once and
+// clear the event for that command's reply, which a later set would then fake.
 void KT_FtpMan::signal_all(bool with_login) {
     ev_welcome_.set();
     ev_pwd_.set();
-    ev_reply_.set();
     ev_trans_go_.set();
     ev_data_open_.set();
     ev_data_closed_.set();
     ev_trans_ack_.set();
     if (with_login) ev_login_.set();
+    ev_reply_.set();
 }
 
 // ---- exec --------------------------------------------------------------------------------------
@@ -401,8 +403,11 @@ void KT_FtpMan::set_reply(const KT_String& text, bool positive) {
         }
         negative = reply_status_ == KT_FTP_REPLY_NEGATIVE;
     }
-    ev_reply_.set();
-    if (negative) signal_all(false);
+    if (negative) {
+        signal_all(false);
+    } else {
+        ev_reply_.set();
+    }
 }
 
 void KT_FtpMan::ctrl_ended() {

@@ -69,9 +69,9 @@ bool KT_FtpActTrans::on_data(KT_Stream& in, bool&) {
     return in.remove(in.length());
 }
 
-bool KT_FtpActTrans::fill_data(KT_Stream&, bool& done, std::uint32_t) {
-    moved();
-    done = true;
+// Nothing to send (downloads and listings): the data connection's sending side stays open until
+// the server closes the connection.
+bool KT_FtpActTrans::fill_data(KT_Stream&, bool&, std::uint32_t) {
     return true;
 }
 

@@ -1,0 +1,372 @@
+// The FTP transfer and listing actions against the scripted data peer (the faults no real server
+// shows: odd 227 and 229 replies, PRET, stalled data, a late 226, listings of every dialect) and
+// against pyftpdlib.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "ftp_data_peers.h"
+#include "ftp_trans_util.h"
+
+namespace {
+
+using namespace ftptest;
+using namespace std::chrono_literals;
+
+// The pattern the scripted peer sends: byte i is i % 251.
+std::string peer_pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+    return s;
+}
+
+bool port_free(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+class FtpTransScript : public ::testing::Test {
+protected:
+    void SetUp() override { local_ = peers::temp_dir("ftp-local"); }
+    void TearDown() override { peers::remove_tree(local_); }
+
+    static std::string server(const peers::Peer& p) {
+        return "127.0.0.1:" + std::to_string(p.port());
+    }
+    static std::string commands(const peers::Peer& p) {
+        std::string all;
+        for (const auto& l : peers::ftp_data_script_commands(p)) all += l + "\n";
+        return all;
+    }
+
+    std::string local_;
+};
+
+TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
+    // 5001 gives the reply "227 =192,168,1,2,19,137" when it is free.
+    std::uint16_t port = 5001;
+    if (!port_free(port)) port = peers::free_port();
+    PEER_START(peer,
+               peers::ftp_data_script_spec(R"({"pasv": "fake", "size": 300000, "pasv_port": )" +
+                                           std::to_string(port) + "}"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    const std::string file = local_ + "/f";
+    ASSERT_TRUE(download(c, "f", file)) << commands(*peer);
+    EXPECT_TRUE(read_file(file) == peer_pattern(300000));
+    const std::string expected =
+        "227 =192,168,1,2," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+    EXPECT_TRUE(c.informer.has(expected)) << expected;
+}
+
+TEST_F(FtpTransScript, UnusablePassiveRepliesFailWithoutHanging) {
+    for (const char* mode : {"over255", "refuse"}) {
+        SCOPED_TRACE(mode);
+        PEER_START(peer, peers::ftp_data_script_spec(std::string(R"({"pasv": ")") + mode +
+                                                     R"(", "size": 1000})"));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        EXPECT_EQ(count_prefix(sent(c), "RETR"), 0u);
+        ASSERT_FALSE(c.errors.texts().empty());
+        if (std::string(mode) == "over255") {
+            EXPECT_EQ(c.errors.texts().back(),
+                      "FTP: The server's passive address could not be read.");
+        }
+        // The connection is still in step: the next command works.
+        EXPECT_EQ(c.pwd(), "/");
+    }
+}
+
+TEST_F(FtpTransScript, PretAnnouncesTheTransferBeforePasv) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"feat": ["PRET"], "size": 5000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    ASSERT_TRUE(download(c, "dir/f.bin", local_ + "/f"));
+    ASSERT_TRUE(upload(c, local_ + "/f", "g.bin"));
+    const auto lines = sent(c);
+    const long pret = index_of(lines, "PRET RETR dir/f.bin");
+    ASSERT_GE(pret, 0) << commands(*peer);
+    EXPECT_LT(pret, index_of(lines, "PASV"));
+    EXPECT_GE(index_of(lines, "PRET STOR g.bin"), 0);
+
+    // Without the switch, no PRET.
+    Client d(server(*peer), "u", "p");
+    d.man.opts().set_use_pret(false);
+    d.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    ASSERT_TRUE(download(d, "f", local_ + "/f2"));
+    EXPECT_EQ(count_prefix(sent(d), "PRET"), 0u);
+}
+
+TEST_F(FtpTransScript, StalledDataConnectionFailsWithinItsTimeOut) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 100000, "stall_after": 1000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    c.man.opts().set_tmout_trans_ack(2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: The data connection stalled.") << dump(c);
+    // What arrived is kept for a resume.
+    EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(1000));
+}
+
+TEST_F(FtpTransScript, LateAcknowledgmentClosesTheConnectionAndIsNeverTakenForAReply) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 2000, "late_226": 3})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    c.man.opts().set_tmout_trans_ack(1);
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: Transfer acknowledgment timed out.");
+    EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(2000));
+    // The 226 comes while the next commands run: they get their own replies.
+    EXPECT_EQ(c.pwd(), "/");
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(c.pwd(), "/");
+}
+
+TEST_F(FtpTransScript, ActiveModeAndTheServerConnecting) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 700000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_ACTIVE);
+    ASSERT_TRUE(download(c, "f", local_ + "/f")) << commands(*peer);
+    EXPECT_TRUE(read_file(local_ + "/f") == peer_pattern(700000));
+    EXPECT_EQ(count_prefix(sent(c), "PORT 127,0,0,1,"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 0u);
+}
+
+TEST_F(FtpTransScript, AutomaticModeRetriesActiveOnceAfterARefusedPasv) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"pasv": "refuse", "size": 4000})"));
+    Client c(server(*peer), "u", "p");
+    ASSERT_EQ(c.man.opts().conn_mode(), KT_FTP_AUTO);
+    ASSERT_TRUE(download(c, "f", local_ + "/f")) << commands(*peer) << dump(c);
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 2u);  // the whole action ran again
+    EXPECT_EQ(c.man.data_mode(), 1);
+    // The mode that worked is where the next transfer starts.
+    ASSERT_TRUE(download(c, "f", local_ + "/g"));
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 2u);
+    EXPECT_TRUE(c.errors.texts().empty());
+}
+
+TEST_F(FtpTransScript, FixedModeDoesNotRetry) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"pasv": "refuse", "size": 4000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 0u);
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: PASV not allowed.");
+}
+
+struct DialectCase {
+    const char* name;
+    int type;
+    std::vector<std::string> lines;
+    std::vector<std::string> names;
+    std::uint32_t unparsed;
+    std::uint32_t dropped;
+};
+
+// A JSON list of strings (the lines hold no quotes or backslashes; CR is written escaped).
+std::string json_lines(const std::vector<std::string>& lines) {
+    std::string out = "[";
+    for (const auto& l : lines) {
+        if (out.size() > 1) out += ",";
+        out += '"';
+        for (char ch : l) out += ch == '\r' ? std::string("\\r") : std::string(1, ch);
+        out += '"';
+    }
+    return out + "]";
+}
+
+TEST_F(FtpTransScript, ListingOfEachDialectThroughTheListingAction) {
+    const DialectCase cases[] = {
+        {"unix",
+         2,
+         {"total 12", "drwxr-xr-x 2 user group 4096 Mar 13 11:49 .",
+          "drwxr-xr-x 2 user group 4096 Mar 13 11:49 ..",
+          "drwxr-xr-x 2 user group 4096 Mar 13 11:49 docs",
+          "-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt",
+          "lrwxrwxrwx 1 user group 11 Mar 13 2005 l -> /etc/x", "this line means nothing",
+          "-rw-r--r-- 1 user group 1 Mar 13 2005 a/b"},
+         {"docs", "a.txt", "l"},
+         2,
+         3},
+        {"netware",
+         3,
+         {"d [RWCEAFMS] admin 512 Mar 13 11:49 public", "- [R----F--] jrd 1234 Mar 13 2005 a b.txt",
+          "garbage"},
+         {"public", "a b.txt"},
+         1,
+         0},
+        {"vm", 4, {"PROFILE EXEC V 80 23 1 2006-03-13 11:49:08 -"}, {"PROFILE.EXEC"}, 0, 0},
+        {"vms",
+         5,
+         {"FILE.TXT;1 2/3 13-MAR-2006 11:49:08 [G,O] (RWED,RWED,RE,)",
+          "SUB.DIR;1 1 13-MAR-2006 11:49:08 [G,O] (RWE,RWE,RE,E)"},
+         {"FILE.TXT;1", "SUB"},
+         0,
+         0},
+        {"windows nt",
+         6,
+         {"03-13-06  11:49AM  <DIR>  docs", "03-13-06  11:49AM  1234 a.txt", "nonsense here"},
+         {"docs", "a.txt"},
+         1,
+         0},
+    };
+    for (const DialectCase& dc : cases) {
+        SCOPED_TRACE(dc.name);
+        PEER_START(peer,
+                   peers::ftp_data_script_spec(R"({"listing": )" + json_lines(dc.lines) + "}"));
+        Client c(server(*peer), "u", "p");
+        c.man.set_server_type(dc.type);
+        const Listed l = list(c);
+        ASSERT_TRUE(l.ok) << commands(*peer);
+        EXPECT_EQ(l.names, dc.names);
+        EXPECT_EQ(l.unparsed, dc.unparsed);
+        EXPECT_EQ(l.dropped, dc.dropped);
+        if (dc.unparsed) {
+            EXPECT_TRUE(c.informer.has("lines not understood"));
+        }
+    }
+}
+
+TEST_F(FtpTransScript, ListingLineEndsLinksAndOptions) {
+    // CR LF and LF alone give the same entries; a last line without a line end is kept.
+    const std::string lines =
+        R"("-rw-r--r-- 1 u g 1 Mar 13 2005 one\r\nlrwxrwxrwx 1 u g 9 Mar 13 2005 docs -> ../x\n)"
+        R"(\n-rw-r--r-- 1 u g 3 Mar 13 2005 last")";
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"listing_raw": )" + lines + "}"));
+    Client c(server(*peer), "u", "p");
+    c.man.set_server_type(2);
+    c.man.opts().set_list_flags(3);
+    Listed l = list(c);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"one", "docs", "last"}));
+    EXPECT_EQ(l.links[1], "../x");
+    EXPECT_TRUE(l.flags[1] & KT_FD_SZ_ESTIMATED);
+    EXPECT_FALSE(l.flags[1] & KT_FD_SZ_EXACT);
+    EXPECT_GE(index_of(sent(c), "LIST -aL"), 0);
+
+    c.man.opts().set_res_lnks(false);
+    c.man.opts().set_sz_unrel(true);
+    c.man.opts().set_list_flags(0);
+    l = list(c);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.links[1], "");
+    for (auto f : l.flags) {
+        EXPECT_FALSE(f & KT_FD_SZ_EXACT);
+        EXPECT_TRUE(f & KT_FD_SZ_ESTIMATED);
+    }
+    EXPECT_EQ(sent(c).back(), "LIST");
+}
+
+TEST_F(FtpTransScript, ListingWithoutStoreGoesOutAsMessages) {
+    PEER_START(peer,
+               peers::ftp_data_script_spec(R"({"listing": ["-rw-r--r-- 1 u g 1 Mar 13 2005 x"]})"));
+    Client c(server(*peer), "u", "p");
+    c.man.set_server_type(2);
+    struct Receiver : KT_Informer {
+        Receiver() : KT_Informer(false) {}
+        void send(KT_Msg* msg) override {
+            std::unique_ptr<KT_Msg> owned(msg);
+            if (auto* scan = dynamic_cast<KT_MsgTreeScan*>(msg)) nodes += scan->list().entries();
+        }
+        std::atomic<unsigned> nodes{0};
+    } receiver;
+    KT_FtpListDest dest;
+    dest.receiver = &receiver;
+    KT_FtpActList act(&dest);
+    c.exec(act);
+    EXPECT_TRUE(act.success());
+    EXPECT_EQ(receiver.nodes.load(), 1u);
+
+    // Neither a store nor a receiver: the listing fails.
+    KT_FtpListDest none;
+    KT_FtpActList bad(&none);
+    c.exec(bad);
+    EXPECT_FALSE(bad.success());
+}
+
+// ---- pyftpdlib ---------------------------------------------------------------------------------
+
+class FtpTransPyftpd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new std::string(peers::temp_dir("pyftpd-home"));
+        peers::PyftpdConfig config;
+        config.home = *home_;
+        peer_ = peers::Peer::start(peers::pyftpd_spec(config), why_).release();
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+        peers::remove_tree(*home_);
+        delete home_;
+    }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        local_ = peers::temp_dir("ftp-local");
+    }
+    void TearDown() override { peers::remove_tree(local_); }
+    static std::string server() { return "127.0.0.1:" + std::to_string(peer_->port()); }
+
+    static inline peers::Peer* peer_ = nullptr;
+    static inline std::string* home_ = nullptr;
+    static inline std::string why_;
+    std::string local_;
+};
+
+TEST_F(FtpTransPyftpd, MiBDownAndUpInEveryMode) {
+    const std::string content = random_bytes(1 << 20, 7);
+    write_file(*home_ + "/src.bin", content);
+    for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE, KT_FTP_AUTO}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(server(), "tvxftp", "Tvx-ftp-4711");
+        c.man.opts().set_conn_mode(mode);
+        const std::string file = local_ + "/down" + std::to_string(mode);
+        ASSERT_TRUE(download(c, "src.bin", file)) << peer_->log() << dump(c);
+        EXPECT_EQ(sha256(read_file(file)), sha256(content));
+        const std::string remote = "up" + std::to_string(mode);
+        ASSERT_TRUE(upload(c, file, remote));
+        EXPECT_EQ(sha256(read_file(*home_ + "/" + remote)), sha256(content));
+    }
+}
+
+TEST_F(FtpTransPyftpd, ListingOfARealServer) {
+    std::filesystem::create_directories(*home_ + "/listed/sub");
+    write_file(*home_ + "/listed/a.txt", "abc");
+    Client c(server(), "tvxftp", "Tvx-ftp-4711");
+    KT_FtpActCd cd(ks("/listed"));
+    c.exec(cd);
+    ASSERT_TRUE(cd.success()) << dump(c);
+    const Listed l = list(c);
+    ASSERT_TRUE(l.ok);
+    std::vector<std::string> names = l.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_EQ(l.unparsed, 0u);
+}
+
+}  // namespace
