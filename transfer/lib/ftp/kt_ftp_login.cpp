@@ -23,8 +23,8 @@ int word_type(const KT_String& word) {
     static const struct {
         const char16_t* word;
         int type;
-    } kWords[] = {{u"NETWARE", 3}, {u"UNIX", 2},       {u"VM", 4},        {u"OPENVMS", 5},
-                  {u"VMS", 5},     {u"WINDOWS_NT", 6}, {u"WINDOWSNT", 6}, {u"WINNT", 6}};
+    } kWords[] = {{u"NETWARE", 3},    {u"UNIX", 2},      {u"VM", 4},    {u"OPENVMS", 5},
+                  {u"VMS", 5},        {u"WINDOWS_NT", 6}, {u"WINDOWSNT", 6}, {u"WINNT", 6}};
     for (const auto& w : kWords) {
         if (word.compare(KT_String(w.word), false) == 0) return w.type;
     }
@@ -33,8 +33,7 @@ int word_type(const KT_String& word) {
 
 }  // namespace
 
-// ---- KT_FtpActLogin
-// ------------------------------------------------------------------------------
+// ---- KT_FtpActLogin ------------------------------------------------------------------------------
 
 bool KT_FtpActLogin::exec() {
     KT_FtpCtl& m = *man();
@@ -103,8 +102,7 @@ bool KT_FtpActLogin::exec() {
     return result;
 }
 
-// ---- KT_FtpActProxyConn
-// --------------------------------------------------------------------------
+// ---- KT_FtpActProxyConn --------------------------------------------------------------------------
 
 bool KT_FtpActProxyConn::exec() {
     KT_FtpCtl& m = *man();
@@ -131,8 +129,7 @@ bool KT_FtpActProxyConn::exec() {
     }
 }
 
-// ---- KT_FtpActConnMan
-// ----------------------------------------------------------------------------
+// ---- KT_FtpActConnMan ----------------------------------------------------------------------------
 
 bool KT_FtpActConnMan::exec() {
     KT_FtpCtl& m = *man();
@@ -149,8 +146,7 @@ bool KT_FtpActConnMan::exec() {
     return true;
 }
 
-// ---- KT_FtpActSyst
-// -------------------------------------------------------------------------------
+// ---- KT_FtpActSyst -------------------------------------------------------------------------------
 
 void KT_FtpActSyst::init_defs(const KT_String& file_name) {
     set_defs(KT_File::load_str(file_name));
