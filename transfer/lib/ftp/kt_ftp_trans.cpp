@@ -186,12 +186,7 @@ void KT_FtpActTrans::wait_data_end() {
 void KT_FtpActTrans::wait_ack() {
     KT_FtpMan* m = ftp();
     const bool late = m->wait_trans_ack();
-    if (late && !m->halted()) {
-        // The 226 may still come: taken for the reply of a later command it would put every
-        // reply after it one command out of step. A new control connection starts clean.
-        m->log_line(KT_LOG_WARN, KT_String(u"No transfer acknowledgment: closing the connection"));
-        m->drop_ctrl();
-    }
+    acked_ = !late;
     if (late && all_sent()) return;
     join_wait(late);
     if (timed_out()) m->set_last_err(KT_String(u"Transfer acknowledgment timed out."));
@@ -204,6 +199,7 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
         return false;
     }
     (void)send(line);
+    cmd_ok_ = success();
     if (success() && !direct) wait_start();
     return success();
 }
@@ -212,6 +208,7 @@ bool KT_FtpActTrans::transfer(int mode) {
     KT_FtpMan* m = ftp();
     if (!m) return false;
     mode_used_ = mode;
+    cmd_ok_ = acked_ = false;
     KT_InetAddr address;
     const bool direct = direct_addr(address);
     if (m->data_chan()) {
@@ -281,6 +278,14 @@ bool KT_FtpActTrans::transfer(int mode) {
     }
     if (success() && !direct) m->set_data_mode(mode);
     m->close_data_conn();
+    if (cmd_ok_ && !acked_ && m->reply_status() != KT_FTP_REPLY_NEGATIVE) {
+        // The server's final reply to the transfer command is still to come: taken for the reply
+        // of a later command it would put every reply after it one command out of step. A new
+        // control connection starts clean.
+        m->log_line(KT_LOG_WARN,
+                    KT_String(u"No final reply to the transfer: closing the connection"));
+        m->drop_ctrl();
+    }
     return true;
 }
 

@@ -10,9 +10,9 @@
 // calls it on its own thread.
 //
 // Every wait ends: the start and the acknowledgment at their time-outs, the end of the data when
-// the data connection ends (a connection on which nothing moves ends as stalled). An
-// acknowledgment that does not come in time closes the control connection, so that a late 226
-// can never be taken for the reply of a later command.
+// the data connection ends (a connection on which nothing moves ends as stalled). A transfer that
+// ends without the final reply to its command (a time-out, a stop) closes the control
+// connection, so that a late 226 can never be taken for the reply of a later command.
 #pragma once
 
 #include <cstdint>
@@ -137,6 +137,8 @@ private:
 
     KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
     int mode_used_ = 0;
+    bool cmd_ok_ = false;  // the transfer command was accepted
+    bool acked_ = false;   // its final reply came
 };
 
 class KT_API KT_FtpActGet : public KT_FtpActTrans {
