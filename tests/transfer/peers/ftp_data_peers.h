@@ -5,6 +5,7 @@
 // 229 replies, stalled data, a late 226). The scenario format is described in the script.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct PyftpdConfig {
 };
 
 PeerSpec pyftpd_spec(const PyftpdConfig& config);
+
+// Nothing uses the port on 127.0.0.1 now.
+bool port_bindable(std::uint16_t port);
+// The first of `count` consecutive ports on 127.0.0.1 that nothing uses now (below 62000); 0 when
+// none was found.
+std::uint16_t free_port_range(unsigned count);
 
 // The scripted data peer with a scenario in the script's JSON form, on `host` (127.0.0.1 or ::1;
 // the rig waits for the port on 127.0.0.1, so an IPv6 peer's start is not awaited).

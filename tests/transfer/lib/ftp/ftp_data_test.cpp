@@ -16,6 +16,7 @@
 
 #include "ftp/kt_ftp_data.h"
 #include "ftp/kt_ftp_reply.h"
+#include "ftp_data_peers.h"
 #include "local_servers.h"
 #include "log_capture.h"
 #include "net/kt_telnet.h"
@@ -196,26 +197,6 @@ std::string drain(int fd) {
         all.append(buf, static_cast<std::size_t>(n));
     }
     return all;
-}
-
-// Three consecutive ports that nothing uses now.
-std::uint16_t free_range(unsigned count) {
-    for (unsigned tries = 0; tries < 200; ++tries) {
-        const std::uint16_t base =
-            static_cast<std::uint16_t>(42000 + (::getpid() * 7 + tries * 13) % 20000);
-        bool ok = true;
-        for (unsigned i = 0; ok && i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<std::uint16_t>(base + i));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(fd);
-        }
-        if (ok) return base;
-    }
-    return 0;
 }
 
 TEST(FtpPortTable, NeverUsedPortsFirstThenTheOneUsedLongestAgo) {
@@ -403,7 +384,7 @@ TEST(FtpDataChan, NoGoWithinTheTimeOutEndsTheConnection) {
 
 TEST(FtpDataChan, PassiveConnectionRefusedFailsToOpen) {
     FakeHost host;
-    const std::uint16_t port = free_range(1);
+    const std::uint16_t port = peers::free_port_range(1);
     ASSERT_NE(port, 0);
     Chan chan(host);
     EXPECT_FALSE(chan.open(host.passive(port)));
@@ -441,7 +422,7 @@ TEST(FtpDataChan, ListenerAdmitsOnlyTheControlPeer) {
 }
 
 TEST(FtpDataChan, LimitedPortsRotateThroughTheRange) {
-    const std::uint16_t base = free_range(3);
+    const std::uint16_t base = peers::free_port_range(3);
     ASSERT_NE(base, 0);
     KT_FtpPortTable::reset();
     FakeHost host;
@@ -465,7 +446,7 @@ TEST(FtpDataChan, LimitedPortsRotateThroughTheRange) {
 }
 
 TEST(FtpDataChan, ListenerOnABusyPortFailsWithinItsTimeOut) {
-    const std::uint16_t base = free_range(1);
+    const std::uint16_t base = peers::free_port_range(1);
     const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -25,17 +25,6 @@ std::string peer_pattern(std::size_t n) {
     return s;
 }
 
-bool port_free(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 class FtpTransScript : public ::testing::Test {
 protected:
     void SetUp() override { local_ = peers::temp_dir("ftp-local"); }
@@ -56,7 +45,7 @@ protected:
 TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
     // 5001 gives the reply "227 =192,168,1,2,19,137" when it is free.
     std::uint16_t port = 5001;
-    if (!port_free(port)) port = peers::free_port();
+    if (!peers::port_bindable(port)) port = peers::free_port();
     PEER_START(peer,
                peers::ftp_data_script_spec(R"({"pasv": "fake", "size": 300000, "pasv_port": )" +
                                            std::to_string(port) + "}"));
