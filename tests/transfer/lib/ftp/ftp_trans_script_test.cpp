@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/kt_time.h"
 #include "ftp_data_peers.h"
 #include "ftp_trans_util.h"
 
@@ -356,6 +357,56 @@ TEST_F(FtpTransPyftpd, ListingOfARealServer) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
     EXPECT_EQ(l.unparsed, 0u);
+}
+
+TEST_F(FtpTransPyftpd, FragmentsDownloadIntoTheJournalAndUploadFromIt) {
+    const std::string content = random_bytes(1000000, 8);
+    write_file(*home_ + "/frag.bin", content);
+    KT_FileDataExt src(ks("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+                       KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+    src.set_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(ks(local_ + "/journal"), src, true);
+    ASSERT_TRUE(log);
+    // Added out of order: the list keeps them by start.
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 600000, 1000000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 250000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 250000, 600000));
+    Client c(server(), "tvxftp", "Tvx-ftp-4711");
+    for (KT_FileFrag* frag : log->frags().frags()) {
+        KT_FtpActGet get(frag, ks("frag.bin"), log.get());
+        c.exec(get);
+        ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
+        EXPECT_TRUE(frag->complete());
+    }
+    // The middle fragments ended before the file's end: the connection closed early, and the
+    // next commands still get their own replies.
+    EXPECT_GE(index_of(sent(c), "REST 250000"), 0);
+    EXPECT_GE(index_of(sent(c), "REST 600000"), 0);
+    EXPECT_EQ(c.pwd(), "/");
+
+    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), ks("frag-back.bin"), 0);
+    c.exec(put);
+    ASSERT_TRUE(put.success()) << dump(c);
+    EXPECT_EQ(sha256(read_file(*home_ + "/frag-back.bin")), sha256(content));
+}
+
+TEST_F(FtpTransPyftpd, ComparedDownloadStopsAtTheFirstDifference) {
+    const std::string content = random_bytes(2 << 20, 9);
+    write_file(*home_ + "/cmp.bin", content);
+    std::string other = content;
+    other[123456] = static_cast<char>(other[123456] ^ 1);
+    for (const std::string* held : {&content, static_cast<const std::string*>(&other)}) {
+        write_file(local_ + "/held.bin", *held);
+        auto log = KT_TransLogCp::local(ks(local_ + "/held.bin"), KT_FileDataExt());
+        KT_FileComparator cmp(KT_CMP_EXACT);
+        KT_FtpActGet get(KT_TRANS_BINARY, ks("cmp.bin"), 0, log.get(), &cmp);
+        Client c(server(), "tvxftp", "Tvx-ftp-4711");
+        c.exec(get);
+        EXPECT_EQ(cmp.equal(), held == &content) << dump(c);
+        // Comparing keeps the held data as they were.
+        EXPECT_TRUE(read_file(local_ + "/held.bin") == *held);
+        EXPECT_EQ(c.pwd(), "/");
+    }
 }
 
 }  // namespace
