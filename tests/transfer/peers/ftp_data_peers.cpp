@@ -46,11 +46,13 @@ PeerSpec pyftpd_spec(const PyftpdConfig& config) {
 }
 
 PeerSpec ftp_data_script_spec(const std::string& scenario_json, const std::string& host) {
-    return PeerSpec{.name = "data-ftp-peer",
-                    .argv = {"/usr/bin/python3", TVX_FTP_PEERS "/data_ftp_peer.py", "--port",
-                             "{port}", "--scenario", "{dir}/scenario.json", "--log",
-                             "{dir}/commands.txt", "--host", host},
-                    .files = {{"scenario.json", scenario_json}}};
+    PeerSpec spec{.name = "data-ftp-peer",
+                  .argv = {"/usr/bin/python3", TVX_FTP_PEERS "/data_ftp_peer.py", "--port",
+                           "{port}", "--scenario", "{dir}/scenario.json", "--log",
+                           "{dir}/commands.txt", "--host", host},
+                  .files = {{"scenario.json", scenario_json}}};
+    spec.loopback6 = host == "::1";
+    return spec;
 }
 
 std::vector<std::string> ftp_data_script_commands(const Peer& peer) {

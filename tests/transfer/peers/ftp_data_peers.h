@@ -31,8 +31,7 @@ bool port_bindable(std::uint16_t port);
 // none was found.
 std::uint16_t free_port_range(unsigned count);
 
-// The scripted data peer with a scenario in the script's JSON form, on `host` (127.0.0.1 or ::1;
-// the rig waits for the port on 127.0.0.1, so an IPv6 peer's start is not awaited).
+// The scripted data peer with a scenario in the script's JSON form, on `host` (127.0.0.1 or ::1).
 PeerSpec ftp_data_script_spec(const std::string& scenario_json,
                               const std::string& host = "127.0.0.1");
 // The command lines it received so far ("! ..." lines note what happened on the data side).

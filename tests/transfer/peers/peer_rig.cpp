@@ -153,17 +153,23 @@ bool ensure_account(const std::string& user, const std::string& password, std::s
     return true;
 }
 
-bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid) {
+bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid, bool v6) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
         if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) return false;  // it ended
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
-        const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        sockaddr_in6 a6{};
+        a6.sin6_family = AF_INET6;
+        a6.sin6_addr = in6addr_loopback;
+        a6.sin6_port = htons(port);
+        const bool up =
+            fd >= 0 && (v6 ? ::connect(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                           : ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a)) == 0;
         if (fd >= 0) ::close(fd);
         if (up) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -220,7 +226,7 @@ std::unique_ptr<Peer> Peer::start(const PeerSpec& spec, std::string& why) {
         peer->pid_ = -1;
         return nullptr;
     }
-    if (!wait_port(peer->port_, spec.start_timeout_ms, peer->pid_)) {
+    if (!wait_port(peer->port_, spec.start_timeout_ms, peer->pid_, spec.loopback6)) {
         why = spec.name + " did not open port " + std::to_string(peer->port_) + "; its log:\n" +
               peer->log();
         return nullptr;  // the destructor stops it and keeps the folder for a look

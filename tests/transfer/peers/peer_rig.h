@@ -37,6 +37,7 @@ struct PeerSpec {
     std::map<std::string, std::string> vars{};
     bool needs_root = false;
     unsigned start_timeout_ms = 10000;
+    bool loopback6 = false;  // the peer listens on ::1, not 127.0.0.1
 };
 
 class Peer {
@@ -79,8 +80,8 @@ bool have_program(const std::string& path);
 int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
 // A local account with this password for peers that check system users (dante); needs root.
 bool ensure_account(const std::string& user, const std::string& password, std::string& why);
-// Waits until 127.0.0.1:port accepts a connection.
-bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid);
+// Waits until 127.0.0.1:port (with `v6` [::1]:port) accepts a connection.
+bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid, bool v6 = false);
 
 }  // namespace peers
 

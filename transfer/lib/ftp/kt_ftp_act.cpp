@@ -67,7 +67,14 @@ bool KT_FtpAct::refuse(const KT_String& text) {
     return true;
 }
 
+bool KT_FtpAct::arg_ok(const KT_String& arg) {
+    if (!kt_ftp_breaks_line(arg)) return true;
+    refuse(kt_ftp_breaks_line_err());
+    return false;
+}
+
 bool KT_FtpAct::send_path(const char16_t* word, const KT_String& path, bool prepare, bool is_file) {
+    if (!arg_ok(path)) return true;
     KT_String p = path;
     if (prepare) {
         KT_FtpServer* srv = man_ ? man_->server() : nullptr;
@@ -76,6 +83,10 @@ bool KT_FtpAct::send_path(const char16_t* word, const KT_String& path, bool prep
         }
     }
     return send(KT_String::format_impl(u"%s %s", word, p));
+}
+
+KT_String kt_ftp_breaks_line_err() {
+    return KT_String(u"The command holds a line break or NUL character; not sent.");
 }
 
 bool kt_ftp_breaks_line(const KT_String& text) {
@@ -88,6 +99,7 @@ bool kt_ftp_breaks_line(const KT_String& text) {
 // ---- the simple commands -------------------------------------------------------------------
 
 bool KT_FtpActLine::exec() {
+    if (!arg_ok(arg_)) return true;
     if (arg_.empty()) return send(KT_String(word_));
     return send(KT_String::format_impl(u"%s %s", word_, arg_));
 }
@@ -102,6 +114,7 @@ bool KT_FtpActCd::exec() {
 }
 
 bool KT_FtpActChmod::exec() {
+    if (!arg_ok(path_)) return true;
     return send(KT_String::format_impl(u"%s %s %o %s", u"SITE", u"CHMOD", mode_, path_));
 }
 
@@ -135,6 +148,8 @@ bool KT_FtpActPwd::exec() {
 }
 
 bool KT_FtpActRen::exec() {
+    // Both lines are checked before the first goes out.
+    if (!arg_ok(from_) || !arg_ok(to_)) return true;
     KT_String from = from_;
     KT_String to = to_;
     KT_FtpServer* srv = man()->server();
@@ -168,22 +183,26 @@ bool KT_FtpActUsrDef::exec() {
         join_result(false);
         return true;
     }
+    if (!arg_ok(text_)) return true;
     return send(text_);
 }
 
 bool KT_FtpActUser::exec() {
     if (user_.empty()) return refuse(KT_String(u"User name not specified."));
+    if (!arg_ok(user_)) return true;
     return send(KT_String::format_impl(u"%s %s", u"USER", user_));
 }
 
 bool KT_FtpActPass::exec() {
     if (pass_.empty()) return refuse(KT_String(u"Password not specified."));
+    if (!arg_ok(pass_)) return true;
     const KT_String shown = KT_String::format_impl(u"%s ******", u"PASS");
     return send(KT_String::format_impl(u"%s %s", u"PASS", pass_), &shown);
 }
 
 bool KT_FtpActAcct::exec() {
     if (acct_.empty()) return refuse(KT_String(u"Account not specified."));
+    if (!arg_ok(acct_)) return true;
     const KT_String shown = KT_String::format_impl(u"%s ******", u"ACCT");
     return send(KT_String::format_impl(u"%s %s", u"ACCT", acct_), &shown);
 }

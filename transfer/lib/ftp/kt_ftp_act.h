@@ -57,6 +57,9 @@ protected:
     void set_ignore_reply() { ignore_reply_ = true; }
     // Records the error text and fails the run without sending.
     bool refuse(const KT_String& text);
+    // False (and the run refused) when an argument holds CR, LF or NUL: it would end the command
+    // line early or cut it, and what follows would reach the server as a command of its own.
+    bool arg_ok(const KT_String& arg);
 
 private:
     std::mutex succ_lock_;
@@ -270,3 +273,5 @@ private:
 
 // True when the text holds CR, LF or NUL, which would end or split a command line.
 KT_API bool kt_ftp_breaks_line(const KT_String& text);
+// The error text of such a command.
+KT_API KT_String kt_ftp_breaks_line_err();

@@ -108,6 +108,7 @@ bool KT_FtpActProxyConn::exec() {
     KT_FtpCtl& m = *man();
     const KT_String host = m.srv_text();
     const KT_String& user = m.login_data().user();
+    if (!arg_ok(host) || !arg_ok(user)) return true;
     switch (static_cast<std::uint32_t>(m.proxy().type())) {
         case KT_FTP_PROXY_SITE:
             return send(KT_String::format_impl(u"%s %s", u"SITE", host));

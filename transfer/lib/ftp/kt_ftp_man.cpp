@@ -66,8 +66,7 @@ void KT_FtpMan::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
     signal_all(true);
 }
 
-// The reply event goes last and once: the waiter it wakes may send its next command at once and
-// clear the event for that command's reply, which a later set would then fake.
+// Every event, the reply event last (see set_reply).
 void KT_FtpMan::signal_all(bool with_login) {
     ev_welcome_.set();
     ev_pwd_.set();
@@ -119,9 +118,16 @@ bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
 }
 
 bool KT_FtpMan::step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn) {
+    const KT_String before = err_text();
     const bool r = run_act(sub);
     act.join_result(r);
     if (needs_conn) act.join_result(has_ctrl() && !stopped());
+    // A refusal the negotiation lives with (FEAT, CLNT, OPTS, SITE) is not the error of the
+    // command the caller asked for.
+    if (act.success()) {
+        std::lock_guard guard(l_err_);
+        err_ = before;
+    }
     return r;
 }
 
@@ -222,6 +228,15 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
                                        : dst.set_addr(this, server_, 0);
         }
         if (!good) set_last_err(KT_String(u"Couldn't open the control connection."));
+        {
+            std::lock_guard guard(l_ctrl_);
+            ++ctrl_gen_;
+        }
+        {
+            // A negative reply of the last connection must not turn its welcome negative.
+            std::lock_guard guard(l_reply_);
+            reply_status_ = KT_FTP_REPLY_PENDING;
+        }
         set_login_state(KT_FTP_NEED_USER);
         ev_welcome_.reset();
         const KT_FTP_TLS mode = sec_mode();
@@ -318,6 +333,8 @@ bool KT_FtpMan::start_tls() {
 
 bool KT_FtpMan::init_prot(bool good, int level) {
     if (!good || !has_ctrl()) return good;
+    // A refused PBSZ or PROT is lived with; its text is not the error of the command.
+    const KT_String before = err_text();
     if (!stopped() && !pbsz_done_ && level > 0) {
         KT_FtpActPbSz pbsz;
         pbsz_done_ = run_act(pbsz) && pbsz.success();
@@ -326,6 +343,8 @@ bool KT_FtpMan::init_prot(bool good, int level) {
         KT_FtpActProt prot;
         prot_done_ = run_act(prot) && prot.success();
     }
+    std::lock_guard guard(l_err_);
+    err_ = before;
     return good;
 }
 
@@ -340,7 +359,10 @@ bool KT_FtpMan::ready_for(const KT_FtpAct* act) {
 // ---- commands and replies ----------------------------------------------------------------------
 
 bool KT_FtpMan::has_ctrl() {
-    return running_sessions() > 0;
+    if (running_sessions() == 0) return false;
+    // A session that stopped itself (after 530 or 421) is on its way out.
+    const KT_Session* s = first_session();
+    return s && !s->stopped();
 }
 
 bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
@@ -357,7 +379,7 @@ KT_FtpSent KT_FtpMan::cmd_wait(const KT_String& line, const KT_String* log_text)
     if (!has_ctrl() || stopped()) return out;
     if (kt_ftp_breaks_line(line)) {
         // A CR, LF or NUL would end the command early and smuggle in another.
-        set_last_err(KT_String(u"The command holds a line break or NUL character; not sent."));
+        set_last_err(kt_ftp_breaks_line_err());
         return out;
     }
     const bool sent = cmd(line, log_text);
@@ -405,6 +427,8 @@ void KT_FtpMan::set_reply(const KT_String& text, bool positive) {
         }
         negative = reply_status_ == KT_FTP_REPLY_NEGATIVE;
     }
+    // The waiter of the reply wakes last: once it runs on, nothing of this reply is still being
+    // signalled that its next command could take for its own.
     if (negative) {
         signal_all(false);
     } else {
@@ -412,7 +436,11 @@ void KT_FtpMan::set_reply(const KT_String& text, bool positive) {
     }
 }
 
-void KT_FtpMan::ctrl_ended() {
+void KT_FtpMan::ctrl_ended(unsigned gen) {
+    // A session of an earlier connection may end while the next one already opens: its end
+    // must not wake the waits of the new one.
+    std::lock_guard ctrl_guard(l_ctrl_);
+    if (gen != ctrl_gen_) return;
     set_login_state(KT_FTP_NEED_USER);
     {
         std::lock_guard guard(l_reply_);
@@ -702,7 +730,7 @@ KT_String KT_FtpMan::tls_host() {
 }
 
 std::unique_ptr<KT_Session> KT_FtpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
-    return std::make_unique<KT_FtpCtrlSess>(socket, this, peer);
+    return std::make_unique<KT_FtpCtrlSess>(socket, this, peer, ctrl_gen_);
 }
 
 KT_String KT_FtpMan::state_text(KT_COMM_STATE state) {
@@ -726,8 +754,9 @@ std::uint8_t KT_FtpMan::tls_params(KT_String& host, KT_String& protocol) {
 
 // ---- KT_FtpCtrlSess ----------------------------------------------------------------------------
 
-KT_FtpCtrlSess::KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer)
-    : KT_TelnetSess(socket, man, peer), man_(man) {
+KT_FtpCtrlSess::KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer,
+                               unsigned gen)
+    : KT_TelnetSess(socket, man, peer), man_(man), gen_(gen) {
     if (man_ && man_->opts().keep_alive_int() != 0) man_->touch();
 }
 
@@ -824,6 +853,13 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_last_err(text);
             man_->set_reply(text, false);
             return;
+        case 421:
+            // The server closes the connection: it goes now, so the next command connects anew
+            // instead of being sent into the closing one.
+            stop(KT_STOP_2);
+            man_->set_last_err(text);
+            man_->set_reply(text, false);
+            return;
         default:
             if (code >= 400) man_->set_last_err(text);
             man_->set_reply(text, code < 400);
@@ -850,6 +886,6 @@ bool KT_FtpCtrlSess::init_secured() {
 }
 
 bool KT_FtpCtrlSess::postcleanup(bool ok) {
-    if (man_) man_->ctrl_ended();
+    if (man_) man_->ctrl_ended(gen_);
     return KT_TelnetSess::postcleanup(ok);
 }

@@ -175,7 +175,8 @@ public:
     void set_login_state(KT_FTP_LOGIN state);
     void set_pwd(const KT_String& path);
     void add_feat(const KT_String& line);
-    void ctrl_ended();
+    // The end of the control session of connection `gen` (see create_session).
+    void ctrl_ended(unsigned gen);
     // A failed TLS start on the control connection: its text replaces what the session recorded
     // when no earlier error of this exec was kept.
     void tls_failed(const KT_String& text, bool had_err);
@@ -253,6 +254,8 @@ private:
     std::atomic<bool> negotiated_{false};
     std::atomic<bool> utf8_{false};
     KT_ErrHandler* eh_ = nullptr;
+    std::mutex l_ctrl_;                  // an ended session's signals against a new connection
+    std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened
 };
 
 // The session of a control connection: reads replies line by line (multi-line replies joined),
@@ -260,7 +263,8 @@ private:
 // wakes every waiter when the connection ends.
 class KT_API KT_FtpCtrlSess : public KT_TelnetSess {
 public:
-    KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer);
+    // `gen`: the manager's count of control connections when this one opened.
+    KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer, unsigned gen);
     ~KT_FtpCtrlSess() override;
 
 protected:
@@ -274,5 +278,6 @@ private:
     void handle(const KT_FtpReply& reply);
 
     KT_FtpMan* man_;
+    unsigned gen_;
     KT_FtpReplyReader reader_;
 };

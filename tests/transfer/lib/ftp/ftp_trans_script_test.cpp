@@ -12,6 +12,7 @@
 
 #include "core/kt_time.h"
 #include "ftp_data_peers.h"
+#include "ftp_script_peer.h"
 #include "ftp_trans_util.h"
 
 namespace {
@@ -175,14 +176,11 @@ struct DialectCase {
     std::uint32_t dropped;
 };
 
-// A JSON list of strings (the lines hold no quotes or backslashes; CR is written escaped).
 std::string json_lines(const std::vector<std::string>& lines) {
     std::string out = "[";
     for (const auto& l : lines) {
         if (out.size() > 1) out += ",";
-        out += '"';
-        for (char ch : l) out += ch == '\r' ? std::string("\\r") : std::string(1, ch);
-        out += '"';
+        out += peers::json_text(l);
     }
     return out + "]";
 }
