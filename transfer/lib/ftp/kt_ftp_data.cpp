@@ -281,6 +281,7 @@ bool KT_FtpDataSess::process_idle(KT_Stream& out) {
 
 bool KT_FtpDataSess::postcleanup(bool ok) {
     if (!host_) return ok;
+    if (ok && tls_active() && tls()) host_->data_tls_kept(tls()->session());
     KT_FtpDataUser* user = host_->data_user();
     if (user) {
         bool verdict = ok;

@@ -71,6 +71,8 @@ public:
     virtual bool data_ctrl_ok() = 0;
     // Records an error text (the first of a command wins).
     virtual void data_err(const KT_String& text) = 0;
+    // The TLS session of a data connection that ended cleanly, for the next one to resume.
+    virtual void data_tls_kept(std::shared_ptr<void> /*session*/) {}
 };
 
 // The process-wide table of active-mode ports: a stamp per port and a use counter.

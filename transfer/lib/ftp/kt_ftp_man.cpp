@@ -723,6 +723,21 @@ std::shared_ptr<void> KT_FtpMan::ctrl_tls_session() {
     return s->tls()->session();
 }
 
+std::shared_ptr<void> KT_FtpMan::data_tls_session() {
+    {
+        std::lock_guard guard(l_data_tls_);
+        if (data_tls_ && data_tls_gen_ == ctrl_gen_.load()) return data_tls_;
+    }
+    return ctrl_tls_session();
+}
+
+void KT_FtpMan::keep_data_tls_session(std::shared_ptr<void> session) {
+    if (!session) return;
+    std::lock_guard guard(l_data_tls_);
+    data_tls_ = std::move(session);
+    data_tls_gen_ = ctrl_gen_.load();
+}
+
 // ---- KT_CommBase -------------------------------------------------------------------------------
 
 KT_String KT_FtpMan::tls_host() {

@@ -124,6 +124,11 @@ public:
     // (servers may insist on it, as vsftpd does by default).
     bool ctrl_tls_active();
     std::shared_ptr<void> ctrl_tls_session();
+    // The session the next data connection resumes: the last data connection's on this control
+    // connection (a server may take each TLS session for one resumption only), else the control
+    // connection's.
+    std::shared_ptr<void> data_tls_session();
+    void keep_data_tls_session(std::shared_ptr<void> session);
     int data_mode() const { return data_mode_; }
     void set_data_mode(int mode) { data_mode_ = mode; }
     // Copied from the running transfer action; read by the reply handler at 226.
@@ -256,6 +261,9 @@ private:
     KT_ErrHandler* eh_ = nullptr;
     std::mutex l_ctrl_;                  // an ended session's signals against a new connection
     std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened
+    std::mutex l_data_tls_;
+    std::shared_ptr<void> data_tls_;  // kept by the last data connection
+    unsigned data_tls_gen_ = 0;        // of this control connection
 };
 
 // The session of a control connection: reads replies line by line (multi-line replies joined),

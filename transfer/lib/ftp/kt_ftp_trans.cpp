@@ -64,6 +64,10 @@ void KT_FtpActTrans::data_err(const KT_String& text) {
     ftp()->set_last_err(text);
 }
 
+void KT_FtpActTrans::data_tls_kept(std::shared_ptr<void> session) {
+    ftp()->keep_data_tls_session(std::move(session));
+}
+
 bool KT_FtpActTrans::on_data(KT_Stream& in, bool&) {
     moved();
     return in.remove(in.length());
@@ -117,7 +121,7 @@ bool KT_FtpActTrans::open_data(int mode) {
     p.local = m->local_addr();
     p.stop_parent = m;
     p.tls = m->ctrl_tls_active();
-    if (p.tls) p.tls_resume = m->ctrl_tls_session();
+    if (p.tls) p.tls_resume = m->data_tls_session();
     const KT_ProxyOptsFtp& proxy = m->proxy();
     const KT_PROXY_FTP kind = proxy.type();
     const bool tunnel =

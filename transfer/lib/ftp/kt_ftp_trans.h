@@ -101,6 +101,7 @@ public:
     void data_closed() override;
     bool data_ctrl_ok() override;
     void data_err(const KT_String& text) override;
+    void data_tls_kept(std::shared_ptr<void> session) override;
 
 protected:
     // The transfer command line ("" when the server type refuses the path).

@@ -13,6 +13,7 @@
 
 #include "core/kt_time.h"
 #include "ftp/kt_ftp_data.h"
+#include "options/kt_trans_opts.h"
 #include "ftp_data_peers.h"
 #include "ftp_trans_util.h"
 #include "vsftpd_peer.h"
@@ -106,6 +107,13 @@ TEST_F(FtpTransVsftpd, Ipv6UsesEpsvAndEprt) {
 // control connection's TLS session is refused.
 TEST_F(FtpTransVsftpd, FtpsDataConnectionsResumeTheControlSession) {
     VSFTPD(peer, plain);
+    // The test CA vouches for the server: no question to the user.
+    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
+    KT_FileTransManOpts::set_trexpl_ftps(false);
+    struct Restore {
+        bool was;
+        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    } restore{explicit_trust};
     const std::string content = random_bytes(1 << 20, 13);
     remote_file("tls.bin", content);
     for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE}) {
