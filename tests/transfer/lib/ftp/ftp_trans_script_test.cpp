@@ -82,6 +82,29 @@ TEST_F(FtpTransScript, UnusablePassiveRepliesFailWithoutHanging) {
     }
 }
 
+TEST_F(FtpTransScript, Ipv6EpsvWithJunkFailsAndAGoodOneWorks) {
+    for (const char* mode : {"junk", "normal"}) {
+        SCOPED_TRACE(mode);
+        PEER_START(peer, peers::ftp_data_script_spec(
+                             std::string(R"({"epsv": ")") + mode + R"(", "size": 70000})", "::1"));
+        Client c("[::1]:" + std::to_string(peer->port()), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        const bool ok = download(c, "f", local_ + "/f");
+        EXPECT_EQ(index_of(sent(c), "EPSV"), index_of(sent(c), "TYPE I") + 1);
+        if (std::string(mode) == "junk") {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(count_prefix(sent(c), "RETR"), 0u);
+            ASSERT_FALSE(c.errors.texts().empty());
+            EXPECT_EQ(c.errors.texts().back(),
+                      "FTP: The server's passive address could not be read.");
+            EXPECT_EQ(c.pwd(), "/");
+        } else {
+            EXPECT_TRUE(ok) << commands(*peer) << dump(c);
+            EXPECT_TRUE(read_file(local_ + "/f") == peer_pattern(70000));
+        }
+    }
+}
+
 TEST_F(FtpTransScript, PretAnnouncesTheTransferBeforePasv) {
     PEER_START(peer, peers::ftp_data_script_spec(R"({"feat": ["PRET"], "size": 5000})"));
     Client c(server(*peer), "u", "p");
