@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +152,40 @@ bool ensure_account(const std::string& user, const std::string& password, std::s
         return false;
     }
     return true;
+}
+
+bool ensure_account_retrying(const std::string& user, const std::string& password,
+                             std::string& why) {
+    std::mt19937 rng(static_cast<unsigned>(::getpid()));
+    for (int tries = 0; tries < 8; ++tries) {
+        if (ensure_account(user, password, why)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
+    }
+    return false;
+}
+
+PeerSpec tinyproxy_spec(const std::string& extra) {
+    return {.name = "tinyproxy",
+            .argv = {"/usr/bin/tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"},
+            .files = {{"tinyproxy.conf",
+                       "Port {port}\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\nMaxClients 20\n"
+                       "Allow 127.0.0.1\n" +
+                           std::string(::geteuid() == 0 ? "User nobody\nGroup nogroup\n" : "") +
+                           extra}}};
+}
+
+PeerSpec dante_spec() {
+    return {.name = "dante",
+            .argv = {"/usr/sbin/danted", "-f", "{dir}/danted.conf", "-N", "1"},
+            .files = {{"danted.conf",
+                       "logoutput: {dir}/danted.log\n"
+                       "internal: 127.0.0.1 port = {port}\nexternal: 127.0.0.1\n"
+                       "clientmethod: none\nsocksmethod: username none\n"
+                       "user.privileged: root\nuser.unprivileged: nobody\n"
+                       "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
+                       "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n"
+                       "  command: bind connect bindreply\n}\n"}},
+            .needs_root = true};
 }
 
 bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid, bool v6) {

@@ -80,6 +80,17 @@ bool have_program(const std::string& path);
 int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
 // A local account with this password for peers that check system users (dante); needs root.
 bool ensure_account(const std::string& user, const std::string& password, std::string& why);
+// The same, tried again a few times: test processes run in parallel, and useradd or chpasswd of
+// two at once may meet the passwd lock.
+bool ensure_account_retrying(const std::string& user, const std::string& password,
+                             std::string& why);
+
+// tinyproxy as an HTTP CONNECT proxy on 127.0.0.1; `extra`: more configuration lines
+// ("BasicAuth user password").
+PeerSpec tinyproxy_spec(const std::string& extra = "");
+// dante as a SOCKS4 and SOCKS5 proxy on 127.0.0.1 (no authentication, or a local account's user
+// name and password), for CONNECT and BIND.
+PeerSpec dante_spec();
 // Waits until 127.0.0.1:port (with `v6` [::1]:port) accepts a connection.
 bool wait_port(std::uint16_t port, unsigned timeout_ms, pid_t pid, bool v6 = false);
 

@@ -48,14 +48,7 @@ bool SshdSetup::prepare(std::string& why) {
         why = "openssh-server is not installed";
         return false;
     }
-    // Tests run in parallel: useradd of two processes at once may meet the passwd lock.
-    bool account = false;
-    std::mt19937 rng(static_cast<unsigned>(::getpid()));
-    for (int tries = 0; tries < 8 && !account; ++tries) {
-        account = ensure_account(user, password, why);
-        if (!account) std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
-    }
-    if (!account) return false;
+    if (!ensure_account_retrying(user, password, why)) return false;
     const passwd* pw = ::getpwnam(user.c_str());
     if (!pw) {
         why = "the test account has no passwd entry";

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace peers {
 
@@ -66,21 +64,14 @@ bool VsftpdSetup::prepare(std::string& why) {
         why = "vsftpd needs root";
         return false;
     }
-    // Test processes run in parallel: useradd and usermod of two at once may meet the passwd lock.
-    std::mt19937 rng(static_cast<unsigned>(::getpid()));
-    bool account = false;
-    for (int tries = 0; tries < 8 && !account; ++tries) {
-        account = ensure_account(user, password, why);
-        if (account) {
-            ::mkdir(kHome, 0755);
-            const passwd* pw = ::getpwnam(user.c_str());
-            account = pw && (std::string(pw->pw_dir) == kHome ||
-                             run_program({kUsermod, "-d", kHome, user}) == 0);
-            if (!account) why = "usermod of the test account failed";
-        }
-        if (!account) std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
+    if (!ensure_account_retrying(user, password, why)) return false;
+    ::mkdir(kHome, 0755);
+    const passwd* home = ::getpwnam(user.c_str());
+    if (!home ||
+        (std::string(home->pw_dir) != kHome && run_program({kUsermod, "-d", kHome, user}) != 0)) {
+        why = "usermod of the test account failed";
+        return false;
     }
-    if (!account) return false;
     const passwd* pw = ::getpwnam(user.c_str());
     if (!pw) {
         why = "the test account has no passwd entry";

@@ -35,8 +35,8 @@ enum class VsftpdTls { kNone, kExplicit, kImplicit };
 struct VsftpdOptions {
     VsftpdTls tls = VsftpdTls::kNone;
     std::string cert{}, key{};  // PEM files for TLS
-    bool ipv6 = false;      // listens on ::1 only
-    std::string extra{};    // more configuration lines
+    bool ipv6 = false;          // listens on ::1 only
+    std::string extra{};        // more configuration lines
 };
 
 PeerSpec vsftpd_spec(const VsftpdSetup& setup, const VsftpdOptions& options);

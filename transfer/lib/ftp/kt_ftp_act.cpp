@@ -105,8 +105,8 @@ bool KT_FtpActLine::exec() {
 }
 
 bool KT_FtpActAuth::exec() {
-    return send(KT_String::format_impl(
-        u"%s %s", u"AUTH", man()->sec_mode() == KT_FTP_TLS_AUTH_TLS ? u"TLS" : u"SSL"));
+    return send(KT_String::format_impl(u"%s %s", u"AUTH",
+                                       man()->sec_mode() == KT_FTP_TLS_AUTH_TLS ? u"TLS" : u"SSL"));
 }
 
 bool KT_FtpActCd::exec() {
@@ -163,8 +163,7 @@ bool KT_FtpActRen::exec() {
 }
 
 bool KT_FtpActRest::exec() {
-    return send(
-        KT_String::format_impl(u"%s %lld", u"REST", static_cast<long long>(offset_)));
+    return send(KT_String::format_impl(u"%s %lld", u"REST", static_cast<long long>(offset_)));
 }
 
 bool KT_FtpActType::exec() {
@@ -172,8 +171,7 @@ bool KT_FtpActType::exec() {
         join_result(false);
         return true;
     }
-    return send(
-        KT_String::format_impl(u"%s %s", u"TYPE", mode_ == KT_TRANS_BINARY ? u"I" : u"A"));
+    return send(KT_String::format_impl(u"%s %s", u"TYPE", mode_ == KT_TRANS_BINARY ? u"I" : u"A"));
 }
 
 KT_FtpActUsrDef::KT_FtpActUsrDef(const KT_String& text) : text_(text.trim()) {}

@@ -23,8 +23,8 @@ int word_type(const KT_String& word) {
     static const struct {
         const char16_t* word;
         int type;
-    } kWords[] = {{u"NETWARE", 3},    {u"UNIX", 2},      {u"VM", 4},    {u"OPENVMS", 5},
-                  {u"VMS", 5},        {u"WINDOWS_NT", 6}, {u"WINDOWSNT", 6}, {u"WINNT", 6}};
+    } kWords[] = {{u"NETWARE", 3}, {u"UNIX", 2},       {u"VM", 4},        {u"OPENVMS", 5},
+                  {u"VMS", 5},     {u"WINDOWS_NT", 6}, {u"WINDOWSNT", 6}, {u"WINNT", 6}};
     for (const auto& w : kWords) {
         if (word.compare(KT_String(w.word), false) == 0) return w.type;
     }
@@ -33,7 +33,8 @@ int word_type(const KT_String& word) {
 
 }  // namespace
 
-// ---- KT_FtpActLogin ------------------------------------------------------------------------------
+// ---- KT_FtpActLogin
+// ------------------------------------------------------------------------------
 
 bool KT_FtpActLogin::exec() {
     KT_FtpCtl& m = *man();
@@ -41,45 +42,30 @@ bool KT_FtpActLogin::exec() {
     const unsigned bound = m.ftp_opts().tmout_cmd_resp();
     bool result = true;
     bool done = false;
+    // The file manager may supply other login data before a step; false when the user refused.
+    auto ask = [&](std::uint8_t flag) {
+        if (!fman || ldata_->set(fman, flag)) return true;
+        join_result(false);
+        return false;
+    };
+    auto step = [&](auto&& act) {
+        result = run_step(act);
+        join_result(result && act.success());
+    };
     while (result && !done && success() && !m.halted()) {
         const KT_FTP_LOGIN state = m.login_state();
-        bool stepped = false;
-        switch (state) {
-            case KT_FTP_LOGGED_IN:
-                done = true;
-                break;
-            case KT_FTP_LOGIN_FAILED:
-                join_result(false);
-                break;
-            case KT_FTP_NEED_PASS: {
-                if (fman && !ldata_->set(fman, KT_LDATA_ASK_PASS)) {
-                    join_result(false);
-                    break;
-                }
-                KT_FtpActPass pass(ldata_->pass());
-                result = run_step(pass);
-                join_result(result && pass.success());
-                stepped = true;
-                break;
-            }
-            case KT_FTP_NEED_ACCT: {
-                KT_FtpActAcct acct(ldata_->acct());
-                result = run_step(acct);
-                join_result(result && acct.success());
-                stepped = true;
-                break;
-            }
-            case KT_FTP_NEED_USER: {
-                if (fman && !ldata_->set(fman, KT_LDATA_ASK_USER)) {
-                    join_result(false);
-                    break;
-                }
-                KT_FtpActUser user(ldata_->user());
-                result = run_step(user);
-                join_result(result && user.success());
-                stepped = true;
-                break;
-            }
+        const bool stepped =
+            state == KT_FTP_NEED_PASS || state == KT_FTP_NEED_ACCT || state == KT_FTP_NEED_USER;
+        if (state == KT_FTP_LOGGED_IN) {
+            done = true;
+        } else if (state == KT_FTP_LOGIN_FAILED) {
+            join_result(false);
+        } else if (state == KT_FTP_NEED_PASS) {
+            if (ask(KT_LDATA_ASK_PASS)) step(KT_FtpActPass(ldata_->pass()));
+        } else if (state == KT_FTP_NEED_ACCT) {
+            step(KT_FtpActAcct(ldata_->acct()));
+        } else if (ask(KT_LDATA_ASK_USER)) {
+            step(KT_FtpActUser(ldata_->user()));
         }
         if (done) break;
         if (m.has_ctrl() && m.reply_status() == KT_FTP_REPLY_POSITIVE) {
@@ -102,7 +88,8 @@ bool KT_FtpActLogin::exec() {
     return result;
 }
 
-// ---- KT_FtpActProxyConn --------------------------------------------------------------------------
+// ---- KT_FtpActProxyConn
+// --------------------------------------------------------------------------
 
 bool KT_FtpActProxyConn::exec() {
     KT_FtpCtl& m = *man();
@@ -130,7 +117,8 @@ bool KT_FtpActProxyConn::exec() {
     }
 }
 
-// ---- KT_FtpActConnMan ----------------------------------------------------------------------------
+// ---- KT_FtpActConnMan
+// ----------------------------------------------------------------------------
 
 bool KT_FtpActConnMan::exec() {
     KT_FtpCtl& m = *man();
@@ -147,7 +135,8 @@ bool KT_FtpActConnMan::exec() {
     return true;
 }
 
-// ---- KT_FtpActSyst -------------------------------------------------------------------------------
+// ---- KT_FtpActSyst
+// -------------------------------------------------------------------------------
 
 void KT_FtpActSyst::init_defs(const KT_String& file_name) {
     set_defs(KT_File::load_str(file_name));

@@ -80,8 +80,7 @@ void KT_FtpMan::signal_all(bool with_login) {
 
 // ---- exec --------------------------------------------------------------------------------------
 
-bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
-                     bool no_connect) {
+bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester, bool no_connect) {
     stop_reset();
     if (requester) requester->stop_reg(this);
     eh_ = eh;
@@ -188,9 +187,8 @@ bool KT_FtpMan::set_server_obj(int type) {
             server_obj_ = KT_FtpServer::create(static_cast<unsigned>(type));
         }
         if (server_obj_) {
-            static const char16_t* const kNames[] = {u"Generic", u"Generic", u"UNIX",
-                                                     u"Netware", u"VM",      u"VMS",
-                                                     u"Windows NT"};
+            static const char16_t* const kNames[] = {
+                u"Generic", u"Generic", u"UNIX", u"Netware", u"VM", u"VMS", u"Windows NT"};
             const unsigned t = server_obj_->type();
             if (t == KT_FTP_SRV_VMS) (void)pwd_path();
             post_log(KT_SESS_LOG_STATUS,
@@ -455,9 +453,9 @@ void KT_FtpMan::set_last_err(const KT_String& text) {
 }
 
 void KT_FtpMan::tls_failed(const KT_String& text, bool had_err) {
-    const KT_String full = text.empty() ? KT_String(u"SSL negotiation failed.")
-                                        : KT_String::format_impl(u"%s ( %s )",
-                                                                 u"SSL negotiation failed.", text);
+    const KT_String full =
+        text.empty() ? KT_String(u"SSL negotiation failed.")
+                     : KT_String::format_impl(u"%s ( %s )", u"SSL negotiation failed.", text);
     std::lock_guard guard(l_err_);
     if (!had_err) err_ = full;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "core/kt_file.h"
 #include "ftp/kt_ftp_login.h"
@@ -64,24 +67,47 @@ TEST(FtpCtlTest, MultiLineWelcomeIsOneReplyAndFeaturesNegotiate) {
     EXPECT_TRUE(c.man.feat(KT_String(u"mdtm")));
     EXPECT_TRUE(c.man.utf8_mode());
     // In UTF-8 mode a path travels as UTF-8 and the log shows its characters.
-    KT_FtpActCd cd(ks("/d\xC3\xAD" "a"));
+    KT_FtpActCd cd(
+        ks("/d\xC3\xAD"
+           "a"));
     c.exec(cd);
     EXPECT_TRUE(cd.success());
-    EXPECT_TRUE(c.informer.has("<<< CWD /d\xC3\xAD"
-                               "a"));
+    EXPECT_TRUE(
+        c.informer.has("<<< CWD /d\xC3\xAD"
+                       "a"));
     EXPECT_EQ(c.pwd(), "/x y") << "a path between apostrophes";
     const auto states = c.informer.states();
     EXPECT_NE(std::find(states.begin(), states.end(), KT_FTP_LOGGED_ON), states.end());
     EXPECT_TRUE(c.errors.texts().empty());
 }
 
-TEST(FtpCtlTest, AccountAfterPasswordIsSentAndMasked) {
+TEST(FtpCtlTest, Utf8BySiteWhenOptsIsRefused) {
+    const std::string feat =
+        ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
+        "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"501 No.\"},";
     PEER_START(peer, peers::ftp_script_spec(scenario(
-                         {welcome() +
-                          "{\"expect\": \"USER bob\", \"send\": \"331 Password please.\"},"
-                          "{\"expect\": \"PASS secret\", \"send\": \"332 Account please.\"},"
-                          "{\"expect\": \"ACCT acct-7731\", \"send\": \"230 Logged in.\"},"
-                          "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
+                         {welcome() + kLogin + feat +
+                              "{\"expect\": \"SITE UTF8\", \"send\": \"200 UTF-8 on.\"},"
+                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}",
+                          welcome() + kLogin + feat +
+                              "{\"expect\": \"SITE UTF8\", \"send\": \"500 No either.\"},"
+                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        Client c(addr(*peer), "bob", "secret");
+        EXPECT_EQ(c.pwd(), "/") << "a refused UTF-8 option fails nothing";
+        EXPECT_EQ(c.man.utf8_mode(), accepted);
+        EXPECT_TRUE(c.errors.texts().empty());
+    }
+}
+
+TEST(FtpCtlTest, AccountAfterPasswordIsSentAndMasked) {
+    PEER_START(peer,
+               peers::ftp_script_spec(scenario(
+                   {welcome() + "{\"expect\": \"USER bob\", \"send\": \"331 Password please.\"},"
+                                "{\"expect\": \"PASS secret\", \"send\": \"332 Account please.\"},"
+                                "{\"expect\": \"ACCT acct-7731\", \"send\": \"230 Logged in.\"},"
+                                "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
     LogCapture log(KT_LOG_DEBUG);
     Client c(addr(*peer), "bob", "secret", "  acct-7731 ");
     EXPECT_EQ(c.pwd(), "/");
@@ -93,19 +119,19 @@ TEST(FtpCtlTest, AccountAfterPasswordIsSentAndMasked) {
 }
 
 TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
-    PEER_START(peer,
-               peers::ftp_script_spec(scenario(
-                   {welcome() + kLogin +
-                        ",{\"expect\": \"ALLO 10\", \"send\": \"202 Not needed here.\"},"
-                        "{\"expect\": \"PWD\", \"send\": \"421 Timeout, closing.\", \"close\": true}",
-                    welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
+    PEER_START(
+        peer,
+        peers::ftp_script_spec(scenario(
+            {welcome() + kLogin +
+                 ",{\"expect\": \"ALLO 10\", \"send\": \"202 Not needed here.\"},"
+                 "{\"expect\": \"PWD\", \"send\": \"421 Timeout, closing.\", \"close\": true}",
+             welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
     Client c(addr(*peer), "bob", "secret");
     KT_FtpActUsrDef allo(KT_String(u" ALLO 10\r\n"));
     c.exec(allo);
     EXPECT_FALSE(allo.success()) << "202 fails although it is below 400";
     EXPECT_EQ(c.pwd(), "") << "421 fails";
     EXPECT_EQ(c.pwd(), "/again") << "the next exec connects anew";
-
 
     const auto errors = c.errors.texts();
     ASSERT_EQ(errors.size(), 2u);
@@ -123,7 +149,6 @@ TEST(FtpCtlTest, PwdWithoutQuotedPathTimesOut) {
     c.exec(pwd);
     EXPECT_FALSE(pwd.success());
     EXPECT_TRUE(pwd.timed_out());
-
 }
 
 TEST(FtpCtlTest, LoginThatNeverMovesEndsAtTheTimeOut) {
@@ -148,18 +173,18 @@ struct BadArg {
 
 TEST(FtpCtlTest, ArgumentsWithLineBreaksOrNulAreNotSent) {
     const std::vector<BadArg> cases = {
-        {"CWD with CR LF",
-         [] { return std::make_unique<KT_FtpActCd>(KT_String(u"/a\r\nDELE x")); }, "CWD"},
+        {"CWD with CR LF", [] { return std::make_unique<KT_FtpActCd>(KT_String(u"/a\r\nDELE x")); },
+         "CWD"},
         {"MKD with LF", [] { return std::make_unique<KT_FtpActMkDir>(KT_String(u"/a\nb")); },
          "MKD"},
         {"SITE with NUL",
-         [] { return std::make_unique<KT_FtpActSite>(KT_String(u"CHMOD 777 x\0y", 13)); },
-         "SITE"},
-        {"RNTO with CR", [] { return std::make_unique<KT_FtpActRen>(KT_String(u"/a"), KT_String(u"/b\r")); },
+         [] { return std::make_unique<KT_FtpActSite>(KT_String(u"CHMOD 777 x\0y", 13)); }, "SITE"},
+        {"RNTO with CR",
+         [] { return std::make_unique<KT_FtpActRen>(KT_String(u"/a"), KT_String(u"/b\r")); },
          "RNFR"},
     };
-    PEER_START(peer, peers::ftp_script_spec(
-                         "{\"sessions\": [[" + welcome() + kLogin + "]], " + kDefaults + "}"));
+    PEER_START(peer, peers::ftp_script_spec("{\"sessions\": [[" + welcome() + kLogin + "]], " +
+                                            kDefaults + "}"));
     Client c(addr(*peer), "bob", "secret");
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -206,8 +231,8 @@ TEST_F(FtpSystTest, DefinitionsComeBeforeTheWords) {
         {"UNIX emulated by Windows server", 6},  // a definition wins over the word UNIX
         {"MACOS netware bridge", 3},             // type 0 in the definitions: the words decide
         {"Peter's MACOS UNIX", 2},
-        {"an odd VMS box", 5},                   // types outside 0 to 6 are ignored
-        {"VM/ESA then UNIX", 2},                 // the last word that names a type wins
+        {"an odd VMS box", 5},    // types outside 0 to 6 are ignored
+        {"VM/ESA then UNIX", 2},  // the last word that names a type wins
         {"Nothing known", 0},
     };
     for (const auto& c : cases) {
@@ -261,6 +286,66 @@ TEST(FtpCtlTest, NoConnectFlagNeverConnects) {
     EXPECT_TRUE(c.errors.texts().empty());
     EXPECT_TRUE(peers::ftp_script_commands(*peer).empty());
     EXPECT_FALSE(c.man.exec(nullptr, &pwd, &c.request, false)) << "no handler, nothing runs";
+}
+
+TEST(FtpCtlTest, FtpProxyLoginStyles) {
+    // The scripted peer plays the proxy; the data source names nas:2121 for the user bob.
+    const struct {
+        std::uint32_t type;
+        const char* line;
+    } cases[] = {{KT_FTP_PROXY_SITE, "SITE nas:2121"},
+                 {KT_FTP_PROXY_OPEN, "OPEN nas:2121"},
+                 {KT_FTP_PROXY_USER_AT, "USER bob@nas:2121"},
+                 {KT_FTP_PROXY_USER_PORT, "USER bob@nas 2121"}};
+    std::vector<std::string> sessions;
+    for (const auto& c : cases) {
+        // The proxy's own login (proxyuser), then the command naming the server, then the
+        // server's login: after USER forms the proxy asks for the password at once.
+        const bool user_form = c.type >= KT_FTP_PROXY_USER_AT;
+        sessions.push_back(
+            welcome() +
+            "{\"expect\": \"USER proxyuser\", \"send\": \"331 Proxy password.\"},"
+            "{\"expect\": \"PASS proxypass\", \"send\": \"230 Proxy login ok.\"},"
+            "{\"expect\": \"" +
+            std::string(c.line) + "\", \"send\": \"" +
+            (user_form ? "331 Password please." : "220 Connected.") + "\"}," +
+            (user_form ? "" : "{\"expect\": \"USER bob\", \"send\": \"331 Password please.\"},") +
+            "{\"expect\": \"PASS secret\", \"send\": \"230 Logged in.\"}");
+    }
+    PEER_START(peer, peers::ftp_script_spec(scenario(sessions)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Client client("nas:2121", "bob", "secret");
+        KT_ProxyOptsFtp po;
+        po.set_type(static_cast<KT_PROXY_FTP>(c.type));
+        po.set_addr(KT_String(u"127.0.0.1"));
+        po.set_port(peer->port());
+        po.set_ldata(
+            KT_FtpLoginData(KT_String(u"proxyuser"), KT_String(u"proxypass"), KT_String()));
+        client.man.set_conn_params(KT_String(), KT_String(u"nas:2121"), po);
+        KT_FtpActConnMan noop(KT_FTP_CONN_KEEP_ALIVE);
+        client.exec(noop);
+        EXPECT_TRUE(noop.success());
+        EXPECT_EQ(client.man.login_state(), KT_FTP_LOGGED_IN);
+        EXPECT_TRUE(sent(*peer, c.line));
+    }
+    for (const auto& line : peers::ftp_script_commands(*peer)) EXPECT_NE(line[0], '!') << line;
+}
+
+TEST(FtpCtlTest, KeepAliveNoticeAfterSilence) {
+    PEER_START(peer, peers::ftp_script_spec(scenario({welcome() + kLogin})));
+    int window = 0;
+    for (const std::uint16_t interval : {0, 1}) {
+        SCOPED_TRACE(interval);
+        Client c(addr(*peer), "bob", "secret");
+        c.informer.set_target(&window);  // a visible window receives the notices
+        c.man.opts().set_keep_alive_int(interval);
+        KT_FtpActConnMan connect(KT_FTP_CONN_CONNECT);
+        c.exec(connect);
+        ASSERT_TRUE(connect.success());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(c.informer.has("\"Keep alive\" interval elapsed."), interval != 0);
+    }
 }
 
 }  // namespace ftp_ctl_test

@@ -55,14 +55,14 @@ protected:
     }
 };
 
-#define VSFTPD(var, which)                                              \
-    peers::Peer* var = server(which);                                   \
-    if (!var) {                                                         \
-        if (peers::in_ci()) {                                           \
-            FAIL() << "vsftpd did not start: " << why_;                 \
-        } else {                                                        \
-            GTEST_SKIP() << "vsftpd did not start: " << why_;           \
-        }                                                               \
+#define VSFTPD(var, which)                                    \
+    peers::Peer* var = server(which);                         \
+    if (!var) {                                               \
+        if (peers::in_ci()) {                                 \
+            FAIL() << "vsftpd did not start: " << why_;       \
+        } else {                                              \
+            GTEST_SKIP() << "vsftpd did not start: " << why_; \
+        }                                                     \
     }
 
 TEST_F(FtpVsftpdTest, LoginNegotiatesOnce) {
@@ -119,12 +119,27 @@ struct TlsCase {
 
 TEST_F(FtpVsftpdTest, TlsModes) {
     const std::vector<TlsCase> cases = {
-        {"AUTH TLS with PBSZ and PROT first", "plain", KT_FTP_TLS_AUTH_TLS, 2,
-         {"<<< AUTH TLS", "<<< PBSZ 0", "<<< PROT P"}, {}, {"<<< AUTH SSL"}},
-        {"AUTH TLS, protection after the login", "plain", KT_FTP_TLS_AUTH_TLS, 0,
-         {"<<< AUTH TLS"}, {"<<< PBSZ 0", "<<< PROT P"}, {}},
-        {"AUTH SSL", "plain", KT_FTP_TLS_AUTH_SSL, 1, {"<<< AUTH SSL", "<<< PBSZ 0"},
-         {"<<< PROT P"}, {"<<< AUTH TLS"}},
+        {"AUTH TLS with PBSZ and PROT first",
+         "plain",
+         KT_FTP_TLS_AUTH_TLS,
+         2,
+         {"<<< AUTH TLS", "<<< PBSZ 0", "<<< PROT P"},
+         {},
+         {"<<< AUTH SSL"}},
+        {"AUTH TLS, protection after the login",
+         "plain",
+         KT_FTP_TLS_AUTH_TLS,
+         0,
+         {"<<< AUTH TLS"},
+         {"<<< PBSZ 0", "<<< PROT P"},
+         {}},
+        {"AUTH SSL",
+         "plain",
+         KT_FTP_TLS_AUTH_SSL,
+         1,
+         {"<<< AUTH SSL", "<<< PBSZ 0"},
+         {"<<< PROT P"},
+         {"<<< AUTH TLS"}},
         {"implicit", "implicit", KT_FTP_TLS_IMPLICIT, 2, {}, {}, {"<<< AUTH", "<<< PBSZ"}},
     };
     ChainTrust trust;
@@ -193,8 +208,8 @@ TEST_F(FtpVsftpdTest, ThroughFtpProxyWithUserAtHost) {
     po.set_port(proxy->port());
     c->man.set_conn_params(KT_String(), ks("127.0.0.1:" + std::to_string(peer->port())), po);
     EXPECT_EQ(c->pwd(), setup().work);
-    const std::string expected = "USER " + setup().user + "@127.0.0.1:" +
-                                 std::to_string(peer->port());
+    const std::string expected =
+        "USER " + setup().user + "@127.0.0.1:" + std::to_string(peer->port());
     const auto cmds = peers::ftp_script_commands(*proxy);
     EXPECT_NE(std::find(cmds.begin(), cmds.end(), expected), cmds.end());
     EXPECT_GT(line_at(*c, "<<< PASS"), line_at(*c, "<<< USER")) << "the proxy's 331 asks for it";
@@ -209,26 +224,8 @@ struct TunnelCase {
 TEST_F(FtpVsftpdTest, ThroughHttpAndSocksProxies) {
     VSFTPD(peer, "plain");
     const std::vector<TunnelCase> cases = {
-        {"tinyproxy CONNECT", KT_PROXY_FTP_CONNECT,
-         {.name = "tinyproxy",
-          .argv = {"/usr/bin/tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"},
-          .files = {{"tinyproxy.conf",
-                     "Port {port}\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\nMaxClients 20\n"
-                     "Allow 127.0.0.1\nConnectPort " +
-                         std::to_string(peer->port()) + "\n" +
-                         std::string(::geteuid() == 0 ? "User nobody\nGroup nogroup\n" : "")}}}},
-        {"dante SOCKS5", KT_PROXY_FTP_SOCKS5,
-         {.name = "dante",
-          .argv = {"/usr/sbin/danted", "-f", "{dir}/danted.conf", "-N", "1"},
-          .files = {{"danted.conf",
-                     "logoutput: {dir}/danted.log\n"
-                     "internal: 127.0.0.1 port = {port}\nexternal: 127.0.0.1\n"
-                     "clientmethod: none\nsocksmethod: none\n"
-                     "user.privileged: root\nuser.unprivileged: nobody\n"
-                     "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-                     "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-                     "  command: bind connect bindreply\n}\n"}},
-          .needs_root = true}},
+        {"tinyproxy CONNECT", KT_PROXY_FTP_CONNECT, peers::tinyproxy_spec()},
+        {"dante SOCKS5", KT_PROXY_FTP_SOCKS5, peers::dante_spec()},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

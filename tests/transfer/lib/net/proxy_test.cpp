@@ -41,35 +41,11 @@ void expect_echo(std::uint16_t proxy_port, std::unique_ptr<KT_Proxy> tunnel) {
     client.close_all();
 }
 
-peers::PeerSpec tinyproxy_spec(const std::string& auth_line) {
-    return {.name = "tinyproxy",
-            .argv = {"/usr/bin/tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"},
-            .files = {{"tinyproxy.conf",
-                       "Port {port}\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\nMaxClients 20\n"
-                       "Allow 127.0.0.1\n" +
-                           std::string(::geteuid() == 0 ? "User nobody\nGroup nogroup\n" : "") +
-                           auth_line}}};
-}
-
-peers::PeerSpec dante_spec() {
-    return {.name = "dante",
-            .argv = {"/usr/sbin/danted", "-f", "{dir}/danted.conf", "-N", "1"},
-            .files = {{"danted.conf",
-                       "logoutput: {dir}/danted.log\n"
-                       "internal: 127.0.0.1 port = {port}\nexternal: 127.0.0.1\n"
-                       "clientmethod: none\nsocksmethod: username none\n"
-                       "user.privileged: root\nuser.unprivileged: nobody\n"
-                       "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-                       "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-                       "  command: bind connect bindreply\n}\n"}},
-            .needs_root = true};
-}
-
 TEST(ProxyPeerTest, TinyproxyConnectWithBasicAuth) {
     peers::LocalServer echo(peers::echo);
     ASSERT_TRUE(echo.ok());
     const std::string pass = random_password();
-    PEER_START(proxy, tinyproxy_spec("BasicAuth alice " + pass + "\n"));
+    PEER_START(proxy, peers::tinyproxy_spec("BasicAuth alice " + pass + "\n"));
     KT_LoginData login(KT_String(u"alice"), KT_String());
     login.set_pass(utf8_to_str(pass.data(), static_cast<std::uint32_t>(pass.size())));
     expect_echo(proxy->port(), std::make_unique<KT_ProxyHttp>(dst_of(echo.port()), login));
@@ -77,7 +53,7 @@ TEST(ProxyPeerTest, TinyproxyConnectWithBasicAuth) {
 
 TEST(ProxyPeerTest, TinyproxyWrongPasswordFailsAtOnce) {
     peers::LocalServer echo(peers::echo);
-    PEER_START(proxy, tinyproxy_spec("BasicAuth alice " + random_password() + "\n"));
+    PEER_START(proxy, peers::tinyproxy_spec("BasicAuth alice " + random_password() + "\n"));
     nettest::RecordingInformer informer;
     nettest::TestConnector client;
     client.set_informer(&informer);
@@ -101,7 +77,7 @@ TEST(ProxyPeerTest, DanteSocks4AndSocks5WithUser) {
         if (peers::in_ci()) FAIL() << why;
         GTEST_SKIP() << why;
     }
-    PEER_START(proxy, dante_spec());
+    PEER_START(proxy, peers::dante_spec());
     expect_echo(proxy->port(),
                 std::make_unique<KT_ProxySocks4>(false, dst_of(echo.port()),
                                                  KT_LoginData(KT_String(u"bob"), KT_String())));
