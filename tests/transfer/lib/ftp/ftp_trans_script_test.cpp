@@ -305,10 +305,13 @@ TEST_F(FtpTransScript, ListingWithoutStoreGoesOutAsMessages) {
     } receiver;
     KT_FtpListDest dest;
     dest.receiver = &receiver;
+    dest.log_raw = true;
     KT_FtpActList act(&dest);
     c.exec(act);
     EXPECT_TRUE(act.success());
     EXPECT_EQ(receiver.nodes.load(), 1u);
+    // The raw listing goes to the session log as it arrives.
+    EXPECT_TRUE(c.informer.has("-rw-r--r-- 1 u g 1 Mar 13 2005 x"));
 
     // Neither a store nor a receiver: the listing fails.
     KT_FtpListDest none;
