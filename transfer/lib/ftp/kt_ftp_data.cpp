@@ -82,51 +82,17 @@ KT_String kt_ftp_port_arg(const KT_InetAddr& addr, bool& eprt) {
 
 // ---- listener and connector --------------------------------------------------------------------
 
-namespace {
-
-KT_String data_state_text(KT_CommBase& self, KT_COMM_STATE state, KT_COMM_STATE opening) {
-    if (state == opening) return KT_String(u"Opening data connection");
-    if (state == KT_COMM_CLOSED) return KT_String(u"Data connection closed");
-    return self.KT_CommBase::state_text(state);
+std::unique_ptr<KT_Session> kt_ftp_data_session(KT_Socket& socket, KT_CommBase* owner,
+                                                const KT_InetAddr& peer, KT_FtpDataHost* host) {
+    return std::make_unique<KT_FtpDataSess>(socket, owner, peer, host);
 }
 
-}  // namespace
-
-KT_FtpDataListener::KT_FtpDataListener(KT_FtpDataHost& host) : host_(host) {}
+KT_FtpDataListener::KT_FtpDataListener(KT_FtpDataHost& host) : KT_FtpDataChanOf(host) {
+    opening_ = KT_COMM_LISTENING;
+}
 
 KT_FtpDataListener::~KT_FtpDataListener() {
     end();
-    if (stop_parent_) stop_parent_->stop_unreg(this);
-}
-
-void KT_FtpDataListener::set_stop_parent(KT_Stoppable* parent) {
-    stop_parent_ = parent;
-    if (parent) parent->stop_reg(this);
-}
-
-KT_String KT_FtpDataListener::tls_host() {
-    return host_.data_ctrl().tls_host();
-}
-
-std::uint8_t KT_FtpDataListener::tls_params(KT_String& host, KT_String& protocol) {
-    return host_.data_ctrl().tls_params(host, protocol);
-}
-
-std::unique_ptr<KT_Session> KT_FtpDataListener::create_session(KT_Socket& socket,
-                                                               const KT_InetAddr& peer) {
-    return std::make_unique<KT_FtpDataSess>(socket, this, peer, &host_);
-}
-
-KT_String KT_FtpDataListener::state_text(KT_COMM_STATE state) {
-    return data_state_text(*this, state, KT_COMM_LISTENING);
-}
-
-const KT_SessOpts& KT_FtpDataListener::sess_opts() const {
-    return host_.data_opts();
-}
-
-void KT_FtpDataListener::set_last_err(const KT_String& text) {
-    host_.data_err(text);
 }
 
 // One data connection per transfer, and only from the server: anyone else who reaches the port
@@ -146,41 +112,10 @@ bool KT_FtpDataListener::admit(KT_Socket&, const KT_InetAddr& peer) {
 }
 
 KT_FtpDataConnector::KT_FtpDataConnector(KT_FtpDataHost& host, bool bind)
-    : host_(host), bind_(bind) {}
+    : KT_FtpDataChanOf(host), bind_(bind) {}
 
 KT_FtpDataConnector::~KT_FtpDataConnector() {
     close_all();
-    if (stop_parent_) stop_parent_->stop_unreg(this);
-}
-
-void KT_FtpDataConnector::set_stop_parent(KT_Stoppable* parent) {
-    stop_parent_ = parent;
-    if (parent) parent->stop_reg(this);
-}
-
-KT_String KT_FtpDataConnector::tls_host() {
-    return host_.data_ctrl().tls_host();
-}
-
-std::uint8_t KT_FtpDataConnector::tls_params(KT_String& host, KT_String& protocol) {
-    return host_.data_ctrl().tls_params(host, protocol);
-}
-
-std::unique_ptr<KT_Session> KT_FtpDataConnector::create_session(KT_Socket& socket,
-                                                                const KT_InetAddr& peer) {
-    return std::make_unique<KT_FtpDataSess>(socket, this, peer, &host_);
-}
-
-KT_String KT_FtpDataConnector::state_text(KT_COMM_STATE state) {
-    return data_state_text(*this, state, KT_COMM_CONNECTING);
-}
-
-const KT_SessOpts& KT_FtpDataConnector::sess_opts() const {
-    return host_.data_opts();
-}
-
-void KT_FtpDataConnector::set_last_err(const KT_String& text) {
-    host_.data_err(text);
 }
 
 // ---- the data session --------------------------------------------------------------------------

@@ -93,9 +93,53 @@ KT_API KT_InetAddr kt_ftp_pasv_target(const KT_InetAddr& ctrl_peer, std::uint16_
 // IPv6; empty for an address without a port or of another family.
 KT_API KT_String kt_ftp_port_arg(const KT_InetAddr& addr, bool& eprt);
 
-class KT_FtpDataSess;
+// A data session for a connection of `owner` (kt_ftp_data.cpp).
+KT_API std::unique_ptr<KT_Session> kt_ftp_data_session(KT_Socket& socket, KT_CommBase* owner,
+                                                       const KT_InetAddr& peer,
+                                                       KT_FtpDataHost* host);
 
-class KT_API KT_FtpDataListener : public KT_Listener {
+// What the listener and the connector share: the control connection's TLS server name and check,
+// the transfer's session options, errors recorded at the manager, and the stop parent (a stop of
+// the manager stops the channel; the channel leaves it when it is deleted).
+template <class Base>
+class KT_FtpDataChanOf : public Base {
+public:
+    explicit KT_FtpDataChanOf(KT_FtpDataHost& host) : host_(host) {}
+    ~KT_FtpDataChanOf() override {
+        if (stop_parent_) stop_parent_->stop_unreg(this);
+    }
+
+    void set_stop_parent(KT_Stoppable* parent) {
+        stop_parent_ = parent;
+        if (parent) parent->stop_reg(this);
+    }
+
+    KT_String tls_host() override { return host_.data_ctrl().tls_host(); }
+    std::uint8_t tls_params(KT_String& host, KT_String& protocol) override {
+        return host_.data_ctrl().tls_params(host, protocol);
+    }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& socket,
+                                               const KT_InetAddr& peer) override {
+        return kt_ftp_data_session(socket, this, peer, &host_);
+    }
+    // The opening state ("Opening data connection") and 2 ("Data connection closed").
+    KT_String state_text(KT_COMM_STATE state) override {
+        if (state == opening_) return KT_String(u"Opening data connection");
+        if (state == KT_COMM_CLOSED) return KT_String(u"Data connection closed");
+        return KT_CommBase::state_text(state);
+    }
+    const KT_SessOpts& sess_opts() const override { return host_.data_opts(); }
+    void set_last_err(const KT_String& text) override { host_.data_err(text); }
+
+protected:
+    KT_FtpDataHost& host_;
+    KT_COMM_STATE opening_ = KT_COMM_CONNECTING;
+
+private:
+    KT_Stoppable* stop_parent_ = nullptr;
+};
+
+class KT_API KT_FtpDataListener : public KT_FtpDataChanOf<KT_Listener> {
 public:
     explicit KT_FtpDataListener(KT_FtpDataHost& host);
     ~KT_FtpDataListener() override;
@@ -103,45 +147,24 @@ public:
     // The only peer admitted (its address, the port not compared); invalid: any peer.
     void set_expected_peer(const KT_InetAddr& peer) { expected_ = peer; }
     std::uint32_t refused() const { return refused_; }
-    // A stop of `parent` stops the channel; the channel leaves it when it is deleted.
-    void set_stop_parent(KT_Stoppable* parent);
-
-    KT_String tls_host() override;
-    std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
-    std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;
-    KT_String state_text(KT_COMM_STATE state) override;
-    const KT_SessOpts& sess_opts() const override;
-    void set_last_err(const KT_String& text) override;
 
 protected:
     bool admit(KT_Socket& socket, const KT_InetAddr& peer) override;
 
 private:
-    KT_FtpDataHost& host_;
     KT_InetAddr expected_;
     std::uint32_t refused_ = 0;
-    KT_Stoppable* stop_parent_ = nullptr;
 };
 
-class KT_API KT_FtpDataConnector : public KT_Connector {
+class KT_API KT_FtpDataConnector : public KT_FtpDataChanOf<KT_Connector> {
 public:
     KT_FtpDataConnector(KT_FtpDataHost& host, bool bind);
     ~KT_FtpDataConnector() override;
 
     bool bind() const { return bind_; }
-    void set_stop_parent(KT_Stoppable* parent);
-
-    KT_String tls_host() override;
-    std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
-    std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;
-    KT_String state_text(KT_COMM_STATE state) override;
-    const KT_SessOpts& sess_opts() const override;
-    void set_last_err(const KT_String& text) override;
 
 private:
-    KT_FtpDataHost& host_;
     bool bind_;
-    KT_Stoppable* stop_parent_ = nullptr;
 };
 
 class KT_API KT_FtpDataSess : public KT_Session {
