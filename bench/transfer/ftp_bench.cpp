@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +31,6 @@ using benchutil::ErrPrinter;
 using benchutil::k;
 using benchutil::now_s;
 using benchutil::QuietInformer;
-using benchutil::warm;
 
 struct Ctx {
     const peers::VsftpdSetup* setup = nullptr;
@@ -94,30 +92,10 @@ double curl(const Ctx& c, bool download) {
 }
 
 bool compare(const Ctx& c, bool download, int runs, double gate) {
-    double best_ours = 1e9;
-    double best_theirs = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        warm(download ? c.setup->work + "/src.bin" : c.local_dir + "/src.bin");
-        const double a = ours(c, download);
-        const double b = curl(c, download);
-        if (a < 0 || b < 0) return false;
-        best_ours = std::min(best_ours, a);
-        best_theirs = std::min(best_theirs, b);
-        std::printf("  run %d: ours %.0f MB/s, curl %.0f MB/s\n", i + 1, c.bytes / a / 1e6,
-                    c.bytes / b / 1e6);
-    }
-    const double ratio = best_theirs / best_ours;
-    const bool pass = ratio >= gate;
-    if (download) {
-        std::printf("download: ours %.0f MB/s, curl %.0f MB/s, %.1f%% (gate %.0f%%): %s\n",
-                    c.bytes / best_ours / 1e6, c.bytes / best_theirs / 1e6, ratio * 100,
-                    gate * 100, pass ? "PASS" : "FAIL");
-    } else {
-        std::printf("upload: ours %.0f MB/s, curl %.0f MB/s, %.1f%%\n", c.bytes / best_ours / 1e6,
-                    c.bytes / best_theirs / 1e6, ratio * 100);
-    }
-    std::fflush(stdout);
-    return pass;
+    return benchutil::compare(
+        download ? "download" : "upload", "curl", c.bytes, runs, gate,
+        download ? c.setup->work + "/src.bin" : c.local_dir + "/src.bin",
+        [&] { return ours(c, download); }, [&] { return curl(c, download); });
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ using benchutil::ErrPrinter;
 using benchutil::k;
 using benchutil::now_s;
 using benchutil::QuietInformer;
-using benchutil::warm;
 
 struct Ctx {
     peers::SshdSetup setup;
@@ -124,25 +123,10 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
 
 bool compare(const Ctx& c, const char* label, bool download, const std::string& cipher,
              const std::string& mac, int runs, double gate) {
-    double best_ours = 1e9;
-    double best_theirs = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        if (download) warm(c.remote_src);
-        const double a = ours(c, download);
-        const double b = openssh(c, download, cipher, mac);
-        if (a < 0 || b < 0) return false;
-        best_ours = std::min(best_ours, a);
-        best_theirs = std::min(best_theirs, b);
-        std::printf("  run %d: ours %.0f MB/s, OpenSSH %.0f MB/s\n", i + 1, c.bytes / a / 1e6,
-                    c.bytes / b / 1e6);
-    }
-    const double ratio = best_theirs / best_ours;
-    const bool pass = ratio >= gate;
-    std::printf("%s %s: ours %.0f MB/s, OpenSSH %.0f MB/s, %.1f%% (gate %.0f%%): %s\n",
-                download ? "download" : "upload", label, c.bytes / best_ours / 1e6,
-                c.bytes / best_theirs / 1e6, ratio * 100, gate * 100, pass ? "PASS" : "FAIL");
-    std::fflush(stdout);
-    return pass;
+    return benchutil::compare(
+        std::string(download ? "download " : "upload ") + label, "OpenSSH", c.bytes, runs, gate,
+        download ? c.remote_src : std::string(), [&] { return ours(c, download); },
+        [&] { return openssh(c, download, cipher, mac); });
 }
 
 }  // namespace
