@@ -139,6 +139,23 @@ TEST_F(FtpTransScript, StalledDataConnectionFailsWithinItsTimeOut) {
     EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(1000));
 }
 
+TEST_F(FtpTransScript, NegativeReplyDuringTheTransferEndsItAtOnce) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 100000, "abort_after": 5000})"));
+    for (auto mode : {KT_FTP_PASSIVE, KT_FTP_ACTIVE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(mode);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        ASSERT_FALSE(c.errors.texts().empty());
+        EXPECT_EQ(c.errors.texts().back(), "FTP: Local error in processing.");
+        // A fixed mode: no second attempt.
+        EXPECT_EQ(count_prefix(sent(c), "RETR"), 1u);
+        EXPECT_EQ(c.pwd(), "/");
+    }
+}
+
 TEST_F(FtpTransScript, LateAcknowledgmentClosesTheConnectionAndIsNeverTakenForAReply) {
     PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 2000, "late_226": 3})"));
     Client c(server(*peer), "u", "p");

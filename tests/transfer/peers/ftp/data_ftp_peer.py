@@ -17,6 +17,8 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
     "size": 1048576,               # RETR sends this many pattern bytes (byte i is i % 251)
     "stall_after": -1,             # RETR sends this many bytes and then nothing, holding the
                                    # connection open until the client closes it
+    "abort_after": -1,             # RETR sends this many bytes, then "451" on the control
+                                   # connection while the data connection stays open
     "late_226": 0                  # seconds between the end of the data and the 226
   }
 
@@ -105,6 +107,17 @@ class Conn:
                     total += len(chunk)
                 self.note("! received %d" % total)
             elif send_bytes is not None:
+                abort = int(self.sc.get("abort_after", -1))
+                if abort >= 0:
+                    conn.sendall(send_bytes[:abort])
+                    self.reply("451 Local error in processing.")
+                    conn.settimeout(30)
+                    try:
+                        while conn.recv(65536):
+                            pass
+                    except OSError:
+                        pass
+                    return
                 stall = int(self.sc.get("stall_after", -1))
                 if stall >= 0:
                     conn.sendall(send_bytes[:stall])
