@@ -214,7 +214,12 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
         }
     } else {
         set_cur_dir(KT_String());
-        while (sessions() > 0) reap_one();
+        // The last connection's session may still be finishing (after 530 or 421).
+        const std::int64_t reap_end = KT_Time::clock_ms() + tmout();
+        while (sessions() > 0 && KT_Time::clock_ms() < reap_end) {
+            reap_one();
+            if (sessions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         KT_InetAddr local;
         KT_InetAddr dst;
         const std::uint32_t kind = static_cast<std::uint32_t>(proxy_.type());
@@ -229,6 +234,7 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
         {
             std::lock_guard guard(l_ctrl_);
             ++ctrl_gen_;
+            ctrl_closing_ = false;
         }
         {
             // A negative reply of the last connection must not turn its welcome negative.
@@ -357,10 +363,14 @@ bool KT_FtpMan::ready_for(const KT_FtpAct* act) {
 // ---- commands and replies ----------------------------------------------------------------------
 
 bool KT_FtpMan::has_ctrl() {
-    if (running_sessions() == 0) return false;
-    // A session that stopped itself (after 530 or 421) is on its way out.
-    const KT_Session* s = first_session();
-    return s && !s->stopped();
+    // A session that stopped itself (after 530 or 421) is on its way out. (No list lock here: the
+    // session thread asks too, while close_all may hold that lock waiting for it.)
+    return running_sessions() > 0 && !ctrl_closing_;
+}
+
+void KT_FtpMan::ctrl_closing(unsigned gen) {
+    std::lock_guard guard(l_ctrl_);
+    if (gen == ctrl_gen_) ctrl_closing_ = true;
 }
 
 bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
@@ -394,9 +404,10 @@ void KT_FtpMan::drop_ctrl() {
     close_data_conn();
     KT_Session* s = first_session();
     if (!s) return;
+    ctrl_closing(ctrl_gen_);
     s->stop(KT_STOP_2);
     const std::int64_t end = KT_Time::clock_ms() + tmout();
-    while (has_ctrl() && KT_Time::clock_ms() < end)
+    while (running_sessions() > 0 && KT_Time::clock_ms() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -860,6 +871,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_reply(text, true);
             return;
         case 530:
+            man_->ctrl_closing(gen_);
             man_->set_login_state(KT_FTP_LOGIN_FAILED);
             // The connection goes: the next command logs in anew.
             stop(KT_STOP_2);
@@ -869,6 +881,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
         case 421:
             // The server closes the connection: it goes now, so the next command connects anew
             // instead of being sent into the closing one.
+            man_->ctrl_closing(gen_);
             stop(KT_STOP_2);
             man_->set_last_err(text);
             man_->set_reply(text, false);

@@ -180,6 +180,8 @@ public:
     void set_login_state(KT_FTP_LOGIN state);
     void set_pwd(const KT_String& path);
     void add_feat(const KT_String& line);
+    // The session of connection `gen` closes the connection (530, 421): it counts as gone.
+    void ctrl_closing(unsigned gen);
     // The end of the control session of connection `gen` (see create_session).
     void ctrl_ended(unsigned gen);
     // A failed TLS start on the control connection: its text replaces what the session recorded
@@ -225,7 +227,7 @@ private:
     KT_Event ev_data_closed_{false, true};
     KT_Event ev_trans_ack_{false, true};
     KT_Event ev_login_{false, true};
-    KT_FtpActTrans* trans_act_ = nullptr;
+    std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
     KT_InetAddr local_addr_;
     KT_InetAddr listen_addr_;
     KT_InetAddr pasv_addr_;
@@ -264,6 +266,7 @@ private:
     std::mutex l_data_tls_;
     std::shared_ptr<void> data_tls_;  // kept by the last data connection
     unsigned data_tls_gen_ = 0;        // of this control connection
+    std::atomic<bool> ctrl_closing_{false};
 };
 
 // The session of a control connection: reads replies line by line (multi-line replies joined),

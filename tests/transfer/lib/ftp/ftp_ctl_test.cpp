@@ -101,6 +101,21 @@ TEST(FtpCtlTest, Utf8BySiteWhenOptsIsRefused) {
     }
 }
 
+TEST(FtpCtlTest, ReplyThatIsNotUtf8IsReadAsLatin1) {
+    // In UTF-8 mode a reply whose bytes are no UTF-8 (here 0xE9) is read one character a byte.
+    PEER_START(peer,
+               peers::ftp_script_spec(scenario(
+                   {welcome() + kLogin +
+                    ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
+                    "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"200 UTF-8 on.\"},"
+                    "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\\udce9\\\"\"},"
+                    "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\u00e9\\\"\"}"})));
+    Client c(addr(*peer), "bob", "secret");
+    EXPECT_EQ(c.pwd(), "/caf\xC3\xA9");
+    EXPECT_TRUE(c.man.utf8_mode());
+    EXPECT_EQ(c.pwd(), "/caf\xC3\xA9") << "and the same name in UTF-8";
+}
+
 TEST(FtpCtlTest, AccountAfterPasswordIsSentAndMasked) {
     PEER_START(peer,
                peers::ftp_script_spec(scenario(
