@@ -247,6 +247,41 @@ TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
     EXPECT_EQ(ports, (std::vector<unsigned>{base, base + 1u, base + 2u, base}));
 }
 
+TEST_F(FtpTransVsftpd, DataConnectionsThroughHttpAndSocksProxies) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(300000, 18);
+    remote_file("proxied.bin", content);
+    struct Case {
+        const char* name;
+        KT_PROXY_FTP kind;
+        KT_FTP_CONN_MODE mode;
+        peers::PeerSpec spec;
+    };
+    const std::vector<Case> cases = {
+        {"tinyproxy CONNECT, passive", KT_PROXY_FTP_CONNECT, KT_FTP_PASSIVE,
+         peers::tinyproxy_spec()},
+        {"dante SOCKS5, passive", KT_PROXY_FTP_SOCKS5, KT_FTP_PASSIVE, peers::dante_spec()},
+        {"dante SOCKS5, active by BIND", KT_PROXY_FTP_SOCKS5, KT_FTP_ACTIVE, peers::dante_spec()},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        PEER_START(proxy, tc.spec);
+        Client c(at(*peer), user(), pass());
+        KT_ProxyOptsFtp po;
+        po.set_type(tc.kind);
+        po.set_pasv(false);
+        po.set_addr(KT_String(u"127.0.0.1"));
+        po.set_port(proxy->port());
+        c.man.set_conn_params(KT_String(), ks(at(*peer)), po);
+        c.man.opts().set_conn_mode(tc.mode);
+        const std::string file = local_ + "/proxied";
+        ASSERT_TRUE(download(c, "proxied.bin", file)) << dump(c) << proxy->log();
+        EXPECT_TRUE(read_file(file) == content);
+        // Active through SOCKS: the proxy listens and PORT names its address.
+        EXPECT_EQ(count_prefix(sent(c), "PORT "), tc.mode == KT_FTP_ACTIVE ? 1u : 0u);
+    }
+}
+
 TEST_F(FtpTransVsftpd, ListingOfARealServer) {
     VSFTPD(peer, plain);
     std::filesystem::create_directories(setup().work + "/lsdir/sub");
