@@ -546,7 +546,7 @@ bool KT_FtpActList::on_open() {
 bool KT_FtpActList::on_data(KT_Stream& in, bool&) {
     moved();
     if (!buffer_.append(in) || !in.remove(in.length())) return false;
-    return process_lines(false);
+    return process_lines();
 }
 
 bool KT_FtpActList::on_close() {
@@ -555,7 +555,7 @@ bool KT_FtpActList::on_close() {
         const char lf = '\n';
         if (!buffer_.append(&lf, 1)) return false;
     }
-    bool ok = process_lines(true);
+    bool ok = process_lines();
     KT_FtpListing rest = reader_->finish();
     if (ok && !deliver(rest.entries)) ok = false;
     unparsed_ = rest.unparsed;
@@ -574,7 +574,7 @@ bool KT_FtpActList::on_close() {
     return ok;
 }
 
-bool KT_FtpActList::process_lines(bool) {
+bool KT_FtpActList::process_lines() {
     KT_FtpMan* m = ftp();
     std::size_t lf = 0;
     while (buffer_.find(static_cast<unsigned char>('\n'), lf)) {

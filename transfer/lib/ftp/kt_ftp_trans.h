@@ -248,7 +248,8 @@ protected:
     bool pret_args(KT_String& word, KT_String& path) override;
 
 private:
-    bool process_lines(bool last);
+    // Parses the complete lines of the buffer and hands their entries on.
+    bool process_lines();
     bool deliver(std::vector<KT_FileDataExt>& entries);
 
     KT_Stream buffer_{64 * 1024};
