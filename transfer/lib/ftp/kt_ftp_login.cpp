@@ -57,6 +57,7 @@ bool KT_FtpActLogin::exec() {
         const bool stepped =
             state == KT_FTP_NEED_PASS || state == KT_FTP_NEED_ACCT || state == KT_FTP_NEED_USER;
         if (state == KT_FTP_LOGGED_IN) {
+            if (fman) fman->login_ok();
             done = true;
         } else if (state == KT_FTP_LOGIN_FAILED) {
             join_result(false);

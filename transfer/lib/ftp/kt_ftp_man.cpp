@@ -95,7 +95,7 @@ bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
         }
         if (!no_connect) result = connect(act);
         if (result && ready_for(act)) {
-            if (login_state() == KT_FTP_LOGGED_IN) result = negotiate(*act, result);
+            if (login_state() == KT_FTP_LOGGED_IN) result = negotiate(*act);
             if (result && act->success()) {
                 act->reset();
                 result = run_act(*act);
@@ -130,7 +130,8 @@ bool KT_FtpMan::step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn) {
     return r;
 }
 
-bool KT_FtpMan::negotiate(KT_FtpAct& act, bool& result) {
+bool KT_FtpMan::negotiate(KT_FtpAct& act) {
+    bool result = true;
     if (!server_obj_) {
         int type = srv_type_;
         if (type == KT_FTP_SRV_DETECT && act.success()) {

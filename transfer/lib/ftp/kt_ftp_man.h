@@ -95,6 +95,8 @@ public:
     bool feat(const KT_String& name);
 
     // ---- used by the actions and the data side
+    // Makes the server object for `type` once (a VMS server is asked PWD first, to learn its
+    // paths); false when none exists.
     bool set_server_obj(int type);
     // The error text of this exec, first one kept.
     void set_last_err(const KT_String& text) override;
@@ -208,7 +210,8 @@ private:
     void wait_welcome();
     bool start_tls();
     bool init_prot(bool good, int level);
-    bool negotiate(KT_FtpAct& act, bool& result);
+    // The steps once per manager or login; false for an internal failure.
+    bool negotiate(KT_FtpAct& act);
     bool step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn);
     bool wait_ev(KT_Event& ev, unsigned timeout_ms);
     void signal_all(bool with_login);

@@ -102,6 +102,11 @@ bool KT_FileManBase::login_failed(const KT_LoginData&, bool id_changed) {
     return failures_ > 1;
 }
 
+void KT_FileManBase::login_ok() {
+    std::lock_guard guard(l_man_);
+    failures_ = 0;
+}
+
 // The login record's side of the questions (declared with KT_LoginData), here so that the login
 // records need nothing of the file manager.
 bool KT_LoginData::set(KT_FileManBase* man, std::uint8_t flags) {

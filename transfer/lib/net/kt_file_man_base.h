@@ -53,6 +53,8 @@ public:
     // Records a rejected login; true when the user must be asked again (repeated failures with
     // unchanged data).
     bool login_failed(const KT_LoginData& ldata, bool id_changed);
+    // Records an accepted login: the count of rejected ones starts again.
+    void login_ok();
 
     bool case_sensitive() const { return case_sensitive_; }
     const KT_FileManId& id() const { return id_; }

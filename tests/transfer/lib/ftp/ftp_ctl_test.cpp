@@ -85,13 +85,13 @@ TEST(FtpCtlTest, Utf8BySiteWhenOptsIsRefused) {
     const std::string feat =
         ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
         "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"501 No.\"},";
-    PEER_START(peer, peers::ftp_script_spec(scenario(
-                         {welcome() + kLogin + feat +
-                              "{\"expect\": \"SITE UTF8\", \"send\": \"200 UTF-8 on.\"},"
-                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}",
-                          welcome() + kLogin + feat +
-                              "{\"expect\": \"SITE UTF8\", \"send\": \"500 No either.\"},"
-                              "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
+    PEER_START(peer, peers::ftp_script_spec(
+                         scenario({welcome() + kLogin + feat +
+                                       "{\"expect\": \"SITE UTF8\", \"send\": \"200 UTF-8 on.\"},"
+                                       "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}",
+                                   welcome() + kLogin + feat +
+                                       "{\"expect\": \"SITE UTF8\", \"send\": \"500 No either.\"},"
+                                       "{\"expect\": \"PWD\", \"send\": \"257 \\\"/\\\"\"}"})));
     for (const bool accepted : {true, false}) {
         SCOPED_TRACE(accepted);
         Client c(addr(*peer), "bob", "secret");
@@ -103,13 +103,12 @@ TEST(FtpCtlTest, Utf8BySiteWhenOptsIsRefused) {
 
 TEST(FtpCtlTest, ReplyThatIsNotUtf8IsReadAsLatin1) {
     // In UTF-8 mode a reply whose bytes are no UTF-8 (here 0xE9) is read one character a byte.
-    PEER_START(peer,
-               peers::ftp_script_spec(scenario(
-                   {welcome() + kLogin +
-                    ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
-                    "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"200 UTF-8 on.\"},"
-                    "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\\udce9\\\"\"},"
-                    "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\u00e9\\\"\"}"})));
+    PEER_START(peer, peers::ftp_script_spec(scenario(
+                         {welcome() + kLogin +
+                          ",{\"expect\": \"FEAT\", \"send\": \"211-Features:\\n UTF8\\n211 End\"},"
+                          "{\"expect\": \"OPTS UTF8 ON\", \"send\": \"200 UTF-8 on.\"},"
+                          "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\\udce9\\\"\"},"
+                          "{\"expect\": \"PWD\", \"send\": \"257 \\\"/caf\u00e9\\\"\"}"})));
     Client c(addr(*peer), "bob", "secret");
     EXPECT_EQ(c.pwd(), "/caf\xC3\xA9");
     EXPECT_TRUE(c.man.utf8_mode());
@@ -147,11 +146,27 @@ TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
     EXPECT_FALSE(allo.success()) << "202 fails although it is below 400";
     EXPECT_EQ(c.pwd(), "") << "421 fails";
     EXPECT_EQ(c.pwd(), "/again") << "the next exec connects anew";
+    const auto cmds = peers::ftp_script_commands(*peer);
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "FEAT"), 1) << "FEAT once per manager";
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "SYST"), 1) << "the server type is kept";
+    EXPECT_FALSE(sent(*peer, "OPTS")) << "no UTF8 feature, no OPTS";
 
     const auto errors = c.errors.texts();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "FTP: Not needed here.");
     EXPECT_EQ(errors[1], "FTP: Timeout, closing.");
+}
+
+TEST(FtpCtlTest, TransferAcknowledgmentWithoutDataConnectionIsIgnored) {
+    // A late 226 (its transfer's data connection is gone) is no reply to the next command.
+    PEER_START(peer, peers::ftp_script_spec(scenario(
+                         {welcome() + kLogin +
+                          ",{\"expect\": \"STAT\", \"send\": \"226 Late.\\n211 Status.\"}"})));
+    Client c(addr(*peer), "bob", "secret");
+    KT_FtpActUsrDef stat(KT_String(u"STAT"));
+    c.exec(stat);
+    EXPECT_TRUE(stat.success());
+    EXPECT_EQ(ftptest::u8(c.man.reply()), "Status.");
 }
 
 TEST(FtpCtlTest, PwdWithoutQuotedPathTimesOut) {
@@ -288,6 +303,10 @@ TEST(FtpCtlTest, ConfiguredServerTypeSendsNoSyst) {
     KT_FtpActConnMan noop(KT_FTP_CONN_KEEP_ALIVE);
     c.exec(noop);
     EXPECT_TRUE(noop.success());
+    EXPECT_FALSE(sent(*peer, "NOOP")) << "the exec that connected is keep-alive enough";
+    c.exec(noop);
+    EXPECT_TRUE(noop.success());
+    EXPECT_TRUE(sent(*peer, "NOOP"));
     EXPECT_EQ(c.man.server()->type(), KT_FTP_SRV_WINNT);
     EXPECT_FALSE(sent(*peer, "SYST"));
 }

@@ -1,6 +1,6 @@
 // The FTP manager against vsftpd (started once for the suite by the peers rig): login, the one-time
 // negotiation, a refused password and the reconnection after it, the TLS modes and the host-name
-// check, IPv6, and the connection through an FTP proxy, an HTTP CONNECT proxy and a SOCKS5 proxy.
+// check, IPv6, and the connection through an FTP proxy, an HTTP CONNECT proxy and SOCKS4 and 5.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -97,7 +97,12 @@ TEST_F(FtpVsftpdTest, WrongPasswordIsReportedAndTheNextExecReconnects) {
     const long connects = static_cast<long>(c.informer.count(">>> 220"));
     EXPECT_EQ(c.pwd(), setup().work);
     EXPECT_EQ(static_cast<long>(c.informer.count(">>> 220")), connects + 1) << "a new connection";
-    EXPECT_GE(c.informer.questions(), 1);
+    const int asked = c.informer.questions();
+    EXPECT_GE(asked, 1);
+    // Accepted: the next login takes the data without asking.
+    c.man.close_all();
+    EXPECT_EQ(c.pwd(), setup().work);
+    EXPECT_EQ(c.informer.questions(), asked);
 }
 
 TEST_F(FtpVsftpdTest, Ipv6ControlConnection) {
@@ -225,6 +230,7 @@ TEST_F(FtpVsftpdTest, ThroughHttpAndSocksProxies) {
     VSFTPD(peer, "plain");
     const std::vector<TunnelCase> cases = {
         {"tinyproxy CONNECT", KT_PROXY_FTP_CONNECT, peers::tinyproxy_spec()},
+        {"dante SOCKS4", KT_PROXY_FTP_SOCKS4, peers::dante_spec()},
         {"dante SOCKS5", KT_PROXY_FTP_SOCKS5, peers::dante_spec()},
     };
     for (const auto& tc : cases) {
