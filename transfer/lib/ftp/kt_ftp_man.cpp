@@ -733,6 +733,17 @@ std::shared_ptr<void> KT_FtpMan::ctrl_tls_session() {
     return s->tls()->session();
 }
 
+KT_InetAddr KT_FtpMan::server_addr() {
+    std::lock_guard guard(l_data_);
+    if (pasv_set_) return pasv_addr_;
+    if (!listen_addr_.valid(true)) {
+        listen_addr_ = local_addr_;
+        listen_addr_.set_port(0);
+        listen_addr_.set_passive(true);
+    }
+    return listen_addr_;
+}
+
 std::shared_ptr<void> KT_FtpMan::data_tls_session() {
     {
         std::lock_guard guard(l_data_tls_);

@@ -122,6 +122,10 @@ public:
     KT_InetAddr local_addr();
     KT_InetAddr listen_addr();
     void set_listen_addr(const KT_InetAddr& address);
+    // The address another server is told for a server-to-server transfer: the held passive
+    // address as the 227 or 229 reply named it; without one the listen address (the control
+    // connection's local address, port 0, made on first use).
+    KT_InetAddr server_addr();
     // The control connection runs over TLS, and its TLS session for data connections to resume
     // (servers may insist on it, as vsftpd does by default).
     bool ctrl_tls_active();

@@ -59,6 +59,15 @@ TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
     const std::string expected =
         "227 =192,168,1,2," + std::to_string(port / 256) + "," + std::to_string(port % 256);
     EXPECT_TRUE(c.informer.has(expected)) << expected;
+
+    // For a server-to-server transfer the other server is told the address as announced.
+    KT_FtpActPasv pasv;
+    c.exec(pasv);
+    ASSERT_TRUE(pasv.success());
+    EXPECT_EQ(ftptest::u8(c.man.server_addr().as_str(KT_IADDR_NUMERIC)),
+              "192.168.1.2:" + std::to_string(port));
+    c.man.clear_pasv_addr();
+    EXPECT_EQ(ftptest::u8(c.man.server_addr().numeric()), "127.0.0.1");
 }
 
 TEST_F(FtpTransScript, UnusablePassiveRepliesFailWithoutHanging) {
