@@ -8,14 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/kt_informer.h"
@@ -27,40 +24,14 @@
 #include "sftp/kt_sftp_man.h"
 #include "sftp/kt_sftp_trans.h"
 #include "sshd_peer.h"
+#include "transfer_bench_util.h"
 
 namespace {
 
-KT_String k(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-
-class QuietInformer : public KT_Informer {
-public:
-    QuietInformer() : KT_Informer(false) {}
-    void send(KT_Msg* msg) override { delete msg; }
-    KT_ANS prompt(const KT_String&, KT_ANS, KT_ASK, void*) override { return KT_ANS_YES; }
-};
-
-class ErrPrinter : public KT_ErrHandler {
-protected:
-    void process_err(unsigned char, const KT_String& text) override {
-        std::fprintf(stderr, "error: %s\n", kt_utf8_from_utf16(text.data(), text.length()).c_str());
-    }
-};
-
-bool start_detached(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] { proc(arg); }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using benchutil::ErrPrinter;
+using benchutil::k;
+using benchutil::now_s;
+using benchutil::QuietInformer;
 
 struct Ctx {
     peers::SshdSetup setup;
@@ -150,34 +121,12 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
     return rc == 0 ? t : -1;
 }
 
-void warm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> buf(1 << 20);
-    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
-    }
-}
-
 bool compare(const Ctx& c, const char* label, bool download, const std::string& cipher,
              const std::string& mac, int runs, double gate) {
-    double best_ours = 1e9;
-    double best_theirs = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        if (download) warm(c.remote_src);
-        const double a = ours(c, download);
-        const double b = openssh(c, download, cipher, mac);
-        if (a < 0 || b < 0) return false;
-        best_ours = std::min(best_ours, a);
-        best_theirs = std::min(best_theirs, b);
-        std::printf("  run %d: ours %.0f MB/s, OpenSSH %.0f MB/s\n", i + 1, c.bytes / a / 1e6,
-                    c.bytes / b / 1e6);
-    }
-    const double ratio = best_theirs / best_ours;
-    const bool pass = ratio >= gate;
-    std::printf("%s %s: ours %.0f MB/s, OpenSSH %.0f MB/s, %.1f%% (gate %.0f%%): %s\n",
-                download ? "download" : "upload", label, c.bytes / best_ours / 1e6,
-                c.bytes / best_theirs / 1e6, ratio * 100, gate * 100, pass ? "PASS" : "FAIL");
-    std::fflush(stdout);
-    return pass;
+    return benchutil::compare(
+        std::string(download ? "download " : "upload ") + label, "OpenSSH", c.bytes, runs, gate,
+        download ? c.remote_src : std::string(), [&] { return ours(c, download); },
+        [&] { return openssh(c, download, cipher, mac); });
 }
 
 }  // namespace
@@ -186,7 +135,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
     if (!kt_init(u"C.UTF-8")) return 2;
-    KT_ThreadMan::set_impl(&start_detached);
+    KT_ThreadMan::set_impl(&benchutil::start_detached);
     Ctx c;
     std::string why;
     if (!c.setup.prepare(why)) {

@@ -401,6 +401,17 @@ KT_FtpSent KT_FtpMan::cmd_wait(const KT_String& line, const KT_String* log_text)
     return out;
 }
 
+void KT_FtpMan::drop_ctrl() {
+    close_data_conn();
+    KT_Session* s = first_session();
+    if (!s) return;
+    ctrl_closing(ctrl_gen_);
+    s->stop(KT_STOP_2);
+    const std::int64_t end = KT_Time::clock_ms() + tmout();
+    while (running_sessions() > 0 && KT_Time::clock_ms() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 void KT_FtpMan::drop_conn() {
     close_all();
     close_data_conn();
@@ -720,6 +731,32 @@ std::shared_ptr<void> KT_FtpMan::ctrl_tls_session() {
     const KT_Session* s = has_ctrl() ? first_session() : nullptr;
     if (!s || !s->tls_active() || !s->tls()) return nullptr;
     return s->tls()->session();
+}
+
+KT_InetAddr KT_FtpMan::server_addr() {
+    std::lock_guard guard(l_data_);
+    if (pasv_set_) return pasv_addr_;
+    if (!listen_addr_.valid(true)) {
+        listen_addr_ = local_addr_;
+        listen_addr_.set_port(0);
+        listen_addr_.set_passive(true);
+    }
+    return listen_addr_;
+}
+
+std::shared_ptr<void> KT_FtpMan::data_tls_session() {
+    {
+        std::lock_guard guard(l_data_tls_);
+        if (data_tls_ && data_tls_gen_ == ctrl_gen_.load()) return data_tls_;
+    }
+    return ctrl_tls_session();
+}
+
+void KT_FtpMan::keep_data_tls_session(std::shared_ptr<void> session) {
+    if (!session) return;
+    std::lock_guard guard(l_data_tls_);
+    data_tls_ = std::move(session);
+    data_tls_gen_ = ctrl_gen_.load();
 }
 
 // ---- KT_CommBase -------------------------------------------------------------------------------

@@ -84,6 +84,9 @@ public:
     void set_cur_dir(const KT_String& dir);
     // The data channel goes; the transfer action is forgotten.
     void close_data_conn();
+    // Ends the control connection (the next exec connects anew) without stopping the manager;
+    // waits at most the thread's time-out for its session to end.
+    void drop_ctrl();
     // The notified connection state (KT_FTP_CONN_STATE).
     std::uint32_t conn_state();
     // The features of the last FEAT reply.
@@ -119,10 +122,19 @@ public:
     KT_InetAddr local_addr();
     KT_InetAddr listen_addr();
     void set_listen_addr(const KT_InetAddr& address);
+    // The address another server is told for a server-to-server transfer: the held passive
+    // address as the 227 or 229 reply named it; without one the listen address (the control
+    // connection's local address, port 0, made on first use).
+    KT_InetAddr server_addr();
     // The control connection runs over TLS, and its TLS session for data connections to resume
     // (servers may insist on it, as vsftpd does by default).
     bool ctrl_tls_active();
     std::shared_ptr<void> ctrl_tls_session();
+    // The session the next data connection resumes: the last data connection's on this control
+    // connection (a server may take each TLS session for one resumption only), else the control
+    // connection's.
+    std::shared_ptr<void> data_tls_session();
+    void keep_data_tls_session(std::shared_ptr<void> session);
     int data_mode() const { return data_mode_; }
     void set_data_mode(int mode) { data_mode_ = mode; }
     // Copied from the running transfer action; read by the reply handler at 226.
@@ -258,6 +270,9 @@ private:
     KT_ErrHandler* eh_ = nullptr;
     std::mutex l_ctrl_;                  // an ended session's signals against a new connection
     std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened
+    std::mutex l_data_tls_;
+    std::shared_ptr<void> data_tls_;  // kept by the last data connection
+    unsigned data_tls_gen_ = 0;        // of this control connection
     std::atomic<bool> ctrl_closing_{false};
 };
 

@@ -396,6 +396,12 @@ void KT_FtpListReader::line_text(const KT_String& text) {
     if (server_.parse(text.view(), fields)) add(fields);
 }
 
+std::vector<KT_FileDataExt> KT_FtpListReader::take() {
+    std::vector<KT_FileDataExt> out = std::move(listing_.entries);
+    listing_.entries.clear();
+    return out;
+}
+
 KT_FtpListing KT_FtpListReader::finish() {
     server_.finish();
     listing_.unparsed = server_.skipped();

@@ -167,6 +167,9 @@ public:
     // One line of bytes without its line end; empty lines are ignored.
     void line(std::string_view bytes);
     void line_text(const KT_String& text);
+    // The entries read so far, handed over (a listing that arrives in blocks goes on; finish()
+    // gives the rest and the counts).
+    std::vector<KT_FileDataExt> take();
     // Ends the listing and hands it over.
     KT_FtpListing finish();
 

@@ -191,6 +191,22 @@ public:
     bool set_port_ranges(const KT_String& text);
     const std::vector<KT_PortInt>& list_port_ranges() const { return ports_; }
 
+    // The data-transfer switches.
+    bool use_append() const { return use_append_; }
+    void set_use_append(bool on) { use_append_ = on; }
+    bool use_restart() const { return use_restart_; }
+    void set_use_restart(bool on) { use_restart_ = on; }
+    bool use_pret() const { return use_pret_; }
+    void set_use_pret(bool on) { use_pret_ = on; }
+    bool ack_upload() const { return ack_upload_; }
+    void set_ack_upload(bool on) { ack_upload_ = on; }
+    bool sz_unrel() const { return sz_unrel_; }
+    void set_sz_unrel(bool on) { sz_unrel_ = on; }
+    bool res_lnks() const { return res_lnks_; }
+    void set_res_lnks(bool on) { res_lnks_ = on; }
+    void set_tmout_trans_beg(std::uint32_t s) { tmout_trans_beg_ = s; }
+    void set_tmout_trans_ack(std::uint32_t s) { tmout_trans_ack_ = s; }
+
     void set_params(const KT_FtpManOpts& source, std::uint16_t mask);
     [[nodiscard]] bool save(KT_Storage& storage, const KT_FtpManOpts& ref) const;
     [[nodiscard]] bool load(const KT_String& key, const KT_String& value, bool& known);

@@ -216,6 +216,22 @@ TEST(FtpListReader, LinksSplitAndUnusableNamesDropped) {
     EXPECT_EQ(l.warnings[2], KT_String(u"entry 'a/b' skipped: name holds '/'"));
 }
 
+TEST(FtpListReader, EntriesTakenInBlocksAndTheCountsAtTheEnd) {
+    auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
+    KT_FtpListReader reader(*srv, true);
+    reader.line("-rw-r--r-- 1 u g 1 Mar 13 2005 one");
+    reader.line("nonsense");
+    const std::vector<KT_FileDataExt> first = reader.take();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].name(), KT_String(u"one"));
+    EXPECT_TRUE(reader.take().empty());
+    reader.line("-rw-r--r-- 1 u g 1 Mar 13 2005 two");
+    const KT_FtpListing l = reader.finish();
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"two"));
+    EXPECT_EQ(l.unparsed, 1u);
+}
+
 TEST(FtpListReader, NulInANameIsDropped) {
     auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
     KT_FtpListReader reader(*srv, true);

@@ -1,0 +1,462 @@
+// The FTP transfer and listing actions against the scripted data peer (the faults no real server
+// shows: odd 227 and 229 replies, PRET, stalled data, a late 226, listings of every dialect) and
+// against pyftpdlib.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "core/kt_time.h"
+#include "ftp_data_peers.h"
+#include "ftp_script_peer.h"
+#include "ftp_trans_util.h"
+
+namespace {
+
+using namespace ftptest;
+using namespace std::chrono_literals;
+
+// The pattern the scripted peer sends: byte i is i % 251.
+std::string peer_pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+    return s;
+}
+
+class FtpTransScript : public ::testing::Test {
+protected:
+    void SetUp() override { local_ = peers::temp_dir("ftp-local"); }
+    void TearDown() override { peers::remove_tree(local_); }
+
+    static std::string server(const peers::Peer& p) {
+        return "127.0.0.1:" + std::to_string(p.port());
+    }
+    static std::string commands(const peers::Peer& p) {
+        std::string all;
+        for (const auto& l : peers::ftp_data_script_commands(p)) all += l + "\n";
+        return all;
+    }
+
+    std::string local_;
+};
+
+TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
+    // 5001 gives the reply "227 =192,168,1,2,19,137" when it is free.
+    std::uint16_t port = 5001;
+    if (!peers::port_bindable(port)) port = peers::free_port();
+    PEER_START(peer,
+               peers::ftp_data_script_spec(R"({"pasv": "fake", "size": 300000, "pasv_port": )" +
+                                           std::to_string(port) + "}"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    const std::string file = local_ + "/f";
+    ASSERT_TRUE(download(c, "f", file)) << commands(*peer);
+    EXPECT_TRUE(read_file(file) == peer_pattern(300000));
+    const std::string expected =
+        "227 =192,168,1,2," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+    EXPECT_TRUE(c.informer.has(expected)) << expected;
+
+    // For a server-to-server transfer the other server is told the address as announced.
+    KT_FtpActPasv pasv;
+    c.exec(pasv);
+    ASSERT_TRUE(pasv.success());
+    EXPECT_EQ(ftptest::u8(c.man.server_addr().as_str(KT_IADDR_NUMERIC)),
+              "192.168.1.2:" + std::to_string(port));
+    c.man.clear_pasv_addr();
+    EXPECT_EQ(ftptest::u8(c.man.server_addr().numeric()), "127.0.0.1");
+}
+
+TEST_F(FtpTransScript, UnusablePassiveRepliesFailWithoutHanging) {
+    for (const char* mode : {"over255", "refuse"}) {
+        SCOPED_TRACE(mode);
+        PEER_START(peer, peers::ftp_data_script_spec(std::string(R"({"pasv": ")") + mode +
+                                                     R"(", "size": 1000})"));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        EXPECT_EQ(count_prefix(sent(c), "RETR"), 0u);
+        ASSERT_FALSE(c.errors.texts().empty());
+        if (std::string(mode) == "over255") {
+            EXPECT_EQ(c.errors.texts().back(),
+                      "FTP: The server's passive address could not be read.");
+        }
+        // The connection is still in step: the next command works.
+        EXPECT_EQ(c.pwd(), "/");
+    }
+}
+
+TEST_F(FtpTransScript, Ipv6EpsvWithJunkFailsAndAGoodOneWorks) {
+    for (const char* mode : {"junk", "normal"}) {
+        SCOPED_TRACE(mode);
+        PEER_START(peer, peers::ftp_data_script_spec(
+                             std::string(R"({"epsv": ")") + mode + R"(", "size": 70000})", "::1"));
+        Client c("[::1]:" + std::to_string(peer->port()), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        const bool ok = download(c, "f", local_ + "/f");
+        EXPECT_EQ(index_of(sent(c), "EPSV"), index_of(sent(c), "TYPE I") + 1);
+        if (std::string(mode) == "junk") {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(count_prefix(sent(c), "RETR"), 0u);
+            ASSERT_FALSE(c.errors.texts().empty());
+            EXPECT_EQ(c.errors.texts().back(),
+                      "FTP: The server's passive address could not be read.");
+            EXPECT_EQ(c.pwd(), "/");
+        } else {
+            EXPECT_TRUE(ok) << commands(*peer) << dump(c);
+            EXPECT_TRUE(read_file(local_ + "/f") == peer_pattern(70000));
+        }
+    }
+}
+
+TEST_F(FtpTransScript, PretAnnouncesTheTransferBeforePasv) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"feat": ["PRET"], "size": 5000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    ASSERT_TRUE(download(c, "dir/f.bin", local_ + "/f"));
+    ASSERT_TRUE(upload(c, local_ + "/f", "g.bin"));
+    const auto lines = sent(c);
+    const long pret = index_of(lines, "PRET RETR dir/f.bin");
+    ASSERT_GE(pret, 0) << commands(*peer);
+    EXPECT_LT(pret, index_of(lines, "PASV"));
+    EXPECT_GE(index_of(lines, "PRET STOR g.bin"), 0);
+
+    // Without the switch, no PRET.
+    Client d(server(*peer), "u", "p");
+    d.man.opts().set_use_pret(false);
+    d.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    ASSERT_TRUE(download(d, "f", local_ + "/f2"));
+    EXPECT_EQ(count_prefix(sent(d), "PRET"), 0u);
+}
+
+TEST_F(FtpTransScript, StalledDataConnectionFailsWithinItsTimeOut) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 100000, "stall_after": 1000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    c.man.opts().set_tmout_trans_ack(2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: The data connection stalled.") << dump(c);
+    // What arrived is kept for a resume.
+    EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(1000));
+}
+
+TEST_F(FtpTransScript, NegativeReplyDuringTheTransferEndsItAtOnce) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 100000, "abort_after": 5000})"));
+    for (auto mode : {KT_FTP_PASSIVE, KT_FTP_ACTIVE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(mode);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        ASSERT_FALSE(c.errors.texts().empty());
+        EXPECT_EQ(c.errors.texts().back(), "FTP: Local error in processing.");
+        // A fixed mode: no second attempt.
+        EXPECT_EQ(count_prefix(sent(c), "RETR"), 1u);
+        EXPECT_EQ(c.pwd(), "/");
+    }
+}
+
+TEST_F(FtpTransScript, LateAcknowledgmentClosesTheConnectionAndIsNeverTakenForAReply) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 2000, "late_226": 3})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    c.man.opts().set_tmout_trans_ack(1);
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: Transfer acknowledgment timed out.");
+    EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(2000));
+    // The 226 comes while the next commands run: they get their own replies.
+    EXPECT_EQ(c.pwd(), "/");
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(c.pwd(), "/");
+}
+
+TEST_F(FtpTransScript, ActiveModeAndTheServerConnecting) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 700000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_ACTIVE);
+    ASSERT_TRUE(download(c, "f", local_ + "/f")) << commands(*peer);
+    EXPECT_TRUE(read_file(local_ + "/f") == peer_pattern(700000));
+    EXPECT_EQ(count_prefix(sent(c), "PORT 127,0,0,1,"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 0u);
+}
+
+TEST_F(FtpTransScript, AutomaticModeRetriesActiveOnceAfterARefusedPasv) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"pasv": "refuse", "size": 4000})"));
+    Client c(server(*peer), "u", "p");
+    ASSERT_EQ(c.man.opts().conn_mode(), KT_FTP_AUTO);
+    ASSERT_TRUE(download(c, "f", local_ + "/f")) << commands(*peer) << dump(c);
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 2u);  // the whole action ran again
+    EXPECT_EQ(c.man.data_mode(), 1);
+    // The mode that worked is where the next transfer starts.
+    ASSERT_TRUE(download(c, "f", local_ + "/g"));
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 2u);
+    EXPECT_TRUE(c.errors.texts().empty());
+}
+
+TEST_F(FtpTransScript, FixedModeDoesNotRetry) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"pasv": "refuse", "size": 4000})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    EXPECT_FALSE(download(c, "f", local_ + "/f"));
+    EXPECT_EQ(count_prefix(sent(c), "PORT"), 0u);
+    ASSERT_FALSE(c.errors.texts().empty());
+    EXPECT_EQ(c.errors.texts().back(), "FTP: PASV not allowed.");
+}
+
+struct DialectCase {
+    const char* name;
+    int type;
+    std::vector<std::string> lines;
+    std::vector<std::string> names;
+    std::uint32_t unparsed;
+    std::uint32_t dropped;
+};
+
+std::string json_lines(const std::vector<std::string>& lines) {
+    std::string out = "[";
+    for (const auto& l : lines) {
+        if (out.size() > 1) out += ",";
+        out += peers::json_text(l);
+    }
+    return out + "]";
+}
+
+TEST_F(FtpTransScript, ListingOfEachDialectThroughTheListingAction) {
+    const DialectCase cases[] = {
+        {"unix",
+         2,
+         {"total 12", "drwxr-xr-x 2 user group 4096 Mar 13 11:49 .",
+          "drwxr-xr-x 2 user group 4096 Mar 13 11:49 ..",
+          "drwxr-xr-x 2 user group 4096 Mar 13 11:49 docs",
+          "-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt",
+          "lrwxrwxrwx 1 user group 11 Mar 13 2005 l -> /etc/x", "this line means nothing",
+          "-rw-r--r-- 1 user group 1 Mar 13 2005 a/b"},
+         {"docs", "a.txt", "l"},
+         2,
+         3},
+        {"netware",
+         3,
+         {"d [RWCEAFMS] admin 512 Mar 13 11:49 public", "- [R----F--] jrd 1234 Mar 13 2005 a b.txt",
+          "garbage"},
+         {"public", "a b.txt"},
+         1,
+         0},
+        {"vm", 4, {"PROFILE EXEC V 80 23 1 2006-03-13 11:49:08 -"}, {"PROFILE.EXEC"}, 0, 0},
+        {"vms",
+         5,
+         {"FILE.TXT;1 2/3 13-MAR-2006 11:49:08 [G,O] (RWED,RWED,RE,)",
+          "SUB.DIR;1 1 13-MAR-2006 11:49:08 [G,O] (RWE,RWE,RE,E)"},
+         {"FILE.TXT;1", "SUB"},
+         0,
+         0},
+        {"windows nt",
+         6,
+         {"03-13-06  11:49AM  <DIR>  docs", "03-13-06  11:49AM  1234 a.txt", "nonsense here"},
+         {"docs", "a.txt"},
+         1,
+         0},
+    };
+    for (const DialectCase& dc : cases) {
+        SCOPED_TRACE(dc.name);
+        PEER_START(peer,
+                   peers::ftp_data_script_spec(R"({"listing": )" + json_lines(dc.lines) + "}"));
+        Client c(server(*peer), "u", "p");
+        c.man.set_server_type(dc.type);
+        const Listed l = list(c);
+        ASSERT_TRUE(l.ok) << commands(*peer);
+        EXPECT_EQ(l.names, dc.names);
+        EXPECT_EQ(l.unparsed, dc.unparsed);
+        EXPECT_EQ(l.dropped, dc.dropped);
+        if (dc.unparsed) {
+            EXPECT_TRUE(c.informer.has("lines not understood"));
+        }
+    }
+}
+
+TEST_F(FtpTransScript, ListingLineEndsLinksAndOptions) {
+    // CR LF and LF alone give the same entries; a last line without a line end is kept.
+    const std::string lines =
+        R"("-rw-r--r-- 1 u g 1 Mar 13 2005 one\r\nlrwxrwxrwx 1 u g 9 Mar 13 2005 docs -> ../x\n)"
+        R"(\n-rw-r--r-- 1 u g 3 Mar 13 2005 last")";
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"listing_raw": )" + lines + "}"));
+    Client c(server(*peer), "u", "p");
+    c.man.set_server_type(2);
+    c.man.opts().set_list_flags(3);
+    Listed l = list(c);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"one", "docs", "last"}));
+    EXPECT_EQ(l.links[1], "../x");
+    EXPECT_TRUE(l.flags[1] & KT_FD_SZ_ESTIMATED);
+    EXPECT_FALSE(l.flags[1] & KT_FD_SZ_EXACT);
+    EXPECT_GE(index_of(sent(c), "LIST -aL"), 0);
+
+    c.man.opts().set_res_lnks(false);
+    c.man.opts().set_sz_unrel(true);
+    c.man.opts().set_list_flags(0);
+    l = list(c);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.links[1], "");
+    for (auto f : l.flags) {
+        EXPECT_FALSE(f & KT_FD_SZ_EXACT);
+        EXPECT_TRUE(f & KT_FD_SZ_ESTIMATED);
+    }
+    EXPECT_EQ(sent(c).back(), "LIST");
+}
+
+TEST_F(FtpTransScript, ListingWithoutStoreGoesOutAsMessages) {
+    PEER_START(peer,
+               peers::ftp_data_script_spec(R"({"listing": ["-rw-r--r-- 1 u g 1 Mar 13 2005 x"]})"));
+    Client c(server(*peer), "u", "p");
+    c.man.set_server_type(2);
+    struct Receiver : KT_Informer {
+        Receiver() : KT_Informer(false) {}
+        void send(KT_Msg* msg) override {
+            std::unique_ptr<KT_Msg> owned(msg);
+            if (auto* scan = dynamic_cast<KT_MsgTreeScan*>(msg)) nodes += scan->list().entries();
+        }
+        std::atomic<unsigned> nodes{0};
+    } receiver;
+    KT_FtpListDest dest;
+    dest.receiver = &receiver;
+    dest.log_raw = true;
+    KT_FtpActList act(&dest);
+    c.exec(act);
+    EXPECT_TRUE(act.success());
+    EXPECT_EQ(receiver.nodes.load(), 1u);
+    // The raw listing goes to the session log as it arrives.
+    EXPECT_TRUE(c.informer.has("-rw-r--r-- 1 u g 1 Mar 13 2005 x"));
+
+    // Neither a store nor a receiver: the listing fails.
+    KT_FtpListDest none;
+    KT_FtpActList bad(&none);
+    c.exec(bad);
+    EXPECT_FALSE(bad.success());
+}
+
+// ---- pyftpdlib ---------------------------------------------------------------------------------
+
+class FtpTransPyftpd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new std::string(peers::temp_dir("pyftpd-home"));
+        peers::PyftpdConfig config;
+        config.home = *home_;
+        peer_ = peers::Peer::start(peers::pyftpd_spec(config), why_).release();
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+        peers::remove_tree(*home_);
+        delete home_;
+    }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        local_ = peers::temp_dir("ftp-local");
+    }
+    void TearDown() override { peers::remove_tree(local_); }
+    static std::string server() { return "127.0.0.1:" + std::to_string(peer_->port()); }
+
+    static inline peers::Peer* peer_ = nullptr;
+    static inline std::string* home_ = nullptr;
+    static inline std::string why_;
+    std::string local_;
+};
+
+TEST_F(FtpTransPyftpd, MiBDownAndUpInEveryMode) {
+    const std::string content = random_bytes(1 << 20, 7);
+    write_file(*home_ + "/src.bin", content);
+    for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE, KT_FTP_AUTO}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(server(), "tvxftp", "Tvx-ftp-4711");
+        c.man.opts().set_conn_mode(mode);
+        const std::string file = local_ + "/down" + std::to_string(mode);
+        ASSERT_TRUE(download(c, "src.bin", file)) << peer_->log() << dump(c);
+        EXPECT_EQ(sha256(read_file(file)), sha256(content));
+        const std::string remote = "up" + std::to_string(mode);
+        ASSERT_TRUE(upload(c, file, remote));
+        EXPECT_EQ(sha256(read_file(*home_ + "/" + remote)), sha256(content));
+    }
+}
+
+TEST_F(FtpTransPyftpd, ListingOfARealServer) {
+    std::filesystem::create_directories(*home_ + "/listed/sub");
+    write_file(*home_ + "/listed/a.txt", "abc");
+    Client c(server(), "tvxftp", "Tvx-ftp-4711");
+    KT_FtpActCd cd(ks("/listed"));
+    c.exec(cd);
+    ASSERT_TRUE(cd.success()) << dump(c);
+    const Listed l = list(c);
+    ASSERT_TRUE(l.ok);
+    std::vector<std::string> names = l.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_EQ(l.unparsed, 0u);
+}
+
+TEST_F(FtpTransPyftpd, FragmentsDownloadIntoTheJournalAndUploadFromIt) {
+    const std::string content = random_bytes(1000000, 8);
+    write_file(*home_ + "/frag.bin", content);
+    KT_FileDataExt src(ks("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+                       KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+    src.set_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(ks(local_ + "/journal"), src, true);
+    ASSERT_TRUE(log);
+    // Added out of order: the list keeps them by start.
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 600000, 1000000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 250000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 250000, 600000));
+    Client c(server(), "tvxftp", "Tvx-ftp-4711");
+    for (KT_FileFrag* frag : log->frags().frags()) {
+        KT_FtpActGet get(frag, ks("frag.bin"), log.get());
+        c.exec(get);
+        ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
+        EXPECT_TRUE(frag->complete());
+    }
+    // The middle fragments ended before the file's end: the connection closed early, and the
+    // next commands still get their own replies.
+    EXPECT_GE(index_of(sent(c), "REST 250000"), 0);
+    EXPECT_GE(index_of(sent(c), "REST 600000"), 0);
+    EXPECT_EQ(c.pwd(), "/");
+
+    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), ks("frag-back.bin"), 0);
+    c.exec(put);
+    ASSERT_TRUE(put.success()) << dump(c);
+    EXPECT_EQ(sha256(read_file(*home_ + "/frag-back.bin")), sha256(content));
+}
+
+TEST_F(FtpTransPyftpd, ComparedDownloadStopsAtTheFirstDifference) {
+    const std::string content = random_bytes(2 << 20, 9);
+    write_file(*home_ + "/cmp.bin", content);
+    std::string other = content;
+    other[123456] = static_cast<char>(other[123456] ^ 1);
+    for (const std::string* held : {&content, static_cast<const std::string*>(&other)}) {
+        write_file(local_ + "/held.bin", *held);
+        auto log = KT_TransLogCp::local(ks(local_ + "/held.bin"), KT_FileDataExt());
+        KT_FileComparator cmp(KT_CMP_EXACT);
+        KT_FtpActGet get(KT_TRANS_BINARY, ks("cmp.bin"), 0, log.get(), &cmp);
+        Client c(server(), "tvxftp", "Tvx-ftp-4711");
+        c.exec(get);
+        EXPECT_EQ(cmp.equal(), held == &content) << dump(c);
+        // Comparing keeps the held data as they were.
+        EXPECT_TRUE(read_file(local_ + "/held.bin") == *held);
+        EXPECT_EQ(c.pwd(), "/");
+    }
+}
+
+}  // namespace

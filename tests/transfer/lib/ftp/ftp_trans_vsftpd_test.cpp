@@ -1,0 +1,356 @@
+// The FTP transfer and listing actions against vsftpd (and pyftpdlib for the other end of a
+// server-to-server transfer): every connection mode, IPv6 with EPSV and EPRT, FTPS whose data
+// connections resume the control connection's TLS session, the automatic mode's retry, resumed
+// downloads and uploads, the limited active ports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/kt_time.h"
+#include "ftp/kt_ftp_data.h"
+#include "options/kt_trans_opts.h"
+#include "ftp_data_peers.h"
+#include "ftp_trans_util.h"
+#include "vsftpd_peer.h"
+
+namespace {
+
+using namespace ftptest;
+
+class FtpTransVsftpd : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override { local_ = peers::temp_dir("ftp-local"); }
+    void TearDown() override { peers::remove_tree(local_); }
+
+    static peers::VsftpdPeers& vs() { return peers::VsftpdPeers::get(); }
+    static const peers::VsftpdSetup& setup() { return vs().setup(); }
+    static std::string user() { return setup().user; }
+    static std::string pass() { return setup().password; }
+    static std::string at(const peers::Peer& p, bool v6 = false) {
+        return (v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(p.port());
+    }
+    // A file of the work folder, owned by the test account.
+    static std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = setup().work + "/" + name;
+        write_file(path, content);
+        (void)::chown(path.c_str(), setup().uid, setup().gid);
+        return path;
+    }
+    static std::string remote(const std::string& name) {
+        return read_file(setup().work + "/" + name);
+    }
+
+    std::string local_;
+};
+
+#define VSFTPD(var, kind)                                               \
+    std::string var##_why;                                              \
+    peers::Peer* var = vs().kind(var##_why);                            \
+    if (!var) {                                                         \
+        if (peers::in_ci()) FAIL() << "vsftpd did not start: " << var##_why; \
+        GTEST_SKIP() << "vsftpd did not start: " << var##_why;          \
+    }
+
+TEST_F(FtpTransVsftpd, MiBDownAndUpInEveryConnectionMode) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(1 << 20, 11);
+    remote_file("modes.bin", content);
+    for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE, KT_FTP_AUTO}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(at(*peer), user(), pass());
+        c.man.opts().set_conn_mode(mode);
+        const std::string file = local_ + "/down" + std::to_string(mode);
+        ASSERT_TRUE(download(c, "modes.bin", file)) << dump(c) << peers::vsftpd_log(*peer);
+        EXPECT_EQ(sha256(read_file(file)), sha256(content));
+        const std::string up = "up" + std::to_string(mode) + ".bin";
+        ASSERT_TRUE(upload(c, file, up)) << dump(c);
+        EXPECT_EQ(sha256(remote(up)), sha256(content));
+        const auto lines = sent(c);
+        EXPECT_EQ(count_prefix(lines, "PORT "), mode == KT_FTP_ACTIVE ? 2u : 0u);
+        EXPECT_EQ(count_prefix(lines, "PASV"), mode == KT_FTP_ACTIVE ? 0u : 2u);
+    }
+}
+
+TEST_F(FtpTransVsftpd, Ipv6UsesEpsvAndEprt) {
+    VSFTPD(peer, ipv6);
+    const std::string content = random_bytes(1 << 20, 12);
+    remote_file("v6.bin", content);
+    for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(at(*peer, true), user(), pass());
+        c.man.opts().set_conn_mode(mode);
+        const std::string file = local_ + "/v6-" + std::to_string(mode);
+        ASSERT_TRUE(download(c, "v6.bin", file)) << dump(c) << peers::vsftpd_log(*peer);
+        EXPECT_EQ(sha256(read_file(file)), sha256(content));
+        const std::string up = "v6up" + std::to_string(mode) + ".bin";
+        ASSERT_TRUE(upload(c, file, up)) << dump(c);
+        EXPECT_EQ(sha256(remote(up)), sha256(content));
+        const auto lines = sent(c);
+        if (mode == KT_FTP_ACTIVE) {
+            EXPECT_EQ(count_prefix(lines, "EPRT |2|::1|"), 2u);
+        } else {
+            EXPECT_EQ(count_prefix(lines, "EPSV"), 2u);
+        }
+        EXPECT_EQ(count_prefix(lines, "PASV"), 0u);
+        EXPECT_EQ(count_prefix(lines, "PORT"), 0u);
+    }
+}
+
+// vsftpd keeps its default require_ssl_reuse=YES: a data connection that does not resume the
+// control connection's TLS session is refused.
+TEST_F(FtpTransVsftpd, FtpsDataConnectionsResumeTheControlSession) {
+    VSFTPD(peer, plain);
+    // The test CA vouches for the server: no question to the user.
+    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
+    KT_FileTransManOpts::set_trexpl_ftps(false);
+    struct Restore {
+        bool was;
+        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    } restore{explicit_trust};
+    const std::string content = random_bytes(1 << 20, 13);
+    remote_file("tls.bin", content);
+    for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(at(*peer), user(), pass());
+        ASSERT_TRUE(c.use_tls(KT_FTP_TLS_AUTH_TLS, vs().pki()->ca_cert));
+        c.man.opts().set_conn_mode(mode);
+        const std::string file = local_ + "/tls" + std::to_string(mode);
+        ASSERT_TRUE(download(c, "tls.bin", file)) << dump(c) << peers::vsftpd_log(*peer);
+        EXPECT_EQ(sha256(read_file(file)), sha256(content));
+        const std::string up = "tlsup" + std::to_string(mode) + ".bin";
+        ASSERT_TRUE(upload(c, file, up)) << dump(c) << peers::vsftpd_log(*peer);
+        EXPECT_EQ(sha256(remote(up)), sha256(content));
+        EXPECT_TRUE(c.man.ctrl_tls_active());
+        const Listed l = list(c);
+        ASSERT_TRUE(l.ok) << dump(c);
+        EXPECT_NE(std::find(l.names.begin(), l.names.end(), "tls.bin"), l.names.end());
+    }
+}
+
+TEST_F(FtpTransVsftpd, AutomaticModeRetriesOnceWhenPasvIsRefused) {
+    std::string why;
+    ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account
+    peers::VsftpdOptions options;
+    options.extra = "pasv_enable=NO\n";
+    PEER_START(peer, peers::vsftpd_spec(setup(), options));
+    const std::string content = random_bytes(200000, 14);
+    remote_file("auto.bin", content);
+    Client c(at(*peer), user(), pass());
+    ASSERT_EQ(c.man.data_mode(), 2);
+    ASSERT_TRUE(download(c, "auto.bin", local_ + "/a")) << dump(c) << peers::vsftpd_log(*peer);
+    EXPECT_EQ(read_file(local_ + "/a"), content);
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+    EXPECT_EQ(count_prefix(sent(c), "PORT "), 1u);
+    EXPECT_EQ(c.man.data_mode(), 1);
+    ASSERT_TRUE(download(c, "auto.bin", local_ + "/b"));
+    EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
+
+    // In passive mode alone the refusal is final.
+    Client d(at(*peer), user(), pass());
+    d.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    EXPECT_FALSE(download(d, "auto.bin", local_ + "/c"));
+    EXPECT_EQ(count_prefix(sent(d), "PORT "), 0u);
+}
+
+TEST_F(FtpTransVsftpd, BrokenDownloadResumesWithRestByteExactly) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(6 << 20, 15);
+    remote_file("resume.bin", content);
+    const std::string file = local_ + "/resume.bin";
+    Client c(at(*peer), user(), pass());
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    {
+        // Slow enough to break in the middle: the request is stopped after 1 MiB.
+        KT_Session::set_bwt_speed_in(4e6);
+        auto log = KT_TransLogCp::local(ks(file), KT_FileDataExt());
+        KT_FtpActGet get(KT_TRANS_BINARY, ks("resume.bin"), 0, log.get(), nullptr);
+        std::atomic<bool> done{false};
+        std::thread breaker([&] {
+            while (!done && log->progress_pos() < (1 << 20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            c.request.stop(KT_STOP_1);
+        });
+        c.exec(get);
+        done = true;
+        breaker.join();
+        KT_Session::set_bwt_speed_in(0);
+        EXPECT_FALSE(get.success());
+    }
+    const std::int64_t have = static_cast<std::int64_t>(read_file(file).size());
+    ASSERT_GT(have, 0);
+    ASSERT_LT(have, static_cast<std::int64_t>(content.size()));
+    EXPECT_TRUE(read_file(file) == content.substr(0, static_cast<std::size_t>(have)));
+    c.request.stop_reset();
+    ASSERT_TRUE(download(c, "resume.bin", file, have)) << dump(c);
+    EXPECT_GE(index_of(sent(c), "REST " + std::to_string(have)), 0);
+    EXPECT_EQ(sha256(read_file(file)), sha256(content));
+}
+
+TEST_F(FtpTransVsftpd, RestBeforeAppeOnlyAfterTheServerCheckPassed) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(1 << 20, 16);
+    const std::string file = local_ + "/full.bin";
+    write_file(file, content);
+    const std::size_t part = 100000;
+    Client c(at(*peer), user(), pass());
+    c.man.opts().set_use_append(true);
+    c.man.opts().set_use_restart(true);
+
+    // Without the check: APPE alone.
+    remote_file("part1.bin", content.substr(0, part));
+    ASSERT_TRUE(upload(c, file, "part1.bin", part, false)) << dump(c);
+    EXPECT_EQ(count_prefix(sent(c), "REST"), 0u);
+    EXPECT_GE(index_of(sent(c), "APPE part1.bin"), 0);
+    EXPECT_EQ(sha256(remote("part1.bin")), sha256(content));
+
+    // The check: REST 100, then REST 0.
+    KT_FtpActRest r100(100);
+    c.exec(r100);
+    KT_FtpActRest r0(0);
+    c.exec(r0);
+    ASSERT_TRUE(r100.success() && r0.success()) << dump(c);
+
+    remote_file("part2.bin", content.substr(0, part));
+    ASSERT_TRUE(upload(c, file, "part2.bin", part, true)) << dump(c);
+    const auto lines = sent(c);
+    const long rest = index_of(lines, "REST " + std::to_string(part));
+    ASSERT_GE(rest, 0);
+    EXPECT_EQ(lines[static_cast<std::size_t>(rest) + 1], "APPE part2.bin");
+    EXPECT_EQ(sha256(remote("part2.bin")), sha256(content));
+}
+
+TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
+    VSFTPD(peer, plain);
+    remote_file("small.bin", "tiny");
+    const std::uint16_t base = peers::free_port_range(3);
+    ASSERT_NE(base, 0);
+    KT_FtpPortTable::reset();
+    Client c(at(*peer), user(), pass());
+    c.man.opts().set_conn_mode(KT_FTP_ACTIVE);
+    c.man.opts().set_limit_ports(true);
+    ASSERT_TRUE(c.man.opts().set_port_ranges(
+        ks(std::to_string(base) + "-" + std::to_string(base + 2))));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(download(c, "small.bin", local_ + "/s")) << dump(c);
+    std::vector<unsigned> ports;
+    for (const auto& l : sent(c)) {
+        unsigned h1, h2, h3, h4, p1, p2;
+        if (std::sscanf(l.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) == 6)
+            ports.push_back(p1 * 256 + p2);
+    }
+    EXPECT_EQ(ports, (std::vector<unsigned>{base, base + 1u, base + 2u, base}));
+}
+
+TEST_F(FtpTransVsftpd, DataConnectionsThroughHttpAndSocksProxies) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(300000, 18);
+    remote_file("proxied.bin", content);
+    struct Case {
+        const char* name;
+        KT_PROXY_FTP kind;
+        KT_FTP_CONN_MODE mode;
+        peers::PeerSpec spec;
+    };
+    const std::vector<Case> cases = {
+        {"tinyproxy CONNECT, passive", KT_PROXY_FTP_CONNECT, KT_FTP_PASSIVE,
+         peers::tinyproxy_spec()},
+        {"dante SOCKS5, passive", KT_PROXY_FTP_SOCKS5, KT_FTP_PASSIVE, peers::dante_spec()},
+        {"dante SOCKS5, active by BIND", KT_PROXY_FTP_SOCKS5, KT_FTP_ACTIVE, peers::dante_spec()},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        PEER_START(proxy, tc.spec);
+        Client c(at(*peer), user(), pass());
+        KT_ProxyOptsFtp po;
+        po.set_type(tc.kind);
+        po.set_pasv(false);
+        po.set_addr(KT_String(u"127.0.0.1"));
+        po.set_port(proxy->port());
+        c.man.set_conn_params(KT_String(), ks(at(*peer)), po);
+        c.man.opts().set_conn_mode(tc.mode);
+        const std::string file = local_ + "/proxied";
+        ASSERT_TRUE(download(c, "proxied.bin", file)) << dump(c) << proxy->log();
+        EXPECT_TRUE(read_file(file) == content);
+        // Active through SOCKS: the proxy listens and PORT names its address.
+        EXPECT_EQ(count_prefix(sent(c), "PORT "), tc.mode == KT_FTP_ACTIVE ? 1u : 0u);
+    }
+}
+
+TEST_F(FtpTransVsftpd, ListingOfARealServer) {
+    VSFTPD(peer, plain);
+    std::filesystem::create_directories(setup().work + "/lsdir/sub");
+    remote_file("lsdir/a.txt", "abc");
+    Client c(at(*peer), user(), pass());
+    KT_FtpActCd cd(ks("lsdir"));
+    c.exec(cd);
+    ASSERT_TRUE(cd.success()) << dump(c);
+    const Listed l = list(c);
+    ASSERT_TRUE(l.ok) << dump(c);
+    std::vector<std::string> names = l.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_EQ(l.unparsed, 0u);
+}
+
+// The source half runs on its own thread, as the source server's worker would run it.
+class ThreadSource : public KT_FtpDirectSource {
+public:
+    explicit ThreadSource(Client& src) : src_(src) {}
+    ~ThreadSource() override { join(); }
+    bool start_source(const KT_String& path, std::int64_t offset) override {
+        thread_ = std::thread([this, path, offset] {
+            KT_FtpActGetDirect get(path, offset);
+            src_.exec(get);
+            ok_ = get.success();
+        });
+        return true;
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    Client& src_;
+    std::thread thread_;
+    std::atomic<bool> ok_{false};
+};
+
+TEST_F(FtpTransVsftpd, ServerToServerFromVsftpdToPyftpdlib) {
+    VSFTPD(peer, plain);
+    const std::string home = peers::temp_dir("fxp-home");
+    peers::PyftpdConfig config;
+    config.home = home;
+    PEER_START(dst_peer, peers::pyftpd_spec(config));
+    const std::string content = random_bytes(3 << 20, 17);
+    remote_file("fxp.bin", content);
+
+    Client src(at(*peer), user(), pass());
+    KT_FtpActType type(KT_TRANS_BINARY);
+    src.exec(type);
+    KT_FtpActPasv pasv;
+    src.exec(pasv);
+    ASSERT_TRUE(type.success() && pasv.success()) << dump(src);
+    ASSERT_TRUE(src.man.has_pasv_addr());
+    const KT_InetAddr partner = src.man.pasv_addr();
+
+    Client dst("127.0.0.1:" + std::to_string(dst_peer->port()), config.user, config.password);
+    ThreadSource source(src);
+    KT_FtpActPutDirect put(partner, ks("fxp.bin"), ks("fxp-copy.bin"), &source, 0);
+    dst.exec(put);
+    source.join();
+    EXPECT_TRUE(put.success()) << dump(dst) << dst_peer->log();
+    EXPECT_TRUE(source.ok()) << dump(src);
+    EXPECT_EQ(sha256(read_file(home + "/fxp-copy.bin")), sha256(content));
+    EXPECT_GE(index_of(sent(dst), "PORT 127,0,0,1,"), 0);
+    EXPECT_EQ(count_prefix(sent(src), "RETR fxp.bin"), 1u);
+    peers::remove_tree(home);
+}
+
+}  // namespace

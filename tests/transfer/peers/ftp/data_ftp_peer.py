@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""A scripted FTP server for the data-connection faults no real server shows.
+
+Usage: data_ftp_peer.py --port N --scenario FILE --log FILE [--host 127.0.0.1|::1]
+
+Every connection logs in with any USER and PASS and gets the same scenario, a JSON object:
+
+  {
+    "syst": "UNIX Type: L8",       # the SYST reply text
+    "feat": ["PRET"],              # feature lines of the FEAT reply
+    "pasv": "normal",              # 227 (127,0,0,1,p1,p2); "fake": "=192,168,1,2,p1,p2";
+                                   # "over255": a number above 255; "refuse": 500
+    "pasv_port": 0,                # the passive data port (0: any free one)
+    "epsv": "normal",              # 229 (|||port|); "junk": (|||junk|); "refuse": 500
+    "listing": ["line", ...],      # what LIST sends, each line ended with CR LF
+    "listing_raw": "text",         # what LIST sends, as it stands (instead of "listing")
+    "size": 1048576,               # RETR sends this many pattern bytes (byte i is i % 251)
+    "stall_after": -1,             # RETR sends this many bytes and then nothing, holding the
+                                   # connection open until the client closes it
+    "abort_after": -1,             # RETR sends this many bytes, then "451" on the control
+                                   # connection while the data connection stays open
+    "late_226": 0                  # seconds between the end of the data and the 226
+  }
+
+Commands go to the log file, one per line ("PASS" included: test passwords are throw-away).
+"""
+
+import argparse
+import json
+import socket
+import sys
+import threading
+import time
+
+PATTERN = bytes(i % 251 for i in range(251 * 1024))
+
+
+def pattern(offset, size):
+    out = bytearray()
+    pos = offset
+    while pos < size:
+        start = pos % 251
+        take = min(len(PATTERN) - start, size - pos)
+        out += PATTERN[start:start + take]
+        pos += take
+    return bytes(out)
+
+
+class Conn:
+    def __init__(self, sock, scenario, log, lock):
+        self.sock = sock
+        self.file = sock.makefile("rb")
+        self.sc = scenario
+        self.log = log
+        self.lock = lock
+        self.pasv = None
+        self.active = None
+        self.rest = 0
+
+    def note(self, text):
+        with self.lock:
+            self.log.write(text + "\n")
+            self.log.flush()
+
+    def reply(self, text):
+        self.sock.sendall((text + "\r\n").encode("utf-8", "surrogateescape"))
+
+    def open_pasv(self, family=socket.AF_INET, host="127.0.0.1"):
+        if self.pasv:
+            self.pasv.close()
+        self.pasv = socket.socket(family, socket.SOCK_STREAM)
+        self.pasv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.pasv.bind((host, int(self.sc.get("pasv_port", 0))))
+        self.pasv.listen(1)
+        self.active = None
+        return self.pasv.getsockname()[1]
+
+    def data_conn(self):
+        if self.pasv:
+            self.pasv.settimeout(10)
+            conn, _ = self.pasv.accept()
+            self.pasv.close()
+            self.pasv = None
+            return conn
+        if self.active:
+            return socket.create_connection(self.active, timeout=10)
+        return None
+
+    def transfer(self, send_bytes=None, receive=False):
+        self.reply("150 Opening data connection.")
+        try:
+            conn = self.data_conn()
+        except OSError as e:
+            self.note("! data connection failed: %s" % e)
+            self.reply("425 Can't open data connection.")
+            return
+        if conn is None:
+            self.reply("425 Use PORT or PASV first.")
+            return
+        with conn:
+            if receive:
+                total = 0
+                while True:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        break
+                    total += len(chunk)
+                self.note("! received %d" % total)
+            elif send_bytes is not None:
+                abort = int(self.sc.get("abort_after", -1))
+                if abort >= 0:
+                    conn.sendall(send_bytes[:abort])
+                    self.reply("451 Local error in processing.")
+                    conn.settimeout(30)
+                    try:
+                        while conn.recv(65536):
+                            pass
+                    except OSError:
+                        pass
+                    return
+                stall = int(self.sc.get("stall_after", -1))
+                if stall >= 0:
+                    conn.sendall(send_bytes[:stall])
+                    conn.settimeout(60)
+                    try:
+                        while conn.recv(65536):
+                            pass
+                    except OSError:
+                        pass
+                    self.reply("426 Connection closed; transfer aborted.")
+                    return
+                conn.sendall(send_bytes)
+        late = float(self.sc.get("late_226", 0))
+        if late:
+            time.sleep(late)
+        self.reply("226 Transfer complete.")
+
+    def run(self):
+        self.reply("220 data peer ready")
+        while True:
+            raw = self.file.readline()
+            if not raw:
+                return
+            line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
+            self.note(line)
+            word, _, arg = line.partition(" ")
+            word = word.upper()
+            if word == "USER":
+                self.reply("331 Password please.")
+            elif word == "PASS":
+                self.reply("230 Logged in.")
+            elif word == "SYST":
+                self.reply("215 " + self.sc.get("syst", "UNIX Type: L8"))
+            elif word == "FEAT":
+                feats = self.sc.get("feat", [])
+                if feats:
+                    self.reply("211-Features:\r\n" + "\r\n".join(" " + f for f in feats) +
+                               "\r\n211 End")
+                else:
+                    self.reply("211 No features")
+            elif word in ("TYPE", "NOOP", "PRET", "OPTS", "CLNT", "SITE"):
+                self.reply("200 OK.")
+            elif word == "PWD":
+                self.reply('257 "/" is the current directory.')
+            elif word == "CWD":
+                self.reply("250 OK.")
+            elif word == "REST":
+                self.rest = int(arg)
+                self.reply("350 Restarting at %d." % self.rest)
+            elif word == "PASV":
+                mode = self.sc.get("pasv", "normal")
+                if mode == "refuse":
+                    self.reply("500 PASV not allowed.")
+                    continue
+                port = self.open_pasv()
+                p1, p2 = port // 256, port % 256
+                if mode == "fake":
+                    self.reply("227 =192,168,1,2,%d,%d" % (p1, p2))
+                elif mode == "over255":
+                    self.reply("227 Entering Passive Mode (127,0,0,300,%d,%d)." % (p1, p2))
+                else:
+                    self.reply("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p1, p2))
+            elif word == "EPSV":
+                mode = self.sc.get("epsv", "normal")
+                if mode == "refuse":
+                    self.reply("500 EPSV not allowed.")
+                    continue
+                family = self.sock.family
+                host = self.sock.getsockname()[0]
+                port = self.open_pasv(family, host)
+                if mode == "junk":
+                    self.reply("229 Entering Extended Passive Mode (|||junk|)")
+                else:
+                    self.reply("229 Entering Extended Passive Mode (|||%d|)" % port)
+            elif word == "PORT":
+                n = [int(x) for x in arg.split(",")]
+                self.active = ("%d.%d.%d.%d" % tuple(n[:4]), n[4] * 256 + n[5])
+                self.pasv = None
+                self.reply("200 PORT OK.")
+            elif word == "EPRT":
+                parts = arg.split(arg[0])
+                self.active = (parts[2], int(parts[3]))
+                self.pasv = None
+                self.reply("200 EPRT OK.")
+            elif word == "LIST":
+                listing = self.sc.get("listing", [])
+                text = self.sc.get("listing_raw", "".join(l + "\r\n" for l in listing))
+                data = text.encode("utf-8", "surrogateescape")
+                self.transfer(send_bytes=data)
+            elif word == "RETR":
+                size = int(self.sc.get("size", 1024))
+                self.transfer(send_bytes=pattern(self.rest, size))
+                self.rest = 0
+            elif word in ("STOR", "APPE"):
+                self.transfer(receive=True)
+                self.rest = 0
+            elif word == "QUIT":
+                self.reply("221 Bye.")
+                return
+            else:
+                self.reply("502 Not implemented.")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--scenario", required=True)
+    ap.add_argument("--log", required=True)
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args()
+    with open(args.scenario) as f:
+        scenario = json.load(f)
+    log = open(args.log, "a")
+    lock = threading.Lock()
+    family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+    srv = socket.socket(family, socket.SOCK_STREAM)
+    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    srv.bind((args.host, args.port))
+    srv.listen(16)
+
+    def serve(sock):
+        try:
+            with sock:
+                Conn(sock, scenario, log, lock).run()
+        except OSError as e:
+            with lock:
+                log.write("! connection ended: %s\n" % e)
+                log.flush()
+
+    while True:
+        sock, _ = srv.accept()
+        threading.Thread(target=serve, args=(sock,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

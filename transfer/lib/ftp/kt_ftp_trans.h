@@ -1,0 +1,313 @@
+// The FTP actions that move data over a data connection: downloads (RETR, whole, from an offset,
+// one fragment, or compared with stored data), uploads (STOR, APPE after REST), the listing (LIST
+// through the server type's parser) and the two halves of a server-to-server transfer.
+//
+// KT_FtpActTrans runs the fixed sequence around the transfer command: PRET when the server wants
+// it, PASV or EPSV (or PORT or EPRT with a local listener), the data connection, REST, the command,
+// and the waits for the start, the end of the data and the server's acknowledgment. In the
+// automatic connection mode a transfer that failed before any byte moved runs once more in the
+// other mode. The action is the data connection's host and user (kt_ftp_data.h): the data session
+// calls it on its own thread.
+//
+// Every wait ends: the start and the acknowledgment at their time-outs, the end of the data when
+// the data connection ends (a connection on which nothing moves ends as stalled). A transfer that
+// ends without the final reply to its command (a time-out, a stop) closes the control
+// connection, so that a late 226 can never be taken for the reply of a later command.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/kt_aconv.h"
+#include "core/kt_err_handler.h"
+#include "core/kt_export.h"
+#include "core/kt_file.h"
+#include "core/kt_file_comparator.h"
+#include "core/kt_file_frag.h"
+#include "core/kt_file_list_store.h"
+#include "core/kt_informer.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kt_trans_log_cp.h"
+#include "ftp/kt_ftp_act.h"
+#include "ftp/kt_ftp_data.h"
+#include "ftp/kt_ftp_man.h"
+#include "ftp/kt_ftp_server.h"
+
+// Retry states of a transfer.
+enum KT_FTP_RETRY : std::int32_t {
+    KT_FTP_RETRY_FRESH = 0,
+    KT_FTP_RETRY_PASSIVE = 1,  // the retry runs in passive mode
+    KT_FTP_RETRY_ACTIVE = 2,   // the retry runs in active mode
+    KT_FTP_RETRY_MOVED = 3,    // data moved: no retry any more
+};
+
+// PASV, or EPSV when the control connection runs over IPv6; the reply handler keeps the address.
+class KT_API KT_FtpActPasv : public KT_FtpAct {
+protected:
+    bool exec() override;
+};
+
+// PORT with the address, or EPRT for an IPv6 address.
+class KT_API KT_FtpActPort : public KT_FtpAct {
+public:
+    explicit KT_FtpActPort(const KT_InetAddr& address) : addr_(address) {}
+
+protected:
+    bool exec() override;
+
+private:
+    KT_InetAddr addr_;
+};
+
+// PRET with the transfer command's word and path (servers that choose the data host per file).
+class KT_API KT_FtpActPret : public KT_FtpAct {
+public:
+    KT_FtpActPret(const KT_String& word, const KT_String& path) : word_(word), path_(path) {}
+
+protected:
+    bool exec() override;
+
+private:
+    KT_String word_;
+    KT_String path_;
+};
+
+class KT_API KT_FtpActTrans : public KT_FtpAct, public KT_FtpDataUser, public KT_FtpDataHost {
+public:
+    KT_FtpActTrans() = default;
+    ~KT_FtpActTrans() override;
+
+    void reset() override { retry_ = KT_FTP_RETRY_FRESH; }
+    KT_FTP_RETRY retry_state() const { return retry_; }
+    // The data-connection mode the last run used (1 active, 2 passive); 0 before.
+    int mode_used() const { return mode_used_; }
+
+    // ---- KT_FtpDataUser (the data connection's thread)
+    bool on_open() override { return true; }
+    bool on_data(KT_Stream& in, bool& done) override;
+    bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) override;
+    bool on_close() override { return true; }
+    bool needs_clean_close() const override { return false; }
+    void data_result(bool ok) override { join_result(ok); }
+
+    // ---- KT_FtpDataHost
+    KT_FtpDataUser* data_user() override { return this; }
+    KT_CommBase& data_ctrl() override { return *ftp(); }
+    const KT_FtpManOpts& data_opts() const override;
+    void data_opened() override;
+    bool data_wait_go(unsigned ms) override;
+    void data_closed() override;
+    bool data_ctrl_ok() override;
+    void data_err(const KT_String& text) override;
+    void data_tls_kept(std::shared_ptr<void> session) override;
+
+protected:
+    // The transfer command line ("" when the server type refuses the path).
+    virtual KT_String cmd_line() = 0;
+    // The word and path for PRET; false when PRET does not apply.
+    virtual bool pret_args(KT_String& /*word*/, KT_String& /*path*/) { return false; }
+    // The 226 reply itself ends the data phase.
+    virtual bool reply_ends_data() const { return false; }
+    // A server-to-server half; may fill the address for PORT or EPRT.
+    virtual bool direct_addr(KT_InetAddr& /*address*/) { return false; }
+    // An upload handed its last byte over and needs no acknowledgment.
+    virtual bool all_sent() const { return false; }
+    // After the command was accepted and the data connection let go.
+    virtual bool after_cmd() { return true; }
+    // The REST step.
+    virtual bool restart() { return true; }
+
+    // The configured mode, the retry in the other mode (automatic mode).
+    bool run_transfer();
+    // One transfer in a mode (1 active, 2 passive).
+    bool transfer(int mode);
+    KT_FtpMan* ftp() const;
+    // "<word> <path>" with the path in the server's notation; "" when it has none.
+    KT_String path_line(const char16_t* word, const KT_String& path, bool is_file);
+    void moved() { retry_ = KT_FTP_RETRY_MOVED; }
+
+private:
+    bool open_data(int mode);
+    bool send_cmd(bool direct);
+    void wait_start();
+    void wait_data_end();
+    void wait_ack();
+    void join_wait(bool late);
+
+    KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
+    int mode_used_ = 0;
+    bool cmd_ok_ = false;  // the transfer command was accepted
+    bool acked_ = false;   // its final reply came
+};
+
+class KT_API KT_FtpActGet : public KT_FtpActTrans {
+public:
+    // One fragment of the file (binary); the download ends at the fragment's end.
+    KT_FtpActGet(KT_FileFrag* frag, const KT_String& path, KT_TransLogCp* sublog);
+    // The file from an offset; with a comparator the data are compared, not stored.
+    KT_FtpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64_t offset,
+                 KT_TransLogCp* sublog, KT_FileComparator* cmp);
+
+    std::int64_t offset() const { return offset_; }
+
+    bool on_open() override;
+    bool on_data(KT_Stream& in, bool& done) override;
+    bool on_close() override;
+
+protected:
+    bool exec() override;
+    KT_String cmd_line() override;
+    bool pret_args(KT_String& word, KT_String& path) override;
+    bool restart() override;
+
+private:
+    KT_String path_;
+    KT_FileFrag* frag_ = nullptr;
+    KT_TransLogCp* sublog_;
+    KT_TRANS_MODE mode_;
+    std::int64_t offset_;
+    std::int64_t start_;
+    KT_FileComparator* cmp_ = nullptr;
+};
+
+class KT_API KT_FtpActPut : public KT_FtpActTrans {
+public:
+    // The data come from the sub-journal's own file when it keeps them, else from its local file
+    // (`local` when there is no sub-journal, which fails the transfer all the same).
+    KT_FtpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT_String& local,
+                 const KT_String& path, std::int64_t offset);
+
+    // The server passed the resume check (REST 100, then REST 0): REST may precede APPE or STOR.
+    void set_srv_check_ok(bool ok) { srv_check_ok_ = ok; }
+    // Receives "Couldn't open the file ..." (kind 2).
+    void set_eh(KT_ErrHandler* eh) { eh_ = eh; }
+    std::int64_t offset() const { return offset_; }
+
+    bool on_open() override;
+    bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) override;
+    bool on_close() override;
+    bool needs_clean_close() const override { return true; }
+
+protected:
+    bool exec() override;
+    KT_String cmd_line() override;
+    bool pret_args(KT_String& word, KT_String& path) override;
+    bool reply_ends_data() const override { return true; }
+    bool all_sent() const override { return all_sent_.load(); }
+    bool restart() override;
+
+private:
+    const char16_t* word() const;
+    bool fill_frags(KT_Stream& out, bool& done, std::uint32_t block);
+
+    KT_File file_;
+    KT_String path_;
+    KT_TransLogCp* sublog_;
+    KT_TRANS_MODE mode_;
+    std::atomic<bool> all_sent_{false};
+    std::int64_t offset_;
+    std::int64_t start_;
+    bool srv_check_ok_ = false;
+    KT_ErrHandler* eh_ = nullptr;
+    std::unique_ptr<unsigned char[]> buf_;
+    std::uint32_t buf_len_ = 0;
+};
+
+// Where a listing goes: into a store, or as KT_MsgTreeScan messages (one per received block) to a
+// receiver. `dir` names the messages and anchors relative link targets.
+struct KT_API KT_FtpListDest {
+    KT_FileListStore* store = nullptr;
+    KT_Informer* receiver = nullptr;
+    KT_PathMan* path_man = nullptr;
+    KT_PathDef dir;
+    // Copy every listing line into the session log.
+    bool log_raw = false;
+};
+
+class KT_API KT_FtpActList : public KT_FtpActTrans {
+public:
+    explicit KT_FtpActList(KT_FtpListDest* dest) : dest_(dest) {}
+
+    // What the last listing left out: lines no layout took, entries dropped (".", "..", names no
+    // path can hold), with the reasons.
+    std::uint32_t unparsed() const { return unparsed_; }
+    std::uint32_t dropped() const { return dropped_; }
+    const std::vector<KT_String>& warnings() const { return warnings_; }
+    // The entries given (store or messages).
+    std::uint32_t entries() const { return entries_; }
+
+    bool on_open() override;
+    bool on_data(KT_Stream& in, bool& done) override;
+    bool on_close() override;
+
+protected:
+    bool exec() override { return run_transfer(); }
+    KT_String cmd_line() override;
+    bool pret_args(KT_String& word, KT_String& path) override;
+
+private:
+    // Parses the complete lines of the buffer and hands their entries on.
+    bool process_lines();
+    bool deliver(std::vector<KT_FileDataExt>& entries);
+
+    KT_Stream buffer_{64 * 1024};
+    KT_FtpListDest* dest_;
+    std::unique_ptr<KT_FtpListReader> reader_;
+    bool utf8_ = false;
+    std::uint32_t unparsed_ = 0;
+    std::uint32_t dropped_ = 0;
+    std::uint32_t entries_ = 0;
+    std::vector<KT_String> warnings_;
+};
+
+// The source half of a server-to-server transfer as the destination side starts it: the worker
+// of the source connection runs KT_FtpActGetDirect there.
+class KT_API KT_FtpDirectSource {
+public:
+    virtual ~KT_FtpDirectSource();
+    // False when the source half could not be started.
+    virtual bool start_source(const KT_String& src_path, std::int64_t offset) = 0;
+};
+
+// The source half: RETR on the connection that holds the passive address of an earlier PASV.
+class KT_API KT_FtpActGetDirect : public KT_FtpActTrans {
+public:
+    KT_FtpActGetDirect(const KT_String& path, std::int64_t offset) : path_(path), offset_(offset) {}
+
+protected:
+    bool exec() override;
+    KT_String cmd_line() override;
+    bool reply_ends_data() const override { return true; }
+    bool direct_addr(KT_InetAddr&) override { return true; }
+
+private:
+    KT_String path_;
+    std::int64_t offset_;
+};
+
+// The destination half: PORT or EPRT with the source server's passive address, REST when
+// resuming, STOR or APPE; once the command is accepted the source half is started.
+class KT_API KT_FtpActPutDirect : public KT_FtpActTrans {
+public:
+    KT_FtpActPutDirect(const KT_InetAddr& partner, const KT_String& src_path,
+                       const KT_String& dst_path, KT_FtpDirectSource* source, std::int64_t offset);
+
+    void set_srv_check_ok(bool ok) { srv_check_ok_ = ok; }
+
+protected:
+    bool exec() override;
+    KT_String cmd_line() override;
+    bool reply_ends_data() const override { return true; }
+    bool direct_addr(KT_InetAddr& address) override;
+    bool after_cmd() override;
+
+private:
+    KT_InetAddr addr_;
+    KT_String src_path_;
+    KT_String dst_path_;
+    KT_FtpDirectSource* source_;
+    std::int64_t offset_;
+    bool srv_check_ok_ = false;
+};
