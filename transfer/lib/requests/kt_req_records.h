@@ -1,14 +1,16 @@
 // The records of the request layer that messages carry, and the enumerations of requests that the
-// messages name. KT_FileReqInfo, KT_FileReqLog and KT_TransFileSet are snapshots: a message starts
-// with an empty one that its sender fills before sending, and copies it by value. A transfer
-// request's parameter record is owned through KT_FileReqTransParams and deleted through its virtual
-// destructor.
+// messages name. KT_FileReqInfo, KT_FileReqLog and KT_TransFileSet (kt_trans_file_set.h) are
+// snapshots: a message starts with an empty one that its sender fills before sending, and copies it
+// by value. A transfer request's parameter record is owned through KT_FileReqTransParams
+// (kt_trans_log_params.h) and deleted through its virtual destructor.
 #pragma once
 
 #include <cstdint>
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
+#include "requests/kt_trans_file_set.h"
+#include "requests/kt_trans_log_params.h"
 
 // What a request notification says (KT_MsgReqNtf).
 enum KT_REQ_NTF : std::uint32_t {
@@ -69,16 +71,3 @@ struct KT_API KT_FileReqLog {
     KT_String text;
 };
 
-// The source or destination file set of a transfer request.
-struct KT_API KT_TransFileSet {
-    KT_String folder;
-};
-
-// The parameter record of a transfer request; each kind of transfer request derives its own.
-class KT_API KT_FileReqTransParams {
-public:
-    KT_FileReqTransParams() = default;
-    KT_FileReqTransParams(const KT_FileReqTransParams&) = default;
-    KT_FileReqTransParams& operator=(const KT_FileReqTransParams&) = default;
-    virtual ~KT_FileReqTransParams();
-};
