@@ -224,11 +224,6 @@ bool KT_TransLogTrans::append(const KT_Stream& record, std::int64_t& pos) {
 
 // ---- head fields ---------------------------------------------------------------------------
 
-std::uint32_t KT_TransLogTrans::req_status() {
-    KT_LockGuard guard(lock());
-    return status_;
-}
-
 bool KT_TransLogTrans::set_req_status(std::uint32_t status) {
     KT_LockGuard guard(lock());
     if (status == status_) return true;
@@ -247,29 +242,22 @@ void KT_TransLogTrans::changing_status(std::uint32_t old_status, std::uint32_t n
     if (end_status(new_status)) msgs_.shrink_to_fit();
 }
 
-bool KT_TransLogTrans::set_matches(bool on) {
-    KT_LockGuard guard(lock());
-    if (on == matches_) return true;
+bool KT_TransLogTrans::set_flag(std::int64_t pos, bool on, bool& field) {
     const unsigned char b = on ? 1 : 0;
-    KT_Stat st(pos_matches_ > 0 && patch_field(pos_matches_, &b, 1), KT_STAT_AT);
-    if (st) matches_ = on;
+    KT_Stat st(pos > 0 && patch_field(pos, &b, 1), KT_STAT_AT);
+    if (st) field = on;
     return st;
 }
 
-bool KT_TransLogTrans::matches_flag() {
+bool KT_TransLogTrans::set_matches(bool on) {
     KT_LockGuard guard(lock());
-    return matches_;
+    return on == matches_ || set_flag(pos_matches_, on, matches_);
 }
 
 void KT_TransLogTrans::set_tm_started() {
     KT_LockGuard guard(lock());
     tm_started_.now();
     tm_finished_ = KT_Time();
-}
-
-KT_Time KT_TransLogTrans::tm_started() {
-    KT_LockGuard guard(lock());
-    return tm_started_;
 }
 
 bool KT_TransLogTrans::set_tm_finished() {
@@ -287,36 +275,17 @@ bool KT_TransLogTrans::set_tm_finished() {
     return true;
 }
 
-KT_Time KT_TransLogTrans::tm_finished() {
-    KT_LockGuard guard(lock());
-    return tm_finished_;
-}
-
 KT_Time KT_TransLogTrans::tm_start() {
     KT_LockGuard guard(lock());
     return own_params() ? params_impl()->tm_start() : KT_Time();
 }
 
-bool KT_TransLogTrans::req_hist() {
-    KT_LockGuard guard(lock());
-    return hist_;
-}
-
 bool KT_TransLogTrans::set_req_hist(bool on) {
     KT_LockGuard guard(lock());
     if (on == hist_) return true;
-    if (own_params()) {
-        const unsigned char b = on ? 1 : 0;
-        KT_Stat st(pos_hist_ > 0 && patch_field(pos_hist_, &b, 1), KT_STAT_AT);
-        if (!st) return false;
-    }
+    if (own_params()) return set_flag(pos_hist_, on, hist_);
     hist_ = on;
     return true;
-}
-
-std::uint32_t KT_TransLogTrans::label() {
-    KT_LockGuard guard(lock());
-    return label_;
 }
 
 std::uint32_t KT_TransLogTrans::set_label_id() {
@@ -333,19 +302,9 @@ void KT_TransLogTrans::set_new_label_id(std::uint32_t label) {
     g_label = label;
 }
 
-std::uint32_t KT_TransLogTrans::srt() {
-    KT_LockGuard guard(lock());
-    return srt_;
-}
-
 void KT_TransLogTrans::set_fileop(std::uint32_t op) {
     KT_LockGuard guard(lock());
     fileop_ = op;
-}
-
-std::uint32_t KT_TransLogTrans::fileop() {
-    KT_LockGuard guard(lock());
-    return fileop_;
 }
 
 void KT_TransLogTrans::set_eh(KT_ErrHandler* eh) {

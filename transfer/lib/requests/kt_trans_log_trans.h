@@ -67,25 +67,25 @@ public:
     void cleanup();
 
     // ---- head fields ----
-    std::uint32_t req_status();
+    std::uint32_t req_status() { return locked(status_); }
     [[nodiscard]] bool set_req_status(std::uint32_t status);
     [[nodiscard]] bool set_matches(bool on);
-    bool matches_flag();
+    bool matches_flag() { return locked(matches_); }
     void set_tm_started();
-    KT_Time tm_started();
+    KT_Time tm_started() { return locked(tm_started_); }
     [[nodiscard]] bool set_tm_finished();
-    KT_Time tm_finished();
+    KT_Time tm_finished() { return locked(tm_finished_); }
     // The parameters' start time for a journal with its own parameters, else unset.
     KT_Time tm_start();
-    bool req_hist();
+    bool req_hist() { return locked(hist_); }
     [[nodiscard]] bool set_req_hist(bool on);
-    std::uint32_t label();
+    std::uint32_t label() { return locked(label_); }
     // Gives the journal the next label when it has none; the label.
     std::uint32_t set_label_id();
     static void set_new_label_id(std::uint32_t label);
-    std::uint32_t srt();
+    std::uint32_t srt() { return locked(srt_); }
     void set_fileop(std::uint32_t op);
-    std::uint32_t fileop();
+    std::uint32_t fileop() { return locked(fileop_); }
     void set_eh(KT_ErrHandler* eh);
     // Whether the journal keeps the parameter record in its file (a top-level request).
     bool own_params() const { return id_master() == 0 && !has_link(); }
@@ -182,6 +182,14 @@ private:
     bool read_head(KT_TransLogIn& in);
     bool read_records(KT_TransLogIn& in);
     bool add_read(std::uint32_t type, KT_TransLogIn& in, std::int64_t pos, bool& whole);
+    // A copy of a member taken under lock().
+    template <class T>
+    T locked(const T& field) {
+        KT_LockGuard guard(lock());
+        return field;
+    }
+    // Writes a one-byte flag at its position; memory takes it once written.
+    bool set_flag(std::int64_t pos, bool on, bool& field);
     bool patch_field(std::int64_t at, const unsigned char* bytes, std::size_t n) {
         return patch(at, bytes, n);
     }
