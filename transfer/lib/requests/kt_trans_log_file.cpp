@@ -57,6 +57,20 @@ bool KT_TransLogFile::pwrite_all(std::int64_t at, const void* bytes, std::size_t
     return st;
 }
 
+bool KT_TransLogFile::reserve(std::int64_t at, std::int64_t n) {
+    KT_Stat st(fd_ >= 0 && at >= 0 && n >= 0, KT_STAT_AT);
+    if (!st || n == 0) return st;
+    int rc = ::fallocate(fd_, 0, static_cast<off_t>(at), static_cast<off_t>(n));
+    // A file system without fallocate gets the room as a hole that reads as zeros.
+    if (rc != 0 && errno == EOPNOTSUPP) {
+        struct stat info {};
+        rc = ::fstat(fd_, &info);
+        if (rc == 0 && info.st_size < at + n) rc = ::ftruncate(fd_, static_cast<off_t>(at + n));
+    }
+    st = rc == 0;
+    return st;
+}
+
 bool KT_TransLogFile::truncate(std::int64_t size) {
     KT_Stat st(fd_ >= 0 && size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0,
                KT_STAT_AT);

@@ -31,6 +31,9 @@ public:
     bool opened() const { return fd_ >= 0; }
 
     [[nodiscard]] bool pwrite_all(std::int64_t at, const void* bytes, std::size_t n);
+    // Reserves `n` bytes from `at` in one step (they read as zeros and the file grows to hold
+    // them), so a block that is filled later has its room on the disk at once.
+    [[nodiscard]] bool reserve(std::int64_t at, std::int64_t n);
     // Cuts the file to `size` bytes.
     [[nodiscard]] bool truncate(std::int64_t size);
     // Waits until the written bytes are on the disk.

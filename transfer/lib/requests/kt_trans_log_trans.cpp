@@ -509,6 +509,74 @@ bool KT_TransLogTrans::clr_answer(std::uint8_t kind, const KT_PathDef& path) {
     return true;
 }
 
+// ---- questions ----------------------------------------------------------------------------
+
+namespace {
+
+// The entry between quotation marks, with its time and size when known:
+// "name" ( last changed: <time>, size: <n> byte(s) )
+KT_String entry_text(const KT_FileData& entry) {
+    KT_String detail;
+    if (entry.valid_time()) detail = KT_String::format_impl(u"last changed: %s", entry.tm_text());
+    if (entry.valid_size()) {
+        if (!detail.empty()) detail += u", ";
+        detail += KT_String::format_impl(u"size: %lld byte(s)",
+                                         static_cast<long long>(entry.size()));
+    }
+    KT_String text = KT_String::format_impl(u"\"%s\"", entry.name());
+    if (!detail.empty()) text += KT_String(u" ( ") + detail + u" )";
+    return text;
+}
+
+}  // namespace
+
+bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
+                              const KT_PathDef& path, KT_Informer& informer,
+                              const KT_FileData& entry, KT_ASK ask, void* context) {
+    if (answer == KT_LOG_ANS_YES || answer == KT_LOG_ANS_NO) return true;
+    const bool dir = entry.is_dir();
+    const char16_t* question = nullptr;
+    switch (kind) {
+        case KT_LOG_ASK_OVERWRITE:
+            question = dir ? u"The directory %s already exists. Overwrite?"
+                           : overwrite_exp() ? u"Are you sure you want to overwrite the file %s?"
+                                             : u"The file %s already exists. Overwrite?";
+            break;
+        case KT_LOG_ASK_DELETE:
+            question = dir ? u"Are you sure you want to remove the directory %s?"
+                           : u"Are you sure you want to delete the file %s?";
+            break;
+        case KT_LOG_ASK_SKIP_ERR:
+            question = dir ? u"Are you sure you want to skip the directory %s?"
+                           : u"Are you sure you want to skip the file %s?";
+            break;
+        case KT_LOG_ASK_COMPARE:
+            question = u"The source file %s matches the destination file in size and update "
+                       u"time. Do you want to perform the byte-by-byte comparison anyway?";
+            break;
+        default:
+            return false;
+    }
+    const KT_String text = KT_String::format_impl(question, entry_text(entry));
+    for (unsigned asked = 0; asked < kMaxAsks; ++asked) {
+        const KT_ANS reply = informer.prompt(text, KT_ANS_YES, ask, context);
+        const bool yes = reply == KT_ANS_YES || reply == KT_ANS_YES_ALL;
+        const bool all = reply == KT_ANS_YES_ALL || reply == KT_ANS_NO_ALL;
+        if (!yes && reply != KT_ANS_NO && reply != KT_ANS_NO_ALL) continue;
+        answer = yes ? KT_LOG_ANS_YES : KT_LOG_ANS_NO;
+        for_all = for_all || all;
+        // Skipping after an error is asked again for every entry when the user said no.
+        if (!yes && kind == KT_LOG_ASK_SKIP_ERR) return true;
+        KT_TransLogFileGrpAns rec;
+        rec.kind = kind;
+        rec.ans = answer;
+        rec.stamp = true;
+        if (!all) rec.path = path;
+        return set_answer(rec);
+    }
+    return false;
+}
+
 // ---- locks ---------------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_lck(const KT_TransLogFileGrpLck& lck) {

@@ -29,6 +29,7 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
+#include "core/kt_informer.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
@@ -112,6 +113,18 @@ public:
     std::uint8_t answer(std::uint8_t kind, const KT_PathDef& path);
     // Clears the current answer of the records of that kind (any kind for 0) and path.
     [[nodiscard]] bool clr_answer(std::uint8_t kind, const KT_PathDef& path);
+
+    // Asks the user a question of kind 1 to 4 (KT_LOG_ASK) about an entry through the informer,
+    // unless `answer` is already yes (1) or no (2), and records the reply: yes and no for the
+    // path, yes-to-all and no-to-all for every path (`for_all` set); a "no" to skipping an entry
+    // after an error is not recorded. A closed dialog asks again, at most kMaxAsks times. False
+    // for another kind, when no reply came, or when the answer could not be recorded.
+    static constexpr unsigned kMaxAsks = 16;
+    [[nodiscard]] bool prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
+                              const KT_PathDef& path, KT_Informer& informer,
+                              const KT_FileData& entry, KT_ASK ask, void* context);
+    // Whether the overwrite question is the explicit one ("Are you sure ...").
+    virtual bool overwrite_exp() { return false; }
 
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
