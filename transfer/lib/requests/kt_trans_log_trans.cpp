@@ -4,6 +4,7 @@
 
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
+#include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
 
 namespace {
@@ -390,6 +391,31 @@ void KT_TransLogTrans::set_paused(bool paused) {
         KT_LockGuard record(rec->lock);
         rec->paused = paused;
     }
+}
+
+bool KT_TransLogTrans::clr_running_status(std::uint32_t status) {
+    const std::uint32_t now = req_status();
+    if (now != KT_REQ_STAT_RUNNING && now != KT_REQ_STAT_PAUSED) return true;
+    return set_req_status(status);
+}
+
+void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
+    const KT_String err = last_err();
+    KT_LockGuard guard(lock());
+    info.set_label(label_);
+    info.set_tm_started(tm_started_);
+    info.set_tm_finished(tm_finished_);
+    info.set_last_err(err);
+}
+
+bool KT_TransLogTrans::send_result(std::uint32_t status) {
+    if (!own_params()) return true;
+    const KT_String file = id_ret();
+    if (file.empty()) return true;
+    const KT_String err = last_err();
+    close();
+    return KT_ResultFile::send(file, status == KT_REQ_STAT_READY, err,
+                               KT_ResultFile::status_word(status));
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {

@@ -107,6 +107,15 @@ public:
     KT_String last_err();
     KT_String last_msg(KT_Time* time = nullptr);
     void set_paused(bool paused);
+    // An active status (running, paused) becomes `status` (the request's own ends first).
+    [[nodiscard]] bool clr_running_status(std::uint32_t status);
+    // Puts the label, the start and finish times and the last error into a snapshot.
+    void get_info(KT_FileReqInfo& info);
+    // Writes the automation result file of a top-level request that reached a final status: the
+    // result-file name of its parameters, success for Ready, the status word and the last error.
+    // The journal file is closed first. Child journals and journals without a result-file name
+    // write nothing (true).
+    [[nodiscard]] bool send_result(std::uint32_t status);
 
     // ---- answers ----
     [[nodiscard]] bool set_answer(const KT_TransLogFileGrpAns& answer);

@@ -93,3 +93,64 @@ TEST_F(JournalResult, AKillBetweenWriteAndRenameLeavesTheTargetUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+using journal_test::TestLog;
+
+class JournalRequestResult : public JournalFolder {
+protected:
+    std::unique_ptr<TestLog> make(const std::string& result) {
+        auto log = std::make_unique<TestLog>(next_name());
+        log->params.set_id_ret(result.empty() ? KT_String() : from(outside(result).string()));
+        EXPECT_TRUE(log->create());
+        return log;
+    }
+};
+
+TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
+    auto ready = make("ready.txt");
+    ASSERT_TRUE(ready->set_req_status(KT_REQ_STAT_READY));
+    ASSERT_TRUE(ready->send_result(KT_REQ_STAT_READY));
+    EXPECT_EQ(read(outside("ready.txt")), "1.0\r\n1\r\nReady\r\n");
+
+    auto cancelled = make("cancelled.txt");
+    ASSERT_TRUE(cancelled->send_result(KT_REQ_STAT_CANCELLED));
+    EXPECT_EQ(read(outside("cancelled.txt")), "1.0\r\n0\r\nCancelled\r\n");
+
+    auto failed = make("failed.txt");
+    ASSERT_TRUE(failed->add_msg(u"Connection refused", KT_LOG_MSG_ERROR, true));
+    ASSERT_TRUE(failed->add_msg(u"Terminated", KT_LOG_MSG_OTHER, false));
+    ASSERT_TRUE(failed->send_result(KT_REQ_STAT_ERROR));
+    EXPECT_EQ(read(outside("failed.txt")), "1.0\r\n0\r\nError\r\nConnection refused");
+}
+
+TEST_F(JournalRequestResult, ChildrenAndRequestsWithoutANameWriteNothing) {
+    auto none = make("");
+    EXPECT_TRUE(none->send_result(KT_REQ_STAT_READY));
+    TestLog child(next_name());
+    child.init_link(1, next_name());
+    child.params.set_id_ret(from(outside("child.txt").string()));
+    ASSERT_TRUE(child.create());
+    EXPECT_TRUE(child.send_result(KT_REQ_STAT_READY));
+    EXPECT_FALSE(std::filesystem::exists(outside("child.txt")));
+}
+
+TEST_F(JournalRequestResult, SnapshotAndActiveStatuses) {
+    auto log = make("");
+    ASSERT_TRUE(log->add_msg(u"disk full", KT_LOG_MSG_ERROR, true));
+    KT_TransLogTrans::set_new_label_id(6);
+    ASSERT_EQ(log->set_label_id(), 7u);
+    KT_FileReqInfo info;
+    log->get_info(info);
+    EXPECT_EQ(info.label(), 7u);
+    EXPECT_EQ(info.last_err(), KT_String(u"disk full"));
+    EXPECT_EQ(info.tm_started().impl(), log->tm_started().impl());
+    ASSERT_TRUE(log->clr_running_status(KT_REQ_STAT_CANCELLED));
+    EXPECT_EQ(log->req_status(), KT_REQ_STAT_QUEUED) << "only an active status is cleared";
+    ASSERT_TRUE(log->set_req_status(KT_REQ_STAT_PAUSED));
+    ASSERT_TRUE(log->clr_running_status(KT_REQ_STAT_CANCELLED));
+    EXPECT_EQ(log->req_status(), KT_REQ_STAT_CANCELLED);
+}
+
+}  // namespace
