@@ -1,6 +1,7 @@
 #include "requests/kt_trans_log.h"
 
 #include "core/kt_clen_str.h"
+#include "core/kt_file.h"
 #include "core/kt_stat.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -122,7 +123,8 @@ bool KT_TransLog::restore(std::uint8_t* type_out, bool* magic_ok) {
     KT_LockGuard guard(lock_);
     valid_ = false;
     const bool opened = file_.open(file_name_);
-    KT_TmpFileMan::singleton().reg(file_name_);
+    // A journal that exists keeps its number from being handed out again, even when unreadable.
+    if (opened || KT_File::exists(file_name_)) KT_TmpFileMan::singleton().reg(file_name_);
     std::string bytes;
     bool ok = opened && file_.read_all(bytes);
     KT_TransLogIn in(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
