@@ -19,4 +19,3 @@
 struct KT_API KT_FileReqLog {
     KT_String text;
 };
-

@@ -25,14 +25,22 @@ bool replaceable(const std::string& path) {
 
 KT_String KT_ResultFile::status_word(std::uint32_t status) {
     switch (status) {
-        case 0: return u"Queued";
-        case 1: return u"Running";
-        case 2: return u"Paused";
-        case 4: return u"Suspended";
-        case 5: return u"Restarting";
-        case 6: return u"Ready";
-        case 8: return u"Cancelled";
-        default: return u"Error";
+        case 0:
+            return u"Queued";
+        case 1:
+            return u"Running";
+        case 2:
+            return u"Paused";
+        case 4:
+            return u"Suspended";
+        case 5:
+            return u"Restarting";
+        case 6:
+            return u"Ready";
+        case 8:
+            return u"Cancelled";
+        default:
+            return u"Error";
     }
 }
 

@@ -75,7 +75,8 @@ bool KT_TransFileSet::read_bin(KT_Storage& storage) {
         KT_String name;
         st = name.read_bin(storage);
         // Room doubles past the reserve, so a long list costs linear time to read.
-        if (st && files_.list_count() == files_.capacity()) st = files_.resize(2 * files_.capacity());
+        if (st && files_.list_count() == files_.capacity())
+            st = files_.resize(2 * files_.capacity());
         if (st) st = files_.append(name);
     }
     return st;

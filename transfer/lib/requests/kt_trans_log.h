@@ -27,15 +27,15 @@
 
 // Journal type bytes.
 enum KT_LOG_TYPE : std::uint8_t {
-    KT_LOG_NONE = 0,       // not committed
-    KT_LOG_CP = 1,         // per-file copy sub-journal
-    KT_LOG_TRANS_CP = 2,   // copy
-    KT_LOG_DEL = 3,        // delete
-    KT_LOG_REN = 4,        // rename
-    KT_LOG_MKDIR = 5,      // make directory
-    KT_LOG_CHMOD = 6,      // set permissions, lock
-    KT_LOG_WATCH = 7,      // watch
-    KT_LOG_CRAWL = 8,      // crawl
+    KT_LOG_NONE = 0,      // not committed
+    KT_LOG_CP = 1,        // per-file copy sub-journal
+    KT_LOG_TRANS_CP = 2,  // copy
+    KT_LOG_DEL = 3,       // delete
+    KT_LOG_REN = 4,       // rename
+    KT_LOG_MKDIR = 5,     // make directory
+    KT_LOG_CHMOD = 6,     // set permissions, lock
+    KT_LOG_WATCH = 7,     // watch
+    KT_LOG_CRAWL = 8,     // crawl
 };
 
 // A file name as journals store it: relative to the journal folder when it lies in it, else as it

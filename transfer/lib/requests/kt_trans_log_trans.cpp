@@ -546,8 +546,8 @@ KT_String entry_text(const KT_FileData& entry) {
     if (entry.valid_time()) detail = KT_String::format_impl(u"last changed: %s", entry.tm_text());
     if (entry.valid_size()) {
         if (!detail.empty()) detail += u", ";
-        detail += KT_String::format_impl(u"size: %lld byte(s)",
-                                         static_cast<long long>(entry.size()));
+        detail +=
+            KT_String::format_impl(u"size: %lld byte(s)", static_cast<long long>(entry.size()));
     }
     KT_String text = KT_String::format_impl(u"\"%s\"", entry.name());
     if (!detail.empty()) text += KT_String(u" ( ") + detail + u" )";
@@ -564,9 +564,9 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
     const char16_t* question = nullptr;
     switch (kind) {
         case KT_LOG_ASK_OVERWRITE:
-            question = dir ? u"The directory %s already exists. Overwrite?"
-                           : overwrite_exp() ? u"Are you sure you want to overwrite the file %s?"
-                                             : u"The file %s already exists. Overwrite?";
+            question = dir               ? u"The directory %s already exists. Overwrite?"
+                       : overwrite_exp() ? u"Are you sure you want to overwrite the file %s?"
+                                         : u"The file %s already exists. Overwrite?";
             break;
         case KT_LOG_ASK_DELETE:
             question = dir ? u"Are you sure you want to remove the directory %s?"
@@ -577,8 +577,9 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
                            : u"Are you sure you want to skip the file %s?";
             break;
         case KT_LOG_ASK_COMPARE:
-            question = u"The source file %s matches the destination file in size and update "
-                       u"time. Do you want to perform the byte-by-byte comparison anyway?";
+            question =
+                u"The source file %s matches the destination file in size and update "
+                u"time. Do you want to perform the byte-by-byte comparison anyway?";
             break;
         default:
             return false;
@@ -729,9 +730,9 @@ bool KT_TransLogTrans::some_processed(ProcCheck check) {
     KT_LockGuard guard(lock());
     if (check == kProcNone) return false;
     for (const auto& [key, rec] : fops_) {
-        const bool done = rec->state == KT_FOP_DONE ||
-                          (!rec->path.is_dir() && rec->state == KT_FOP_PENDING &&
-                           status_ == KT_REQ_STAT_READY);
+        const bool done =
+            rec->state == KT_FOP_DONE ||
+            (!rec->path.is_dir() && rec->state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
         if (done == (check == kProcDone)) return true;
     }
     return false;

@@ -34,9 +34,9 @@
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
+#include "requests/kt_req_records.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_params.h"
-#include "requests/kt_req_records.h"
 #include "requests/kt_trans_log_records.h"
 
 class KT_API KT_TransLogTrans : public KT_TransLog {

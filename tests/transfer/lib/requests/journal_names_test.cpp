@@ -31,10 +31,10 @@ TEST_F(JournalNames, RegisteredJournalsRaiseTheCounter) {
 TEST_F(JournalNames, RegisterIgnoresOtherNames) {
     KT_TmpFileMan& man = KT_TmpFileMan::singleton();
     const KT_String names[] = {
-        man.str_path_log(),                                  // not longer than the folder
-        u"/elsewhere/tvx-00000000000000ff.tmp",              // another folder
-        man.str_path_log() + u"tvx-00000000000000fg.tmp",    // not hexadecimal
-        man.str_path_log() + u"tvx-00000000000000ff.tmpx",   // another suffix
+        man.str_path_log(),                                 // not longer than the folder
+        u"/elsewhere/tvx-00000000000000ff.tmp",             // another folder
+        man.str_path_log() + u"tvx-00000000000000fg.tmp",   // not hexadecimal
+        man.str_path_log() + u"tvx-00000000000000ff.tmpx",  // another suffix
         man.str_path_log() + u"report.txt",
     };
     for (const KT_String& n : names) man.reg(n);

@@ -16,8 +16,8 @@ TEST(JournalParams, DefaultRecord) {
     KT_Stream out;
     ASSERT_TRUE(p.write_bin(out));
     const std::string b = bytes_of(out);
-    const std::string head = std::string(4, '\0') + '\0' + std::string(8, '\xFF') +
-                             std::string(4, '\0');
+    const std::string head =
+        std::string(4, '\0') + '\0' + std::string(8, '\xFF') + std::string(4, '\0');
     EXPECT_EQ(b.substr(0, 17), head);
     EXPECT_EQ(b.size(), 17 + KT_FileFilter::kRecord + 258);
     TestParams q;

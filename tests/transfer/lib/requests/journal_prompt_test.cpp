@@ -59,8 +59,10 @@ TEST_F(JournalPrompt, QuestionTexts) {
         {KT_LOG_ASK_OVERWRITE, &plain, true, u"Are you sure you want to overwrite the file \"x\"?"},
         {KT_LOG_ASK_OVERWRITE, &folder, true, u"The directory \"d\" already exists. Overwrite?"},
         {KT_LOG_ASK_DELETE, &plain, false, u"Are you sure you want to delete the file \"x\"?"},
-        {KT_LOG_ASK_DELETE, &folder, false, u"Are you sure you want to remove the directory \"d\"?"},
-        {KT_LOG_ASK_SKIP_ERR, &folder, false, u"Are you sure you want to skip the directory \"d\"?"},
+        {KT_LOG_ASK_DELETE, &folder, false,
+         u"Are you sure you want to remove the directory \"d\"?"},
+        {KT_LOG_ASK_SKIP_ERR, &folder, false,
+         u"Are you sure you want to skip the directory \"d\"?"},
         {KT_LOG_ASK_COMPARE, &plain, false,
          u"The source file \"x\" matches the destination file in size and update time. Do you "
          u"want to perform the byte-by-byte comparison anyway?"},

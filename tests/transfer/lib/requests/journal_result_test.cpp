@@ -9,9 +9,7 @@ using journal_test::JournalFolder;
 class JournalResult : public JournalFolder {
 protected:
     void TearDown() override { KT_ResultFile::set_before_rename_hook(nullptr); }
-    KT_String target(const char* name = "result.txt") const {
-        return from(outside(name).string());
-    }
+    KT_String target(const char* name = "result.txt") const { return from(outside(name).string()); }
     std::vector<std::string> leftovers() const {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
@@ -30,12 +28,18 @@ TEST_F(JournalResult, Contents) {
     };
     const Case cases[] = {
         {.ok = true, .message = u"", .status = u"Ready", .expected = "1.0\r\n1\r\nReady\r\n"},
-        {.ok = false, .message = u"", .status = u"Cancelled",
+        {.ok = false,
+         .message = u"",
+         .status = u"Cancelled",
          .expected = "1.0\r\n0\r\nCancelled\r\n"},
-        {.ok = false, .message = u"Unrecognized parameter /x.", .status = u"",
+        {.ok = false,
+         .message = u"Unrecognized parameter /x.",
+         .status = u"",
          .expected = "1.0\r\n0\r\nError\r\nUnrecognized parameter /x."},
         {.ok = true, .message = u"", .status = u"", .expected = "1.0\r\n1\r\nReady\r\n"},
-        {.ok = false, .message = u"line 1\r\nline 2 \u00e9", .status = u"Error",
+        {.ok = false,
+         .message = u"line 1\r\nline 2 \u00e9",
+         .status = u"Error",
          .expected = "1.0\r\n0\r\nError\r\nline 1\r\nline 2 \xc3\xa9"},
     };
     for (const Case& c : cases) {
@@ -47,9 +51,8 @@ TEST_F(JournalResult, Contents) {
 
 TEST_F(JournalResult, StatusWords) {
     const std::pair<std::uint32_t, const char16_t*> words[] = {
-        {0, u"Queued"},     {1, u"Running"}, {2, u"Paused"},    {3, u"Error"},
-        {4, u"Suspended"},  {5, u"Restarting"}, {6, u"Ready"}, {7, u"Error"},
-        {8, u"Cancelled"},  {99, u"Error"},
+        {0, u"Queued"},     {1, u"Running"}, {2, u"Paused"}, {3, u"Error"},     {4, u"Suspended"},
+        {5, u"Restarting"}, {6, u"Ready"},   {7, u"Error"},  {8, u"Cancelled"}, {99, u"Error"},
     };
     for (const auto& [status, word] : words)
         EXPECT_EQ(KT_ResultFile::status_word(status), KT_String(word)) << status;

@@ -137,8 +137,7 @@ TEST_F(JournalTrans, AppendPatchRestore) {
     KT_String sub;
     std::uint32_t skip = 0;
     bool found = false;
-    EXPECT_EQ(r->status(KT_PathDefDir(path_of({u"/", u"a", u"b.txt"}), false), &sub, &skip,
-                        &found),
+    EXPECT_EQ(r->status(KT_PathDefDir(path_of({u"/", u"a", u"b.txt"}), false), &sub, &skip, &found),
               KT_FOP_DONE);
     EXPECT_TRUE(found);
     EXPECT_EQ(skip, KT_LOG_SKIP_USER);
