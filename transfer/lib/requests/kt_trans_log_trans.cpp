@@ -461,12 +461,7 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
     r->kind = kind;
     r->count = 1;
     r->tm.now();
-    r->seq = next_seq();
-    KT_Stream out(64);
-    KT_Stat st(r->write_bin(out), KT_STAT_AT);
-    if (st) st = append(out, r->pos);
-    if (!st) return false;
-    took_seq(r->seq);
+    if (!append_record(*r)) return false;
     msgs_.push_back(std::move(r));
     return true;
 }
@@ -502,12 +497,7 @@ bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
     }
     auto r = std::make_unique<KT_TransLogFileGrpAns>(answer);
     if (r->stamp) r->tm.now();
-    r->seq = next_seq();
-    KT_Stream out(64);
-    KT_Stat st(r->write_bin(out), KT_STAT_AT);
-    if (st) st = append(out, r->pos);
-    if (!st) return false;
-    took_seq(r->seq);
+    if (!append_record(*r)) return false;
     ans_[key] = std::move(r);
     return true;
 }
@@ -607,25 +597,23 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
 // ---- locks ---------------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_lck(const KT_TransLogFileGrpLck& lck) {
+    using Token = KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>;
+    // The token as the record keeps it (at most 128 characters).
+    unsigned char b[Token::kBytes];
+    Token::encode(lck.token, b);
+    const KT_String kept = Token::decode(b);
     KT_LockGuard guard(lock());
     const auto it = lcks_.find(lck.path);
     if (it != lcks_.end()) {
         KT_TransLogFileGrpLck& r = *it->second;
-        unsigned char b[KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>::kBytes];
-        KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>::encode(lck.token, b);
         KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpLck::kPatchAt, b, sizeof b), KT_STAT_AT);
-        if (st) r.token = KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>::decode(b);
+        if (st) r.token = kept;
         return st;
     }
     if (lck.token.empty()) return true;
     auto r = std::make_unique<KT_TransLogFileGrpLck>(lck);
-    r->seq = next_seq();
-    KT_Stream out(512);
-    KT_Stat st(r->write_bin(out), KT_STAT_AT);
-    if (st) st = append(out, r->pos);
-    if (!st) return false;
-    took_seq(r->seq);
-    r->token = KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>::decode(out.data() + 4);
+    r->token = kept;
+    if (!append_record(*r)) return false;
     KT_PathDefDir key = r->path;
     lcks_[key] = std::move(r);
     return true;
@@ -684,12 +672,7 @@ bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint
     }
     auto r = std::make_unique<KT_TransLogFileGrpFop>(record);
     r->tm.now();
-    r->seq = next_seq();
-    KT_Stream out(128);
-    KT_Stat st(r->write_bin(out), KT_STAT_AT);
-    if (st) st = append(out, r->pos);
-    if (!st) return false;
-    took_seq(r->seq);
+    if (!append_record(*r)) return false;
     if (seq_out) *seq_out = r->seq;
     KT_PathDefDir key = r->path;
     fops_[key] = std::move(r);

@@ -183,7 +183,15 @@ protected:
 
     // Appends a record (already given its sequence number) at the end, under lock().
     [[nodiscard]] bool append(const KT_Stream& record, std::int64_t& pos);
-    std::uint32_t next_seq() const { return srt_ + 1; }
+    // Gives a new record the next sequence number and appends it.
+    template <class R>
+    [[nodiscard]] bool append_record(R& record) {
+        record.seq = srt_ + 1;
+        KT_Stream out(128);
+        if (!record.write_bin(out) || !append(out, record.pos)) return false;
+        took_seq(record.seq);
+        return true;
+    }
     void took_seq(std::uint32_t seq) {
         if (seq > srt_) srt_ = seq;
     }

@@ -172,6 +172,17 @@ TEST_F(JournalTrans, LockTokenUpdateRewritesOnlyTheTokenField) {
     EXPECT_LT(last, size0 + 262);
 }
 
+TEST_F(JournalTrans, ALongLockTokenIsKeptAsTheRecordHoldsIt) {
+    auto log = make();
+    KT_TransLogFileGrpLck lck;
+    lck.path = KT_PathDefDir(path_of({u"/", u"d"}), true);
+    lck.token = KT_String(std::u16string(130, u't'));
+    ASSERT_TRUE(log->set_lck(lck));
+    const KT_PathDef below = path_of({u"/", u"d", u"f"});
+    EXPECT_EQ(log->lck_tkn(below, false).length(), 128u);
+    EXPECT_EQ(back(*log)->lck_tkn(below, false), log->lck_tkn(below, false));
+}
+
 TEST_F(JournalTrans, RepeatedErrorsCountInOneRecord) {
     auto log = make();
     ASSERT_TRUE(log->add_msg(u"timeout", KT_LOG_MSG_ERROR, true));
