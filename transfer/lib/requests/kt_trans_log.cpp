@@ -71,7 +71,7 @@ bool KT_TransLog::create(KT_ErrHandler* eh) {
     KT_String failure;
     bool ok = false;
     {
-        KT_LockGuard guard(lock_);
+        std::lock_guard guard(lock_);
         ok = create_locked(failure);
     }
     // The handler may be the journal itself: it is told after the journal lock is released.
@@ -120,7 +120,7 @@ bool KT_TransLog::read_header(KT_TransLogIn& in, std::uint8_t& type_byte, bool& 
 }
 
 bool KT_TransLog::restore(std::uint8_t* type_out, bool* magic_ok) {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     valid_ = false;
     const bool opened = file_.open(file_name_);
     // A journal that exists keeps its number from being handed out again, even when unreadable.
@@ -143,13 +143,13 @@ bool KT_TransLog::restore(std::uint8_t* type_out, bool* magic_ok) {
 }
 
 void KT_TransLog::init_link(std::uint32_t id, const KT_String& full_name) {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     link_id_ = id;
     link_name_.set_full(full_name);
 }
 
 bool KT_TransLog::set_link(std::uint32_t id, const KT_String& full_name) {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     if (id == link_id_ && full_name == link_name_.full()) return true;
     KT_TransLogName name(full_name);
     KT_Stream out(64);
@@ -169,7 +169,7 @@ bool KT_TransLog::reopen() {
 }
 
 void KT_TransLog::close() {
-    KT_LockGuard guard(lock_);
+    std::lock_guard guard(lock_);
     file_.close();
 }
 

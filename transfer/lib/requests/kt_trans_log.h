@@ -16,10 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
@@ -125,7 +125,9 @@ protected:
     // Writes a new journal under the caller's hold of lock(); `failure` gets the text for the
     // error handler when the file cannot be opened.
     [[nodiscard]] bool create_locked(KT_String& failure);
-    KT_Lock& lock() { return lock_; }
+    // Serialises every operation on the journal and its file (never held while asking the user
+    // or while reporting to an error handler).
+    std::mutex& lock() { return lock_; }
     KT_TransLogFile& file() { return file_; }
 
 private:
@@ -136,7 +138,7 @@ private:
     std::uint32_t id_master_ = 0;
     KT_TransLogName link_name_;
     std::uint32_t link_id_ = 0;
-    KT_Lock lock_;
+    std::mutex lock_;
     KT_String file_name_;
     KT_TransLogFile file_;
 };

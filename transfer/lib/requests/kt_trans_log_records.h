@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
-#include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_path.h"
 #include "core/kt_storage.h"
@@ -143,7 +143,7 @@ public:
     [[nodiscard]] bool read_body(KT_Storage& in);
     void state_bytes(unsigned char* out) const;
 
-    KT_Lock lock;  // guards the child binding and the paused flag
+    std::mutex lock;  // guards the child binding and the paused flag
     std::uint32_t skip = KT_LOG_SKIP_NONE;
     std::uint8_t state = KT_FOP_PENDING;
     std::uint8_t op = 0;

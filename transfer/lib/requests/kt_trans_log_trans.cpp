@@ -41,7 +41,7 @@ bool KT_TransLogTrans::restart(bool keep_hist) {
     KT_String failure;
     bool ok = false;
     {
-        KT_LockGuard guard(lock());
+        std::lock_guard guard(lock());
         ans_.clear();
         msgs_.clear();
         lcks_.clear();
@@ -61,7 +61,7 @@ bool KT_TransLogTrans::restart(bool keep_hist) {
 }
 
 void KT_TransLogTrans::cleanup() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     ans_.clear();
     msgs_.clear();
     lcks_.clear();
@@ -74,14 +74,14 @@ bool KT_TransLogTrans::del_file(const KT_String& full_name) {
 }
 
 bool KT_TransLogTrans::del_log() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     file().close();
     if (file_name().empty()) return true;
     return del_file(file_name());
 }
 
 bool KT_TransLogTrans::del_sublogs(unsigned* outside) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
     for (auto& [key, rec] : fops_) {
         if (rec->sub.empty()) continue;
@@ -226,7 +226,7 @@ bool KT_TransLogTrans::append(const KT_Stream& record, std::int64_t& pos) {
 // ---- head fields ---------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_req_status(std::uint32_t status) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (status == status_) return true;
     unsigned char b[4];
     put_u32(b, status);
@@ -251,18 +251,18 @@ bool KT_TransLogTrans::set_flag(std::int64_t pos, bool on, bool& field) {
 }
 
 bool KT_TransLogTrans::set_matches(bool on) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return on == matches_ || set_flag(pos_matches_, on, matches_);
 }
 
 void KT_TransLogTrans::set_tm_started() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     tm_started_.now();
     tm_finished_ = KT_Time();
 }
 
 bool KT_TransLogTrans::set_tm_finished() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     KT_Time now;
     now.now();
     if (own_params()) {
@@ -277,12 +277,12 @@ bool KT_TransLogTrans::set_tm_finished() {
 }
 
 KT_Time KT_TransLogTrans::tm_start() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return own_params() ? params_impl()->tm_start() : KT_Time();
 }
 
 bool KT_TransLogTrans::set_req_hist(bool on) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (on == hist_) return true;
     if (own_params()) return set_flag(pos_hist_, on, hist_);
     hist_ = on;
@@ -290,7 +290,7 @@ bool KT_TransLogTrans::set_req_hist(bool on) {
 }
 
 std::uint32_t KT_TransLogTrans::set_label_id() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (label_ == 0) {
         std::lock_guard<std::mutex> labels(g_label_lock);
         label_ = ++g_label;
@@ -304,24 +304,24 @@ void KT_TransLogTrans::set_new_label_id(std::uint32_t label) {
 }
 
 void KT_TransLogTrans::set_fileop(std::uint32_t op) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     fileop_ = op;
 }
 
 void KT_TransLogTrans::set_eh(KT_ErrHandler* eh) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     eh_ = eh;
 }
 
 // ---- parameters ----------------------------------------------------------------------------
 
 std::unique_ptr<KT_FileReqTransParams> KT_TransLogTrans::clone_params() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return params_impl()->clone();
 }
 
 bool KT_TransLogTrans::set_trans_params(const KT_FileReqTransParams& params) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (own_params() && pos_params_ > 0) {
         KT_Stream out(1024);
         KT_Stat st(params.write_bin(out), KT_STAT_AT);
@@ -336,22 +336,22 @@ bool KT_TransLogTrans::set_trans_params(const KT_FileReqTransParams& params) {
 }
 
 bool KT_TransLogTrans::forced_exec() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return params_impl()->forced_exec() == KT_FEXEC_ON;
 }
 
 bool KT_TransLogTrans::no_hist() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return params_impl()->no_hist();
 }
 
 KT_String KT_TransLogTrans::name() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return params_impl()->name();
 }
 
 KT_String KT_TransLogTrans::id_ret() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return params_impl()->id_ret();
 }
 
@@ -361,14 +361,14 @@ void KT_TransLogTrans::process_err(unsigned char code, const KT_String& text) {
     KT_Stat st(add_msg(text, code != 0 ? KT_LOG_MSG_ERROR : KT_LOG_MSG_OTHER, true), KT_STAT_AT);
     KT_ErrHandler* eh = nullptr;
     {
-        KT_LockGuard guard(lock());
+        std::lock_guard guard(lock());
         eh = eh_;
     }
     if (eh && code == 2) eh->set_err(2, text);
 }
 
 KT_String KT_TransLogTrans::last_err() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     const std::size_t n = msgs_.size();
     for (std::size_t i = 0; i < 3 && i < n; ++i) {
         const auto& r = *msgs_[n - 1 - i];
@@ -378,17 +378,17 @@ KT_String KT_TransLogTrans::last_err() {
 }
 
 KT_String KT_TransLogTrans::last_msg(KT_Time* time) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (msgs_.empty()) return {};
     if (time) *time = msgs_.back()->tm;
     return msgs_.back()->text;
 }
 
 void KT_TransLogTrans::set_paused(bool paused) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     paused_ = paused;
     for (auto& [key, rec] : fops_) {
-        KT_LockGuard record(rec->lock);
+        std::lock_guard record(rec->lock);
         rec->paused = paused;
     }
 }
@@ -401,7 +401,7 @@ bool KT_TransLogTrans::clr_running_status(std::uint32_t status) {
 
 void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
     const KT_String err = last_err();
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     info.set_label(label_);
     info.set_tm_started(tm_started_);
     info.set_tm_finished(tm_finished_);
@@ -419,7 +419,7 @@ bool KT_TransLogTrans::send_result(std::uint32_t status) {
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return add_msg_locked(text, kind, search);
 }
 
@@ -467,19 +467,19 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
 }
 
 bool KT_TransLogTrans::nomsgs() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return msgs_.empty();
 }
 
 unsigned KT_TransLogTrans::msg_count() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return static_cast<unsigned>(msgs_.size());
 }
 
 // ---- answers -------------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     const AnsKey key{answer.kind, answer.path};
     const auto it = ans_.find(key);
     if (it != ans_.end()) {
@@ -503,13 +503,13 @@ bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
 }
 
 std::uint8_t KT_TransLogTrans::answer(std::uint8_t kind, const KT_PathDef& path) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     const auto it = ans_.find(AnsKey{kind, path});
     return it == ans_.end() ? std::uint8_t{KT_LOG_ANS_NONE} : it->second->ans;
 }
 
 bool KT_TransLogTrans::clr_answer(std::uint8_t kind, const KT_PathDef& path) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     for (auto& [key, rec] : ans_) {
         KT_TransLogFileGrpAns& r = *rec;
         if ((kind != 0 && r.kind != kind) || !r.path.is_equal(path, true, false)) continue;
@@ -602,7 +602,7 @@ bool KT_TransLogTrans::set_lck(const KT_TransLogFileGrpLck& lck) {
     unsigned char b[Token::kBytes];
     Token::encode(lck.token, b);
     const KT_String kept = Token::decode(b);
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     const auto it = lcks_.find(lck.path);
     if (it != lcks_.end()) {
         KT_TransLogFileGrpLck& r = *it->second;
@@ -620,13 +620,13 @@ bool KT_TransLogTrans::set_lck(const KT_TransLogFileGrpLck& lck) {
 }
 
 bool KT_TransLogTrans::get_lcks(std::vector<KT_TransLogFileGrpLck>& out) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     for (const auto& [key, rec] : lcks_) out.push_back(*rec);
     return true;
 }
 
 KT_String KT_TransLogTrans::lck_tkn(const KT_PathDef& path, bool inclusive) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (path.empty()) return {};
     const KT_TransLogFileGrpLck* chosen = nullptr;
     for (const auto& [key, rec] : lcks_) {
@@ -647,7 +647,7 @@ KT_TransLogFileGrpFop* KT_TransLogTrans::find_fop(const KT_PathDefDir& path) {
 }
 
 bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint32_t* seq_out) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (KT_TransLogFileGrpFop* r = find_fop(record.path)) {
         KT_TransLogFileGrpFop next(*r);
         next.state = record.state;
@@ -681,7 +681,7 @@ bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint
 
 std::uint8_t KT_TransLogTrans::status(const KT_PathDefDir& path, KT_String* sub_out,
                                       std::uint32_t* skip_out, bool* found_out) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = find_fop(path);
     if (found_out) *found_out = r != nullptr;
     if (!r) return std::uint8_t{KT_FOP_PENDING};
@@ -691,17 +691,17 @@ std::uint8_t KT_TransLogTrans::status(const KT_PathDefDir& path, KT_String* sub_
 }
 
 bool KT_TransLogTrans::set_id_req_child(const KT_PathDefDir& path, std::uint32_t id) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = find_fop(path);
     if (!r) return false;
-    KT_LockGuard record(r->lock);
+    std::lock_guard record(r->lock);
     r->id_req_child = id;
     r->paused = false;
     return true;
 }
 
 std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t limit) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = find_fop(path);
     if (!r) return KT_LOG_SKIP_NONE;
     if (limit != 0 && r->nerr >= limit) return KT_LOG_SKIP_ERRORS;
@@ -710,7 +710,7 @@ std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t
 }
 
 bool KT_TransLogTrans::some_processed(ProcCheck check) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     if (check == kProcNone) return false;
     for (const auto& [key, rec] : fops_) {
         const bool done =
@@ -722,14 +722,15 @@ bool KT_TransLogTrans::some_processed(ProcCheck check) {
 }
 
 bool KT_TransLogTrans::some_skipped() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     for (const auto& [key, rec] : fops_)
         if (rec->state == KT_FOP_SKIP_ERRORS) return true;
     return false;
 }
 
 bool KT_TransLogTrans::tmp_used(const KT_String& full_name, bool take_lock) {
-    if (take_lock) lock().lock();
+    std::unique_lock guard(lock(), std::defer_lock);
+    if (take_lock) guard.lock();
     bool used = false;
     for (const auto& [key, rec] : fops_) {
         if (!rec->sub.empty() && full_name.eq_rev(rec->sub.full())) {
@@ -737,17 +738,16 @@ bool KT_TransLogTrans::tmp_used(const KT_String& full_name, bool take_lock) {
             break;
         }
     }
-    if (take_lock) lock().unlock();
     return used;
 }
 
 bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = nullptr;
     for (const auto& [key, rec] : fops_)
         if (rec->seq == seq) r = rec.get();
     if (!r) return false;
-    KT_LockGuard record(r->lock);
+    std::lock_guard record(r->lock);
     switch (cmd) {
         case kCmdPause:
             r->paused = true;
@@ -767,6 +767,6 @@ bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {
 }
 
 unsigned KT_TransLogTrans::fop_count() {
-    KT_LockGuard guard(lock());
+    std::lock_guard guard(lock());
     return static_cast<unsigned>(fops_.size());
 }

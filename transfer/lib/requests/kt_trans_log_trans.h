@@ -215,7 +215,7 @@ private:
     // A copy of a member taken under lock().
     template <class T>
     T locked(const T& field) {
-        KT_LockGuard guard(lock());
+        std::lock_guard guard(lock());
         return field;
     }
     // Writes a one-byte flag at its position; memory takes it once written.
