@@ -6,23 +6,6 @@
 #include "core/kt_stat.h"
 #include "core/kt_storage.h"
 
-bool KT_DsId::write_bin(KT_Storage& storage) const {
-    KT_Stat st(storage.write_le(type) && storage.write_le(subtype), KT_STAT_AT);
-    if (st) st = name1.write_bin(storage) && name2.write_bin(storage) && name3.write_bin(storage);
-    return st;
-}
-
-bool KT_DsId::read_bin(KT_Storage& storage) {
-    KT_DsId read;
-    KT_Stat st(storage.read_le(read.type) && storage.read_le(read.subtype), KT_STAT_AT);
-    if (st) {
-        st = read.name1.read_bin(storage) && read.name2.read_bin(storage) &&
-             read.name3.read_bin(storage);
-    }
-    if (st) *this = read;
-    return st;
-}
-
 KT_FileData::~KT_FileData() = default;
 
 std::unique_ptr<KT_FileData> KT_FileData::clone() const {

@@ -1,6 +1,6 @@
-// The records of the file model that the core produces and carries: the identity of a data source
-// (KT_DsId) and of a file-manager instance (KT_FileManId), a directory entry (KT_FileData, and
-// KT_FileDataExt built from its listed values) and a node of a listing (KT_FileTreeNode).
+// The records of the file model that the core produces and carries: a directory entry
+// (KT_FileData, and KT_FileDataExt built from its listed values) and a node of a listing
+// (KT_FileTreeNode); the identities they name are in kt_ds_id.h.
 //
 // These are the first form of the data-source and file-model layer: exactly what the core's
 // listings, messages, questions and option records use of it. That layer grows them (the file
@@ -10,37 +10,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 
 class KT_Storage;
-
-// Identity of a data source: type, subtype and three names.
-struct KT_API KT_DsId {
-    std::uint16_t type = 0;
-    std::uint8_t subtype = 0;
-    KT_String name1;
-    KT_String name2;
-    KT_String name3;
-
-    bool operator==(const KT_DsId& o) const {
-        return type == o.type && subtype == o.subtype && name1 == o.name1 && name2 == o.name2 &&
-               name3 == o.name3;
-    }
-    // The five parts in order, the names in the string's binary form; false at the first part
-    // that fails (reading then leaves the identity as it was).
-    [[nodiscard]] bool write_bin(KT_Storage& storage) const;
-    [[nodiscard]] bool read_bin(KT_Storage& storage);
-};
-
-// Identity of one file-manager instance.
-struct KT_API KT_FileManId {
-    KT_DsId ds;
-    std::uint32_t instance = 0;
-
-    bool operator==(const KT_FileManId& o) const { return ds == o.ds && instance == o.instance; }
-};
 
 // Flag bits of a directory entry.
 enum KT_FD_FLAGS : std::uint16_t {

@@ -36,13 +36,13 @@ void KT_PaneLayout::set_params(const KT_PaneLayout& source, std::uint16_t mask) 
 bool KT_PaneLayout::save(KT_Storage& storage, const KT_PaneLayout& ref) const {
     KT_Stat st(KT_STAT_INIT);
     if (clr_bckg_ != ref.clr_bckg_)
-        st = KT_DsTreeNode::save_var(storage, prefix_ + kColor, clr_bckg_);
+        st = KT_DsVal::save_var(storage, prefix_ + kColor, clr_bckg_);
     if (st && clr_txt_ != ref.clr_txt_)
-        st = KT_DsTreeNode::save_var(storage, prefix_ + kColorTxt, clr_txt_);
+        st = KT_DsVal::save_var(storage, prefix_ + kColorTxt, clr_txt_);
     if (st && disp_bckg_img_ != ref.disp_bckg_img_)
-        st = KT_DsTreeNode::save_bool(storage, prefix_ + kDispImg, disp_bckg_img_);
+        st = KT_DsVal::save_bool(storage, prefix_ + kDispImg, disp_bckg_img_);
     if (st && !(path_bckg_img_ == ref.path_bckg_img_))
-        st = KT_DsTreeNode::save_var(storage, prefix_ + kImg, path_bckg_img_);
+        st = KT_DsVal::save_var(storage, prefix_ + kImg, path_bckg_img_);
     return st;
 }
 
@@ -52,11 +52,11 @@ bool KT_PaneLayout::load(const KT_String& key, const KT_String& value, bool& kno
         return key == base || (!prefix_.empty() && key == prefix_ + base);
     };
     if (is(kColor)) {
-        clr_bckg_ = static_cast<std::uint32_t>(KT_DsTreeNode::get_int(value));
+        clr_bckg_ = static_cast<std::uint32_t>(KT_DsVal::get_int(value));
     } else if (is(kColorTxt)) {
-        clr_txt_ = static_cast<std::uint32_t>(KT_DsTreeNode::get_int(value));
+        clr_txt_ = static_cast<std::uint32_t>(KT_DsVal::get_int(value));
     } else if (is(kDispImg)) {
-        return KT_DsTreeNode::set_bool(value, disp_bckg_img_);
+        return KT_DsVal::set_bool(value, disp_bckg_img_);
     } else if (is(kImg)) {
         path_bckg_img_ = value;
     } else {
@@ -146,13 +146,13 @@ void KT_LayoutInfo::set_params(const KT_LayoutInfo& source, std::uint16_t mask) 
 bool KT_LayoutInfo::save(KT_Storage& storage, const KT_LayoutInfo& ref) const {
     KT_Stat st(KT_STAT_INIT);
     if (!(path_def_ == ref.path_def_))
-        st = KT_DsTreeNode::save_var(storage, KT_String(u"DEFAULT_PATH_RP"), path_def_);
+        st = KT_DsVal::save_var(storage, KT_String(u"DEFAULT_PATH_RP"), path_def_);
     if (st && !(path_def_parent_ == ref.path_def_parent_))
-        st = KT_DsTreeNode::save_var(storage, KT_String(u"DEFAULT_PATH_RPP"), path_def_parent_);
+        st = KT_DsVal::save_var(storage, KT_String(u"DEFAULT_PATH_RPP"), path_def_parent_);
     if (st && (!(open_with_ == ref.open_with_) || disp_info_ != ref.disp_info_)) {
         KT_Stream blob(64);
         st = open_with_.write_bin(blob) && blob.write_le(disp_info_);
-        if (st) st = KT_DsTreeNode::save_strm(storage, KT_String(u"DISP_INFO"), blob);
+        if (st) st = KT_DsVal::save_strm(storage, KT_String(u"DISP_INFO"), blob);
     }
     if (st) st = panes_.save(storage, ref.panes_);
     return st;
@@ -167,7 +167,7 @@ bool KT_LayoutInfo::load(const KT_String& key, const KT_String& value, bool& kno
         path_def_parent_ = value;
     } else if (key == u"DISP_INFO") {
         KT_Stream blob(64);
-        if (!KT_DsTreeNode::set_strm(value, blob)) return false;
+        if (!KT_DsVal::set_strm(value, blob)) return false;
         KT_DsId id;
         if (!id.read_bin(blob)) return true;
         open_with_ = id;

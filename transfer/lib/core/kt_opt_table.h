@@ -19,13 +19,13 @@ class KT_OptWriter {
 public:
     explicit KT_OptWriter(KT_Storage& storage) : storage_(storage) {}
     void num(const char16_t* key, std::int64_t value, std::int64_t ref) {
-        if (ok_ && value != ref) ok_ = KT_DsTreeNode::save_var(storage_, key, value);
+        if (ok_ && value != ref) ok_ = KT_DsVal::save_var(storage_, key, value);
     }
     void text(const char16_t* key, const KT_String& value, const KT_String& ref) {
-        if (ok_ && !(value == ref)) ok_ = KT_DsTreeNode::save_var(storage_, key, value);
+        if (ok_ && !(value == ref)) ok_ = KT_DsVal::save_var(storage_, key, value);
     }
     void flag(const char16_t* key, bool value, bool ref) {
-        if (ok_ && value != ref) ok_ = KT_DsTreeNode::save_bool(storage_, key, value);
+        if (ok_ && value != ref) ok_ = KT_DsVal::save_bool(storage_, key, value);
     }
     bool ok() const { return ok_; }
 
@@ -53,11 +53,11 @@ template <class R>
                 if (rec.*member == ref.*member) return;
                 using T = std::remove_cvref_t<decltype(rec.*member)>;
                 if constexpr (std::is_same_v<T, bool>) {
-                    st = KT_DsTreeNode::save_bool(storage, row.key, rec.*member);
+                    st = KT_DsVal::save_bool(storage, row.key, rec.*member);
                 } else if constexpr (std::is_same_v<T, KT_String>) {
-                    st = KT_DsTreeNode::save_var(storage, row.key, rec.*member);
+                    st = KT_DsVal::save_var(storage, row.key, rec.*member);
                 } else {
-                    st = KT_DsTreeNode::save_var(storage, row.key,
+                    st = KT_DsVal::save_var(storage, row.key,
                                                  static_cast<std::int64_t>(rec.*member));
                 }
             },
@@ -77,11 +77,11 @@ template <class R>
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(rec.*member)>;
                 if constexpr (std::is_same_v<T, bool>) {
-                    ok = KT_DsTreeNode::set_bool(value, rec.*member);
+                    ok = KT_DsVal::set_bool(value, rec.*member);
                 } else if constexpr (std::is_same_v<T, KT_String>) {
                     rec.*member = value;
                 } else {
-                    rec.*member = static_cast<T>(KT_DsTreeNode::get_int(value));
+                    rec.*member = static_cast<T>(KT_DsVal::get_int(value));
                 }
             },
             row.member);

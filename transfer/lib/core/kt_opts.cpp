@@ -3,26 +3,26 @@
 #include "core/kt_file_data.h"
 #include "core/kt_stat.h"
 
-bool KT_DsTreeNode::save_var(KT_Storage& storage, const KT_String& key, const KT_String& value) {
+bool KT_DsVal::save_var(KT_Storage& storage, const KT_String& key, const KT_String& value) {
     const KT_String line = (KT_String(u"SET ") + key + u" " + value)
                                .replace(KT_String(u"\r\n"), KT_String(u"|"), true);
     KT_Stat st(line.write_utf8(storage) && storage.write("\n", 1) == 1, KT_STAT_AT);
     return st;
 }
 
-bool KT_DsTreeNode::save_var(KT_Storage& storage, const KT_String& key, std::int64_t value) {
+bool KT_DsVal::save_var(KT_Storage& storage, const KT_String& key, std::int64_t value) {
     return save_var(storage, key, KT_String::format_impl(u"%I64d", value));
 }
 
-bool KT_DsTreeNode::save_real(KT_Storage& storage, const KT_String& key, double value) {
+bool KT_DsVal::save_real(KT_Storage& storage, const KT_String& key, double value) {
     return save_var(storage, key, KT_String::format_impl(u"%f", value));
 }
 
-bool KT_DsTreeNode::save_bool(KT_Storage& storage, const KT_String& key, bool value) {
+bool KT_DsVal::save_bool(KT_Storage& storage, const KT_String& key, bool value) {
     return save_var(storage, key, KT_String(value ? u"YES" : u"NO"));
 }
 
-bool KT_DsTreeNode::save_strm(KT_Storage& storage, const KT_String& key, const KT_Stream& value) {
+bool KT_DsVal::save_strm(KT_Storage& storage, const KT_String& key, const KT_Stream& value) {
     static const char16_t digits[] = u"0123456789abcdef";
     std::u16string hex;
     hex.reserve(value.length() * 2);
@@ -33,14 +33,14 @@ bool KT_DsTreeNode::save_strm(KT_Storage& storage, const KT_String& key, const K
     return save_var(storage, key, KT_String(std::u16string_view(hex)));
 }
 
-bool KT_DsTreeNode::set_bool(const KT_String& text, bool& value) {
+bool KT_DsVal::set_bool(const KT_String& text, bool& value) {
     const KT_String word = text.trim().upper();
     KT_Stat st(word == u"YES" || word == u"NO", KT_STAT_AT);
     if (st) value = word == u"YES";
     return st;
 }
 
-bool KT_DsTreeNode::set_strm(const KT_String& text, KT_Stream& value) {
+bool KT_DsVal::set_strm(const KT_String& text, KT_Stream& value) {
     KT_Stat st(text.length() % 2 == 0, KT_STAT_AT);
     KT_Stream bytes(text.length() / 2 + 1);
     for (std::uint32_t i = 0; st && i < text.length(); i += 2) {
@@ -54,7 +54,7 @@ bool KT_DsTreeNode::set_strm(const KT_String& text, KT_Stream& value) {
     return st;
 }
 
-std::int64_t KT_DsTreeNode::get_int(const KT_String& text) {
+std::int64_t KT_DsVal::get_int(const KT_String& text) {
     return static_cast<std::int64_t>(text.as_signed());
 }
 

@@ -36,9 +36,9 @@ enum KT_OPT_GROUP : std::uint16_t {
 };
 
 // The value writers and readers of the data-source file, one "SET <key> <value>" line (UTF-8,
-// LF) per value. These are the data-source node's static operations; the node class of the
-// data-source layer grows around them.
-class KT_API KT_DsTreeNode {
+// LF) per value. The data-source node (KT_DsTreeNode of the data-source layer) derives from it, so
+// the nodes and the option records write their values the same way.
+class KT_API KT_DsVal {
 public:
     // Text: a CR LF inside the line is written as "|".
     [[nodiscard]] static bool save_var(KT_Storage& storage, const KT_String& key,

@@ -42,7 +42,7 @@ bool load_rules(const RulesKeys& keys, KT_DstFileRules& r, const KT_String& key,
     } else if (key == keys.size) {
         r.set_sz(size_of(value));
     } else if (key == keys.type) {
-        r.set_sz_type(static_cast<std::uint8_t>(KT_DsTreeNode::get_int(value)));
+        r.set_sz_type(static_cast<std::uint8_t>(KT_DsVal::get_int(value)));
     } else {
         return false;
     }
@@ -106,7 +106,7 @@ bool KT_FileManOpts::load(const KT_String& key, const KT_String& value, bool& kn
     if (!layout_.load(key, value, known)) return false;
     if (known) return true;
     known = true;
-    const std::int64_t n = KT_DsTreeNode::get_int(value);
+    const std::int64_t n = KT_DsVal::get_int(value);
     if (key == u"NTHREADS") {
         set_ngrells(static_cast<std::uint32_t>(n < 1 ? 1 : n));
     } else if (key == u"REST_WAIT") {
@@ -114,9 +114,9 @@ bool KT_FileManOpts::load(const KT_String& key, const KT_String& value, bool& kn
     } else if (key == u"PATH_DOWN") {
         path_down_ = value;
     } else if (key == u"TEMPORARY") {
-        return KT_DsTreeNode::set_bool(value, temporary_);
+        return KT_DsVal::set_bool(value, temporary_);
     } else if (key == u"RDONLY") {
-        return KT_DsTreeNode::set_bool(value, rdonly_);
+        return KT_DsVal::set_bool(value, rdonly_);
     } else if (key == u"SCAN_CACHE") {
         scan_cache_ = static_cast<std::uint32_t>(n);
     } else if (key == u"BOOKMARKS") {
@@ -179,7 +179,7 @@ bool KT_FileManNetOpts::load(const KT_String& key, const KT_String& value, bool&
     if (!KT_FileManOpts::load(key, value, known)) return false;
     if (known) return true;
     known = true;
-    const auto n = static_cast<std::uint32_t>(KT_DsTreeNode::get_int(value));
+    const auto n = static_cast<std::uint32_t>(KT_DsVal::get_int(value));
     if (key == u"MIN_FRAG_SIZE") {
         min_frag_size_ = n;
     } else if (key == u"NTHREADS_CONN") {
@@ -187,9 +187,9 @@ bool KT_FileManNetOpts::load(const KT_String& key, const KT_String& value, bool&
     } else if (key == u"NTHREADS_RSRV") {
         set_ngrells_rsrv(n);
     } else if (key == u"RESUME_GET") {
-        return KT_DsTreeNode::set_bool(value, can_resume_get_);
+        return KT_DsVal::set_bool(value, can_resume_get_);
     } else if (key == u"RESUME_PUT") {
-        return KT_DsTreeNode::set_bool(value, can_resume_put_);
+        return KT_DsVal::set_bool(value, can_resume_put_);
     } else {
         return sess_opts().load(key, value, known);
     }
@@ -220,9 +220,9 @@ bool KT_FileManStdOpts::load(const KT_String& key, const KT_String& value, bool&
     if (!KT_FileManOpts::load(key, value, known)) return false;
     if (known) return true;
     known = true;
-    if (key == u"RECYCLE") return KT_DsTreeNode::set_bool(value, recycle_);
-    if (key == u"RESUME_PUT") return KT_DsTreeNode::set_bool(value, can_resume_put_);
-    if (key == u"PRESERVE_TM") return KT_DsTreeNode::set_bool(value, preserve_tm_);
+    if (key == u"RECYCLE") return KT_DsVal::set_bool(value, recycle_);
+    if (key == u"RESUME_PUT") return KT_DsVal::set_bool(value, can_resume_put_);
+    if (key == u"PRESERVE_TM") return KT_DsVal::set_bool(value, preserve_tm_);
     if (key == u"ASCII_EXTS") {
         amode_.set_amode_exts(value);
         return true;
@@ -333,23 +333,23 @@ void KT_FtpManOpts::set_params(const KT_FtpManOpts& s, std::uint16_t mask) {
 bool KT_FtpManOpts::save(KT_Storage& s, const KT_FtpManOpts& ref) const {
     KT_Stat st(KT_STAT_INIT);
     if (conn_mode_ != ref.conn_mode_)
-        st = KT_DsTreeNode::save_var(s, u"CONN_MODE", std::int64_t{conn_mode_});
+        st = KT_DsVal::save_var(s, u"CONN_MODE", std::int64_t{conn_mode_});
     if (st) st = kt_opt_save<KT_FtpManOpts>(s, *this, ref, KT_FtpManOptsRows::kRows);
     if (st && !(port_ranges() == ref.port_ranges()))
-        st = KT_DsTreeNode::save_var(s, u"PORT_RANGES", port_ranges());
+        st = KT_DsVal::save_var(s, u"PORT_RANGES", port_ranges());
     if (st && !(amode_exts() == ref.amode_exts()))
-        st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", amode_exts());
+        st = KT_DsVal::save_var(s, u"ASCII_EXTS", amode_exts());
     return st;
 }
 
 bool KT_FtpManOpts::load(const KT_String& key, const KT_String& value, bool& known) {
     known = true;
     if (key == u"CONN_MODE") {
-        set_conn_mode(static_cast<int>(KT_DsTreeNode::get_int(value)));
+        set_conn_mode(static_cast<int>(KT_DsVal::get_int(value)));
         return true;
     }
     if (key == u"DIRECT_TRANS") {
-        set_dtrans(static_cast<int>(KT_DsTreeNode::get_int(value)));
+        set_dtrans(static_cast<int>(KT_DsVal::get_int(value)));
         return true;
     }
     if (key == u"PORT_RANGES") {

@@ -74,7 +74,7 @@ bool KT_FileManSftpOpts::save(KT_Storage& s, const KT_FileManSftpOpts& ref) cons
     KT_Stat st(KT_FileManNetOpts::save(s, ref), KT_STAT_AT);
     if (st) st = kt_opt_save<KT_SftpManOpts>(s, sftp_, ref.sftp_, KT_SftpOptsRows::kRows);
     if (st && !(sftp_.amode_exts() == ref.sftp_.amode_exts()))
-        st = KT_DsTreeNode::save_var(s, u"ASCII_EXTS", sftp_.amode_exts());
+        st = KT_DsVal::save_var(s, u"ASCII_EXTS", sftp_.amode_exts());
     return st;
 }
 

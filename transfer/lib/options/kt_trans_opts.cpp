@@ -97,22 +97,22 @@ bool KT_FileTransManOpts::save(KT_Storage& s) const {
     using Rows = KT_FileTransManOptsRows;
     KT_Stat st(KT_STAT_INIT);
     if (ngrells_ != reference.ngrells_)
-        st = KT_DsTreeNode::save_var(s, u"NTHREADS", std::int64_t{ngrells_});
+        st = KT_DsVal::save_var(s, u"NTHREADS", std::int64_t{ngrells_});
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kCounts);
     if (st && bwt_speed_in() != 0)
-        st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
+        st = KT_DsVal::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
     if (st && bwt_speed_out() != 0)
-        st = KT_DsTreeNode::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
-    if (st && !bwt_tm().empty()) st = KT_DsTreeNode::save_var(s, u"BWT_TM", bwt_tm());
-    if (st && !trexpl_ftps()) st = KT_DsTreeNode::save_bool(s, u"TREXPL_FTPS", false);
-    if (st && trexpl_https()) st = KT_DsTreeNode::save_bool(s, u"TREXPL_HTTPS", true);
+        st = KT_DsVal::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
+    if (st && !bwt_tm().empty()) st = KT_DsVal::save_var(s, u"BWT_TM", bwt_tm());
+    if (st && !trexpl_ftps()) st = KT_DsVal::save_bool(s, u"TREXPL_FTPS", false);
+    if (st && trexpl_https()) st = KT_DsVal::save_bool(s, u"TREXPL_HTTPS", true);
     const KT_String custom = KT_FileData::tm_form_custom();
-    if (st && !custom.empty()) st = KT_DsTreeNode::save_var(s, u"TM_DISP_FORM", custom);
+    if (st && !custom.empty()) st = KT_DsVal::save_var(s, u"TM_DISP_FORM", custom);
     if (st && tm_form_sel() != 0)
-        st = KT_DsTreeNode::save_var(s, u"TM_DISP_SEL", std::int64_t{tm_form_sel()});
+        st = KT_DsVal::save_var(s, u"TM_DISP_SEL", std::int64_t{tm_form_sel()});
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kAuto);
     if (st && add_init_cnt() != kAddInitCntDefault) {
-        st = KT_DsTreeNode::save_var(s, u"AUTO_RM_REQ_BLNK", std::int64_t{add_init_cnt()});
+        st = KT_DsVal::save_var(s, u"AUTO_RM_REQ_BLNK", std::int64_t{add_init_cnt()});
     }
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kRest);
     if (st) st = pane_info_.save(s, reference.pane_info_);
@@ -123,7 +123,7 @@ bool KT_FileTransManOpts::load(const KT_String& key, const KT_String& value, boo
     using Rows = KT_FileTransManOptsRows;
     known = true;
     if (key == u"NTHREADS") {
-        const std::int64_t n = KT_DsTreeNode::get_int(value);
+        const std::int64_t n = KT_DsVal::get_int(value);
         set_ngrells(static_cast<std::uint32_t>(n < 1 ? 1 : n));
     } else if (key == u"BWT_SPEED_IN") {
         set_bwt_speed_in(value.as_real());
@@ -133,7 +133,7 @@ bool KT_FileTransManOpts::load(const KT_String& key, const KT_String& value, boo
         KT_Stat st(set_bwt_tm(value), KT_STAT_AT);
     } else if (key == u"TREXPL_FTPS" || key == u"TREXPL_HTTPS") {
         bool on = key == u"TREXPL_FTPS" ? trexpl_ftps() : trexpl_https();
-        if (!KT_DsTreeNode::set_bool(value, on)) return false;
+        if (!KT_DsVal::set_bool(value, on)) return false;
         if (key == u"TREXPL_FTPS") {
             set_trexpl_ftps(on);
         } else {
@@ -142,9 +142,9 @@ bool KT_FileTransManOpts::load(const KT_String& key, const KT_String& value, boo
     } else if (key == u"TM_DISP_FORM") {
         KT_FileData::set_tm_form_custom(value);
     } else if (key == u"TM_DISP_SEL") {
-        set_tm_form_sel(static_cast<unsigned>(KT_DsTreeNode::get_int(value)));
+        set_tm_form_sel(static_cast<unsigned>(KT_DsVal::get_int(value)));
     } else if (key == u"AUTO_RM_REQ_BLNK") {
-        set_add_init_cnt(static_cast<unsigned>(KT_DsTreeNode::get_int(value)));
+        set_add_init_cnt(static_cast<unsigned>(KT_DsVal::get_int(value)));
     } else {
         known = false;
         for (auto rows : {std::span<const KT_OptField<KT_FileTransManOpts>>(Rows::kCounts),

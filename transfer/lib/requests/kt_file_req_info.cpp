@@ -69,7 +69,7 @@ bool KT_FileReqInfo::update(KT_Informer* informer, std::uint32_t id, const KT_Fi
 
 bool KT_FileReqInfo::in_use(const KT_DsId& ds) const {
     if (status_ >= KT_REQ_STAT_READY && status_ <= KT_REQ_STAT_CANCELLED) return false;
-    return id_src_.ds == ds || id_dst_.ds == ds;
+    return static_cast<const KT_DsId&>(id_src_) == ds || static_cast<const KT_DsId&>(id_dst_) == ds;
 }
 
 KT_String KT_FileReqInfo::name_descr(bool with_prog) const {

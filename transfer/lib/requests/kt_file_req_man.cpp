@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_ops.h"
@@ -165,39 +166,67 @@ bool KT_FileReqMan::process_queue() {
 }
 
 void KT_FileReqMan::move_added() {
-    KTTL::KT_ListPtr<KT_FileReq> failed;
+    std::vector<KT_FileReq*> batch;
     {
         KT_LockGuard g(l_added_);
-        for (unsigned i = 0; i < added_.entries(); ++i) move_in(added_.at(i), failed);
+        batch.reserve(added_.entries());
+        for (unsigned i = 0; i < added_.entries(); ++i) {
+            KT_FileReq* req = added_.at(i);
+            check_added(req);
+            index_add(req);
+            batch.push_back(req);
+        }
         added_.clear();
     }
-    failed.clear_destroy();
+    if (batch.empty()) return;
+    // One merge of the sorted batch keeps moving requests in linear in the queue's length, also
+    // when they go to the front of it.
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const KT_FileReq* a, const KT_FileReq* b) { return *a < b; });
+    std::vector<KT_FileReq*> merged;
+    merged.reserve(queue_.entries() + batch.size());
+    unsigned i = 0;
+    for (KT_FileReq* req : batch) {
+        while (i < queue_.entries() && !(*req < queue_.at(i))) merged.push_back(queue_.at(i++));
+        merged.push_back(req);
+    }
+    while (i < queue_.entries()) merged.push_back(queue_.at(i++));
+    if (set_queue(merged)) return;
+    // Out of memory: the queue holds what it could take; the others are deleted.
+    for (KT_FileReq* req : batch) {
+        unsigned pos = 0;
+        if (queue_.find(req, nullptr, &pos) && queue_.at(pos) == req) continue;
+        index_remove(req);
+        delete req;
+    }
 }
 
-void KT_FileReqMan::move_in(KT_FileReq* req, KTTL::KT_ListPtr<KT_FileReq>& failed) {
-    if (!req->processed() && req->dupl_check()) {
-        if (KT_FileReq* dup = find_dupl(req)) {
-            if (dup->status() == KT_REQ_STAT_QUEUED) {
-                // The newer request replaces the queued one.
-                dup->set_del_forced(true, false, false);
-                dup->set_dupl_found(true);
-                dup->set_status(KT_REQ_STAT_CANCELLED);
-            } else {
-                dupl_added(dup, req);
-                if (dup->processed()) dup->restart(nullptr, nullptr);
-                req->set_del_forced(true, false, false);
-                req->set_dupl_found(true);
-                req->set_status(KT_REQ_STAT_CANCELLED);
-            }
-        } else if (!req->req_preadd()) {
-            req->set_status(KT_REQ_STAT_ERROR);
-        }
-    }
-    if (!queue_.append(req)) {
-        (void)failed.append(req);
+void KT_FileReqMan::check_added(KT_FileReq* req) {
+    if (req->processed() || !req->dupl_check()) return;
+    KT_FileReq* dup = find_dupl(req);
+    if (!dup) {
+        if (!req->req_preadd()) req->set_status(KT_REQ_STAT_ERROR);
         return;
     }
-    index_add(req);
+    if (dup->status() == KT_REQ_STAT_QUEUED) {
+        // The newer request replaces the queued one.
+        dup->set_del_forced(true, false, false);
+        dup->set_dupl_found(true);
+        dup->set_status(KT_REQ_STAT_CANCELLED);
+        return;
+    }
+    dupl_added(dup, req);
+    if (dup->processed()) dup->restart(nullptr, nullptr);
+    req->set_del_forced(true, false, false);
+    req->set_dupl_found(true);
+    req->set_status(KT_REQ_STAT_CANCELLED);
+}
+
+bool KT_FileReqMan::set_queue(const std::vector<KT_FileReq*>& ordered) {
+    queue_.clear();
+    KT_Stat st(queue_.resize(static_cast<unsigned>(ordered.size())), KT_STAT_AT);
+    for (unsigned i = 0; st && i < ordered.size(); ++i) st = queue_.insert_at(i, ordered[i]);
+    return st;
 }
 
 KT_FileReq* KT_FileReqMan::find_dupl(KT_FileReq* added) {
@@ -290,26 +319,22 @@ void KT_FileReqMan::visit_statuses() {
 
 bool KT_FileReqMan::remove_processed() {
     const bool queue_stopped = stopped();
-    KTTL::KT_ListPtr<KT_FileReq> doomed;
+    std::vector<KT_FileReq*> doomed;
     for (unsigned i = queue_.entries(); i-- > 0;) {
         KT_FileReq* req = queue_.at(i);
         if (!req->processed() || !req->can_del()) continue;
         if (!(queue_stopped || req->del_forced() || auto_rm(req, nullptr, false))) continue;
-        if (!doomed.append(req)) return false;
+        doomed.push_back(req);
         queue_.at(i) = nullptr;
     }
-    if (doomed.entries() == 0) return true;
+    if (doomed.empty()) return true;
     // One compaction keeps removal linear in the queue's length.
-    KTTL::KT_ListPtrSrt<KT_FileReq> kept;
-    kept.set_grow_step(1024);
-    KT_Stat st(kept.resize(queue_.entries() - doomed.entries()), KT_STAT_AT);
-    for (unsigned i = 0; st && i < queue_.entries(); ++i)
-        if (queue_.at(i)) st = kept.insert_at(kept.entries(), queue_.at(i));
-    if (!st) return false;
-    queue_.clear();
-    for (unsigned i = 0; st && i < kept.entries(); ++i) st = queue_.insert_at(i, kept.at(i));
-    for (unsigned i = 0; i < doomed.entries(); ++i) {
-        KT_FileReq* req = doomed.at(i);
+    std::vector<KT_FileReq*> kept;
+    kept.reserve(queue_.entries() - doomed.size());
+    for (unsigned i = 0; i < queue_.entries(); ++i)
+        if (queue_.at(i)) kept.push_back(queue_.at(i));
+    KT_Stat st(set_queue(kept), KT_STAT_AT);
+    for (KT_FileReq* req : doomed) {
         index_remove(req);
         if (!queue_stopped) req->req_prerm();
         req_removed(req->id());

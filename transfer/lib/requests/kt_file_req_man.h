@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
@@ -139,7 +140,10 @@ private:
     bool check_idle();
     bool pass();
     void move_added();
-    void move_in(KT_FileReq* req, KTTL::KT_ListPtr<KT_FileReq>& failed);
+    // The duplicate test and the pre-add hook of a request that enters the queue.
+    void check_added(KT_FileReq* req);
+    // Replaces the queue's content by requests already in queue order.
+    bool set_queue(const std::vector<KT_FileReq*>& ordered);
     KT_FileReq* find_dupl(KT_FileReq* added);
     void index_add(KT_FileReq* req);
     void index_remove(KT_FileReq* req);

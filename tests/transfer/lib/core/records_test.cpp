@@ -74,31 +74,31 @@ TEST(KtDstRules, RenamingAndBinaryForm) {
 
 TEST(KtOpts, ValueWritersAndReaders) {
     KT_Stream s;
-    ASSERT_TRUE(KT_DsTreeNode::save_var(s, KT_String(u"NOTE"), KT_String(u"a\r\nb \u00e9")));
-    ASSERT_TRUE(KT_DsTreeNode::save_var(s, KT_String(u"N"), std::int64_t{-5}));
-    ASSERT_TRUE(KT_DsTreeNode::save_bool(s, KT_String(u"B"), true));
-    ASSERT_TRUE(KT_DsTreeNode::save_real(s, KT_String(u"R"), 1.5));
+    ASSERT_TRUE(KT_DsVal::save_var(s, KT_String(u"NOTE"), KT_String(u"a\r\nb \u00e9")));
+    ASSERT_TRUE(KT_DsVal::save_var(s, KT_String(u"N"), std::int64_t{-5}));
+    ASSERT_TRUE(KT_DsVal::save_bool(s, KT_String(u"B"), true));
+    ASSERT_TRUE(KT_DsVal::save_real(s, KT_String(u"R"), 1.5));
     KT_Stream blob;
     ASSERT_TRUE(blob.append("\x01\xAB", 2));
-    ASSERT_TRUE(KT_DsTreeNode::save_strm(s, KT_String(u"X"), blob));
+    ASSERT_TRUE(KT_DsVal::save_strm(s, KT_String(u"X"), blob));
     EXPECT_EQ(text_of(s),
               "SET NOTE a|b \xC3\xA9\nSET N -5\nSET B YES\nSET R 1.500000\nSET X 01ab\n");
     bool flag = false;
-    EXPECT_TRUE(KT_DsTreeNode::set_bool(KT_String(u"  yes "), flag));
+    EXPECT_TRUE(KT_DsVal::set_bool(KT_String(u"  yes "), flag));
     EXPECT_TRUE(flag);
     LogCapture log;
-    EXPECT_FALSE(KT_DsTreeNode::set_bool(KT_String(u"Y"), flag));
+    EXPECT_FALSE(KT_DsVal::set_bool(KT_String(u"Y"), flag));
     EXPECT_TRUE(flag) << "kept";
     KT_Stream out;
     ASSERT_TRUE(out.append("z", 1));
-    EXPECT_FALSE(KT_DsTreeNode::set_strm(KT_String(u"01a"), out));
-    EXPECT_FALSE(KT_DsTreeNode::set_strm(KT_String(u"01zz"), out));
+    EXPECT_FALSE(KT_DsVal::set_strm(KT_String(u"01a"), out));
+    EXPECT_FALSE(KT_DsVal::set_strm(KT_String(u"01zz"), out));
     EXPECT_EQ(text_of(out), "z") << "a bad blob appends nothing";
-    EXPECT_TRUE(KT_DsTreeNode::set_strm(KT_String(u"01AB"), out));
+    EXPECT_TRUE(KT_DsVal::set_strm(KT_String(u"01AB"), out));
     EXPECT_EQ(text_of(out), "z\x01\xAB");
-    EXPECT_EQ(KT_DsTreeNode::get_int(KT_String(u" 42abc")), 42);
-    EXPECT_EQ(KT_DsTreeNode::get_int(KT_String(u"abc")), 0);
-    EXPECT_EQ(static_cast<std::uint32_t>(KT_DsTreeNode::get_int(KT_String(u"-1"))), 0xFFFFFFFFu);
+    EXPECT_EQ(KT_DsVal::get_int(KT_String(u" 42abc")), 42);
+    EXPECT_EQ(KT_DsVal::get_int(KT_String(u"abc")), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(KT_DsVal::get_int(KT_String(u"-1"))), 0xFFFFFFFFu);
 }
 
 TEST(KtOpts, AsciiModeList) {
@@ -137,11 +137,7 @@ TEST(KtLayout, SaveOnlyWhatDiffers) {
 TEST(KtLayout, DispInfoBlobRoundTrips) {
     const KT_LayoutInfo ref(15);
     KT_LayoutInfo layout(15);
-    KT_DsId id;
-    id.type = 3;
-    id.subtype = 1;
-    id.name1 = u"ftp.example.org";
-    id.name3 = u"logs";
+    const KT_DsId id(3, u"ftp.example.org", u"", u"logs", 1);
     layout.set_open_with(id);
     layout.set_disp_info(0x8103);
     KT_Stream s;

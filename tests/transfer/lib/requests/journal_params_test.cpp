@@ -144,13 +144,11 @@ TEST(JournalFileSet, AHugeCountWithoutNamesFailsQuickly) {
 
 TEST(JournalFileSpec, TwoStepsFillBothSides) {
     KT_FileSpec spec;
-    EXPECT_EQ(spec.id_man_src().ds.type, 0);
+    EXPECT_FALSE(spec.id_man_src().valid());
+    EXPECT_FALSE(spec.id_man_dst().valid());
     EXPECT_TRUE(spec.set_src().empty());
-    KT_FileManId src;
-    src.ds.type = 2;
-    src.instance = 1;
-    KT_FileManId dst;
-    dst.ds.type = 1;
+    const KT_FileManId src(KT_DsId(2, u"ftp.example.org", u"user", u""), 1);
+    const KT_FileManId dst(KT_DsId(1, u"local", u"", u""), 1);
     spec.set_src(src, path_of({u"/", u"pub"}));
     ASSERT_TRUE(spec.add_src(u"a.log"));
     spec.set_dst(dst, path_of({u"/", u"home"}));

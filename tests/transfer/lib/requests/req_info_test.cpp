@@ -95,16 +95,15 @@ TEST(ReqInfo, NameDescrForms) {
 }
 
 TEST(ReqInfo, EndedRequestsUseNoDataSource) {
-    KT_FileManId src;
-    src.ds.type = 2;
-    src.ds.name1 = KT_String(u"ftp.example");
+    const KT_DsId ds(2, KT_String(u"ftp.example"), KT_String(), KT_String());
+    const KT_FileManId src(ds, 1);
     KT_FileReqInfo info;
     info.set_ids(src, KT_FileManId(), KT_PathDef());
     info.set_status(KT_REQ_STAT_RUNNING, u"Running");
-    EXPECT_TRUE(info.in_use(src.ds));
+    EXPECT_TRUE(info.in_use(ds));
     for (KT_REQ_STAT s : {KT_REQ_STAT_READY, KT_REQ_STAT_ERROR, KT_REQ_STAT_CANCELLED}) {
         info.set_status(s, u"");
-        EXPECT_FALSE(info.in_use(src.ds));
+        EXPECT_FALSE(info.in_use(ds));
     }
 }
 

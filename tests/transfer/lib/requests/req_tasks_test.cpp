@@ -135,8 +135,7 @@ TEST(ReqTasks, ChecksWithoutTransferRequestsReportTheManagerUnused) {
     KT_Informer informer(false);
     TestQueue q;
     add(q, new TestReq(eh));
-    KT_FileManId man;
-    man.instance = 3;
+    const KT_FileManId man(KT_DsId(1, KT_String(u"local"), KT_String(), KT_String()), 3);
     ASSERT_TRUE(q.add_task(KT_FileReqTaskUsgChck(&informer, man)));
     ASSERT_TRUE(q.add_task(KT_FileReqTaskVisChck(&informer, man)));
     ASSERT_TRUE(q.run_once());
@@ -144,7 +143,7 @@ TEST(ReqTasks, ChecksWithoutTransferRequestsReportTheManagerUnused) {
     while (KT_Msg* msg = informer.pop()) {
         if (auto* ntf = dynamic_cast<KT_MsgManNtf*>(msg)) {
             kinds.push_back(ntf->ntf());
-            EXPECT_EQ(ntf->id().instance, 3u);
+            EXPECT_EQ(ntf->id().impl(), 3u);
         }
         KT_Informer::destroy(msg);
     }

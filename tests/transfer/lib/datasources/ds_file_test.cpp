@@ -1,0 +1,312 @@
+// The data-source file: load and save, recovery of an interrupted save, damaged files, the
+// enciphered forms and the text export.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "datasources/kt_ds_cipher.h"
+#include "datasources/kt_ds_fvrt.h"
+#include "datasources/kt_ds_groups.h"
+#include "datasources/kt_ds_sources.h"
+#include "ds_test_util.h"
+
+using namespace ds_test;
+
+namespace {
+
+// A tree of the fixture (tree.ds: groups with their own proxy and data-connection settings,
+// sources that inherit or not, favourites of a source and of a folder).
+struct Loaded {
+    DataDir dir;
+    KT_DsTree tree{nullptr};
+    FakePool pool{&tree};
+    explicit Loaded(const std::string& content, KT_Informer* informer = nullptr) {
+        dir.write(content);
+        ok = tree.load(informer);
+    }
+    bool ok = false;
+};
+
+TEST(DsFileTest, FixtureLoadsAndSavesBackByteIdentical) {
+    const std::string fixture_bytes = fixture("tree.ds");
+    Loaded l(fixture_bytes);
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    EXPECT_EQ(top_names(l.tree),
+              (std::vector<std::string>{"My Computer", "Ftp", "Http", "SFtp", "My Favorites"}));
+    const std::string out = l.dir.file("copy.ds");
+    ASSERT_TRUE(l.tree.save(w(out), false));
+    EXPECT_EQ(l.dir.read("copy.ds"), fixture_bytes);
+
+    // A save without changes writes nothing: the removed file is not made again.
+    std::filesystem::remove(l.dir.file());
+    ASSERT_TRUE(l.tree.save());
+    EXPECT_FALSE(l.dir.exists("tarvex.ds"));
+
+    // A change is written, privately, and reads back.
+    KT_DsTreeNode* site = l.tree.find(u"Website3");
+    ASSERT_TRUE(site);
+    std::unique_ptr<KT_DsTreeNode> edit = l.tree.clone(site, false);
+    edit->set_comment(u"checked");
+    ASSERT_TRUE(l.tree.update(site, edit.get(), 0));
+    const std::string saved = l.dir.read();
+    EXPECT_NE(saved.find("SET COMMENT checked\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(l.dir.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(DsFileTest, FixtureSettingsAndInheritance) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    auto* site = static_cast<KT_DsTreeNodeFtp*>(l.tree.find(u"Website3"));
+    ASSERT_TRUE(site);
+    EXPECT_EQ(u8(site->params_ftp().ldata_ftp().pass()), "s3cret");
+    EXPECT_EQ(u8(site->params_ftp().path_def()), "/var/log/");
+
+    // The stored node keeps its own settings; the bound copy takes the folder's proxy and
+    // data-connection mode.
+    EXPECT_EQ(site->params_ftp().opts_ftp().ftp().conn_mode(), KT_FTP_AUTO);
+    std::unique_ptr<KT_DsTreeNode> copy = l.tree.clone(site, true);
+    const auto& eff = static_cast<KT_DsTreeNodeFtp&>(*copy).params_ftp();
+    EXPECT_EQ(eff.opts_ftp().ftp().conn_mode(), KT_FTP_ACTIVE);
+    EXPECT_EQ(u8(eff.proxy().addr()), "proxy.example.org");
+    EXPECT_EQ(eff.proxy().type(), KT_PROXY_FTP_SOCKS5);
+
+    // Mirror does not inherit the ASCII list and logs in anonymously with the group's password.
+    auto* mirror = static_cast<KT_DsTreeNodeFtp*>(l.tree.find(u"Mirror"));
+    ASSERT_TRUE(mirror);
+    EXPECT_FALSE(mirror->iparams(KT_OPT_ASCII));
+    EXPECT_EQ(u8(mirror->usr()), "anonymous");
+    std::unique_ptr<KT_DsTreeNode> m = l.tree.clone(mirror, true);
+    auto& mp = static_cast<KT_DsTreeNodeFtp&>(*m).params_ftp();
+    ASSERT_TRUE(mp.init(l.tree, mirror));
+    EXPECT_EQ(u8(mp.ldata_ftp().user()), "anonymous");
+    EXPECT_EQ(u8(mp.ldata_ftp().pass()), u8(KT_String(KT_DsTreeNodeGrpFtp::kAnonPass)));
+
+    // The favourites point at their targets.
+    auto* fav = static_cast<KT_DsTreeNodeFvrt*>(
+        l.tree.find(KT_DS_NODE_FVRT, true)->list().at(0).get());
+    EXPECT_TRUE(fav->id_ref() == site->id());
+    EXPECT_EQ(fav->id().type(), 0x0208);
+}
+
+TEST(DsFileTest, OldRootNameAndOldFileName) {
+    DataDir dir;
+    dir.write("NODE: TYPE = GROUP|DS NAME = Korrin\n\n"
+              "NODE: TYPE = GROUP|FTP NAME = Korrin|Ftp\nSET COMMENT old\n",
+              "Tarvex.DS");
+    KT_DsTree tree(nullptr);
+    FakePool pool(&tree);
+    ASSERT_TRUE(tree.load(nullptr)) << u8(tree.last_error());
+    EXPECT_EQ(u8(tree.root()->name()), "Tarvex");
+    EXPECT_EQ(u8(tree.find(KT_DS_NODE_FTP, true)->comment()), "old");
+}
+
+TEST(DsFileTest, EmptyFileGivesTheDefaultNodes) {
+    for (const std::string content : {"", "# only a comment\n\n   \n"}) {
+        Loaded l(content);
+        ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+        EXPECT_EQ(u8(l.tree.root()->name()), "Tarvex");
+        EXPECT_EQ(top_names(l.tree), (std::vector<std::string>{"My Computer", "Ftp", "Http",
+                                                               "SFtp", "My Favorites"}));
+    }
+}
+
+TEST(DsFileTest, DuplicateIdentityIsRefusedNamingTheLine) {
+    const std::string content =
+        "NODE: TYPE = GROUP|DS NAME = Tarvex\n"
+        "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\n"
+        "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|A\n"
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|A|Site\nSET DST_ADDR h.example\n"
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|SITE\nSET DST_ADDR H.example\n"
+        "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|B\n";
+    Loaded l(content);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(u8(l.tree.last_error()),
+              "line 8: The data source \"SITE\" already exists.");
+    EXPECT_EQ(l.tree.root(), nullptr);
+    EXPECT_EQ(l.dir.read(), content) << "the file stays as it was";
+}
+
+TEST(DsFileTest, DamagedFilesNameTheLineAndAreKept) {
+    struct Row {
+        std::string content;
+        std::string error;
+    };
+    const std::string root = "NODE: TYPE = GROUP|DS NAME = Tarvex\n";
+    const std::vector<Row> rows = {
+        {root + "garbage\n", "line 2: a NODE line was expected"},
+        {root + "NODE: TYPE = WHAT NAME = Tarvex|x\n", "line 2: unknown node type \"WHAT\""},
+        {root + "NODE: TYPE = FTP NAME = Tarvex|Nope|x\n",
+         "line 2: The parent folder \"Nope\" doesn't exist."},
+        {root + "SET COMMENT ok\nSET NO_SUCH_KEY 1\n",
+         "line 3: the setting \"NO_SUCH_KEY\" of \"Tarvex\" is not valid"},
+        {root + "SET " + std::string(4096, 'K') + " v\n",
+         "line 2: the key is longer than 4095 characters"},
+        {root + "\n\nSET COMMENT " + std::string(4194304, 'v') + "\n",
+         "line 4: the value is longer than 4194303 characters"},
+    };
+    for (const Row& r : rows) {
+        Loaded l(r.content);
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(u8(l.tree.last_error()), r.error);
+        EXPECT_EQ(l.tree.root(), nullptr);
+        EXPECT_EQ(l.dir.read(), r.content);
+        EXPECT_EQ(l.dir.read("tarvex.ds.damaged"), r.content);
+        // The tree did not load: a save writes nothing over the file.
+        EXPECT_TRUE(l.tree.save());
+        EXPECT_EQ(l.dir.read(), r.content);
+    }
+}
+
+TEST(DsFileTest, ObsoleteKeysAndRejectedFavouritesAreSkipped) {
+    Loaded l("NODE: TYPE = GROUP|DS NAME = Tarvex\nSET AUTH_CMDS x\n"
+             "NODE: TYPE = GROUP|FAVORITE NAME = Tarvex|Fav\n"
+             "NODE: TYPE = FAVORITE NAME = Tarvex|Fav|bad\nSET FAVORITE_REF 0g\n");
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    EXPECT_TRUE(l.tree.find(u"Fav")->list().empty());
+}
+
+TEST(DsFileTest, BackupOfAnInterruptedSaveIsRestored) {
+    DataDir dir;
+    dir.write("half-writ");
+    dir.write("NODE: TYPE = GROUP|DS NAME = Tarvex\nSET COMMENT from backup\n", "tarvex.ds.tmp");
+    KT_DsTree tree(nullptr);
+    FakePool pool(&tree);
+    ASSERT_TRUE(tree.load(nullptr)) << u8(tree.last_error());
+    EXPECT_EQ(u8(tree.root()->comment()), "from backup");
+    EXPECT_FALSE(dir.exists("tarvex.ds.tmp"));
+}
+
+TEST(DsFileTest, SaveStoppedBeforeTheRenameKeepsTheOldFile) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok);
+    const std::string before = l.dir.read();
+    // The new file cannot be made: the save stops before anything is renamed.
+    std::filesystem::create_directory(l.dir.file("tarvex.ds.new"));
+    KT_DsTreeNode* site = l.tree.find(u"Website3");
+    std::unique_ptr<KT_DsTreeNode> edit = l.tree.clone(site, false);
+    edit->set_comment(u"changed");
+    EXPECT_FALSE(l.tree.update(site, edit.get(), 0));
+    EXPECT_EQ(l.dir.read(), before);
+    std::filesystem::remove(l.dir.file("tarvex.ds.new"));
+    EXPECT_TRUE(l.tree.save());
+    EXPECT_NE(l.dir.read().find("SET COMMENT changed"), std::string::npos);
+}
+
+// ---- enciphered forms ----------------------------------------------------------------------------
+
+std::string bf_file(const std::string& plain, const KT_String& pass) {
+    KT_Stream s(64);
+    EXPECT_TRUE(s.append(plain.data(), plain.size()));
+    EXPECT_TRUE(s.encrypt_bf(pass));
+    return std::string(KT_DsCipher::kPrefixBf) +
+           std::string(reinterpret_cast<const char*>(s.data()), s.length());
+}
+
+TEST(DsFileTest, BlowfishFormSizesAndReadBack) {
+    for (const auto& [plain, size] : {std::pair<std::string, std::size_t>{"abc", 8},
+                                      std::pair<std::string, std::size_t>{"abcd", 16}}) {
+        KT_Stream s(16);
+        ASSERT_TRUE(s.append(plain.data(), plain.size()));
+        ASSERT_TRUE(s.encrypt_bf(u"pw"));
+        EXPECT_EQ(s.length(), size) << plain;
+        KT_Stream file(32);
+        ASSERT_TRUE(file.append(KT_DsCipher::kPrefixBf, 6));
+        ASSERT_TRUE(file.append(s));
+        KT_String error;
+        ASSERT_TRUE(KT_DsCipher::decipher(file, u"pw", error)) << u8(error);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), file.length()), plain);
+    }
+}
+
+TEST(DsFileTest, BlowfishFileLoadsAndIsRewrittenInTheNewForm) {
+    const std::string plain = fixture("tree.ds");
+    PassInformer asked(KT_ANS_YES, u"master");
+    Loaded l(bf_file(plain, u"master"), &asked);
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    EXPECT_EQ(asked.asked, 1);
+    EXPECT_EQ(u8(l.tree.pass()), "master");
+    // Unchanged, but read in the old form: the next save converts it.
+    ASSERT_TRUE(l.tree.save());
+    const std::string v2 = l.dir.read();
+    ASSERT_EQ(v2.compare(0, 6, "ENC-V2"), 0);
+    EXPECT_EQ(v2.find("Website3"), std::string::npos);
+    // The new form reads back; a second save writes nothing.
+    KT_DsTree again(nullptr);
+    PassInformer asked2(KT_ANS_YES, u"master");
+    ASSERT_TRUE(again.load(&asked2)) << u8(again.last_error());
+    std::string out = l.dir.file("plain.ds");
+    again.set_pass(KT_String());
+    ASSERT_TRUE(again.save(w(out), false));
+    EXPECT_EQ(l.dir.read("plain.ds"), plain);
+    std::filesystem::remove(l.dir.file());
+    again.set_pass(u"master");
+    ASSERT_TRUE(again.save());
+    EXPECT_FALSE(l.dir.exists("tarvex.ds"));
+}
+
+TEST(DsFileTest, WrongOrCancelledPasswordChangesNothing) {
+    const std::string plain = fixture("tree.ds");
+    KT_Stream p(64);
+    ASSERT_TRUE(p.append(plain.data(), plain.size()));
+    KT_Stream v2(64);
+    ASSERT_TRUE(KT_DsCipher::encipher(p, u"right", v2));
+    const std::string v2_bytes(reinterpret_cast<const char*>(v2.data()), v2.length());
+    struct Row {
+        std::string file;
+        KT_ANS ans;
+        const char16_t* pass;
+    };
+    const Row rows[] = {
+        {bf_file(plain, u"right"), KT_ANS_YES, u"wrong"},
+        {bf_file(plain, u"right"), KT_ANS_NO, u"right"},
+        {v2_bytes, KT_ANS_YES, u"wrong"},
+        {v2_bytes, KT_ANS_NONE, u"right"},
+        {v2_bytes, KT_ANS_YES, u""},
+    };
+    for (const Row& r : rows) {
+        PassInformer informer(r.ans, r.pass);
+        Loaded l(r.file, &informer);
+        EXPECT_FALSE(l.ok);
+        EXPECT_FALSE(l.tree.loaded());
+        EXPECT_EQ(l.tree.root(), nullptr);
+        EXPECT_TRUE(l.tree.save());
+        EXPECT_EQ(l.dir.read(), r.file);
+        EXPECT_FALSE(l.dir.exists("tarvex.ds.damaged")) << "a password failure is no damage";
+    }
+    // Without an informer nobody can be asked.
+    Loaded none(v2_bytes);
+    EXPECT_FALSE(none.ok);
+}
+
+TEST(DsFileTest, NewFormDetectsAChangedByte) {
+    KT_Stream p(64);
+    ASSERT_TRUE(p.append("NODE: x\n", 8));
+    KT_Stream v2(64);
+    ASSERT_TRUE(KT_DsCipher::encipher(p, u"pw", v2));
+    for (std::size_t at : {std::size_t{8}, std::size_t{20}, v2.length() - 1}) {
+        KT_Stream bad(64);
+        ASSERT_TRUE(bad.append(v2));
+        bad.data()[at] ^= 1;
+        KT_String error;
+        EXPECT_FALSE(KT_DsCipher::decipher(bad, u"pw", error)) << at;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DsFileTest, TextExportListsTheSites) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok);
+    ASSERT_TRUE(l.tree.save(w(l.dir.file("sites.txt")), true));
+    EXPECT_EQ(l.dir.read("sites.txt"),
+              "NAME:Website3\r\nTYPE:FTP\r\nSERVER:ftp.example.org\r\nUSER:logs\r\n\r\n"
+              "NAME:Mirror\r\nTYPE:FTP\r\nSERVER:mirror.example.net\r\nUSER:anonymous\r\n\r\n"
+              "NAME:Docs\r\nTYPE:HTTP\r\nSERVER:www.example.com\r\n\r\n"
+              "NAME:Backup\r\nTYPE:SFTP\r\nSERVER:backup.example.org:2222\r\nUSER:root\r\n\r\n"
+              "NAME:Website3\r\nTYPE:FAVORITE\r\n\r\n"
+              "NAME:Websites\r\nTYPE:FAVORITE\r\n\r\n");
+}
+
+}  // namespace
