@@ -227,6 +227,36 @@ TEST_F(JournalTrans, ACutLastRecordIsDroppedAndOverwritten) {
     }
 }
 
+TEST_F(JournalTrans, AJournalCutAtAnyByteRestoresAWholePrefix) {
+    auto log = make();
+    ASSERT_TRUE(log->set_answer(ans(KT_LOG_ASK_OVERWRITE, path_of({u"/", u"a"}), KT_LOG_ANS_YES)));
+    ASSERT_TRUE(log->add_msg(u"Started", KT_LOG_MSG_OTHER, false));
+    KT_TransLogFileGrpLck lck;
+    lck.path = KT_PathDefDir(path_of({u"/", u"dav"}), true);
+    lck.token = u"t";
+    ASSERT_TRUE(log->set_lck(lck));
+    ASSERT_TRUE(log->set_status(fop({u"/", u"a", u"b"}, false, KT_FOP_DONE), nullptr));
+    log->close();
+    const std::string whole = read(native(log->file_name()));
+    const std::int64_t body_end = log->kind_pos + 4;
+    unsigned last_records = 0;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        write(native(log->file_name()), whole.substr(0, cut));
+        TestLog r(log->file_name());
+        const bool ok = r.restore();
+        EXPECT_EQ(ok, static_cast<std::int64_t>(cut) >= body_end) << cut;
+        if (!ok) continue;
+        const unsigned records =
+            (r.answer(KT_LOG_ASK_OVERWRITE, path_of({u"/", u"a"})) ? 1 : 0) + r.msg_count() +
+            (r.lck_tkn(path_of({u"/", u"dav", u"x"}), false).empty() ? 0 : 1) + r.fop_count();
+        EXPECT_GE(records, last_records) << cut;
+        last_records = records;
+        EXPECT_LE(std::filesystem::file_size(native(log->file_name())), cut)
+            << "what does not read whole is cut off";
+    }
+    EXPECT_EQ(last_records, 4u);
+}
+
 TEST_F(JournalTrans, TheLastOfEqualKeysWins) {
     auto log = make();
     ASSERT_TRUE(log->set_status(fop({u"/", u"x"}, false, KT_FOP_PENDING), nullptr));
