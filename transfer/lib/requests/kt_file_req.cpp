@@ -178,7 +178,7 @@ void KT_FileReq::set_del_forced(bool value, bool check, bool at_start) {
 }
 
 void KT_FileReq::prepare_obs() {
-    if (obs_) obs_->prepare(status());
+    if (KT_FileReqObs* obs = obs_.load()) obs->prepare(status());
 }
 
 void KT_FileReq::set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileReqObs* obs,
@@ -188,7 +188,7 @@ void KT_FileReq::set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileR
     obs_ = obs;
     if (!suspended) req_started();
     prepare_obs();
-    if (parent_) parent_->stop_reg(this);
+    if (parent) parent->stop_reg(this);
     req_initialized();
 }
 
@@ -223,14 +223,8 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
             stopped(&level, false);
             if (level != KT_STOP_2) req_cancelled();
         }
-        if (parent_) {
-            parent_->stop_unreg(this);
-            parent_ = nullptr;
-        }
-        if (obs_) {
-            obs_->complete(status, skipped(), data);
-            obs_ = nullptr;
-        }
+        if (KT_Stoppable* parent = parent_.exchange(nullptr)) parent->stop_unreg(this);
+        if (KT_FileReqObs* obs = obs_.exchange(nullptr)) obs->complete(status, skipped(), data);
     }
     req_status_changed();
     if (q) q->update_reg(this);
@@ -270,7 +264,7 @@ bool KT_FileReq::req_status_changed() {
 }
 
 std::uint32_t KT_FileReq::max_err_cnt() const {
-    if (!trans() && obs_) return 2;
+    if (!trans() && obs_.load()) return 2;
     KT_FileReqQueue* q = man_resp();
     return q ? q->opts().nretries() : 0;
 }
@@ -309,7 +303,7 @@ bool KT_FileReq::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!start.valid()) req_started();
     prepare_obs();
     stop_reset();
-    if (parent_) parent_->stop_reg(this);
+    if (parent) parent->stop_reg(this);
     set_status(start.valid() ? KT_REQ_STAT_SUSPENDED : KT_REQ_STAT_QUEUED, false, {}, true);
     return true;
 }

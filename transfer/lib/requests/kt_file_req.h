@@ -89,7 +89,7 @@ public:
     std::uint32_t err_cnt() const { return err_cnt_.load(std::memory_order_acquire); }
     KT_ErrHandler& eh() const { return eh_; }
     KT_FileReqQueue* man_resp() const { return queue_.load(std::memory_order_acquire); }
-    KT_Stoppable* stop_resp() const { return parent_; }
+    KT_Stoppable* stop_resp() const { return parent_.load(); }
     // The queue's informer; null without a queue.
     KT_Informer* informer() const;
     KT_String descr() const;
@@ -250,7 +250,7 @@ protected:
     // into a seed.
     std::size_t path_key(const KT_PathDef& path) const;
     static void hash_mix(std::size_t& seed, std::size_t value);
-    KT_FileReqObs* observer() const { return obs_; }
+    KT_FileReqObs* observer() const { return obs_.load(); }
 
 private:
     void prepare_obs();
@@ -267,7 +267,7 @@ private:
     KT_String prog_;
     std::atomic<std::int64_t> tm_rest_{-1};
     KT_FileReqInfo last_info_;
-    KT_FileReqObs* obs_ = nullptr;
+    std::atomic<KT_FileReqObs*> obs_{nullptr};
     std::atomic<KT_REQ_SKIP> skipped_{KT_REQ_SKIP_NONE};
     bool ntf_on_ = true;
     std::atomic<bool> req_reg_{false};
@@ -279,7 +279,7 @@ private:
     std::atomic<bool> dupl_found_{false};
     KT_Lock l_status_;
     std::atomic<KT_FileReqQueue*> queue_{nullptr};
-    KT_Stoppable* parent_ = nullptr;
+    std::atomic<KT_Stoppable*> parent_{nullptr};
     KT_String err_msg_;
     KT_String descr_;
 };

@@ -132,6 +132,7 @@ void KT_FileReqMan::cleanup() {
         for (unsigned i = 0; i < queue_.entries(); ++i) (void)doomed.append(queue_.at(i));
         for (unsigned i = 0; i < added_.entries(); ++i) (void)doomed.append(added_.at(i));
         queue_.clear();
+        nqueued_ = 0;
         added_.clear();
         dupl_index_.clear();
     }
@@ -226,6 +227,7 @@ bool KT_FileReqMan::set_queue(const std::vector<KT_FileReq*>& ordered) {
     queue_.clear();
     KT_Stat st(queue_.resize(static_cast<unsigned>(ordered.size())), KT_STAT_AT);
     for (unsigned i = 0; st && i < ordered.size(); ++i) st = queue_.insert_at(i, ordered[i]);
+    nqueued_ = queue_.entries();
     return st;
 }
 
@@ -443,7 +445,7 @@ bool KT_FileReqMan::all_proc() {
 
 bool KT_FileReqMan::contains_reqs() {
     KT_LockGuard g(l_added_);
-    return queue_.entries() != 0 || added_.entries() != 0;
+    return nqueued_.load() != 0 || added_.entries() != 0;
 }
 
 bool KT_FileReqMan::update_case_sens() {

@@ -169,6 +169,8 @@ private:
     KT_Informer informer_{false};
     std::uint32_t nreg_ = 0;
     KTTL::KT_ListPtrSrt<KT_FileReq> queue_;
+    // The queue's length for other threads (only the queue thread changes the queue).
+    std::atomic<unsigned> nqueued_{0};
     KTTL::KT_ListPtr<KT_FileReq> added_;
     KTTL::KT_ListPtr<KT_FileReqTask> tasks_;
     KTTL::KT_ListPtr<KT_FileReqTask> tasks_in_;

@@ -1,6 +1,7 @@
 // A request queue and a request kind for tests, a worker pool that only records what it is given,
 // and a clock the test moves by hand. Queues are driven pass by pass with run_once unless a test
-// starts the thread.
+// starts the thread. A test declares its observers before its queue: the queue completes them when
+// it deletes the requests.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/kt_err_handler.h"
 #include "core/kt_informer.h"
@@ -111,5 +114,13 @@ public:
     KT_PoolAnswer answer = KT_PoolAnswer::assigned;
     std::vector<KT_FileReq*> taken;
 };
+
+// Adds the request (expecting the queue to take it) and answers its id.
+inline std::uint32_t add(TestQueue& q, KT_FileReq* req, KT_REQ_STAT status = KT_REQ_STAT_QUEUED,
+                         KT_FileReqObs* obs = nullptr) {
+    std::uint32_t id = 0;
+    EXPECT_TRUE(q.add(req, nullptr, obs, status, &id));
+    return id;
+}
 
 }  // namespace req_fixture

@@ -9,6 +9,7 @@
 
 namespace req_queue_test {
 
+using req_fixture::add;
 using req_fixture::RecordingPool;
 using req_fixture::TestQueue;
 using req_fixture::TestReq;
@@ -17,13 +18,6 @@ KT_PathDef path_of(const char16_t* text) {
     KT_PathDef path;
     EXPECT_TRUE(KT_PathMan().split_path(KT_String(text), path));
     return path;
-}
-
-std::uint32_t add(TestQueue& q, KT_FileReq* req, KT_REQ_STAT status = KT_REQ_STAT_QUEUED,
-                  KT_FileReqObs* obs = nullptr) {
-    std::uint32_t id = 0;
-    EXPECT_TRUE(q.add(req, nullptr, obs, status, &id));
-    return id;
 }
 
 TEST(ReqQueue, IdsRestartAtOneOnceTheQueueIsEmpty) {
@@ -53,10 +47,10 @@ TEST(ReqQueue, IdsAreGivenWhileRequestsRemain) {
 }
 
 TEST(ReqQueue, ASecondIdenticalListingReplacesTheQueuedOne) {
+    KT_FileReqObs first_obs;
     KT_ErrHandler eh;
     TestQueue q;
     q.keep = true;
-    KT_FileReqObs first_obs;
     add(q, new KT_FileReqScan(eh, path_of(u"/logs"), nullptr, false, false), KT_REQ_STAT_QUEUED,
         &first_obs);
     add(q, new KT_FileReqScan(eh, path_of(u"/logs"), nullptr, false, false));
@@ -70,6 +64,7 @@ TEST(ReqQueue, ASecondIdenticalListingReplacesTheQueuedOne) {
 }
 
 TEST(ReqQueue, ADuplicateOfARunningRequestIsCancelled) {
+    KT_FileReqObs second;
     KT_ErrHandler eh;
     TestQueue q;
     RecordingPool pool;
@@ -77,7 +72,6 @@ TEST(ReqQueue, ADuplicateOfARunningRequestIsCancelled) {
     add(q, new TestReq(eh, 7));
     ASSERT_TRUE(q.run_once());
     ASSERT_EQ(pool.took().size(), 1u);
-    KT_FileReqObs second;
     add(q, new TestReq(eh, 7), KT_REQ_STAT_QUEUED, &second);
     add(q, new TestReq(eh, 8));
     ASSERT_TRUE(q.run_once());
@@ -205,12 +199,12 @@ TEST(ReqQueue, HigherPriorityStartsFirst) {
 }
 
 TEST(ReqQueue, AnUnservedRequestIsCancelledAndABusyPoolStopsTheWalk) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
     RecordingPool pool;
     pool.answer = KT_PoolAnswer::unserved;
     q.set_pool(&pool);
-    KT_FileReqObs obs;
     add(q, new TestReq(eh), KT_REQ_STAT_QUEUED, &obs);
     ASSERT_TRUE(q.run_once());
     ASSERT_TRUE(obs.done());
@@ -224,6 +218,7 @@ TEST(ReqQueue, AnUnservedRequestIsCancelledAndABusyPoolStopsTheWalk) {
 }
 
 TEST(ReqQueue, APopHandsOutTheChildOfItsParent) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
     // A child that a pop of parent 42 may take.
@@ -235,7 +230,6 @@ TEST(ReqQueue, APopHandsOutTheChildOfItsParent) {
     auto* child = new Child(eh);
     add(q, child);
     KT_FileReq* slot = nullptr;
-    KT_FileReqObs obs;
     add(q, new KT_FileReqPop(eh, &slot, 42), KT_REQ_STAT_QUEUED, &obs);
     ASSERT_TRUE(q.run_once());
     ASSERT_TRUE(obs.done());
@@ -245,10 +239,10 @@ TEST(ReqQueue, APopHandsOutTheChildOfItsParent) {
 }
 
 TEST(ReqQueue, ABlockedQueueTakesOnlyRequestsThatForceExecution) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
     q.set_blocked(true);
-    KT_FileReqObs obs;
     EXPECT_FALSE(q.add(new KT_FileReqScan(eh, path_of(u"/x"), nullptr, false, false), nullptr, &obs,
                        KT_REQ_STAT_QUEUED, nullptr));
     ASSERT_TRUE(obs.done());
@@ -307,9 +301,9 @@ public:
 };
 
 TEST(ReqQueue, TheThreadRunsRequestsAddedFromOtherThreads) {
+    KT_FileReqObs obs[8];
     KT_ErrHandler eh;
     ThreadPool pool;
-    KT_FileReqObs obs[8];
     {
         TestQueue q;
         q.set_pool(&pool);

@@ -130,10 +130,10 @@ TEST(ReqStatus, RetriesCountAgainstTheQueueLimit) {
 }
 
 TEST(ReqStatus, AWaitedRequestGivesUpAfterItsSecondFailure) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
     q.set_retries(10);
-    KT_FileReqObs obs;
     auto* req = new TestReq(eh);
     ASSERT_TRUE(q.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
     EXPECT_TRUE(req->can_retry());
@@ -141,9 +141,9 @@ TEST(ReqStatus, AWaitedRequestGivesUpAfterItsSecondFailure) {
 }
 
 TEST(ReqStatus, ObserverReceivesTheFinalStatusAndData) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
-    KT_FileReqObs obs;
     auto* req = new TestReq(eh);
     ASSERT_TRUE(q.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
     EXPECT_FALSE(obs.done());
@@ -222,8 +222,8 @@ TEST(ReqStatus, NotificationsAddedChangedEndedWithoutRepeats) {
 }
 
 TEST(ReqStatus, ADeletedUnfinishedRequestEndsWithAnError) {
-    KT_ErrHandler eh;
     KT_FileReqObs obs;
+    KT_ErrHandler eh;
     {
         TestQueue q;
         ASSERT_TRUE(q.add(new TestReq(eh), nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));

@@ -10,6 +10,7 @@
 
 namespace req_tasks_test {
 
+using req_fixture::add;
 using req_fixture::RecordingPool;
 using req_fixture::TestQueue;
 using req_fixture::TestReq;
@@ -29,11 +30,33 @@ private:
     std::vector<std::string>* log_;
 };
 
-std::uint32_t add(TestQueue& q, KT_FileReq* req) {
-    std::uint32_t id = 0;
-    EXPECT_TRUE(q.add(req, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
-    return id;
-}
+// A task that follows request families.
+class FamilyTask : public KT_FileReqTaskOf<FamilyTask, KT_REQ_TASK_INFO> {
+public:
+    FamilyTask(std::uint32_t target, std::vector<std::uint32_t>* seen)
+        : KT_FileReqTaskOf(target), seen_(seen) {}
+    bool process(KT_FileReq* req, KTTL::KT_ListPtr<KT_FileReq>&) override {
+        seen_->push_back(req->id());
+        return true;
+    }
+    bool auto_add() const override { return true; }
+
+private:
+    std::vector<std::uint32_t>* seen_;
+};
+
+// A request that, when a task is aimed at it, reports a child to receive a copy.
+class Parent : public TestReq {
+public:
+    Parent(KT_ErrHandler& eh, std::uint32_t child) : TestReq(eh), child_(child) {}
+    bool run_task(const KT_FileReqTask& task, std::uint32_t& child_id) override {
+        if (task.target() == id()) child_id = child_;
+        return TestReq::run_task(task, child_id);
+    }
+
+private:
+    std::uint32_t child_;
+};
 
 TEST(ReqTasks, TasksApplyInSubmissionOrderInOnePass) {
     KT_ErrHandler eh;
@@ -48,6 +71,17 @@ TEST(ReqTasks, TasksApplyInSubmissionOrderInOnePass) {
     EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2", "b2", "c1", "c2"}));
     ASSERT_TRUE(q.run_once());
     EXPECT_EQ(log.size(), 5u);  // applied once
+}
+
+TEST(ReqTasks, AFamilyTaskReachesTheChildInTheSamePass) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    add(q, new Parent(eh, 2));
+    add(q, new TestReq(eh));
+    std::vector<std::uint32_t> seen;
+    ASSERT_TRUE(q.add_task(FamilyTask(1, &seen)));
+    ASSERT_TRUE(q.run_once());
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(ReqTasks, CancelOnAProcessedRequestOnlyMarksItForDeletion) {
@@ -72,9 +106,9 @@ TEST(ReqTasks, CancelOnAProcessedRequestOnlyMarksItForDeletion) {
 }
 
 TEST(ReqTasks, CancelStopsAQueuedRequest) {
+    KT_FileReqObs obs;
     KT_ErrHandler eh;
     TestQueue q;
-    KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(q.add(new TestReq(eh), nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
     ASSERT_TRUE(q.add_task(KT_FileReqTaskCancel(id, false, false)));
