@@ -26,7 +26,11 @@ bool KT_Event::wait(unsigned milliseconds) {
     Impl& e = *keep;
     std::unique_lock lock(e.mutex);
     auto ready = [&e] { return e.signalled; };
-    if (milliseconds == KT_INFINITE) {
+    if (milliseconds == 0) {
+        // A poll (KT_Lock::unlock takes a pending signal this way): no timed wait, which would
+        // cost a system call and often a switch of threads.
+        if (!e.signalled) return true;
+    } else if (milliseconds == KT_INFINITE) {
         e.cv.wait(lock, ready);
     } else if (!e.cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
         return true;

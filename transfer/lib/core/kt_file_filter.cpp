@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
 #include "core/kt_storage.h"
 
@@ -55,28 +56,7 @@ private:
     std::vector<char> tried_;
 };
 
-// A fixed text field of kTextField UTF-16LE units: at most kTextField - 1 characters, the rest
-// zero units.
-bool write_field(KT_Storage& storage, const KT_String& text) {
-    for (unsigned i = 0; i < KT_FileFilterElem::kTextField; ++i) {
-        const char16_t c = i + 1 < KT_FileFilterElem::kTextField ? text.data(i) : u'\0';
-        if (!storage.write_le(static_cast<std::uint16_t>(c))) return false;
-    }
-    return true;
-}
-
-bool read_field(KT_Storage& storage, KT_String& text) {
-    std::u16string s;
-    bool ended = false;
-    for (unsigned i = 0; i < KT_FileFilterElem::kTextField; ++i) {
-        std::uint16_t c = 0;
-        if (!storage.read_le(c)) return false;
-        ended = ended || c == 0 || i + 1 == KT_FileFilterElem::kTextField;
-        if (!ended) s += static_cast<char16_t>(c);
-    }
-    text = KT_String(std::u16string_view(s));
-    return true;
-}
+using TextField = KT_CLenStr<KT_FileFilterElem::kTextField>;
 
 constexpr const char16_t* kFileTypes[] = {
     u"*.txt, *.rtf, *.doc",
@@ -158,7 +138,7 @@ bool KT_FileFilterElem::matches_content(const char* bytes, std::size_t n) const 
 
 bool KT_FileFilterElem::write_bin(KT_Storage& storage) const {
     KT_Stat st(
-        write_field(storage, str_patt()) && write_field(storage, content_) &&
+        TextField::write_bin(storage, str_patt()) && TextField::write_bin(storage, content_) &&
             storage.write_le(static_cast<std::uint8_t>(case_sens_)) &&
             storage.write_le(static_cast<std::uint8_t>(test_tm_)) &&
             storage.write_le(static_cast<std::uint8_t>(test_sz_)) && tm_from_.write_bin(storage) &&
@@ -174,10 +154,10 @@ bool KT_FileFilterElem::read_bin(KT_Storage& storage) {
     KT_Time from, to;
     std::int64_t szf = 0, szt = 0;
     std::uint32_t intrpr = 0;
-    KT_Stat st(read_field(storage, patt) && read_field(storage, content) && storage.read_le(cs) &&
-                   storage.read_le(tt) && storage.read_le(ts) && from.read_bin(storage) &&
-                   to.read_bin(storage) && storage.read_le(szf) && storage.read_le(szt) &&
-                   storage.read_le(intrpr) && storage.read_le(apply),
+    KT_Stat st(TextField::read_bin(storage, patt) && TextField::read_bin(storage, content) &&
+                   storage.read_le(cs) && storage.read_le(tt) && storage.read_le(ts) &&
+                   from.read_bin(storage) && to.read_bin(storage) && storage.read_le(szf) &&
+                   storage.read_le(szt) && storage.read_le(intrpr) && storage.read_le(apply),
                KT_STAT_AT);
     if (!st || !set_str_patt(patt)) return false;
     content_ = content;

@@ -1,6 +1,7 @@
 #include "core/kt_stoppable.h"
 
 #include <functional>
+#include <iterator>
 
 KT_Stoppable::KT_Stoppable() = default;
 
@@ -8,24 +9,29 @@ KT_Stoppable::KT_Stoppable(const KT_Stoppable& other)
     : KT_SafeObj(),
       pause_gate_(other.pause_gate_),
       lock_(other.lock_),
-      children_(other.children_),
       level_(other.level_.load()),
       own_type_(other.own_type_),
-      paused_(other.paused_) {}
+      paused_(other.paused_) {
+    copy_children(other);
+}
 
 KT_Stoppable& KT_Stoppable::operator=(const KT_Stoppable& other) {
     if (this == &other) return *this;
     pause_gate_ = other.pause_gate_;
     lock_ = other.lock_;
-    children_ = other.children_;
+    copy_children(other);
     level_ = other.level_.load();
     own_type_ = other.own_type_;
     paused_ = other.paused_;
     return *this;
 }
 
-KT_Stoppable::~KT_Stoppable() {
-    children_.clear();
+KT_Stoppable::~KT_Stoppable() = default;
+
+void KT_Stoppable::copy_children(const KT_Stoppable& other) {
+    children_ = other.children_;
+    child_pos_.clear();
+    for (auto it = children_.begin(); it != children_.end(); ++it) child_pos_.emplace(*it, it);
 }
 
 bool KT_Stoppable::operator<(const KT_Stoppable* other) const {
@@ -35,8 +41,9 @@ bool KT_Stoppable::operator<(const KT_Stoppable* other) const {
 void KT_Stoppable::stop_reg(KT_Stoppable* child) {
     if (!child) return;
     KT_LockGuard guard(lock_);
-    if (!children_.find(child)) {
-        KT_Stat st(children_.append(child), KT_STAT_AT);
+    if (!child_pos_.contains(child)) {
+        children_.push_back(child);
+        child_pos_.emplace(child, std::prev(children_.end()));
     }
     const KT_STOP_TYPE level = level_.load();
     if (level > KT_STOP_NONE) child->stop(level);
@@ -45,16 +52,16 @@ void KT_Stoppable::stop_reg(KT_Stoppable* child) {
 
 void KT_Stoppable::stop_unreg(KT_Stoppable* child) {
     KT_LockGuard guard(lock_);
-    unsigned index = 0;
-    if (children_.find(child, nullptr, &index)) {
-        KT_Stat st(children_.remove_at(index), KT_STAT_AT);
-    }
+    const auto pos = child_pos_.find(child);
+    if (pos == child_pos_.end()) return;
+    children_.erase(pos->second);
+    child_pos_.erase(pos);
 }
 
 void KT_Stoppable::stop(KT_STOP_TYPE level) {
     KT_LockGuard guard(lock_);
     level_.store(level, std::memory_order_release);
-    for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->stop(level);
+    for (KT_Stoppable* child : children_) child->stop(level);
     stop_done(level, own_type_);
     paused_ = false;
     pause_gate_.set();
@@ -91,7 +98,7 @@ void KT_Stoppable::set_paused(bool paused) {
     KT_LockGuard guard(lock_);
     if (paused && level_.load() > KT_STOP_NONE) return;
     paused_ = paused;
-    for (unsigned i = 0; i < children_.entries(); ++i) children_.at(i)->set_paused(paused);
+    for (KT_Stoppable* child : children_) child->set_paused(paused);
     pause_done(paused);
     if (paused) {
         pause_gate_.reset();

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <atomic>
+#include <list>
+#include <unordered_map>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
@@ -62,9 +64,14 @@ protected:
     virtual void pause_done(bool paused);
 
 private:
+    void copy_children(const KT_Stoppable& other);
+
     KT_Event pause_gate_{true, true};
     KT_Lock lock_;
-    KTTL::KT_ListPtr<KT_Stoppable> children_;
+    // The children in registration order, and where each is: registering and unregistering cost
+    // the same however many children there are (a request queue registers every request).
+    std::list<KT_Stoppable*> children_;
+    std::unordered_map<const KT_Stoppable*, std::list<KT_Stoppable*>::iterator> child_pos_;
     std::atomic<KT_STOP_TYPE> level_{KT_STOP_NONE};
     KT_STOP_TYPE own_type_ = KT_STOP_1;
     bool paused_ = false;

@@ -31,6 +31,10 @@ class CountedParams : public KT_FileReqTransParams {
 public:
     explicit CountedParams(int* deleted) : deleted_(deleted) {}
     ~CountedParams() override { ++*deleted_; }
+    std::unique_ptr<KT_FileReqTransParams> clone() const override {
+        return std::make_unique<CountedParams>(deleted_);
+    }
+    std::uint32_t type() const override { return 15; }
 
 private:
     int* deleted_;

@@ -1,0 +1,97 @@
+// A journal folder of its own for each test, and a small journal kind (a delete journal with the
+// common parameter record and one kind field) to drive the journal base with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "../../../platform/temp_dir.h"
+#include "core/kt_file.h"
+#include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_trans.h"
+
+namespace journal_test {
+
+class TestParams : public KT_FileReqTransParams {
+public:
+    std::unique_ptr<KT_FileReqTransParams> clone() const override {
+        return std::make_unique<TestParams>(*this);
+    }
+    std::uint32_t type() const override { return 17; }
+};
+
+// A journal kind with one u32 field of its own after the head.
+class TestLog : public KT_TransLogTrans {
+public:
+    using KT_TransLogTrans::KT_TransLogTrans;
+
+    std::uint8_t type() const override { return KT_LOG_DEL; }
+    TestParams params;
+    std::uint32_t kind_field = 0xA5A5A5A5;
+    std::int64_t kind_pos = 0;
+    int status_changes = 0;
+
+protected:
+    KT_FileReqTransParams* params_impl() override { return &params; }
+    bool write_kind(KT_Stream& out) override {
+        kind_pos = static_cast<std::int64_t>(out.length());
+        return out.write_le(kind_field);
+    }
+    bool read_kind(KT_TransLogIn& in) override {
+        kind_pos = in.pos();
+        return in.read_le(kind_field);
+    }
+    void changing_status(std::uint32_t old_status, std::uint32_t new_status) override {
+        ++status_changes;
+        KT_TransLogTrans::changing_status(old_status, new_status);
+    }
+};
+
+// Points the journal folder at a fresh temporary folder.
+class JournalFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, from(dir_.str("requests"))));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    }
+
+    static KT_String from(const std::string& s) { return KT_File::from_native(s); }
+    static std::string native(const KT_String& s) { return KT_File::native(s); }
+    std::filesystem::path folder() const { return dir_.path() / "requests"; }
+    // A file beside the journal folder, outside it.
+    std::filesystem::path outside(const std::string& name) const { return dir_.path() / name; }
+    KT_String next_name() {
+        return KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String());
+    }
+
+    static std::string read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void write(const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    platform_test::TempDir dir_;
+};
+
+inline std::uint32_t u32_at(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(b.at(at + i))) << (8 * i);
+    return v;
+}
+
+inline KT_PathDef path_of(std::initializer_list<const char16_t*> names) {
+    KT_PathDef p;
+    for (const char16_t* n : names) EXPECT_TRUE(p.append(n));
+    return p;
+}
+
+}  // namespace journal_test

@@ -1,0 +1,132 @@
+// Journal and temporary file names: the counter, numbered names after a base name, exclusive
+// creation in the private folder, and deletions confined to that folder.
+#include <sys/stat.h>
+
+#include "journal_fixture.h"
+
+namespace {
+
+using journal_test::JournalFolder;
+
+class JournalNames : public JournalFolder {};
+
+TEST_F(JournalNames, FirstNameInAnEmptyFolderIsOneAndTheFileExistsPrivately) {
+    const KT_String name = next_name();
+    EXPECT_EQ(native(name), (folder() / "tvx-0000000000000001.tmp").string());
+    struct stat st {};
+    ASSERT_EQ(::lstat(native(name).c_str(), &st), 0) << "the name is created at once";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::lstat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the journal folder is private";
+}
+
+TEST_F(JournalNames, RegisteredJournalsRaiseTheCounter) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (int i = 1; i <= 5; ++i)
+        man.reg(man.str_path_log() + KT_String::format_impl(u"tvx-%016llx.tmp", i));
+    EXPECT_EQ(native(next_name()), (folder() / "tvx-0000000000000006.tmp").string());
+}
+
+TEST_F(JournalNames, RegisterIgnoresOtherNames) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    const KT_String names[] = {
+        man.str_path_log(),                                 // not longer than the folder
+        u"/elsewhere/tvx-00000000000000ff.tmp",             // another folder
+        man.str_path_log() + u"tvx-00000000000000fg.tmp",   // not hexadecimal
+        man.str_path_log() + u"tvx-00000000000000ff.tmpx",  // another suffix
+        man.str_path_log() + u"report.txt",
+    };
+    for (const KT_String& n : names) man.reg(n);
+    EXPECT_EQ(man.counter(), 0);
+}
+
+TEST_F(JournalNames, ATakenNameOrALinkIsPassedOver) {
+    write(folder() / "tvx-0000000000000001.tmp", "taken");
+    const std::filesystem::path target = outside("target");
+    write(target, "keep");
+    std::filesystem::create_symlink(target, folder() / "tvx-0000000000000002.tmp");
+    EXPECT_EQ(native(next_name()), (folder() / "tvx-0000000000000003.tmp").string());
+    EXPECT_EQ(read(folder() / "tvx-0000000000000001.tmp"), "taken");
+    EXPECT_EQ(read(target), "keep") << "the link is never followed";
+}
+
+TEST_F(JournalNames, TemporaryNamesAfterABaseName) {
+    struct Case {
+        const char16_t* base;
+        const char* expected[3];
+    };
+    const Case cases[] = {
+        {.base = u"report.txt", .expected = {"report.txt", "report1.txt", "report2.txt"}},
+        {.base = u"data", .expected = {"data", "data1", "data2"}},
+        {.base = u"a.tar.gz", .expected = {"a.tar.gz", "a1.tar.gz", "a2.tar.gz"}},
+    };
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (const Case& c : cases) {
+        for (const char* want : c.expected) {
+            KT_PathDef path;
+            ASSERT_TRUE(man.new_file(KT_PATH_TEMP, path, c.base));
+            EXPECT_EQ(path.last(), KT_File::from_native(want)) << native(c.base);
+            EXPECT_TRUE(std::filesystem::exists(folder() / "temp" / want));
+        }
+    }
+}
+
+TEST_F(JournalNames, ExcludedNamesAndPathCharactersOfTheBase) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    KTTL::KT_ListVal<KT_String> excluded;
+    ASSERT_TRUE(excluded.append(u"x.log"));
+    ASSERT_TRUE(excluded.append(u"x1.log"));
+    KT_PathDef path;
+    ASSERT_TRUE(man.new_file(KT_PATH_TEMP, path, u"x.log", &excluded));
+    EXPECT_EQ(path.last(), KT_String(u"x2.log"));
+    ASSERT_TRUE(man.new_file(KT_PATH_TEMP, path, u"../../etc/passwd"));
+    EXPECT_EQ(path.last(), KT_String(u"....etcpasswd")) << "separators are removed from the base";
+    EXPECT_TRUE(std::filesystem::exists(folder() / "temp" / "....etcpasswd"));
+    EXPECT_FALSE(man.new_file(KT_PATH_TEMP, path, u"/"));
+}
+
+TEST_F(JournalNames, NewFileOnlyForTheTemporaryTypes) {
+    KT_PathDef path;
+    EXPECT_FALSE(KT_TmpFileMan::singleton().new_file(KT_PATH_LOG, path, u"x"));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().new_file(KT_PATH_REQUESTS, path, KT_String()));
+    EXPECT_EQ(path.last(), KT_String(u"tvx-0000000000000001.tmp"));
+    EXPECT_EQ(path.entries(), KT_TmpFileMan::singleton().path_log().entries() + 1);
+}
+
+TEST_F(JournalNames, DeletionsStayInsideTheFolder) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    write(outside("victim"), "keep");
+    write(folder() / "temp" / "part", "x");
+    const KT_String log = next_name();
+    std::filesystem::create_symlink(outside("victim"), folder() / "link");
+    struct Case {
+        KT_String name;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {.name = log, .deleted = true},
+        {.name = man.str_path_log() + u"temp/part", .deleted = true},
+        {.name = man.str_path_log() + u"link", .deleted = true},  // the link, not its target
+        {.name = man.str_path_log() + u"missing", .deleted = true},
+        {.name = from(outside("victim").string()), .deleted = false},
+        {.name = man.str_path_log() + u"../victim", .deleted = false},
+        {.name = man.str_path_log() + u"temp/../../victim", .deleted = false},
+        {.name = man.str_path_log() + u"..", .deleted = false},
+        {.name = man.str_path_log(), .deleted = false},
+        {.name = u"victim", .deleted = false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(man.del_inside(c.name), c.deleted) << native(c.name);
+    EXPECT_EQ(read(outside("victim")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(native(log)));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder() / "link"));
+}
+
+TEST_F(JournalNames, AFolderThatIsALinkIsRefused) {
+    std::filesystem::create_directory(outside("real"));
+    std::filesystem::create_directory_symlink(outside("real"), outside("linked"));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, from(outside("linked").string())));
+    EXPECT_FALSE(KT_TmpFileMan::singleton().init());
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The status machine of a request: which changes are refused, pause and resume, final statuses,
+// retries, restart, the completion observer and the notifications.
+#include <gtest/gtest.h>
+
+#include "req_fixture.h"
+
+namespace req_status_test {
+
+using req_fixture::TestQueue;
+using req_fixture::TestReq;
+
+// A request of the queue brought to `status` (suspended ones are added so).
+TestReq* make_in(TestQueue& q, KT_ErrHandler& eh, KT_REQ_STAT status) {
+    auto* req = new TestReq(eh);
+    const bool susp = status == KT_REQ_STAT_SUSPENDED;
+    EXPECT_TRUE(q.add(req, nullptr, nullptr, susp ? status : KT_REQ_STAT_QUEUED, nullptr));
+    if (!susp && status != KT_REQ_STAT_QUEUED) {
+        EXPECT_TRUE(req->set_status(status));
+    }
+    return req;
+}
+
+struct ChangeCase {
+    KT_REQ_STAT from;
+    KT_REQ_STAT to;
+    bool reopen;
+    KT_REQ_STAT expected;
+};
+
+TEST(ReqStatus, RefusedAndAcceptedChanges) {
+    const ChangeCase cases[] = {
+        {.from = KT_REQ_STAT_SUSPENDED,
+         .to = KT_REQ_STAT_PAUSED,
+         .reopen = false,
+         .expected = KT_REQ_STAT_SUSPENDED},
+        {.from = KT_REQ_STAT_RESTARTING,
+         .to = KT_REQ_STAT_PAUSED,
+         .reopen = false,
+         .expected = KT_REQ_STAT_RESTARTING},
+        {.from = KT_REQ_STAT_QUEUED,
+         .to = KT_REQ_STAT_RESUME,
+         .reopen = false,
+         .expected = KT_REQ_STAT_QUEUED},
+        {.from = KT_REQ_STAT_RUNNING,
+         .to = KT_REQ_STAT_RESUME,
+         .reopen = false,
+         .expected = KT_REQ_STAT_RUNNING},
+        {.from = KT_REQ_STAT_QUEUED,
+         .to = KT_REQ_STAT_PAUSED,
+         .reopen = false,
+         .expected = KT_REQ_STAT_PAUSED},
+        {.from = KT_REQ_STAT_RUNNING,
+         .to = KT_REQ_STAT_PAUSED,
+         .reopen = false,
+         .expected = KT_REQ_STAT_PAUSED},
+        {.from = KT_REQ_STAT_CANCELLED,
+         .to = KT_REQ_STAT_READY,
+         .reopen = false,
+         .expected = KT_REQ_STAT_CANCELLED},
+        {.from = KT_REQ_STAT_CANCELLED,
+         .to = KT_REQ_STAT_READY,
+         .reopen = true,
+         .expected = KT_REQ_STAT_READY},
+        {.from = KT_REQ_STAT_READY,
+         .to = KT_REQ_STAT_QUEUED,
+         .reopen = false,
+         .expected = KT_REQ_STAT_READY},
+    };
+    KT_ErrHandler eh;
+    TestQueue q;
+    for (const ChangeCase& c : cases) {
+        TestReq* req = make_in(q, eh, c.from);
+        ASSERT_EQ(req->status(), c.from);
+        req->set_status(c.to, false, {}, c.reopen);
+        EXPECT_EQ(req->status(), c.expected) << "from " << c.from << " to " << c.to;
+    }
+}
+
+TEST(ReqStatus, ResumeRestoresTheStatusBeforeThePause) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    for (KT_REQ_STAT before : {KT_REQ_STAT_QUEUED, KT_REQ_STAT_RUNNING}) {
+        TestReq* req = make_in(q, eh, before);
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_PAUSED));
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RESUME));
+        EXPECT_EQ(req->status(), before);
+    }
+}
+
+TEST(ReqStatus, NoTermRefusesFinalStatusesUnlessForced) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    TestReq* req = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    req->set_no_term();
+    EXPECT_FALSE(req->set_status(KT_REQ_STAT_ERROR));
+    EXPECT_EQ(req->status(), KT_REQ_STAT_RUNNING);
+    EXPECT_TRUE(req->set_status(KT_REQ_STAT_ERROR, true));
+    EXPECT_EQ(req->status(), KT_REQ_STAT_ERROR);
+}
+
+TEST(ReqStatus, StatusTexts) {
+    KT_REQ_TL tl = KT_REQ_TL_RUNNING;
+    KT_REQ_ADD add = KT_REQ_ADD_STARTED;
+    EXPECT_EQ(KT_String(KT_FileReq::status_str(KT_REQ_STAT_READY, &tl, &add)), u"Completed");
+    EXPECT_EQ(tl, KT_REQ_TL_PLAIN);
+    EXPECT_EQ(add, KT_REQ_ADD_COMPLETED);
+    EXPECT_EQ(KT_String(KT_FileReq::status_str(KT_REQ_STAT_READY, nullptr, nullptr)), u"Ready");
+    EXPECT_EQ(KT_String(KT_FileReq::status_str(KT_REQ_STAT_RESUME, &tl, &add)), u"Error");
+    EXPECT_EQ(add, KT_REQ_ADD_NONE);
+    EXPECT_EQ(KT_String(KT_FileReq::status_str(KT_REQ_STAT_CANCELLED, &tl, nullptr)), u"Cancelled");
+    EXPECT_EQ(tl, KT_REQ_TL_CANCELLED);
+    EXPECT_EQ(KT_String(KT_FileReq::status_str(static_cast<KT_REQ_STAT>(42), &tl, &add)), u"Error");
+    EXPECT_EQ(KT_FileReq::skip_str(KT_REQ_SKIP_ERRORS), u"Skipping (too many errors)");
+    EXPECT_TRUE(KT_FileReq::skip_str(KT_REQ_SKIP_TMP_FILE).empty());
+}
+
+TEST(ReqStatus, RetriesCountAgainstTheQueueLimit) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    q.set_retries(3);
+    TestReq* req = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    EXPECT_TRUE(req->can_retry());
+    EXPECT_TRUE(req->can_retry());
+    EXPECT_FALSE(req->can_retry());
+    EXPECT_EQ(req->err_cnt(), 3u);
+
+    q.set_retries(0);
+    TestReq* unlimited = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(unlimited->can_retry());
+}
+
+TEST(ReqStatus, AWaitedRequestGivesUpAfterItsSecondFailure) {
+    KT_FileReqObs obs;
+    KT_ErrHandler eh;
+    TestQueue q;
+    q.set_retries(10);
+    auto* req = new TestReq(eh);
+    ASSERT_TRUE(q.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
+    EXPECT_TRUE(req->can_retry());
+    EXPECT_FALSE(req->can_retry());
+}
+
+TEST(ReqStatus, ObserverReceivesTheFinalStatusAndData) {
+    KT_FileReqObs obs;
+    KT_ErrHandler eh;
+    TestQueue q;
+    auto* req = new TestReq(eh);
+    ASSERT_TRUE(q.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
+    EXPECT_FALSE(obs.done());
+    req->set_skipped(KT_REQ_SKIP_FILTER);
+    KT_FileReqObsData data;
+    data.value = 17;
+    data.text = KT_String(u"done");
+    ASSERT_TRUE(req->set_status(KT_REQ_STAT_READY, false, data));
+    ASSERT_TRUE(obs.done());
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(obs.skipped(), KT_REQ_SKIP_FILTER);
+    EXPECT_EQ(obs.value(), 17u);
+    EXPECT_EQ(obs.text(), u"done");
+}
+
+TEST(ReqStatus, RestartingWaitsForTheRestartWaitOfTheQueue) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    TestReq* req = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    ASSERT_TRUE(req->set_status(KT_REQ_STAT_RESTARTING));
+    EXPECT_FALSE(req->tm_start_rest().valid());
+    EXPECT_TRUE(req->can_process(KT_REQ_STAT_RESTARTING));
+
+    q.set_rest_wait(30);
+    TestReq* waiting = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    ASSERT_TRUE(waiting->set_status(KT_REQ_STAT_RESTARTING));
+    EXPECT_EQ(waiting->tm_start_rest().impl(), req_fixture::kStart + 30);
+    EXPECT_FALSE(waiting->can_process(KT_REQ_STAT_RESTARTING));
+}
+
+TEST(ReqStatus, RestartRunsOnlyAProcessedRequestAgain) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    TestReq* req = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    EXPECT_FALSE(req->restart(nullptr, nullptr));
+    ASSERT_TRUE(req->can_retry());
+    ASSERT_TRUE(req->set_status(KT_REQ_STAT_ERROR));
+    req->set_del_forced(true, false, false);
+    ASSERT_TRUE(req->restart(nullptr, nullptr));
+    EXPECT_EQ(req->status(), KT_REQ_STAT_QUEUED);
+    EXPECT_EQ(req->err_cnt(), 0u);
+    EXPECT_FALSE(req->del_forced());
+    EXPECT_TRUE(req->executed());
+}
+
+TEST(ReqStatus, NotificationsAddedChangedEndedWithoutRepeats) {
+    KT_ErrHandler eh;
+    {
+        TestQueue q;
+        auto* req = new TestReq(eh);
+        ASSERT_TRUE(q.add(req, nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr));
+        EXPECT_EQ(q.drain(KT_REQ_NTF_ADDED), 1);
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RUNNING));
+        // The same snapshot again is not sent.
+        req->set_err_msg(KT_String(u"x"));
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RUNNING));
+        EXPECT_EQ(q.drain(KT_REQ_NTF_CHANGED), 1);
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_READY));
+        ASSERT_TRUE(q.run_once());
+        EXPECT_EQ(q.entries(), 0u);
+        // Ready, then the end of the deleted request.
+        int changed = 0;
+        int ended = 0;
+        while (KT_Msg* msg = q.informer().pop()) {
+            auto* ntf = dynamic_cast<KT_MsgReqNtf*>(msg);
+            if (ntf && ntf->ntf() == KT_REQ_NTF_CHANGED) ++changed;
+            if (ntf && ntf->ntf() == KT_REQ_NTF_ENDED) {
+                ++ended;
+                EXPECT_EQ(ntf->info().status(), KT_REQ_STAT_READY);
+            }
+            KT_Informer::destroy(msg);
+        }
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(ended, 1);
+    }
+}
+
+TEST(ReqStatus, ADeletedUnfinishedRequestEndsWithAnError) {
+    KT_FileReqObs obs;
+    KT_ErrHandler eh;
+    {
+        TestQueue q;
+        ASSERT_TRUE(q.add(new TestReq(eh), nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
+    }
+    ASSERT_TRUE(obs.done());
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+}
+
+}  // namespace req_status_test

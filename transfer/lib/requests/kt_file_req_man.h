@@ -1,0 +1,187 @@
+// KT_FileReqMan: the request queue of a file manager and of the transfer manager. It accepts
+// requests and tasks from any thread; one queue thread moves added requests into the queue sorted
+// by priority, cancels duplicates, applies tasks, turns pause flags into status changes, wakes
+// suspended and restarting requests when they are due, deletes processed requests that the
+// removal rules let go, and starts pop requests itself and every other request through its
+// worker pool (KT_FileReqPool).
+//
+// The thread sleeps on the wake event (at most an hour, or until the next due time) and never
+// polls: every added request or task, every status change and every pause signals it.
+//
+// Duplicates are found through an index of the unprocessed queued requests by their duplicate key
+// (KT_FileReq::dupl_key), so adding a request costs the same whatever the queue holds.
+//
+// Lock order: a request's status lock, then the registration lock. The added lock is held while
+// added requests move into the queue and while `add` appends; the queue itself is changed only on
+// the queue thread (and by `cleanup` once the thread has ended).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/kt_event.h"
+#include "core/kt_export.h"
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_thread.h"
+#include "core/kt_time.h"
+#include "core/kttl_list.h"
+#include "options/kt_fman_opts.h"
+#include "requests/kt_file_req.h"
+#include "requests/kt_file_req_task.h"
+#include "requests/kt_req_pool.h"
+#include "requests/kt_req_queue.h"
+
+class KT_API KT_FileReqMan : public KT_Thread, public KT_MsgProcessor, public KT_FileReqQueue {
+public:
+    // Reads the current time; tests install their own.
+    using Clock = std::function<KT_Time()>;
+
+    // The longest the thread sleeps when something is due later.
+    static constexpr unsigned kMaxWakeMs = 3600000;
+
+    KT_FileReqMan();
+    KT_FileReqMan(const KT_FileReqMan&) = delete;
+    KT_FileReqMan& operator=(const KT_FileReqMan&) = delete;
+    // Subclasses call shutdown() in their destructors, while their overrides still exist.
+    ~KT_FileReqMan() override;
+
+    // ---- requests and tasks ----
+    // Takes the request over in every case. Gives it the next id (1 after 4294967295, never 0),
+    // binds it (parent: `parent`, or the queue) and sets the initial status (4: suspended). False
+    // when the request is null, or refused (a blocked queue takes only requests that force
+    // execution): a refused request is deleted and must not be touched again.
+    bool add(KT_FileReq* req, KT_Stoppable* parent, KT_FileReqObs* obs, KT_REQ_STAT status,
+             std::uint32_t* id_out) override;
+    // Queues a clone of the task; false on a stopped queue.
+    bool add_task(const KT_FileReqTask& task);
+
+    // ---- the thread ----
+    // Stops the queue (kind 2), waits for the thread and the users and deletes every request and
+    // task; idempotent.
+    void shutdown();
+    void wait_term() override;
+    // Waits for the thread and the users, then deletes every request and task.
+    void cleanup();
+    // One turn of the thread without its wait: the empty check (which restarts ids at 1), then a
+    // pass. For callers that drive a queue whose thread is not started.
+    bool run_once();
+    // The time-out of the thread's next wait in milliseconds (KT_INFINITE: none).
+    unsigned wake_timeout() const { return wake_timeout_.load(); }
+
+    // ---- settings and state ----
+    void set_pool(KT_FileReqPool* pool) { pool_ = pool; }
+    void set_clock(Clock clock);
+    void set_start_on_demand(bool on) { start_on_demand_ = on; }
+    void set_blocked(bool on) { blocked_ = on; }
+    bool blocked() const { return blocked_.load(); }
+    bool cur_dir() const { return cur_dir_.load(); }
+    void set_inf_all_proc(bool on);
+    bool all_proc();
+    // Whether the queue or the added list holds any request.
+    bool contains_reqs();
+    std::uint32_t nreg();
+    // Signalled while the registered requests do not exceed max_reg.
+    KT_Event& capacity_event() { return cap_event_; }
+    // Copies the case rule of the path syntax into the case-sensitive flag.
+    bool update_case_sens();
+    KT_PathMan man_path() const { return opts().man_path(); }
+
+    // ---- users of the manager ----
+    // The usage count, and the bound count when asked.
+    std::uint32_t nreqs(std::uint32_t* bound);
+    void use(bool bound);
+    // One user is gone (bound: a transfer request that bound the manager).
+    void release(bool bound);
+
+    // ---- KT_FileReqQueue ----
+    KT_Informer& informer() override { return informer_; }
+    bool auto_rm(KT_FileReq* req, KT_REQ_STAT* status, bool at_start) override;
+    void update_reg(KT_FileReq* req) override;
+    void wake() override { wake_event_.set(); }
+    bool case_sens() const override { return case_sens_.load(); }
+    KT_Time now() const override;
+    void set_cur_dir(bool known) override { cur_dir_ = known; }
+    std::uint32_t ngrells_rsrv() override { return 0; }
+
+protected:
+    bool run() override;
+    void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
+
+    // One pass: tasks in, added requests into the queue, tasks applied, statuses and due times.
+    virtual bool process_queue();
+    // Starts pop requests, then hands requests of the status to the pool.
+    virtual bool start_reqs(KT_REQ_STAT status);
+    // Hook when an added request duplicates one that is not queued any more.
+    virtual void dupl_added(KT_FileReq* /*existing*/, KT_FileReq* /*added*/) {}
+    // Hook after a bound request released the manager.
+    virtual void nreqs_changed() {}
+    // Hook after a processed request was deleted.
+    virtual void req_removed(std::uint32_t /*id*/) {}
+    // Hook after added requests were moved into the queue (not while stopped).
+    virtual void queue_updated() {}
+    virtual void req_reg_changed(KT_FileReq* /*req*/, bool /*registered*/) {}
+    // Limit of registered requests, 0 for none.
+    virtual std::uint32_t max_reg() { return 0; }
+    virtual bool thread_end() { return true; }
+    virtual bool trans_man() const { return false; }
+    virtual std::uint32_t hist_max() { return 0; }
+    virtual void opts_changed() {}
+
+    // The accepted requests in queue order; only the queue thread changes them.
+    KTTL::KT_ListPtrSrt<KT_FileReq>& queue() { return queue_; }
+
+private:
+    // Step 1 of the thread: restarts ids on an empty queue; true when the thread is to end.
+    bool check_idle();
+    bool pass();
+    void move_added();
+    // The duplicate test and the pre-add hook of a request that enters the queue.
+    void check_added(KT_FileReq* req);
+    // Replaces the queue's content by requests already in queue order.
+    bool set_queue(const std::vector<KT_FileReq*>& ordered);
+    KT_FileReq* find_dupl(KT_FileReq* added);
+    void index_add(KT_FileReq* req);
+    void index_remove(KT_FileReq* req);
+    void apply_tasks();
+    void visit_statuses();
+    bool remove_processed();
+    void start_pops(KT_REQ_STAT status);
+    static void lower_timeout(unsigned& timeout, std::int64_t seconds);
+
+    KT_Lock l_added_;
+    KT_Lock l_complete_;
+    KT_Lock l_reg_;
+    KT_Lock l_tasks_;
+    KT_Lock l_usage_;
+    KT_Event cap_event_{true, true};
+    KT_Event wake_event_{true, false};
+    KT_Event release_event_{true, false};
+    std::uint32_t nusage_ = 0;
+    std::uint32_t nbound_ = 0;
+    std::atomic<unsigned> wake_timeout_{0};
+    std::atomic<bool> case_sens_{true};
+    std::uint32_t id_counter_ = 0;
+    KT_Informer informer_{false};
+    std::uint32_t nreg_ = 0;
+    KTTL::KT_ListPtrSrt<KT_FileReq> queue_;
+    // The queue's length for other threads (only the queue thread changes the queue).
+    std::atomic<unsigned> nqueued_{0};
+    KTTL::KT_ListPtr<KT_FileReq> added_;
+    KTTL::KT_ListPtr<KT_FileReqTask> tasks_;
+    KTTL::KT_ListPtr<KT_FileReqTask> tasks_in_;
+    // Queued requests that look for duplicates, by duplicate key; queue thread only.
+    std::unordered_multimap<std::size_t, KT_FileReq*> dupl_index_;
+    std::atomic<bool> start_on_demand_{false};
+    bool inf_all_proc_ = false;
+    bool all_proc_ = false;
+    std::atomic<bool> cur_dir_{false};
+    std::atomic<bool> blocked_{false};
+    std::atomic<bool> shut_down_{false};
+    KT_FileReqPool* pool_ = nullptr;
+    Clock clock_;
+};

@@ -1,0 +1,211 @@
+#include "requests/kt_tmp_file_man.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/kt_file.h"
+#include "core/kt_log.h"
+#include "core/kt_stat.h"
+
+namespace {
+
+// Journal names: "tvx-" + 16 lower-case hexadecimal digits + ".tmp".
+constexpr std::u16string_view kLogPrefix = u"tvx-";
+constexpr std::u16string_view kLogSuffix = u".tmp";
+constexpr std::size_t kLogNameLength = 24;
+// Name searches give up after this many taken names.
+constexpr std::int64_t kMaxTries = 1000000;
+
+// A private folder: created 0700 when missing; a link or a non-directory is refused, and group
+// and other access is taken away from an existing one.
+bool ensure_private_dir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+// Creates the file exclusively; 1 created, 0 taken, -1 failed otherwise.
+int create_exclusive(const KT_String& full_name) {
+    const int fd = ::open(KT_File::native(full_name).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 1;
+    }
+    return errno == EEXIST || errno == ELOOP ? 0 : -1;
+}
+
+bool excluded_name(const KT_String& name, const KTTL::KT_ListVal<KT_String>* excluded) {
+    if (!excluded) return false;
+    for (unsigned i = 0; i < excluded->list_count(); ++i)
+        if (excluded->at(i) == name) return true;
+    return false;
+}
+
+// The base name with the number before its first "." (appended without a dot).
+KT_String numbered(const KT_String& base, std::int64_t i) {
+    if (i == 0) return base;
+    std::uint32_t dot = 0;
+    const KT_String number = KT_String::format_impl(u"%lld", static_cast<long long>(i));
+    if (!base.contains(u'.', 0, &dot)) return base + number;
+    return base.part(0, dot) + number + base.part(dot, base.length());
+}
+
+// The number of a journal's own name, or -1.
+std::int64_t log_number(std::u16string_view leaf) {
+    if (leaf.size() != kLogNameLength || leaf.substr(0, 4) != kLogPrefix ||
+        leaf.substr(20) != kLogSuffix)
+        return -1;
+    std::uint64_t v = 0;
+    for (const char16_t c : leaf.substr(4, 16)) {
+        const int d = kt_hex_value(c);
+        if (d < 0) return -1;
+        v = v << 4 | static_cast<unsigned>(d);
+    }
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+KT_TmpFileMan& KT_TmpFileMan::singleton() {
+    static KT_TmpFileMan instance;
+    return instance;
+}
+
+KT_TmpFileMan::KT_TmpFileMan() : man_path_(u'/') {
+    man_path_.set_case_sens(true);
+}
+
+KT_TmpFileMan::~KT_TmpFileMan() = default;
+
+bool KT_TmpFileMan::init() {
+    KT_Stat st(KT_STAT_INIT);
+    const KT_String dir = KT_File::path(KT_PATH_REQUESTS, false);
+    st = !dir.empty() && ensure_private_dir(KT_File::native(dir));
+    if (st) st = ensure_private_dir(KT_File::native(dir + u"/" + kTempFolder));
+    KT_PathDef path;
+    if (st) st = tmp_dir(KT_PATH_REQUESTS, path, true);
+    // At least one name beyond the root.
+    if (st) st = path.entries() >= 2;
+    if (!st) return false;
+    KT_LockGuard guard(lock_);
+    counter_ = 0;
+    path_log_ = path;
+    str_path_log_ = KT_File::path(KT_PATH_REQUESTS, true);
+    return true;
+}
+
+bool KT_TmpFileMan::tmp_dir(KT_PATH_TYPE type, KT_PathDef& path, bool with_prefix) const {
+    KT_Stat st(KT_STAT_INIT);
+    // An absolute folder splits into the root's name "/" and its names.
+    const KT_String text = KT_File::path(type, false);
+    path.clear();
+    st = !text.empty() && man_path_.split_path(text, path);
+    if (st && with_prefix) st = path.set_dir_pre(man_path_);
+    return st;
+}
+
+KT_String KT_TmpFileMan::tmp_name(KT_PATH_TYPE type, const KT_String& base,
+                                  const KTTL::KT_ListVal<KT_String>* excluded) {
+    KT_Stat st(KT_STAT_INIT);
+    st = type == KT_PATH_REQUESTS || type == KT_PATH_TEMP;
+    if (!st) return {};
+    KT_String folder = KT_File::path(KT_PATH_REQUESTS, true);
+    if (!base.empty()) folder += KT_String(kTempFolder) + u"/";
+    KT_LockGuard guard(lock_);
+    for (std::int64_t i = 0; i < kMaxTries; ++i) {
+        KT_String leaf;
+        if (base.empty()) {
+            ++counter_;
+            leaf.format(u"tvx-%016llx.tmp", static_cast<unsigned long long>(counter_));
+        } else {
+            leaf = numbered(base, i);
+        }
+        if (excluded_name(leaf, excluded)) continue;
+        const KT_String full = folder + leaf;
+        const int made = create_exclusive(full);
+        if (made > 0) return full;
+        st = made == 0;
+        if (!st) return {};
+    }
+    st = false;
+    return {};
+}
+
+bool KT_TmpFileMan::new_file(KT_PATH_TYPE type, KT_PathDef& path, const KT_String& name,
+                             const KTTL::KT_ListVal<KT_String>* excluded) {
+    KT_Stat st(KT_STAT_INIT);
+    KT_String full;
+    if (type == KT_PATH_REQUESTS) {
+        full = tmp_name(KT_PATH_REQUESTS, KT_String(), nullptr);
+    } else if (type == KT_PATH_TEMP) {
+        const KT_String leaf = name.fname();
+        st = !leaf.empty() && leaf != u"." && leaf != u"..";
+        if (st) full = tmp_name(KT_PATH_TEMP, leaf, excluded);
+    }
+    st = !full.empty();
+    path.clear();
+    if (st) st = man_path_.split_path(full, path);
+    return st;
+}
+
+void KT_TmpFileMan::reg(const KT_String& name) {
+    KT_LockGuard guard(lock_);
+    if (name.length() <= str_path_log_.length()) return;
+    const std::int64_t n = log_number(name.view().substr(str_path_log_.length()));
+    if (!name.begins_with(str_path_log_, true) || n < 0) return;
+    if (n > counter_) counter_ = n;
+}
+
+std::int64_t KT_TmpFileMan::counter() const {
+    KT_LockGuard guard(lock_);
+    return counter_;
+}
+
+bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bool& sub) const {
+    KT_String folder;
+    {
+        KT_LockGuard guard(lock_);
+        folder = str_path_log_;
+    }
+    if (folder.length() < 2 || !full_name.begins_with(folder, true)) return false;
+    KT_String rest = full_name.part(folder.length(), full_name.length());
+    const KT_String temp = KT_String(kTempFolder) + u"/";
+    sub = rest.begins_with(temp, true);
+    if (sub) rest = rest.part(temp.length(), rest.length());
+    if (rest.empty() || rest.contains(u'/') || rest == u"." || rest == u"..") return false;
+    leaf = rest;
+    return true;
+}
+
+bool KT_TmpFileMan::inside(const KT_String& full_name) const {
+    KT_String leaf;
+    bool sub = false;
+    return split_inside(full_name, leaf, sub);
+}
+
+bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
+    KT_Stat st(KT_STAT_INIT);
+    KT_String leaf;
+    bool sub = false;
+    st = split_inside(full_name, leaf, sub);
+    if (!st) return false;
+    // The folder is opened without following a link and the file removed relative to it, so a
+    // folder swapped for a link in between cannot send the deletion elsewhere.
+    const KT_String dir = sub ? str_path_log_ + kTempFolder : str_path_log_;
+    const int dfd =
+        ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    st = dfd >= 0;
+    if (!st) return false;
+    const int rc = ::unlinkat(dfd, KT_File::native(leaf).c_str(), 0);
+    const bool ok = rc == 0 || errno == ENOENT;
+    ::close(dfd);
+    st = ok;
+    return st;
+}

@@ -1,0 +1,80 @@
+// KT_TmpFileMan: the process-wide service that hands out the names of journal files and temporary
+// files, and keeps the journal folder (program folder KT_PATH_REQUESTS) as a path and as text.
+//
+// Journals are named "tvx-%016llx.tmp" from a counter that journals found at start raise through
+// reg(), so new names continue above the highest existing one. Temporary files stand for a named
+// file and are called after it, with a number before the first "." when the name is taken
+// (report.txt, report1.txt, ...). Both live in the private (0700) journal folder, temporary files
+// in its sub-folder "temp": every name is created at once, exclusively and without following a
+// link, so no other user can take it or redirect it between the choice and the use.
+//
+// Journals name files inside the folder relative to it; del_inside() deletes only a file directly
+// in the folder, whatever a (damaged) journal says.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kt_event.h"
+#include "core/kt_export.h"
+#include "core/kt_file_names.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kttl_list.h"
+
+class KT_API KT_TmpFileMan {
+public:
+    // The sub-folder of the journal folder that holds temporary files.
+    static constexpr const char16_t* kTempFolder = u"temp";
+
+    static KT_TmpFileMan& singleton();
+
+    KT_TmpFileMan();
+    KT_TmpFileMan(const KT_TmpFileMan&) = delete;
+    KT_TmpFileMan& operator=(const KT_TmpFileMan&) = delete;
+    virtual ~KT_TmpFileMan();
+
+    // Reads the journal folder from the program-folder table (filled before), creates it and its
+    // temporary sub-folder with mode 0700 when missing, and refuses a folder that is a link or not
+    // a directory. The counter starts again at 0. False when the folder cannot be used.
+    [[nodiscard]] bool init();
+
+    // The folder of a program-folder type as a path, with the syntax's root prefix when asked.
+    [[nodiscard]] bool tmp_dir(KT_PATH_TYPE type, KT_PathDef& path, bool with_prefix) const;
+    // Creates a new empty file and returns its full name: without a base name the next journal
+    // name in the journal folder, else a name after the base in the temporary sub-folder (the
+    // temporary types KT_PATH_REQUESTS and KT_PATH_TEMP both go there). Names in `excluded` are
+    // passed over. Empty when no file could be created.
+    KT_String tmp_name(KT_PATH_TYPE type, const KT_String& base,
+                       const KTTL::KT_ListVal<KT_String>* excluded = nullptr);
+    // tmp_name as a path: type KT_PATH_REQUESTS a journal, KT_PATH_TEMP a temporary file named
+    // after `name` (made usable as a file name first); other types fail.
+    [[nodiscard]] bool new_file(KT_PATH_TYPE type, KT_PathDef& path, const KT_String& name,
+                                const KTTL::KT_ListVal<KT_String>* excluded = nullptr);
+    // Raises the counter to the number of a journal name in the folder (other names change
+    // nothing).
+    void reg(const KT_String& name);
+
+    // Deletes a file that lies directly in the journal folder or in its temporary sub-folder (not
+    // a link's target, never anything else); false for another name or when it cannot be deleted.
+    // An absent file counts as deleted.
+    [[nodiscard]] bool del_inside(const KT_String& full_name) const;
+    // Whether `full_name` names such a file (the same rule as del_inside).
+    bool inside(const KT_String& full_name) const;
+
+    const KT_PathDef& path_log() const { return path_log_; }
+    // The journal folder with a trailing separator.
+    const KT_String& str_path_log() const { return str_path_log_; }
+    const KT_PathMan& man_path() const { return man_path_; }
+    std::int64_t counter() const;
+
+private:
+    // The folder's own name when `full_name` lies directly in it ("" otherwise); `sub` tells
+    // whether it lies in the temporary sub-folder.
+    bool split_inside(const KT_String& full_name, KT_String& leaf, bool& sub) const;
+
+    mutable KT_Lock lock_;
+    std::int64_t counter_ = 0;
+    KT_PathMan man_path_;
+    KT_PathDef path_log_;
+    KT_String str_path_log_;
+};

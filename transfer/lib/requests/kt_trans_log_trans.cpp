@@ -1,0 +1,772 @@
+#include "requests/kt_trans_log_trans.h"
+
+#include <mutex>
+
+#include "core/kt_clen_str.h"
+#include "core/kt_stat.h"
+#include "requests/kt_result_file.h"
+#include "requests/kt_tmp_file_man.h"
+
+namespace {
+
+// The last label given to a journal, shared by all journals of the process.
+std::mutex g_label_lock;
+std::uint32_t g_label = 0;
+
+void put_u32(unsigned char* out, std::uint32_t v) {
+    for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+KT_TransLogTrans::KT_TransLogTrans(const KT_String& file_name) : KT_TransLog(file_name) {
+    tm_started_.now();
+}
+
+KT_TransLogTrans::~KT_TransLogTrans() {
+    cleanup();
+}
+
+// ---- life cycle ----------------------------------------------------------------------------
+
+bool KT_TransLogTrans::create() {
+    return KT_TransLog::create(this);
+}
+
+bool KT_TransLogTrans::restore(std::uint8_t* type_out) {
+    return KT_TransLog::restore(type_out, nullptr);
+}
+
+bool KT_TransLogTrans::restart(bool keep_hist) {
+    KT_String failure;
+    bool ok = false;
+    {
+        std::lock_guard guard(lock());
+        ans_.clear();
+        msgs_.clear();
+        lcks_.clear();
+        fops_.clear();
+        tm_started_.now();
+        tm_finished_ = KT_Time();
+        pos_status_ = pos_params_ = len_params_ = pos_hist_ = pos_end_ = pos_finished_ =
+            pos_matches_ = 0;
+        status_ = KT_REQ_STAT_QUEUED;
+        hist_ = hist_ && keep_hist;
+        matches_ = false;
+        srt_ = 0;
+        ok = create_locked(failure);
+    }
+    if (!failure.empty()) set_err(2, failure);
+    return ok;
+}
+
+void KT_TransLogTrans::cleanup() {
+    std::lock_guard guard(lock());
+    ans_.clear();
+    msgs_.clear();
+    lcks_.clear();
+    fops_.clear();
+}
+
+bool KT_TransLogTrans::del_file(const KT_String& full_name) {
+    KT_Stat st(KT_TmpFileMan::singleton().del_inside(full_name), KT_STAT_AT);
+    return st;
+}
+
+bool KT_TransLogTrans::del_log() {
+    std::lock_guard guard(lock());
+    file().close();
+    if (file_name().empty()) return true;
+    return del_file(file_name());
+}
+
+bool KT_TransLogTrans::del_sublogs(unsigned* outside) {
+    std::lock_guard guard(lock());
+    const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (auto& [key, rec] : fops_) {
+        if (rec->sub.empty()) continue;
+        const KT_String full = rec->sub.full();
+        if (!man.inside(full)) {
+            if (outside) ++*outside;
+            continue;
+        }
+        if (!del_file(full)) return false;
+    }
+    return true;
+}
+
+// ---- writing and reading the body ----------------------------------------------------------
+
+bool KT_TransLogTrans::write_data(KT_Stream& out) {
+    KT_Stat st(KT_STAT_INIT);
+    pos_status_ = static_cast<std::int64_t>(out.length());
+    st = out.write_le(status_);
+    pos_matches_ = static_cast<std::int64_t>(out.length());
+    if (st) st = out.write_le(matches_);
+    if (st && own_params()) {
+        st = out.write_le(label_);
+        if (st) st = tm_started_.write_bin(out);
+        pos_finished_ = static_cast<std::int64_t>(out.length());
+        if (st) st = tm_finished_.write_bin(out);
+        pos_hist_ = static_cast<std::int64_t>(out.length());
+        if (st) st = out.write_le(hist_);
+        pos_params_ = static_cast<std::int64_t>(out.length());
+        if (st) st = params_impl()->write_bin(out);
+        len_params_ = static_cast<std::int64_t>(out.length()) - pos_params_;
+    }
+    if (st) st = write_kind(out);
+    pos_end_ = static_cast<std::int64_t>(out.length());
+    return st;
+}
+
+bool KT_TransLogTrans::read_head(KT_TransLogIn& in) {
+    pos_status_ = in.pos();
+    if (!in.read_le(status_)) return false;
+    pos_matches_ = in.pos();
+    if (!in.read_le(matches_)) return false;
+    if (!own_params()) return true;
+    if (!in.read_le(label_) || !tm_started_.read_bin(in)) return false;
+    pos_finished_ = in.pos();
+    if (!tm_finished_.read_bin(in)) return false;
+    pos_hist_ = in.pos();
+    if (!in.read_le(hist_)) return false;
+    pos_params_ = in.pos();
+    if (!params_impl()->read_bin(in)) return false;
+    len_params_ = in.pos() - pos_params_;
+    return true;
+}
+
+// Runs inside KT_TransLog::restore, which holds lock().
+bool KT_TransLogTrans::read_data(KT_TransLogIn& in) {
+    return read_head(in) && read_kind(in) && read_records(in);
+}
+
+bool KT_TransLogTrans::read_records(KT_TransLogIn& in) {
+    srt_ = 0;
+    bool ok = true;
+    for (;;) {
+        pos_end_ = in.pos();
+        std::uint32_t type = 0;
+        if (!in.read_le(type)) break;
+        if (type >= KT_LOG_REC_ANS && type <= KT_LOG_REC_FOP) {
+            bool whole = false;
+            ok = add_read(type, in, pos_end_, whole);
+            if (!ok || !whole) break;
+            continue;
+        }
+        bool go_on = false;
+        ok = read_elem(type, in, go_on);
+        if (!go_on) break;
+    }
+    // Whatever follows the last whole record (one cut short, or bytes no kind reads) is cut off:
+    // the next record goes there, and no stale bytes remain behind it.
+    if (ok && pos_end_ < in.size()) ok = file().truncate(pos_end_);
+    return ok;
+}
+
+bool KT_TransLogTrans::add_read(std::uint32_t type, KT_TransLogIn& in, std::int64_t pos,
+                                bool& whole) {
+    whole = false;
+    switch (type) {
+        case KT_LOG_REC_ANS: {
+            auto r = std::make_unique<KT_TransLogFileGrpAns>();
+            if (!r->read_body(in)) return true;
+            r->pos = pos;
+            took_seq(r->seq);
+            AnsKey key{r->kind, r->path};
+            ans_[key] = std::move(r);
+            break;
+        }
+        case KT_LOG_REC_MSG: {
+            auto r = std::make_unique<KT_TransLogFileGrpMsg>();
+            if (!r->read_body(in)) return true;
+            r->pos = pos;
+            took_seq(r->seq);
+            msgs_.push_back(std::move(r));
+            break;
+        }
+        case KT_LOG_REC_LCK: {
+            auto r = std::make_unique<KT_TransLogFileGrpLck>();
+            if (!r->read_body(in)) return true;
+            r->pos = pos;
+            KT_PathDefDir key = r->path;
+            lcks_[key] = std::move(r);
+            break;
+        }
+        default: {
+            auto r = std::make_unique<KT_TransLogFileGrpFop>();
+            if (!r->read_body(in)) return true;
+            r->pos = pos;
+            took_seq(r->seq);
+            // Sub-journal names stay reserved for the journals that name them.
+            if (!r->sub.empty()) KT_TmpFileMan::singleton().reg(r->sub.full());
+            KT_PathDefDir key = r->path;
+            fops_[key] = std::move(r);
+            break;
+        }
+    }
+    whole = true;
+    return true;
+}
+
+bool KT_TransLogTrans::read_elem(std::uint32_t, KT_TransLogIn&, bool& go_on) {
+    go_on = false;
+    return true;
+}
+
+bool KT_TransLogTrans::append(const KT_Stream& record, std::int64_t& pos) {
+    KT_Stat st(pos_end_ >= kHeader, KT_STAT_AT);
+    if (st) st = patch(pos_end_, record);
+    if (!st) return false;
+    pos = pos_end_;
+    pos_end_ += static_cast<std::int64_t>(record.length());
+    return true;
+}
+
+// ---- head fields ---------------------------------------------------------------------------
+
+bool KT_TransLogTrans::set_req_status(std::uint32_t status) {
+    std::lock_guard guard(lock());
+    if (status == status_) return true;
+    unsigned char b[4];
+    put_u32(b, status);
+    KT_Stat st(pos_status_ > 0 && patch_field(pos_status_, b, 4), KT_STAT_AT);
+    if (!st) return false;
+    const std::uint32_t old = status_;
+    status_ = status;
+    changing_status(old, status);
+    return true;
+}
+
+void KT_TransLogTrans::changing_status(std::uint32_t old_status, std::uint32_t new_status) {
+    if (end_status(old_status) == end_status(new_status)) return;
+    if (end_status(new_status)) msgs_.shrink_to_fit();
+}
+
+bool KT_TransLogTrans::set_flag(std::int64_t pos, bool on, bool& field) {
+    const unsigned char b = on ? 1 : 0;
+    KT_Stat st(pos > 0 && patch_field(pos, &b, 1), KT_STAT_AT);
+    if (st) field = on;
+    return st;
+}
+
+bool KT_TransLogTrans::set_matches(bool on) {
+    std::lock_guard guard(lock());
+    return on == matches_ || set_flag(pos_matches_, on, matches_);
+}
+
+void KT_TransLogTrans::set_tm_started() {
+    std::lock_guard guard(lock());
+    tm_started_.now();
+    tm_finished_ = KT_Time();
+}
+
+bool KT_TransLogTrans::set_tm_finished() {
+    std::lock_guard guard(lock());
+    KT_Time now;
+    now.now();
+    if (own_params()) {
+        unsigned char b[8];
+        for (unsigned i = 0; i < 8; ++i)
+            b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(now.impl()) >> (8 * i));
+        KT_Stat st(pos_finished_ > 0 && patch_field(pos_finished_, b, 8), KT_STAT_AT);
+        if (!st) return false;
+    }
+    tm_finished_ = now;
+    return true;
+}
+
+KT_Time KT_TransLogTrans::tm_start() {
+    std::lock_guard guard(lock());
+    return own_params() ? params_impl()->tm_start() : KT_Time();
+}
+
+bool KT_TransLogTrans::set_req_hist(bool on) {
+    std::lock_guard guard(lock());
+    if (on == hist_) return true;
+    if (own_params()) return set_flag(pos_hist_, on, hist_);
+    hist_ = on;
+    return true;
+}
+
+std::uint32_t KT_TransLogTrans::set_label_id() {
+    std::lock_guard guard(lock());
+    if (label_ == 0) {
+        std::lock_guard<std::mutex> labels(g_label_lock);
+        label_ = ++g_label;
+    }
+    return label_;
+}
+
+void KT_TransLogTrans::set_new_label_id(std::uint32_t label) {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    g_label = label;
+}
+
+void KT_TransLogTrans::set_fileop(std::uint32_t op) {
+    std::lock_guard guard(lock());
+    fileop_ = op;
+}
+
+void KT_TransLogTrans::set_eh(KT_ErrHandler* eh) {
+    std::lock_guard guard(lock());
+    eh_ = eh;
+}
+
+// ---- parameters ----------------------------------------------------------------------------
+
+std::unique_ptr<KT_FileReqTransParams> KT_TransLogTrans::clone_params() {
+    std::lock_guard guard(lock());
+    return params_impl()->clone();
+}
+
+bool KT_TransLogTrans::set_trans_params(const KT_FileReqTransParams& params) {
+    std::lock_guard guard(lock());
+    if (own_params() && pos_params_ > 0) {
+        KT_Stream out(1024);
+        KT_Stat st(params.write_bin(out), KT_STAT_AT);
+        // The record is rewritten where it stands: a record of another length would overwrite
+        // what follows it.
+        if (st) st = static_cast<std::int64_t>(out.length()) == len_params_;
+        if (st) st = patch(pos_params_, out);
+        if (!st) return false;
+    }
+    *params_impl() = params;
+    return true;
+}
+
+bool KT_TransLogTrans::forced_exec() {
+    std::lock_guard guard(lock());
+    return params_impl()->forced_exec() == KT_FEXEC_ON;
+}
+
+bool KT_TransLogTrans::no_hist() {
+    std::lock_guard guard(lock());
+    return params_impl()->no_hist();
+}
+
+KT_String KT_TransLogTrans::name() {
+    std::lock_guard guard(lock());
+    return params_impl()->name();
+}
+
+KT_String KT_TransLogTrans::id_ret() {
+    std::lock_guard guard(lock());
+    return params_impl()->id_ret();
+}
+
+// ---- status and messages -------------------------------------------------------------------
+
+void KT_TransLogTrans::process_err(unsigned char code, const KT_String& text) {
+    KT_Stat st(add_msg(text, code != 0 ? KT_LOG_MSG_ERROR : KT_LOG_MSG_OTHER, true), KT_STAT_AT);
+    KT_ErrHandler* eh = nullptr;
+    {
+        std::lock_guard guard(lock());
+        eh = eh_;
+    }
+    if (eh && code == 2) eh->set_err(2, text);
+}
+
+KT_String KT_TransLogTrans::last_err() {
+    std::lock_guard guard(lock());
+    const std::size_t n = msgs_.size();
+    for (std::size_t i = 0; i < 3 && i < n; ++i) {
+        const auto& r = *msgs_[n - 1 - i];
+        if (r.kind == KT_LOG_MSG_ERROR && !r.text.empty()) return r.text;
+    }
+    return {};
+}
+
+KT_String KT_TransLogTrans::last_msg(KT_Time* time) {
+    std::lock_guard guard(lock());
+    if (msgs_.empty()) return {};
+    if (time) *time = msgs_.back()->tm;
+    return msgs_.back()->text;
+}
+
+void KT_TransLogTrans::set_paused(bool paused) {
+    std::lock_guard guard(lock());
+    paused_ = paused;
+    for (auto& [key, rec] : fops_) {
+        std::lock_guard record(rec->lock);
+        rec->paused = paused;
+    }
+}
+
+bool KT_TransLogTrans::clr_running_status(std::uint32_t status) {
+    const std::uint32_t now = req_status();
+    if (now != KT_REQ_STAT_RUNNING && now != KT_REQ_STAT_PAUSED) return true;
+    return set_req_status(status);
+}
+
+void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
+    const KT_String err = last_err();
+    std::lock_guard guard(lock());
+    info.set_label(label_);
+    info.set_tm_started(tm_started_);
+    info.set_tm_finished(tm_finished_);
+    info.set_last_err(err);
+}
+
+bool KT_TransLogTrans::send_result(std::uint32_t status) {
+    if (!own_params()) return true;
+    const KT_String file = id_ret();
+    if (file.empty()) return true;
+    const KT_String err = last_err();
+    close();
+    return KT_ResultFile::send(file, status == KT_REQ_STAT_READY, err,
+                               KT_ResultFile::status_word(status));
+}
+
+bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {
+    std::lock_guard guard(lock());
+    return add_msg_locked(text, kind, search);
+}
+
+// The repeat search goes from the newest message backwards. A message of another kind ends it,
+// or is passed over when `search` is set. A message of the same kind and text is the repeat. One
+// of the same kind with another text ends it, except that with `search` a run of errors is looked
+// through, over at most three of them.
+bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, bool search) {
+    KT_TransLogFileGrpMsg* repeat = nullptr;
+    unsigned run = 0;
+    for (std::size_t i = msgs_.size(); i-- > 0;) {
+        KT_TransLogFileGrpMsg& r = *msgs_[i];
+        if (r.kind != kind) {
+            if (!search) break;
+            continue;
+        }
+        if (r.text == text) {
+            repeat = &r;
+            break;
+        }
+        if (search && kind == KT_LOG_MSG_ERROR && i > 0 && msgs_[i - 1]->kind == KT_LOG_MSG_ERROR &&
+            ++run < 3)
+            continue;
+        break;
+    }
+    if (repeat) {
+        KT_TransLogFileGrpMsg next = *repeat;
+        next.tm.now();
+        ++next.count;
+        unsigned char b[KT_TransLogFileGrpMsg::kPatchLen];
+        next.patch_bytes(b);
+        KT_Stat st(patch_field(repeat->pos + KT_TransLogFileGrpMsg::kPatchAt, b, sizeof b),
+                   KT_STAT_AT);
+        if (st) *repeat = next;
+        return st;
+    }
+    auto r = std::make_unique<KT_TransLogFileGrpMsg>();
+    r->text = text;
+    r->kind = kind;
+    r->count = 1;
+    r->tm.now();
+    if (!append_record(*r)) return false;
+    msgs_.push_back(std::move(r));
+    return true;
+}
+
+bool KT_TransLogTrans::nomsgs() {
+    std::lock_guard guard(lock());
+    return msgs_.empty();
+}
+
+unsigned KT_TransLogTrans::msg_count() {
+    std::lock_guard guard(lock());
+    return static_cast<unsigned>(msgs_.size());
+}
+
+// ---- answers -------------------------------------------------------------------------------
+
+bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
+    std::lock_guard guard(lock());
+    const AnsKey key{answer.kind, answer.path};
+    const auto it = ans_.find(key);
+    if (it != ans_.end()) {
+        KT_TransLogFileGrpAns& r = *it->second;
+        KT_TransLogFileGrpAns next = r;
+        next.ans = answer.ans;
+        if (answer.ans != KT_LOG_ANS_NONE) next.last = answer.ans;
+        next.stamp = r.stamp || answer.stamp;
+        if (next.stamp) next.tm.now();
+        unsigned char b[KT_TransLogFileGrpAns::kPatchLen];
+        next.patch_bytes(b);
+        KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpAns::kPatchAt, b, sizeof b), KT_STAT_AT);
+        if (st) r = next;
+        return st;
+    }
+    auto r = std::make_unique<KT_TransLogFileGrpAns>(answer);
+    if (r->stamp) r->tm.now();
+    if (!append_record(*r)) return false;
+    ans_[key] = std::move(r);
+    return true;
+}
+
+std::uint8_t KT_TransLogTrans::answer(std::uint8_t kind, const KT_PathDef& path) {
+    std::lock_guard guard(lock());
+    const auto it = ans_.find(AnsKey{kind, path});
+    return it == ans_.end() ? std::uint8_t{KT_LOG_ANS_NONE} : it->second->ans;
+}
+
+bool KT_TransLogTrans::clr_answer(std::uint8_t kind, const KT_PathDef& path) {
+    std::lock_guard guard(lock());
+    for (auto& [key, rec] : ans_) {
+        KT_TransLogFileGrpAns& r = *rec;
+        if ((kind != 0 && r.kind != kind) || !r.path.is_equal(path, true, false)) continue;
+        KT_TransLogFileGrpAns next = r;
+        next.ans = KT_LOG_ANS_NONE;
+        if (next.stamp) next.tm.now();
+        unsigned char b[KT_TransLogFileGrpAns::kPatchLen];
+        next.patch_bytes(b);
+        KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpAns::kPatchAt, b, sizeof b), KT_STAT_AT);
+        if (!st) return false;
+        r = next;
+    }
+    return true;
+}
+
+// ---- questions ----------------------------------------------------------------------------
+
+namespace {
+
+// The entry between quotation marks, with its time and size when known:
+// "name" ( last changed: <time>, size: <n> byte(s) )
+KT_String entry_text(const KT_FileData& entry) {
+    KT_String detail;
+    if (entry.valid_time()) detail = KT_String::format_impl(u"last changed: %s", entry.tm_text());
+    if (entry.valid_size()) {
+        if (!detail.empty()) detail += u", ";
+        detail +=
+            KT_String::format_impl(u"size: %lld byte(s)", static_cast<long long>(entry.size()));
+    }
+    KT_String text = KT_String::format_impl(u"\"%s\"", entry.name());
+    if (!detail.empty()) text += KT_String(u" ( ") + detail + u" )";
+    return text;
+}
+
+}  // namespace
+
+bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
+                              const KT_PathDef& path, KT_Informer& informer,
+                              const KT_FileData& entry, KT_ASK ask, void* context) {
+    if (answer == KT_LOG_ANS_YES || answer == KT_LOG_ANS_NO) return true;
+    const bool dir = entry.is_dir();
+    const char16_t* question = nullptr;
+    switch (kind) {
+        case KT_LOG_ASK_OVERWRITE:
+            question = dir               ? u"The directory %s already exists. Overwrite?"
+                       : overwrite_exp() ? u"Are you sure you want to overwrite the file %s?"
+                                         : u"The file %s already exists. Overwrite?";
+            break;
+        case KT_LOG_ASK_DELETE:
+            question = dir ? u"Are you sure you want to remove the directory %s?"
+                           : u"Are you sure you want to delete the file %s?";
+            break;
+        case KT_LOG_ASK_SKIP_ERR:
+            question = dir ? u"Are you sure you want to skip the directory %s?"
+                           : u"Are you sure you want to skip the file %s?";
+            break;
+        case KT_LOG_ASK_COMPARE:
+            question =
+                u"The source file %s matches the destination file in size and update "
+                u"time. Do you want to perform the byte-by-byte comparison anyway?";
+            break;
+        default:
+            return false;
+    }
+    const KT_String text = KT_String::format_impl(question, entry_text(entry));
+    for (unsigned asked = 0; asked < kMaxAsks; ++asked) {
+        const KT_ANS reply = informer.prompt(text, KT_ANS_YES, ask, context);
+        const bool yes = reply == KT_ANS_YES || reply == KT_ANS_YES_ALL;
+        const bool all = reply == KT_ANS_YES_ALL || reply == KT_ANS_NO_ALL;
+        if (!yes && reply != KT_ANS_NO && reply != KT_ANS_NO_ALL) continue;
+        answer = yes ? KT_LOG_ANS_YES : KT_LOG_ANS_NO;
+        for_all = for_all || all;
+        // Skipping after an error is asked again for every entry when the user said no.
+        if (!yes && kind == KT_LOG_ASK_SKIP_ERR) return true;
+        KT_TransLogFileGrpAns rec;
+        rec.kind = kind;
+        rec.ans = answer;
+        rec.stamp = true;
+        if (!all) rec.path = path;
+        return set_answer(rec);
+    }
+    return false;
+}
+
+// ---- locks ---------------------------------------------------------------------------------
+
+bool KT_TransLogTrans::set_lck(const KT_TransLogFileGrpLck& lck) {
+    using Token = KT_CLenStr<KT_TransLogFileGrpLck::kTokenField>;
+    // The token as the record keeps it (at most 128 characters).
+    unsigned char b[Token::kBytes];
+    Token::encode(lck.token, b);
+    const KT_String kept = Token::decode(b);
+    std::lock_guard guard(lock());
+    const auto it = lcks_.find(lck.path);
+    if (it != lcks_.end()) {
+        KT_TransLogFileGrpLck& r = *it->second;
+        KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpLck::kPatchAt, b, sizeof b), KT_STAT_AT);
+        if (st) r.token = kept;
+        return st;
+    }
+    if (lck.token.empty()) return true;
+    auto r = std::make_unique<KT_TransLogFileGrpLck>(lck);
+    r->token = kept;
+    if (!append_record(*r)) return false;
+    KT_PathDefDir key = r->path;
+    lcks_[key] = std::move(r);
+    return true;
+}
+
+bool KT_TransLogTrans::get_lcks(std::vector<KT_TransLogFileGrpLck>& out) {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : lcks_) out.push_back(*rec);
+    return true;
+}
+
+KT_String KT_TransLogTrans::lck_tkn(const KT_PathDef& path, bool inclusive) {
+    std::lock_guard guard(lock());
+    if (path.empty()) return {};
+    const KT_TransLogFileGrpLck* chosen = nullptr;
+    for (const auto& [key, rec] : lcks_) {
+        const KT_PathDef& p = rec->path.def();
+        if (!p.is_parent(path, true, nullptr) || (!inclusive && p.entries() >= path.entries()))
+            continue;
+        if (!chosen || p.entries() > chosen->path.entries()) chosen = rec.get();
+        if (chosen->path.entries() >= path.entries()) break;
+    }
+    return chosen ? chosen->token : KT_String();
+}
+
+// ---- file operations -----------------------------------------------------------------------
+
+KT_TransLogFileGrpFop* KT_TransLogTrans::find_fop(const KT_PathDefDir& path) {
+    const auto it = fops_.find(path);
+    return it == fops_.end() ? nullptr : it->second.get();
+}
+
+bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint32_t* seq_out) {
+    std::lock_guard guard(lock());
+    if (KT_TransLogFileGrpFop* r = find_fop(record.path)) {
+        KT_TransLogFileGrpFop next(*r);
+        next.state = record.state;
+        if (record.op != 0) next.op = record.op;
+        next.tm.now();
+        unsigned char b[KT_TransLogFileGrpFop::kStateLen];
+        next.state_bytes(b);
+        KT_Stat st(patch_field(r->pos + KT_TransLogFileGrpFop::kStateAt, b, sizeof b), KT_STAT_AT);
+        if (st && !record.sub.empty()) {
+            next.sub = record.sub;
+            KT_Stream out(64);
+            st = next.sub.write_bin(out);
+            if (st) st = patch(r->pos + KT_TransLogFileGrpFop::kSubAt, out);
+        }
+        if (!st) return false;
+        r->state = next.state;
+        r->op = next.op;
+        r->tm = next.tm;
+        r->sub = next.sub;
+        if (seq_out) *seq_out = r->seq;
+        return true;
+    }
+    auto r = std::make_unique<KT_TransLogFileGrpFop>(record);
+    r->tm.now();
+    if (!append_record(*r)) return false;
+    if (seq_out) *seq_out = r->seq;
+    KT_PathDefDir key = r->path;
+    fops_[key] = std::move(r);
+    return true;
+}
+
+std::uint8_t KT_TransLogTrans::status(const KT_PathDefDir& path, KT_String* sub_out,
+                                      std::uint32_t* skip_out, bool* found_out) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFop* r = find_fop(path);
+    if (found_out) *found_out = r != nullptr;
+    if (!r) return std::uint8_t{KT_FOP_PENDING};
+    if (sub_out) *sub_out = r->sub.full();
+    if (skip_out) *skip_out = r->skip;
+    return r->state;
+}
+
+bool KT_TransLogTrans::set_id_req_child(const KT_PathDefDir& path, std::uint32_t id) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFop* r = find_fop(path);
+    if (!r) return false;
+    std::lock_guard record(r->lock);
+    r->id_req_child = id;
+    r->paused = false;
+    return true;
+}
+
+std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t limit) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFop* r = find_fop(path);
+    if (!r) return KT_LOG_SKIP_NONE;
+    if (limit != 0 && r->nerr >= limit) return KT_LOG_SKIP_ERRORS;
+    if (r->skip == KT_LOG_SKIP_NONE) ++r->nerr;
+    return r->skip;
+}
+
+bool KT_TransLogTrans::some_processed(ProcCheck check) {
+    std::lock_guard guard(lock());
+    if (check == kProcNone) return false;
+    for (const auto& [key, rec] : fops_) {
+        const bool done =
+            rec->state == KT_FOP_DONE ||
+            (!rec->path.is_dir() && rec->state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
+        if (done == (check == kProcDone)) return true;
+    }
+    return false;
+}
+
+bool KT_TransLogTrans::some_skipped() {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : fops_)
+        if (rec->state == KT_FOP_SKIP_ERRORS) return true;
+    return false;
+}
+
+bool KT_TransLogTrans::tmp_used(const KT_String& full_name, bool take_lock) {
+    std::unique_lock guard(lock(), std::defer_lock);
+    if (take_lock) guard.lock();
+    bool used = false;
+    for (const auto& [key, rec] : fops_) {
+        if (!rec->sub.empty() && full_name.eq_rev(rec->sub.full())) {
+            used = true;
+            break;
+        }
+    }
+    return used;
+}
+
+bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFop* r = nullptr;
+    for (const auto& [key, rec] : fops_)
+        if (rec->seq == seq) r = rec.get();
+    if (!r) return false;
+    std::lock_guard record(r->lock);
+    switch (cmd) {
+        case kCmdPause:
+            r->paused = true;
+            return true;
+        case kCmdResume:
+            r->paused = false;
+            return true;
+        case kCmdSkip: {
+            unsigned char b[4];
+            put_u32(b, KT_LOG_SKIP_USER);
+            KT_Stat st(patch_field(r->pos + KT_TransLogFileGrpFop::kSkipAt, b, 4), KT_STAT_AT);
+            if (st) r->skip = KT_LOG_SKIP_USER;
+            return st;
+        }
+    }
+    return false;
+}
+
+unsigned KT_TransLogTrans::fop_count() {
+    std::lock_guard guard(lock());
+    return static_cast<unsigned>(fops_.size());
+}

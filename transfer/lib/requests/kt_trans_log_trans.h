@@ -1,0 +1,254 @@
+// KT_TransLogTrans: the journal of one transfer request. After the header of KT_TransLog it holds
+// the request's status, its times, its history flag and its parameter record, then the kind's
+// own fields, then the records appended while the request runs (kt_trans_log_records.h).
+//
+// Body (file offsets, little-endian):
+//   75  4  u32 request status          (rewritten in place)
+//   79  1  u8 matches flag             (rewritten in place)
+//   80  4  u32 label                   } only in a journal with its own parameters (a top-level
+//   84  8  i64 start time              } request: no link to a parent journal); a child journal
+//   92  8  i64 finish time, -1 unset   } holds its top request's record in memory only and has
+//  100  1  u8 history flag             } its kind's fields at offset 80
+//  101  .. parameter record (rewritten in place, same length)
+//   ..  .. the kind's fields, then records until the end of the file
+//
+// Every change is on the disk before it replaces the value in memory. When the journal is read
+// back, a later record of the same key replaces an earlier one, and a record cut short at the end
+// is dropped: the file is cut back to the last whole record, where the next one is appended.
+//
+// Each request kind derives its journal from this class: it supplies type(), the parameter record
+// (params_impl) and its own fields (write_kind, read_kind), and may read further record types
+// (read_elem).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/kt_err_handler.h"
+#include "core/kt_export.h"
+#include "core/kt_file_data.h"
+#include "core/kt_informer.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kt_time.h"
+#include "core/kttl_list.h"
+#include "requests/kt_req_records.h"
+#include "requests/kt_trans_log.h"
+#include "requests/kt_trans_log_params.h"
+#include "requests/kt_trans_log_records.h"
+
+class KT_API KT_TransLogTrans : public KT_TransLog {
+public:
+    static bool end_status(std::uint32_t s) {
+        return s >= KT_REQ_STAT_READY && s <= KT_REQ_STAT_CANCELLED;
+    }
+
+    // What some_processed asks for.
+    enum ProcCheck : std::uint8_t { kProcNone = 0, kProcDone = 1, kProcNotDone = 2 };
+    // Commands on one file-operation record.
+    enum LogCmd : std::uint8_t { kCmdPause = 1, kCmdResume = 2, kCmdSkip = 3 };
+
+    explicit KT_TransLogTrans(const KT_String& file_name);
+    ~KT_TransLogTrans() override;
+
+    // A new journal, with this journal as its own error handler.
+    [[nodiscard]] bool create();
+    [[nodiscard]] bool restore(std::uint8_t* type_out = nullptr);
+    // Starts the journal again from nothing under the same name (label and link are kept; the
+    // history flag only when `keep_hist`).
+    [[nodiscard]] bool restart(bool keep_hist);
+    // Closes the journal and deletes its file, which must lie in the journal folder.
+    [[nodiscard]] bool del_log();
+    // Deletes the sub-journals that file-operation records name, those in the journal folder
+    // only; a name outside it is left alone and counted in `outside`.
+    [[nodiscard]] bool del_sublogs(unsigned* outside = nullptr);
+    // Empties the record lists.
+    void cleanup();
+
+    // ---- head fields ----
+    std::uint32_t req_status() { return locked(status_); }
+    [[nodiscard]] bool set_req_status(std::uint32_t status);
+    [[nodiscard]] bool set_matches(bool on);
+    bool matches_flag() { return locked(matches_); }
+    void set_tm_started();
+    KT_Time tm_started() { return locked(tm_started_); }
+    [[nodiscard]] bool set_tm_finished();
+    KT_Time tm_finished() { return locked(tm_finished_); }
+    // The parameters' start time for a journal with its own parameters, else unset.
+    KT_Time tm_start();
+    bool req_hist() { return locked(hist_); }
+    [[nodiscard]] bool set_req_hist(bool on);
+    std::uint32_t label() { return locked(label_); }
+    // Gives the journal the next label when it has none; the label.
+    std::uint32_t set_label_id();
+    static void set_new_label_id(std::uint32_t label);
+    std::uint32_t srt() { return locked(srt_); }
+    void set_fileop(std::uint32_t op);
+    std::uint32_t fileop() { return locked(fileop_); }
+    void set_eh(KT_ErrHandler* eh);
+    // Whether the journal keeps the parameter record in its file (a top-level request).
+    bool own_params() const { return id_master() == 0 && !has_link(); }
+
+    // ---- parameters ----
+    // A copy owned by the caller.
+    std::unique_ptr<KT_FileReqTransParams> clone_params();
+    // Replaces the record; a journal with its own parameters rewrites it in place first, and
+    // refuses a record whose length differs from the one written.
+    [[nodiscard]] bool set_trans_params(const KT_FileReqTransParams& params);
+    bool forced_exec();
+    bool no_hist();
+    KT_String name();
+    KT_String id_ret();
+
+    // ---- status and messages ----
+    // The newest of the three newest messages that is a non-empty error, or "".
+    KT_String last_err();
+    KT_String last_msg(KT_Time* time = nullptr);
+    void set_paused(bool paused);
+    // An active status (running, paused) becomes `status` (the request's own ends first).
+    [[nodiscard]] bool clr_running_status(std::uint32_t status);
+    // Puts the label, the start and finish times and the last error into a snapshot.
+    void get_info(KT_FileReqInfo& info);
+    // Writes the automation result file of a top-level request that reached a final status: the
+    // result-file name of its parameters, success for Ready, the status word and the last error.
+    // The journal file is closed first. Child journals and journals without a result-file name
+    // write nothing (true).
+    [[nodiscard]] bool send_result(std::uint32_t status);
+
+    // ---- answers ----
+    [[nodiscard]] bool set_answer(const KT_TransLogFileGrpAns& answer);
+    std::uint8_t answer(std::uint8_t kind, const KT_PathDef& path);
+    // Clears the current answer of the records of that kind (any kind for 0) and path.
+    [[nodiscard]] bool clr_answer(std::uint8_t kind, const KT_PathDef& path);
+
+    // Asks the user a question of kind 1 to 4 (KT_LOG_ASK) about an entry through the informer,
+    // unless `answer` is already yes (1) or no (2), and records the reply: yes and no for the
+    // path, yes-to-all and no-to-all for every path (`for_all` set); a "no" to skipping an entry
+    // after an error is not recorded. A closed dialog asks again, at most kMaxAsks times. False
+    // for another kind, when no reply came, or when the answer could not be recorded.
+    static constexpr unsigned kMaxAsks = 16;
+    [[nodiscard]] bool prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
+                              const KT_PathDef& path, KT_Informer& informer,
+                              const KT_FileData& entry, KT_ASK ask, void* context);
+    // Whether the overwrite question is the explicit one ("Are you sure ...").
+    virtual bool overwrite_exp() { return false; }
+
+    // ---- messages ----
+    // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
+    [[nodiscard]] bool add_msg(const KT_String& text, std::uint8_t kind, bool search);
+    bool nomsgs();
+    unsigned msg_count();
+
+    // ---- locks ----
+    [[nodiscard]] bool set_lck(const KT_TransLogFileGrpLck& lock);
+    // Appends a copy of every lock record.
+    [[nodiscard]] bool get_lcks(std::vector<KT_TransLogFileGrpLck>& out);
+    // The token of the deepest lock above the path (the path itself counts when `inclusive`).
+    KT_String lck_tkn(const KT_PathDef& path, bool inclusive);
+
+    // ---- file operations ----
+    [[nodiscard]] bool set_status(const KT_TransLogFileGrpFop& record, std::uint32_t* seq_out);
+    // The state of the record of that path, 0 when none.
+    std::uint8_t status(const KT_PathDefDir& path, KT_String* sub_out, std::uint32_t* skip_out,
+                        bool* found_out);
+    [[nodiscard]] bool set_id_req_child(const KT_PathDefDir& path, std::uint32_t id);
+    // Counts an error of the entry: 2 (too many errors) once `limit` errors were counted, else
+    // the record's skip reason (0 counts the error).
+    std::uint32_t inc_err(const KT_PathDefDir& path, std::uint32_t limit);
+    bool some_processed(ProcCheck check);
+    bool some_skipped();
+    // Whether a record names that sub-journal.
+    bool tmp_used(const KT_String& full_name, bool take_lock = true);
+    // Pauses, resumes or skips the record with that sequence number.
+    [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd);
+    unsigned fop_count();
+
+protected:
+    // The kind's parameter record (never null).
+    virtual KT_FileReqTransParams* params_impl() = 0;
+    // Called by set_req_status after the change is on the disk.
+    virtual void changing_status(std::uint32_t old_status, std::uint32_t new_status);
+    // The kind's own fields after the head.
+    virtual bool write_kind(KT_Stream&) { return true; }
+    virtual bool read_kind(KT_TransLogIn&) { return true; }
+    // A record of another type than 1 to 4; set `go_on` to read further.
+    virtual bool read_elem(std::uint32_t type, KT_TransLogIn& in, bool& go_on);
+    // An error report: recorded as a message, code 2 passed on to the external handler.
+    void process_err(unsigned char code, const KT_String& text) override;
+
+    bool write_data(KT_Stream& out) final;
+    bool read_data(KT_TransLogIn& in) final;
+
+    // Appends a record (already given its sequence number) at the end, under lock().
+    [[nodiscard]] bool append(const KT_Stream& record, std::int64_t& pos);
+    // Gives a new record the next sequence number and appends it.
+    template <class R>
+    [[nodiscard]] bool append_record(R& record) {
+        record.seq = srt_ + 1;
+        KT_Stream out(128);
+        if (!record.write_bin(out) || !append(out, record.pos)) return false;
+        took_seq(record.seq);
+        return true;
+    }
+    void took_seq(std::uint32_t seq) {
+        if (seq > srt_) srt_ = seq;
+    }
+
+private:
+    struct AnsKey {
+        std::uint8_t kind;
+        KT_PathDef path;
+        bool operator<(const AnsKey& o) const {
+            if (kind != o.kind) return kind < o.kind;
+            return path < o.path;
+        }
+    };
+    using AnsMap = std::map<AnsKey, std::unique_ptr<KT_TransLogFileGrpAns>>;
+    using LckMap = std::map<KT_PathDefDir, std::unique_ptr<KT_TransLogFileGrpLck>>;
+    using FopMap = std::map<KT_PathDefDir, std::unique_ptr<KT_TransLogFileGrpFop>>;
+
+    bool read_head(KT_TransLogIn& in);
+    bool read_records(KT_TransLogIn& in);
+    bool add_read(std::uint32_t type, KT_TransLogIn& in, std::int64_t pos, bool& whole);
+    // A copy of a member taken under lock().
+    template <class T>
+    T locked(const T& field) {
+        std::lock_guard guard(lock());
+        return field;
+    }
+    // Writes a one-byte flag at its position; memory takes it once written.
+    bool set_flag(std::int64_t pos, bool on, bool& field);
+    bool patch_field(std::int64_t at, const unsigned char* bytes, std::size_t n) {
+        return patch(at, bytes, n);
+    }
+    bool add_msg_locked(const KT_String& text, std::uint8_t kind, bool search);
+    KT_TransLogFileGrpFop* find_fop(const KT_PathDefDir& path);
+    bool del_file(const KT_String& full_name);
+
+    AnsMap ans_;
+    std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;
+    LckMap lcks_;
+    FopMap fops_;
+
+    std::uint32_t label_ = 0;
+    KT_Time tm_started_;
+    KT_Time tm_finished_;
+    KT_ErrHandler* eh_ = nullptr;
+
+    std::int64_t pos_status_ = 0;
+    std::int64_t pos_params_ = 0;
+    std::int64_t len_params_ = 0;
+    std::int64_t pos_hist_ = 0;
+    std::int64_t pos_end_ = 0;
+    std::int64_t pos_finished_ = 0;
+    std::int64_t pos_matches_ = 0;
+
+    bool paused_ = false;
+    bool hist_ = false;
+    bool matches_ = false;
+    std::uint32_t status_ = KT_REQ_STAT_QUEUED;
+    std::uint32_t fileop_ = 0;
+    std::uint32_t srt_ = 0;
+};
