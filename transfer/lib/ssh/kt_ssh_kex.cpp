@@ -28,7 +28,7 @@ const char kGroup14[] =
     "2E36CE3BE39E772C180E86039B2783A2EC07A28FB5C55DF06F4C52C9DE2BCBF6955817183995497CEA956AE515D226"
     "1898FA051015728E5A8AACAA68FFFFFFFFFFFFFFFF";
 
-constexpr std::array<KT_SshKexDef, 5> kKex{{
+constexpr std::array<KT_SshKexDef, 5> kKexDefs{{
     {.name = "curve25519-sha256",
      .kind = KT_SshKexKind::kX25519,
      .hash = "SHA256",
@@ -103,11 +103,11 @@ bool derive_secret(EVP_PKEY* own, EVP_PKEY* peer, std::string& secret) {
 }  // namespace
 
 std::span<const KT_SshKexDef> KT_SshKexDef::table() {
-    return kKex;
+    return kKexDefs;
 }
 
 const KT_SshKexDef* KT_SshKexDef::find(std::string_view name) {
-    for (const KT_SshKexDef& row : kKex) {
+    for (const KT_SshKexDef& row : kKexDefs) {
         if (name == row.name) return &row;
     }
     return nullptr;
@@ -115,7 +115,7 @@ const KT_SshKexDef* KT_SshKexDef::find(std::string_view name) {
 
 std::string KT_SshKexDef::offer() {
     std::string out;
-    for (const KT_SshKexDef& row : kKex) {
+    for (const KT_SshKexDef& row : kKexDefs) {
         out += row.name;
         out += ',';
     }
