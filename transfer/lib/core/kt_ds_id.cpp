@@ -10,13 +10,14 @@ KT_DsId::KT_DsId(std::uint16_t type, const KT_String& name1, const KT_String& na
 KT_DsId::~KT_DsId() = default;
 
 bool KT_DsId::operator==(const KT_DsId& o) const {
-    return type_ == o.type_ && subtype_ == o.subtype_ && name1_ == o.name1_ &&
-           name2_ == o.name2_ && name3_ == o.name3_;
+    return type_ == o.type_ && subtype_ == o.subtype_ && name1_ == o.name1_ && name2_ == o.name2_ &&
+           name3_ == o.name3_;
 }
 
 bool KT_DsId::write_bin(KT_Storage& storage) const {
     KT_Stat st(storage.write_le(type_) && storage.write_le(subtype_), KT_STAT_AT);
-    if (st) st = name1_.write_bin(storage) && name2_.write_bin(storage) && name3_.write_bin(storage);
+    if (st)
+        st = name1_.write_bin(storage) && name2_.write_bin(storage) && name3_.write_bin(storage);
     return st;
 }
 

@@ -35,8 +35,7 @@ void KT_PaneLayout::set_params(const KT_PaneLayout& source, std::uint16_t mask) 
 
 bool KT_PaneLayout::save(KT_Storage& storage, const KT_PaneLayout& ref) const {
     KT_Stat st(KT_STAT_INIT);
-    if (clr_bckg_ != ref.clr_bckg_)
-        st = KT_DsVal::save_var(storage, prefix_ + kColor, clr_bckg_);
+    if (clr_bckg_ != ref.clr_bckg_) st = KT_DsVal::save_var(storage, prefix_ + kColor, clr_bckg_);
     if (st && clr_txt_ != ref.clr_txt_)
         st = KT_DsVal::save_var(storage, prefix_ + kColorTxt, clr_txt_);
     if (st && disp_bckg_img_ != ref.disp_bckg_img_)

@@ -58,7 +58,7 @@ template <class R>
                     st = KT_DsVal::save_var(storage, row.key, rec.*member);
                 } else {
                     st = KT_DsVal::save_var(storage, row.key,
-                                                 static_cast<std::int64_t>(rec.*member));
+                                            static_cast<std::int64_t>(rec.*member));
                 }
             },
             row.member);

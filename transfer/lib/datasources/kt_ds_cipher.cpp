@@ -118,8 +118,8 @@ bool KT_DsCipher::encipher(const KT_Stream& plain, const KT_String& pass, KT_Str
     std::string body(plain.length() + 16, '\0');
     std::array<unsigned char, kTag> tag{};
     auto* cipher = reinterpret_cast<unsigned char*>(body.data());
-    if (!gcm(true, key.data(), h + 5 + kSalt, header.data(), kHeader, plain.data(),
-             plain.length(), cipher, tag.data()))
+    if (!gcm(true, key.data(), h + 5 + kSalt, header.data(), kHeader, plain.data(), plain.length(),
+             cipher, tag.data()))
         return false;
     out.clear();
     return out.append(header.data(), kHeader) && out.append(body.data(), plain.length()) &&

@@ -38,8 +38,7 @@ public:
                                        KT_Stream& out);
     // Replaces an enciphered content (either form) with its plain bytes; false, with `error`
     // set and the content unchanged, for a wrong password or a damaged file.
-    [[nodiscard]] static bool decipher(KT_Stream& content, const KT_String& pass,
-                                       KT_String& error);
+    [[nodiscard]] static bool decipher(KT_Stream& content, const KT_String& pass, KT_String& error);
     // The highest scrypt cost (log2 N) a file may ask for; the default takes what this program
     // writes with room to spare. Fuzz targets set it low.
     static void set_max_log2n(unsigned log2n);

@@ -113,6 +113,7 @@ private:
     KT_DsLines* lines_ = nullptr;
     std::unique_ptr<KT_DsTreeNode> pending_;
     KT_DsTreeNode* parent_ = nullptr;
+    std::uint32_t pending_line_ = 0;  // the NODE line of the pending node
     bool keep_ = false;
     bool pass_failed_ = false;
     KT_String error_;
@@ -190,8 +191,8 @@ bool KT_DsFileParser::set_line(const KT_String& text, bool& scanned) {
         keep_ = false;
         return true;
     }
-    return fail(KT_String::format_impl(u"the setting \"%s\" of \"%s\" is not valid", k,
-                                       pending_->name()));
+    return fail(
+        KT_String::format_impl(u"the setting \"%s\" of \"%s\" is not valid", k, pending_->name()));
 }
 
 bool KT_DsFileParser::node_line(const KT_String& text) {
@@ -228,14 +229,15 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
             parent = next;
             continue;
         }
-        const KT_String missing = KT_String::format_impl(
-            u"The parent folder \"%s\" doesn't exist.", names.at(i));
+        const KT_String missing =
+            KT_String::format_impl(u"The parent folder \"%s\" doesn't exist.", names.at(i));
         if (!err_) return fail(missing);
         err_->set_err(2, lines_->error(missing));
         if (!parent) parent = tree_.root();
         break;
     }
     pending_ = std::move(node);
+    pending_line_ = lines_->number();
     parent_ = parent;
     keep_ = true;
     return true;
@@ -253,9 +255,12 @@ bool KT_DsFileParser::finish() {
     }
     KT_ErrCapture capture;
     if (tree_.create(parent_, node.get(), 0, false, &capture)) return true;
-    return fail(capture.text.empty() ? KT_String::format_impl(u"\"%s\" cannot be inserted",
-                                                              node->name())
-                                     : capture.text);
+    // The error names the NODE line of the node that was refused.
+    error_ = KT_DsLines::error(
+        capture.text.empty() ? KT_String::format_impl(u"\"%s\" cannot be inserted", node->name())
+                             : capture.text,
+        pending_line_);
+    return false;
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsFileParser::make(const KT_String& word) const {
@@ -284,13 +289,12 @@ bool KT_DsTree::set_autosave(bool on) {
     return before;
 }
 
-bool KT_DsTree::create_node(KT_DsTreeNode* parent, const KT_DsTreeNode* node,
-                            KT_ErrHandler* err) {
+bool KT_DsTree::create_node(KT_DsTreeNode* parent, const KT_DsTreeNode* node, KT_ErrHandler* err) {
     KT_DsTreeNode* made = create(parent, node, 0, true, err);
     if (made && err) {
-        err->set_err(1, made->type() == KT_DS_NODE_GRP
-                            ? u"The folder \"%s\" has been created."
-                            : u"The data source \"%s\" has been created.",
+        err->set_err(1,
+                     made->type() == KT_DS_NODE_GRP ? u"The folder \"%s\" has been created."
+                                                    : u"The data source \"%s\" has been created.",
                      made->name());
     }
     return made != nullptr;
@@ -348,7 +352,8 @@ void keep_aside(const KT_String& path, const KT_Stream& content) {
         KT_File file(name, u"wb");
         file.set_private(true);
         if (file.open() && content.length()) (void)file.write(content.data(), content.length());
-        KT_LogMan::singleton().log_format(KT_LOG_WARN, u"The unreadable data-source file was copied to %s.", name);
+        KT_LogMan::singleton().log_format(
+            KT_LOG_WARN, u"The unreadable data-source file was copied to %s.", name);
         return;
     }
 }
@@ -410,7 +415,8 @@ bool KT_DsTree::save_plain(KT_Storage& storage) const {
             parent_path.empty() ? node->name() : parent_path + u"|" + node->name();
         if (!write_line(storage,
                         KT_String::format_impl(u"### Node definition: %s ###", node->name())) ||
-            !write_line(storage, KT_String::format_impl(u"NODE: TYPE = %s NAME = %s", word, path)) ||
+            !write_line(storage,
+                        KT_String::format_impl(u"NODE: TYPE = %s NAME = %s", word, path)) ||
             !node->save(this, storage) || storage.write("\n", 1) != 1)
             return false;
         for (const auto& child : node->list())

@@ -13,7 +13,8 @@ bool save_proxy_keys(KT_Storage& s, const P& proxy, const P& ref) {
     KT_Stat st(KT_STAT_INIT);
     if (proxy.type() != ref.type())
         st = KT_DsVal::save_var(s, u"PROXY", static_cast<std::int64_t>(proxy.type()));
-    if (st && !(proxy.addr() == ref.addr())) st = KT_DsVal::save_var(s, u"PROXY_ADDR", proxy.addr());
+    if (st && !(proxy.addr() == ref.addr()))
+        st = KT_DsVal::save_var(s, u"PROXY_ADDR", proxy.addr());
     if (st && proxy.port() != ref.port())
         st = KT_DsVal::save_var(s, u"PROXY_PORT", std::int64_t{proxy.port()});
     if (st && !(proxy.ldata().user() == ref.ldata().user()))
@@ -139,7 +140,8 @@ bool KT_DsTreeNodeGrpFtp::save(const KT_DsTreeView* tree, KT_Storage& storage) c
     const KT_String pass = encipher(anon_pass_);
     if (st && !(pass == encipher(ref->anon_pass_))) st = save_var(storage, u"ANONYMOUS_PASS", pass);
     if (st) st = save_proxy(storage, ref->proxy_);
-    if (st && proxy_.pasv() != ref->proxy_.pasv()) st = save_bool(storage, u"PROXY_PASV", proxy_.pasv());
+    if (st && proxy_.pasv() != ref->proxy_.pasv())
+        st = save_bool(storage, u"PROXY_PASV", proxy_.pasv());
     if (st) st = opts_.save(storage, ref->opts_);
     return st;
 }

@@ -17,7 +17,7 @@ public:
     // The node as a group, or null when it is none.
     static const KT_DsTreeNodeGrp* of(const KT_DsTreeNode* node) {
         return node && node->type() == KT_DS_NODE_GRP ? static_cast<const KT_DsTreeNodeGrp*>(node)
-                                                       : nullptr;
+                                                      : nullptr;
     }
 
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_GRP; }
@@ -72,6 +72,8 @@ class KT_DsTreeNodeGrpProt : public KT_DsTreeNodeGrp {
 public:
     const KT_FileManOpts* opts() const override { return &opts_; }
     KT_FileManOpts* opts() override { return &opts_; }
+    // The option record as its own type.
+    const O& opts_rec() const { return opts_; }
     const P& proxy() const { return proxy_; }
     P& proxy() { return proxy_; }
     void set_proxy(const P& p) { proxy_ = p; }

@@ -44,10 +44,14 @@ namespace {
 
 std::unique_ptr<KT_DsTreeNodeGrp> new_group(KT_DS_NODE_TYPE kind, const KT_DsTree& tree) {
     switch (kind) {
-    case KT_DS_NODE_FTP: return std::make_unique<KT_DsTreeNodeGrpFtp>(tree);
-    case KT_DS_NODE_SFTP: return std::make_unique<KT_DsTreeNodeGrpSftp>(tree);
-    case KT_DS_NODE_HTTP: return std::make_unique<KT_DsTreeNodeGrpHttp>(tree);
-    default: return nullptr;
+        case KT_DS_NODE_FTP:
+            return std::make_unique<KT_DsTreeNodeGrpFtp>(tree);
+        case KT_DS_NODE_SFTP:
+            return std::make_unique<KT_DsTreeNodeGrpSftp>(tree);
+        case KT_DS_NODE_HTTP:
+            return std::make_unique<KT_DsTreeNodeGrpHttp>(tree);
+        default:
+            return nullptr;
     }
 }
 
@@ -117,11 +121,21 @@ bool KT_DsTree::load(KT_Informer* informer, KT_IMPORT_TYPE type, const KT_String
         std::vector<KT_DsTreeNode*> made;
         made_ = &made;
         switch (type) {
-        case KT_IMPORT_DS: ok = load(content, informer, err); break;
-        case KT_IMPORT_TXT: ok = load_txt(content, informer, err); break;
-        case KT_IMPORT_WSFTP: ok = load_wsftp(content, informer, err); break;
-        case KT_IMPORT_CUTEFTP: ok = load_cuteftp_txt(content, informer, err); break;
-        case KT_IMPORT_FTPVGR: ok = load_ftpvgr_csv(content, informer, err); break;
+            case KT_IMPORT_DS:
+                ok = load(content, informer, err);
+                break;
+            case KT_IMPORT_TXT:
+                ok = load_txt(content, informer, err);
+                break;
+            case KT_IMPORT_WSFTP:
+                ok = load_wsftp(content, informer, err);
+                break;
+            case KT_IMPORT_CUTEFTP:
+                ok = load_cuteftp_txt(content, informer, err);
+                break;
+            case KT_IMPORT_FTPVGR:
+                ok = load_ftpvgr_csv(content, informer, err);
+                break;
         }
         made_ = nullptr;
         if (!ok) {
@@ -164,15 +178,14 @@ bool KT_DsTree::load_txt(KT_Stream& content, KT_Informer* informer, KT_ErrHandle
                 while (rest.ends_with(u".", true)) rest = rest.part(0, rest.length() - 1);
                 KT_String scheme, host, path, port, user, pass;
                 KT_UriMan::split_uri(rest, scheme, host, path, &port, &user, &pass);
-                const KT_String server =
-                    port.empty() ? host : host + u":" + port;
+                const KT_String server = port.empty() ? host : host + u":" + port;
                 KT_LoginData ldata(user.trim(), pass);
                 KT_DsTreeInfo info;
                 const std::uint16_t flags = secure ? 0x2C : 0x0C;
                 if (!get_info(info, type, server, &ldata, flags, KT_String()) ||
                     info.list().size() != 1)
-                    return imp.fail(lines, KT_String::format_impl(
-                                               u"\"%s\" names no data source", rest));
+                    return imp.fail(lines,
+                                    KT_String::format_impl(u"\"%s\" names no data source", rest));
                 imp.add(*info.list()[0]->orig());
                 break;
             }
@@ -183,7 +196,8 @@ bool KT_DsTree::load_txt(KT_Stream& content, KT_Informer* informer, KT_ErrHandle
     return true;
 }
 
-// ---- WS_FTP ---------------------------------------------------------------------------------------
+// ---- WS_FTP
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -250,7 +264,8 @@ bool KT_DsTree::load_wsftp(KT_Stream& content, KT_Informer* informer, KT_ErrHand
     return true;
 }
 
-// ---- CuteFTP ----------------------------------------------------------------------------------------
+// ---- CuteFTP
+// ----------------------------------------------------------------------------------------
 
 bool KT_DsTree::load_cuteftp_txt(KT_Stream& content, KT_Informer* informer, KT_ErrHandler* err) {
     KT_DsImporter imp(*this, err, u"=> Imported from CuteFTP");
@@ -300,12 +315,18 @@ bool KT_DsTree::load_cuteftp_txt(KT_Stream& content, KT_Informer* informer, KT_E
         } else if (line.contains(u':', 0, &colon)) {
             const KT_String key = line.part(0, colon).trim().upper();
             const KT_String value = line.part(colon + 1, line.length()).trim();
-            if (key == u"SITE LABEL") name = value;
-            else if (key == u"PROTOCOL TYPE") proto = value.upper();
-            else if (key == u"HOSTNAME") host = value;
-            else if (key == u"USERNAME") user = value;
-            else if (key == u"PORT") port = value;
-            else if (key == u"DEFAULT REMOTE FOLDER") folder = value;
+            if (key == u"SITE LABEL")
+                name = value;
+            else if (key == u"PROTOCOL TYPE")
+                proto = value.upper();
+            else if (key == u"HOSTNAME")
+                host = value;
+            else if (key == u"USERNAME")
+                user = value;
+            else if (key == u"PORT")
+                port = value;
+            else if (key == u"DEFAULT REMOTE FOLDER")
+                folder = value;
         }
         lines.progress();
     }
@@ -313,7 +334,8 @@ bool KT_DsTree::load_cuteftp_txt(KT_Stream& content, KT_Informer* informer, KT_E
     return true;
 }
 
-// ---- FTP Voyager ------------------------------------------------------------------------------------
+// ---- FTP Voyager
+// ------------------------------------------------------------------------------------
 
 bool KT_DsTree::load_ftpvgr_csv(KT_Stream& content, KT_Informer* informer, KT_ErrHandler* err) {
     KT_DsImporter imp(*this, err, u"=> Imported from FTP Voyager");
@@ -321,9 +343,9 @@ bool KT_DsTree::load_ftpvgr_csv(KT_Stream& content, KT_Informer* informer, KT_Er
     KTTL::KT_ListVal<KT_String> header;
     KTTL::KT_ListVal<KT_String> row;
     enum Col { kDesc, kName, kSite, kUser, kPass, kSec, kPort, kParent, kCols };
-    static const char16_t* const kNames[kCols] = {u"DESCRIPTION",   u"NAME",     u"SITE",
-                                                  u"USER ID",       u"PASSWORD", u"SECURITY TYPE",
-                                                  u"PORT",          u"PARENT FOLDER"};
+    static const char16_t* const kNames[kCols] = {u"DESCRIPTION", u"NAME",         u"SITE",
+                                                  u"USER ID",     u"PASSWORD",     u"SECURITY TYPE",
+                                                  u"PORT",        u"PARENT FOLDER"};
     std::uint32_t at[kCols] = {};
     bool has[kCols] = {};
     bool have_header = false;
@@ -344,9 +366,9 @@ bool KT_DsTree::load_ftpvgr_csv(KT_Stream& content, KT_Informer* informer, KT_Er
             continue;
         }
         if (!line.parse_csv(row) || row.list_count() != header.list_count())
-            return imp.fail(lines, KT_String::format_impl(
-                                       u"the row has %u fields where the header has %u",
-                                       row.list_count(), header.list_count()));
+            return imp.fail(lines,
+                            KT_String::format_impl(u"the row has %u fields where the header has %u",
+                                                   row.list_count(), header.list_count()));
         if (!has[kName] || !has[kSite] || !has[kUser] || !has[kPass] || !has[kSec]) continue;
         auto field = [&](Col c) { return has[c] ? row.at(at[c]).trim() : KT_String(); };
         const long sec = field(kSec).as_signed();

@@ -53,9 +53,8 @@ bool KT_DsTreeInfo::add(std::unique_ptr<KT_DsTreeNodeInfo> entry) {
         KT_DsPool* pool = KT_DsPool::get();
         if (!pool || !pool->use_man(id, true)) return false;
     }
-    const auto at = std::upper_bound(
-        entries_.begin(), entries_.end(), entry,
-        [](const auto& a, const auto& b) { return *a < b.get(); });
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), entry,
+                                     [](const auto& a, const auto& b) { return *a < b.get(); });
     entries_.insert(at, std::move(entry));
     return true;
 }
@@ -85,10 +84,14 @@ namespace {
 
 const char16_t* group_word(KT_DS_NODE_TYPE type) {
     switch (type) {
-    case KT_DS_NODE_FTP: return u"FTP";
-    case KT_DS_NODE_SFTP: return u"SFTP";
-    case KT_DS_NODE_HTTP: return u"HTTP";
-    default: return nullptr;
+        case KT_DS_NODE_FTP:
+            return u"FTP";
+        case KT_DS_NODE_SFTP:
+            return u"SFTP";
+        case KT_DS_NODE_HTTP:
+            return u"HTTP";
+        default:
+            return nullptr;
     }
 }
 
@@ -98,10 +101,14 @@ bool same_text(const KT_String& a, const KT_String& b) {
 
 std::unique_ptr<KT_DsTreeNode> new_source(KT_DS_NODE_TYPE type) {
     switch (type) {
-    case KT_DS_NODE_FTP: return std::make_unique<KT_DsTreeNodeFtp>();
-    case KT_DS_NODE_SFTP: return std::make_unique<KT_DsTreeNodeSftp>();
-    case KT_DS_NODE_HTTP: return std::make_unique<KT_DsTreeNodeHttp>();
-    default: return nullptr;
+        case KT_DS_NODE_FTP:
+            return std::make_unique<KT_DsTreeNodeFtp>();
+        case KT_DS_NODE_SFTP:
+            return std::make_unique<KT_DsTreeNodeSftp>();
+        case KT_DS_NODE_HTTP:
+            return std::make_unique<KT_DsTreeNodeHttp>();
+        default:
+            return nullptr;
     }
 }
 
@@ -117,32 +124,32 @@ void describe(KT_DsTreeNode& node, const KT_String& server, const KT_LoginData* 
     const bool secure = (flags & KT_DS_INFO_SECURE) != 0;
     const bool given = ldata && !ldata->empty();
     switch (node.type()) {
-    case KT_DS_NODE_FTP: {
-        KT_FileManParamsFtp& p = static_cast<KT_DsTreeNodeFtp&>(node).params_ftp();
-        p.set_addr_dst(server);
-        p.set_anonymous(true);
-        p.set_security(secure ? 1 : 0);
-        if (given) {
-            const bool anon =
-                ldata->pass().empty() && ldata->user().compare(u"anonymous", false) == 0;
-            p.set_anonymous(anon);
-            if (!anon) p.set_ldata(*ldata, true);
+        case KT_DS_NODE_FTP: {
+            KT_FileManParamsFtp& p = static_cast<KT_DsTreeNodeFtp&>(node).params_ftp();
+            p.set_addr_dst(server);
+            p.set_anonymous(true);
+            p.set_security(secure ? 1 : 0);
+            if (given) {
+                const bool anon =
+                    ldata->pass().empty() && ldata->user().compare(u"anonymous", false) == 0;
+                p.set_anonymous(anon);
+                if (!anon) p.set_ldata(*ldata, true);
+            }
+            break;
         }
-        break;
-    }
-    case KT_DS_NODE_SFTP: {
-        KT_FileManParamsSftp& p = static_cast<KT_DsTreeNodeSftp&>(node).params_sftp();
-        p.set_addr_dst(server);
-        if (given) p.set_ldata(*ldata, true);
-        break;
-    }
-    default: {
-        KT_FileManParamsHttp& p = static_cast<KT_DsTreeNodeHttp&>(node).params_http();
-        p.set_addr_dst(server);
-        p.set_security(secure ? 1 : 0);
-        if (given) p.set_ldata(*ldata, true);
-        break;
-    }
+        case KT_DS_NODE_SFTP: {
+            KT_FileManParamsSftp& p = static_cast<KT_DsTreeNodeSftp&>(node).params_sftp();
+            p.set_addr_dst(server);
+            if (given) p.set_ldata(*ldata, true);
+            break;
+        }
+        default: {
+            KT_FileManParamsHttp& p = static_cast<KT_DsTreeNodeHttp&>(node).params_http();
+            p.set_addr_dst(server);
+            p.set_security(secure ? 1 : 0);
+            if (given) p.set_ldata(*ldata, true);
+            break;
+        }
     }
 }
 
@@ -191,26 +198,35 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
                 const KT_FileManId id = node->id();
                 if (match) {
                     switch (type) {
-                    case KT_DS_NODE_NONE: match = node->type() != KT_DS_NODE_FVRT; break;
-                    case KT_DS_NODE_FTP:
-                        match = id.type() == KT_DS_NODE_FTP &&
-                                (id.subtype() != 0) == ((flags & KT_DS_INFO_SECURE) != 0);
-                        break;
-                    case KT_DS_NODE_GRP: match = false; break;
-                    case KT_DS_NODE_FVRT:
-                        match = std::any_of(targets.begin(), targets.end(), [&](const auto& t) {
-                            return t == KT_FileManId(id, 0);
-                        });
-                        break;
-                    case KT_DS_NODE_TVX: match = same_text(loc, server); break;
-                    default: match = id.type() == type; break;
+                        case KT_DS_NODE_NONE:
+                            match = node->type() != KT_DS_NODE_FVRT;
+                            break;
+                        case KT_DS_NODE_FTP:
+                            match = id.type() == KT_DS_NODE_FTP &&
+                                    (id.subtype() != 0) == ((flags & KT_DS_INFO_SECURE) != 0);
+                            break;
+                        case KT_DS_NODE_GRP:
+                            match = false;
+                            break;
+                        case KT_DS_NODE_FVRT:
+                            match = std::any_of(targets.begin(), targets.end(), [&](const auto& t) {
+                                return t == KT_FileManId(id, 0);
+                            });
+                            break;
+                        case KT_DS_NODE_TVX:
+                            match = same_text(loc, server);
+                            break;
+                        default:
+                            match = id.type() == type;
+                            break;
                     }
                 }
                 if (match && type != KT_DS_NODE_TVX &&
                     (!server.empty() || (flags & KT_DS_INFO_SRV)))
                     match = same_text(server, node->srv());
                 if (match && !user.empty()) match = user == node->usr().trim();
-                if (match && (flags & KT_DS_INFO_NO_INST)) match = node->type() != KT_DS_NODE_MAN_INST;
+                if (match && (flags & KT_DS_INFO_NO_INST))
+                    match = node->type() != KT_DS_NODE_MAN_INST;
                 if (match) match = node->visible();
                 if (match) {
                     std::unique_ptr<KT_DsTreeNode> copy;

@@ -14,10 +14,10 @@ bool KT_DsLines::next(KT_String& line) {
     pos_ += len + (nl ? 1 : 0);
     ++number_;
     too_long_ = len > kMaxLineBytes;
-    line = too_long_ ? KT_String()
-                     : utf8_to_str(reinterpret_cast<const char*>(start),
-                                   static_cast<std::uint32_t>(len))
-                           .trim();
+    line = too_long_
+               ? KT_String()
+               : utf8_to_str(reinterpret_cast<const char*>(start), static_cast<std::uint32_t>(len))
+                     .trim();
     return true;
 }
 
@@ -29,6 +29,6 @@ void KT_DsLines::progress() {
     informer_->send(new KT_MsgProgNtf(p));  // the informer owns it
 }
 
-KT_String KT_DsLines::error(const KT_String& text) const {
-    return KT_String::format_impl(u"line %u: %s", static_cast<unsigned>(number_), text);
+KT_String KT_DsLines::error(const KT_String& text, std::uint32_t line) {
+    return KT_String::format_impl(u"line %u: %s", static_cast<unsigned>(line), text);
 }

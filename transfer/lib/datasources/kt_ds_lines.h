@@ -30,8 +30,9 @@ public:
     std::uint32_t number() const { return number_; }
     // Sends the share of the bytes read as a whole percentage when it changed.
     void progress();
-    // "line N: " and the text.
-    KT_String error(const KT_String& text) const;
+    // "line N: " and the text, for the line `next` gave last or for another one.
+    KT_String error(const KT_String& text) const { return error(text, number_); }
+    static KT_String error(const KT_String& text, std::uint32_t line);
 
 private:
     const unsigned char* data_;

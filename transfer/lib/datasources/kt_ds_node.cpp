@@ -120,6 +120,7 @@ bool KT_DsTreeNode::iparams(const KT_DsTreeView& tree, std::uint16_t mask,
 }
 
 void KT_DsTreeNode::insert(std::unique_ptr<KT_DsTreeNode> node) {
+    node->up_ = this;
     children_.push_back(std::move(node));
 }
 
@@ -128,6 +129,7 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNode::remove(const KT_DsTreeNode* node) 
         if (it->get() != node) continue;
         std::unique_ptr<KT_DsTreeNode> out = std::move(*it);
         children_.erase(it);
+        out->up_ = nullptr;
         return out;
     }
     return nullptr;

@@ -26,7 +26,7 @@ class KT_LoginData;
 
 enum KT_DS_NODE_TYPE : std::uint16_t {
     KT_DS_NODE_NONE = 0,
-    KT_DS_NODE_STD = 1,   // the local computer
+    KT_DS_NODE_STD = 1,  // the local computer
     KT_DS_NODE_FTP = 2,
     KT_DS_NODE_SFTP = 3,
     KT_DS_NODE_HTTP = 4,
@@ -129,6 +129,8 @@ public:
     std::uint16_t inh_params() const { return inh_params_; }
     bool last_visible() const { return last_visible_; }
     const Children& list() const { return children_; }
+    // The node whose child this node is (null for a node not inserted anywhere).
+    KT_DsTreeNode* up() const { return up_; }
 
     void set_comment(const KT_String& text) { comment_ = text.trim(); }
     void set_crlocation(const KT_String& text) { crlocation_ = text.trim(); }
@@ -165,8 +167,7 @@ public:
 protected:
     // The inheritance step of `clone`: for each bit of the mask that the copy inherits, the
     // group the bit comes from (looked up for this node, which is in the tree) is applied.
-    void init_inh_params(KT_DsTreeNode& copy, const KT_DsTreeView* tree,
-                         std::uint16_t mask) const;
+    void init_inh_params(KT_DsTreeNode& copy, const KT_DsTreeView* tree, std::uint16_t mask) const;
     // The common lines of the description: inheritance, read-only state, comment.
     KT_String info_add(const KT_DsTreeView* tree) const;
     // The first line and, when there are any, the common lines.
@@ -185,11 +186,12 @@ private:
     std::uint16_t inh_params_ = KT_INH_ALL;
     bool last_visible_ = true;
     Children children_;
+    KT_DsTreeNode* up_ = nullptr;
 };
 
 template <class N>
 std::unique_ptr<KT_DsTreeNode> KT_DsTreeNode::clone_as(const N& self,
-                                                        const KT_DsTreeView* tree) const {
+                                                       const KT_DsTreeView* tree) const {
     auto copy = std::make_unique<N>();
     copy->assign(&self);
     init_inh_params(*copy, tree, KT_INH_ALL);

@@ -20,6 +20,32 @@ const KT_DsTreeNodeGrpDs* root_group(const KT_DsTreeNode* source) {
     return own_group<KT_DsTreeNodeGrpDs>(source, KT_DS_NODE_GRP_DS);
 }
 
+// What a data source takes from a group of its kind (options, proxy, the parent default path)
+// or from the root group (the proxy alone).
+template <class G, class O, class P>
+void inherit(const KT_DsTreeNode* source, KT_DS_NODE_TYPE kind, std::uint16_t mask, O& opts,
+             P& params) {
+    if (const G* grp = own_group<G>(source, kind)) {
+        opts.set_params(grp->opts_rec(), mask);
+        params.proxy().set_params(grp->proxy(), mask);
+        const KT_String& path = grp->opts_rec().layout().path_def();
+        if ((mask & KT_OPT_LAYOUT) && !path.empty())
+            params.opts().layout().set_path_def_parent(path);
+    } else if (const KT_DsTreeNodeGrpDs* root = root_group(source)) {
+        params.proxy().set_params(root->proxy(), mask);
+    }
+}
+
+bool named_with_server(const KT_FileManParams& p) {
+    return !p.name().empty() && !p.addr().empty();
+}
+
+// A found path becomes the default path of a source that has none.
+void take_first_path(KT_FileManParams& p, const KT_String& path, bool& changed) {
+    changed = p.path_def().empty();
+    if (changed) p.set_path_def(path, true);
+}
+
 // The address texts every network kind writes first.
 template <class P>
 bool save_addrs(KT_Storage& s, const P& p, const P& ref) {
@@ -83,25 +109,16 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeFtp::clone(const KT_DsTreeView* tree
 }
 
 bool KT_DsTreeNodeFtp::can_open() const {
-    return !params_.name().empty() && !params_.addr_dst().empty();
+    return named_with_server(params_);
 }
 
 bool KT_DsTreeNodeFtp::node_doc_add(const KT_String& path, bool& changed, bool) {
-    changed = params_.path_def().empty();
-    if (changed) params_.set_path_def(path, true);
+    take_first_path(params_, path, changed);
     return true;
 }
 
 void KT_DsTreeNodeFtp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    if (const auto* grp = own_group<KT_DsTreeNodeGrpFtp>(source, KT_DS_NODE_FTP)) {
-        params_.opts_ftp().set_params(grp->opts_ftp(), mask);
-        params_.proxy().set_params(grp->proxy(), mask);
-        const KT_String& path = grp->opts_ftp().layout().path_def();
-        if ((mask & KT_OPT_LAYOUT) && !path.empty())
-            params_.opts().layout().set_path_def_parent(path);
-    } else if (const KT_DsTreeNodeGrpDs* root = root_group(source)) {
-        params_.proxy().set_params(root->proxy(), mask);
-    }
+    inherit<KT_DsTreeNodeGrpFtp>(source, KT_DS_NODE_FTP, mask, params_.opts_ftp(), params_);
 }
 
 bool KT_DsTreeNodeFtp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -157,8 +174,8 @@ KT_String KT_DsTreeNodeFtp::usr() const {
 }
 
 KT_String KT_DsTreeNodeFtp::info() const {
-    return info_with(info_uri(params_.security() ? u"FTPS" : u"FTP", params_.addr_dst(),
-                              params_.path_def()));
+    return info_with(
+        info_uri(params_.security() ? u"FTPS" : u"FTP", params_.addr_dst(), params_.path_def()));
 }
 
 // ---- SFTP ---------------------------------------------------------------------------------------
@@ -174,25 +191,16 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeSftp::clone(const KT_DsTreeView* tre
 }
 
 bool KT_DsTreeNodeSftp::can_open() const {
-    return !params_.name().empty() && !params_.addr_dst().empty();
+    return named_with_server(params_);
 }
 
 bool KT_DsTreeNodeSftp::node_doc_add(const KT_String& path, bool& changed, bool) {
-    changed = params_.path_def().empty();
-    if (changed) params_.set_path_def(path, true);
+    take_first_path(params_, path, changed);
     return true;
 }
 
 void KT_DsTreeNodeSftp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    if (const auto* grp = own_group<KT_DsTreeNodeGrpSftp>(source, KT_DS_NODE_SFTP)) {
-        params_.opts_sftp().set_params(grp->opts_sftp(), mask);
-        params_.proxy().set_params(grp->proxy(), mask);
-        const KT_String& path = grp->opts_sftp().layout().path_def();
-        if ((mask & KT_OPT_LAYOUT) && !path.empty())
-            params_.opts().layout().set_path_def_parent(path);
-    } else if (const KT_DsTreeNodeGrpDs* root = root_group(source)) {
-        params_.proxy().set_params(root->proxy(), mask);
-    }
+    inherit<KT_DsTreeNodeGrpSftp>(source, KT_DS_NODE_SFTP, mask, params_.opts_sftp(), params_);
 }
 
 bool KT_DsTreeNodeSftp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -242,9 +250,9 @@ KT_String KT_DsTreeNodeSftp::info() const {
 // ---- HTTP ---------------------------------------------------------------------------------------
 
 KT_FileManId KT_DsTreeNodeHttp::id() const {
-    return {KT_DsId(KT_DS_NODE_HTTP, params_.name().upper(), params_.addr_dst().upper(),
-                    KT_String()),
-            0};
+    return {
+        KT_DsId(KT_DS_NODE_HTTP, params_.name().upper(), params_.addr_dst().upper(), KT_String()),
+        0};
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeHttp::clone(const KT_DsTreeView* tree) const {
@@ -252,7 +260,7 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeHttp::clone(const KT_DsTreeView* tre
 }
 
 bool KT_DsTreeNodeHttp::can_open() const {
-    return !params_.name().empty() && !params_.addr_dst().empty();
+    return named_with_server(params_);
 }
 
 bool KT_DsTreeNodeHttp::node_doc_add(const KT_String& path, bool& changed, bool found) {
@@ -266,15 +274,7 @@ bool KT_DsTreeNodeHttp::node_doc_del(const KT_String& path, bool& changed) {
 }
 
 void KT_DsTreeNodeHttp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    if (const auto* grp = own_group<KT_DsTreeNodeGrpHttp>(source, KT_DS_NODE_HTTP)) {
-        params_.opts_http().set_params(grp->opts_http(), mask);
-        params_.proxy().set_params(grp->proxy(), mask);
-        const KT_String& path = grp->opts_http().layout().path_def();
-        if ((mask & KT_OPT_LAYOUT) && !path.empty())
-            params_.opts().layout().set_path_def_parent(path);
-    } else if (const KT_DsTreeNodeGrpDs* root = root_group(source)) {
-        params_.proxy().set_params(root->proxy(), mask);
-    }
+    inherit<KT_DsTreeNodeGrpHttp>(source, KT_DS_NODE_HTTP, mask, params_.opts_http(), params_);
 }
 
 bool KT_DsTreeNodeHttp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -325,6 +325,6 @@ bool KT_DsTreeNodeHttp::load(const KT_String& key, const KT_String& value) {
 }
 
 KT_String KT_DsTreeNodeHttp::info() const {
-    return info_with(info_uri(params_.security() ? u"HTTPS" : u"HTTP", params_.addr_dst(),
-                              params_.path_def()));
+    return info_with(
+        info_uri(params_.security() ? u"HTTPS" : u"HTTP", params_.addr_dst(), params_.path_def()));
 }

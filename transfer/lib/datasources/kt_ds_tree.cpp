@@ -1,5 +1,6 @@
 #include "datasources/kt_ds_tree.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/kt_err_handler.h"
@@ -45,15 +46,6 @@ bool walk(KT_DsTreeNode* node, const std::function<bool(KT_DsTreeNode*)>& visit)
     return false;
 }
 
-bool path_to(KT_DsTreeNode* from, const KT_DsTreeNode* node, KT_DsTreePath& path) {
-    if (from == node) return true;
-    path.push_back(from);
-    for (const auto& child : from->list())
-        if (path_to(child.get(), node, path)) return true;
-    path.pop_back();
-    return false;
-}
-
 KT_String already_exists(const KT_DsTreeNode* found, const KT_String& name) {
     return KT_String::format_impl(found->type() == KT_DS_NODE_GRP
                                       ? u"The folder \"%s\" already exists."
@@ -74,6 +66,25 @@ KT_DsTree::~KT_DsTree() {
 void KT_DsTree::clear() {
     if (root_ && recv_) recv_->node_ntf(root_.get(), KT_TREE_NODE_REMOVED, {}, 0);
     root_.reset();
+    ids_.clear();
+}
+
+std::size_t KT_DsTree::hash_of(const KT_FileManId& id) {
+    const std::hash<std::u16string_view> h;
+    std::size_t v = (std::size_t{id.type()} << 40) ^ (std::size_t{id.subtype()} << 32) ^ id.impl();
+    for (const KT_String* s : {&id.name1(), &id.name2(), &id.name3()})
+        v = (v * 1000003u) ^ h(s->view());
+    return v;
+}
+
+void KT_DsTree::index_add(const KT_DsTreeNode* node) {
+    ids_.insert(hash_of(node->id()));
+    for (const auto& c : node->list()) index_add(c.get());
+}
+
+void KT_DsTree::index_del(const KT_DsTreeNode* node) {
+    if (auto it = ids_.find(hash_of(node->id())); it != ids_.end()) ids_.erase(it);
+    for (const auto& c : node->list()) index_del(c.get());
 }
 
 void KT_DsTree::set_err(KT_ErrHandler* err, const KT_String& text) const {
@@ -123,6 +134,9 @@ KT_DsTreeNode* KT_DsTree::find(KT_DS_NODE_TYPE type, bool grp) const {
 }
 
 KT_DsTreeNode* KT_DsTree::find(const KT_FileManId& id) const {
+    // Identities of stored nodes change only through the tree, which keeps the index; those of
+    // running instances may change outside it, so they are always searched.
+    if (id.impl() == 0 && !ids_.count(hash_of(id))) return nullptr;
     KT_DsTreeNode* found = nullptr;
     walk(root_.get(), [&](KT_DsTreeNode* n) {
         if (n->id() == id) found = n;
@@ -132,6 +146,7 @@ KT_DsTreeNode* KT_DsTree::find(const KT_FileManId& id) const {
 }
 
 KT_DsTreeNode* KT_DsTree::find_other(const KT_FileManId& id, const KT_DsTreeNode* skip) const {
+    if (id.impl() == 0 && !ids_.count(hash_of(id))) return nullptr;
     KT_DsTreeNode* found = nullptr;
     walk(root_.get(), [&](KT_DsTreeNode* n) {
         if (n != skip && n->id() == id) found = n;
@@ -157,7 +172,16 @@ KT_DsTreeNode* KT_DsTree::parent(const KT_DsTreeNode* node) const {
 
 bool KT_DsTree::path_of(const KT_DsTreeNode* node, KT_DsTreePath& path) const {
     path.clear();
-    return root_ && node && path_to(root_.get(), node, path);
+    if (!root_ || !node) return false;
+    const KT_DsTreeNode* top = node;
+    for (KT_DsTreeNode* up = node->up(); up; up = up->up()) {
+        path.push_back(up);
+        top = up;
+    }
+    std::reverse(path.begin(), path.end());
+    const bool in_tree = top == root_.get();
+    if (!in_tree) path.clear();
+    return in_tree;
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsTree::clone(const KT_DsTreeNode* node, bool bind) const {
@@ -281,8 +305,7 @@ KT_DsTreeNode* KT_DsTree::create(KT_DsTreeNode* parent, const KT_DsTreeNode* nod
         return nullptr;
     }
     if (copy->type() == KT_DS_NODE_GRP) {
-        static_cast<KT_DsTreeNodeGrp*>(copy.get())
-            ->set_root(!parent || parent == root_.get());
+        static_cast<KT_DsTreeNodeGrp*>(copy.get())->set_root(!parent || parent == root_.get());
     }
     KT_DsTreeNode* added = copy.get();
     if (parent) {
@@ -292,6 +315,7 @@ KT_DsTreeNode* KT_DsTree::create(KT_DsTreeNode* parent, const KT_DsTreeNode* nod
         root_ = std::move(copy);
     }
     added->postupdt();
+    index_add(added);
     if (made_) made_->push_back(added);
     inform(added, KT_TREE_NODE_ADDED, path, flags);
     if (added->fvrt() && pool->informer())
@@ -362,8 +386,10 @@ bool KT_DsTree::update(KT_DsTreeNode* node, const KT_DsTreeNode* copy, std::uint
     KT_DsTreePath path;
     if (!path_of(node, path)) return false;
     const KT_FileManId old_id = node->id();
+    index_del(node);
     node->assign(copy);
     node->postupdt();
+    index_add(node);
     const KT_FileManId new_id = node->id();
     const bool changed = !(static_cast<const KT_DsId&>(old_id) == new_id);
     if (!new_id.valid_man() && changed) KT_DsPool::get()->drop_requests(old_id);
@@ -391,15 +417,15 @@ bool KT_DsTree::move(KT_DsTreeNode* node, KT_DsTreeNode* target, bool check_only
     for (const KT_DsTreeNode* n : to)
         if (n == node) return false;
     const KT_DsTreeNodeGrp* src_grp = nullptr;
-    for (auto it = from.rbegin(); it != from.rend() && !src_grp; ++it) src_grp = KT_DsTreeNodeGrp::of(*it);
+    for (auto it = from.rbegin(); it != from.rend() && !src_grp; ++it)
+        src_grp = KT_DsTreeNodeGrp::of(*it);
     const KT_DsTreeNodeGrp* dst_grp = KT_DsTreeNodeGrp::of(target);
     if (!src_grp || src_grp->type_grp() != dst_grp->type_grp()) return false;
     if (check_only) return true;
     std::unique_ptr<KT_DsTreeNode> moved = from.back()->remove(node);
     if (!moved) return false;
     target->insert(std::move(moved));
-    const bool told = recv_ && KT_DsPool::get() && !node->internal() &&
-                      (node->fvrt() == fvrts_);
+    const bool told = recv_ && KT_DsPool::get() && !node->internal() && (node->fvrt() == fvrts_);
     inform(node, KT_TREE_NODE_REMOVED, from, 0);
     to.push_back(target);
     if (told) refresh_node(node, to);
@@ -413,6 +439,7 @@ bool KT_DsTree::remove(KT_DsTreeNode* node, bool check) {
     std::unique_ptr<KT_DsTreeNode> gone =
         path.empty() ? std::move(root_) : path.back()->remove(node);
     if (!gone) return false;
+    index_del(gone.get());
     const KT_FileManId id = gone->id();
     if (!id.valid_man()) pool->drop_requests(id);
     inform(gone.get(), KT_TREE_NODE_REMOVED, path, 0);
@@ -470,52 +497,54 @@ bool KT_DsTree::process_ntf(const KT_Msg& msg) {
     const KT_FileManId ds_id(id, 0);
     KT_DsPool* pool = KT_DsPool::get();
     switch (static_cast<std::uint32_t>(ntf.ntf())) {
-    case kManCreated: {
-        KT_DsTreeNode* ds = find(ds_id);
-        if (!ds || !ds->opts() || !pool) return false;
-        KT_DsTreeNodeManInst inst(id, *ds->opts());
-        inst.set_name(ntf.str());
-        KT_DsTreeNode* added = create(ds, &inst, 0, false);
-        if (!added) return false;
-        pool->notify_man(id);
-        KT_DsTreeNodeFvrt probe(ds_id);
-        if (KT_DsTreeNode* fav = find(probe.id())) {
-            KT_DsTreeNodeFvrt inst_fav(id);
-            inst_fav.set_name(added->disp_name());
-            create(fav, &inst_fav, 0, false);
+        case kManCreated: {
+            KT_DsTreeNode* ds = find(ds_id);
+            if (!ds || !ds->opts() || !pool) return false;
+            KT_DsTreeNodeManInst inst(id, *ds->opts());
+            inst.set_name(ntf.str());
+            KT_DsTreeNode* added = create(ds, &inst, 0, false);
+            if (!added) return false;
+            pool->notify_man(id);
+            KT_DsTreeNodeFvrt probe(ds_id);
+            if (KT_DsTreeNode* fav = find(probe.id())) {
+                KT_DsTreeNodeFvrt inst_fav(id);
+                inst_fav.set_name(added->disp_name());
+                create(fav, &inst_fav, 0, false);
+            }
+            return true;
         }
-        return true;
-    }
-    case kManDestroyed: {
-        KT_DsTreeNode* inst = find(id);
-        return inst && remove(inst, true);
-    }
-    case kManVisibility: {
-        KT_DsTreeNode* inst = find(id);
-        if (!inst) return false;
-        refresh_one(inst);
-        KT_DsTreeNode* other = inst;
-        if (fvrts_) other = find(KT_DsTreeNodeFvrt(id).id());
-        if (other) refresh_one(other);
-        return true;
-    }
-    case kManDocFound:
-    case kManDocAdded: {
-        KT_DsTreeNode* ds = find(ds_id);
-        bool added = false;
-        if (!ds || !ds->node_doc_add(ntf.str(), added, static_cast<std::uint32_t>(ntf.ntf()) == kManDocFound)) return false;
-        if (added && recv_) recv_->doc_added(id, ntf.str());
-        return true;
-    }
-    case kManDocGone: {
-        KT_DsTreeNode* ds = find(ds_id);
-        bool removed = false;
-        if (!ds || !ds->node_doc_del(ntf.str(), removed)) return false;
-        if (removed && recv_) recv_->doc_removed(id, ntf.str());
-        return true;
-    }
-    default:
-        return true;
+        case kManDestroyed: {
+            KT_DsTreeNode* inst = find(id);
+            return inst && remove(inst, true);
+        }
+        case kManVisibility: {
+            KT_DsTreeNode* inst = find(id);
+            if (!inst) return false;
+            refresh_one(inst);
+            KT_DsTreeNode* other = inst;
+            if (fvrts_) other = find(KT_DsTreeNodeFvrt(id).id());
+            if (other) refresh_one(other);
+            return true;
+        }
+        case kManDocFound:
+        case kManDocAdded: {
+            KT_DsTreeNode* ds = find(ds_id);
+            bool added = false;
+            if (!ds || !ds->node_doc_add(ntf.str(), added,
+                                         static_cast<std::uint32_t>(ntf.ntf()) == kManDocFound))
+                return false;
+            if (added && recv_) recv_->doc_added(id, ntf.str());
+            return true;
+        }
+        case kManDocGone: {
+            KT_DsTreeNode* ds = find(ds_id);
+            bool removed = false;
+            if (!ds || !ds->node_doc_del(ntf.str(), removed)) return false;
+            if (removed && recv_) recv_->doc_removed(id, ntf.str());
+            return true;
+        }
+        default:
+            return true;
     }
 }
 
@@ -549,10 +578,18 @@ bool KT_DsTree::create_defaults() {
         if (find(row.kind, true)) continue;
         std::unique_ptr<KT_DsTreeNode> grp;
         switch (row.kind) {
-        case KT_DS_NODE_FTP: grp = std::make_unique<KT_DsTreeNodeGrpFtp>(*this); break;
-        case KT_DS_NODE_HTTP: grp = std::make_unique<KT_DsTreeNodeGrpHttp>(*this); break;
-        case KT_DS_NODE_SFTP: grp = std::make_unique<KT_DsTreeNodeGrpSftp>(*this); break;
-        default: grp = std::make_unique<KT_DsTreeNodeGrpFvrt>(); break;
+            case KT_DS_NODE_FTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpFtp>(*this);
+                break;
+            case KT_DS_NODE_HTTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpHttp>(*this);
+                break;
+            case KT_DS_NODE_SFTP:
+                grp = std::make_unique<KT_DsTreeNodeGrpSftp>(*this);
+                break;
+            default:
+                grp = std::make_unique<KT_DsTreeNodeGrpFvrt>();
+                break;
         }
         grp->set_name(row.name);
         grp->set_comment(KT_String(row.comment).replace(KT_String(u"|"), KT_String(u"\r\n"), true));

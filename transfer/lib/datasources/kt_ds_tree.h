@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -29,7 +30,7 @@ class KT_Msg;
 
 // What the receiver is told of a node.
 enum KT_TREE_NODE_NTF : std::uint8_t {
-    KT_TREE_NODE_ADDED = 0,  // added, or became visible
+    KT_TREE_NODE_ADDED = 0,    // added, or became visible
     KT_TREE_NODE_REMOVED = 1,  // removed, or became hidden
     KT_TREE_NODE_CHANGED = 2,
     KT_TREE_NODE_STATUS = 3,
@@ -197,6 +198,11 @@ private:
     void refresh_one(KT_DsTreeNode* node);
     bool autosave_node(const KT_DsTreeNode* node);
     void clear();
+    // The index of identities: a hash per node, so that a search for an identity nobody has
+    // (every insertion checks one) does not walk the tree.
+    static std::size_t hash_of(const KT_FileManId& id);
+    void index_add(const KT_DsTreeNode* node);
+    void index_del(const KT_DsTreeNode* node);
 
     bool loaded_ = false;
     bool autosave_ = true;
@@ -211,6 +217,7 @@ private:
     // written in the current form at its next save).
     std::uint8_t kept_form_ = 0;
     KT_String kept_pass_;
+    std::unordered_multiset<std::size_t> ids_;
     // While an import runs: the nodes it inserted, removed again when it fails.
     std::vector<KT_DsTreeNode*>* made_ = nullptr;
 };

@@ -39,7 +39,8 @@ bool KT_FileManParamsFtp::init(const KT_DsTreeView& tree, const KT_DsTreeNode* n
     if (!KT_FileManParams::init(tree, node)) return false;
     if (!init_proxy<KT_DsTreeNodeGrpFtp>(tree, node, KT_DS_NODE_FTP, proxy_)) return false;
     if (!anonymous_) return true;
-    const KT_DsTreeNodeGrp* grp = KT_DsTreeNodeGrp::of(tree.parent_grp(KT_OPT_ANON_PASS, node, true));
+    const KT_DsTreeNodeGrp* grp =
+        KT_DsTreeNodeGrp::of(tree.parent_grp(KT_OPT_ANON_PASS, node, true));
     KT_Stat st(grp != nullptr && grp->type_grp() == KT_DS_NODE_FTP, KT_STAT_AT);
     if (st) {
         ldata_ = KT_FtpLoginData(u"anonymous",

@@ -32,10 +32,8 @@ bool KT_SessOpts::save(KT_Storage& storage, const KT_SessOpts& ref) const {
         st = KT_DsVal::save_var(storage, u"BUFF_SEND", buff_send_);
     if (st && buff_recv_ != ref.buff_recv_)
         st = KT_DsVal::save_var(storage, u"BUFF_RECV", buff_recv_);
-    if (st && use_ipv6_ != ref.use_ipv6_)
-        st = KT_DsVal::save_bool(storage, u"USE_IPV6", use_ipv6_);
-    if (st && no_delay_ != ref.no_delay_)
-        st = KT_DsVal::save_bool(storage, u"NO_DELAY", no_delay_);
+    if (st && use_ipv6_ != ref.use_ipv6_) st = KT_DsVal::save_bool(storage, u"USE_IPV6", use_ipv6_);
+    if (st && no_delay_ != ref.no_delay_) st = KT_DsVal::save_bool(storage, u"NO_DELAY", no_delay_);
     return st;
 }
 

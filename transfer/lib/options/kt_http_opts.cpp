@@ -61,7 +61,8 @@ bool KT_FileManHttpOpts::save(KT_Storage& s, const KT_FileManHttpOpts& ref) cons
     st = kt_opt_save<KT_HttpManOpts>(s, http_, ref.http_, std::span(rows.data(), 4));
     KT_OptWriter w(s);
     if (st) w.num(u"HTTP_LIST_METHOD", http_.list_method_, ref.http_.list_method_);
-    if (st && w.ok()) st = kt_opt_save<KT_HttpManOpts>(s, http_, ref.http_, std::span(rows).last(1));
+    if (st && w.ok())
+        st = kt_opt_save<KT_HttpManOpts>(s, http_, ref.http_, std::span(rows).last(1));
     if (st && w.ok() &&
         (http_.ver_major_ != ref.http_.ver_major_ || http_.ver_minor_ != ref.http_.ver_minor_)) {
         w.text(u"VERSION",
@@ -94,9 +95,9 @@ bool KT_FileManHttpOpts::load(const KT_String& key, const KT_String& value, bool
         const bool has_dot = value.contains(u'.', 0, &dot);
         http_.ver_major_ =
             has_dot ? static_cast<std::uint32_t>(value.part(0, dot).as_unsigned()) : 0;
-        http_.ver_minor_ = has_dot ? static_cast<std::uint32_t>(
-                                         value.part(dot + 1, value.length()).as_unsigned())
-                                   : 0;
+        http_.ver_minor_ =
+            has_dot ? static_cast<std::uint32_t>(value.part(dot + 1, value.length()).as_unsigned())
+                    : 0;
     } else if (key == u"ASCII_EXTS") {
         http_.set_amode_exts(value);
     } else if (key == u"LOCK_TYPE") {

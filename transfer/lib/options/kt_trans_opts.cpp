@@ -99,10 +99,8 @@ bool KT_FileTransManOpts::save(KT_Storage& s) const {
     if (ngrells_ != reference.ngrells_)
         st = KT_DsVal::save_var(s, u"NTHREADS", std::int64_t{ngrells_});
     if (st) st = kt_opt_save<KT_FileTransManOpts>(s, *this, reference, Rows::kCounts);
-    if (st && bwt_speed_in() != 0)
-        st = KT_DsVal::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
-    if (st && bwt_speed_out() != 0)
-        st = KT_DsVal::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
+    if (st && bwt_speed_in() != 0) st = KT_DsVal::save_real(s, u"BWT_SPEED_IN", bwt_speed_in());
+    if (st && bwt_speed_out() != 0) st = KT_DsVal::save_real(s, u"BWT_SPEED_OUT", bwt_speed_out());
     if (st && !bwt_tm().empty()) st = KT_DsVal::save_var(s, u"BWT_TM", bwt_tm());
     if (st && !trexpl_ftps()) st = KT_DsVal::save_bool(s, u"TREXPL_FTPS", false);
     if (st && trexpl_https()) st = KT_DsVal::save_bool(s, u"TREXPL_HTTPS", true);

@@ -85,17 +85,18 @@ TEST(DsFileTest, FixtureSettingsAndInheritance) {
     EXPECT_EQ(u8(mp.ldata_ftp().pass()), u8(KT_String(KT_DsTreeNodeGrpFtp::kAnonPass)));
 
     // The favourites point at their targets.
-    auto* fav = static_cast<KT_DsTreeNodeFvrt*>(
-        l.tree.find(KT_DS_NODE_FVRT, true)->list().at(0).get());
+    auto* fav =
+        static_cast<KT_DsTreeNodeFvrt*>(l.tree.find(KT_DS_NODE_FVRT, true)->list().at(0).get());
     EXPECT_TRUE(fav->id_ref() == site->id());
     EXPECT_EQ(fav->id().type(), 0x0208);
 }
 
 TEST(DsFileTest, OldRootNameAndOldFileName) {
     DataDir dir;
-    dir.write("NODE: TYPE = GROUP|DS NAME = Korrin\n\n"
-              "NODE: TYPE = GROUP|FTP NAME = Korrin|Ftp\nSET COMMENT old\n",
-              "Tarvex.DS");
+    dir.write(
+        "NODE: TYPE = GROUP|DS NAME = Korrin\n\n"
+        "NODE: TYPE = GROUP|FTP NAME = Korrin|Ftp\nSET COMMENT old\n",
+        "Tarvex.DS");
     KT_DsTree tree(nullptr);
     FakePool pool(&tree);
     ASSERT_TRUE(tree.load(nullptr)) << u8(tree.last_error());
@@ -108,8 +109,8 @@ TEST(DsFileTest, EmptyFileGivesTheDefaultNodes) {
         Loaded l(content);
         ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
         EXPECT_EQ(u8(l.tree.root()->name()), "Tarvex");
-        EXPECT_EQ(top_names(l.tree), (std::vector<std::string>{"My Computer", "Ftp", "Http",
-                                                               "SFtp", "My Favorites"}));
+        EXPECT_EQ(top_names(l.tree),
+                  (std::vector<std::string>{"My Computer", "Ftp", "Http", "SFtp", "My Favorites"}));
     }
 }
 
@@ -123,8 +124,7 @@ TEST(DsFileTest, DuplicateIdentityIsRefusedNamingTheLine) {
         "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|B\n";
     Loaded l(content);
     EXPECT_FALSE(l.ok);
-    EXPECT_EQ(u8(l.tree.last_error()),
-              "line 8: The data source \"SITE\" already exists.");
+    EXPECT_EQ(u8(l.tree.last_error()), "line 6: The data source \"SITE\" already exists.");
     EXPECT_EQ(l.tree.root(), nullptr);
     EXPECT_EQ(l.dir.read(), content) << "the file stays as it was";
 }
@@ -161,9 +161,10 @@ TEST(DsFileTest, DamagedFilesNameTheLineAndAreKept) {
 }
 
 TEST(DsFileTest, ObsoleteKeysAndRejectedFavouritesAreSkipped) {
-    Loaded l("NODE: TYPE = GROUP|DS NAME = Tarvex\nSET AUTH_CMDS x\n"
-             "NODE: TYPE = GROUP|FAVORITE NAME = Tarvex|Fav\n"
-             "NODE: TYPE = FAVORITE NAME = Tarvex|Fav|bad\nSET FAVORITE_REF 0g\n");
+    Loaded l(
+        "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET AUTH_CMDS x\n"
+        "NODE: TYPE = GROUP|FAVORITE NAME = Tarvex|Fav\n"
+        "NODE: TYPE = FAVORITE NAME = Tarvex|Fav|bad\nSET FAVORITE_REF 0g\n");
     ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
     EXPECT_TRUE(l.tree.find(u"Fav")->list().empty());
 }
@@ -195,7 +196,8 @@ TEST(DsFileTest, SaveStoppedBeforeTheRenameKeepsTheOldFile) {
     EXPECT_NE(l.dir.read().find("SET COMMENT changed"), std::string::npos);
 }
 
-// ---- enciphered forms ----------------------------------------------------------------------------
+// ---- enciphered forms
+// ----------------------------------------------------------------------------
 
 std::string bf_file(const std::string& plain, const KT_String& pass) {
     KT_Stream s(64);

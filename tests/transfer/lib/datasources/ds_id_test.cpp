@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/kt_storage.h"
 #include "core/kt_ds_id.h"
+#include "core/kt_storage.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ TEST(DsIdTest, BinaryFormIsExactAndRoundTrips) {
     const KT_FileManId id(KT_DsId(0x0102, u"N", u"", u"ab", 3), 0x0A0B0C0D);
     KT_Stream out(64);
     ASSERT_TRUE(id.write_bin(out));
-    const unsigned char expected[] = {0x02, 0x01, 0x03,                          // type, subtype
-                                      1,    0,    0,    0,    'N', 0,            // name1
-                                      0,    0,    0,    0,                       // name2
-                                      2,    0,    0,    0,    'a', 0,   'b', 0,  // name3
-                                      0x0D, 0x0C, 0x0B, 0x0A};                   // instance
+    const unsigned char expected[] = {0x02, 0x01, 0x03,                       // type, subtype
+                                      1,    0,    0,    0,   'N', 0,          // name1
+                                      0,    0,    0,    0,                    // name2
+                                      2,    0,    0,    0,   'a', 0, 'b', 0,  // name3
+                                      0x0D, 0x0C, 0x0B, 0x0A};                // instance
     ASSERT_EQ(out.length(), sizeof expected);
     EXPECT_EQ(0, std::memcmp(out.data(), expected, sizeof expected));
     KT_FileManId back;

@@ -80,8 +80,8 @@ TEST_F(LookupTest, Table) {
     for (const Row& r : rows) {
         KT_LoginData ldata(r.user ? r.user : u"", KT_String());
         KT_DsTreeInfo info;
-        ASSERT_TRUE(tree.get_info(info, r.type, r.server, r.user ? &ldata : nullptr, r.flags,
-                                  KT_String()));
+        ASSERT_TRUE(
+            tree.get_info(info, r.type, r.server, r.user ? &ldata : nullptr, r.flags, KT_String()));
         auto got = names(info);
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, r.expected) << u8(KT_String(r.server)) << " flags " << r.flags;
@@ -105,7 +105,8 @@ TEST_F(LookupTest, NewSourceAtANamedPlaceTakesItsPasswordOnlyForTheSameServerAnd
         ASSERT_TRUE(tree.get_info(info, KT_DS_NODE_FTP, r.server, &ldata, 0x20A,
                                   u"Logvane|Website3|LogSet1"));
         ASSERT_FALSE(info.list().empty());
-        EXPECT_EQ(u8(ldata.pass()), r.pass) << u8(KT_String(r.server)) << " " << u8(KT_String(r.user));
+        EXPECT_EQ(u8(ldata.pass()), r.pass)
+            << u8(KT_String(r.server)) << " " << u8(KT_String(r.user));
         const KT_DsTreeNodeInfo& e = *info.list().back();
         EXPECT_TRUE(e.new_node());
         EXPECT_EQ(u8(e.orig()->name()), "LogSet1");
@@ -165,8 +166,8 @@ TEST_F(LookupTest, InstancesOrderAndUses) {
     };
     KT_DsTreeInfo info;
     ASSERT_TRUE(tree.get_info(info, KT_DS_NODE_FTP, u"ftp.example.org", nullptr, 0, KT_String()));
-    EXPECT_EQ(order(info), (std::vector<std::string>{"LogSet1#3", "LogSet1#1", "LogSet1#0",
-                                                     "Other#0"}));
+    EXPECT_EQ(order(info),
+              (std::vector<std::string>{"LogSet1#3", "LogSet1#1", "LogSet1#0", "Other#0"}));
     EXPECT_EQ(info.find_man().impl(), 3u);
     // Without instances; and an instance whose manager is gone is left out.
     ASSERT_TRUE(tree.get_info(info, KT_DS_NODE_FTP, u"ftp.example.org", nullptr, 0x2, KT_String()));

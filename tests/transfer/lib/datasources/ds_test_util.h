@@ -38,7 +38,6 @@ public:
     ~FakePool() override { KT_DsPool::set(nullptr); }
     void set_tree(const KT_DsTreeView* tree) { tree_ = tree; }
 
-    KT_Informer* informer() override { return nullptr; }
     const KT_DsTreeView* tree() const override { return tree_; }
     bool has_man(const KT_FileManId& id) const override {
         for (const auto& m : mans)
@@ -55,11 +54,8 @@ public:
             if (static_cast<const KT_DsId&>(m) == id) return true;
         return false;
     }
-    void notify_man(const KT_FileManId&) override {}
     void drop_requests(const KT_DsId& id) override { dropped.push_back(id); }
     bool use_man(const KT_FileManId& id, bool) override { return has_man(id); }
-    void delete_zombies() override {}
-    void set_trans_opts(const KT_FileTransManOpts&) override {}
 
     std::vector<KT_FileManId> mans;
     std::vector<KT_DsId> dropped;

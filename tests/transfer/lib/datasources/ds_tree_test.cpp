@@ -14,8 +14,8 @@ namespace {
 std::string saved_keys(const KT_DsTreeNode& node, const KT_DsTreeView* tree) {
     KT_Stream out(256);
     EXPECT_TRUE(node.save(tree, out));
-    return std::string(reinterpret_cast<const char*>(out.data() ? out.data()
-                                                                : reinterpret_cast<const unsigned char*>("")),
+    return std::string(reinterpret_cast<const char*>(
+                           out.data() ? out.data() : reinterpret_cast<const unsigned char*>("")),
                        out.length());
 }
 
@@ -156,6 +156,62 @@ TEST_F(TreeTest, InheritanceFallsBackToTheRootForTheProxy) {
     EXPECT_EQ(u8(s->info()).find("Inherits"), std::string::npos);
 }
 
+// What the client's window is told.
+class Recorder : public KT_DsTreeNtfRecv {
+public:
+    void view_changed() override { events.push_back("view"); }
+    void doc_added(const KT_FileManId&, const KT_String& doc) override {
+        events.push_back("doc+ " + u8(doc));
+    }
+    void doc_removed(const KT_FileManId&, const KT_String& doc) override {
+        events.push_back("doc- " + u8(doc));
+    }
+    void node_ntf(KT_DsTreeNode* node, KT_TREE_NODE_NTF kind, const KT_DsTreePath& path,
+                  std::uint8_t) override {
+        events.push_back(std::to_string(kind) + " " + u8(node->name()) + " depth " +
+                         std::to_string(path.size()));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(TreeTest, TheReceiverIsToldOfTheCurrentView) {
+    Recorder recv;
+    tree.set_ntf(&recv);
+    KT_DsTreeNode* s = site(ftp, u"S", u"s.example");
+    ASSERT_TRUE(s);
+    KT_DsTreeNode* fav = tree.create_fvrt(s);
+    ASSERT_TRUE(fav);
+    // The favourite belongs to the other view: the window showing the whole tree hears nothing.
+    EXPECT_EQ(recv.events, (std::vector<std::string>{"0 S depth 2"}));
+    recv.events.clear();
+    tree.set_fvrts(true);
+    ASSERT_GE(recv.events.size(), 3u);
+    EXPECT_EQ(recv.events[0], "view");
+    EXPECT_EQ(recv.events[1], "1 Tarvex depth 0");
+    EXPECT_NE(std::find(recv.events.begin(), recv.events.end(), "0 S depth 2"), recv.events.end());
+    // A change flagged to show everything switches the view back first.
+    recv.events.clear();
+    std::unique_ptr<KT_DsTreeNode> edit = tree.clone(s, false);
+    edit->set_comment(u"x");
+    ASSERT_TRUE(tree.update(s, edit.get(), KT_TREE_FLAG_SHOW_ALL));
+    EXPECT_FALSE(tree.fvrts());
+    EXPECT_EQ(recv.events.back(), "2 S depth 2");
+    // An HTTP source takes documents found while browsing when it is set to.
+    KT_DsTreeNodeHttp h;
+    h.set_name(u"W");
+    h.params_http().set_addr_dst(u"w.example");
+    h.params_http().set_update_docs(true);
+    KT_DsTreeNode* web = tree.create(http, &h, 0, true);
+    ASSERT_TRUE(web);
+    recv.events.clear();
+    const KT_FileManId id(web->id(), 1);
+    ASSERT_TRUE(tree.process_ntf(KT_MsgManNtf(id, static_cast<KT_MAN_NTF>(10), u"/a/b.html")));
+    ASSERT_TRUE(tree.process_ntf(KT_MsgManNtf(id, static_cast<KT_MAN_NTF>(10), u"/a/b.html")));
+    ASSERT_TRUE(tree.process_ntf(KT_MsgManNtf(id, static_cast<KT_MAN_NTF>(11), u"/a/b.html")));
+    EXPECT_EQ(recv.events, (std::vector<std::string>{"doc+ /a/b.html", "doc- /a/b.html"}));
+    tree.set_ntf(nullptr);
+}
+
 TEST(DsNodeTest, CommonSettings) {
     KT_DsTreeNodeFtp n;
     n.set_name(u" a|b ");
@@ -168,8 +224,8 @@ TEST(DsNodeTest, CommonSettings) {
         const char16_t* value;
         std::uint16_t bits;
     };
-    for (const Row& r : {Row{u"yes ", 0xFFFF}, Row{u"NO", 0}, Row{u"1025", 0x0401},
-                         Row{u"junk", 0}}) {
+    for (const Row& r :
+         {Row{u"yes ", 0xFFFF}, Row{u"NO", 0}, Row{u"1025", 0x0401}, Row{u"junk", 0}}) {
         ASSERT_TRUE(n.load(u"INH_PARAMS", r.value));
         EXPECT_EQ(n.inh_params(), r.bits) << u8(KT_String(r.value));
     }
@@ -293,9 +349,9 @@ TEST(DsParamsTest, HttpDocuments) {
         const char16_t* path;
         KT_HTTP_DOC_TYPE type;
     };
-    for (const Row& r : {Row{u"a", KT_HTTP_DOC_DIR}, Row{u"a/", KT_HTTP_DOC_DIR},
-                         Row{u"a/*", KT_HTTP_DOC_DIR}, Row{u"b.html", KT_HTTP_DOC_FILE},
-                         Row{u"c", KT_HTTP_DOC_NONE}}) {
+    for (const Row& r :
+         {Row{u"a", KT_HTTP_DOC_DIR}, Row{u"a/", KT_HTTP_DOC_DIR}, Row{u"a/*", KT_HTTP_DOC_DIR},
+          Row{u"b.html", KT_HTTP_DOC_FILE}, Row{u"c", KT_HTTP_DOC_NONE}}) {
         std::size_t index = 0;
         EXPECT_EQ(p.doc_type(r.path, index), r.type) << u8(KT_String(r.path));
     }
