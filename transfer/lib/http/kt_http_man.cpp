@@ -567,7 +567,14 @@ bool KT_HttpMan::answer_401() {
         case KT_HTTP_AUTH_DIGEST: {
             const std::string* stale = pick->param("stale");
             const bool is_stale = stale && kt_http_lower(*stale) == "true";
-            if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) return rejected();
+            // Sent credentials come back refused: rejected, unless the server only renewed its
+            // nonce (stale, or a new nonce, answered once per request).
+            if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) {
+                const std::string* nonce = pick->param("nonce");
+                const bool renewed = nonce && kt_http_text(*nonce) != login_.auth_nonce();
+                if (!renewed || digest_renewed_) return rejected();
+                digest_renewed_ = true;
+            }
             if (!kt_http_digest_take(login_, *pick)) return false;
             login_.set_auth_type(KT_HTTP_AUTH_DIGEST);
             return true;
@@ -685,6 +692,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
                                   kt_http_lower(kt_http_utf8(server_)) + target};
     unsigned redirects = 0;
     bool ok = true;
+    digest_renewed_ = false;
     for (unsigned round = 0; round < kMaxRounds && !stopped(); ++round) {
         ok = run_once(act, target);
         if (!auth_info_.empty()) {

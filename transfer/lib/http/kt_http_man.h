@@ -172,6 +172,7 @@ private:
     bool auth_sent_ = false;
     KT_HTTP_AUTH_TYPE sent_type_ = KT_HTTP_AUTH_NONE;
     bool ntlm_done_ = false;
+    bool digest_renewed_ = false;
     bool proxy_basic_ = false;
     bool proxy_auth_sent_ = false;
     std::string auth_info_;
