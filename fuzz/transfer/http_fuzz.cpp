@@ -1,0 +1,111 @@
+// Outside input of the HTTP engine. The first byte picks the reader: 0 a response (status line,
+// fields, chunked, length and close framing; the second byte cuts the input into reads and says
+// whether it answers a HEAD), 1 challenge fields (the best one is answered with Digest
+// credentials), 2 an NTLM challenge message (answered), 3 Set-Cookie values (one per line, stored
+// and read back).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/kt_http_auth.h"
+#include "http/kt_http_cookie.h"
+#include "http/kt_http_resp.h"
+#include "http/kt_ntlm.h"
+
+namespace {
+
+class Sink : public KT_HttpRespSink {
+public:
+    bool on_head(const KT_HttpRespHead& head, bool& no_body) override {
+        (void)head.field("Content-Type");
+        no_body = no_body || head.status == 304;
+        return true;
+    }
+    bool on_body(const unsigned char*, std::size_t count) override {
+        bytes += count;
+        return true;
+    }
+    std::size_t bytes = 0;
+};
+
+void response(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return;
+    const std::size_t step = (data[0] >> 1) + 1;
+    KT_HttpResp resp;
+    resp.reset(data[0] & 1);
+    Sink sink;
+    ++data;
+    --size;
+    for (std::size_t at = 0; at < size && !resp.done() && !resp.failed();) {
+        const std::size_t n = std::min(step, size - at);
+        const std::size_t used = resp.feed(data + at, n, sink);
+        if (used > n) __builtin_trap();
+        at += used;
+        if (used < n) break;
+    }
+    if (!resp.done() && !resp.failed()) (void)resp.closed(sink);
+    if (sink.bytes != resp.body_bytes()) __builtin_trap();
+}
+
+void challenges(std::string_view text) {
+    std::vector<KT_HttpChallenge> all;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        (void)kt_http_parse_challenges(text.substr(0, end), all);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    const KT_HttpChallenge* pick = kt_http_pick_challenge(all, true);
+    if (!pick || pick->type() != KT_HTTP_AUTH_DIGEST) return;
+    KT_HttpLoginData login(u"user", u"password");
+    if (!kt_http_digest_take(login, *pick)) return;
+    const std::string creds = kt_http_digest_credentials(login, "GET", "/x", "");
+    if (creds.find_first_of("\r\n") != std::string::npos && creds.find('"') == std::string::npos)
+        __builtin_trap();
+}
+
+void ntlm(const std::uint8_t* data, std::size_t size) {
+    KT_NtlmMsg2 msg;
+    if (!msg.read(data, size)) return;
+    const KT_NtlmCreds creds{
+        .user = u"DOM\\user", .pass = u"pw", .workstation = KT_String(), .v1 = false};
+    const unsigned char client[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    (void)kt_ntlm_msg3(msg, creds, client, 0);
+}
+
+void cookies(std::string_view text) {
+    KT_HttpCookieMan store;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        KT_HttpCookie c;
+        if (kt_http_parse_cookie(text.substr(0, end), "www.example.com", "/a/b", 1000, c))
+            store.set(c, 1000);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    const std::string line = store.header("www.example.com", "/a/b/c", true, 1000);
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) __builtin_trap();
+    if (store.size() > KT_HttpCookieMan::kMaxTotal) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 4) {
+        case 0:
+            response(data + 1, size - 1);
+            break;
+        case 1:
+            challenges(text);
+            break;
+        case 2:
+            ntlm(data + 1, size - 1);
+            break;
+        default:
+            cookies(text);
+            break;
+    }
+    return 0;
+}
