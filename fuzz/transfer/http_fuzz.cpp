@@ -2,15 +2,17 @@
 // fields, chunked, length and close framing; the second byte cuts the input into reads and says
 // whether it answers a HEAD), 1 challenge fields (the best one is answered with Digest
 // credentials), 2 an NTLM challenge message (answered), 3 Set-Cookie values (one per line, stored
-// and read back).
+// and read back), 4 a WebDAV multistatus body (a listing of /dir/), 5 a LOCK answer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/kt_init.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
+#include "http/kt_http_dav.h"
 #include "http/kt_http_resp.h"
 #include "http/kt_ntlm.h"
 
@@ -88,12 +90,37 @@ void cookies(std::string_view text) {
     if (store.size() > KT_HttpCookieMan::kMaxTotal) __builtin_trap();
 }
 
+void dav(const std::string& body, bool locks) {
+    std::string error;
+    if (locks) {
+        std::vector<KT_HttpDavLock> out;
+        if (kt_dav_read_locks(body, KT_String(), out, error)) {
+            for (const auto& l : out) {
+                if (l.token.empty()) __builtin_trap();
+            }
+        }
+        return;
+    }
+    std::vector<KT_HttpDavItem> items;
+    if (!kt_dav_read_multistatus(body, KT_String(), "/dir/", true, items, error)) return;
+    for (const auto& item : items) {
+        // Only direct members and the collection itself: never a name with a separator.
+        if (!item.self && (item.entry.name().empty() || item.entry.name().contains(u'/')))
+            __builtin_trap();
+    }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kt_init(u"C.UTF-8");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
         case 0:
             response(data + 1, size - 1);
             break;
@@ -103,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2:
             ntlm(data + 1, size - 1);
             break;
-        default:
+        case 3:
             cookies(text);
+            break;
+        default:
+            dav(std::string(text), data[0] % 6 == 5);
             break;
     }
     return 0;

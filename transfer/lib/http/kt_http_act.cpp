@@ -208,9 +208,9 @@ bool KT_HttpActPut::prepare() {
     return open_file();
 }
 
-bool KT_HttpActPut::build_hdr(KT_HttpHdr& hdr, const KT_HttpActEnv& env) {
+bool KT_HttpActPut::build_hdr(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
     if (!lock_token_.empty() &&
-        !hdr.add(std::make_unique<KT_HttpHdrIf>(env.origin + target_, lock_token_)))
+        !hdr.add(std::make_unique<KT_HttpHdrIf>(std::string(), lock_token_)))
         return false;
     if (mode_ == KT_TRANS_ASCII) {
         if (!hdr.add(std::make_unique<KT_HttpHdrField>("Transfer-Encoding", "chunked")))

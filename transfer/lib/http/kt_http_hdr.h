@@ -113,11 +113,14 @@ public:
         : KT_HttpHdrField("Lock-Token", "<" + token + ">") {}
 };
 
-// "If: <resource> (<token>)" (RFC 4918 section 10.4).
+// "If: <resource> (<token>)", or the untagged "If: (<token>)" without a resource, which applies
+// to the request's own target (RFC 4918 section 10.4). The actions send the untagged form:
+// servers differ in whether they compare a tag with the encoded or the decoded path.
 class KT_API KT_HttpHdrIf : public KT_HttpHdrField {
 public:
     KT_HttpHdrIf(const std::string& uri, const std::string& token)
-        : KT_HttpHdrField("If", "<" + uri + "> (<" + token + ">)") {}
+        : KT_HttpHdrField("If",
+                          (uri.empty() ? std::string() : "<" + uri + "> ") + "(<" + token + ">)") {}
 };
 
 class KT_API KT_HttpHdr {

@@ -121,6 +121,15 @@ KT_String KT_HttpMan::abs_uri(const KT_String& path) const {
     return kt_http_text(origin() + kt_http_encode_path(path, true));
 }
 
+KT_String KT_HttpMan::owner_href() {
+    KT_String user;
+    {
+        std::lock_guard guard(l_login_);
+        user = login_.user();
+    }
+    return abs_uri(KT_String(u"/") + user);
+}
+
 KT_String KT_HttpMan::tls_host() {
     return kt_http_text(host_only());
 }

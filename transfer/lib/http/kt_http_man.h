@@ -95,6 +95,8 @@ public:
     std::string origin() const;
     // A path made an absolute URI on the server; a URI unchanged.
     KT_String abs_uri(const KT_String& path) const;
+    // The owner reference of a WebDAV lock: the absolute URI of "/" and the login's user name.
+    KT_String owner_href();
 
     // ---- KT_CommBase
     std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;

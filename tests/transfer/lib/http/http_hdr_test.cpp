@@ -46,6 +46,7 @@ TEST(HttpHdrTest, LineOfEachKind) {
         {make<KT_HttpHdrLckTkn>("opaquelocktoken:1"), "Lock-Token: <opaquelocktoken:1>"});
     rows.push_back({make<KT_HttpHdrIf>("http://h/f", "opaquelocktoken:1"),
                     "If: <http://h/f> (<opaquelocktoken:1>)"});
+    rows.push_back({make<KT_HttpHdrIf>("", "opaquelocktoken:1"), "If: (<opaquelocktoken:1>)"});
     rows.push_back({make<KT_HttpHdrField>("Cookie", "a=1; b=2", true), "Cookie: a=1; b=2"});
     for (const Row& r : rows) EXPECT_EQ(r.elem->as_str(), r.line);
 }

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net_test_util.h"
@@ -54,6 +57,71 @@ protected:
         if (::peers::in_ci()) FAIL() << "peer did not start: " << shared.why; \
         GTEST_SKIP() << "peer did not start: " << shared.why;                 \
     }
+
+// The WebDAV round of a server: make a collection, upload, list, copy, move, lock (an upload
+// without the token is refused, with it accepted), unlock, delete.
+void dav_round(KT_HttpMan& man, const std::string& www, const std::string& local) {
+    Errors err;
+    KT_HttpActMkcol mkcol(KT_String(u"/dav dir/"));
+    ASSERT_TRUE(man.exec(&err, mkcol, nullptr, true));
+    ASSERT_TRUE(mkcol.success()) << kt_http_utf8(man.last_err());
+    KT_HttpActMkcol sub(KT_String(u"/dav dir/sub/"));
+    ASSERT_TRUE(man.exec(&err, sub, nullptr, true) && sub.success());
+    httptest::write_file(local, "dav content");
+    ASSERT_TRUE(httptest::put_from(man, err, u"/dav dir/a.txt", local));
+
+    KT_FileListStore store;
+    KT_HttpActPropfind list(KT_String(u"/dav dir/"), true, &store);
+    ASSERT_TRUE(man.exec(&err, list, nullptr, true));
+    ASSERT_TRUE(list.success()) << kt_http_utf8(man.last_err());
+    std::vector<std::string> names;
+    for (const KT_HttpDavItem& item : list.items()) {
+        names.push_back((item.self ? "self:" : "") + kt_http_utf8(item.entry.name()) +
+                        (item.entry.is_dir() ? "/" : ""));
+        if (item.entry.name() == u"a.txt") {
+            EXPECT_EQ(item.entry.size(), 11);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "self:dav dir/", "sub/"}));
+    EXPECT_EQ(store.nodes().size(), 2u);
+
+    KT_HttpActCopy copy(false, KT_String(u"/dav dir/a.txt"), KT_String(u"/dav dir/sub/c.txt"),
+                        KT_String());
+    ASSERT_TRUE(man.exec(&err, copy, nullptr, true) && copy.success())
+        << kt_http_utf8(man.last_err());
+    EXPECT_EQ(httptest::read_file(www + "/dav dir/sub/c.txt"), "dav content");
+    KT_HttpActCopy move(true, KT_String(u"/dav dir/sub/c.txt"), KT_String(u"/dav dir/m.txt"),
+                        KT_String());
+    ASSERT_TRUE(man.exec(&err, move, nullptr, true) && move.success())
+        << kt_http_utf8(man.last_err());
+    EXPECT_EQ(httptest::read_file(www + "/dav dir/m.txt"), "dav content");
+
+    KT_HttpActLock lock(0, 600, KT_String(u"/dav dir/m.txt"), man.owner_href());
+    ASSERT_TRUE(man.exec(&err, lock, nullptr, true));
+    ASSERT_TRUE(lock.success()) << kt_http_utf8(man.last_err());
+    const KT_String token = man.lock_token();
+    ASSERT_FALSE(token.empty());
+    ASSERT_FALSE(lock.locks().empty());
+    EXPECT_EQ(kt_http_text(lock.locks()[0].token), token);
+    httptest::write_file(local, "changed");
+    EXPECT_FALSE(httptest::put_from(man, err, u"/dav dir/m.txt", local));
+    EXPECT_EQ(man.status(), 423u);
+    KT_HttpActPut locked_put(nullptr, KT_TRANS_BINARY, kt_http_text(local),
+                             KT_String(u"/dav dir/m.txt"), token);
+    ASSERT_TRUE(man.exec(&err, locked_put, nullptr, true));
+    EXPECT_TRUE(locked_put.success()) << kt_http_utf8(man.last_err());
+    KT_HttpActUnlock unlock(KT_String(u"/dav dir/m.txt"), token);
+    ASSERT_TRUE(man.exec(&err, unlock, nullptr, true));
+    EXPECT_TRUE(unlock.success()) << kt_http_utf8(man.last_err());
+
+    KT_HttpActDel del(KT_String(u"/dav dir/"), KT_String());
+    ASSERT_TRUE(man.exec(&err, del, nullptr, true));
+    EXPECT_TRUE(del.success()) << kt_http_utf8(man.last_err());
+    KT_HttpActHead gone(KT_String(u"/dav dir/a.txt"));
+    ASSERT_TRUE(man.exec(&err, gone, nullptr, false));
+    EXPECT_EQ(man.outcome(), KT_HTTP_OUT_NOT_FOUND);
+}
 
 class NginxTest : public PeerSuite {
 protected:
@@ -223,6 +291,12 @@ TEST_F(NginxTest, ThroughTinyproxy) {
     EXPECT_EQ(httptest::read_file(file("via3.txt")), "through the proxy");
 }
 
+TEST_F(NginxTest, WebDavRound) {
+    SUITE_READY(nginx());
+    auto man = httptest::make_man(nginx().peer->port());
+    dav_round(*man, nginx().peer->dir() + "/www", file("dav.txt"));
+}
+
 class ApacheTest : public PeerSuite {
 protected:
     static void SetUpTestSuite() { start(apache(), &peers::apache_spec); }
@@ -269,6 +343,12 @@ TEST_F(ApacheTest, PutHeadGetOverTls) {
     EXPECT_EQ(head.entry().size(), 200000);
     ASSERT_TRUE(httptest::get_to(*man, err, u"/a b.bin", file("b.bin")));
     EXPECT_EQ(httptest::read_file(file("b.bin")), data);
+}
+
+TEST_F(ApacheTest, WebDavRound) {
+    SUITE_READY(apache());
+    auto man = httptest::make_man(apache().peer->port());
+    dav_round(*man, apache().peer->dir() + "/www", file("dav.txt"));
 }
 
 }  // namespace
