@@ -2,10 +2,12 @@
 // Basic, TLS), Apache (Digest with qop auth, PUT, TLS) and tinyproxy in front of nginx.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -121,6 +123,21 @@ void dav_round(KT_HttpMan& man, const std::string& www, const std::string& local
     KT_HttpActHead gone(KT_String(u"/dav dir/a.txt"));
     ASSERT_TRUE(man.exec(&err, gone, nullptr, false));
     EXPECT_EQ(man.outcome(), KT_HTTP_OUT_NOT_FOUND);
+}
+
+// The directory index page of a server read into entries.
+std::vector<std::string> index_entries(KT_HttpMan& man, const std::u16string& dir) {
+    Errors err;
+    KT_HttpActCrawl page{KT_String(std::u16string_view(dir))};
+    EXPECT_TRUE(man.exec(&err, page, nullptr, true));
+    EXPECT_TRUE(page.success()) << kt_http_utf8(man.last_err());
+    std::vector<KT_HttpIndexEntry> entries;
+    EXPECT_TRUE(
+        kt_html_index(page.page(), kt_http_utf8(KT_String(std::u16string_view(dir))), entries));
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(kt_http_utf8(e.name) + (e.dir ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 class NginxTest : public PeerSuite {
@@ -297,6 +314,17 @@ TEST_F(NginxTest, WebDavRound) {
     dav_round(*man, nginx().peer->dir() + "/www", file("dav.txt"));
 }
 
+TEST_F(NginxTest, IndexPage) {
+    SUITE_READY(nginx());
+    ::mkdir((nginx().peer->dir() + "/www/idx").c_str(), 0755);
+    ::mkdir((nginx().peer->dir() + "/www/idx/sub dir").c_str(), 0755);
+    httptest::write_file(www("idx/a b.txt"), "a");
+    httptest::write_file(www("idx/c.html"), "c");
+    auto man = httptest::make_man(nginx().peer->port());
+    EXPECT_EQ(index_entries(*man, u"/idx/"),
+              (std::vector<std::string>{"a b.txt", "c.html", "sub dir/"}));
+}
+
 class ApacheTest : public PeerSuite {
 protected:
     static void SetUpTestSuite() { start(apache(), &peers::apache_spec); }
@@ -343,6 +371,18 @@ TEST_F(ApacheTest, PutHeadGetOverTls) {
     EXPECT_EQ(head.entry().size(), 200000);
     ASSERT_TRUE(httptest::get_to(*man, err, u"/a b.bin", file("b.bin")));
     EXPECT_EQ(httptest::read_file(file("b.bin")), data);
+}
+
+TEST_F(ApacheTest, IndexPage) {
+    SUITE_READY(apache());
+    ::mkdir((apache().peer->dir() + "/www/idx").c_str(), 0755);
+    ::mkdir((apache().peer->dir() + "/www/idx/sub dir").c_str(), 0755);
+    httptest::write_file(www("idx/a b.txt"), "a");
+    httptest::write_file(www("idx/c.html"), "c");
+    peers::open_for_web_user(*apache().peer);
+    auto man = httptest::make_man(apache().peer->port());
+    EXPECT_EQ(index_entries(*man, u"/idx/"),
+              (std::vector<std::string>{"a b.txt", "c.html", "sub dir/"}));
 }
 
 TEST_F(ApacheTest, WebDavRound) {
