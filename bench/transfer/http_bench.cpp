@@ -7,14 +7,10 @@
 // (scripts/bench-http runs it with 1000 MB.)
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/kt_init.h"
@@ -23,29 +19,9 @@
 #include "http/kt_http_man.h"
 #include "http_peers.h"
 #include "net/kt_tls.h"
+#include "transfer_bench_util.h"
 
 namespace {
-
-class ErrPrinter : public KT_ErrHandler {
-protected:
-    void process_err(unsigned char, const KT_String& text) override {
-        std::fprintf(stderr, "error: %s\n", kt_http_utf8(text).c_str());
-    }
-};
-
-bool start_detached(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] { proc(arg); }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Ctx {
     std::string local_dir;
@@ -69,13 +45,13 @@ double ours(const Ctx& c, bool https) {
     }
     const std::string local = c.local_dir + "/ours.bin";
     ::unlink(local.c_str());
-    ErrPrinter eh;
-    const double t0 = now_s();
+    benchutil::ErrPrinter eh;
+    const double t0 = benchutil::now_s();
     auto log = KT_TransLogCp::local(kt_http_text(local), KT_FileData());
     KT_HttpActGet get(KT_TRANS_BINARY, KT_String(u"/big.bin"), 0, log.get());
     const bool ok = man.exec(&eh, get, nullptr, true) && get.success();
     log.reset();
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     man.close_all();
     return ok ? t : -1;
 }
@@ -88,26 +64,19 @@ double curl(const Ctx& c, bool https) {
                             "/big.bin";
     std::vector<std::string> argv = {"/usr/bin/curl", "-s",       "-f", "-o",
                                      local,           "--cacert", c.ca, url};
-    const double t0 = now_s();
+    const double t0 = benchutil::now_s();
     std::string out;
     const int rc = peers::run_program(argv, &out);
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     if (rc != 0) std::fprintf(stderr, "curl failed (%d): %s\n", rc, out.c_str());
     return rc == 0 ? t : -1;
-}
-
-void warm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> buf(1 << 20);
-    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
-    }
 }
 
 bool compare(const Ctx& c, bool https, int runs) {
     double best_ours = 1e9;
     double best_theirs = 1e9;
     for (int i = 0; i < runs; ++i) {
-        warm(c.src);
+        benchutil::warm(c.src);
         const double a = ours(c, https);
         const double b = curl(c, https);
         if (a < 0 || b < 0) return false;
@@ -131,7 +100,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
     if (!kt_init(u"C.UTF-8")) return 2;
-    KT_ThreadMan::set_impl(&start_detached);
+    KT_ThreadMan::set_impl(&benchutil::start_detached);
     std::string why;
     auto pki = peers::TestPki::make(why);
     if (!pki) {
@@ -150,17 +119,7 @@ int main(int argc, char** argv) {
     c.local_dir = peers::temp_dir("http-bench");
     c.src = nginx->dir() + "/www/big.bin";
     c.bytes = mb * 1000 * 1000;
-    {
-        // Random blocks: nothing on the way can compress them.
-        std::mt19937_64 rng(42);
-        std::vector<std::uint64_t> block(1 << 17);
-        std::ofstream out(c.src, std::ios::binary);
-        for (std::uint64_t done = 0; done < c.bytes; done += block.size() * 8) {
-            for (auto& w : block) w = rng();
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
+    benchutil::write_random(c.src, c.bytes);
     (void)::truncate(c.src.c_str(), static_cast<off_t>(c.bytes));
     KT_SSLCtxImpl tls;
     if (!tls.init(KT_String(), KT_String(), KT_String(), kt_http_text(c.ca), KT_String())) return 2;

@@ -8,14 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/kt_informer.h"
@@ -27,6 +23,7 @@
 #include "sftp/kt_sftp_man.h"
 #include "sftp/kt_sftp_trans.h"
 #include "sshd_peer.h"
+#include "transfer_bench_util.h"
 
 namespace {
 
@@ -40,27 +37,6 @@ public:
     void send(KT_Msg* msg) override { delete msg; }
     KT_ANS prompt(const KT_String&, KT_ANS, KT_ASK, void*) override { return KT_ANS_YES; }
 };
-
-class ErrPrinter : public KT_ErrHandler {
-protected:
-    void process_err(unsigned char, const KT_String& text) override {
-        std::fprintf(stderr, "error: %s\n", kt_utf8_from_utf16(text.data(), text.length()).c_str());
-    }
-};
-
-bool start_detached(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] { proc(arg); }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Ctx {
     peers::SshdSetup setup;
@@ -85,13 +61,13 @@ double ours(const Ctx& c, bool download) {
     login.set_pk_fname(k(c.key));
     man.set_login_data(login);
     man.sftp_opts().set_compress(false);
-    ErrPrinter eh;
+    benchutil::ErrPrinter eh;
     KT_Stoppable parent;
     const std::string local = c.local_dir + "/ours.bin";
     const std::string remote_dst = c.setup.work + "/up-ours.bin";
     ::unlink(local.c_str());
     ::unlink(remote_dst.c_str());
-    const double t0 = now_s();
+    const double t0 = benchutil::now_s();
     bool ok = false;
     if (download) {
         auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
@@ -104,7 +80,7 @@ double ours(const Ctx& c, bool download) {
         (void)man.exec(&eh, put, &parent);
         ok = put.executed();
     }
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     man.close_all();
     return ok ? t : -1;
 }
@@ -142,19 +118,12 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
                                      "BatchMode=yes"};
     if (!mac.empty()) argv.insert(argv.end(), {"-o", "MACs=" + mac});
     argv.push_back(c.setup.user + "@127.0.0.1");
-    const double t0 = now_s();
+    const double t0 = benchutil::now_s();
     std::string out;
     const int rc = peers::run_program(argv, &out);
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     if (rc != 0) std::fprintf(stderr, "sftp failed (%d): %s\n", rc, out.c_str());
     return rc == 0 ? t : -1;
-}
-
-void warm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> buf(1 << 20);
-    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
-    }
 }
 
 bool compare(const Ctx& c, const char* label, bool download, const std::string& cipher,
@@ -162,7 +131,7 @@ bool compare(const Ctx& c, const char* label, bool download, const std::string& 
     double best_ours = 1e9;
     double best_theirs = 1e9;
     for (int i = 0; i < runs; ++i) {
-        if (download) warm(c.remote_src);
+        if (download) benchutil::warm(c.remote_src);
         const double a = ours(c, download);
         const double b = openssh(c, download, cipher, mac);
         if (a < 0 || b < 0) return false;
@@ -186,7 +155,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
     if (!kt_init(u"C.UTF-8")) return 2;
-    KT_ThreadMan::set_impl(&start_detached);
+    KT_ThreadMan::set_impl(&benchutil::start_detached);
     Ctx c;
     std::string why;
     if (!c.setup.prepare(why)) {
@@ -198,17 +167,7 @@ int main(int argc, char** argv) {
     c.known_hosts = c.local_dir + "/known_hosts";
     c.remote_src = c.setup.work + "/src.bin";
     c.bytes = mb * 1000 * 1000;
-    {
-        // Random blocks: nothing on the way can compress them.
-        std::mt19937_64 rng(42);
-        std::vector<std::uint64_t> block(1 << 17);
-        std::ofstream out(c.remote_src, std::ios::binary);
-        for (std::uint64_t done = 0; done < c.bytes; done += block.size() * 8) {
-            for (auto& w : block) w = rng();
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
+    benchutil::write_random(c.remote_src, c.bytes);
     c.setup.give(c.remote_src);
     (void)::truncate(c.remote_src.c_str(), static_cast<off_t>(c.bytes));
     (void)::link(c.remote_src.c_str(), (c.local_dir + "/src.bin").c_str());

@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && kt_hex_value(static_cast<char16_t>(s[i + 1])) >= 0 &&
-            kt_hex_value(static_cast<char16_t>(s[i + 2])) >= 0) {
-            out.push_back(static_cast<char>(kt_hex_value(static_cast<char16_t>(s[i + 1])) * 16 +
-                                            kt_hex_value(static_cast<char16_t>(s[i + 2]))));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 // One attribute value made a link; empty when it is none.
 std::string link_of(std::string_view value) {
     while (!value.empty() &&
@@ -39,7 +24,7 @@ std::string link_of(std::string_view value) {
         const std::string_view p(ignored);
         if (value.size() >= p.size() && kt_http_ieq(value.substr(0, p.size()), p)) return {};
     }
-    return percent_decode(value);
+    return kt_http_percent_decode(value);
 }
 
 // Resolves "." and ".." segments of an absolute path (RFC 3986 section 5.2.4).

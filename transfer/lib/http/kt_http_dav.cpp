@@ -112,21 +112,6 @@ void read_activelocks(const DOMNode* discovery, std::vector<KT_HttpDavLock>& out
     });
 }
 
-std::string percent_decode(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 // One response of a multistatus into an item; false when it is to be skipped.
 bool read_response(const DOMNode* resp, const std::string& dir, bool want_self,
                    KT_HttpDavItem& item) {
@@ -180,6 +165,15 @@ bool read_response(const DOMNode* resp, const std::string& dir, bool want_self,
     return true;
 }
 
+// The document's root when it is the DAV element `name`; null with the reason otherwise.
+const DOMNode* dav_root(const KT_XmlDoc& doc, const char16_t* name, const char* what,
+                        std::string& error) {
+    const DOMNode* root = doc ? doc->getDocumentElement() : nullptr;
+    if (!doc || is(root, name)) return root;
+    error = std::string("The server's answer is not ") + what + ".";
+    return nullptr;
+}
+
 }  // namespace
 
 KT_String kt_http_charset(const std::string& content_type) {
@@ -206,19 +200,15 @@ std::string kt_dav_href_path(const std::string& href) {
         path = slash == std::string::npos ? "/" : path.substr(slash);
     }
     path = path.substr(0, path.find_first_of("?#"));
-    return percent_decode(path);
+    return kt_http_percent_decode(path);
 }
 
 bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
                              const std::string& dir, bool want_self,
                              std::vector<KT_HttpDavItem>& out, std::string& error) {
-    KT_XmlDoc doc = parse(body, charset, error);
-    if (!doc) return false;
-    const DOMNode* root = doc->getDocumentElement();
-    if (!is(root, u"multistatus")) {
-        error = "The server's answer is not a multistatus document.";
-        return false;
-    }
+    const KT_XmlDoc doc = parse(body, charset, error);
+    const DOMNode* root = dav_root(doc, u"multistatus", "a multistatus document", error);
+    if (!root) return false;
     each(root, u"response", [&](const DOMNode* resp) {
         KT_HttpDavItem item;
         if (read_response(resp, dir, want_self, item)) out.push_back(std::move(item));
@@ -228,13 +218,9 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
 
 bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
                        std::vector<KT_HttpDavLock>& out, std::string& error) {
-    KT_XmlDoc doc = parse(body, charset, error);
-    if (!doc) return false;
-    const DOMNode* root = doc->getDocumentElement();
-    if (!is(root, u"prop")) {
-        error = "The server's answer is not a lock discovery.";
-        return false;
-    }
+    const KT_XmlDoc doc = parse(body, charset, error);
+    const DOMNode* root = dav_root(doc, u"prop", "a lock discovery", error);
+    if (!root) return false;
     each(root, u"lockdiscovery", [&](const DOMNode* ld) { read_activelocks(ld, out); });
     return true;
 }

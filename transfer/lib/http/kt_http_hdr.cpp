@@ -93,3 +93,24 @@ std::string kt_http_encode_path(const KT_String& path, bool keep_escapes) {
     }
     return out;
 }
+
+std::string kt_http_percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int hi =
+            i + 2 < text.size() && text[i] == '%'
+                ? kt_hex_value(static_cast<char16_t>(static_cast<unsigned char>(text[i + 1])))
+                : -1;
+        const int lo =
+            hi >= 0 ? kt_hex_value(static_cast<char16_t>(static_cast<unsigned char>(text[i + 2])))
+                    : -1;
+        if (lo < 0) {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    return out;
+}

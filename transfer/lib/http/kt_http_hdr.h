@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_export.h"
@@ -144,6 +145,8 @@ KT_API std::string kt_http_mask(const std::string& value);
 // characters, sub-delimiters, ":", "@" and "/" stay, every other byte of the UTF-8 form becomes
 // "%XX". An existing "%XX" escape is kept when `keep_escapes` is set.
 KT_API std::string kt_http_encode_path(const KT_String& path, bool keep_escapes);
+// "%XX" escapes resolved into bytes; an escape that is not two hexadecimal digits stays as it is.
+KT_API std::string kt_http_percent_decode(std::string_view text);
 // UTF-8 bytes of a text.
 KT_API std::string kt_http_utf8(const KT_String& text);
 // The bytes as text (UTF-8 when valid, else Latin-1).

@@ -702,6 +702,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     unsigned redirects = 0;
     bool ok = true;
     digest_renewed_ = false;
+    act.set_success(false);
     for (unsigned round = 0; round < kMaxRounds && !stopped(); ++round) {
         ok = run_once(act, target);
         if (!auth_info_.empty()) {

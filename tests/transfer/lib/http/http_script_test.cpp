@@ -4,6 +4,9 @@
 // a closed connection and nothing stored.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net_test_util.h"
@@ -132,6 +135,36 @@ TEST_F(ScriptTest, HostileRepliesStoreNothing) {
         EXPECT_EQ(get(u"/noreason"), "ok");
         EXPECT_EQ(man_->connects(), before + 1);
     }
+}
+
+TEST_F(ScriptTest, HeaderTimeOut) {
+    man_->opts().tmout_header_resp = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(get(u"/hang"), "<failed>");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    EXPECT_EQ(kt_http_utf8(man_->last_err()), "The server did not answer in time.");
+    EXPECT_EQ(get(u"/noreason"), "ok");
+}
+
+// A stop of the caller ends the wait at once; nothing is reported.
+TEST_F(ScriptTest, StopEndsTheRequest) {
+    KT_Stoppable caller;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        caller.stop(KT_STOP_2);
+    });
+    auto log = KT_TransLogCp::local(kt_http_text(file("hang")), KT_FileData());
+    KT_HttpActGet act(KT_TRANS_BINARY, KT_String(u"/hang"), 0, log.get());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(man_->exec(&err_, act, &caller, true));
+    stopper.join();
+    EXPECT_FALSE(act.success());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_TRUE(err_.texts.empty());
+    // A stopped caller runs nothing.
+    KT_HttpActGet again(KT_TRANS_BINARY, KT_String(u"/noreason"), 0, log.get());
+    EXPECT_TRUE(man_->exec(&err_, again, &caller, true));
+    EXPECT_FALSE(again.success());
 }
 
 }  // namespace

@@ -255,13 +255,24 @@ TEST_F(NginxTest, BasicNotSentOverPlainHttpUnlessAllowed) {
 TEST_F(NginxTest, BasicOverTlsAndWrongPassword) {
     SUITE_READY(nginx());
     httptest::write_file(www("private/q.txt"), "tls private");
+    nettest::RecordingInformer informer;  // outlives the manager, whose sessions post to it
     auto man = httptest::make_man(nginx().tls_port, nginx().ctx.get());
+    man->set_informer(&informer);
     man->set_login_data(
         KT_HttpLoginData(kt_http_text(peers::kHttpUser), kt_http_text(peers::kHttpPassword)));
     Errors err;
     ASSERT_TRUE(httptest::get_to(*man, err, u"/private/q.txt", file("q.txt")))
         << kt_http_utf8(man->last_err());
     EXPECT_EQ(httptest::read_file(file("q.txt")), "tls private");
+    // The session log shows the request lines, the credentials masked.
+    const std::string secret = kt_http_basic_credentials(
+        KT_LoginData(kt_http_text(peers::kHttpUser), kt_http_text(peers::kHttpPassword)));
+    bool masked = false;
+    for (const std::string& line : informer.lines()) {
+        EXPECT_EQ(line.find(secret.substr(6)), std::string::npos) << line;
+        masked = masked || line == "<<< Authorization: Basic ******";
+    }
+    EXPECT_TRUE(masked);
 
     auto bad = httptest::make_man(nginx().tls_port, nginx().ctx.get());
     bad->set_login_data(KT_HttpLoginData(u"user", u"wrong"));

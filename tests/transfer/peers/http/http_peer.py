@@ -240,6 +240,11 @@ def serve(sock, port):
             elif path == "/range-wrong":
                 conn.send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/100\r\n"
                           "Content-Length: 10\r\n\r\n0123456789")
+            elif path == "/hang":
+                # Reads the request and never answers (the client gives up or is stopped).
+                conn.sock.settimeout(30)
+                conn.read_line()
+                return
             elif path == "/endless-header":
                 conn.send("HTTP/1.1 200 OK\r\nX-Endless: ")
                 while True:
