@@ -544,6 +544,55 @@ bool KT_HttpMan::on_body(const unsigned char* bytes, std::size_t count) {
 
 // ---- authentication rounds and redirections
 
+bool KT_HttpMan::login_rejected() {
+    if (file_man()) (void)login_.reset_pass(file_man(), false);
+    return false;
+}
+
+bool KT_HttpMan::answer_digest(const KT_HttpChallenge& ch) {
+    const std::string* stale = ch.param("stale");
+    const bool is_stale = stale && kt_http_lower(*stale) == "true";
+    // Sent credentials come back refused: rejected, unless the server only renewed its nonce
+    // (stale, or a new nonce, answered once per request).
+    if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) {
+        const std::string* nonce = ch.param("nonce");
+        const bool renewed = nonce && kt_http_text(*nonce) != login_.auth_nonce();
+        if (!renewed || digest_renewed_) return login_rejected();
+        digest_renewed_ = true;
+    }
+    if (!kt_http_digest_take(login_, ch)) return false;
+    login_.set_auth_type(KT_HTTP_AUTH_DIGEST);
+    return true;
+}
+
+bool KT_HttpMan::answer_ntlm(const KT_HttpChallenge& ch) {
+    if (ch.token68.empty()) {
+        // The handshake starts (again): a bare "NTLM" after our last message refuses it.
+        if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_NTLM) return login_rejected();
+        login_.set_auth_type(KT_HTTP_AUTH_NTLM);
+        login_.challenge().clear();
+        ntlm_done_ = false;
+        return true;
+    }
+    KT_Stream raw;
+    KT_NtlmMsg2 msg2;
+    if (!kt_http_text(ch.token68).decode_base64(raw) || !msg2.read(raw.data(), raw.length())) {
+        set_err("The server's NTLM challenge is malformed.");
+        return false;
+    }
+    if (!login_.authenticating()) return login_rejected();
+    login_.challenge().clear();
+    if (!login_.challenge().append(raw)) return false;
+    login_.set_flags(msg2.flags);
+    return true;
+}
+
+bool KT_HttpMan::answer_basic() {
+    if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_BASIC) return login_rejected();
+    login_.set_auth_type(KT_HTTP_AUTH_BASIC);
+    return true;
+}
+
 bool KT_HttpMan::answer_401() {
     std::lock_guard guard(l_login_);
     if (server_ != login_server_) return false;
@@ -551,67 +600,28 @@ bool KT_HttpMan::answer_401() {
     if (login_.empty()) return false;
     const bool basic_ok = secured() || opts_.basic_plain;
     const KT_HttpChallenge* pick = kt_http_pick_challenge(challenges_, basic_ok);
-    auto rejected = [&]() {
-        if (file_man()) (void)login_.reset_pass(file_man(), false);
-        return false;
-    };
-    if (!pick) {
-        if (!challenges_.empty() || !basic_ok) {
-            set_err(challenges_.empty() || basic_ok
-                        ? "The server asks for a login in a way this client does not speak."
-                        : "The server asks for Basic credentials over plain HTTP; they are not "
-                          "sent unless the data source allows it.");
-            return false;
+    if (pick) {
+        switch (pick->type()) {
+            case KT_HTTP_AUTH_BASIC:
+                return answer_basic();
+            case KT_HTTP_AUTH_DIGEST:
+                return answer_digest(*pick);
+            case KT_HTTP_AUTH_NTLM:
+                return answer_ntlm(*pick);
+            case KT_HTTP_AUTH_NONE:
+                return false;
         }
-        // No challenge at all: Basic is the one the server can mean.
-        if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_BASIC) return rejected();
-        login_.set_auth_type(KT_HTTP_AUTH_BASIC);
-        return true;
     }
-    switch (pick->type()) {
-        case KT_HTTP_AUTH_BASIC:
-            if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_BASIC) return rejected();
-            login_.set_auth_type(KT_HTTP_AUTH_BASIC);
-            return true;
-        case KT_HTTP_AUTH_DIGEST: {
-            const std::string* stale = pick->param("stale");
-            const bool is_stale = stale && kt_http_lower(*stale) == "true";
-            // Sent credentials come back refused: rejected, unless the server only renewed its
-            // nonce (stale, or a new nonce, answered once per request).
-            if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) {
-                const std::string* nonce = pick->param("nonce");
-                const bool renewed = nonce && kt_http_text(*nonce) != login_.auth_nonce();
-                if (!renewed || digest_renewed_) return rejected();
-                digest_renewed_ = true;
-            }
-            if (!kt_http_digest_take(login_, *pick)) return false;
-            login_.set_auth_type(KT_HTTP_AUTH_DIGEST);
-            return true;
-        }
-        case KT_HTTP_AUTH_NTLM:
-            if (pick->token68.empty()) {
-                if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_NTLM) return rejected();
-                login_.set_auth_type(KT_HTTP_AUTH_NTLM);
-                login_.challenge().clear();
-                ntlm_done_ = false;
-                return true;
-            } else {
-                KT_Stream raw;
-                KT_NtlmMsg2 msg2;
-                if (!kt_http_text(pick->token68).decode_base64(raw) ||
-                    !msg2.read(raw.data(), raw.length())) {
-                    set_err("The server's NTLM challenge is malformed.");
-                    return false;
-                }
-                if (!login_.authenticating()) return rejected();
-                login_.challenge().clear();
-                if (!login_.challenge().append(raw)) return false;
-                login_.set_flags(msg2.flags);
-                return true;
-            }
-        case KT_HTTP_AUTH_NONE:
-            break;
-    }
+    // No challenge at all: Basic is what the server can mean.
+    if (challenges_.empty() && basic_ok) return answer_basic();
+    const bool offers_basic =
+        challenges_.empty() ||
+        std::any_of(challenges_.begin(), challenges_.end(),
+                    [](const KT_HttpChallenge& c) { return c.type() == KT_HTTP_AUTH_BASIC; });
+    set_err(!basic_ok && offers_basic
+                ? "The server asks for Basic credentials over plain HTTP; they are not sent "
+                  "unless the data source allows it."
+                : "The server asks for a login in a way this client does not speak.");
     return false;
 }
 

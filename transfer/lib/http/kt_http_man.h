@@ -129,6 +129,11 @@ private:
     void end_request();
     // Whether the request is to be sent again with (new) credentials after a 401.
     bool answer_401();
+    bool answer_basic();
+    bool answer_digest(const KT_HttpChallenge& ch);
+    bool answer_ntlm(const KT_HttpChallenge& ch);
+    // Reports refused credentials to the file manager; false.
+    bool login_rejected();
     bool answer_407();
     // Follows a redirection; false (with the error) when it may not be followed.
     bool follow(std::string& target, std::vector<std::string>& seen, unsigned& count);
