@@ -382,28 +382,26 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_header_resp * 1000u);
     if (timed_out && !stopped()) set_err("The server did not answer in time.");
     if (!timed_out) timed_out = wait_for(done_ev_, KT_INFINITE);
-    end_request();
-    const bool done = resp_.done() && !timed_out;
+    bool reusable = false;
+    const bool done = end_request(reusable) && !timed_out;
     if (!act.error().empty()) set_err(act.error());
     act.finish(done);
     if (!act.error().empty()) set_err(act.error());
     act.set_success(done && result_ == KT_HTTP_RES_ACCEPTED && act.error().empty());
-    bool keep = done && reusable_;
-    {
-        std::lock_guard guard(l_login_);
-        // The NTLM handshake must stay on its connection.
-        if (!keep && done && login_.authenticating()) keep = reusable_;
-    }
-    if (!keep) close_conn();
+    // A complete response leaves the connection usable (also a refused one: an NTLM handshake
+    // goes on on it) unless the server or the framing ends it.
+    if (!done || !reusable) close_conn();
     return true;
 }
 
-void KT_HttpMan::end_request() {
+bool KT_HttpMan::end_request(bool& reusable) {
     std::lock_guard guard(l_act_);
     finished_ = true;
     cur_ = nullptr;
     body_pending_ = false;
     req_bytes_.clear();
+    reusable = reusable_;
+    return resp_.done();
 }
 
 // ---- the session's side

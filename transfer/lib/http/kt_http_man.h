@@ -126,7 +126,9 @@ private:
     bool build_request(KT_HttpAct& act, const std::string& target, std::string& bytes);
     bool add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr);
     bool wait_for(KT_Event& ev, unsigned ms);
-    void end_request();
+    // Ends the request's part of the session: whether the response is complete, and whether
+    // the connection can carry the next request.
+    bool end_request(bool& reusable);
     // Whether the request is to be sent again with (new) credentials after a 401.
     bool answer_401();
     bool answer_basic();
