@@ -5,6 +5,7 @@
 
 #include "core/kt_time.h"
 #include "http/kt_http_auth.h"
+#include "http/kt_http_chars.h"
 
 KT_HttpAct::~KT_HttpAct() = default;
 
@@ -139,6 +140,11 @@ KT_HttpActHead::KT_HttpActHead(const KT_String& path) : target_(kt_http_encode_p
     std::uint32_t from = 0;
     while (p.contains(u'/', from, &slash)) from = slash + 1;
     name_ = p.part(from, p.length());
+}
+
+bool KT_HttpActHead::accept_status(std::uint32_t status, const std::string& reason) const {
+    return KT_HttpAct::accept_status(status, reason) ||
+           (status == 401 && (kt_http_ieq(reason, "Found") || kt_http_ieq(reason, "Exists")));
 }
 
 bool KT_HttpActHead::on_head(const KT_HttpRespHead& head, bool& no_body) {

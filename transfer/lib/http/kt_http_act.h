@@ -120,6 +120,9 @@ public:
 
     std::string method() const override { return "HEAD"; }
     std::string target() const override { return target_; }
+    // Some servers answer a HEAD of an existing protected resource with 401 and the reason
+    // "Found" or "Exists": that tells that it exists.
+    bool accept_status(std::uint32_t status, const std::string& reason) const override;
     bool on_head(const KT_HttpRespHead& head, bool& no_body) override;
     bool follows_redirects() const override { return true; }
 

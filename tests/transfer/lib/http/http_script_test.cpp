@@ -137,6 +137,17 @@ TEST_F(ScriptTest, HostileRepliesStoreNothing) {
     }
 }
 
+TEST_F(ScriptTest, HeadFoundMeansItExists) {
+    KT_HttpActHead found(KT_String(u"/head-found"));
+    ASSERT_TRUE(man_->exec(&err_, found, nullptr, false));
+    EXPECT_TRUE(found.success());
+    EXPECT_EQ(found.entry().name(), u"head-found");
+    KT_HttpActHead denied(KT_String(u"/head-denied"));
+    ASSERT_TRUE(man_->exec(&err_, denied, nullptr, false));
+    EXPECT_FALSE(denied.success());
+    EXPECT_EQ(man_->outcome(), KT_HTTP_OUT_UNAUTHORIZED);
+}
+
 TEST_F(ScriptTest, HeaderTimeOut) {
     man_->opts().tmout_header_resp = 1;
     const auto t0 = std::chrono::steady_clock::now();

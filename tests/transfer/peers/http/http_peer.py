@@ -222,6 +222,9 @@ def serve(sock, port):
                 digest(conn, method, target, headers, body, False, "auth-int")
             elif path.startswith("/ntlm"):
                 ntlm(conn, method, target, headers, body)
+            elif path in ("/head-found", "/head-denied"):
+                conn.reply(401, b"", [("Content-Length-Hint", "x")],
+                           reason="Found" if path == "/head-found" else "Unauthorized")
             elif path == "/basic":
                 conn.reply(401, b"", [("WWW-Authenticate", 'Basic realm="b"')])
             elif path == "/echo-auth":
