@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,13 +55,13 @@ double ours(const Ctx& c, bool download) {
     login.set_pk_fname(k(c.key));
     man.set_login_data(login);
     man.sftp_opts().set_compress(false);
-    ErrPrinter eh;
+    benchutil::ErrPrinter eh;
     KT_Stoppable parent;
     const std::string local = c.local_dir + "/ours.bin";
     const std::string remote_dst = c.setup.work + "/up-ours.bin";
     ::unlink(local.c_str());
     ::unlink(remote_dst.c_str());
-    const double t0 = now_s();
+    const double t0 = benchutil::now_s();
     bool ok = false;
     if (download) {
         auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
@@ -75,7 +74,7 @@ double ours(const Ctx& c, bool download) {
         (void)man.exec(&eh, put, &parent);
         ok = put.executed();
     }
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     man.close_all();
     return ok ? t : -1;
 }
@@ -113,10 +112,10 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
                                      "BatchMode=yes"};
     if (!mac.empty()) argv.insert(argv.end(), {"-o", "MACs=" + mac});
     argv.push_back(c.setup.user + "@127.0.0.1");
-    const double t0 = now_s();
+    const double t0 = benchutil::now_s();
     std::string out;
     const int rc = peers::run_program(argv, &out);
-    const double t = now_s() - t0;
+    const double t = benchutil::now_s() - t0;
     if (rc != 0) std::fprintf(stderr, "sftp failed (%d): %s\n", rc, out.c_str());
     return rc == 0 ? t : -1;
 }
@@ -147,17 +146,7 @@ int main(int argc, char** argv) {
     c.known_hosts = c.local_dir + "/known_hosts";
     c.remote_src = c.setup.work + "/src.bin";
     c.bytes = mb * 1000 * 1000;
-    {
-        // Random blocks: nothing on the way can compress them.
-        std::mt19937_64 rng(42);
-        std::vector<std::uint64_t> block(1 << 17);
-        std::ofstream out(c.remote_src, std::ios::binary);
-        for (std::uint64_t done = 0; done < c.bytes; done += block.size() * 8) {
-            for (auto& w : block) w = rng();
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
+    benchutil::write_random(c.remote_src, c.bytes);
     c.setup.give(c.remote_src);
     (void)::truncate(c.remote_src.c_str(), static_cast<off_t>(c.bytes));
     (void)::link(c.remote_src.c_str(), (c.local_dir + "/src.bin").c_str());

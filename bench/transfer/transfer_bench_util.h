@@ -1,6 +1,6 @@
 // What the transfer benches that time the library against a reference client share: text
 // conversion, a silent informer that answers every question yes, an error handler that prints,
-// the thread starter of the pool, the wall clock and a cache warm-up.
+// the thread starter of the pool, the wall clock, a cache warm-up and a file of random bytes.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -57,6 +58,19 @@ inline void warm(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> buf(1 << 20);
     while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
+    }
+}
+
+// At least `bytes` random bytes (whole 1 MiB blocks; the caller truncates): nothing on the way
+// can compress them.
+inline void write_random(const std::string& path, std::uint64_t bytes) {
+    std::mt19937_64 rng(42);
+    std::vector<std::uint64_t> block(1 << 17);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint64_t done = 0; done < bytes; done += block.size() * 8) {
+        for (auto& w : block) w = rng();
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(block.size() * 8));
     }
 }
 

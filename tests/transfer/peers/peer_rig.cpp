@@ -236,6 +236,12 @@ std::unique_ptr<Peer> Peer::start(const PeerSpec& spec, std::string& why) {
     vars["dir"] = peer->dir_;
     vars["port"] = std::to_string(peer->port_);
     for (const auto& [name, content] : spec.files) {
+        // A name with folders ("www/.keep") makes them.
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) {
+            std::error_code ec;
+            std::filesystem::create_directories(peer->dir_ + "/" + name.substr(0, slash), ec);
+        }
         std::ofstream out(peer->dir_ + "/" + name);
         out << expand(content, vars);
     }

@@ -1,0 +1,123 @@
+// WebDAV: the multistatus and lock readers by table, and the actions against nginx (dav-ext with
+// locks) and Apache (mod_dav_fs).
+#include <gtest/gtest.h>
+
+#include "http/kt_http_dav.h"
+
+namespace {
+
+std::string multistatus(const std::string& responses) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">" +
+           responses + "</D:multistatus>";
+}
+
+std::string response(const std::string& href, const std::string& props) {
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" + props +
+           "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+}
+
+const std::string kCollection = "<D:resourcetype><D:collection/></D:resourcetype>";
+
+TEST(HttpDavTest, ListingKeepsDirectMembers) {
+    const std::string body = multistatus(
+        response("/dir/", kCollection) +
+        response("http://h:8080/dir/a%20b.txt",
+                 "<D:getcontentlength>12</D:getcontentlength><D:getetag>\"e1\"</D:getetag>"
+                 "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>") +
+        response("/dir/sub/", kCollection) + response("/dir/sub/b.txt", "") +
+        response("/other/x", "") +
+        response("/dir/zero",
+                 "<D:getcontentlength>0</D:getcontentlength>"
+                 "<D:getlastmodified>yesterday</D:getlastmodified>"));
+    std::vector<KT_HttpDavItem> items;
+    std::string error;
+    ASSERT_TRUE(kt_dav_read_multistatus(body, KT_String(), "/dir/", false, items, error)) << error;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].entry.name(), u"a b.txt");
+    EXPECT_EQ(items[0].entry.size(), 12);
+    EXPECT_TRUE(items[0].entry.valid_size());
+    EXPECT_TRUE(items[0].entry.valid_tag());
+    EXPECT_EQ(items[0].entry.time().impl(), 784111777);
+    EXPECT_EQ(items[1].entry.name(), u"sub");
+    EXPECT_TRUE(items[1].entry.is_dir());
+    EXPECT_EQ(items[2].entry.name(), u"zero");
+    EXPECT_FALSE(items[2].entry.valid_size());
+    EXPECT_TRUE(items[2].entry.valid_time());
+    EXPECT_FALSE(items[2].entry.time().valid());
+    EXPECT_EQ(items[2].entry.tm_text(), u"yesterday");
+
+    std::vector<KT_HttpDavItem> with_self;
+    ASSERT_TRUE(kt_dav_read_multistatus(body, KT_String(), "/dir", true, with_self, error));
+    ASSERT_EQ(with_self.size(), 4u);
+    EXPECT_TRUE(with_self[0].self);
+}
+
+TEST(HttpDavTest, BadBodiesRefused) {
+    struct Row {
+        std::string body;
+        const char* why;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaa\">]><D:multistatus "
+              "xmlns:D=\"DAV:\"/>",
+              "doctype"},
+             {"<?xml version=\"1.0\"?><!doctype m SYSTEM \"http://evil/x.dtd\"><m/>", "doctype"},
+             {"<D:multistatus xmlns:D=\"DAV:\">", "parse"},
+             {"<D:prop xmlns:D=\"DAV:\"/>", "multistatus"},
+             {"<multistatus/>", "multistatus"}}) {
+        std::vector<KT_HttpDavItem> items;
+        std::string error;
+        EXPECT_FALSE(kt_dav_read_multistatus(r.body, KT_String(), "/", false, items, error))
+            << r.why;
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(items.empty());
+    }
+}
+
+TEST(HttpDavTest, LocksWithTokensOnly) {
+    const std::string body =
+        "<?xml version=\"1.0\"?><D:prop xmlns:D=\"DAV:\"><D:lockdiscovery>"
+        "<D:activelock><D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope>"
+        "<D:depth>infinity</D:depth><D:owner><D:href>http://h/user</D:href></D:owner>"
+        "<D:timeout>Second-600</D:timeout><D:locktoken><D:href>opaquelocktoken:abc</D:href></"
+        "D:locktoken>"
+        "</D:activelock><D:activelock><D:lockscope><D:shared/></D:lockscope></D:activelock>"
+        "</D:lockdiscovery></D:prop>";
+    std::vector<KT_HttpDavLock> locks;
+    std::string error;
+    ASSERT_TRUE(kt_dav_read_locks(body, KT_String(), locks, error)) << error;
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].token, "opaquelocktoken:abc");
+    EXPECT_EQ(locks[0].owner, "http://h/user");
+    EXPECT_EQ(locks[0].scope, "exclusive");
+    EXPECT_EQ(locks[0].depth, "infinity");
+    EXPECT_EQ(locks[0].timeout, "Second-600");
+}
+
+TEST(HttpDavTest, Charset) {
+    EXPECT_EQ(kt_http_charset("text/xml; charset=\"utf-8\""), u"utf-8");
+    EXPECT_EQ(kt_http_charset("text/xml;CHARSET=ISO-8859-1"), u"ISO-8859-1");
+    EXPECT_EQ(kt_http_charset("text/xml"), u"");
+}
+
+TEST(HttpDavTest, RequestHeaders) {
+    KT_HttpActLock lock(1, 0, KT_String(u"/f.txt"), KT_String(u"http://h/user"));
+    ASSERT_TRUE(lock.prepare());
+    KT_HttpHdr hdr;
+    ASSERT_TRUE(lock.build_hdr(hdr, KT_HttpActEnv{.origin = "http://h", .lock_token = ""}));
+    const std::string block = hdr.as_str();
+    EXPECT_NE(block.find("Timeout: infinity\r\n"), std::string::npos);
+    EXPECT_NE(block.find("Content-Type: text/xml"), std::string::npos);
+
+    KT_HttpActCopy move(true, KT_String(u"/a b"), KT_String(u"/c d"), KT_String(u"tok"));
+    ASSERT_TRUE(move.prepare());
+    KT_HttpHdr mh;
+    ASSERT_TRUE(move.build_hdr(mh, KT_HttpActEnv{.origin = "http://h:81", .lock_token = ""}));
+    EXPECT_EQ(mh.as_str(),
+              "Destination: http://h:81/c%20d\r\nDepth: infinity\r\n"
+              "If: (<tok>)\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(move.method(), "MOVE");
+    EXPECT_EQ(move.target(), "/a%20b");
+}
+
+}  // namespace

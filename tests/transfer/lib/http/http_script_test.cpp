@@ -1,0 +1,181 @@
+// The HTTP manager against the scripted peer (peers/http/http_peer.py), started once for the
+// suite: NTLM on one connection, Digest with MD5-sess and auth-int, replies without reason
+// phrase, interim replies, cookies, redirections, and hostile replies, which end in an error,
+// a closed connection and nothing stored.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "http_peer_util.h"
+#include "http_peers.h"
+#include "net_test_util.h"
+
+namespace {
+
+using httptest::Errors;
+
+class ScriptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { peer() = peers::Peer::start(peers::http_script_spec(), why()); }
+    static void TearDownTestSuite() { peer().reset(); }
+    static std::unique_ptr<peers::Peer>& peer() {
+        static std::unique_ptr<peers::Peer> p;
+        return p;
+    }
+    static std::string& why() {
+        static std::string w;
+        return w;
+    }
+
+    void SetUp() override {
+        if (!peer()) {
+            if (peers::in_ci()) FAIL() << "peer did not start: " << why();
+            GTEST_SKIP() << "peer did not start: " << why();
+        }
+        dir_ = peers::temp_dir("http-script");
+        man_ = httptest::make_man(peer()->port());
+        man_->set_informer(&informer_);
+        man_->set_login_data(
+            KT_HttpLoginData(kt_http_text(peers::kHttpUser), kt_http_text(peers::kHttpPassword)));
+    }
+    void TearDown() override {
+        man_.reset();
+        if (!dir_.empty()) peers::remove_tree(dir_);
+    }
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+    // GET of the path into a file; the body, or "<failed>".
+    std::string get(const std::u16string& path) {
+        const std::string f = file("body");
+        std::remove(f.c_str());
+        const bool ok = httptest::get_to(*man_, err_, path, f);
+        return ok ? httptest::read_file(f) : "<failed>";
+    }
+
+    std::string dir_;
+    nettest::RecordingInformer informer_;
+    std::unique_ptr<KT_HttpMan> man_;
+    Errors err_;
+};
+
+TEST_F(ScriptTest, StatusLineWithoutReason) {
+    EXPECT_EQ(get(u"/noreason"), "ok");
+}
+
+TEST_F(ScriptTest, InterimRepliesSkipped) {
+    EXPECT_EQ(get(u"/interim"), "final");
+    EXPECT_EQ(man_->status(), 200u);
+}
+
+TEST_F(ScriptTest, NtlmHandshakeOnOneConnection) {
+    EXPECT_EQ(get(u"/ntlm"), "ntlm ok");
+    EXPECT_EQ(man_->connects(), 1u);
+    EXPECT_EQ(man_->login_data().auth_type(), KT_HTTP_AUTH_NTLM);
+    // NTLM messages never reach the log.
+    for (const std::string& line : informer_.lines()) {
+        if (line.find("NTLM ") != std::string::npos) {
+            EXPECT_NE(line.find("NTLM ******"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(ScriptTest, DigestMd5SessCountsUp) {
+    EXPECT_EQ(get(u"/digest-sess-a"), "digest ok qop=auth nc=1 body=0");
+    EXPECT_EQ(get(u"/digest-sess-a"), "digest ok qop=auth nc=2 body=0");
+    EXPECT_EQ(man_->connects(), 1u);
+}
+
+TEST_F(ScriptTest, DigestAuthIntHashesTheUploadedBody) {
+    httptest::write_file(file("int.txt"), "body that auth-int covers");
+    ASSERT_TRUE(httptest::put_from(*man_, err_, u"/digest-int-put", file("int.txt")))
+        << kt_http_utf8(man_->last_err());
+    EXPECT_EQ(get(u"/digest-int-get"), "digest ok qop=auth-int nc=1 body=0");
+}
+
+TEST_F(ScriptTest, BasicRefusedOverPlainHttp) {
+    EXPECT_EQ(get(u"/basic"), "<failed>");
+    EXPECT_EQ(man_->outcome(), KT_HTTP_OUT_UNAUTHORIZED);
+    ASSERT_FALSE(err_.texts.empty());
+    EXPECT_NE(err_.texts.back().find("plain HTTP"), std::string::npos);
+}
+
+TEST_F(ScriptTest, CookiesKeptByDomainRules) {
+    EXPECT_EQ(get(u"/set-cookie"), "");
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=sid=abc123");
+    for (const std::string& line : informer_.lines())
+        EXPECT_EQ(line.find("abc123"), std::string::npos) << line;
+}
+
+TEST_F(ScriptTest, NoCredentialsToAnotherHost) {
+    // Digest credentials exist for 127.0.0.1; the redirection leads to "localhost".
+    EXPECT_EQ(get(u"/digest-sess-b"), "digest ok qop=auth nc=1 body=0");
+    EXPECT_EQ(get(u"/redirect-other"), "auth=none");
+    EXPECT_EQ(man_->connects(), 2u);
+}
+
+TEST_F(ScriptTest, RedirectionLoopFails) {
+    EXPECT_EQ(get(u"/redirect-a"), "<failed>");
+    EXPECT_NE(kt_http_utf8(man_->last_err()).find("loop"), std::string::npos)
+        << kt_http_utf8(man_->last_err());
+}
+
+TEST_F(ScriptTest, HostileRepliesStoreNothing) {
+    for (const char16_t* path :
+         {u"/endless-header", u"/chunk-overflow", u"/negative-length", u"/range-wrong"}) {
+        const std::string f = file("hostile");
+        httptest::write_file(f, "");
+        const bool ok = path == std::u16string(u"/range-wrong")
+                            ? httptest::get_to(*man_, err_, path, f, 50, 100)
+                            : httptest::get_to(*man_, err_, path, f);
+        EXPECT_FALSE(ok) << kt_http_utf8(KT_String(path));
+        EXPECT_EQ(httptest::read_file(f), "") << kt_http_utf8(KT_String(path));
+        EXPECT_FALSE(man_->last_err().empty());
+        // The connection was dropped: the next request connects anew and works.
+        const unsigned before = man_->connects();
+        EXPECT_EQ(get(u"/noreason"), "ok");
+        EXPECT_EQ(man_->connects(), before + 1);
+    }
+}
+
+TEST_F(ScriptTest, HeadFoundMeansItExists) {
+    KT_HttpActHead found(KT_String(u"/head-found"));
+    ASSERT_TRUE(man_->exec(&err_, found, nullptr, false));
+    EXPECT_TRUE(found.success());
+    EXPECT_EQ(found.entry().name(), u"head-found");
+    KT_HttpActHead denied(KT_String(u"/head-denied"));
+    ASSERT_TRUE(man_->exec(&err_, denied, nullptr, false));
+    EXPECT_FALSE(denied.success());
+    EXPECT_EQ(man_->outcome(), KT_HTTP_OUT_UNAUTHORIZED);
+}
+
+TEST_F(ScriptTest, HeaderTimeOut) {
+    man_->opts().tmout_header_resp = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(get(u"/hang"), "<failed>");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    EXPECT_EQ(kt_http_utf8(man_->last_err()), "The server did not answer in time.");
+    EXPECT_EQ(get(u"/noreason"), "ok");
+}
+
+// A stop of the caller ends the wait at once; nothing is reported.
+TEST_F(ScriptTest, StopEndsTheRequest) {
+    KT_Stoppable caller;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        caller.stop(KT_STOP_2);
+    });
+    auto log = KT_TransLogCp::local(kt_http_text(file("hang")), KT_FileData());
+    KT_HttpActGet act(KT_TRANS_BINARY, KT_String(u"/hang"), 0, log.get());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(man_->exec(&err_, act, &caller, true));
+    stopper.join();
+    EXPECT_FALSE(act.success());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_TRUE(err_.texts.empty());
+    // A stopped caller runs nothing.
+    KT_HttpActGet again(KT_TRANS_BINARY, KT_String(u"/noreason"), 0, log.get());
+    EXPECT_TRUE(man_->exec(&err_, again, &caller, true));
+    EXPECT_FALSE(again.success());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "http_peers.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace peers {
+
+namespace {
+
+std::string md5_hex(const std::string& text) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(text.data(), text.size(), d, &n, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back(hex[d[i] >> 4]);
+        out.push_back(hex[d[i] & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
+    const std::string conf = std::string(::geteuid() == 0 ? "user root root;\n" : "") +
+                             "worker_processes 1;\n"
+                             "error_log {dir}/error.log warn;\n"
+                             "pid {dir}/nginx.pid;\n"
+                             "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n"
+                             "events { worker_connections 128; }\n"
+                             "http {\n"
+                             "  access_log {dir}/access.log;\n"
+                             "  client_body_temp_path {dir}/tmp/body;\n"
+                             "  proxy_temp_path {dir}/tmp/proxy;\n"
+                             "  fastcgi_temp_path {dir}/tmp/fastcgi;\n"
+                             "  uwsgi_temp_path {dir}/tmp/uwsgi;\n"
+                             "  scgi_temp_path {dir}/tmp/scgi;\n"
+                             "  client_max_body_size 0;\n"
+                             "  sendfile on;\n"
+                             "  dav_ext_lock_zone zone=locks:1m;\n"
+                             "  server {\n"
+                             "    listen 127.0.0.1:{port};\n"
+                             "    listen 127.0.0.1:{tls_port} ssl;\n"
+                             "    ssl_certificate {cert};\n"
+                             "    ssl_certificate_key {key};\n"
+                             "    root {dir}/www;\n"
+                             "    location / {\n"
+                             "      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
+                             "      dav_ext_methods PROPFIND OPTIONS LOCK UNLOCK;\n"
+                             "      dav_ext_lock zone=locks;\n"
+                             "      create_full_put_path on;\n"
+                             "      autoindex on;\n"
+                             "    }\n"
+                             "    location /private/ {\n"
+                             "      auth_basic \"private\";\n"
+                             "      auth_basic_user_file {dir}/htpasswd;\n"
+                             "      dav_methods PUT;\n"
+                             "    }\n"
+                             "    location /norange/ { max_ranges 0; }\n"
+                             "  }\n"
+                             "}\n";
+    return {
+        .name = "nginx",
+        .argv = {"/usr/sbin/nginx", "-p", "{dir}", "-c", "{dir}/nginx.conf", "-g", "daemon off;"},
+        .files = {{"nginx.conf", conf},
+                  {"htpasswd", std::string(kHttpUser) + ":{PLAIN}" + kHttpPassword + "\n"},
+                  {"www/.keep", ""},
+                  {"www/private/.keep", ""},
+                  {"www/norange/.keep", ""},
+                  {"tmp/body/.keep", ""}},
+        .vars = {{"tls_port", std::to_string(tls_port)},
+                 {"cert", pki.leaf_cert},
+                 {"key", pki.leaf_key}}};
+}
+
+PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port) {
+    const std::string mods = "/usr/lib/apache2/modules/";
+    std::string conf =
+        "ServerRoot {dir}\nServerName 127.0.0.1\n"
+        "Listen 127.0.0.1:{port}\nListen 127.0.0.1:{tls_port}\n"
+        "PidFile {dir}/apache.pid\nDefaultRuntimeDir {dir}\nMutex file:{dir}\n"
+        "ErrorLog {dir}/error.log\nLogLevel warn\n";
+    for (const char* m :
+         {"mpm_prefork", "authz_core", "authn_core", "authn_file", "authz_user", "auth_basic",
+          "auth_digest", "dav", "dav_fs", "ssl", "socache_shmcb", "autoindex", "dir", "mime"}) {
+        conf += std::string("LoadModule ") + m + "_module " + mods + "mod_" + m + ".so\n";
+    }
+    if (::geteuid() == 0) conf += "User www-data\nGroup www-data\n";
+    conf +=
+        "TypesConfig /etc/mime.types\n"
+        "DocumentRoot {dir}/www\n"
+        "DAVLockDB {dir}/lock/DAVLock\n"
+        "<Directory {dir}/www>\n  Dav On\n  Options Indexes\n  AllowOverride None\n"
+        "  Require all granted\n</Directory>\n"
+        "<Location /digest/>\n  AuthType Digest\n  AuthName \"" +
+        std::string(kHttpRealm) +
+        "\"\n  AuthDigestProvider file\n  AuthUserFile {dir}/digest.pw\n"
+        "  AuthDigestQop auth\n  Require valid-user\n</Location>\n"
+        "<VirtualHost 127.0.0.1:{tls_port}>\n  SSLEngine on\n"
+        "  SSLCertificateFile {cert}\n  SSLCertificateKeyFile {key}\n</VirtualHost>\n";
+    const std::string ha1 =
+        md5_hex(std::string(kHttpUser) + ":" + kHttpRealm + ":" + kHttpPassword);
+    return {.name = "apache2",
+            .argv = {"/usr/sbin/apache2", "-X", "-d", "{dir}", "-f", "{dir}/apache2.conf"},
+            .files = {{"apache2.conf", conf},
+                      {"digest.pw", std::string(kHttpUser) + ":" + kHttpRealm + ":" + ha1 + "\n"},
+                      {"www/.keep", ""},
+                      {"www/digest/.keep", ""},
+                      {"lock/.keep", ""}},
+            .vars = {{"tls_port", std::to_string(tls_port)},
+                     {"cert", pki.leaf_cert},
+                     {"key", pki.leaf_key}}};
+}
+
+PeerSpec http_script_spec() {
+    return {.name = "http-script", .argv = {"/usr/bin/python3", TVX_HTTP_PEER, "{port}"}};
+}
+
+void open_for_web_user(const Peer& peer) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(peer.dir(), fs::perms::all, fs::perm_options::add, ec);
+    for (const auto& e : fs::recursive_directory_iterator(peer.dir(), ec)) {
+        fs::permissions(e.path(), fs::perms::all, fs::perm_options::add, ec);
+    }
+}
+
+}  // namespace peers

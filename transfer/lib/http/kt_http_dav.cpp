@@ -1,0 +1,408 @@
+#include "http/kt_http_dav.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "core/kt_time.h"
+#include "core/kt_xml.h"
+#include "http/kt_http_auth.h"
+#include "http/kt_http_chars.h"
+
+namespace {
+
+using xercesc::DOMNode;
+
+constexpr const char16_t* kDav = u"DAV:";
+
+std::string xml_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A document type declaration anywhere (ASCII letters of UTF-8 or UTF-16 text, NUL bytes
+// skipped).
+bool has_doctype(const std::string& body) {
+    static const char kWord[] = "<!doctype";
+    std::size_t matched = 0;
+    for (char c : body) {
+        if (c == '\0') continue;
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        matched = l == kWord[matched] ? matched + 1 : (l == kWord[0] ? 1 : 0);
+        if (matched == sizeof kWord - 1) return true;
+    }
+    return false;
+}
+
+KT_XmlDoc parse(const std::string& body, const KT_String& charset, std::string& error) {
+    if (has_doctype(body)) {
+        error = "The server's XML answer has a document type declaration; it is not read.";
+        return nullptr;
+    }
+    KT_XmlDoc doc = xml_parse(body.data(), body.size(), charset);
+    if (!doc || doc->getDoctype()) {
+        error = "The server's XML answer does not parse.";
+        return nullptr;
+    }
+    return doc;
+}
+
+bool is(const DOMNode* n, const char16_t* name) {
+    return n && n->getNodeType() == DOMNode::ELEMENT_NODE && xml_is_elem(n, kDav, name);
+}
+
+template <class F>
+void each(const DOMNode* parent, const char16_t* name, F fn) {
+    for (const DOMNode* n = parent ? parent->getFirstChild() : nullptr; n;
+         n = n->getNextSibling()) {
+        if (is(n, name)) fn(n);
+    }
+}
+
+const DOMNode* child(const DOMNode* parent, const char16_t* name) {
+    const DOMNode* found = nullptr;
+    each(parent, name, [&](const DOMNode* n) {
+        if (!found) found = n;
+    });
+    return found;
+}
+
+std::string text(const DOMNode* n) {
+    return n ? std::string(kt_http_trim(kt_http_utf8(xml_str(n->getTextContent(), false))))
+             : std::string();
+}
+
+const DOMNode* first_element(const DOMNode* parent) {
+    for (const DOMNode* n = parent ? parent->getFirstChild() : nullptr; n;
+         n = n->getNextSibling()) {
+        if (n->getNodeType() == DOMNode::ELEMENT_NODE) return n;
+    }
+    return nullptr;
+}
+
+void read_activelocks(const DOMNode* discovery, std::vector<KT_HttpDavLock>& out) {
+    each(discovery, u"activelock", [&](const DOMNode* al) {
+        KT_HttpDavLock lock;
+        lock.owner = text(child(child(al, u"owner"), u"href"));
+        if (lock.owner.empty()) lock.owner = text(child(al, u"owner"));
+        if (const DOMNode* scope = first_element(child(al, u"lockscope")))
+            lock.scope = std::string(kt_http_trim(kt_http_utf8(xml_str(
+                scope->getLocalName() ? scope->getLocalName() : scope->getNodeName(), true))));
+        lock.depth = text(child(al, u"depth"));
+        lock.timeout = text(child(al, u"timeout"));
+        lock.token = text(child(child(al, u"locktoken"), u"href"));
+        if (!lock.token.empty()) out.push_back(std::move(lock));
+    });
+}
+
+// One response of a multistatus into an item; false when it is to be skipped.
+bool read_response(const DOMNode* resp, const std::string& dir, bool want_self,
+                   KT_HttpDavItem& item) {
+    std::string path = kt_dav_href_path(text(child(resp, u"href")));
+    if (path.empty()) return false;
+    std::string name;
+    const std::string bare_dir =
+        dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == bare_dir) {
+        if (!want_self) return false;
+        item.self = true;
+        const std::size_t slash = path.rfind('/');
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+    } else {
+        const std::string base = bare_dir == "/" ? "/" : bare_dir + "/";
+        if (path.compare(0, base.size(), base) != 0) return false;
+        name = path.substr(base.size());
+        if (name.empty() || name.find('/') != std::string::npos) return false;
+    }
+    std::uint16_t flags = 0;
+    std::string tm_text;
+    std::string tag;
+    std::int64_t size = 0;
+    KT_Time tm;
+    each(resp, u"propstat", [&](const DOMNode* ps) {
+        each(ps, u"prop", [&](const DOMNode* prop) {
+            if (const DOMNode* rt = child(prop, u"resourcetype"); rt && child(rt, u"collection"))
+                flags |= KT_FD_DIR;
+            if (const DOMNode* lm = child(prop, u"getlastmodified"); lm && !text(lm).empty()) {
+                tm_text = text(lm);
+                if (!tm.from_str(kt_http_text(tm_text), KT_STR_TM_RFC1123)) tm = KT_Time();
+                flags |= KT_FD_TIME;
+            }
+            if (const DOMNode* cl = child(prop, u"getcontentlength"); cl && !text(cl).empty()) {
+                const std::int64_t n = KT_HttpResp::parse_length(text(cl));
+                size = n > 0 ? n : 0;
+                if (n > 0) flags |= KT_FD_SZ_EXACT;
+            }
+            if (const DOMNode* et = child(prop, u"getetag"); et && !text(et).empty()) {
+                tag = text(et);
+                flags |= KT_FD_TAG;
+            }
+            each(prop, u"lockdiscovery",
+                 [&](const DOMNode* ld) { read_activelocks(ld, item.locks); });
+        });
+    });
+    item.entry = KT_FileDataExt(kt_http_text(name), kt_http_text(tm_text), size, KT_String(),
+                                KT_String(), KT_String(), tm, KT_String(), kt_http_text(tag));
+    item.entry.set_flags(flags);
+    return true;
+}
+
+// The document's root when it is the DAV element `name`; null with the reason otherwise.
+const DOMNode* dav_root(const KT_XmlDoc& doc, const char16_t* name, const char* what,
+                        std::string& error) {
+    const DOMNode* root = doc ? doc->getDocumentElement() : nullptr;
+    if (!doc || is(root, name)) return root;
+    error = std::string("The server's answer is not ") + what + ".";
+    return nullptr;
+}
+
+}  // namespace
+
+KT_String kt_http_charset(const std::string& content_type) {
+    std::string_view rest = content_type;
+    while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        const std::string_view part = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        const std::size_t eq = part.find('=');
+        if (eq == std::string_view::npos) continue;
+        if (!kt_http_ieq(kt_http_trim(part.substr(0, eq)), "charset")) continue;
+        std::string v(kt_http_trim(part.substr(eq + 1)));
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        return kt_http_text(v);
+    }
+    return KT_String();
+}
+
+std::string kt_dav_href_path(const std::string& href) {
+    std::string path = href;
+    const std::size_t sep = path.find("://");
+    if (sep != std::string::npos) {
+        const std::size_t slash = path.find('/', sep + 3);
+        path = slash == std::string::npos ? "/" : path.substr(slash);
+    }
+    path = path.substr(0, path.find_first_of("?#"));
+    return kt_http_percent_decode(path);
+}
+
+bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
+                             const std::string& dir, bool want_self,
+                             std::vector<KT_HttpDavItem>& out, std::string& error) {
+    const KT_XmlDoc doc = parse(body, charset, error);
+    const DOMNode* root = dav_root(doc, u"multistatus", "a multistatus document", error);
+    if (!root) return false;
+    each(root, u"response", [&](const DOMNode* resp) {
+        KT_HttpDavItem item;
+        if (read_response(resp, dir, want_self, item)) out.push_back(std::move(item));
+    });
+    return true;
+}
+
+bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
+                       std::vector<KT_HttpDavLock>& out, std::string& error) {
+    const KT_XmlDoc doc = parse(body, charset, error);
+    const DOMNode* root = dav_root(doc, u"prop", "a lock discovery", error);
+    if (!root) return false;
+    each(root, u"lockdiscovery", [&](const DOMNode* ld) { read_activelocks(ld, out); });
+    return true;
+}
+
+// ---- the actions
+
+KT_HttpActDav::KT_HttpActDav(std::string method, const KT_String& path, bool chunked)
+    : method_(std::move(method)),
+      target_(kt_http_encode_path(path, false)),
+      path_(kt_http_utf8(path)),
+      chunked_(chunked) {}
+
+bool KT_HttpActDav::make_request(std::string& xml) {
+    xml.clear();
+    return true;
+}
+
+bool KT_HttpActDav::add_lines(KT_HttpHdr&, const KT_HttpActEnv&) {
+    return true;
+}
+
+bool KT_HttpActDav::prepare() {
+    KT_HttpAct::prepare();
+    response_.clear();
+    ctype_.clear();
+    sent_ = 0;
+    return make_request(request_) || fail("The request document could not be made.");
+}
+
+bool KT_HttpActDav::build_hdr(KT_HttpHdr& hdr, const KT_HttpActEnv& env) {
+    if (!add_lines(hdr, env)) return false;
+    if (chunked_ && !request_.empty()) {
+        if (!hdr.add(std::make_unique<KT_HttpHdrField>("Transfer-Encoding", "chunked")))
+            return false;
+    } else if (method_ != "DELETE" && !hdr.add(std::make_unique<KT_HttpHdrCLength>(
+                                          static_cast<std::int64_t>(request_.size())))) {
+        return false;
+    }
+    if (!request_.empty() &&
+        !hdr.add(std::make_unique<KT_HttpHdrField>("Content-Type", "text/xml; charset=\"utf-8\"")))
+        return false;
+    return true;
+}
+
+std::int64_t KT_HttpActDav::body_length() const {
+    return chunked_ ? -1 : static_cast<std::int64_t>(request_.size());
+}
+
+bool KT_HttpActDav::make_body(KT_Stream& out, std::size_t, bool& end) {
+    const std::size_t n = request_.size() - sent_;
+    bool ok = true;
+    if (chunked_) {
+        char head[24];
+        const int h = std::snprintf(head, sizeof head, "%zx\r\n", n);
+        ok = out.append(head, static_cast<std::size_t>(h)) &&
+             out.append(request_.data() + sent_, n) && out.append("\r\n0\r\n\r\n", 7);
+    } else {
+        ok = out.append(request_.data() + sent_, n);
+    }
+    if (!ok) return fail("Out of memory.");
+    sent_ = request_.size();
+    end = true;
+    return true;
+}
+
+std::string KT_HttpActDav::body_hash(KT_HttpBodyHash& hash) {
+    (void)hash.update(request_.data(), request_.size());
+    return hash.hex();
+}
+
+bool KT_HttpActDav::on_head(const KT_HttpRespHead& head, bool&) {
+    if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
+    if (head.content_length > static_cast<std::int64_t>(kMaxBody))
+        return fail("The server's answer is too large.");
+    return true;
+}
+
+bool KT_HttpActDav::consume(const unsigned char* bytes, std::size_t count) {
+    if (response_.size() + count > kMaxBody) return fail("The server's answer is too large.");
+    response_.append(reinterpret_cast<const char*>(bytes), count);
+    return true;
+}
+
+// PROPFIND
+
+KT_HttpActPropfind::KT_HttpActPropfind(const KT_String& dir, bool want_self,
+                                       KT_FileListStore* store)
+    : KT_HttpActDav("PROPFIND", dir), want_self_(want_self), store_(store) {
+    if (path_.empty() || path_.back() != '/') {
+        path_ += '/';
+        target_ += '/';
+    }
+}
+
+bool KT_HttpActPropfind::make_request(std::string& xml) {
+    xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getlastmodified/><d:getcontentlength/>"
+        "<d:resourcetype/><d:getetag/><d:lockdiscovery/></d:prop></d:propfind>";
+    return true;
+}
+
+bool KT_HttpActPropfind::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
+    return hdr.add(std::make_unique<KT_HttpHdrField>("Depth", "1"));
+}
+
+void KT_HttpActPropfind::finish(bool ok) {
+    items_.clear();
+    if (!ok) return;
+    std::string error;
+    std::vector<KT_HttpDavItem> all;
+    if (!kt_dav_read_multistatus(response_, kt_http_charset(ctype_), path_, want_self_, all,
+                                 error)) {
+        (void)fail(error);
+        return;
+    }
+    for (KT_HttpDavItem& item : all) {
+        if (!item.self && store_) {
+            if (!store_->matches(item.entry.name())) continue;
+            if (!store_->append(
+                    std::make_unique<KT_FileTreeNode>(true, item.entry, KT_TREE_NODE_NEW)))
+                continue;
+        }
+        items_.push_back(std::move(item));
+    }
+}
+
+// DELETE, COPY, MOVE, UNLOCK
+
+KT_HttpActDel::KT_HttpActDel(const KT_String& path, const KT_String& lock_token)
+    : KT_HttpActDav("DELETE", path), token_(kt_http_utf8(lock_token)) {}
+
+bool KT_HttpActDel::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
+    return token_.empty() || hdr.add(std::make_unique<KT_HttpHdrIf>(std::string(), token_));
+}
+
+KT_HttpActCopy::KT_HttpActCopy(bool move, const KT_String& src, const KT_String& dest,
+                               const KT_String& lock_token, bool chunked)
+    : KT_HttpActDav(move ? "MOVE" : "COPY", src, chunked),
+      dest_(kt_http_utf8(dest)),
+      token_(kt_http_utf8(lock_token)) {}
+
+bool KT_HttpActCopy::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv& env) {
+    // A destination path becomes an absolute URI on the same server.
+    const std::string dest = dest_.find("://") == std::string::npos
+                                 ? env.origin + kt_http_encode_path(kt_http_text(dest_), true)
+                                 : dest_;
+    return hdr.add(std::make_unique<KT_HttpHdrDest>(dest)) &&
+           hdr.add(std::make_unique<KT_HttpHdrField>("Depth", "infinity")) &&
+           (token_.empty() || hdr.add(std::make_unique<KT_HttpHdrIf>(std::string(), token_)));
+}
+
+KT_HttpActUnlock::KT_HttpActUnlock(const KT_String& path, const KT_String& lock_token)
+    : KT_HttpActDav("UNLOCK", path), token_(kt_http_utf8(lock_token)) {}
+
+bool KT_HttpActUnlock::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
+    return hdr.add(std::make_unique<KT_HttpHdrLckTkn>(token_));
+}
+
+// LOCK
+
+KT_HttpActLock::KT_HttpActLock(std::uint32_t scope, std::uint32_t timeout, const KT_String& path,
+                               const KT_String& owner)
+    : KT_HttpActDav("LOCK", path), scope_(scope), timeout_(timeout), owner_(kt_http_utf8(owner)) {}
+
+bool KT_HttpActLock::make_request(std::string& xml) {
+    xml = std::string(
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<d:lockinfo xmlns:d=\"DAV:\"><d:lockscope>") +
+          (scope_ == 1 ? "<d:shared/>" : "<d:exclusive/>") +
+          "</d:lockscope><d:locktype><d:write/></d:locktype><d:owner><d:href>" +
+          xml_escape(owner_) + "</d:href></d:owner></d:lockinfo>";
+    return true;
+}
+
+bool KT_HttpActLock::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
+    return hdr.add(std::make_unique<KT_HttpHdrTimeout>(timeout_));
+}
+
+void KT_HttpActLock::finish(bool) {
+    locks_.clear();
+    if (response_.empty()) return;
+    std::string error;
+    if (!kt_dav_read_locks(response_, kt_http_charset(ctype_), locks_, error)) (void)fail(error);
+}

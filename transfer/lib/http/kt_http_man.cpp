@@ -1,0 +1,742 @@
+#include "http/kt_http_man.h"
+#include "http/kt_http_chars.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/kt_log.h"
+#include "core/kt_time.h"
+#include "core/kt_uri.h"
+#include "http/kt_ntlm.h"
+#include "net/kt_proxy.h"
+
+namespace {
+
+// Request bytes the session keeps queued ahead of the socket.
+constexpr std::size_t kFill = 512 * 1024;
+constexpr unsigned kMaxRounds = 8;
+
+bool is_redirect(std::uint32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The response line as logs show it: cookies and NTLM messages masked.
+std::string masked_field(const KT_HttpField& f) {
+    const std::string name = kt_http_lower(f.name);
+    if (name == "set-cookie") return f.name + ": ******";
+    if ((name == "www-authenticate" || name == "proxy-authenticate") &&
+        kt_http_lower(f.value).rfind("ntlm ", 0) == 0)
+        return f.name + ": NTLM ******";
+    return f.name + ": " + f.value;
+}
+
+std::int64_t now_s() {
+    return KT_Time::clock_ms() / 1000;
+}
+
+}  // namespace
+
+KT_HttpMan::KT_HttpMan() {
+    set_no_delay(true);
+}
+
+KT_HttpMan::~KT_HttpMan() {
+    closing_ = true;
+    close_all();
+}
+
+void KT_HttpMan::set_conn_params(const KT_String& local, const KT_String& server,
+                                 const KT_ProxyOptsHttp& proxy) {
+    local_ = local;
+    server_ = server;
+    login_server_ = server;
+    proxy_ = proxy;
+    proxy_login_ = proxy.ldata();
+    proxy_basic_ = false;
+}
+
+void KT_HttpMan::set_login_data(const KT_HttpLoginData& login) {
+    std::lock_guard guard(l_login_);
+    login_ = login;
+}
+
+KT_HttpLoginData KT_HttpMan::login_data() {
+    std::lock_guard guard(l_login_);
+    return login_;
+}
+
+KT_String KT_HttpMan::last_err() {
+    std::lock_guard guard(l_err_);
+    return last_err_;
+}
+
+KT_String KT_HttpMan::location() {
+    std::lock_guard guard(l_act_);
+    return location_;
+}
+
+std::string KT_HttpMan::content_type() {
+    std::lock_guard guard(l_act_);
+    return ctype_;
+}
+
+KT_String KT_HttpMan::lock_token() {
+    std::lock_guard guard(l_token_);
+    return lock_token_;
+}
+
+void KT_HttpMan::set_lock_token(const KT_String& token) {
+    std::lock_guard guard(l_token_);
+    const std::uint32_t n = token.length();
+    lock_token_ =
+        n > 2 && token.data(0) == u'<' && token.data(n - 1) == u'>' ? token.part(1, n - 1) : token;
+}
+
+void KT_HttpMan::set_err(const std::string& text) {
+    if (text.empty()) return;
+    std::lock_guard guard(l_err_);
+    if (last_err_.empty()) last_err_ = kt_http_text(text);
+}
+
+void KT_HttpMan::set_last_err(const KT_String& text) {
+    set_err(kt_http_utf8(text));
+}
+
+std::string KT_HttpMan::host_only() const {
+    KT_String host = server_;
+    KT_String port;
+    KT_String bare;
+    if (KT_UriMan::cont_port(server_, &port, &bare)) host = bare;
+    std::string h = kt_http_utf8(host);
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    return h;
+}
+
+std::string KT_HttpMan::origin() const {
+    return (secured() ? "https://" : "http://") + kt_http_utf8(server_);
+}
+
+KT_String KT_HttpMan::abs_uri(const KT_String& path) const {
+    if (!KT_UriMan::is_path(path)) return path;
+    return kt_http_text(origin() + kt_http_encode_path(path, true));
+}
+
+KT_String KT_HttpMan::owner_href() {
+    KT_String user;
+    {
+        std::lock_guard guard(l_login_);
+        user = login_.user();
+    }
+    return abs_uri(KT_String(u"/") + user);
+}
+
+KT_String KT_HttpMan::tls_host() {
+    return kt_http_text(host_only());
+}
+
+std::uint8_t KT_HttpMan::tls_params(KT_String& host, KT_String& protocol) {
+    host = kt_http_text(host_only());
+    protocol = KT_String(u"HTTPS");
+    return KT_TLS_CHECK_HOST;
+}
+
+std::unique_ptr<KT_Session> KT_HttpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
+    return std::make_unique<KT_HttpSess>(socket, this, peer, this);
+}
+
+void KT_HttpMan::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
+    KT_Connector::stop_done(level, own_type);
+    if (closing_) return;
+    // A stop from the caller ends every wait at once.
+    sent_ev_.set();
+    hdr_ev_.set();
+    done_ev_.set();
+}
+
+void KT_HttpMan::log_out(const std::string& line) {
+    const KT_String text = kt_http_text("<<< " + line);
+    post_log(KT_SESS_LOG_SENT, text);
+    log_line(KT_LOG_DEBUG, text);
+}
+
+void KT_HttpMan::sess_log(const KT_String& line, bool error) {
+    post_log(KT_SESS_LOG_RECV, line, error);
+    log_line(KT_LOG_DEBUG, line);
+}
+
+// ---- connections
+
+bool KT_HttpMan::has_conn() {
+    return running_sessions() > 0;
+}
+
+void KT_HttpMan::close_conn() {
+    closing_ = true;
+    close_all();
+    stop_reset();
+    closing_ = false;
+}
+
+bool KT_HttpMan::connect_now() {
+    if (has_conn()) return true;
+    if (sessions() > 0) close_conn();
+    if (stopped()) return false;
+    {
+        std::lock_guard guard(l_login_);
+        ntlm_done_ = false;
+        login_.challenge().clear();
+        login_.set_authenticating(login_.auth_type() == KT_HTTP_AUTH_NTLM);
+    }
+    KT_String host = server_;
+    KT_String port_text;
+    KT_String bare;
+    std::uint16_t port = secured() ? 443 : 80;
+    if (KT_UriMan::cont_port(server_, &port_text, &bare)) {
+        host = bare;
+        port = static_cast<std::uint16_t>(port_text.as_unsigned());
+    }
+    const KT_String target = host + u":" + KT_String::format_impl(u"%u", port);
+    std::unique_ptr<KT_Proxy> tunnel;
+    KT_String dst_host = host;
+    std::uint16_t dst_port = port;
+    const KT_PROXY_HTTP kind = proxy_.type();
+    if (kind != KT_PROXY_HTTP_NONE) {
+        dst_host = proxy_.addr();
+        dst_port = proxy_.port();
+        if (kind == KT_PROXY_HTTP_CONNECT || (kind == KT_PROXY_HTTP_HTTP && secured()))
+            tunnel = std::make_unique<KT_ProxyHttp>(target, proxy_login_);
+        else if (kind == KT_PROXY_HTTP_SOCKS4)
+            tunnel = std::make_unique<KT_ProxySocks4>(false, target, proxy_login_);
+        else if (kind == KT_PROXY_HTTP_SOCKS5)
+            tunnel = std::make_unique<KT_ProxySocks5>(false, target, proxy_login_);
+    }
+    KT_CommBase::set_err(false);
+    KT_InetAddr local;
+    if (!local_.empty()) (void)local.set_addr(this, local_, KT_Port(0));
+    const KT_InetAddr dst(this, dst_host, KT_Port(dst_port));
+    if (!connect(local, dst, std::move(tunnel)) || !wait_session() || !has_conn()) {
+        set_err("Connection attempt failed.");
+        close_conn();
+        return false;
+    }
+    if (secured()) {
+        conn_begin();
+        if (!connected(true)) {
+            {
+                std::lock_guard guard(l_err_);
+                last_err_ = last_err_.empty()
+                                ? KT_String(u"SSL negotiation failed.")
+                                : KT_String::format_impl(u"%s ( %s )", u"SSL negotiation failed.",
+                                                         last_err_);
+            }
+            close_conn();
+            return false;
+        }
+    }
+    ++connects_;
+    return true;
+}
+
+// ---- the request
+
+bool KT_HttpMan::add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr) {
+    auth_sent_ = false;
+    // Credentials belong to the server of the login, never to another host.
+    if (server_ == login_server_ && login_.auth_type() != KT_HTTP_AUTH_NONE && !login_.empty()) {
+        std::string creds;
+        switch (login_.auth_type()) {
+            case KT_HTTP_AUTH_BASIC:
+                creds = kt_http_basic_credentials(login_);
+                break;
+            case KT_HTTP_AUTH_DIGEST: {
+                KT_HttpBodyHash hash(login_);
+                const std::string body =
+                    login_.auth_qop() == u"auth-int" ? act.body_hash(hash) : std::string();
+                creds = kt_http_digest_credentials(login_, act.method(), target, body);
+                break;
+            }
+            case KT_HTTP_AUTH_NTLM:
+                if (ntlm_done_) break;
+                if (login_.challenge().empty()) {
+                    creds = kt_ntlm_msg1();
+                    login_.set_authenticating(true);
+                } else {
+                    KT_NtlmMsg2 msg2;
+                    if (!msg2.read(login_.challenge().data(), login_.challenge().length())) break;
+                    KT_NtlmCreds nc{.user = login_.user(),
+                                    .pass = login_.pass(),
+                                    .workstation = KT_String(),
+                                    .v1 = opts_.ntlm_v1};
+                    creds = kt_ntlm_msg3(msg2, nc);
+                    login_.challenge().clear();
+                    login_.set_authenticating(false);
+                    ntlm_done_ = true;
+                }
+                if (!creds.empty()) {
+                    KT_Stream raw;
+                    KT_String b64;
+                    if (!raw.append(creds.data(), creds.size()) || !b64.encode_base64(raw))
+                        return false;
+                    creds = "NTLM " + kt_http_utf8(b64);
+                }
+                break;
+            case KT_HTTP_AUTH_NONE:
+                break;
+        }
+        if (!creds.empty()) {
+            if (!hdr.add(std::make_unique<KT_HttpHdrField>("Authorization", creds, true)))
+                return false;
+            auth_sent_ = true;
+            sent_type_ = login_.auth_type();
+        }
+    }
+    proxy_auth_sent_ = false;
+    if (!secured() && proxy_.type() == KT_PROXY_HTTP_HTTP && proxy_basic_ &&
+        !proxy_login_.empty()) {
+        if (!hdr.add(std::make_unique<KT_HttpHdrField>(
+                "Proxy-Authorization", kt_http_basic_credentials(proxy_login_), true)))
+            return false;
+        proxy_auth_sent_ = true;
+    }
+    return true;
+}
+
+bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::string& bytes) {
+    const bool via_proxy = !secured() && proxy_.type() == KT_PROXY_HTTP_HTTP;
+    const bool absolute = target.find("://") != std::string::npos;
+    const std::string line_target = via_proxy && !absolute ? origin() + target : target;
+    const bool v11 = opts_.version >= KT_HttpVer(1, 1);
+    KT_HttpHdr hdr;
+    bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, opts_.version));
+    if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
+    if (ok && v11 && (!opts_.persistent || via_proxy))
+        ok = hdr.add(std::make_unique<KT_HttpHdrField>("Connection", "close"));
+    if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", "Tarvex"));
+    if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
+    if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Pragma", "no-cache"));
+    if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cache-Control", "no-cache"));
+    cookie_host_ = host_only();
+    cookie_path_ = target.substr(0, target.find('?'));
+    if (ok && opts_.cookies) {
+        const std::string c = cookies_.header(cookie_host_, cookie_path_, secured(), now_s());
+        if (!c.empty()) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cookie", c, true));
+    }
+    KT_HttpActEnv env{.origin = origin(), .lock_token = kt_http_utf8(lock_token())};
+    if (ok) ok = act.build_hdr(hdr, env);
+    if (ok) {
+        std::lock_guard guard(l_login_);
+        ok = add_auth(act, target, hdr);
+    }
+    if (!ok) return false;
+    std::vector<std::string> log;
+    bytes = hdr.as_str(&log);
+    for (const std::string& l : log) log_out(l);
+    return true;
+}
+
+bool KT_HttpMan::wait_for(KT_Event& ev, unsigned ms) {
+    if (stopped()) return true;
+    const bool timed_out = ev.wait(ms);
+    return timed_out || stopped();
+}
+
+bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
+    act.set_success(true);
+    status_ = 0;
+    outcome_ = KT_HTTP_OUT_ERROR;
+    result_ = KT_HTTP_RES_NONE;
+    if (!connect_now()) {
+        act.set_success(false);
+        return true;
+    }
+    sent_ev_.reset();
+    hdr_ev_.reset();
+    done_ev_.reset();
+    std::string bytes;
+    if (!act.prepare() || !build_request(act, target, bytes)) {
+        set_err(act.error().empty() ? "The request could not be built." : act.error());
+        act.set_success(false);
+        act.finish(false);
+        return false;
+    }
+    {
+        std::lock_guard guard(l_act_);
+        cur_ = &act;
+        resp_.reset(act.method() == "HEAD");
+        req_bytes_ = std::move(bytes);
+        body_pending_ = act.has_body();
+        finished_ = false;
+        reusable_ = false;
+        body_refused_ = false;
+        dropped_ = 0;
+        status_ = 0;
+        reason_.clear();
+        outcome_ = KT_HTTP_OUT_ERROR;
+        result_ = KT_HTTP_RES_NONE;
+        location_ = KT_String();
+        ctype_.clear();
+        challenges_.clear();
+    }
+    if (KT_Session* s = first_session()) s->wake_up();
+    bool timed_out = wait_for(sent_ev_, KT_INFINITE);
+    if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_header_resp * 1000u);
+    if (timed_out && !stopped()) set_err("The server did not answer in time.");
+    if (!timed_out) timed_out = wait_for(done_ev_, KT_INFINITE);
+    bool reusable = false;
+    const bool done = end_request(reusable) && !timed_out;
+    if (!act.error().empty()) set_err(act.error());
+    act.finish(done);
+    if (!act.error().empty()) set_err(act.error());
+    act.set_success(done && result_ == KT_HTTP_RES_ACCEPTED && act.error().empty());
+    // A complete response leaves the connection usable (also a refused one: an NTLM handshake
+    // goes on on it) unless the server or the framing ends it.
+    if (!done || !reusable) close_conn();
+    return true;
+}
+
+bool KT_HttpMan::end_request(bool& reusable) {
+    std::lock_guard guard(l_act_);
+    finished_ = true;
+    cur_ = nullptr;
+    body_pending_ = false;
+    req_bytes_.clear();
+    reusable = reusable_;
+    return resp_.done();
+}
+
+// ---- the session's side
+
+bool KT_HttpMan::sess_input(KT_Stream& in) {
+    std::lock_guard guard(l_act_);
+    if (!cur_ || finished_) {
+        // Bytes outside a response: the connection is out of step and cannot be reused.
+        const bool idle = in.empty();
+        in.clear();
+        return idle;
+    }
+    const std::size_t used = resp_.feed(in.data(), in.length(), *this);
+    (void)in.remove(std::min(used, in.length()));
+    if (resp_.failed()) {
+        set_err(resp_.error());
+        if (resp_.error().rfind("Invalid content-length", 0) == 0) {
+            outcome_ = KT_HTTP_OUT_BAD_LENGTH;
+            result_ = KT_HTTP_RES_REJECTED;
+            post_log(KT_SESS_LOG_STATUS,
+                     KT_String(u"Invalid content-length responded by the server."), true);
+        }
+        finished_ = true;
+        in.clear();
+        sent_ev_.set();
+        hdr_ev_.set();
+        done_ev_.set();
+        return false;
+    }
+    if (resp_.done()) {
+        reusable_ = resp_.reusable() && !body_pending_ && in.empty();
+        in.clear();
+        finished_ = true;
+        sent_ev_.set();
+        hdr_ev_.set();
+        done_ev_.set();
+    }
+    return true;
+}
+
+bool KT_HttpMan::sess_output(KT_Stream& out) {
+    std::lock_guard guard(l_act_);
+    if (!cur_ || finished_) return true;
+    if (!req_bytes_.empty()) {
+        if (!out.append(req_bytes_.data(), req_bytes_.size())) return false;
+        req_bytes_.clear();
+        if (!body_pending_) sent_ev_.set();
+    }
+    while (body_pending_ && out.length() < kFill) {
+        bool end = false;
+        if (!cur_->make_body(out, kFill - out.length(), end)) {
+            set_err(cur_->error());
+            body_pending_ = false;
+            finished_ = true;
+            sent_ev_.set();
+            hdr_ev_.set();
+            done_ev_.set();
+            return false;
+        }
+        if (end) {
+            body_pending_ = false;
+            sent_ev_.set();
+        }
+    }
+    return true;
+}
+
+void KT_HttpMan::sess_closed() {
+    std::lock_guard guard(l_act_);
+    if (cur_ && !finished_) {
+        if (!resp_.closed(*this)) set_err(resp_.error());
+        finished_ = true;
+    }
+    reusable_ = false;
+    sent_ev_.set();
+    hdr_ev_.set();
+    done_ev_.set();
+}
+
+bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
+    sess_log(
+        kt_http_text(">>> HTTP/" + std::to_string(head.major) + "." + std::to_string(head.minor) +
+                     " " + std::to_string(head.status) + " " + head.reason),
+        false);
+    for (const KT_HttpField& f : head.fields)
+        sess_log(kt_http_text(">>> " + masked_field(f)), false);
+    status_ = head.status;
+    reason_ = head.reason;
+    if (const std::string* loc = head.field("Location")) location_ = kt_http_text(*loc);
+    if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
+    if (const std::string* tok = head.field("Lock-Token")) set_lock_token(kt_http_text(*tok));
+    if (opts_.cookies) {
+        for (const std::string& v : head.fields_of("Set-Cookie")) {
+            KT_HttpCookie c;
+            if (kt_http_parse_cookie(v, cookie_host_, cookie_path_, now_s(), c))
+                cookies_.set(c, now_s());
+        }
+    }
+    const bool www = head.status == 401;
+    for (const std::string& v : head.fields_of(www ? "WWW-Authenticate" : "Proxy-Authenticate"))
+        (void)kt_http_parse_challenges(v, challenges_);
+    if (const std::string* info = head.field("Authentication-Info")) auth_info_ = *info;
+
+    const bool accepted =
+        (head.status >= 200 && head.status < 300) || cur_->accept_status(head.status, head.reason);
+    result_ = accepted ? KT_HTTP_RES_ACCEPTED : KT_HTTP_RES_REJECTED;
+    outcome_ = head.status == 401   ? KT_HTTP_OUT_UNAUTHORIZED
+               : head.status == 404 ? KT_HTTP_OUT_NOT_FOUND
+               : head.status < 400  ? KT_HTTP_OUT_OTHER
+                                    : KT_HTTP_OUT_ERROR;
+    if (body_pending_ && !accepted) {
+        // The server answered before the body was complete: stop sending it; the connection
+        // cannot carry another request.
+        body_pending_ = false;
+        sent_ev_.set();
+    }
+    hdr_ev_.set();
+    if (!accepted) {
+        body_refused_ = true;
+        return true;
+    }
+    if (!cur_->on_head(head, no_body)) {
+        set_err(cur_->error());
+        return false;
+    }
+    return true;
+}
+
+bool KT_HttpMan::on_body(const unsigned char* bytes, std::size_t count) {
+    if (body_refused_) {
+        dropped_ += count;
+        return dropped_ <= kMaxDroppedBody;
+    }
+    if (cur_->consume(bytes, count)) return true;
+    set_err(cur_->error());
+    return false;
+}
+
+// ---- authentication rounds and redirections
+
+bool KT_HttpMan::login_rejected() {
+    if (file_man()) (void)login_.reset_pass(file_man(), false);
+    return false;
+}
+
+bool KT_HttpMan::answer_digest(const KT_HttpChallenge& ch) {
+    const std::string* stale = ch.param("stale");
+    const bool is_stale = stale && kt_http_lower(*stale) == "true";
+    // Sent credentials come back refused: rejected, unless the server only renewed its nonce
+    // (stale, or a new nonce, answered once per request).
+    if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) {
+        const std::string* nonce = ch.param("nonce");
+        const bool renewed = nonce && kt_http_text(*nonce) != login_.auth_nonce();
+        if (!renewed || digest_renewed_) return login_rejected();
+        digest_renewed_ = true;
+    }
+    if (!kt_http_digest_take(login_, ch)) return false;
+    login_.set_auth_type(KT_HTTP_AUTH_DIGEST);
+    return true;
+}
+
+bool KT_HttpMan::answer_ntlm(const KT_HttpChallenge& ch) {
+    if (ch.token68.empty()) {
+        // The handshake starts (again): a bare "NTLM" after our last message refuses it.
+        if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_NTLM) return login_rejected();
+        login_.set_auth_type(KT_HTTP_AUTH_NTLM);
+        login_.challenge().clear();
+        ntlm_done_ = false;
+        return true;
+    }
+    KT_Stream raw;
+    KT_NtlmMsg2 msg2;
+    if (!kt_http_text(ch.token68).decode_base64(raw) || !msg2.read(raw.data(), raw.length())) {
+        set_err("The server's NTLM challenge is malformed.");
+        return false;
+    }
+    if (!login_.authenticating()) return login_rejected();
+    login_.challenge().clear();
+    if (!login_.challenge().append(raw)) return false;
+    login_.set_flags(msg2.flags);
+    return true;
+}
+
+bool KT_HttpMan::answer_basic() {
+    if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_BASIC) return login_rejected();
+    login_.set_auth_type(KT_HTTP_AUTH_BASIC);
+    return true;
+}
+
+bool KT_HttpMan::answer_401() {
+    std::lock_guard guard(l_login_);
+    if (server_ != login_server_) return false;
+    if (login_.empty() && file_man()) (void)login_.set(file_man(), 3);
+    if (login_.empty()) return false;
+    const bool basic_ok = secured() || opts_.basic_plain;
+    const KT_HttpChallenge* pick = kt_http_pick_challenge(challenges_, basic_ok);
+    if (pick) {
+        switch (pick->type()) {
+            case KT_HTTP_AUTH_BASIC:
+                return answer_basic();
+            case KT_HTTP_AUTH_DIGEST:
+                return answer_digest(*pick);
+            case KT_HTTP_AUTH_NTLM:
+                return answer_ntlm(*pick);
+            case KT_HTTP_AUTH_NONE:
+                return false;
+        }
+    }
+    // No challenge at all: Basic is what the server can mean.
+    if (challenges_.empty() && basic_ok) return answer_basic();
+    const bool offers_basic =
+        challenges_.empty() ||
+        std::any_of(challenges_.begin(), challenges_.end(),
+                    [](const KT_HttpChallenge& c) { return c.type() == KT_HTTP_AUTH_BASIC; });
+    set_err(!basic_ok && offers_basic
+                ? "The server asks for Basic credentials over plain HTTP; they are not sent "
+                  "unless the data source allows it."
+                : "The server asks for a login in a way this client does not speak.");
+    return false;
+}
+
+bool KT_HttpMan::answer_407() {
+    // An HTTP proxy asks for a login: answered once, with Basic.
+    if (proxy_.type() != KT_PROXY_HTTP_HTTP || secured() || proxy_login_.empty() ||
+        proxy_auth_sent_)
+        return false;
+    proxy_basic_ = true;
+    return true;
+}
+
+bool KT_HttpMan::follow(std::string& target, std::vector<std::string>& seen, unsigned& count) {
+    std::string loc = kt_http_utf8(location());
+    if (loc.empty()) return false;
+    if (++count > kMaxRedirects) {
+        set_err("Too many redirections.");
+        return false;
+    }
+    std::string scheme = secured() ? "https" : "http";
+    std::string authority = kt_http_utf8(server_);
+    std::string path;
+    if (loc.rfind("//", 0) == 0) loc = scheme + ":" + loc;
+    const std::size_t sep = loc.find("://");
+    if (sep != std::string::npos) {
+        scheme = kt_http_lower(loc.substr(0, sep));
+        const std::size_t slash = loc.find('/', sep + 3);
+        authority =
+            loc.substr(sep + 3, slash == std::string::npos ? std::string::npos : slash - sep - 3);
+        path = slash == std::string::npos ? "/" : loc.substr(slash);
+        if (authority.find('@') != std::string::npos || authority.empty()) {
+            set_err("The redirection names an address this client does not follow.");
+            return false;
+        }
+    } else if (!loc.empty() && loc[0] == '/') {
+        path = loc;
+    } else {
+        const std::string base = target.substr(0, target.rfind('/') + 1);
+        path = (base.empty() ? "/" : base) + loc;
+    }
+    path = path.substr(0, path.find('#'));
+    if (scheme != "http" && scheme != "https") {
+        set_err("The redirection leads to another protocol.");
+        return false;
+    }
+    if (scheme == "http" && secured()) {
+        set_err("A redirection from HTTPS to plain HTTP is not followed.");
+        return false;
+    }
+    if (scheme == "https" && !secured()) {
+        if (!tls_ctx()) {
+            set_err("The redirection leads to HTTPS, which this data source cannot speak.");
+            return false;
+        }
+        close_conn();
+        tls_mode_ = 1;
+    }
+    const std::string key = scheme + "://" + kt_http_lower(authority) + path;
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        set_err("The redirections run in a loop.");
+        return false;
+    }
+    seen.push_back(key);
+    const KT_String new_server = kt_http_text(authority);
+    if (new_server.compare(server_, false) != 0) {
+        // Another host: a connection of its own, and no credentials.
+        close_conn();
+        server_ = new_server;
+    }
+    target = path;
+    return true;
+}
+
+bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report) {
+    if (!err) return false;
+    stop_reset();
+    if (caller) caller->stop_reg(this);
+    err_ = err;
+    {
+        std::lock_guard guard(l_err_);
+        last_err_ = KT_String();
+    }
+    const KT_String saved_server = server_;
+    const std::uint32_t saved_tls = tls_mode_;
+    std::string target = act.target();
+    std::vector<std::string> seen{(secured() ? "https://" : "http://") +
+                                  kt_http_lower(kt_http_utf8(server_)) + target};
+    unsigned redirects = 0;
+    bool ok = true;
+    digest_renewed_ = false;
+    act.set_success(false);
+    for (unsigned round = 0; round < kMaxRounds && !stopped(); ++round) {
+        ok = run_once(act, target);
+        if (!auth_info_.empty()) {
+            std::lock_guard guard(l_login_);
+            kt_http_digest_info(login_, auth_info_);
+            auth_info_.clear();
+        }
+        if (!ok || act.success() || stopped()) break;
+        if (status_ == 401 && answer_401()) continue;
+        if (status_ == 407 && answer_407()) continue;
+        if (is_redirect(status_) && act.follows_redirects() && follow(target, seen, redirects))
+            continue;
+        break;
+    }
+    if (server_ != saved_server || tls_mode_ != saved_tls) {
+        close_conn();
+        server_ = saved_server;
+        tls_mode_ = saved_tls;
+    }
+    if (!act.success() && status_ >= 300)
+        set_err(std::to_string(status_) + (reason_.empty() ? "" : " " + reason_));
+    const bool caller_stopped = caller && caller->stopped();
+    const KT_String error = last_err();
+    if (!act.success() && report && !caller_stopped && !error.empty())
+        err->set_err(1, u"HTTP: %s", error);
+    if (caller) caller->stop_unreg(this);
+    err_ = nullptr;
+    return ok;
+}

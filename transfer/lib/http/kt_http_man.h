@@ -1,0 +1,194 @@
+// KT_HttpMan: the protocol manager of one HTTP or HTTPS server, owned by one connection worker.
+// `exec` runs one action: it connects on demand (directly, through an HTTP proxy, an HTTP CONNECT
+// tunnel or SOCKS, with or without TLS), sends the request, waits until the response is complete
+// and keeps the connection for the next request when the response allows it.
+//
+// Within one `exec` the manager answers what a response asks of it: a 401 with the best scheme
+// the server offered (Digest, NTLM with its three-step handshake on one connection, Basic), a 407
+// of an HTTP proxy once with Basic, and redirections of the actions that follow them (at most
+// kMaxRedirects, no loop). Credentials go only to the server they belong to: never to another host
+// a redirection leads to (the manager connects there without them), never Basic over plain HTTP
+// unless the options allow it, never a scheme the server did not offer.
+//
+// Threads: the worker thread calls `exec` and the settings; the session thread parses the response
+// (KT_HttpResp) and calls the current action under the action lock. Lock order: the login lock and
+// the action lock are never held together; the error lock is innermost. Logs show every header
+// line with credentials and cookies masked.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/kt_err_handler.h"
+#include "core/kt_event.h"
+#include "core/kt_export.h"
+#include "http/kt_http_act.h"
+#include "http/kt_http_auth.h"
+#include "http/kt_http_cookie.h"
+#include "http/kt_http_opts.h"
+#include "http/kt_http_resp.h"
+#include "http/kt_http_sess.h"
+#include "net/kt_comm.h"
+#include "net/kt_login.h"
+#include "options/kt_proxy_opts.h"
+
+enum KT_HTTP_OUTCOME : std::uint32_t {
+    KT_HTTP_OUT_ERROR = 0,
+    KT_HTTP_OUT_OTHER = 1,  // another status below 400 (a redirection)
+    KT_HTTP_OUT_NOT_FOUND = 2,
+    KT_HTTP_OUT_UNAUTHORIZED = 3,
+    KT_HTTP_OUT_BAD_LENGTH = 4,
+};
+
+enum KT_HTTP_RESULT : std::uint32_t {
+    KT_HTTP_RES_NONE = 0,
+    KT_HTTP_RES_ACCEPTED = 1,
+    KT_HTTP_RES_REJECTED = 2,
+};
+
+class KT_API KT_HttpMan : public KT_Connector, public KT_HttpSessHost, private KT_HttpRespSink {
+public:
+    static constexpr unsigned kMaxRedirects = 5;
+    // Bytes of a refused response's body read and dropped to keep the connection.
+    static constexpr std::uint64_t kMaxDroppedBody = 1u << 20;
+
+    KT_HttpMan();
+    ~KT_HttpMan() override;
+
+    // ---- settings (worker thread, between requests)
+    // `server`: "host" or "host:port"; `local`: the address to bind to, empty for any.
+    void set_conn_params(const KT_String& local, const KT_String& server,
+                         const KT_ProxyOptsHttp& proxy);
+    // The server login with its authentication state.
+    void set_login_data(const KT_HttpLoginData& login);
+    KT_HttpLoginData login_data();
+    KT_HttpManOpts& opts() { return opts_; }
+    // 0 plain HTTP, 1 HTTPS (needs a TLS context).
+    void set_tls_mode(std::uint32_t mode) { tls_mode_ = mode; }
+    bool secured() const { return tls_mode_ == 1 && tls_ctx(); }
+
+    // Runs one action (with its authentication rounds and redirections). False when the error
+    // handler is missing or the action's own steps failed (its header could not be built); a
+    // refused request or a failed connection shows in the action's success flag, outcome(),
+    // status() and last_err(). With `report`, a failure is reported as "HTTP: <error>" unless
+    // the caller was stopped.
+    bool exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report);
+
+    // ---- the last request
+    std::uint32_t status() const { return status_; }
+    KT_HTTP_OUTCOME outcome() const { return outcome_; }
+    KT_HTTP_RESULT result() const { return result_; }
+    KT_String last_err();
+    KT_String location();
+    std::string content_type();
+    KT_String lock_token();
+    // Stores a token without its angle brackets.
+    void set_lock_token(const KT_String& token);
+    KT_HttpCookieMan& cookies() { return cookies_; }
+    // Connections opened so far.
+    unsigned connects() const { return connects_.load(); }
+    // "http://host[:port]" or "https://host[:port]" of the server.
+    std::string origin() const;
+    // A path made an absolute URI on the server; a URI unchanged.
+    KT_String abs_uri(const KT_String& path) const;
+    // The owner reference of a WebDAV lock: the absolute URI of "/" and the login's user name.
+    KT_String owner_href();
+
+    // ---- KT_CommBase
+    std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;
+    const KT_SessOpts& sess_opts() const override { return opts_; }
+    KT_String tls_host() override;
+    std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
+    void set_last_err(const KT_String& text) override;
+
+    // ---- KT_HttpSessHost
+    bool sess_input(KT_Stream& in) override;
+    bool sess_output(KT_Stream& out) override;
+    void sess_closed() override;
+    void sess_log(const KT_String& line, bool error) override;
+
+protected:
+    void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
+
+private:
+    bool on_head(const KT_HttpRespHead& head, bool& no_body) override;
+    bool on_body(const unsigned char* bytes, std::size_t count) override;
+
+    bool connect_now();
+    void close_conn();
+    bool has_conn();
+    // One request and its response; false when the action's header could not be built.
+    bool run_once(KT_HttpAct& act, const std::string& target);
+    bool build_request(KT_HttpAct& act, const std::string& target, std::string& bytes);
+    bool add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr);
+    bool wait_for(KT_Event& ev, unsigned ms);
+    // Ends the request's part of the session: whether the response is complete, and whether
+    // the connection can carry the next request.
+    bool end_request(bool& reusable);
+    // Whether the request is to be sent again with (new) credentials after a 401.
+    bool answer_401();
+    bool answer_basic();
+    bool answer_digest(const KT_HttpChallenge& ch);
+    bool answer_ntlm(const KT_HttpChallenge& ch);
+    // Reports refused credentials to the file manager; false.
+    bool login_rejected();
+    bool answer_407();
+    // Follows a redirection; false (with the error) when it may not be followed.
+    bool follow(std::string& target, std::vector<std::string>& seen, unsigned& count);
+    void set_err(const std::string& text);
+    void log_out(const std::string& line);
+    std::string host_only() const;
+
+    // settings
+    KT_String local_;
+    KT_String server_;
+    KT_String login_server_;  // the server the login belongs to
+    KT_ProxyOptsHttp proxy_;
+    KT_HttpLoginData login_;
+    KT_LoginData proxy_login_;
+    KT_HttpManOpts opts_;
+    std::uint32_t tls_mode_ = 0;
+
+    // per request
+    std::mutex l_err_;
+    std::mutex l_act_;
+    std::mutex l_login_;
+    std::mutex l_token_;
+    KT_Event sent_ev_{false, true};
+    KT_Event hdr_ev_{false, true};
+    KT_Event done_ev_{false, true};
+    KT_HttpAct* cur_ = nullptr;
+    KT_HttpResp resp_;
+    std::string req_bytes_;
+    bool body_pending_ = false;
+    bool finished_ = true;
+    bool reusable_ = false;
+    bool body_refused_ = false;
+    std::uint64_t dropped_ = 0;
+    std::uint32_t status_ = 0;
+    std::string reason_;
+    KT_HTTP_OUTCOME outcome_ = KT_HTTP_OUT_ERROR;
+    KT_HTTP_RESULT result_ = KT_HTTP_RES_NONE;
+    KT_String last_err_;
+    KT_String location_;
+    std::string ctype_;
+    KT_String lock_token_;
+    std::vector<KT_HttpChallenge> challenges_;
+    bool auth_sent_ = false;
+    KT_HTTP_AUTH_TYPE sent_type_ = KT_HTTP_AUTH_NONE;
+    bool ntlm_done_ = false;
+    bool digest_renewed_ = false;
+    bool proxy_basic_ = false;
+    bool proxy_auth_sent_ = false;
+    std::string auth_info_;
+    std::string cookie_host_;
+    std::string cookie_path_;
+    KT_HttpCookieMan cookies_;
+    std::atomic<unsigned> connects_{0};
+    std::atomic<bool> closing_{false};
+    KT_ErrHandler* err_ = nullptr;
+};
