@@ -266,7 +266,7 @@ bool KT_HttpMan::add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr
                     KT_NtlmCreds nc{.user = login_.user(),
                                     .pass = login_.pass(),
                                     .workstation = KT_String(),
-                                    .v1 = opts_.ntlm_v1};
+                                    .v1 = opts_.ntlm_v1()};
                     creds = kt_ntlm_msg3(msg2, nc);
                     login_.challenge().clear();
                     login_.set_authenticating(false);
@@ -305,11 +305,12 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     const bool via_proxy = !secured() && proxy_.type() == KT_PROXY_HTTP_HTTP;
     const bool absolute = target.find("://") != std::string::npos;
     const std::string line_target = via_proxy && !absolute ? origin() + target : target;
-    const bool v11 = opts_.version >= KT_HttpVer(1, 1);
+    const KT_HttpVer version(opts_.ver_major(), opts_.ver_minor());
+    const bool v11 = version >= KT_HttpVer(1, 1);
     KT_HttpHdr hdr;
-    bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, opts_.version));
+    bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
-    if (ok && v11 && (!opts_.persistent || via_proxy))
+    if (ok && v11 && (!opts_.persistent() || via_proxy))
         ok = hdr.add(std::make_unique<KT_HttpHdrField>("Connection", "close"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", "Tarvex"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
@@ -317,7 +318,7 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cache-Control", "no-cache"));
     cookie_host_ = host_only();
     cookie_path_ = target.substr(0, target.find('?'));
-    if (ok && opts_.cookies) {
+    if (ok && opts_.cookies()) {
         const std::string c = cookies_.header(cookie_host_, cookie_path_, secured(), now_s());
         if (!c.empty()) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cookie", c, true));
     }
@@ -379,7 +380,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     }
     if (KT_Session* s = first_session()) s->wake_up();
     bool timed_out = wait_for(sent_ev_, KT_INFINITE);
-    if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_header_resp * 1000u);
+    if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_hdr_resp());
     if (timed_out && !stopped()) set_err("The server did not answer in time.");
     if (!timed_out) timed_out = wait_for(done_ev_, KT_INFINITE);
     bool reusable = false;
@@ -493,7 +494,7 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
     if (const std::string* loc = head.field("Location")) location_ = kt_http_text(*loc);
     if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
     if (const std::string* tok = head.field("Lock-Token")) set_lock_token(kt_http_text(*tok));
-    if (opts_.cookies) {
+    if (opts_.cookies()) {
         for (const std::string& v : head.fields_of("Set-Cookie")) {
             KT_HttpCookie c;
             if (kt_http_parse_cookie(v, cookie_host_, cookie_path_, now_s(), c))
@@ -596,7 +597,7 @@ bool KT_HttpMan::answer_401() {
     if (server_ != login_server_) return false;
     if (login_.empty() && file_man()) (void)login_.set(file_man(), 3);
     if (login_.empty()) return false;
-    const bool basic_ok = secured() || opts_.basic_plain;
+    const bool basic_ok = secured() || opts_.basic_plain();
     const KT_HttpChallenge* pick = kt_http_pick_challenge(challenges_, basic_ok);
     if (pick) {
         switch (pick->type()) {

@@ -29,7 +29,7 @@
 #include "http/kt_http_act.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
-#include "http/kt_http_opts.h"
+#include "options/kt_http_opts.h"
 #include "http/kt_http_resp.h"
 #include "http/kt_http_sess.h"
 #include "net/kt_comm.h"

@@ -20,18 +20,22 @@ void KT_HttpManOpts::set_params(const KT_HttpManOpts& source, std::uint16_t mask
         sz_unrel_ = source.sz_unrel_;
         cookies_ = source.cookies_;
         list_method_ = source.list_method_;
+        basic_plain_ = source.basic_plain_;
+        ntlm_v1_ = source.ntlm_v1_;
     }
     if (mask & KT_OPT_LOW_LEVEL) tmout_hdr_resp_ = source.tmout_hdr_resp_;
 }
 
 struct KT_HttpOptsRows {
     using R = KT_HttpManOpts;
-    static constexpr std::array<KT_OptField<R>, 5> kRows{{
+    static constexpr std::array<KT_OptField<R>, 7> kRows{{
         {u"AUTO_MKDIR", &R::auto_mkdir_},
         {u"PERSISTENT", &R::persistent_},
         {u"SZ_UNRELIABLE", &R::sz_unrel_},
         {u"COOKIES", &R::cookies_},
         {u"TMOUT_HEADER_RESP", &R::tmout_hdr_resp_},
+        {u"BASIC_PLAIN", &R::basic_plain_},
+        {u"NTLM_V1", &R::ntlm_v1_},
     }};
 };
 

@@ -44,6 +44,12 @@ public:
     void set_cookies(bool on) { cookies_ = on; }
     KT_HTTP_LIST_METHOD list_method() const { return list_method_; }
     void set_list_method(KT_HTTP_LIST_METHOD m) { list_method_ = m; }
+    // Basic credentials may go over plain HTTP (anyone on the way can read them); off.
+    bool basic_plain() const { return basic_plain_; }
+    void set_basic_plain(bool on) { basic_plain_ = on; }
+    // NTLMv1 responses instead of NTLMv2, for servers that know nothing better; off.
+    bool ntlm_v1() const { return ntlm_v1_; }
+    void set_ntlm_v1(bool on) { ntlm_v1_ = on; }
 
     // The session options' groups, then KT_OPT_PROTOCOL the protocol switches and
     // KT_OPT_LOW_LEVEL the header time-out.
@@ -60,6 +66,8 @@ private:
     bool sz_unrel_ = false;
     bool cookies_ = true;
     KT_HTTP_LIST_METHOD list_method_ = KT_HTTP_LIST_INDEX;
+    bool basic_plain_ = false;
+    bool ntlm_v1_ = false;
 };
 
 class KT_API KT_FileManHttpOpts : public KT_FileManNetOpts {

@@ -58,7 +58,7 @@ inline std::unique_ptr<KT_HttpMan> make_man(std::uint16_t port, KT_SSLCtxImpl* c
         man->set_tls_mode(1);
     }
     man->set_tmout(10000);
-    man->opts().tmout_header_resp = 10;
+    man->opts().set_tmout_hdr_resp(10);
     return man;
 }
 

@@ -149,7 +149,7 @@ TEST_F(ScriptTest, HeadFoundMeansItExists) {
 }
 
 TEST_F(ScriptTest, HeaderTimeOut) {
-    man_->opts().tmout_header_resp = 1;
+    man_->opts().set_tmout_hdr_resp(1);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(get(u"/hang"), "<failed>");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));

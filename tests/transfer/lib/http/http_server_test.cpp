@@ -247,7 +247,7 @@ TEST_F(NginxTest, BasicNotSentOverPlainHttpUnlessAllowed) {
     EXPECT_EQ(man->outcome(), KT_HTTP_OUT_UNAUTHORIZED);
     EXPECT_NE(kt_http_utf8(man->last_err()).find("plain HTTP"), std::string::npos);
 
-    man->opts().basic_plain = true;
+    man->opts().set_basic_plain(true);
     ASSERT_TRUE(httptest::get_to(*man, err, u"/private/p.txt", file("p.txt")));
     EXPECT_EQ(httptest::read_file(file("p.txt")), "private data");
 }
