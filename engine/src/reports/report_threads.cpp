@@ -28,7 +28,11 @@ std::unique_ptr<ReportThreads::Batch> ReportThreads::fresh_batch() {
             done_.pop_back();
         }
     }
-    if (!b) return std::make_unique<Batch>();
+    if (!b) {
+        b = std::make_unique<Batch>();
+        b->visits.reserve(kBatchVisits);
+        return b;
+    }
     b->used = 0;
     b->hits = 0;
     return b;
@@ -38,6 +42,11 @@ Visitor& ReportThreads::copy(const Visitor& visitor) {
     if (!filling_) filling_ = fresh_batch();
     busy_ = true;
     Batch& b = *filling_;
+    // The copies to be filled next were last read on the report threads: their memory is asked
+    // for ahead, so those misses overlap with this copy.
+    constexpr std::size_t kAhead = 4;
+    if (b.used + 2 * kAhead < b.visits.size()) __builtin_prefetch(&b.visits[b.used + 2 * kAhead], 1);
+    if (b.used + kAhead < b.visits.size()) b.visits[b.used + kAhead].hits.prefetch_for_write();
     Visitor& to = b.used < b.visits.size() ? b.visits[b.used] : b.visits.emplace_back();
     ++b.used;
     copy_visit(visitor, to, b.pool);

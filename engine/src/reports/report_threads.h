@@ -54,7 +54,7 @@ private:
     struct Batch {
         // The copies: the first `used`; the others are kept from earlier fillings, to be
         // filled again without being made anew.
-        std::deque<Visitor> visits;
+        std::vector<Visitor> visits;  // reserved for kBatchVisits: never moves
         std::size_t used = 0;
         HitPool pool;
         std::size_t hits = 0;

@@ -140,6 +140,8 @@ public:
     void clear(HitPool& pool);
     // Keeps the first n hits.
     void truncate(std::size_t n, HitPool& pool);
+    // Asks for the first chunk's first cache line, to be written soon.
+    void prefetch_for_write() const { __builtin_prefetch(head_, 1); }
 
 private:
     Chunk* head_ = nullptr;
