@@ -33,7 +33,18 @@ Engine& Engine::instance() {
 
 Engine::Engine() : reports_(std::make_unique<reports::ReportSet>(tz, needs)) {}
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    // The report threads read the run's records: they stop before the run goes.
+    try {
+        reports_->dispatcher.drain();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the program is ending
+    }
+}
+
+reports::ReportSet& Engine::reports() {
+    reports_->dispatcher.drain();
+    return *reports_;
+}
 
 Run& Engine::run() {
     if (!run_) run_ = std::make_unique<Run>(site, *this, reports_->dispatcher);
@@ -41,7 +52,9 @@ Run& Engine::run() {
 }
 
 void Engine::reset_reader() {
-    // A new run state: no log sets, fresh pools and dictionaries.
+    // A new run state: no log sets, fresh pools and dictionaries (the visits handed to the
+    // report threads point into the old one).
+    reports_->dispatcher.drain();
     run_ = std::make_unique<Run>(site, *this, reports_->dispatcher);
     tz.capture();
     site.default_pages.clear();
@@ -71,6 +84,7 @@ void Engine::init_run() {
 }
 
 void Engine::uninit_run() {
+    reports_->dispatcher.drain();
     site.trackers.clear();
     if (run_) run_->visits.free_visitors();
     if (run_) run_->reader.reset();
@@ -197,6 +211,7 @@ int Engine::process_some_lines(int n) {
     ctx.window_start = window_start_;
     ctx.window_end = window_end_;
     r.reader.set_threads(options_[LV2_OPT_THREADS]);
+    reports_->dispatcher.start_counting(options_[LV2_OPT_THREADS]);
     return r.reader.process_some_lines(n, ctx);
 }
 
@@ -225,7 +240,10 @@ bool Engine::is_spam_referrer(std::string_view referrer) {
 void Engine::expire_all() {
     if (!run_) return;
     VisitOptions vopts = visit_options();
+    reports_->dispatcher.start_counting(options_[LV2_OPT_THREADS]);
     run_->visits.expire_all(vopts);
+    // The run's last visits are closed: every report counts them now.
+    reports_->dispatcher.drain();
 }
 
 }  // namespace lv2

@@ -108,8 +108,10 @@ public:
     TemplateLibrary templates;
     ReportHook hook;
 
-    // The report families, their slots and dispatcher.
-    reports::ReportSet& reports() { return *reports_; }
+    // The report families, their slots and dispatcher, with every visit handed to the report
+    // threads counted: what the C interface reads or changes of them is as if they had counted
+    // each visit as it closed.
+    reports::ReportSet& reports();
 
     // The current run (created by the first reset of the reader).
     Run& run();

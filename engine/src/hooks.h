@@ -13,6 +13,9 @@ class VisitAccumulator {
 public:
     virtual ~VisitAccumulator() = default;
     virtual void count_visit(const Visitor& visitor) = 0;
+    // Counts every visit handed on so far (an accumulator may count on other threads), before a
+    // record those visits point to changes.
+    virtual void settle() {}
 };
 
 // The engine's answers to visit building (Engine implements them; tests may stand in).

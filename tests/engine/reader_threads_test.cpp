@@ -1,15 +1,24 @@
 // Reading with threads: whatever the thread count, the merge hands on the same lines in the same
-// order and the run counts the same figures as when it reads everything on its own thread.
+// order and the run counts the same figures as when it reads everything on its own thread; the
+// report families, counted on report threads, give the same rows.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "config_files.h"
 #include "engine.h"
 #include "logs/line_pipeline.h"
+#include "lv2dll_classify.h"
+#include "lv2dll_reports.h"
+#include "reports_dump.h"
+#include "reports_run.h"
 #include "test_files.h"
 
 namespace {
@@ -135,6 +144,154 @@ INSTANTIATE_TEST_SUITE_P(
                       // row past its end): what was read ahead beyond that counts nothing.
                       ThreadsCase{"window", 3000, false}),
     [](const ::testing::TestParamInfo<ThreadsCase>& info) { return std::string(info.param.name); });
+
+// ---- Every report with every thread count ----------------------------------------------------
+
+// A combined log that keeps the report threads busy: a few hundred visitors and thousands of
+// visits over two days, browsers, robots and unknown agents, search referrers, internal and
+// outside referrers, errors, redirects, partial downloads and POSTs, and a URL of no content type
+// that a POST to it gives one halfway through the log (visits counted before and after it).
+std::string busy_log() {
+    static const char* const kAgents[] = {
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+        "Chrome/120.0.0.0 Safari/537.36",
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0",
+        "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322; .NET CLR 2.0.50727)",
+        "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+        "Version/17.1 Safari/605.1.15",
+        "Opera/9.80 (X11; Linux x86_64) Presto/2.12.388 Version/12.16",
+        "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+        "curl/8.5.0",
+        "-"};
+    static const char* const kReferrers[] = {
+        "-", "http://www.google.com/search?q=blue+shoes", "https://www.bing.com/search?q=red%20hat",
+        "http://search.yahoo.com/search?p=green+tea", "https://duckduckgo.com/?q=blue+shoes",
+        "http://www.example.org/links.html", "http://www.site.test/index.htm"};
+    static const char* const kUrls[] = {"/",          "/index.htm",      "/a/b.htm",
+                                        "/a/c/d.htm", "/img/x.gif",      "/img/y.gif",
+                                        "/dl/f.zip",  "/cgi/s.asp?id=3", "/missing.htm",
+                                        "/style.css", "/typeless.none",  "/a/"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::string log;
+    long second = 0;
+    for (int i = 0; i < 24000; ++i) {
+        second += static_cast<long>(next(13));
+        const std::uint32_t client = next(300);
+        const std::string ip = "10.0." + std::to_string(client / 100) + "." + std::to_string(client);
+        const char* agent = kAgents[(client + (next(20) == 0 ? 1 : 0)) % std::size(kAgents)];
+        std::string url = kUrls[next(std::size(kUrls))];
+        const char* referrer = kReferrers[next(std::size(kReferrers))];
+        int status = 200;
+        if (url == "/missing.htm") status = 404;
+        if (url == "/cgi/s.asp?id=3" && next(4) == 0) status = 500;
+        if (url == "/" && next(3) == 0) status = 302;
+        if (url == "/dl/f.zip" && next(2) == 0) status = 206;
+        std::string method = next(30) == 0 ? "POST" : "GET";
+        if (url == "/typeless.none" && i < 12000) method = "GET";
+        // Lines a few seconds out of order, as servers write them.
+        const long stamped = second - static_cast<long>(next(4));
+        log += reports_test::line(ip, stamped < 0 ? 0 : stamped, url, status,
+                                  static_cast<long>(100 + next(50000)), referrer, agent, method);
+    }
+    return log;
+}
+
+// Every report of a run over the logs, read back as JSON, with the run's figures.
+std::string all_reports(int threads, const std::vector<std::string>& logs) {
+    reports_test::start_run("Europe/Berlin");
+    EXPECT_EQ(SetOption_Long(LV2_OPT_THREADS, threads), 1);
+    EXPECT_EQ(SetOption_Long(LV2_OPT_VISIT_TIMEOUT, 20), 1);
+    SetOption_String(LV2_TEXT_OPT_SITE_DOMAIN, "www.site.test");
+    FileTypes_Init();
+    FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+    FileTypes_Add(".gif", LV2_CONTENT_IMAGE, 0);
+    FileTypes_Add(".zip", LV2_CONTENT_DOWNLOAD, 0);
+    FileTypes_Add(".asp", LV2_CONTENT_SCRIPT, 1);
+    FileTypes_Add(".css", LV2_CONTENT_SUPPORT_FILE, 0);
+    FileTypes_Add(".none", 0, 0);
+    const std::string config = LV_ENGINE_CONFIG_DIR;
+    lv2drive::load_operating_systems(config + "/OperatingSystems.XML", lv2drive::engine_sink());
+    lv2drive::load_search(config + "/Search.xml", lv2drive::engine_sink());
+    lv2drive::enable_all_reports();
+    lv2drive::load_user_agents(config + "/UserAgents.XML", lv2drive::engine_sink());
+    reports_test::read_logs(logs);
+    const Lv2RunStats s = reports_test::run_stats();
+    std::string out = "hits " + std::to_string(s.hits) + " visits " +
+                      std::to_string(s.visits_reported) + " visitors " +
+                      std::to_string(s.visitors) + " bytes " + std::to_string(s.bytes_reported) +
+                      "\n" + lv2drive::read_all_reports(0).dump(1);
+    Lv2_UnInitRun();
+    return out;
+}
+
+TEST(ReportThreads, EveryReportGivesTheSameRowsWithEveryThreadCount) {
+    engine_test::TempDir dir;
+    const std::vector<std::vector<std::string>> runs = {
+        {dir.write("busy.log", busy_log())},
+        {engine_test::fixture("real/combined_elastic_out_of_order.log")},
+        {engine_test::fixture("real/common_monitorware_crlf.log")},
+        {engine_test::fixture("real/w3c_iis6_full_fields.log")},
+        {engine_test::fixture("real/w3c_iis6_no_status.log")},
+        {engine_test::fixture("ncsa_combined.log"), engine_test::fixture("ncsa_cookie.log"),
+         engine_test::fixture("w3c_iis.log")},
+    };
+    for (const auto& logs : runs) {
+        SCOPED_TRACE(logs.front());
+        const std::string alone = all_reports(1, logs);
+        ASSERT_NE(alone.find("\"rows\""), std::string::npos);
+        for (int threads = 2; threads <= lv2::kMaxReadThreads; ++threads) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(all_reports(threads, logs), alone);
+        }
+    }
+}
+
+TEST(ReportThreads, ReportsReadInTheMiddleOfARunSeeEveryClosedVisit) {
+    // Reading a report while lines are still to come counts what was handed on so far, and the
+    // run then goes on: the end is the same as a run read in one go.
+    engine_test::TempDir dir;
+    const std::string log = dir.write("busy.log", busy_log());
+    auto read_with_peeks = [&](int threads, bool peek) {
+        reports_test::start_run("UTC");
+        EXPECT_EQ(SetOption_Long(LV2_OPT_THREADS, threads), 1);
+        FileTypes_Init();
+        FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+        lv2drive::enable_all_reports();
+        SuperLog2_SetLogSetsCount(1);
+        SuperLog2_AddLog(0, log.c_str(), 0, 0, 0);
+        std::vector<std::int64_t> seen;
+        while (SuperLog2_ProcessSomeLines(997) == 1) {
+            if (!peek) continue;
+            Lv2TotalsByDayRow totals{};
+            ReportTotalsByDay_InitResults();
+            for (std::int32_t more = 1; more != 0;) ReportTotalsByDay_NextResult(nullptr, &more);
+            ReportTotalsByDay_Totals(&totals);
+            seen.push_back(totals.visits);
+        }
+        Visitors_ExpireAll();
+        std::string out = lv2drive::read_all_reports(0).dump();
+        Lv2_UnInitRun();
+        if (peek) {
+            // Visits only ever add up, and with the visits closed so far the counts match a run
+            // on one thread read the same way.
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+            out += " peeks";
+            for (std::int64_t v : seen) out += " " + std::to_string(v);
+        }
+        return out;
+    };
+    const std::string whole = read_with_peeks(1, false);
+    const std::string peeked_alone = read_with_peeks(1, true);
+    EXPECT_EQ(peeked_alone.substr(0, whole.size()), whole);
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(read_with_peeks(threads, true), peeked_alone);
+    }
+}
 
 TEST(ReaderThreadsOption, TakesOneToEightThreads) {
     lv2::Engine& e = lv2::Engine::instance();

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kClrMarker = ".NET CLR ";
 
-void add_text(absl::node_hash_map<std::string, CountedText>& dict, std::string_view key,
-              std::int32_t category, std::int32_t brand) {
+CountedText& text_entry(absl::node_hash_map<std::string, CountedText>& dict, std::string_view key,
+                        std::int32_t category, std::int32_t brand) {
     // Looked up by view first: a counted text is copied once, not once per visit.
     auto it = dict.find(absl::string_view(key.data(), key.size()));
     if (it == dict.end()) {
@@ -23,7 +23,19 @@ void add_text(absl::node_hash_map<std::string, CountedText>& dict, std::string_v
         it->second.category = category;
         it->second.brand = brand;
     }
-    ++it->second.visits;
+    return it->second;
+}
+
+void add_text(absl::node_hash_map<std::string, CountedText>& dict, std::string_view key,
+              std::int32_t category, std::int32_t brand) {
+    ++text_entry(dict, key, category, brand).visits;
+}
+
+// The same, the entry found once and remembered (node maps never move their entries).
+void add_text(absl::node_hash_map<std::string, CountedText>& dict, CountedText*& memo,
+              std::string_view key, std::int32_t category, std::int32_t brand) {
+    if (memo == nullptr) memo = &text_entry(dict, key, category, brand);
+    ++memo->visits;
 }
 
 bool in_fixed(std::int32_t place) {
@@ -97,6 +109,8 @@ const OsRules::Rule* UserAgentFamily::os_rule_of(AgentCache::Entry& entry) {
     if (entry.os_generation != os_rules_.generation()) {
         entry.os_rule = os_rules_.match(entry.text);
         entry.os_generation = os_rules_.generation();
+        entry.os_detail = nullptr;
+        entry.os_family = nullptr;
     }
     return entry.os_rule;
 }
@@ -117,20 +131,37 @@ void UserAgentFamily::count_clr(UserAgentTables& t, std::string_view text, std::
     ++t.clr_visits;
 }
 
+AgentCache::Entry& UserAgentFamily::entry_of(UserAgentInfo& agent) {
+    if (agent.classified == nullptr || agent.classified_generation != cache_.generation()) {
+        agent.classified = &classification_of(agent.text);
+        agent.classified_generation = cache_.generation();
+    }
+    return *agent.classified;
+}
+
+void UserAgentFamily::prepare_visit(Visitor& copy) {
+    (void)entry_of(copy.user_agent);
+}
+
 void UserAgentFamily::count_visit(const Visitor& visitor) {
-    std::string_view text = visitor.user_agent.text;
+    const UserAgentInfo& agent = visitor.user_agent;
+    std::string_view text = agent.text;
     if (text.empty()) return;
-    UserAgentTables& t = make_tables();
-    AgentCache::Entry& entry = classification_of(text);
+    // Enabling a slot of the family made the tables.
+    UserAgentTables& t = tables_ ? *tables_ : make_tables();
+    AgentCache::Entry& entry =
+        agent.classified != nullptr && agent.classified_generation == cache_.generation()
+            ? *agent.classified
+            : classification_of(text);
     const std::int32_t c = entry.klass.category;
     const std::int32_t b = entry.klass.brand;
 
     ++t.agent_visits;
-    if (slots_.enabled(LV2_REPORT_USER_AGENT_DETAIL)) add_text(t.detail, text, c, b);
+    if (slots_.enabled(LV2_REPORT_USER_AGENT_DETAIL)) add_text(t.detail, entry.detail, text, c, b);
     if (slots_.enabled(LV2_REPORT_USER_AGENT_CATEGORIES) && in_fixed(c))
         ++t.category_visits[static_cast<std::size_t>(c)];
     if (slots_.enabled(LV2_REPORT_UNRECOGNIZED_USER_AGENTS) && c == LV2_CATEGORY_OTHER)
-        add_text(t.unrecognized, text, c, b);
+        add_text(t.unrecognized, entry.unrecognized, text, c, b);
     if (c != LV2_CATEGORY_BROWSER) return;
     if (slots_.enabled(LV2_REPORT_BROWSERS_BY_BRAND) && in_fixed(b))
         ++t.brand_visits[static_cast<std::size_t>(b)];
@@ -141,9 +172,9 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
             if (entry.version_key.size() > kVersionChars) entry.version_key.resize(kVersionChars);
         }
         const std::string& key = entry.version_key;
-        add_text(t.versions[LV2_VERSIONS_ALL_BRANDS], key, c, b);
+        add_text(t.versions[LV2_VERSIONS_ALL_BRANDS], entry.version_all, key, c, b);
         if (b >= 0 && b < LV2_BRAND_COUNT)
-            add_text(t.versions[static_cast<std::size_t>(b)], key, c, b);
+            add_text(t.versions[static_cast<std::size_t>(b)], entry.version_brand, key, c, b);
     }
     if (slots_.enabled(LV2_REPORT_NET_CLR_SUPPORT)) {
         if (slots_.options().clr_all_brands != 0 || b == LV2_BRAND_MSIE) count_clr(t, text, b);
@@ -153,16 +184,16 @@ void UserAgentFamily::count_visit(const Visitor& visitor) {
     if (slots_.enabled(LV2_REPORT_OPERATING_SYSTEM_FAMILIES) ||
         slots_.enabled(LV2_REPORT_OPERATING_SYSTEMS_DETAIL)) {
         const OsRules::Rule* rule = os_rule_of(entry);
-        add_text(t.versions[LV2_VERSIONS_OS_DETAIL],
+        add_text(t.versions[LV2_VERSIONS_OS_DETAIL], entry.os_detail,
                  rule ? std::string_view(rule->detail) : "Other", c, b);
-        add_text(t.versions[LV2_VERSIONS_OS_FAMILY],
+        add_text(t.versions[LV2_VERSIONS_OS_FAMILY], entry.os_family,
                  rule ? std::string_view(rule->family) : "Other", c, b);
         ++t.os_visits;
     }
 }
 
 void UserAgentFamily::classify(UserAgentInfo& agent) {
-    const AgentCache::Entry& e = classification_of(agent.text);
+    const AgentCache::Entry& e = entry_of(agent);
     agent.category = e.klass.category;
     agent.brand = e.klass.brand;
 }

@@ -91,6 +91,8 @@ public:
     void init_all() override;
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
+    // Finds the visit's classification on the caller's thread, so counting reads no cache.
+    void prepare_visit(Visitor& copy) override;
     void count_visit(const Visitor& visitor) override;
 
     // The tables, made on first use within a run (sets the classification flag).
@@ -105,6 +107,8 @@ public:
     const OsRules::Rule* os_rule_of(AgentCache::Entry& entry);
     // Fills category and brand of the agent from its text (cached per distinct text).
     void classify(UserAgentInfo& agent);
+    // The agent's cached classification, remembered on the agent.
+    AgentCache::Entry& entry_of(UserAgentInfo& agent);
     // Tests changed: every cached classification is stale.
     void forget_classifications() { cache_.clear(); }
     [[nodiscard]] std::size_t classified_texts() const { return cache_.size(); }

@@ -233,6 +233,7 @@ AgentCache::Entry& AgentCache::lookup(std::string_view text, const AgentTests& t
 }
 
 void AgentCache::clear() {
+    if (++generation_ == 0) ++generation_;
     map_.clear();
     entries_.clear();
     arena_.clear();

@@ -116,28 +116,45 @@ private:
     std::uint32_t generation_ = 1;
 };
 
+struct CountedText;
+
+// A classified text with what the user-agent reports remember about it.
+struct AgentCacheEntry {
+    std::string_view text;  // owned copy
+    AgentClass klass;
+    // The operating-system rule that matched (nullptr: none), valid for os_generation.
+    const OsRules::Rule* os_rule = nullptr;
+    std::uint32_t os_generation = 0;
+    // The key of the version reports (brand short name, blank, version), made on first use.
+    std::string version_key;
+    // The text's entries in the user-agent tables' detail and unrecognised dictionaries, found
+    // once (the tables and the cache are emptied together).
+    CountedText* detail = nullptr;
+    CountedText* unrecognized = nullptr;
+    CountedText* version_all = nullptr;    // all brands
+    CountedText* version_brand = nullptr;  // its own brand's
+    // The same for the operating-system dictionaries, valid for os_generation.
+    CountedText* os_detail = nullptr;
+    CountedText* os_family = nullptr;
+};
+
 // One classification per distinct text. Entries live until clear(); the texts are copied, so
 // callers may pass any view.
 class AgentCache {
 public:
-    struct Entry {
-        std::string_view text;  // owned copy
-        AgentClass klass;
-        // The operating-system rule that matched (nullptr: none), valid for os_generation.
-        const OsRules::Rule* os_rule = nullptr;
-        std::uint32_t os_generation = 0;
-        // The key of the version reports (brand short name, blank, version), made on first use.
-        std::string version_key;
-    };
+    using Entry = AgentCacheEntry;
     // The entry of the text, classified with the tests on first sight.
     Entry& lookup(std::string_view text, const AgentTests& tests);
     void clear();
     [[nodiscard]] std::size_t size() const { return map_.size(); }
+    // Changes at every clear(), so an entry remembered elsewhere can tell it is gone (never 0).
+    [[nodiscard]] std::uint32_t generation() const { return generation_; }
 
 private:
     absl::flat_hash_map<std::string_view, Entry*, TextHash> map_;
     std::deque<Entry> entries_;
     TextArena arena_;
+    std::uint32_t generation_ = 1;
 };
 
 }  // namespace lv2::classify

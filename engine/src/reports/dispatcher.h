@@ -12,10 +12,20 @@
 //   - calls count_visit(visitor) for each reported visit when any listed slot is enabled (an
 //     empty slot list: for every reported visit, whatever is enabled).
 // A family may register several steps (one object per step, or the same object for several).
+//
+// Counting on report threads: with more than one thread a run's reported visits are copied and
+// counted on report threads (report_threads.h), each of which owns some of the families and
+// counts every visit with them in step order. The families are spread over the threads by the
+// cost given with each step (its share of the counting time with every report on); families
+// that share tables are kept on one thread (keep_together). A family then must not read state
+// that the caller's thread changes while it reads lines: what it needs of the engine it takes in
+// take_settings(), and what must be looked up in shared caches it looks up in prepare_visit().
+// Everything that reads a family's results drains the threads first (drain()).
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "hooks.h"
@@ -52,13 +62,30 @@ public:
     virtual void on_enable(std::int32_t index) { (void)index; }
     // One reported visit (KeptHitCount above 0 after filters and redirect pruning).
     virtual void count_visit(const Visitor& visitor) = 0;
+    // On the caller's thread, before the copy of a visit goes to the report threads: looks up
+    // what count_visit needs from state the caller's thread shares (caches), into the copy.
+    virtual void prepare_visit(Visitor& copy) { (void)copy; }
+    // Whether what the family reads from the engine outside its own tables (the local zone)
+    // changed since it took it; asked on the caller's thread before visits are counted.
+    [[nodiscard]] virtual bool settings_changed() { return false; }
+    // Takes it; called on the caller's thread while no visit is being counted.
+    virtual void take_settings() {}
 };
+
+class ReportThreads;
 
 class Dispatcher final : public VisitAccumulator {
 public:
     // Enabling a report that needs the agent's category sets needs.classify.
-    Dispatcher(ReportSlots& slots, RunNeeds& needs) : slots_(slots), needs_(needs) {}
-    void add(DispatchStep step, std::initializer_list<std::int32_t> slots, ReportFamily& family);
+    Dispatcher(ReportSlots& slots, RunNeeds& needs);
+    ~Dispatcher() override;
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+    // cost: the step's share of the counting time (any unit), to spread the steps over threads.
+    void add(DispatchStep step, std::initializer_list<std::int32_t> slots, ReportFamily& family,
+             int cost = 1);
+    // The two families share tables: they always count on the same thread.
+    void keep_together(ReportFamily& a, ReportFamily& b);
 
     // Reports_InitAll / Reports_UnInitAll.
     void init_all();
@@ -68,17 +95,43 @@ public:
     // Report_SetOption_Long: stores a known option; always answers 0 to the caller.
     void set_option(std::int32_t id, std::int32_t value);
 
+    // Before the visits of a run's lines are counted, on the caller's thread: the families take
+    // changed settings, and with threads above 1 the visits are counted on report threads (up to
+    // kMaxReportThreads), with 1 on the caller's thread as they close.
+    void start_counting(int threads);
+    // Counts every visit handed to the report threads; afterwards nothing counts until the next
+    // visit. Cheap when nothing was handed on.
+    void drain();
+    // The report threads of a run with that many threads (0: counting on the caller's thread).
+    [[nodiscard]] int report_threads_for(int threads) const;
+    static constexpr int kMaxReportThreads = 3;
+
     void count_visit(const Visitor& visitor) override;
+    void settle() override { drain(); }
 
 private:
     struct Entry {
         DispatchStep step;
         std::vector<std::int32_t> slots;
         ReportFamily* family;
+        int cost;
+        bool on = false;  // a listed slot is enabled (kept up to date as the slots change)
     };
+    [[nodiscard]] bool active(const Entry& e) const;
+    void refresh_active();
+    // Spreads the entries over `lanes` report threads (lanes_[lane]: entry positions, in step
+    // order) and answers how many were used.
+    int assign_lanes(int lanes);
+    void count_lane(int lane, const Visitor& visitor);
+    void stop_threads();
+
     ReportSlots& slots_;
     RunNeeds& needs_;
     std::vector<Entry> entries_;  // kept in step order
+    std::vector<std::pair<ReportFamily*, ReportFamily*>> together_;
+    std::vector<std::vector<std::size_t>> lanes_;
+    std::unique_ptr<ReportThreads> threads_;
+    int wanted_ = 0;  // the report threads asked for when threads_ started
 };
 
 }  // namespace lv2::reports

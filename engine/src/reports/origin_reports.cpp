@@ -122,7 +122,8 @@ void HostFamily::count_visit(const Visitor& visitor) {
                                                                keys.secondary};
     for (std::size_t i = 0; i < kHostReports; ++i) {
         if (!slots_.enabled(LV2_REPORT_VISITOR_DNS_NAMES + static_cast<std::int32_t>(i))) continue;
-        HostEntry& e = tables[i].find_or_create(std::string(key_of[i]), [&](const std::string& k) {
+        const absl::string_view key(key_of[i].data(), key_of[i].size());
+        HostEntry& e = tables[i].find_or_create_as(key, [&](const std::string& k) {
             HostEntry n;
             n.key = k;
             if (i == 0 && is_address) {

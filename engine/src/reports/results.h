@@ -59,6 +59,13 @@ public:
         memo.index = index_.find(key)->second;
         return e;
     }
+    // The same for a key of another type the table looks up by (a view of a text key): the
+    // key is made only for a new entry.
+    template <class K, class Make>
+    Entry& find_or_create_as(const K& key, Make&& make) {
+        if (auto it = index_.find(key); it != index_.end()) return entries_[it->second];
+        return find_or_create(Key(key), make);
+    }
     [[nodiscard]] Entry* find(const Key& key) {
         auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second];

@@ -54,7 +54,16 @@ std::int64_t TimeFamily::local_midnight(const BrokenDownTime& t) const {
     m.year = t.year;
     m.mon = t.mon;
     m.mday = t.mday;
-    return zones_.local()->local_to_utc(fields_to_seconds(m), -1);
+    return cursor_.zone().local_to_utc(fields_to_seconds(m), -1);
+}
+
+bool TimeFamily::settings_changed() {
+    return zones_.local() != zone_;
+}
+
+void TimeFamily::take_settings() {
+    zone_ = zones_.local();
+    cursor_.reset(zone_);
 }
 
 void TimeFamily::init_all() {
@@ -113,7 +122,8 @@ VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDow
 }
 
 void TimeFamily::count_visit(const Visitor& visitor) {
-    ZoneCursor& local = zones_.local_cursor();
+    if (zone_ == nullptr) take_settings();  // counted before any run took the settings
+    ZoneCursor& local = cursor_;
     const bool durations_slot = slots_.enabled(LV2_REPORT_VISIT_DURATIONS);
     const bool bandwidth_day = slots_.enabled(LV2_REPORT_BANDWIDTH_BY_DAY);
     bool first = true;
@@ -154,11 +164,11 @@ void TimeFamily::count_visit(const Visitor& visitor) {
                 per_day = &visits_day_entry(d, t);
                 ++per_day->visits;
                 per_day->seconds += duration;
-                if (visitor.last_counted_day != per_day->day_number) {
+                if (*visitor.counted_day != per_day->day_number) {
                     ++dow_visitors[w];
                     ++per_day->visitors;
                     // The visitor record carries the day it was last counted on across visits.
-                    const_cast<Visitor&>(visitor).last_counted_day = per_day->day_number;
+                    *visitor.counted_day = per_day->day_number;
                 }
                 bucket = static_cast<std::size_t>(duration_bucket(duration));
                 ++bucket_visits[bucket];

@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include <absl/container/flat_hash_map.h>
 
 #include "reports/dispatcher.h"
 #include "reports/results.h"
+#include "time_zone.h"
 
 namespace lv2 {
 class TimeContexts;
@@ -72,6 +74,9 @@ public:
     void uninit_all() override;
     void on_enable(std::int32_t index) override;
     void count_visit(const Visitor& visitor) override;
+    // The engine's local zone, read through a cursor of the family's own.
+    [[nodiscard]] bool settings_changed() override;
+    void take_settings() override;
 
     // Fixed tables.
     std::array<std::int64_t, 7> dow_hits{};
@@ -104,6 +109,8 @@ public:
 private:
     const ReportSlots& slots_;
     TimeContexts& zones_;
+    std::shared_ptr<const Zone> zone_;  // the local zone taken last
+    ZoneCursor cursor_;
     [[nodiscard]] std::int64_t local_midnight(const BrokenDownTime& t) const;
     void prepare();
     // Empties the day-of-week, hour and duration tables.

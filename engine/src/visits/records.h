@@ -35,6 +35,7 @@ struct UrlEntry {
 
 namespace classify {
 struct SearchMatch;
+struct AgentCacheEntry;
 }
 
 struct ReferrerEntry {
@@ -93,11 +94,12 @@ class HitPool;
 
 class HitList {
 public:
-    static constexpr std::size_t kChunk = 32;
+    // Most visits hold a few hits; a chunk of 16 is 1 KiB, its header in the first cache line.
+    static constexpr std::size_t kChunk = 16;
     struct Chunk {
-        Hit hits[kChunk];
         Chunk* next = nullptr;
         std::uint32_t count = 0;
+        Hit hits[kChunk];
     };
 
     class iterator {
@@ -138,6 +140,8 @@ public:
     void clear(HitPool& pool);
     // Keeps the first n hits.
     void truncate(std::size_t n, HitPool& pool);
+    // Asks for the first chunk's first cache line, to be written soon.
+    void prefetch_for_write() const { __builtin_prefetch(head_, 1); }
 
 private:
     Chunk* head_ = nullptr;
@@ -232,6 +236,11 @@ struct UserAgentInfo {
     std::string_view text;  // interned
     std::int32_t category = 0;
     std::int32_t brand = 0;
+    // The cached classification of the text (nullptr: not looked up yet), valid while the
+    // classification cache is in the generation it was found in; kept across the visitor's
+    // visits while its text stays the same.
+    classify::AgentCacheEntry* classified = nullptr;
+    std::uint32_t classified_generation = 0;
 };
 
 struct Visitor {
@@ -245,7 +254,11 @@ struct Visitor {
     std::int64_t first_hit_time = 0;
     std::int64_t last_hit_time = 0;
     std::int64_t timeout_time = 0;
+    // The time reports' own state on the visitor record: the day the visitor was last counted on,
+    // carried across its visits. A copy of a visit handed to a report thread points at its
+    // record's, which only the time reports read or write.
     std::int32_t last_counted_day = -123;
+    std::int32_t* counted_day = &last_counted_day;
     HitList hits;
     std::int32_t kept_hit_count = 0;
     std::int32_t visit_number = 0;
@@ -255,6 +268,31 @@ struct Visitor {
     std::uint32_t index_generation = 0;
     std::int64_t indexed_time = INT64_MAX;
 };
+
+// Copies a closed visit for counting elsewhere: every field but the time reports' day (the copy
+// points at the record's), with its hits in chunks of the given pool, which `to` (a fresh
+// Visitor or an earlier copy) took its own hits from.
+inline void copy_visit(const Visitor& from, Visitor& to, HitPool& pool) {
+    to.hits.clear(pool);
+    to.ip_or_host = from.ip_or_host;
+    to.dns_name = from.dns_name;
+    to.has_dns_name = from.has_dns_name;
+    to.user_agent = from.user_agent;
+    to.track_key = from.track_key;
+    to.state = from.state;
+    to.visit_count = from.visit_count;
+    to.first_hit_time = from.first_hit_time;
+    to.last_hit_time = from.last_hit_time;
+    to.timeout_time = from.timeout_time;
+    to.counted_day = from.counted_day;
+    for (const Hit& h : from.hits) to.hits.push_back(h, pool);
+    to.kept_hit_count = from.kept_hit_count;
+    to.visit_number = from.visit_number;
+    to.is_spam = from.is_spam;
+    to.is_reported = from.is_reported;
+    to.index_generation = from.index_generation;
+    to.indexed_time = from.indexed_time;
+}
 
 }  // namespace lv2
 

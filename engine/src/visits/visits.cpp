@@ -11,6 +11,7 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const H
                        const HashedText& referrer_key, Hit& hit) {
     std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
     UrlEntry* url = urls_.find(url_key);
+    const bool known_url = url != nullptr;
     if (url == nullptr) {
         url = urls_.create(line.url);
         url->url_type = site_.url_type(line.url, options.classify_options);
@@ -21,7 +22,13 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const H
         ++stats_.skipped[LV2_SKIP_IGNORED];
         return false;
     }
-    if (url->content_type == 0) url->content_type = type;
+    if (url->content_type == 0 && type != 0) {
+        // Closed visits may still be counted elsewhere with this URL's type unset: they are
+        // counted first, as they would have been before this hit.
+        if (known_url)
+            for (VisitAccumulator* acc : accumulators_) acc->settle();
+        url->content_type = type;
+    }
 
     ReferrerEntry* ref = referrers_.find(referrer_key);
     if (ref == nullptr) {
@@ -121,6 +128,7 @@ void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent
         unindex_visitor(v);
         v.ip_or_host = hosts_.intern(ip);
         v.user_agent.text = agents_.intern(agent);
+        v.user_agent.classified = nullptr;
         index_visitor(v);
     }
     v.user_agent.category = 0;
