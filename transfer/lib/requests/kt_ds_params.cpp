@@ -8,7 +8,7 @@ namespace {
 
 // The WebDAV lock settings of an HTTP data source go into every record that changes files.
 template <class R>
-R with_lock(const KT_DsTreeNode& node, R params) {
+R with_dav_lock(const KT_DsTreeNode& node, R params) {
     if (const auto* http = dynamic_cast<const KT_DsTreeNodeHttp*>(&node)) {
         const KT_FileManHttpOpts& o = http->params_http().opts_http();
         params.set_lock_type(o.lock_type());
@@ -18,15 +18,15 @@ R with_lock(const KT_DsTreeNode& node, R params) {
 }
 
 // The data source of an identity as a copy bound to the tree, or null when it is not there.
-std::unique_ptr<KT_DsTreeNode> bound(const KT_DsTree& tree, const KT_FileManId& id) {
+std::unique_ptr<KT_DsTreeNode> bound_copy(const KT_DsTree& tree, const KT_FileManId& id) {
     return tree.clone(static_cast<const KT_DsId&>(id), true);
 }
 
 // Runs the node factory `make` on the bound copy of `id` and applies the root's forced
 // execution; the record's defaults when the data source is not found.
 template <class R, class F>
-R from_tree(const KT_DsTree& tree, const KT_FileManId& id, F make) {
-    const std::unique_ptr<KT_DsTreeNode> node = bound(tree, id);
+R params_from_tree(const KT_DsTree& tree, const KT_FileManId& id, F make) {
+    const std::unique_ptr<KT_DsTreeNode> node = bound_copy(tree, id);
     if (!node) return R();
     R params = make(*node);
     if (tree.forced_exec()) params.set_forced_exec(KT_FEXEC_ON);
@@ -39,7 +39,7 @@ R from_tree(const KT_DsTree& tree, const KT_FileManId& id, F make) {
 
 KT_FileReqTransParamsCp KT_DsParams::new_params_cp(const KT_DsTreeNode& node,
                                                    const KT_DsTreeNode* dst) {
-    KT_FileReqTransParamsCp params = with_lock(node, KT_FileReqTransParamsCp());
+    KT_FileReqTransParamsCp params = with_dav_lock(node, KT_FileReqTransParamsCp());
     const auto* ftp = dynamic_cast<const KT_DsTreeNodeFtp*>(&node);
     if (ftp && dst && dynamic_cast<const KT_DsTreeNodeFtp*>(dst)) {
         switch (ftp->params_ftp().opts_ftp().ftp().dtrans()) {
@@ -58,13 +58,13 @@ KT_FileReqTransParamsCp KT_DsParams::new_params_cp(const KT_DsTreeNode& node,
 }
 
 KT_FileReqTransParamsCp KT_DsParams::new_params_fileop(const KT_DsTreeNode& node) {
-    return with_lock(node, KT_FileReqTransParamsCp());
+    return with_dav_lock(node, KT_FileReqTransParamsCp());
 }
 
 KT_FileReqTransParamsRen KT_DsParams::new_params_ren(const KT_DsTreeNode& node) {
     KT_FileReqTransParamsRen params;
     params.set_filter(KT_FileFilter());
-    return with_lock(node, params);
+    return with_dav_lock(node, params);
 }
 
 KT_FileReqTransParamsRm KT_DsParams::new_params_rm(const KT_DsTreeNode& node) {
@@ -74,13 +74,13 @@ KT_FileReqTransParamsRm KT_DsParams::new_params_rm(const KT_DsTreeNode& node) {
         params.set_del_at_once(std_node->params_std().opts_std().recycle());
     if (const auto* http = dynamic_cast<const KT_DsTreeNodeHttp*>(&node))
         params.set_del_at_once(http->params_http().opts_http().del_at_once());
-    return with_lock(node, params);
+    return with_dav_lock(node, params);
 }
 
 KT_FileReqTransParamsMkdir KT_DsParams::new_params_mkdir(const KT_DsTreeNode& node) {
     KT_FileReqTransParamsMkdir params;
     params.set_crparent(true);
-    return with_lock(node, params);
+    return with_dav_lock(node, params);
 }
 
 KT_FileReqTransParamsSetPerm KT_DsParams::new_params_setperm(const KT_DsTreeNode& node,
@@ -89,7 +89,7 @@ KT_FileReqTransParamsSetPerm KT_DsParams::new_params_setperm(const KT_DsTreeNode
     KT_FileFilter filter;
     filter.set_recursive(fileop != KT_FILEOP_LOCK);
     params.set_filter(filter);
-    return with_lock(node, params);
+    return with_dav_lock(node, params);
 }
 
 KT_FileReqTransParamsCrawl KT_DsParams::new_params_crawl(const KT_DsTreeNode&) {
@@ -111,8 +111,8 @@ void KT_DsParams::adj_params_cp(const KT_DsTreeNode& node, KT_FileReqTransParams
 
 KT_FileReqTransParamsCp KT_DsParams::params_cp(const KT_DsTree& tree, const KT_FileManId& src,
                                                const KT_FileManId& dst) {
-    const std::unique_ptr<KT_DsTreeNode> from = bound(tree, src);
-    const std::unique_ptr<KT_DsTreeNode> to = bound(tree, dst);
+    const std::unique_ptr<KT_DsTreeNode> from = bound_copy(tree, src);
+    const std::unique_ptr<KT_DsTreeNode> to = bound_copy(tree, dst);
     if (!from || !to) return KT_FileReqTransParamsCp();
     KT_FileReqTransParamsCp params = new_params_cp(*from, to.get());
     if (tree.forced_exec()) params.set_forced_exec(KT_FEXEC_ON);
@@ -125,7 +125,7 @@ KT_FileReqTransParamsCp KT_DsParams::params_cp(const KT_DsTree& tree, const KT_F
 
 KT_FileReqTransParamsCp KT_DsParams::params_fileop(const KT_DsTree& tree, const KT_FileManId& id,
                                                    KT_FILEOP fileop) {
-    KT_FileReqTransParamsCp params = from_tree<KT_FileReqTransParamsCp>(
+    KT_FileReqTransParamsCp params = params_from_tree<KT_FileReqTransParamsCp>(
         tree, id, [](const KT_DsTreeNode& n) { return new_params_fileop(n); });
     if (fileop == KT_FILEOP_NL_TO_WIN || fileop == KT_FILEOP_NL_TO_UNIX)
         params.set_tmode(KT_TRANS_BINARY);
@@ -133,7 +133,7 @@ KT_FileReqTransParamsCp KT_DsParams::params_fileop(const KT_DsTree& tree, const 
 }
 
 KT_FileReqTransParamsRen KT_DsParams::params_ren(const KT_DsTree& tree, const KT_FileManId& id) {
-    return from_tree<KT_FileReqTransParamsRen>(tree, id, [](const KT_DsTreeNode& n) {
+    return params_from_tree<KT_FileReqTransParamsRen>(tree, id, [](const KT_DsTreeNode& n) {
         KT_FileReqTransParamsRen params = new_params_ren(n);
         if (const KT_FileManOpts* opts = n.opts()) params.set_dfnm(opts->dfnm());
         return params;
@@ -141,30 +141,30 @@ KT_FileReqTransParamsRen KT_DsParams::params_ren(const KT_DsTree& tree, const KT
 }
 
 KT_FileReqTransParamsRm KT_DsParams::params_rm(const KT_DsTree& tree, const KT_FileManId& id) {
-    return from_tree<KT_FileReqTransParamsRm>(
+    return params_from_tree<KT_FileReqTransParamsRm>(
         tree, id, [](const KT_DsTreeNode& n) { return new_params_rm(n); });
 }
 
 KT_FileReqTransParamsMkdir KT_DsParams::params_mkdir(const KT_DsTree& tree,
                                                      const KT_FileManId& id) {
-    return from_tree<KT_FileReqTransParamsMkdir>(
+    return params_from_tree<KT_FileReqTransParamsMkdir>(
         tree, id, [](const KT_DsTreeNode& n) { return new_params_mkdir(n); });
 }
 
 KT_FileReqTransParamsSetPerm KT_DsParams::params_setperm(const KT_DsTree& tree,
                                                          const KT_FileManId& id, KT_FILEOP fileop) {
-    return from_tree<KT_FileReqTransParamsSetPerm>(
+    return params_from_tree<KT_FileReqTransParamsSetPerm>(
         tree, id, [fileop](const KT_DsTreeNode& n) { return new_params_setperm(n, fileop); });
 }
 
 KT_FileReqTransParamsCrawl KT_DsParams::params_crawl(const KT_DsTree& tree,
                                                      const KT_FileManId& id) {
-    return from_tree<KT_FileReqTransParamsCrawl>(
+    return params_from_tree<KT_FileReqTransParamsCrawl>(
         tree, id, [](const KT_DsTreeNode& n) { return new_params_crawl(n); });
 }
 
 KT_FileReqTransParamsWatch KT_DsParams::params_watch(const KT_DsTree& tree,
                                                      const KT_FileManId& id) {
-    return from_tree<KT_FileReqTransParamsWatch>(
+    return params_from_tree<KT_FileReqTransParamsWatch>(
         tree, id, [](const KT_DsTreeNode& n) { return new_params_watch(n); });
 }
