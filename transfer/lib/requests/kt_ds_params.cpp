@@ -1,7 +1,9 @@
 #include "requests/kt_ds_params.h"
 
 #include <memory>
+#include <type_traits>
 
+#include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
 
 namespace {
@@ -30,6 +32,22 @@ R params_from_tree(const KT_DsTree& tree, const KT_FileManId& id, F make) {
     if (!node) return R();
     R params = make(*node);
     if (tree.forced_exec()) params.set_forced_exec(KT_FEXEC_ON);
+    return params;
+}
+
+// When `id` names a running file manager of the pool, the record takes that manager's request
+// filter and, for a copy, its multi-part and transfer-mode settings.
+template <class R>
+R with_man(const KT_FileManId& id, R params) {
+    const KT_DsPool* pool = KT_DsPool::get();
+    KT_DsManReqSettings man;
+    if (!id.valid_man() || !pool || !pool->man_req_settings(id, man)) return params;
+    params.inherit_filter(man.tree_filter_on, man.filter_for_reqs, man.filter);
+    if constexpr (std::is_same_v<R, KT_FileReqTransParamsCp>) {
+        params.set_mfrag(man.mfrag);
+        if (man.tmode == 2) params.set_tmode(KT_TRANS_ASCII);
+        if (man.tmode == 3) params.set_tmode(KT_TRANS_BINARY);
+    }
     return params;
 }
 
@@ -120,7 +138,7 @@ KT_FileReqTransParamsCp KT_DsParams::params_cp(const KT_DsTree& tree, const KT_F
     params.set_skip_tmsz(tree.skip_tmsz());
     params.set_cmp_method(tree.cmp_method());
     if (const KT_FileManOpts* opts = to->opts()) params.set_dfnm(opts->dfnm());
-    return params;
+    return with_man(src, params);
 }
 
 KT_FileReqTransParamsCp KT_DsParams::params_fileop(const KT_DsTree& tree, const KT_FileManId& id,
@@ -129,32 +147,35 @@ KT_FileReqTransParamsCp KT_DsParams::params_fileop(const KT_DsTree& tree, const 
         tree, id, [](const KT_DsTreeNode& n) { return new_params_fileop(n); });
     if (fileop == KT_FILEOP_NL_TO_WIN || fileop == KT_FILEOP_NL_TO_UNIX)
         params.set_tmode(KT_TRANS_BINARY);
-    return params;
+    return with_man(id, params);
 }
 
 KT_FileReqTransParamsRen KT_DsParams::params_ren(const KT_DsTree& tree, const KT_FileManId& id) {
-    return params_from_tree<KT_FileReqTransParamsRen>(tree, id, [](const KT_DsTreeNode& n) {
-        KT_FileReqTransParamsRen params = new_params_ren(n);
-        if (const KT_FileManOpts* opts = n.opts()) params.set_dfnm(opts->dfnm());
-        return params;
-    });
+    return with_man(
+        id, params_from_tree<KT_FileReqTransParamsRen>(tree, id, [](const KT_DsTreeNode& n) {
+            KT_FileReqTransParamsRen params = new_params_ren(n);
+            if (const KT_FileManOpts* opts = n.opts()) params.set_dfnm(opts->dfnm());
+            return params;
+        }));
 }
 
 KT_FileReqTransParamsRm KT_DsParams::params_rm(const KT_DsTree& tree, const KT_FileManId& id) {
-    return params_from_tree<KT_FileReqTransParamsRm>(
-        tree, id, [](const KT_DsTreeNode& n) { return new_params_rm(n); });
+    return with_man(id, params_from_tree<KT_FileReqTransParamsRm>(
+                            tree, id, [](const KT_DsTreeNode& n) { return new_params_rm(n); }));
 }
 
 KT_FileReqTransParamsMkdir KT_DsParams::params_mkdir(const KT_DsTree& tree,
                                                      const KT_FileManId& id) {
-    return params_from_tree<KT_FileReqTransParamsMkdir>(
-        tree, id, [](const KT_DsTreeNode& n) { return new_params_mkdir(n); });
+    return with_man(id, params_from_tree<KT_FileReqTransParamsMkdir>(
+                            tree, id, [](const KT_DsTreeNode& n) { return new_params_mkdir(n); }));
 }
 
 KT_FileReqTransParamsSetPerm KT_DsParams::params_setperm(const KT_DsTree& tree,
                                                          const KT_FileManId& id, KT_FILEOP fileop) {
-    return params_from_tree<KT_FileReqTransParamsSetPerm>(
-        tree, id, [fileop](const KT_DsTreeNode& n) { return new_params_setperm(n, fileop); });
+    return with_man(id, params_from_tree<KT_FileReqTransParamsSetPerm>(
+                            tree, id, [fileop](const KT_DsTreeNode& n) {
+                                return new_params_setperm(n, fileop);
+                            }));
 }
 
 KT_FileReqTransParamsCrawl KT_DsParams::params_crawl(const KT_DsTree& tree,

@@ -3,7 +3,9 @@
 // settings resolved only when it is a copy bound to the tree; the tree-side ones (params_*) find
 // the data source of an identity in the tree (instance 0), make that bound copy, run the node's
 // factory and add what the root group and the destination decide. A data source that is not
-// found leaves the record's defaults. The records belong to the request layer, so the factories
+// found leaves the record's defaults. When the identity (the source, for a copy) names a running
+// file manager of the pool, the record also takes that manager's request filter and, for copies,
+// its multi-part and transfer-mode settings (not for crawl and watch). The records belong to the request layer, so the factories
 // live here and take the tree and its nodes as arguments.
 #pragma once
 

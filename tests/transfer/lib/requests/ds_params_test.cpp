@@ -183,6 +183,57 @@ TEST_F(DsRequestParams, PermissionsCrawlWatch) {
     EXPECT_EQ(KT_DsParams::params_watch(empty, local->id()).forced_exec(), KT_FEXEC_OFF);
 }
 
+// A pool whose one running manager filters its tree, downloads in one part and in ASCII.
+class ManPool : public FakePool {
+public:
+    ManPool(const KT_DsTreeView* tree, const KT_FileManId& id, bool for_reqs)
+        : FakePool(tree), id_(id), for_reqs_(for_reqs) {}
+    bool man_req_settings(const KT_FileManId& id, KT_DsManReqSettings& s) const override {
+        if (!(id == id_)) return false;
+        s.tree_filter_on = true;
+        s.filter_for_reqs = for_reqs_;
+        s.filter.set_recursive(false);
+        s.mfrag = false;
+        s.tmode = 2;
+        return true;
+    }
+
+private:
+    KT_FileManId id_;
+    bool for_reqs_;
+};
+
+TEST_F(DsRequestParams, RunningManagerHandsOverItsRequestSettings) {
+    const KT_FileManId running(static_cast<const KT_DsId&>(id(u"North")), 2);
+    {
+        ManPool man(&tree, running, true);
+        const KT_FileReqTransParamsCp cp = KT_DsParams::params_cp(tree, running, id(u"South"));
+        EXPECT_FALSE(cp.filter().recursive());
+        EXPECT_FALSE(cp.mfrag());
+        EXPECT_EQ(cp.tmode(), KT_TRANS_ASCII);
+        EXPECT_EQ(cp.skip_tmsz(), 2);  // the tree's part stays
+        EXPECT_FALSE(KT_DsParams::params_rm(tree, running).filter().recursive());
+        EXPECT_FALSE(KT_DsParams::params_ren(tree, running).filter().recursive());
+        EXPECT_FALSE(KT_DsParams::params_mkdir(tree, running).filter().recursive());
+        EXPECT_FALSE(
+            KT_DsParams::params_setperm(tree, running, KT_FILEOP_NONE).filter().recursive());
+        // A line-end conversion stays binary only when the manager does not say otherwise.
+        EXPECT_EQ(KT_DsParams::params_fileop(tree, running, KT_FILEOP_NL_TO_WIN).tmode(),
+                  KT_TRANS_ASCII);
+        // Crawl and watch, the data source itself and another source take nothing.
+        EXPECT_TRUE(KT_DsParams::params_crawl(tree, running).filter().recursive());
+        EXPECT_TRUE(KT_DsParams::params_watch(tree, running).filter().recursive());
+        EXPECT_TRUE(KT_DsParams::params_rm(tree, id(u"North")).filter().recursive());
+        EXPECT_TRUE(KT_DsParams::params_cp(tree, id(u"South"), running).mfrag());
+    }
+    {
+        // The filter not chosen for every request: the records keep their own.
+        ManPool man(&tree, running, false);
+        EXPECT_TRUE(KT_DsParams::params_rm(tree, running).filter().recursive());
+        EXPECT_FALSE(KT_DsParams::params_cp(tree, running, running).mfrag());
+    }
+}
+
 // A data source named by its place in the tree, as a tarvex:// address does.
 TEST_F(DsRequestParams, ByLocation) {
     KT_DsTreeInfo info;
