@@ -371,7 +371,13 @@ KT_String KT_File::path_full(const KT_String& path, bool with_separator) {
 }
 
 KT_String KT_File::load_str(const KT_String& name) {
-    const KT_String folder = path(KT_PATH_USER_DATA, true);
+    return load_str(name, KT_PATH_USER_DATA);
+}
+
+KT_String KT_File::load_str(const KT_String& name, KT_PATH_TYPE folder_type) {
+    const KT_String folder = path(folder_type, true);
+    // The user data folder keeps its old reading relative to the working folder when unset.
+    if (folder.empty() && folder_type != KT_PATH_USER_DATA) return {};
     KT_File file(folder + name, KT_String(u"rt"));
     KT_String text;
     if (!file.open()) return text;

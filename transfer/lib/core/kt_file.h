@@ -104,6 +104,8 @@ public:
     // The whole file of that name in the per-user data folder as 8-bit text; empty when it
     // cannot be read.
     static KT_String load_str(const KT_String& name);
+    // The same from another program folder; empty also when that folder is not set.
+    static KT_String load_str(const KT_String& name, KT_PATH_TYPE folder);
 
     // The program-folder table: trailing separators are removed; unknown types are refused.
     static bool set_path(KT_PATH_TYPE type, const KT_String& value) {

@@ -140,7 +140,9 @@ bool KT_FtpActConnMan::exec() {
 // -------------------------------------------------------------------------------
 
 void KT_FtpActSyst::init_defs(const KT_String& file_name) {
-    set_defs(KT_File::load_str(file_name));
+    KT_String defs = KT_File::load_str(file_name, KT_PATH_USER_DATA);
+    if (defs.empty()) defs = KT_File::load_str(file_name, KT_PATH_INSTALL_DATA);
+    set_defs(defs);
 }
 
 void KT_FtpActSyst::set_defs(const KT_String& text) {

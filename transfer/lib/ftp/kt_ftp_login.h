@@ -74,7 +74,8 @@ public:
     // `result` holds 0 before the run.
     explicit KT_FtpActSyst(int* result) : result_(result) {}
 
-    // Loads the definitions from a file of the user data folder (once at library start).
+    // Loads the definitions from a file of the user data folder or, when the user has none
+    // there, from the installation data folder that ships the defaults (once at library start).
     static void init_defs(const KT_String& file_name);
     static void set_defs(const KT_String& text);
     // The server type for a SYST reply text; 0 when nothing decides.

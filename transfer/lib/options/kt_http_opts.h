@@ -10,6 +10,7 @@
 #include "core/kt_string.h"
 #include "net/kt_session.h"
 #include "options/kt_fman_opts.h"
+#include "options/kt_lock_type.h"
 
 // How the content of a directory of a server without WebDAV is found.
 enum KT_HTTP_LIST_METHOD : std::int32_t {
@@ -17,8 +18,6 @@ enum KT_HTTP_LIST_METHOD : std::int32_t {
     KT_HTTP_LIST_INDEX = 1,  // parse the directory index
     KT_HTTP_LIST_PAGES = 2,  // parse the index and every page
 };
-
-enum KT_LOCK_TYPE : std::int32_t { KT_LOCK_EXCLUSIVE = 0, KT_LOCK_SHARED = 1 };
 
 class KT_API KT_HttpManOpts : public KT_SessOpts {
 public:

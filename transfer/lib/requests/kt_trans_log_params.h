@@ -18,18 +18,13 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "options/kt_lock_type.h"
 
 // Whether the request asks its questions.
 enum KT_FEXEC_TYPE : std::uint32_t {
     KT_FEXEC_OFF = 0,    // questions are asked
     KT_FEXEC_ON = 1,     // every question is answered yes without asking
     KT_FEXEC_UNDEF = 2,  // the undetermined state of the check box
-};
-
-// WebDAV lock kinds.
-enum KT_LOCK_TYPE : std::uint32_t {
-    KT_LOCK_EXCLUSIVE = 0,
-    KT_LOCK_SHARED = 1,
 };
 
 class KT_API KT_FileReqTransParams {

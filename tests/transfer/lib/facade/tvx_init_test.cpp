@@ -1,0 +1,71 @@
+// The library start reads the FTP server-type definitions: the user's own file, else the
+// shipped defaults of the installation data folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/kt_file.h"
+#include "core/kt_init.h"
+#include "facade/kt_tvx.h"
+#include "ftp/kt_ftp_login.h"
+
+namespace {
+
+KT_String ks(const std::string& s) {
+    return KT_String(std::u16string(s.begin(), s.end()));
+}
+
+class TvxInit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tvx-init-XXXXXX").string();
+        user_ = ::mkdtemp(tmpl.data());
+        user_before_ = KT_File::path(KT_PATH_USER_DATA, false);
+        install_before_ = KT_File::path(KT_PATH_INSTALL_DATA, false);
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ks(user_)));
+    }
+    void TearDown() override {
+        (void)KT_File::set_path(KT_PATH_USER_DATA, user_before_);
+        (void)KT_File::set_path(KT_PATH_INSTALL_DATA, install_before_);
+        KT_FtpActSyst::set_defs(KT_String());
+        std::error_code ec;
+        std::filesystem::remove_all(user_, ec);
+    }
+    // Starts the library and ends the run time again (the test environment keeps its own).
+    void start() {
+        ASSERT_TRUE(KT_Tvx::init(u"C.UTF-8", KT_String(u"ftp-syst.def")));
+        EXPECT_TRUE(kt_cleanup());
+    }
+
+    std::string user_;
+    KT_String user_before_;
+    KT_String install_before_;
+};
+
+TEST_F(TvxInit, ShippedDefaultsDecideTheServerType) {
+    ASSERT_TRUE(std::filesystem::exists(std::string(TVX_SHARE_DIR) + "/ftp-syst.def"));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(TVX_SHARE_DIR)));
+    start();
+    EXPECT_EQ(KT_FtpActSyst::detect(ks("UNIX Type: L8")), 2);
+    // Only the definitions know this one.
+    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 2);
+}
+
+TEST_F(TvxInit, TheUsersOwnFileWins) {
+    std::ofstream(user_ + "/ftp-syst.def") << "MACOS*, 6\n";
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(TVX_SHARE_DIR)));
+    start();
+    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 6);
+}
+
+TEST_F(TvxInit, NoFileLeavesTheWordsAlone) {
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(user_ + "/none")));
+    start();
+    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 0);
+    EXPECT_EQ(KT_FtpActSyst::detect(ks("UNIX Type: L8")), 2);
+}
+
+}  // namespace
