@@ -154,6 +154,7 @@ bool KT_FileReqMan::process_queue() {
         if (!st) return false;
         tasks_in_.clear();
     }
+    if (rekey_.exchange(false)) reindex();
     move_added();
     if (!stopped()) {
         queue_updated();
@@ -255,6 +256,13 @@ void KT_FileReqMan::index_remove(KT_FileReq* req) {
             return;
         }
     }
+    // Not under its key (its key changed since): no entry may outlive the request.
+    std::erase_if(dupl_index_, [req](const auto& entry) { return entry.second == req; });
+}
+
+void KT_FileReqMan::reindex() {
+    dupl_index_.clear();
+    for (unsigned i = 0; i < queue_.entries(); ++i) index_add(queue_.at(i));
 }
 
 void KT_FileReqMan::apply_tasks() {
@@ -449,7 +457,10 @@ bool KT_FileReqMan::contains_reqs() {
 }
 
 bool KT_FileReqMan::update_case_sens() {
-    case_sens_ = opts().man_path().case_sens();
+    const bool cs = opts().man_path().case_sens();
+    // Duplicate keys of paths depend on the rule: the queue thread indexes its requests again.
+    if (case_sens_.exchange(cs) != cs) rekey_ = true;
+    wake_event_.set();
     return true;
 }
 

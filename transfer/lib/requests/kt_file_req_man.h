@@ -147,6 +147,7 @@ private:
     KT_FileReq* find_dupl(KT_FileReq* added);
     void index_add(KT_FileReq* req);
     void index_remove(KT_FileReq* req);
+    void reindex();
     void apply_tasks();
     void visit_statuses();
     bool remove_processed();
@@ -176,6 +177,7 @@ private:
     KTTL::KT_ListPtr<KT_FileReqTask> tasks_in_;
     // Queued requests that look for duplicates, by duplicate key; queue thread only.
     std::unordered_multimap<std::size_t, KT_FileReq*> dupl_index_;
+    std::atomic<bool> rekey_{false};
     std::atomic<bool> start_on_demand_{false};
     bool inf_all_proc_ = false;
     bool all_proc_ = false;

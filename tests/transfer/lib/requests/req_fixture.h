@@ -41,6 +41,10 @@ public:
         std::lock_guard<std::mutex> g(l_opts_);
         opts_.set_nretries(n);
     }
+    void set_case_sens(bool on) {
+        std::lock_guard<std::mutex> g(l_opts_);
+        opts_.man_path().set_case_sens(on);
+    }
     void set_rest_wait(std::uint32_t s) {
         std::lock_guard<std::mutex> g(l_opts_);
         opts_.set_rest_wait(s);

@@ -81,6 +81,24 @@ TEST(ReqQueue, ADuplicateOfARunningRequestIsCancelled) {
     EXPECT_EQ(pool.took().size(), 2u);  // the other key ran
 }
 
+TEST(ReqQueue, ACaseInsensitiveQueueFindsDuplicatesWhateverTheCase) {
+    KT_FileReqObs first;
+    KT_ErrHandler eh;
+    TestQueue q;
+    add(q, new KT_FileReqScan(eh, path_of(u"/Logs"), nullptr, false, false), KT_REQ_STAT_QUEUED,
+        &first);
+    ASSERT_TRUE(q.run_once());
+    // The rule changes while the first listing is queued under its old key.
+    q.set_case_sens(false);
+    ASSERT_TRUE(q.update_case_sens());
+    add(q, new KT_FileReqScan(eh, path_of(u"/LOGS"), nullptr, false, false));
+    ASSERT_TRUE(q.run_once());
+    ASSERT_TRUE(first.done());
+    EXPECT_EQ(first.status(), KT_REQ_STAT_CANCELLED);
+    ASSERT_EQ(q.entries(), 1u);
+    EXPECT_EQ(q.at(0)->id(), 2u);
+}
+
 TEST(ReqQueue, ListingsWithResultStoresAreNotDuplicates) {
     KT_ErrHandler eh;
     TestQueue q;
