@@ -262,8 +262,10 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
             return store->append(
                 std::make_unique<KT_FileTreeNode>(case_sens, entry, KT_TREE_NODE_NEW));
         }
-        auto* node = new KT_FileTreeNode(case_sens, entry, KT_TREE_NODE_NEW);
-        return scan->insert(node);
+        auto node = std::make_unique<KT_FileTreeNode>(case_sens, entry, KT_TREE_NODE_NEW);
+        if (!scan->insert(node.get())) return false;
+        node.release();
+        return true;
     };
     bool ok = true;
     if (req->path().is_equal(root, case_sens, false) && req->path().has_prefix() == root.has_prefix()) {
