@@ -10,8 +10,7 @@
 
 #include "core/kt_export.h"
 #include "datasources/kt_file_man.h"
-#include "engine/kt_file_tree.h"
-#include "engine/kt_grell_pool.h"
+#include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
 #include "net/kt_login.h"
 #include "net/kt_tls.h"
@@ -25,14 +24,10 @@ struct KT_API KT_FileManFtpConn {
     KT_FileManFtpOpts opts;
 };
 
-class KT_API KT_FileManFtp : public KT_FileManGrell {
+class KT_API KT_FileManFtp : public KT_FileManOf<KT_FileManFtpConn> {
 public:
     explicit KT_FileManFtp(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManFtp() override;
-
-    // Installs new settings; workers take them before their next request.
-    void set_conn(const KT_FileManFtpConn& conn);
-    std::uint32_t params_gen() const;
 
     // Runs the server check once as a child of the request and waits for it; the request stays
     // executed only when the check could run on a logged-in connection.
@@ -42,26 +37,21 @@ public:
     bool can_resume_get();
     bool can_resume_put();
 
-    KT_FileReqManOpts opts() const override;
-    bool process_ntf(KT_Msg* msg) override;
-    bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     // The login and trust answers of this manager.
     KT_FileMan& user() { return user_; }
-    KT_FileTree& tree() { return tree_; }
     KT_SSLCtxImpl& tls() { return tls_; }
 
 protected:
     KT_Grell* create_grell() override;
-    bool req_prestart(KT_Grell* grell) override;
+    const KT_FileReqManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
+        return conn.opts;
+    }
+    bool push(KT_Grell* grell, const KT_FileManFtpConn& conn) override;
 
 private:
-    mutable std::mutex l_params_;
-    KT_FileManFtpConn conn_;
-    std::uint32_t params_gen_ = 1;
-    bool tls_init_ = false;
+    bool tls_init_ = false;  // under the settings lock
     std::mutex l_check_;
     std::uint32_t check_result_ = 0;  // 0 not run, 1 passed, 2 failed
     KT_SSLCtxImpl tls_;
     KT_FileMan user_;
-    KT_FileTree tree_;
 };

@@ -116,7 +116,7 @@ TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
     Interactive ui;
     g_answer_pass = peers::VsftpdPeers::get().setup().password;
     KT_FileManFtp man;
-    man.set_conn(conn(*peer, "wrong-password"));
+    man.set_params(conn(*peer, "wrong-password"));
     // The first rejection is taken as it is; the next login asks the user.
     EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
     EXPECT_EQ(g_questions.load(), 0);
@@ -134,7 +134,7 @@ TEST_F(FileManFtp, ARefusedManagerStaysRefused) {
     Interactive ui;
     g_answer_pass.clear();
     KT_FileManFtp man;
-    man.set_conn(conn(*peer, "wrong-password"));
+    man.set_params(conn(*peer, "wrong-password"));
     EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
     EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
     EXPECT_TRUE(man.user().refused());
@@ -150,7 +150,7 @@ TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     KT_FileManFtp man;
     KT_FileManFtpConn c = conn(*peer, peers::VsftpdPeers::get().setup().password);
     c.opts.set_can_resume_get(true);
-    man.set_conn(c);
+    man.set_params(c);
     EXPECT_FALSE(man.server_check_ok());
     EXPECT_FALSE(man.can_resume_get());
     ParentReq parent(eh);

@@ -147,10 +147,10 @@ TEST_F(FileManStd, OperationsChangeTheDiskAndTheTree) {
 }
 
 TEST_F(FileManStd, NewSettingsReachTheWorkersAndCountWorkers) {
-    KT_FileManStdOpts opts = man.std_opts();
+    KT_FileManStdOpts opts = man.params();
     const std::uint32_t gen = man.params_gen();
     opts.set_ngrells(2);
-    man.set_opts(opts);
+    man.set_params(opts);
     EXPECT_EQ(man.params_gen(), gen + 1);
     ASSERT_EQ(list(), KT_REQ_STAT_READY);
     EXPECT_EQ(man.ngrells(), 2u);
