@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_msg.h"
+#include "core/kt_thread.h"
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 
@@ -98,4 +99,23 @@ TEST(GrellPool, AWorkerIsProvenAfterItsFirstRequest) {
     ASSERT_TRUE(pool.run_once());
     obs.wait();
     EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+}
+
+TEST(GrellPool, WithoutAThreadTheRequestEndsAtOnceWithError) {
+    KT_FileReqObs obs;
+    KT_ErrHandler eh;
+    LocalPool pool(1);
+    ASSERT_TRUE(pool.run_once());
+    // No parked thread may take the worker: every start needs the (failing) creation function.
+    KT_Thread::man().term();
+    const KT_ThreadMan::StartFn saved = KT_ThreadMan::impl();
+    KT_ThreadMan::set_impl([](unsigned (*)(void*), void*) { return false; });
+    std::uint32_t id = 0;
+    ASSERT_TRUE(pool.add(new KT_FileReqUMan(eh, 1, KT_MANAGE_KEEP_ALIVE, KT_String()), nullptr,
+                         &obs, KT_REQ_STAT_QUEUED, &id));
+    EXPECT_FALSE(pool.run_once());
+    KT_ThreadMan::set_impl(saved);
+    ASSERT_TRUE(obs.done());
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+    EXPECT_TRUE(obs.text().empty());
 }
