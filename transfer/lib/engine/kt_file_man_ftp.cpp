@@ -6,8 +6,7 @@
 KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id) : user_(&informer(), id) { adopt_case(); }
 
 KT_FileManFtp::~KT_FileManFtp() {
-    shutdown();
-    clear_grells();
+    close();
 }
 
 KT_Grell* KT_FileManFtp::create_grell() { return new KT_GrellFtp(&informer(), &user_, &tls_); }

@@ -16,10 +16,7 @@ class KT_FileManOf : public KT_FileManGrell {
 public:
     KT_FileManOf() { set_start_on_demand(true); }
     // Protocol classes end the queue and their workers first, while their own members live.
-    ~KT_FileManOf() override {
-        shutdown();
-        clear_grells();
-    }
+    ~KT_FileManOf() override { close(); }
 
     // Installs new settings; workers take them before their next request.
     void set_params(const Settings& settings) {
@@ -44,8 +41,11 @@ public:
         std::lock_guard<std::mutex> g(l_params_);
         return req_opts(settings_);
     }
-    // Tree messages change the cached tree; every message is accepted.
-    bool process_ntf(KT_Msg* msg) override { return tree_.process_ntf(msg); }
+    // The pool's messages first, then the tree's.
+    bool process_ntf(KT_Msg* msg) override {
+        const bool pool_ok = KT_FileManGrell::process_ntf(msg);
+        return tree_.process_ntf(msg) && pool_ok;
+    }
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     KT_FileTree& tree() { return tree_; }
 

@@ -9,8 +9,7 @@ KT_FileManStd::KT_FileManStd() {
 }
 
 KT_FileManStd::~KT_FileManStd() {
-    shutdown();
-    clear_grells();
+    close();
 }
 
 KT_Grell* KT_FileManStd::create_grell() { return new KT_GrellStd(&informer()); }

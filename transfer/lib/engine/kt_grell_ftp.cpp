@@ -16,7 +16,10 @@ KT_GrellFtp::~KT_GrellFtp() {
     ftp_.close_all();
 }
 
-void KT_GrellFtp::set_id(std::uint32_t id) { KT_Grell::set_id(id); }
+void KT_GrellFtp::set_id(std::uint32_t id) {
+    KT_Grell::set_id(id);
+    ftp_.set_id(id);
+}
 
 bool KT_GrellFtp::no_login() { return ftp_.conn_state() != KT_FTP_LOGGED_ON; }
 

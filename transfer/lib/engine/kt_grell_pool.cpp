@@ -4,11 +4,29 @@
 
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "net/kt_sess_msg.h"
 #include "requests/kt_file_req.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_tasks.h"
 
 KT_FileManGrell::KT_FileManGrell() { set_pool(this); }
 
-KT_FileManGrell::~KT_FileManGrell() { clear_grells(); }
+KT_FileManGrell::~KT_FileManGrell() { close(); }
+
+void KT_FileManGrell::close() {
+    std::vector<KT_Grell*> all;
+    {
+        KT_LockGuard g(l_pool_);
+        all = grells_;
+    }
+    // A worker still ending a request must be done with it before the queue deletes it.
+    for (KT_Grell* grell : all) {
+        grell->stop(KT_STOP_2);
+        grell->wait_term();
+    }
+    shutdown();
+    clear_grells();
+}
 
 bool KT_FileManGrell::id_used(std::uint32_t id) const {
     return std::any_of(grells_.begin(), grells_.end(),
@@ -186,4 +204,23 @@ KT_PoolAnswer KT_FileManGrell::assign(KT_FileReq* req) {
         if (!grell) return exists ? KT_PoolAnswer::busy : KT_PoolAnswer::unserved;
     }
     return hand_over(req, grell) ? KT_PoolAnswer::assigned : KT_PoolAnswer::failed;
+}
+
+bool KT_FileManGrell::process_ntf(KT_Msg* msg) {
+    if (!msg || stopped()) return true;
+    if (const auto* ctrl = dynamic_cast<const KT_MsgReqLogCtrl*>(msg)) {
+        switch (static_cast<std::uint32_t>(ctrl->cmd())) {
+            case 1: return add_task(KT_FileReqTaskPause(ctrl->id(), true));
+            case 2: return add_task(KT_FileReqTaskPause(ctrl->id(), false));
+            case 3: return add_task(KT_FileReqTaskCancel(ctrl->id(), false, true));
+            default: return true;
+        }
+    }
+    if (const auto* log = dynamic_cast<const KT_MsgSessLog*>(msg);
+        log && log->log().type() == KT_SESS_LOG_KEEP_ALIVE) {
+        std::uint32_t id = 0;
+        return add(new KT_FileReqUMan(informer(), log->id(), KT_MANAGE_KEEP_ALIVE, KT_String()),
+                   nullptr, nullptr, KT_REQ_STAT_QUEUED, &id);
+    }
+    return true;
 }

@@ -31,7 +31,7 @@ public:
     static constexpr unsigned kFinishWaitMs = 200;
 
     KT_FileManGrell();
-    // Subclasses call shutdown() and clear_grells() in their destructors.
+    // Subclasses call close() in their destructors.
     ~KT_FileManGrell() override;
 
     // Creates and registers one worker; null when the manager made none or it could not be kept.
@@ -46,6 +46,15 @@ public:
     std::uint32_t active_limit();
     // Deletes every worker.
     bool clear_grells();
+    // Ends the manager: stops the workers and waits until none runs a request any more, then ends
+    // the queue (which deletes the requests) and deletes the workers. Destructors of the classes
+    // that own the workers' helpers call it first; it may be called more than once.
+    void close();
+
+    // Turns the messages that concern the pool into work: log-control commands into pause,
+    // resume and skip tasks, an elapsed keep-alive interval of a worker's connection into a
+    // keep-alive request for that worker. Runs on the thread that takes the informer's messages.
+    bool process_ntf(KT_Msg* msg) override;
 
     // ---- KT_FileReqPool ----
     KT_PoolAnswer assign(KT_FileReq* req) override;

@@ -28,8 +28,7 @@ public:
         opts_.man_path() = KT_PathMan();
     }
     ~LocalPool() override {
-        shutdown();
-        clear_grells();
+        close();
     }
     KT_FileReqManOpts opts() const override {
         std::lock_guard<std::mutex> g(l_opts_);
@@ -39,7 +38,6 @@ public:
         std::lock_guard<std::mutex> g(l_opts_);
         opts_.set_ngrells(n);
     }
-    bool process_ntf(KT_Msg*) override { return true; }
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     std::atomic<int> created{0};
 

@@ -7,6 +7,7 @@
 
 #include "core/kt_msg.h"
 #include "core/kt_thread.h"
+#include "net/kt_sess_msg.h"
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 
@@ -118,4 +119,21 @@ TEST(GrellPool, WithoutAThreadTheRequestEndsAtOnceWithError) {
     ASSERT_TRUE(obs.done());
     EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
     EXPECT_TRUE(obs.text().empty());
+}
+
+TEST(GrellPool, AnElapsedKeepAliveIntervalQueuesAKeepAliveForThatWorker) {
+    LocalPool pool(2);
+    ASSERT_TRUE(pool.run_once());
+    grell_notes(pool);
+    // Other session-log lines are no work for the pool.
+    KT_MsgSessLog sent(2, KT_SessLogInfo(KT_SESS_LOG_SENT, KT_String(u"NOOP"), false));
+    ASSERT_TRUE(pool.process_ntf(&sent));
+    EXPECT_FALSE(pool.contains_reqs());
+    KT_MsgSessLog due(2, KT_SessLogInfo(KT_SESS_LOG_KEEP_ALIVE, KT_String(), false));
+    ASSERT_TRUE(pool.process_ntf(&due));
+    EXPECT_TRUE(pool.contains_reqs());
+    ASSERT_TRUE(pool.run_once());
+    // The request went to worker 2, which holds it or has already ended it.
+    bool running = false;
+    EXPECT_EQ(pool.grell_at(1, &running), 2u);
 }
