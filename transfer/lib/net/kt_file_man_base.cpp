@@ -80,6 +80,8 @@ bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     const bool missing = ((flags & KT_LDATA_ASK_USER) && ldata.user().empty()) ||
                          ((flags & KT_LDATA_ASK_PASS) && ldata.pass().empty());
     if (failures == 0 && !missing) return true;
+    // A manager whose user refused once is not asked again: its logins fail from now on.
+    if (refused()) return false;
     KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = ldata.pass()};
     const KT_ANS answer =
         informer_ ? informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_LOGIN, &ask) : KT_ANS_NO;

@@ -48,7 +48,7 @@ public:
 
     // The login data to use: the stored ones, or after rejected logins (or when the flags ask
     // for a missing part) the user's answer to a login question. A refusal marks the manager
-    // refused. False when the user refused.
+    // refused, and a refused manager asks nothing more. False when the user refused.
     bool get_ldata(KT_LoginData& ldata, std::uint8_t flags);
     // Records a rejected login; true when the user must be asked again (repeated failures with
     // unchanged data).

@@ -1,0 +1,166 @@
+// The FTP data source as a file manager against vsftpd (started once for the suite by the peers
+// rig): the login question and its answers, and the server check.
+
+#include <atomic>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_utf8.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine_fixture.h"
+#include "requests/kt_file_req_ops.h"
+#include "vsftpd_peer.h"
+
+using namespace engine_fixture;
+
+namespace {
+
+KT_String ks(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// The user's side of login questions: the password to type, or a refusal when empty.
+std::string g_answer_pass;
+std::atomic<int> g_questions{0};
+
+bool block_hook() { return true; }
+
+void ask_hook(KT_Informer* informer, bool) {
+    ++g_questions;
+    if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
+        informer->set_ans(KT_ANS_NO);
+        return;
+    }
+    static_cast<KT_PassAsk*>(informer->params())->pass = ks(g_answer_pass);
+    informer->set_ans(KT_ANS_YES);
+}
+
+// Installs the question hooks and makes the program interactive for one test.
+struct Interactive {
+    Interactive() {
+        KT_Informer::set_interactive(true);
+        KT_Informer::set_impl_block(&block_hook);
+        KT_Informer::set_impl_ask(&ask_hook);
+        g_questions = 0;
+    }
+    ~Interactive() {
+        KT_Informer::set_impl_ask(nullptr);
+        KT_Informer::set_impl_block(nullptr);
+        KT_Informer::set_interactive(was);
+    }
+    bool was = KT_Informer::interactive();
+};
+
+class FileManFtp : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    peers::Peer* plain() {
+        std::string why;
+        peers::Peer* p = peers::VsftpdPeers::get().plain(why);
+        if (!p) why_ = why;
+        return p;
+    }
+    // Settings for the server with the given password.
+    KT_FileManFtpConn conn(const peers::Peer& p, const std::string& pass) {
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        KT_FileManFtpConn c;
+        c.server = ks("127.0.0.1:" + std::to_string(p.port()));
+        c.login = KT_FtpLoginData(ks(setup.user), ks(pass), KT_String());
+        c.opts.ftp().set_tmout_cmd_resp(10);
+        c.opts.ftp().set_tmout_welcome(5);
+        c.opts.set_ngrells(1);
+        return c;
+    }
+    KT_REQ_STAT connect(KT_FileManFtp& man) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man.add(new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String()), nullptr,
+                            &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    // Counts the worker status notes with that text and drops every message.
+    static int count_status(KT_FileManFtp& man, const char16_t* text) {
+        int n = 0;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg);
+                g && g->ntf() == KT_GRELL_STATUS && g->status() == KT_String(text))
+                ++n;
+            KT_Informer::destroy(msg);
+        }
+        return n;
+    }
+
+    std::string why_;
+    RecordingEh eh;
+};
+
+#define VSFTPD_PLAIN(var)                                     \
+    peers::Peer* var = plain();                               \
+    if (!var) {                                               \
+        if (peers::in_ci()) {                                 \
+            FAIL() << "vsftpd did not start: " << why_;       \
+        } else {                                              \
+            GTEST_SKIP() << "vsftpd did not start: " << why_; \
+        }                                                     \
+    }
+
+}  // namespace
+
+TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
+    VSFTPD_PLAIN(peer);
+    Interactive ui;
+    g_answer_pass = peers::VsftpdPeers::get().setup().password;
+    KT_FileManFtp man;
+    man.set_params(conn(*peer, "wrong-password"));
+    // The first rejection is taken as it is; the next login asks the user.
+    EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(g_questions.load(), 0);
+    EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
+    const int asked = g_questions.load();
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(man.user().refused());
+    // The connection stays logged in with the answered password: nothing more is asked.
+    EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
+    EXPECT_EQ(g_questions.load(), asked);
+}
+
+TEST_F(FileManFtp, ARefusedManagerStaysRefused) {
+    VSFTPD_PLAIN(peer);
+    Interactive ui;
+    g_answer_pass.clear();
+    KT_FileManFtp man;
+    man.set_params(conn(*peer, "wrong-password"));
+    EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
+    EXPECT_TRUE(man.user().refused());
+    const int asked = g_questions.load();
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(g_questions.load(), asked);
+    EXPECT_TRUE(man.user().refused());
+}
+
+TEST_F(FileManFtp, TheServerCheckRunsOnce) {
+    VSFTPD_PLAIN(peer);
+    KT_FileManFtp man;
+    KT_FileManFtpConn c = conn(*peer, peers::VsftpdPeers::get().setup().password);
+    c.opts.set_can_resume_get(true);
+    man.set_params(c);
+    EXPECT_FALSE(man.server_check_ok());
+    EXPECT_FALSE(man.can_resume_get());
+    ParentReq parent(eh);
+    parent.reset_executed();
+    ASSERT_TRUE(man.server_check(parent));
+    EXPECT_TRUE(parent.executed());
+    EXPECT_TRUE(man.server_check_ok());
+    EXPECT_TRUE(man.can_resume_get());
+    EXPECT_EQ(count_status(man, u"Server check"), 1);
+    ASSERT_TRUE(man.server_check(parent));
+    EXPECT_TRUE(man.server_check_ok());
+    EXPECT_EQ(count_status(man, u"Server check"), 0);
+}

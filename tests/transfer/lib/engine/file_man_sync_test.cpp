@@ -1,0 +1,80 @@
+// Child requests that a transfer request waits for, run on a local file manager.
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/kt_file_man_std.h"
+#include "engine/kt_file_man_sync.h"
+#include "engine_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace engine_fixture;
+
+namespace {
+
+class FileManSync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch.dir().empty());
+        parent.reset_executed();
+    }
+    Scratch scratch;
+    RecordingEh eh;
+    ParentReq parent{eh};
+    KT_FileManStd man;
+};
+
+}  // namespace
+
+TEST_F(FileManSync, ExistsListsTheParentFolder) {
+    std::ofstream(scratch.at("here")) << "x";
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    for (const Case c : {Case{"here", true}, Case{"absent", false}}) {
+        bool found = !c.found;
+        ASSERT_TRUE(KT_FileManSync::path_exists(path_of(scratch.at(c.name)), parent, man, found));
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_TRUE(parent.executed());
+    }
+}
+
+TEST_F(FileManSync, AOneNamePathExistsWithoutAListing) {
+    KT_PathDef one;
+    ASSERT_TRUE(one.append(KT_String(u"anything")));
+    bool found = false;
+    ASSERT_TRUE(KT_FileManSync::path_exists(one, parent, man, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(man.ngrells(), 0u);  // no request ever reached the queue thread
+}
+
+TEST_F(FileManSync, AMissingAncestorMakesThePathMissing) {
+    bool found = true;
+    ASSERT_TRUE(
+        KT_FileManSync::path_exists(path_of(scratch.at("no/such/file")), parent, man, found));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(parent.executed());
+}
+
+TEST_F(FileManSync, MkdirParentsMakesEveryMissingLevel) {
+    ASSERT_TRUE(KT_FileManSync::mkdir_parents(parent, man, path_of(scratch.at("a/b/c"))));
+    EXPECT_TRUE(parent.executed());
+    EXPECT_TRUE(fs::is_directory(scratch.at("a/b/c")));
+}
+
+TEST_F(FileManSync, ScanWaitFillsTheStoreAndResolvesLinks) {
+    std::ofstream(scratch.at("f")) << "x";
+    fs::create_directory(scratch.at("d"));
+    fs::create_symlink(scratch.at("f"), scratch.at("l1"));
+    fs::create_directory_symlink(scratch.at("d"), scratch.at("l2"));
+    KT_FileListStore store;
+    ASSERT_TRUE(KT_FileManSync::scan_wait(parent, store, man, path_of(scratch.dir())));
+    EXPECT_TRUE(parent.executed());
+    EXPECT_EQ(store.nodes().size(), 6u);  // ".", "..", f, d, l1, l2
+
+    ASSERT_TRUE(KT_FileManSync::scan_wait(parent, store, man, path_of(scratch.at("gone"))));
+    EXPECT_FALSE(parent.executed());
+}

@@ -1,0 +1,57 @@
+// KT_FileManFtp: an FTP or FTPS server as a file manager: a request queue with a pool of FTP
+// workers, the connection settings it hands to a worker before each request, one TLS context that
+// all its connections share (set up once, when the first secured connection needs it), the login
+// and trust answers of its user (KT_FileMan) and the server check, which learns once per manager
+// whether the server accepts restarts.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "core/kt_export.h"
+#include "datasources/kt_file_man.h"
+#include "engine/kt_file_man_of.h"
+#include "ftp/kt_ftp_ctl.h"
+#include "net/kt_login.h"
+#include "net/kt_tls.h"
+#include "options/kt_fman_opts.h"
+
+// The connection settings of an FTP data source.
+struct KT_API KT_FileManFtpConn {
+    KT_String server;  // "host" or "host:port"
+    KT_FtpLoginData login;
+    KT_FTP_TLS tls = KT_FTP_TLS_NONE;
+    KT_FileManFtpOpts opts;
+};
+
+class KT_API KT_FileManFtp : public KT_FileManOf<KT_FileManFtpConn> {
+public:
+    explicit KT_FileManFtp(const KT_FileManId& id = KT_FileManId());
+    ~KT_FileManFtp() override;
+
+    // Runs the server check once as a child of the request and waits for it; the request stays
+    // executed only when the check could run on a logged-in connection.
+    bool server_check(KT_FileReq& req);
+    bool server_check_ok();
+    // Resumed transfers need the option and, for downloads, a passed server check.
+    bool can_resume_get();
+    bool can_resume_put();
+
+    // The login and trust answers of this manager.
+    KT_FileMan& user() { return user_; }
+    KT_SSLCtxImpl& tls() { return tls_; }
+
+protected:
+    KT_Grell* create_grell() override;
+    const KT_FileReqManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
+        return conn.opts;
+    }
+    bool push(KT_Grell* grell, const KT_FileManFtpConn& conn) override;
+
+private:
+    bool tls_init_ = false;  // under the settings lock
+    std::mutex l_check_;
+    std::uint32_t check_result_ = 0;  // 0 not run, 1 passed, 2 failed
+    KT_SSLCtxImpl tls_;
+    KT_FileMan user_;
+};

@@ -1,0 +1,152 @@
+// KT_FileTree: the cached tree of the folders that were listed on one data source. It changes only
+// through the tree messages that its file manager's informer carries (current directory, listing
+// notes, listings, resolved links and the effects of finished operations), which the user
+// interface hands to `process_ntf` on its own thread; it has no lock. Every change is told to the
+// registered receivers.
+//
+// A listing runs: queued (status 2), started (children marked, status 3), one or more listings
+// (seen children unmarked, new ones added, changed ones updated), finished (children still marked
+// removed; status 0, or 1 with the error text). A ".." child is kept in every folder that is not
+// read-only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/kt_export.h"
+#include "core/kt_file_data.h"
+#include "core/kt_msg.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+
+// Listing state of a tree item.
+enum KT_TREE_ITEM_STAT : std::uint32_t {
+    KT_TREE_ITEM_READY = 0,
+    KT_TREE_ITEM_FAILED = 1,
+    KT_TREE_ITEM_QUEUED = 2,
+    KT_TREE_ITEM_SCANNING = 3,
+};
+
+// Flags of a tree item.
+enum KT_TREE_ITEM_FLAGS : std::uint8_t {
+    KT_TREE_ITEM_MARKED = 0x01,    // not yet seen by the listing in progress
+    KT_TREE_ITEM_RDONLY = 0x02,    // the root, its first level and ".." items
+    KT_TREE_ITEM_TEMP = 0x04,      // made by the client
+    KT_TREE_ITEM_EXPECTED = 0x08,  // known from an operation, not yet from a listing
+    KT_TREE_ITEM_NSCAN = 0x10,     // the root of a tree whose root is not listed
+    KT_TREE_ITEM_DRIVE = 0x40,     // a first-level item of a tree of drives
+};
+
+// Changes told to the receivers.
+enum KT_TREE_ITEM_NTF : std::uint32_t {
+    KT_TREE_ITEM_ADDED = 0,
+    KT_TREE_ITEM_REMOVED = 1,  // the item is deleted right after the call
+    KT_TREE_ITEM_CHANGED = 2,
+    KT_TREE_ITEM_STATUS = 3,
+    KT_TREE_ITEM_REFRESHED = 4,
+    KT_TREE_ITEM_REFRESH_BEGIN = 5,
+    KT_TREE_ITEM_REFRESH_END = 6,
+};
+
+class KT_API KT_FileTreeItem {
+public:
+    KT_FileTreeItem(bool case_sensitive, const KT_FileData& entry);
+    KT_FileTreeItem(const KT_FileTreeItem&) = delete;
+    KT_FileTreeItem& operator=(const KT_FileTreeItem&) = delete;
+    virtual ~KT_FileTreeItem();
+
+    const KT_FileData& fdc() const { return *entry_; }
+    const KT_String& name() const { return entry_->name(); }
+    bool is_dir() const { return entry_->is_dir(); }
+    bool is_lnk() const { return entry_->is_lnk(); }
+    KT_TREE_ITEM_STAT status() const { return status_; }
+    std::uint8_t flags() const { return flags_; }
+    bool marked() const { return flags_ & KT_TREE_ITEM_MARKED; }
+    bool rdonly() const { return flags_ & KT_TREE_ITEM_RDONLY; }
+    bool expected() const { return flags_ & KT_TREE_ITEM_EXPECTED; }
+    std::uint32_t valid_items() const { return valid_items_; }
+    std::int64_t sum_size() const { return sum_size_; }
+    const KT_String& err_str() const { return err_str_; }
+    // The children in name order (under the item's case rule).
+    const std::vector<std::unique_ptr<KT_FileTreeItem>>& list() const { return children_; }
+    // The child of that name, or null.
+    KT_FileTreeItem* find(const KT_String& name) const;
+
+private:
+    friend class KT_FileTree;
+    bool less(const KT_String& a, const KT_String& b) const;
+    void set_flags(std::uint8_t set, std::uint8_t clear) {
+        flags_ = static_cast<std::uint8_t>((flags_ | set) & ~clear);
+    }
+    KT_FileTreeItem* insert(std::unique_ptr<KT_FileTreeItem> child);
+    std::unique_ptr<KT_FileTreeItem> take(const KT_FileTreeItem* child);
+
+    std::unique_ptr<KT_FileData> entry_;
+    std::vector<std::unique_ptr<KT_FileTreeItem>> children_;
+    std::uint8_t flags_ = 0;
+    KT_TREE_ITEM_STAT status_ = KT_TREE_ITEM_READY;
+    std::uint32_t valid_items_ = 0xFFFFFFFFu;
+    std::int64_t sum_size_ = 0;
+    KT_String err_str_;
+    bool case_sensitive_;
+};
+
+// A view of the tree (a file pane).
+class KT_API KT_FileTreeNtfRecv {
+public:
+    virtual ~KT_FileTreeNtfRecv() = default;
+    // A listing note as received.
+    virtual void tree_msg(const KT_MsgTreeNtf& msg) = 0;
+    // `dir`: the path of the folder that holds the item.
+    virtual void tree_item(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind,
+                           const KT_PathDef& dir, std::uint32_t number) = 0;
+};
+
+class KT_API KT_FileTree {
+public:
+    KT_FileTree();
+    KT_FileTree(const KT_FileTree&) = delete;
+    KT_FileTree& operator=(const KT_FileTree&) = delete;
+    virtual ~KT_FileTree();
+
+    // Applies a tree message; other messages are ignored. False when a step failed.
+    bool process_ntf(const KT_Msg* msg);
+
+    KT_FileTreeItem* root() const { return root_.get(); }
+    // The item at the path (names from the root), or null.
+    KT_FileTreeItem* find(const KT_PathDef& path) const;
+    void reg(KT_FileTreeNtfRecv* recv);
+    void unreg(KT_FileTreeNtfRecv* recv);
+
+    void set_case_sens(bool on) { case_sens_ = on; }
+    bool case_sens() const { return case_sens_; }
+    void set_root_scan(bool on) { root_scan_ = on; }
+    void set_drv_relevant(bool on) { drives_ = on; }
+    const KT_PathDef& path_curr() const { return path_curr_; }
+    const KT_PathDef& path_home() const { return path_home_; }
+    const KT_PathDef& path_start() const { return path_start_; }
+
+private:
+    void tell(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind, const KT_PathDef& dir);
+    std::uint8_t level_flags(unsigned depth) const;
+    // Finds or makes the folder items of the path; `created_last` tells whether the last one was
+    // made.
+    KT_FileTreeItem* make_path(const KT_PathDef& path, bool* created_last);
+    void add_parent_link(KT_FileTreeItem* dir, const KT_PathDef& path);
+    bool on_pwd(const KT_MsgTree& msg);
+    bool on_ntf(const KT_MsgTreeNtf& msg);
+    bool on_scan(const KT_MsgTreeScan& msg);
+    bool on_res_lnk(const KT_MsgTreeResLnk& msg);
+    bool on_exp(const KT_MsgTreeExp& msg);
+
+    bool alive_ = true;
+    std::vector<KT_FileTreeNtfRecv*> receivers_;
+    std::unique_ptr<KT_FileTreeItem> root_;
+    KT_PathDef path_start_;
+    KT_PathDef path_curr_;
+    KT_PathDef path_home_;
+    bool case_sens_ = true;
+    bool root_scan_ = false;
+    bool drives_ = false;
+};

@@ -1,0 +1,315 @@
+#include "engine/kt_grell_std.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/kt_err_handler.h"
+#include "core/kt_file.h"
+#include "core/kt_msg.h"
+#include "core/kt_stat.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_queue.h"
+
+namespace {
+
+constexpr auto kTreeStarted = static_cast<KT_TREE_NTF>(2);
+constexpr std::uint32_t kModeBits = 07777;
+
+bool is_dot_name(const KT_String& name) { return name == u"." || name == u".."; }
+
+}  // namespace
+
+KT_GrellStd::KT_GrellStd(KT_Informer* informer) : KT_Grell(informer) {}
+
+KT_GrellStd::~KT_GrellStd() { KT_Thread::wait_term(); }
+
+void KT_GrellStd::set_opts(const KT_FileManStdOpts& opts) { opts_ = opts; }
+
+KT_String KT_GrellStd::mode_text(std::uint32_t mode) {
+    char16_t type = u'-';
+    switch (mode & S_IFMT) {
+        case S_IFDIR: type = u'd'; break;
+        case S_IFLNK: type = u'l'; break;
+        case S_IFIFO: type = u'p'; break;
+        case S_IFSOCK: type = u's'; break;
+        case S_IFCHR: type = u'c'; break;
+        case S_IFBLK: type = u'b'; break;
+        default: break;
+    }
+    KT_String text(type);
+    // Per triple: read bit, write bit, execute bit, special bit and its two letters.
+    struct Triple {
+        std::uint32_t r, w, x, special;
+        char16_t on, off;
+    };
+    static const Triple kTriples[] = {{S_IRUSR, S_IWUSR, S_IXUSR, S_ISUID, u's', u'S'},
+                                      {S_IRGRP, S_IWGRP, S_IXGRP, S_ISGID, u's', u'S'},
+                                      {S_IROTH, S_IWOTH, S_IXOTH, S_ISVTX, u't', u'T'}};
+    for (const Triple& t : kTriples) {
+        text += (mode & t.r) ? u'r' : u'-';
+        text += (mode & t.w) ? u'w' : u'-';
+        const bool x = mode & t.x;
+        if (mode & t.special) {
+            text += x ? t.on : t.off;
+        } else {
+            text += x ? u'x' : u'-';
+        }
+    }
+    return text;
+}
+
+std::uint32_t KT_GrellStd::mode_bits(const KT_String& text) {
+    if (text.length() != 10) return 0;
+    const std::u16string_view v = text.view();
+    std::uint32_t mode = 0;
+    const std::uint32_t shifts[] = {6, 3, 0};
+    for (unsigned i = 0; i < 3; ++i) {
+        const char16_t r = v[1 + 3 * i], w = v[2 + 3 * i], x = v[3 + 3 * i];
+        if (r == u'r') mode |= 04u << shifts[i];
+        if (w == u'w') mode |= 02u << shifts[i];
+        const char16_t set_on = i == 2 ? u't' : u's';
+        const char16_t set_off = i == 2 ? u'T' : u'S';
+        if (x == u'x' || x == set_on) mode |= 01u << shifts[i];
+        if (x == set_on || x == set_off) mode |= i == 0 ? S_ISUID : i == 1 ? S_ISGID : S_ISVTX;
+    }
+    return mode;
+}
+
+bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,
+                              KT_FileDataExt& entry) {
+    const std::string native = KT_File::native(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0) return false;
+    std::uint16_t flags = KT_FD_ACCF | KT_FD_TIME;
+    KT_String link;
+    if (S_ISDIR(info.st_mode)) {
+        flags |= KT_FD_DIR;
+    } else {
+        flags |= KT_FD_SZ_EXACT;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+        if (n > 0) {
+            target.resize(static_cast<std::size_t>(n));
+            link = KT_File::from_native(target);
+            flags |= KT_FD_LNK;
+        }
+    }
+    const KT_Time time(static_cast<std::int64_t>(info.st_mtime));
+    entry = KT_FileDataExt(name, time.as_str(u"%c"),
+                           S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size),
+                           mode_text(info.st_mode), KT_String(), KT_String(), time, link,
+                           KT_String());
+    entry.add_flags(flags);
+    return true;
+}
+
+bool KT_GrellStd::build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const {
+    const KT_FileReqQueue* queue = req->man_resp();
+    const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
+    KT_Stat st(man.build_path(text, path, true, 0), KT_STAT_AT);
+    if (st) st = KT_Stat(!text.empty(), KT_STAT_AT);
+    return st;
+}
+
+bool KT_GrellStd::exec_req(KT_FileReq* req) {
+    bool ok = KT_Grell::exec_req(req);
+    if (!ok) return false;
+    errno = 0;
+    switch (req->type()) {
+        case KT_REQ_TYPE_MKDIR: {
+            auto* r = static_cast<KT_FileReqMkdir*>(req);
+            KT_String path;
+            ok = build(req, r->path(), path) && KT_File::mkdir(path);
+            break;
+        }
+        case KT_REQ_TYPE_REN: {
+            auto* r = static_cast<KT_FileReqRen*>(req);
+            KT_String from, to;
+            ok = build(req, r->src().def(), from) && build(req, r->dst().def(), to);
+            if (ok && r->overwrite()) {
+                struct stat info {};
+                const std::string native = KT_File::native(to);
+                // An existing destination must go first; a missing one is nothing to delete.
+                if (::lstat(native.c_str(), &info) == 0) {
+                    ok = S_ISDIR(info.st_mode) ? KT_File::rmdir(to, false)
+                                               : KT_File::del(to, false);
+                }
+            }
+            if (ok) ok = KT_File::rename(from, to);
+            break;
+        }
+        case KT_REQ_TYPE_CHMOD: ok = do_chmod(static_cast<KT_FileReqChmod*>(req)); break;
+        case KT_REQ_TYPE_PWD: ok = do_pwd(static_cast<KT_FileReqPwd*>(req)); break;
+        case KT_REQ_TYPE_RM: {
+            auto* r = static_cast<KT_FileReqRm*>(req);
+            KT_String path;
+            ok = build(req, r->path().def(), path);
+            if (ok) {
+                // A link is removed as a link, whatever it points to.
+                struct stat info {};
+                const bool is_link = ::lstat(KT_File::native(path).c_str(), &info) == 0 &&
+                                     S_ISLNK(info.st_mode);
+                ok = r->path().is_dir() && !is_link ? KT_File::rmdir(path, r->recycle())
+                                                    : KT_File::del(path, r->recycle());
+            }
+            break;
+        }
+        case KT_REQ_TYPE_SCAN: ok = do_scan(static_cast<KT_FileReqScan*>(req)); break;
+        case KT_REQ_TYPE_UMAN:
+            if (static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_DISCONNECT) terminate_ = true;
+            break;
+        case KT_REQ_TYPE_RES_LNK: {
+            // Links are not followed here: the target counts as a file.
+            auto* r = static_cast<KT_FileReqResLnk*>(req);
+            r->set_lnk(r->lnk(), false);
+            if (KT_FileData* entry = r->entry())
+                entry->set_flags(static_cast<std::uint16_t>(entry->flags() & ~KT_FD_DIR));
+            break;
+        }
+        case KT_REQ_TYPE_LOCK:
+        case KT_REQ_TYPE_UNLOCK: break;
+        default: ok = false; break;
+    }
+    req->set_executed(ok);
+    if (!req->executed() && !req->stopped()) {
+        const bool einval = errno == EINVAL;
+        KT_String text = req->type() == KT_REQ_TYPE_SCAN && einval
+                             ? KT_String(u"Unable to access the drive or directory.")
+                             : KT_ErrHandler::last_err();
+        if (!text.empty()) {
+            req->set_err_msg(text);
+            req->eh().set_err(1, text);
+        }
+    }
+    set_result(req, ok);
+    return ok;
+}
+
+bool KT_GrellStd::do_chmod(KT_FileReqChmod* req) {
+    KT_String path;
+    if (!build(req, req->path(), path)) return false;
+    if (req->mask() & ~kModeBits) {
+        // Hidden, system and archive attributes do not exist here.
+        errno = ENOTSUP;
+        return false;
+    }
+    std::uint32_t current = 0;
+    if (const KT_FileData* entry = req->entry()) {
+        current = mode_bits(entry->accf());
+    } else {
+        struct stat info {};
+        if (::lstat(KT_File::native(path).c_str(), &info) != 0) return false;
+        current = info.st_mode & kModeBits;
+    }
+    const std::uint32_t mode = (current & ~req->mask()) | (req->mask() & req->bits());
+    if (mode == current) return true;
+    KT_Stat st(::chmod(KT_File::native(path).c_str(), static_cast<mode_t>(mode)) == 0,
+               KT_STAT_AT);
+    if (!st) return false;
+    if (!req->stopped()) {
+        struct stat info {};
+        const std::uint32_t type =
+            ::lstat(KT_File::native(path).c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+        req->set_result(mode_text(type | mode));
+    }
+    return true;
+}
+
+bool KT_GrellStd::do_pwd(KT_FileReqPwd* req) {
+    const KT_FileReqQueue* queue = req->man_resp();
+    const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
+    std::u16string dir(req->start().view());
+    while (dir.size() > 1 && (dir.back() == u'/' || dir.back() == u'\\')) dir.pop_back();
+    KT_PathDef path;
+    if (!dir.empty()) {
+        const KT_String text{std::u16string_view(dir)};
+        struct stat info {};
+        if (::stat(KT_File::native(text).c_str(), &info) != 0) {
+            req->eh().set_err(1, KT_String(u"No such directory."));
+        } else if (!man.split_path(text, path)) {
+            return false;
+        }
+    }
+    if (!path.set_dir_pre(man)) return false;
+    if (KT_Informer* inf = informer()) inf->send(new KT_MsgTreePwd(path));
+    return true;
+}
+
+bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
+    KT_FileListStore* store = req->store();
+    KT_Informer* inf = informer();
+    const bool case_sens = req->case_sens();
+    if (store) {
+        store->clear();
+    } else if (inf) {
+        inf->send(new KT_MsgTreeNtf(req->path(), kTreeStarted, true, KT_String()));
+    }
+    const KT_FileReqQueue* queue = req->man_resp();
+    const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
+    KT_PathDef root;
+    if (!root.set_dir_pre(man)) return false;
+    auto scan = store ? nullptr : std::make_unique<KT_MsgTreeScan>(req->path());
+    // Takes one listed entry into the store or the scan message.
+    auto take = [&](const KT_FileData& entry) {
+        if (store) {
+            if (!store->matches(entry.name())) return true;
+            return store->append(
+                std::make_unique<KT_FileTreeNode>(case_sens, entry, KT_TREE_NODE_NEW));
+        }
+        auto node = std::make_unique<KT_FileTreeNode>(case_sens, entry, KT_TREE_NODE_NEW);
+        if (!scan->insert(node.get())) return false;
+        node.release();
+        return true;
+    };
+    bool ok = true;
+    if (req->path().is_equal(root, case_sens, false) && req->path().has_prefix() == root.has_prefix()) {
+        KTTL::KT_ListVal<KT_String> drives;
+        ok = KT_File::get_drives(drives);
+        for (unsigned i = 0; ok && i < drives.list_count(); ++i)
+            ok = take(KT_FileData(drives.at(i), true));
+    } else {
+        KT_String dir;
+        ok = build(req, req->path(), dir);
+        DIR* handle = ok ? ::opendir(KT_File::native(dir).c_str()) : nullptr;
+        if (ok) ok = KT_Stat(handle != nullptr, KT_STAT_AT);
+        while (ok && !req->stopped()) {
+            errno = 0;
+            const dirent* ent = ::readdir(handle);
+            if (ent == nullptr) {
+                ok = errno == 0;
+                break;
+            }
+            const KT_String name = KT_File::from_native(ent->d_name);
+            if (name.empty() || (!store && is_dot_name(name))) continue;
+            KT_String full;
+            KT_FileDataExt entry;
+            // An entry that vanished since the folder was read is left out.
+            if (!man.build_path(full, req->path(), name, true, 0) ||
+                !local_entry(full, name, entry))
+                continue;
+            if (!store && req->check_subdirs() && entry.is_dir() && !entry.is_lnk()) {
+                DIR* sub = ::opendir(KT_File::native(full).c_str());
+                if (sub) {
+                    while (const dirent* s = ::readdir(sub)) {
+                        const std::string n = s->d_name;
+                        if (n != "." && n != "..") {
+                            entry.add_flags(KT_FD_NOT_EMPTY);
+                            break;
+                        }
+                    }
+                    ::closedir(sub);
+                }
+            }
+            ok = take(entry);
+        }
+        if (handle) ::closedir(handle);
+    }
+    if (ok && scan && inf) inf->send(scan.release());
+    return ok;
+}

@@ -1,0 +1,58 @@
+// KT_GrellStd: the connection worker of the local file system. It makes, renames and deletes
+// entries, changes permissions, reports the current directory and lists folders, posting the
+// listings to its informer or putting them into the request's result store. It keeps no
+// connection and sends no worker notifications.
+//
+// Entries are read with lstat: a symbolic link is listed as a link (never as the folder it points
+// to), and deleting a link removes the link alone. Permissions are the Unix mode bits; an entry's
+// access text is the ten-character mode text ("drwxr-x---"). The attribute bits of other systems
+// (hidden, system, archive) are refused as not supported.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kt_export.h"
+#include "core/kt_file_data.h"
+#include "core/kt_path.h"
+#include "engine/kt_grell.h"
+#include "options/kt_fman_opts.h"
+
+class KT_FileReqChmod;
+class KT_FileReqPwd;
+class KT_FileReqScan;
+
+// Attribute bits of a set-permissions request beyond the mode bits; the local file system has
+// none of them.
+enum KT_LOCAL_ATTR : std::uint32_t {
+    KT_LOCAL_ATTR_HIDDEN = 0x10000,
+    KT_LOCAL_ATTR_SYSTEM = 0x20000,
+    KT_LOCAL_ATTR_ARCHIVE = 0x40000,
+};
+
+class KT_API KT_GrellStd : public KT_Grell {
+public:
+    explicit KT_GrellStd(KT_Informer* informer);
+    ~KT_GrellStd() override;
+
+    // Takes the local manager's options before a request.
+    void set_opts(const KT_FileManStdOpts& opts);
+    bool is_trans() const override { return false; }
+
+    // The entry of a local path as a listing shows it (lstat); false when it cannot be read.
+    static bool local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry);
+    // The ten-character mode text of a mode ("-rw-r--r--").
+    static KT_String mode_text(std::uint32_t mode);
+    // The mode bits (07777) of a ten-character mode text; 0 for any other text.
+    static std::uint32_t mode_bits(const KT_String& text);
+
+protected:
+    bool exec_req(KT_FileReq* req) override;
+
+private:
+    bool build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const;
+    bool do_chmod(KT_FileReqChmod* req);
+    bool do_pwd(KT_FileReqPwd* req);
+    bool do_scan(KT_FileReqScan* req);
+
+    KT_FileManStdOpts opts_;
+};
