@@ -68,6 +68,7 @@ void KT_FtpMan::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
 
 // Every event, the reply event last (see set_reply).
 void KT_FtpMan::signal_all(bool with_login) {
+    std::lock_guard signal(l_signal_);
     ev_welcome_.set();
     ev_pwd_.set();
     ev_trans_go_.set();
@@ -383,7 +384,10 @@ bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
 }
 
 KT_FtpSent KT_FtpMan::cmd_wait(const KT_String& line, const KT_String* log_text) {
-    ev_reply_.reset();
+    {
+        std::lock_guard signal(l_signal_);
+        ev_reply_.reset();
+    }
     KT_FtpSent out;
     if (!has_ctrl() || stopped()) return out;
     if (kt_ftp_breaks_line(line)) {
@@ -428,6 +432,7 @@ KT_String KT_FtpMan::reply() {
 }
 
 void KT_FtpMan::set_reply(const KT_String& text, bool positive) {
+    std::lock_guard signal(l_signal_);
     bool negative = false;
     {
         std::lock_guard guard(l_reply_);
@@ -836,12 +841,14 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_reply(text, true);
             man_->ev_welcome().set();
             return;
-        case 226:
+        case 226: {
             if (!man_->has_data_chan() && !man_->direct()) return;
+            std::lock_guard signal(man_->signal_lock());
             if (man_->reply_ends_data()) man_->ev_data_closed().set();
             man_->ev_trans_ack().set();
             man_->set_reply(text, true);
             return;
+        }
         case 227: {
             KT_FtpPasvAddr pa;
             if (kt_ftp_pasv_addr(text, pa)) {
@@ -861,13 +868,15 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_login_state(KT_FTP_LOGGED_IN);
             man_->set_reply(text, true);
             return;
-        case 250:
+        case 250: {
+            std::lock_guard signal(man_->signal_lock());
             if (man_->trans_act() && man_->server() && man_->server()->is_ack(code)) {
                 if (!man_->has_data_chan()) return;
                 man_->ev_trans_ack().set();
             }
             man_->set_reply(text, true);
             return;
+        }
         case 257: {
             KT_String path;
             if (kt_ftp_pwd_path(text, path)) man_->set_pwd(path);

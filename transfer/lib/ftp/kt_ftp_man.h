@@ -147,6 +147,10 @@ public:
     KT_Event& ev_data_open() { return ev_data_open_; }
     KT_Event& ev_data_closed() { return ev_data_closed_; }
     KT_Event& ev_trans_ack() { return ev_trans_ack_; }
+    // Held while the events of one reply are signalled, and while a command or transfer resets
+    // the events it is about to wait for: a thread woken by one event of a reply cannot reset
+    // and reuse another before the whole reply is signalled.
+    std::recursive_mutex& signal_lock() { return l_signal_; }
     bool wait_trans_go();
     bool wait_data_open();
     bool wait_data_closed();
@@ -226,6 +230,7 @@ private:
     std::mutex l_activity_;
     std::mutex l_reply_;
     std::mutex l_data_;
+    std::recursive_mutex l_signal_;
     KT_Event ev_welcome_{false, true};
     KT_Event ev_pwd_{false, true};
     KT_Event ev_reply_{false, true};

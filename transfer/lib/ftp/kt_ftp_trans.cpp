@@ -218,10 +218,13 @@ bool KT_FtpActTrans::transfer(int mode) {
     if (m->data_chan()) {
         join_result(false);
     } else {
-        m->ev_trans_go().reset();
-        m->ev_data_open().reset();
-        m->ev_data_closed().reset();
-        m->ev_trans_ack().reset();
+        {
+            std::lock_guard signal(m->signal_lock());
+            m->ev_trans_go().reset();
+            m->ev_data_open().reset();
+            m->ev_data_closed().reset();
+            m->ev_trans_ack().reset();
+        }
         m->set_reply_ends_data(reply_ends_data());
         m->set_direct(direct);
         if (!m->has_pasv_addr() && mode == 2) {

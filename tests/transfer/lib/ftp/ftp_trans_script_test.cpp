@@ -119,7 +119,7 @@ TEST_F(FtpTransScript, PretAnnouncesTheTransferBeforePasv) {
     Client c(server(*peer), "u", "p");
     c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
     ASSERT_TRUE(download(c, "dir/f.bin", local_ + "/f"));
-    ASSERT_TRUE(upload(c, local_ + "/f", "g.bin"));
+    ASSERT_TRUE(upload(c, local_ + "/f", "g.bin")) << commands(*peer) << dump(c);
     const auto lines = sent(c);
     const long pret = index_of(lines, "PRET RETR dir/f.bin");
     ASSERT_GE(pret, 0) << commands(*peer);
