@@ -63,19 +63,23 @@ void KT_Grell::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
 void KT_Grell::finish() {
     fast_ = true;
     if (req_.load() == nullptr) return;
-    if (!proven_.load() && KT_FileReq::processed(result_)) proven_ = true;
     KT_FileReqObsData data;
-    data.value = result_code_;
-    data.text = status_text_;
+    KT_REQ_STAT result = KT_REQ_STAT_ERROR;
     KT_FileReq* req = nullptr;
     {
+        // The outcome is taken with the request: once req_ is null the pool may hand this worker
+        // its next request, whose start resets them.
         KT_LockGuard g(grell_lock_);
         req = req_.exchange(nullptr);
+        result = result_;
+        data.value = result_code_;
+        data.text = status_text_;
         idle_event_.set();
     }
     if (req == nullptr) return;
+    if (!proven_.load() && KT_FileReq::processed(result)) proven_ = true;
     req->req_preterm();
-    req->set_status(result_, false, data);
+    req->set_status(result, false, data);
 }
 
 void KT_Grell::set_result(KT_FileReq* req, bool ok) {
