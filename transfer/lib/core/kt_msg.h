@@ -64,8 +64,22 @@ enum KT_REQ_LOG_CTRL_CMD : std::uint32_t;
 enum KT_FILEOP : std::uint32_t;
 enum KT_MAN_NTF : std::uint32_t;
 enum KT_LOGIN_STATUS : std::uint32_t;
-enum KT_TREE_NTF : std::uint32_t;
-enum KT_FD_EXP : std::uint32_t;
+// A listing's progress as the file tree hears of it (KT_MsgTreeNtf).
+enum KT_TREE_NTF : std::uint32_t {
+    KT_TREE_NTF_QUEUED = 1,
+    KT_TREE_NTF_STARTED = 2,
+    KT_TREE_NTF_FINISHED = 3,
+    KT_TREE_NTF_CANCELLED = 4,
+    KT_TREE_NTF_CURRENT = 5,  // the listing is up to date as it is
+};
+// A change of one entry of the file tree (KT_MsgTreeExp).
+enum KT_FD_EXP : std::uint32_t {
+    KT_FD_EXP_ADDED = 0,
+    KT_FD_EXP_REMOVED = 1,
+    KT_FD_EXP_PERMS = 2,
+    KT_FD_EXP_LOCKED = 3,
+    KT_FD_EXP_UNLOCKED = 4,
+};
 
 class KT_Msg;
 

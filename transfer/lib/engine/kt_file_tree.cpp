@@ -6,14 +6,6 @@
 
 namespace {
 
-constexpr auto kNtfQueued = static_cast<KT_TREE_NTF>(1);
-constexpr auto kNtfStarted = static_cast<KT_TREE_NTF>(2);
-constexpr auto kNtfFinished = static_cast<KT_TREE_NTF>(3);
-constexpr auto kNtfCancelled = static_cast<KT_TREE_NTF>(4);
-constexpr auto kNtfCurrent = static_cast<KT_TREE_NTF>(5);
-constexpr auto kExpAdded = static_cast<KT_FD_EXP>(0);
-constexpr auto kExpRemoved = static_cast<KT_FD_EXP>(1);
-
 const KT_String kParent(u"..");
 
 bool same_entry(const KT_FileData& a, const KT_FileData& b) {
@@ -167,7 +159,7 @@ bool KT_FileTree::on_pwd(const KT_MsgTree& msg) {
 
 bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
     const KT_PathDef& path = msg.path();
-    if (msg.ntf() == kNtfCurrent) {
+    if (msg.ntf() == KT_TREE_NTF_CURRENT) {
         if (!path.is_equal(path_curr_, case_sens_, false)) path_curr_ = path;
         return true;
     }
@@ -175,8 +167,8 @@ bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
     if (!item) return true;
     const KT_PathDef holder = parent_of(path);
     switch (msg.ntf()) {
-        case kNtfQueued: item->status_ = KT_TREE_ITEM_QUEUED; break;
-        case kNtfStarted: {
+        case KT_TREE_NTF_QUEUED: item->status_ = KT_TREE_ITEM_QUEUED; break;
+        case KT_TREE_NTF_STARTED: {
             item->valid_items_ = 0;
             item->sum_size_ = 0;
             bool has_parent = false;
@@ -192,7 +184,7 @@ bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
             item->status_ = KT_TREE_ITEM_SCANNING;
             break;
         }
-        case kNtfFinished: {
+        case KT_TREE_NTF_FINISHED: {
             KT_String child_name;
             const bool on_start_way = path.is_parent(path_start_, true, &child_name);
             if (!msg.ok() && on_start_way) {
@@ -213,7 +205,7 @@ bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
             item->status_ = msg.ok() ? KT_TREE_ITEM_READY : KT_TREE_ITEM_FAILED;
             break;
         }
-        case kNtfCancelled: item->status_ = KT_TREE_ITEM_READY; break;
+        case KT_TREE_NTF_CANCELLED: item->status_ = KT_TREE_ITEM_READY; break;
         default: return true;
     }
     tell(item, KT_TREE_ITEM_STATUS, holder);
@@ -277,7 +269,7 @@ bool KT_FileTree::on_res_lnk(const KT_MsgTreeResLnk& msg) {
 
 bool KT_FileTree::on_exp(const KT_MsgTreeExp& msg) {
     const KT_PathDef& path = msg.path();
-    if (msg.ntf() == kExpAdded) {
+    if (msg.ntf() == KT_FD_EXP_ADDED) {
         if (find(path) || !msg.fd() || path.empty() || path.last().empty()) return true;
         const KT_PathDef holder = parent_of(path);
         KT_FileTreeItem* dir = find(holder);
@@ -286,7 +278,7 @@ bool KT_FileTree::on_exp(const KT_MsgTreeExp& msg) {
                                                       KT_FileData(path.last(), msg.fd()->is_dir()));
         item->flags_ = KT_TREE_ITEM_MARKED | KT_TREE_ITEM_EXPECTED;
         tell(dir->insert(std::move(item)), KT_TREE_ITEM_ADDED, holder);
-    } else if (msg.ntf() == kExpRemoved) {
+    } else if (msg.ntf() == KT_FD_EXP_REMOVED) {
         KT_FileTreeItem* item = find(path);
         if (!item || item == root_.get()) return true;
         const KT_PathDef holder = parent_of(path);

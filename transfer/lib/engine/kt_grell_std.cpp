@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr auto kTreeStarted = static_cast<KT_TREE_NTF>(2);
 constexpr std::uint32_t kModeBits = 07777;
 
 bool is_dot_name(const KT_String& name) { return name == u"." || name == u".."; }
@@ -248,7 +247,7 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
     if (store) {
         store->clear();
     } else if (inf) {
-        inf->send(new KT_MsgTreeNtf(req->path(), kTreeStarted, true, KT_String()));
+        inf->send(new KT_MsgTreeNtf(req->path(), KT_TREE_NTF_STARTED, true, KT_String()));
     }
     const KT_FileReqQueue* queue = req->man_resp();
     const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();

@@ -11,18 +11,6 @@
 
 namespace {
 
-// File-tree change kinds (KT_MsgTreeExp).
-constexpr auto kExpAdded = static_cast<KT_FD_EXP>(0);
-constexpr auto kExpRemoved = static_cast<KT_FD_EXP>(1);
-constexpr auto kExpPerms = static_cast<KT_FD_EXP>(2);
-constexpr auto kExpLocked = static_cast<KT_FD_EXP>(3);
-constexpr auto kExpUnlocked = static_cast<KT_FD_EXP>(4);
-// Listing notifications (KT_MsgTreeNtf).
-constexpr auto kTreePending = static_cast<KT_TREE_NTF>(1);
-constexpr auto kTreeFinished = static_cast<KT_TREE_NTF>(3);
-constexpr auto kTreeCancelled = static_cast<KT_TREE_NTF>(4);
-constexpr auto kTreeInOrder = static_cast<KT_TREE_NTF>(5);
-
 // Sends a file-tree message through the request's queue; a request without a queue fails the
 // check and the message is dropped.
 bool send_tree(const KT_FileReq& req, std::unique_ptr<KT_Msg> msg) {
@@ -62,7 +50,7 @@ bool KT_FileReqMkdir::req_processed() {
     KT_FileReq::req_processed();
     if (!completed(*this)) return true;
     return send_tree(*this,
-                     std::make_unique<KT_MsgTreeExp>(path_, kExpAdded, last_entry(path_, true)));
+                     std::make_unique<KT_MsgTreeExp>(path_, KT_FD_EXP_ADDED, last_entry(path_, true)));
 }
 
 // ---- rename ----
@@ -91,11 +79,11 @@ bool KT_FileReqRen::req_processed() {
     KT_FileReq::req_processed();
     if (!completed(*this)) return true;
     KT_Stat st(send_tree(*this, std::make_unique<KT_MsgTreeExp>(
-                                    src_.def(), kExpRemoved, static_cast<KT_FileData*>(nullptr))),
+                                    src_.def(), KT_FD_EXP_REMOVED, static_cast<KT_FileData*>(nullptr))),
                KT_STAT_AT);
     if (st)
         st = send_tree(*this, std::make_unique<KT_MsgTreeExp>(
-                                  dst_.def(), kExpAdded, last_entry(dst_.def(), src_.is_dir())));
+                                  dst_.def(), KT_FD_EXP_ADDED, last_entry(dst_.def(), src_.is_dir())));
     return st;
 }
 
@@ -126,7 +114,7 @@ bool KT_FileReqChmod::req_processed() {
         updated->set_flags(ext->flags() | KT_FD_ACCF);
         entry_ = std::move(updated);
     }
-    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_, kExpPerms, *entry_));
+    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_, KT_FD_EXP_PERMS, *entry_));
 }
 
 // ---- current directory ----
@@ -157,7 +145,7 @@ bool KT_FileReqRm::is_dupl(const KT_FileReq& added) const {
 bool KT_FileReqRm::req_processed() {
     KT_FileReq::req_processed();
     if (!completed(*this)) return true;
-    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), kExpRemoved,
+    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), KT_FD_EXP_REMOVED,
                                                             static_cast<KT_FileData*>(nullptr)));
 }
 
@@ -173,7 +161,7 @@ bool KT_FileReqScan::is_dupl(const KT_FileReq& added) const {
 bool KT_FileReqScan::req_preadd() {
     if (store_) return true;
     return send_tree(*this,
-                     std::make_unique<KT_MsgTreeNtf>(path_, kTreePending, true, KT_String()));
+                     std::make_unique<KT_MsgTreeNtf>(path_, KT_TREE_NTF_QUEUED, true, KT_String()));
 }
 
 bool KT_FileReqScan::req_processed() {
@@ -185,14 +173,14 @@ bool KT_FileReqScan::req_processed() {
     if (cancelled()) {
         if (dupl_found()) return true;
         return send_tree(*this,
-                         std::make_unique<KT_MsgTreeNtf>(path_, kTreeCancelled, true, KT_String()));
+                         std::make_unique<KT_MsgTreeNtf>(path_, KT_TREE_NTF_CANCELLED, true, KT_String()));
     }
-    KT_Stat st(send_tree(*this, std::make_unique<KT_MsgTreeNtf>(path_, kTreeFinished, executed(),
+    KT_Stat st(send_tree(*this, std::make_unique<KT_MsgTreeNtf>(path_, KT_TREE_NTF_FINISHED, executed(),
                                                                 err_msg())),
                KT_STAT_AT);
     if (st && status() == KT_REQ_STAT_READY && keep_order_)
         st = send_tree(*this,
-                       std::make_unique<KT_MsgTreeNtf>(path_, kTreeInOrder, true, KT_String()));
+                       std::make_unique<KT_MsgTreeNtf>(path_, KT_TREE_NTF_CURRENT, true, KT_String()));
     return st;
 }
 
@@ -385,7 +373,7 @@ bool KT_FileReqLock::is_dupl(const KT_FileReq& added) const {
 bool KT_FileReqLock::req_processed() {
     KT_FileReq::req_processed();
     if (!completed(*this) || !result_) return true;
-    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), kExpLocked, *result_));
+    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), KT_FD_EXP_LOCKED, *result_));
 }
 
 KT_FileReqUnlock::KT_FileReqUnlock(const KT_FileData* entry, KT_ErrHandler& eh,
@@ -401,5 +389,5 @@ bool KT_FileReqUnlock::is_dupl(const KT_FileReq& added) const {
 bool KT_FileReqUnlock::req_processed() {
     KT_FileReq::req_processed();
     if (!completed(*this) || !result_) return true;
-    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), kExpUnlocked, *result_));
+    return send_tree(*this, std::make_unique<KT_MsgTreeExp>(path_.def(), KT_FD_EXP_UNLOCKED, *result_));
 }
