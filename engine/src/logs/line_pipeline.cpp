@@ -1,5 +1,6 @@
 #include "logs/line_pipeline.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -17,11 +18,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 // A set's first block is small: every set reads its first line before the merge can order the
 // sets, and a set that then waits for its turn should hold little while it waits. Later blocks
-// are large enough that handing them between threads costs little per line.
+// are large: waking a thread costs tens of microseconds on a virtual machine, so a block carries
+// enough lines that handing it on costs little per line.
 constexpr std::size_t kFirstBlockLines = 64;
 constexpr std::size_t kFirstBlockBytes = 16 * 1024;
-constexpr std::size_t kBlockLines = 1024;
-constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kBlockLines = 4096;
+constexpr std::size_t kBlockBytes = 1024 * 1024;
 // A set the merge has taken this many lines of is being read, not just primed: blocks are read
 // ahead for it.
 constexpr std::size_t kLinesToReadAhead = 16;
@@ -130,7 +132,7 @@ LinePipeline::LinePipeline(const std::vector<std::unique_ptr<LogSet>>& sets, int
     parse_.default_pages = &default_pages_;
     parse_.local_zone = nullptr;  // each worker follows the zone with a cursor of its own
     const int workers = std::max(1, std::min(threads, kMaxReadThreads) - 1);
-    depth_ = static_cast<std::size_t>(2 * workers + 2);
+    depth_ = static_cast<std::size_t>(workers + 3);
     prefetch_limit_ = std::max<std::size_t>(depth_, static_cast<std::size_t>(4 * workers));
     for (const auto& set : sets) {
         auto feed = std::make_unique<Feed>();
@@ -142,9 +144,13 @@ LinePipeline::LinePipeline(const std::vector<std::unique_ptr<LogSet>>& sets, int
     }
     std::shared_ptr<const Zone> zone =
         parse.local_zone != nullptr ? parse.local_zone->shared() : Zone::utc();
-    reader_ = std::thread([this] { read_loop(); });
+    reader_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "lv2-read");
+        read_loop();
+    });
     for (int i = 0; i < workers; ++i)
         workers_.emplace_back([this, zone] {
+            pthread_setname_np(pthread_self(), "lv2-parse");
             ZoneCursor cursor(zone);
             ParseOptions options = parse_;
             options.local_zone = &cursor;
@@ -214,7 +220,7 @@ void LinePipeline::read_loop() {
         if (block == nullptr) block = std::make_shared<LineBlock>();
         block->ahead = ahead;
         fill_block(*feed, *block);
-        const bool end = !block->lines.empty() && block->lines.back().end;
+        const bool end = block->count != 0 && block->lines[block->count - 1].end;
         bool done = end;
         {
             std::lock_guard lock(mutex_);
@@ -241,12 +247,12 @@ void LinePipeline::fill_block(Feed& feed, LineBlock& block) {
     block.lines.reserve(max_lines);
     block.text.reserve(max_bytes + 1024);
     block.fields.push_back(feed.fields);
-    while (block.lines.size() < max_lines && block.text.size() < max_bytes) {
+    while (block.count < max_lines && block.text.size() < max_bytes) {
         // The peak then tells how far the buffers grew while this line was read.
         feed.stats.read_buffer_bytes_peak = feed.stats.read_buffer_bytes;
         const ReadCounts before = ReadCounts::of(feed.stats, feed.run_bytes);
         const bool got = source.read_line(&feed.stats, &feed.run_bytes);
-        ReadAheadLine& line = block.lines.emplace_back();
+        ReadAheadLine& line = block.add();
         ReadEffects& e = line.effects;
         count_into(e, before, feed.stats, feed.run_bytes);
         e.set_bytes = source.bytes_read();
@@ -280,7 +286,7 @@ void LinePipeline::fill_block(Feed& feed, LineBlock& block) {
 void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
                                LineScratch& scratch) {
     std::vector<Moved> moved;
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    for (std::size_t i = 0; i < block.count; ++i) {
         ReadAheadLine& line = block.lines[i];
         if (line.end || line.sort != LineSort::kData) continue;
         char* data = block.text.data() + line.offset;
@@ -300,7 +306,7 @@ void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
 
 const ReadAheadLine& LinePipeline::next(int set) {
     Feed& f = *feeds_[static_cast<std::size_t>(set)];
-    if (f.current != nullptr && f.index < f.current->lines.size()) {
+    if (f.current != nullptr && f.index < f.current->count) {
         const ReadAheadLine& line = f.current->lines[f.index++];
         if (f.index == kLinesToReadAhead && !f.active) {
             {
@@ -339,8 +345,11 @@ const ReadAheadLine& LinePipeline::next(int set) {
     f.blocks.pop_front();
     if (f.current->ahead) --prefetched_;
     f.index = 0;
+    // The reading thread fills a set's blocks up to the depth and sleeps; it is woken once half
+    // of them are taken, so that it reads several blocks a wake-up.
+    const bool wake = f.blocks.size() <= depth_ / 2;
     lock.unlock();
-    reader_wake_.notify_one();
+    if (wake) reader_wake_.notify_one();
     return f.current->lines[f.index++];
 }
 

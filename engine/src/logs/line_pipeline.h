@@ -80,17 +80,37 @@ struct ReadAheadLine {
 // Lines of one set read one after the other, with everything their views point into.
 struct LineBlock {
     std::string text;
+    // The block's lines are the first `count` of `lines`; the ones past it are kept from earlier
+    // fillings and set again field by field (a line is large, mostly its parsed fields, which
+    // only a worker's parse fills), so a refilled block writes no more than it reads.
     std::vector<ReadAheadLine> lines;
+    std::size_t count = 0;
     std::deque<Layout> layouts;
     std::vector<std::shared_ptr<const CompiledLayout>> fields;
     std::string extra;    // parsed texts made from a line (a joined or trimmed URL)
     bool ahead = false;   // read before the merge asked for it
     bool parsed = false;  // under the pipeline's lock
 
+    // A new line at the end, with the reading thread's fields at their fresh values.
+    ReadAheadLine& add() {
+        if (count == lines.size()) {
+            ++count;
+            return lines.emplace_back();
+        }
+        ReadAheadLine& line = lines[count++];
+        line.sort = LineSort::kData;
+        line.end = false;
+        line.result = ParseResult::kOk;
+        line.layout = nullptr;
+        line.fields = nullptr;
+        line.offset = 0;
+        line.size = 0;
+        return line;
+    }
     // Empty again, keeping the buffers.
     void clear() {
         text.clear();
-        lines.clear();
+        count = 0;
         layouts.clear();
         fields.clear();
         extra.clear();

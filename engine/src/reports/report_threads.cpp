@@ -1,5 +1,7 @@
 #include "reports/report_threads.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace lv2::reports {
@@ -90,6 +92,7 @@ void ReportThreads::rethrow_failure() {
 }
 
 void ReportThreads::run_lane(int lane) {
+    pthread_setname_np(pthread_self(), "lv2-report");
     std::uint64_t next = 0;  // the serial of the next batch this lane counts
     bool failed = false;     // its families threw: they count nothing more
     std::unique_lock lock(mutex_);

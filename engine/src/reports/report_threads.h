@@ -28,9 +28,11 @@ class ReportThreads {
 public:
     // Copies of visits in a batch, and their hits in chunks of the batch's pool (a chunk per
     // visit at least, so a batch holds about kBatchVisits x 1 KiB).
-    static constexpr std::size_t kBatchVisits = 256;
-    static constexpr std::size_t kBatchHits = 4096;
-    static constexpr std::size_t kBatchesInFlight = 8;
+    // Batches are large because waking the report threads for one costs tens of microseconds
+    // on a virtual machine.
+    static constexpr std::size_t kBatchVisits = 1024;
+    static constexpr std::size_t kBatchHits = 16384;
+    static constexpr std::size_t kBatchesInFlight = 4;
 
     // count(lane, visitor) counts one visit with the families of that lane, on the lane's thread.
     ReportThreads(int lanes, std::function<void(int, const Visitor&)> count);
