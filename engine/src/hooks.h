@@ -13,8 +13,12 @@ class VisitAccumulator {
 public:
     virtual ~VisitAccumulator() = default;
     virtual void count_visit(const Visitor& visitor) = 0;
+    // Counts a visit as it closes, when this accumulator is the last to see it: it may move the
+    // hits out of the visitor (their chunks are `pool`'s, the visits' own; whoever takes them
+    // hands them back to that pool on the visits' thread, at the latest in settle()).
+    virtual void count_closing_visit(Visitor& visitor, HitPool& /*pool*/) { count_visit(visitor); }
     // Counts every visit handed on so far (an accumulator may count on other threads), before a
-    // record those visits point to changes.
+    // record those visits point to changes, and hands back the hits it took.
     virtual void settle() {}
 };
 

@@ -293,6 +293,42 @@ TEST(ReportThreads, ReportsReadInTheMiddleOfARunSeeEveryClosedVisit) {
     }
 }
 
+TEST(ReportThreads, VisitorsFreedInTheMiddleOfARunLeaveNothingBehind) {
+    // The report threads count closed visits with the hits taken from the visitors; freeing the
+    // visitors (and their hit pool) while visits are still being counted waits for them, and the
+    // run then goes on with new visitors, as a run on one thread does.
+    engine_test::TempDir dir;
+    const std::string log = dir.write("busy.log", busy_log());
+    auto read_freeing = [&](int threads) {
+        reports_test::start_run("UTC");
+        EXPECT_EQ(SetOption_Long(LV2_OPT_THREADS, threads), 1);
+        FileTypes_Init();
+        FileTypes_Add(".htm", LV2_CONTENT_PAGE, 0);
+        lv2drive::enable_all_reports();
+        SuperLog2_SetLogSetsCount(1);
+        SuperLog2_AddLog(0, log.c_str(), 0, 0, 0);
+        for (int round = 0; SuperLog2_ProcessSomeLines(1499) == 1; ++round) {
+            if (round % 3 != 2) continue;
+            // Every other time without closing the open visits first: they go uncounted, and
+            // the visits closed before are still on the report threads.
+            if (round % 2 == 0) {
+                EXPECT_EQ(Visitors_ExpireAll(), 1);
+            }
+            EXPECT_EQ(Visitors_FreeAll(), 1);
+        }
+        Visitors_ExpireAll();
+        std::string out = lv2drive::read_all_reports(0).dump();
+        Lv2_UnInitRun();
+        return out;
+    };
+    const std::string alone = read_freeing(1);
+    ASSERT_NE(alone.find("\"rows\""), std::string::npos);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(read_freeing(threads), alone);
+    }
+}
+
 TEST(ReaderThreadsOption, TakesOneToEightThreads) {
     lv2::Engine& e = lv2::Engine::instance();
     e.init_run();

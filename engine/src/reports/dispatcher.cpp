@@ -108,6 +108,17 @@ void Dispatcher::count_visit(const Visitor& visitor) {
         if (e.on) e.family->count_visit(visitor);
 }
 
+void Dispatcher::count_closing_visit(Visitor& visitor, HitPool& pool) {
+    if (!threads_) {
+        count_visit(visitor);
+        return;
+    }
+    Visitor& taken = threads_->take(visitor, pool);
+    for (Entry& e : entries_)
+        if (e.on) e.family->prepare_visit(taken);
+    threads_->handed();
+}
+
 void Dispatcher::count_lane(int lane, const Visitor& visitor) {
     for (std::size_t at : lanes_[static_cast<std::size_t>(lane)]) {
         Entry& e = entries_[at];

@@ -107,6 +107,7 @@ public:
     static constexpr int kMaxReportThreads = 3;
 
     void count_visit(const Visitor& visitor) override;
+    void count_closing_visit(Visitor& visitor, HitPool& pool) override;
     void settle() override { drain(); }
 
 private:

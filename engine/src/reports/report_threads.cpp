@@ -33,14 +33,24 @@ std::unique_ptr<ReportThreads::Batch> ReportThreads::fresh_batch() {
     if (!b) {
         b = std::make_unique<Batch>();
         b->visits.reserve(kBatchVisits);
+        b->owners.reserve(kBatchVisits);
         return b;
     }
-    b->used = 0;
-    b->hits = 0;
+    give_back(*b);
     return b;
 }
 
-Visitor& ReportThreads::copy(const Visitor& visitor) {
+void ReportThreads::give_back(Batch& batch) {
+    for (std::size_t i = 0; i < batch.used; ++i) {
+        HitPool*& owner = batch.owners[i];
+        batch.visits[i].hits.clear(owner != nullptr ? *owner : batch.pool);
+        owner = nullptr;
+    }
+    batch.used = 0;
+    batch.hits = 0;
+}
+
+Visitor& ReportThreads::next_copy() {
     if (!filling_) filling_ = fresh_batch();
     busy_ = true;
     Batch& b = *filling_;
@@ -48,11 +58,28 @@ Visitor& ReportThreads::copy(const Visitor& visitor) {
     // for ahead, so those misses overlap with this copy.
     constexpr std::size_t kAhead = 4;
     if (b.used + 2 * kAhead < b.visits.size()) __builtin_prefetch(&b.visits[b.used + 2 * kAhead], 1);
-    if (b.used + kAhead < b.visits.size()) b.visits[b.used + kAhead].hits.prefetch_for_write();
-    Visitor& to = b.used < b.visits.size() ? b.visits[b.used] : b.visits.emplace_back();
+    if (b.used < b.visits.size()) {
+        ++b.used;
+        return b.visits[b.used - 1];
+    }
+    b.owners.push_back(nullptr);
     ++b.used;
-    copy_visit(visitor, to, b.pool);
+    return b.visits.emplace_back();
+}
+
+Visitor& ReportThreads::copy(const Visitor& visitor) {
+    Visitor& to = next_copy();
+    copy_visit(visitor, to, filling_->pool);
     filling_->hits += visitor.hits.size();
+    return to;
+}
+
+Visitor& ReportThreads::take(Visitor& visitor, HitPool& pool) {
+    Visitor& to = next_copy();
+    copy_visit_fields(visitor, to);
+    filling_->hits += visitor.hits.size();
+    to.hits.adopt(visitor.hits);
+    filling_->owners[filling_->used - 1] = &pool;
     return to;
 }
 
@@ -77,6 +104,9 @@ void ReportThreads::drain() {
     {
         std::unique_lock lock(mutex_);
         caller_wake_.wait(lock, [this] { return in_flight_.empty(); });
+        // Every batch is counted: the hits taken from the visits go back to their pool now,
+        // which may go away before the batches are filled again.
+        for (const std::unique_ptr<Batch>& b : done_) give_back(*b);
     }
     busy_ = false;
     rethrow_failure();

@@ -43,6 +43,10 @@ public:
 
     // The caller's copy of a visit in the batch being filled; call handed() after preparing it.
     Visitor& copy(const Visitor& visitor);
+    // The same for a visit that is closing: its fields are copied and its hits taken, leaving
+    // the visitor without hits. Their chunks are `pool`'s; they go back to it, on the caller's
+    // thread, when the batch is filled again or at the next drain().
+    Visitor& take(Visitor& visitor, HitPool& pool);
     // Hands the batch on when it is full (waits while kBatchesInFlight are being counted).
     void handed();
     // Hands on the batch being filled and waits until every lane has counted every batch; then
@@ -57,6 +61,9 @@ private:
         // The copies: the first `used`; the others are kept from earlier fillings, to be
         // filled again without being made anew.
         std::vector<Visitor> visits;  // reserved for kBatchVisits: never moves
+        // The pool each copy's hits came from: the batch's own (nullptr), or the one of the
+        // visits they were taken from.
+        std::vector<HitPool*> owners;
         std::size_t used = 0;
         HitPool pool;
         std::size_t hits = 0;
@@ -65,6 +72,10 @@ private:
     void publish();
     void run_lane(int lane);
     std::unique_ptr<Batch> fresh_batch();
+    // The copy to fill next in the batch being filled, without hits.
+    Visitor& next_copy();
+    // Empties the batch's copies, their hits back to the pools they came from.
+    static void give_back(Batch& batch);
     void rethrow_failure();
 
     std::function<void(int, const Visitor&)> count_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "time_zone.h"
@@ -138,6 +139,13 @@ public:
     Hit& push_back(const Hit& hit, HitPool& pool);
     // Empties the list and hands its chunks back to the pool.
     void clear(HitPool& pool);
+    // Takes the hits of `other` (whose chunks stay those of other's pool), leaving it empty;
+    // this list must be empty.
+    void adopt(HitList& other) {
+        head_ = std::exchange(other.head_, nullptr);
+        tail_ = std::exchange(other.tail_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
     // Keeps the first n hits.
     void truncate(std::size_t n, HitPool& pool);
     // Asks for the first chunk's first cache line, to be written soon.
@@ -269,11 +277,9 @@ struct Visitor {
     std::int64_t indexed_time = INT64_MAX;
 };
 
-// Copies a closed visit for counting elsewhere: every field but the time reports' day (the copy
-// points at the record's), with its hits in chunks of the given pool, which `to` (a fresh
-// Visitor or an earlier copy) took its own hits from.
-inline void copy_visit(const Visitor& from, Visitor& to, HitPool& pool) {
-    to.hits.clear(pool);
+// Copies the fields of a closed visit for counting elsewhere, all but its hits and the time
+// reports' day (the copy points at the record's).
+inline void copy_visit_fields(const Visitor& from, Visitor& to) {
     to.ip_or_host = from.ip_or_host;
     to.dns_name = from.dns_name;
     to.has_dns_name = from.has_dns_name;
@@ -285,13 +291,21 @@ inline void copy_visit(const Visitor& from, Visitor& to, HitPool& pool) {
     to.last_hit_time = from.last_hit_time;
     to.timeout_time = from.timeout_time;
     to.counted_day = from.counted_day;
-    for (const Hit& h : from.hits) to.hits.push_back(h, pool);
     to.kept_hit_count = from.kept_hit_count;
     to.visit_number = from.visit_number;
     to.is_spam = from.is_spam;
     to.is_reported = from.is_reported;
     to.index_generation = from.index_generation;
     to.indexed_time = from.indexed_time;
+}
+
+// Copies a closed visit for counting elsewhere: every field but the time reports' day (the copy
+// points at the record's), with its hits in chunks of the given pool, which `to` (a fresh
+// Visitor or an earlier copy) took its own hits from.
+inline void copy_visit(const Visitor& from, Visitor& to, HitPool& pool) {
+    to.hits.clear(pool);
+    copy_visit_fields(from, to);
+    for (const Hit& h : from.hits) to.hits.push_back(h, pool);
 }
 
 }  // namespace lv2

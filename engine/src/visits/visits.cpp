@@ -297,6 +297,7 @@ std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, Hi
 void Visits::close_visit(Visitor& v, const VisitOptions& options) {
     if (v.hits.empty()) return;
     ++stats_.visits_closed;
+    std::size_t held = v.hits.size();
     if (!(options.spam_check && v.is_spam)) {
         // Every accumulator reads the hits' URL and referrer records; requesting them all now
         // lets their cache misses overlap instead of stalling one by one in the first reader.
@@ -311,13 +312,17 @@ void Visits::close_visit(Visitor& v, const VisitOptions& options) {
         std::int32_t pruned = prune_redirects(v, options, pool_);
         stats_.redirects_pruned += pruned;
         stats_.hits_held -= pruned;
+        held = v.hits.size();
         if (v.kept_hit_count > 0) {
             v.is_reported = true;
-            for (VisitAccumulator* acc : accumulators_) acc->count_visit(v);
+            // The last accumulator may take the hits rather than copy them.
+            for (std::size_t i = 0; i + 1 < accumulators_.size(); ++i)
+                accumulators_[i]->count_visit(v);
+            if (!accumulators_.empty()) accumulators_.back()->count_closing_visit(v, pool_);
         }
     }
     release_trackers(v);
-    stats_.hits_held -= static_cast<std::int64_t>(v.hits.size());
+    stats_.hits_held -= static_cast<std::int64_t>(held);
     v.hits.clear(pool_);
     ++v.visit_count;
     v.is_spam = false;
@@ -344,6 +349,8 @@ std::vector<const Visitor*> Visits::active_in_key_order() const {
 }
 
 void Visits::free_visitors() {
+    // Hits handed on to be counted elsewhere come back to the pool before it goes.
+    for (VisitAccumulator* acc : accumulators_) acc->settle();
     while (!timeouts_.empty()) timeouts_.pop();
     by_key_.clear();
     user_trackers_.clear();
