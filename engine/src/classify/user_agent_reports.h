@@ -93,6 +93,7 @@ public:
     void on_enable(std::int32_t index) override;
     // Finds the visit's classification on the caller's thread, so counting reads no cache.
     void prepare_visit(Visitor& copy) override;
+    [[nodiscard]] bool prepares_visits() const override { return true; }
     void count_visit(const Visitor& visitor) override;
 
     // The tables, made on first use within a run (sets the classification flag).

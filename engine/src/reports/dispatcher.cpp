@@ -18,10 +18,10 @@ Dispatcher::~Dispatcher() = default;
 void Dispatcher::add(DispatchStep step, std::initializer_list<std::int32_t> slot_list,
                      ReportFamily& family, int cost) {
     Entry e{step, std::vector<std::int32_t>(slot_list), &family, std::max(cost, 1)};
-    e.on = active(e);
     auto at = std::upper_bound(entries_.begin(), entries_.end(), step,
                                [](DispatchStep s, const Entry& x) { return s < x.step; });
     entries_.insert(at, std::move(e));
+    refresh_active();
 }
 
 void Dispatcher::keep_together(ReportFamily& a, ReportFamily& b) {
@@ -93,14 +93,20 @@ bool Dispatcher::active(const Entry& e) const {
 // The slots change only while no visit is being counted (init_report and init_all drain the
 // report threads first), so the threads read `on` without taking a lock.
 void Dispatcher::refresh_active() {
-    for (Entry& e : entries_) e.on = active(e);
+    preparing_.clear();
+    for (Entry& e : entries_) {
+        e.on = active(e);
+        if (e.on && e.family->prepares_visits()) preparing_.push_back(e.family);
+    }
+}
+
+void Dispatcher::prepare(Visitor& copy) {
+    for (ReportFamily* family : preparing_) family->prepare_visit(copy);
 }
 
 void Dispatcher::count_visit(const Visitor& visitor) {
     if (threads_) {
-        Visitor& copy = threads_->copy(visitor);
-        for (Entry& e : entries_)
-            if (e.on) e.family->prepare_visit(copy);
+        prepare(threads_->copy(visitor));
         threads_->handed();
         return;
     }
@@ -113,9 +119,7 @@ void Dispatcher::count_closing_visit(Visitor& visitor, HitPool& pool) {
         count_visit(visitor);
         return;
     }
-    Visitor& taken = threads_->take(visitor, pool);
-    for (Entry& e : entries_)
-        if (e.on) e.family->prepare_visit(taken);
+    prepare(threads_->take(visitor, pool));
     threads_->handed();
 }
 

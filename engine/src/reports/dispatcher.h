@@ -65,6 +65,8 @@ public:
     // On the caller's thread, before the copy of a visit goes to the report threads: looks up
     // what count_visit needs from state the caller's thread shares (caches), into the copy.
     virtual void prepare_visit(Visitor& copy) { (void)copy; }
+    // Whether prepare_visit does anything (only those families are asked, visit by visit).
+    [[nodiscard]] virtual bool prepares_visits() const { return false; }
     // Whether what the family reads from the engine outside its own tables (the local zone)
     // changed since it took it; asked on the caller's thread before visits are counted.
     [[nodiscard]] virtual bool settings_changed() { return false; }
@@ -124,11 +126,13 @@ private:
     // order) and answers how many were used.
     int assign_lanes(int lanes);
     void count_lane(int lane, const Visitor& visitor);
+    void prepare(Visitor& copy);
     void stop_threads();
 
     ReportSlots& slots_;
     RunNeeds& needs_;
     std::vector<Entry> entries_;  // kept in step order
+    std::vector<ReportFamily*> preparing_;  // the families of entries on that prepare visits
     std::vector<std::pair<ReportFamily*, ReportFamily*>> together_;
     std::vector<std::vector<std::size_t>> lanes_;
     std::unique_ptr<ReportThreads> threads_;
