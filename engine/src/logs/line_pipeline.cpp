@@ -18,12 +18,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 // A set's first block is small: every set reads its first line before the merge can order the
 // sets, and a set that then waits for its turn should hold little while it waits. Later blocks
-// are large: waking a thread costs tens of microseconds on a virtual machine, so a block carries
-// enough lines that handing it on costs little per line.
+// are large enough that handing them between threads costs little per line, and small enough
+// that a block is still in the caches when the merge takes it (blocks of 4,096 lines were slower).
 constexpr std::size_t kFirstBlockLines = 64;
 constexpr std::size_t kFirstBlockBytes = 16 * 1024;
-constexpr std::size_t kBlockLines = 4096;
-constexpr std::size_t kBlockBytes = 1024 * 1024;
+constexpr std::size_t kBlockLines = 1024;
+constexpr std::size_t kBlockBytes = 256 * 1024;
 // A set the merge has taken this many lines of is being read, not just primed: blocks are read
 // ahead for it.
 constexpr std::size_t kLinesToReadAhead = 16;
