@@ -4,6 +4,9 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+// XXH3 compiled in place: the texts are short, and a call through the shared library's
+// dispatch cost about as much as hashing them.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstdint>

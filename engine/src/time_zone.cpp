@@ -367,6 +367,21 @@ bool read_clf_date(std::string_view t, BrokenDownTime& tm) {
     for (int i = 0; i < 12; ++i)
         if (kKeys[static_cast<std::size_t>(i)] == key) month = i;
     if (month < 0) return false;
+    // The usual form, "dd/Mon/yyyy:hh:mm:ss" with two-digit fields and a four-digit year, read at
+    // fixed places (what the field-by-field reading below makes of it).
+    if (p == 3 && t.size() >= 20 && is_digit(t[1]) && is_digit(t[7]) && is_digit(t[8]) &&
+        is_digit(t[9]) && is_digit(t[10]) && t[11] == ':' && is_digit(t[12]) &&
+        is_digit(t[13]) && t[14] == ':' && is_digit(t[15]) && is_digit(t[16]) && t[17] == ':' &&
+        is_digit(t[18]) && is_digit(t[19]) && (t.size() == 20 || !is_digit(t[20]))) {
+        const auto two = [&](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+        tm.mday = static_cast<std::int32_t>(day);
+        tm.mon = month;
+        tm.year = static_cast<std::int32_t>(years_since_1900(two(7) * 100 + two(9)));
+        tm.hour = two(12);
+        tm.min = two(15);
+        tm.sec = two(18);
+        return true;
+    }
     p += 4;
     n = read_uint(t, p, year);
     if (n == 0 || n > 4) return false;

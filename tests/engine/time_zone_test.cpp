@@ -217,6 +217,41 @@ TEST(ClfDate, ReadsTheGrammarAndRefusesOthers) {
         EXPECT_FALSE(lv2::read_clf_date(bad, t)) << bad;
 }
 
+TEST(ClfDate, FieldsOfTheUsualFormAndOfShorterFields) {
+    // The usual two-digit fields are read at fixed places, everything else field by field: both
+    // must give the same fields, and refuse a field with one digit too many.
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, mon, mday, hour, min, sec;
+    };
+    const Case cases[] = {
+        {"10/Oct/2000:13:55:36", true, 100, 9, 10, 13, 55, 36},
+        {"10/Oct/2000:13:55:36 -0700", true, 100, 9, 10, 13, 55, 36},
+        {"01/Jan/0999:00:00:00 +0000", true, 999, 0, 1, 0, 0, 0},
+        {"31/Dec/1899:23:59:59]", true, -1, 11, 31, 23, 59, 59},
+        {"1/Oct/2000:13:55:36", true, 100, 9, 1, 13, 55, 36},
+        {"10/Oct/99:1:2:3", true, 99, 9, 10, 1, 2, 3},
+        {"10/Oct/2000:13:55:3", true, 100, 9, 10, 13, 55, 3},
+        {"10/Oct/2000:13:55:367", false, 0, 0, 0, 0, 0, 0},
+        {"10/Oct/20000:13:55:36", false, 0, 0, 0, 0, 0, 0},
+        {"10/Oct/2000:13:5x:36", false, 0, 0, 0, 0, 0, 0},
+        {"10/Oct/2000-13:55:36", false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        lv2::BrokenDownTime t;
+        ASSERT_EQ(lv2::read_clf_date(c.text, t), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(t.year, c.year);
+        EXPECT_EQ(t.mon, c.mon);
+        EXPECT_EQ(t.mday, c.mday);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.min, c.min);
+        EXPECT_EQ(t.sec, c.sec);
+    }
+}
+
 }  // namespace
 
 namespace {
