@@ -268,7 +268,14 @@ bool LogReader::next_line(LogSet& s, ReaderContext& ctx, LineKind& kind) {
     if (pipeline_ == nullptr) {
         if (!s.read_line(ctx.stats, &bytes_analyzed_)) return false;
         const bool was_known = s.layout.known;
-        const LineSort sort = sort_line(s.line_data(), s.line_size(), s.line_too_long(), s.layout);
+        LineSort sort = LineSort::kData;
+        if (!s.line_too_long() && s.line_size() > 0 && was_known &&
+            !may_be_directive(s.line_data()[0])) {
+            // A data line of a set whose layout is known: what sort_line would make of it.
+            clean_line(s.line_data(), s.line_size());
+        } else {
+            sort = sort_line(s.line_data(), s.line_size(), s.line_too_long(), s.layout);
+        }
         if (layout_changed(sort, was_known)) s.fields = CompiledLayout(s.layout);
         const ParseResult r =
             sort == LineSort::kData
