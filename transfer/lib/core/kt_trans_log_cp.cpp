@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,13 @@ constexpr std::size_t kCmpBlock = 4096;
 
 void put_le(unsigned char* out, std::uint64_t v, unsigned n) {
     for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// count * 100 / size, at most 100 (no overflow for any sizes).
+std::int32_t percent_of(std::int64_t count, std::int64_t size) {
+    if (count <= 0 || size <= 0) return 0;
+    if (count >= size) return 100;
+    return static_cast<std::int32_t>(static_cast<__int128>(count) * 100 / size);
 }
 
 bool stopped(KT_Stoppable* stop) {
@@ -341,7 +349,10 @@ bool KT_TransLogCp::read_blocks(std::int64_t file_size) {
         if (!s.append(rec, sizeof rec)) return false;
         KT_FileFrag frag;
         bool read = false;
-        if (!frag.read_bin(s, read) || overlaps(frag)) {
+        // Blocks lie within the file's possible range: a record whose block could not is damaged.
+        const bool whole = frag.read_bin(s, read) && frag.start >= 0 &&
+                           frag.end - frag.start <= INT64_MAX - at - KT_FileFrag::kRecord;
+        if (!whole || overlaps(frag)) {
             // A damaged record: the next 32 bytes may hold the next one.
             at += KT_FileFrag::kRecord;
             continue;
@@ -530,6 +541,7 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
         KT_FileFrag placed = frag;
         placed.jrnl_off = blocks_end_;
         const std::int64_t room = std::max<std::int64_t>(0, frag.end - frag.start);
+        if (frag.start < 0 || room > INT64_MAX - blocks_end_ - KT_FileFrag::kRecord) return false;
         if (!write_frag_record(placed) || !reserve(placed.jrnl_off + KT_FileFrag::kRecord, room))
             return false;
         frag.jrnl_off = placed.jrnl_off;
@@ -751,13 +763,12 @@ void KT_TransLogCp::progress(std::int64_t position) {
         case kReceiving:
             if (size > 0) {
                 count = multi_frag() ? frags_.done_size() : stored_.load();
-                percent = static_cast<std::int32_t>(std::min<std::int64_t>(100, count * 100 / size));
+                percent = percent_of(count, size);
             }
             break;
         case kSending:
             if (size > 0)
-                percent = 101 + static_cast<std::int32_t>(
-                                    std::min<std::int64_t>(100, position * 100 / size));
+                percent = 101 + percent_of(position, size);
             break;
         case kComplete:
             percent = kProgDone;
