@@ -7,6 +7,9 @@
 // to), and deleting a link removes the link alone. Permissions are the Unix mode bits; an entry's
 // access text is the ten-character mode text ("drwxr-x---"). The attribute bits of other systems
 // (hidden, system, archive) are refused as not supported.
+//
+// A copy step reads a local file into the copy's sub-journal (side 0) or writes the sub-journal's
+// data to a local file (side 1); a written file is opened under its folder with O_NOFOLLOW.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "options/kt_fman_opts.h"
 
 class KT_FileReqChmod;
+class KT_FileReqCopy;
 class KT_FileReqPwd;
 class KT_FileReqScan;
 
@@ -44,6 +48,9 @@ public:
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.
     static std::uint32_t mode_bits(const KT_String& text);
+    // Opens `name` in the folder `dir` with openat and O_NOFOLLOW (mode 0644 when created): a
+    // name that is not a plain entry (kt_plain_name) or a link under that name is refused.
+    static bool open_in_dir(const KT_String& dir, const KT_String& name, int flags, int& fd);
 
 protected:
     bool exec_req(KT_FileReq* req) override;
@@ -53,6 +60,9 @@ private:
     bool do_chmod(KT_FileReqChmod* req);
     bool do_pwd(KT_FileReqPwd* req);
     bool do_scan(KT_FileReqScan* req);
+    bool do_copy(KT_FileReqCopy* req);
+    bool copy_read(KT_FileReqCopy* req, const KT_String& src);
+    bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
 
     KT_FileManStdOpts opts_;
 };
