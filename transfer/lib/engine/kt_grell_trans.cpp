@@ -27,7 +27,8 @@ KT_String dec(std::int64_t value) {
 }
 
 bool is_link(const KT_FileData& entry) {
-    return entry.is_lnk() || (entry.valid_accf() && !entry.accf().empty() && entry.accf().view()[0] == u'l');
+    return entry.is_lnk() ||
+           (entry.valid_accf() && !entry.accf().empty() && entry.accf().view()[0] == u'l');
 }
 
 // The listed entry of that name; with `kind` 0 a file, 1 a folder, -1 either.
@@ -103,7 +104,9 @@ struct KT_GrellTrans::FileStep {
 
 KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {}
 
-KT_GrellTrans::~KT_GrellTrans() { KT_Thread::wait_term(); }
+KT_GrellTrans::~KT_GrellTrans() {
+    KT_Thread::wait_term();
+}
 
 std::int64_t KT_GrellTrans::now() const {
     return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
@@ -205,7 +208,8 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
         const KT_FileReqTransParamsCp p = log.params_cp();
         if (ok && first && p.filter().ff_set())
             ok = log.add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
-        if (ok && first && (p.dfnm_rules().rules_skip().set() || p.dfnm_rules().rules_ovrwrt().set()))
+        if (ok && first &&
+            (p.dfnm_rules().rules_skip().set() || p.dfnm_rules().rules_ovrwrt().set()))
             ok = log.add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
                              true);
         if (ok) ok = proc_cp(*cp);
@@ -329,9 +333,8 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     if (!decide(req, level, files, dirs)) return false;
     if (!req.executed() || req.stopped()) return true;
     const std::uint8_t mode = req.log().params_cp().op_mode();
-    const bool deletions =
-        !level.src_names &&
-        (mode == KT_FileReqTransCp::kSync || mode == KT_FileReqTransCp::kMirrorSync);
+    const bool deletions = !level.src_names && (mode == KT_FileReqTransCp::kSync ||
+                                                mode == KT_FileReqTransCp::kMirrorSync);
     if (deletions && !level.deletions_done) {
         if (!deletion_pass(req, level)) return false;
         level.deletions_done = req.executed();
@@ -405,8 +408,9 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
         if (!changed && (cmp & 4) && entry.valid_tag() && !rec.tag.empty()) {
             changed = entry.tag().compare(rec.tag, true) != 0;
         } else if (!changed) {
-            changed = ((cmp & 1) && entry.valid_size() && rec.size >= 0 && entry.size() != rec.size) ||
-                      ((cmp & 2) && entry.tm_text().compare(rec.tm_text, true) != 0);
+            changed =
+                ((cmp & 1) && entry.valid_size() && rec.size >= 0 && entry.size() != rec.size) ||
+                ((cmp & 2) && entry.tm_text().compare(rec.tm_text, true) != 0);
         }
         if (!changed) return true;
     } else if (rec.state == KT_TransLogCopy::kNew && dent) {
@@ -548,8 +552,7 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     KT_TransLogCopy& log = req.log();
     const KT_PathMan local;
     if (src_side) {
-        step.sub_file =
-            KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
+        step.sub_file = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
         if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
         step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
         KT_TransLogCopy::Rec rec;

@@ -50,8 +50,7 @@ void KT_TransLogCopy::set_tm_last_cp(std::int64_t seconds) {
 // ---- request ----
 
 KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
-                                     const KT_TransFileSet& src_set,
-                                     const KT_TransFileSet& dst_set,
+                                     const KT_TransFileSet& src_set, const KT_TransFileSet& dst_set,
                                      const KT_FileReqTransParamsCp& params)
     : KT_TransCpLogHolder(KT_String()),
       KT_FileReq(log_),
@@ -70,10 +69,13 @@ KT_FileReqTransCp::~KT_FileReqTransCp() {
 
 const char16_t* KT_FileReqTransCp::op_word() {
     switch (log_.params_cp().op_mode()) {
-        case kSync: return describe(src_set_.path(), u"Synchronize");
+        case kSync:
+            return describe(src_set_.path(), u"Synchronize");
         case kMirror:
-        case kMirrorSync: return describe(src_set_.path(), u"Mirror");
-        default: return describe(src_set_.path(), u"Copy");
+        case kMirrorSync:
+            return describe(src_set_.path(), u"Mirror");
+        default:
+            return describe(src_set_.path(), u"Copy");
     }
 }
 

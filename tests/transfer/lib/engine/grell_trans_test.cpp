@@ -121,7 +121,8 @@ protected:
     KT_FileReqTransCp* make(const KT_FileReqTransParamsCp& params, KT_FileReqMan* from = nullptr) {
         return new KT_FileReqTransCp(from ? from : &src_man, &dst_man,
                                      KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
-                                     KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), params);
+                                     KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()),
+                                     params);
     }
     // Adds the request and waits for its end.
     KT_REQ_STAT run(KT_FileReqTransCp* req) {
@@ -234,8 +235,8 @@ TEST_F(GrellTrans, SynchroniseDeletesDestinationOnlyEntriesOnlyWhenForced) {
 TEST_F(GrellTrans, ADoubtfulSourceListingDeletesNothing) {
     struct Case {
         const char* what;
-        bool unparsed;    // the source listing has a line it could not read
-        bool empty_src;   // the source folder is empty
+        bool unparsed;   // the source listing has a line it could not read
+        bool empty_src;  // the source folder is empty
     };
     for (const Case c : {Case{"unparsed line", true, false}, Case{"empty source", false, true}}) {
         SCOPED_TRACE(c.what);
@@ -302,9 +303,10 @@ TEST_F(GrellTrans, ASourceThatGrewDuringTheTransferIsFetchedAgain) {
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(read(dst() / "grow.txt"), std::string(1000, 'g') + "more");
     EXPECT_EQ(read(dst() / "still.txt"), "still");
-    EXPECT_TRUE(journal_has(
-        *req, u"Post transfer check: The length of the source file \"grow.txt\" has changed "
-              u"(1000, 1004 bytes)."));
+    EXPECT_TRUE(
+        journal_has(*req,
+                    u"Post transfer check: The length of the source file \"grow.txt\" has changed "
+                    u"(1000, 1004 bytes)."));
     EXPECT_EQ(batches, 2);  // the second round copies the grown file alone
 }
 
@@ -327,8 +329,9 @@ TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
     queue.set_keep_finished(true);
     KT_FileReqTransParamsCp params;
     params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(&src_man, &dst_man, KT_TransFileSet(path_of(src()), src_names),
-                                      KT_TransFileSet(path_of(dst()), dst_names), params);
+    auto* req =
+        new KT_FileReqTransCp(&src_man, &dst_man, KT_TransFileSet(path_of(src()), src_names),
+                              KT_TransFileSet(path_of(dst()), dst_names), params);
     EXPECT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(read(outside / "victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(outside / "x.txt"));
@@ -376,14 +379,14 @@ TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
         bool compare;
         const char16_t* expected;
     };
-    for (const Case c : {Case{&dst, &src, u"b.txt", false, u"y.txt"},
-                         Case{&dst, &src, u"c.txt", false, u"c.txt"},
-                         Case{nullptr, &src, u"a.txt", false, u"a.txt"},
-                         Case{&one_dst, &one_src, u"left.txt", true, u"right.txt"},
-                         Case{&dst, &src, u"a.txt", true, u"a.txt"}}) {
-        EXPECT_EQ(KT_GrellTrans::dst_name(c.dst, c.src, KT_String(c.entry), true, nullptr,
-                                          c.compare),
-                  KT_String(c.expected))
+    for (const Case c :
+         {Case{&dst, &src, u"b.txt", false, u"y.txt"}, Case{&dst, &src, u"c.txt", false, u"c.txt"},
+          Case{nullptr, &src, u"a.txt", false, u"a.txt"},
+          Case{&one_dst, &one_src, u"left.txt", true, u"right.txt"},
+          Case{&dst, &src, u"a.txt", true, u"a.txt"}}) {
+        EXPECT_EQ(
+            KT_GrellTrans::dst_name(c.dst, c.src, KT_String(c.entry), true, nullptr, c.compare),
+            KT_String(c.expected))
             << KT_File::native(KT_String(c.entry));
     }
 }
