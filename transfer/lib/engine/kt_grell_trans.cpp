@@ -7,6 +7,7 @@
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
@@ -212,6 +213,9 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
             (p.dfnm_rules().rules_skip().set() || p.dfnm_rules().rules_ovrwrt().set()))
             ok = log.add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
                              true);
+        if (ok && first && p.dfnm_rules().cmd() != KT_DST_REN_KEEP)
+            ok = log.add_msg(KT_String(u"WARNING! File name conversions in effect."),
+                             KT_LOG_MSG_OTHER, true);
         if (ok) ok = proc_cp(*cp);
     }
     set_result(req, ok);
@@ -241,9 +245,27 @@ bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
     const std::uint8_t mode = req.log().params_cp().op_mode();
     if (mode == KT_FileReqTransCp::kMirror || mode == KT_FileReqTransCp::kMirrorSync)
         return mirror_rounds(req);
-    const bool ok = walk_top(req);
+    bool ok = walk_top(req);
     req.round_done();
+    if (ok && req.executed() && !req.stopped() && req.log().params_cp().del_src())
+        ok = rm_sources(req);
     return ok;
+}
+
+bool KT_GrellTrans::rm_sources(KT_FileReqTransCp& req) {
+    // Only files whose copy is recorded as done are deleted: a file that was not copied, or
+    // was refused, stays where it is.
+    for (const KT_PathDefDir& path : req.log().done_files()) {
+        if (req.stopped()) break;
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!req.man_src()->add(new KT_FileReqRm(req, path, false), &req, &obs, KT_REQ_STAT_QUEUED,
+                                &id))
+            return false;
+        obs.wait();
+        req.set_executed(obs.status() == KT_REQ_STAT_READY);
+    }
+    return true;
 }
 
 bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
@@ -372,6 +394,14 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
                              dname);
             continue;
         }
+        if (in_journal_folder(req, level, entry.name())) {
+            KT_TransLogCopy::Rec rec;
+            rec.state = KT_TransLogCopy::kSkipped;
+            if (!req.log().set_rec(
+                    KT_PathDefDir(child_path(level.src, entry.name()), entry.is_dir()), rec))
+                return false;
+            continue;
+        }
         if (entry.is_dir()) {
             if (dent && !dent->is_dir()) {
                 req.eh().set_err(mirror ? 1 : 2, u"The file %s already exists.", dname);
@@ -385,7 +415,18 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
     }
     std::sort(dirs.begin(), dirs.end(),
               [](const KT_String& a, const KT_String& b) { return a.compare(b, false) < 0; });
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a->entry->name().compare(b->entry->name(), false) < 0;
+    });
     return true;
+}
+
+bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level,
+                                      const KT_String& name) {
+    // Only a local source can hold the program's own journal folder.
+    if (!dynamic_cast<KT_FileManStd*>(req.man_src())) return false;
+    const KT_PathDef path = child_path(level.src, name);
+    return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
 
 bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,

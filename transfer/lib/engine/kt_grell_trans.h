@@ -81,6 +81,11 @@ private:
     bool proc_cp(KT_FileReqTransCp& req);
     bool managers_ready(KT_FileReqTransCp& req);
     bool mirror_rounds(KT_FileReqTransCp& req);
+    // A move: deletes the source files whose copy is done.
+    bool rm_sources(KT_FileReqTransCp& req);
+    // Whether a source entry lies in the program's journal folder (never copied).
+    static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
+                                  const KT_String& name);
     // Waits until the next run is due; false for an invalid schedule or a stop.
     bool wait_due(KT_FileReqTransCp& req, std::int64_t last);
     bool walk_top(KT_FileReqTransCp& req);

@@ -37,6 +37,14 @@ bool KT_TransLogCopy::set_rec(const KT_PathDefDir& path, const Rec& rec) {
     return true;
 }
 
+std::vector<KT_PathDefDir> KT_TransLogCopy::done_files() {
+    std::vector<KT_PathDefDir> out;
+    std::lock_guard guard(l_recs_);
+    for (const auto& [path, rec] : recs_)
+        if (!path.is_dir() && rec.state == kDone) out.push_back(path);
+    return out;
+}
+
 std::int64_t KT_TransLogCopy::tm_last_cp() {
     std::lock_guard guard(l_recs_);
     return tm_last_cp_;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
@@ -57,6 +58,9 @@ public:
     Rec rec(const KT_PathDefDir& path);
     // Records the entry: in memory, and as a file-operation record (done or pending).
     [[nodiscard]] bool set_rec(const KT_PathDefDir& path, const Rec& rec);
+
+    // The files recorded as done, in path order.
+    std::vector<KT_PathDefDir> done_files();
 
     // The time of the last completed mirror round, seconds since 1970; -1 when none.
     std::int64_t tm_last_cp();

@@ -451,3 +451,36 @@ TEST_F(MirrorSchedule, InvalidSchedulesAreRefused) {
             << unsigned{c.kind} << " " << c.dayspec;
     }
 }
+
+TEST_F(GrellTrans, CopiesRunInBatchesOfTheTemporaryFileLimit) {
+    for (const char* name : {"e.txt", "D.txt", "c.txt", "B.txt", "a.txt"})
+        write(src() / name, name);
+    int batches = 0;
+    queue.set_batch_hook([&] { ++batches; });
+    queue.set_ntmpfiles(2);
+    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+    EXPECT_EQ(batches, 3);  // two, two, one
+    EXPECT_EQ(tree(dst()), tree(src()));
+}
+
+TEST_F(GrellTrans, AMoveDeletesOnlyTheSourcesThatWereCopied) {
+    write(src() / "moved.txt", "m");
+    write(src() / "refused.txt", "new");
+    write(dst() / "refused.txt", "old");  // not overwritten without forced execution
+    KT_FileReqTransParamsCp params;
+    params.set_del_src(true);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "moved.txt"), "m");
+    EXPECT_FALSE(fs::exists(src() / "moved.txt"));
+    EXPECT_EQ(read(src() / "refused.txt"), "new");
+    EXPECT_EQ(read(dst() / "refused.txt"), "old");
+}
+
+TEST_F(GrellTrans, TheJournalFolderIsNeverCopied) {
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(src() / "journals")));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    write(src() / "a.txt", "a");
+    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dst() / "journals"));
+}
