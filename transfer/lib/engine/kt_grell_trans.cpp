@@ -62,6 +62,38 @@ KT_PathDef child_path(const KT_PathDef& dir, const KT_String& name) {
     return out;
 }
 
+// What the copy record of an entry says.
+struct Rec {
+    std::uint8_t status = KT_CP_NONE;
+    std::int64_t size = -1;
+    KT_String tm_text;
+    KT_String tag;
+};
+
+Rec rec_of(KT_TransLogTransCp& log, const KT_PathDefDir& src) {
+    Rec r;
+    r.status = log.status(src, nullptr, &r.size, &r.tm_text, &r.tag, nullptr);
+    return r;
+}
+
+// Writes the entry's copy record: its status and, for a file, the source's length, time text
+// and tag as they were listed.
+bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
+             std::uint8_t status, const KT_FileData* entry = nullptr,
+             const KT_String& sub = KT_String()) {
+    KT_TransLogFileGrpFopCp probe;
+    probe.path_src = src;
+    probe.path_dst = KT_PathDefDir(dst, src.is_dir());
+    probe.status = status;
+    if (entry) {
+        probe.size_src = entry->valid_size() ? entry->size() : -1;
+        probe.tm_text = entry->tm_text();
+        probe.tag = entry->tag();
+    }
+    if (!sub.empty()) probe.sub = KT_TransLogName(sub);
+    return log.set_status(probe, nullptr);
+}
+
 bool local_day(std::int64_t t, std::tm& out) {
     const std::time_t v = static_cast<std::time_t>(t);
     return ::localtime_r(&v, &out) != nullptr;
@@ -152,7 +184,7 @@ bool KT_GrellTrans::next_run(std::int64_t last, std::uint8_t kind, std::uint32_t
 }
 
 bool KT_GrellTrans::wait_due(KT_FileReqTransCp& req, std::int64_t last) {
-    const KT_FileReqTransParamsCp p = req.log().params_cp();
+    const KT_FileReqTransParamsCp p = req.log().params();
     for (;;) {
         std::int64_t next = 0;
         if (!next_run(last, p.mirror_tm(), p.tm_def(), p.dayspec(), next)) {
@@ -188,7 +220,7 @@ KT_String KT_GrellTrans::dst_name(const KTTL::KT_ListVal<KT_String>* dst_names,
             }
         }
     }
-    if (req) chosen = req->log().params_cp().dfnm_rules().get_dst(chosen, case_sens);
+    if (req) chosen = req->log().params().dfnm_rules().get_dst(chosen, case_sens);
     return chosen.empty() ? entry : chosen;
 }
 
@@ -200,13 +232,13 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
         set_result(req, false);
         return false;
     }
-    KT_TransLogCopy& log = cp->log();
+    KT_TransLogTransCp& log = cp->log();
     bool ok = log.set_req_status(KT_REQ_STAT_RUNNING);
     send_status(KT_String(u"Started"), KT_String());
     if (ok) {
         const bool first = log.nomsgs();
         ok = log.add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
-        const KT_FileReqTransParamsCp p = log.params_cp();
+        const KT_FileReqTransParamsCp p = log.params();
         if (ok && first && p.filter().ff_set())
             ok = log.add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
         if (ok && first &&
@@ -241,13 +273,14 @@ bool KT_GrellTrans::managers_ready(KT_FileReqTransCp& req) {
 
 bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
     req.reset_executed();
+    done_.clear();
     if (!managers_ready(req)) return false;
-    const std::uint8_t mode = req.log().params_cp().op_mode();
+    const std::uint8_t mode = req.log().params().op_mode();
     if (mode == KT_FileReqTransCp::kMirror || mode == KT_FileReqTransCp::kMirrorSync)
         return mirror_rounds(req);
     bool ok = walk_top(req);
     req.round_done();
-    if (ok && req.executed() && !req.stopped() && req.log().params_cp().del_src())
+    if (ok && req.executed() && !req.stopped() && req.log().params().del_src())
         ok = rm_sources(req);
     return ok;
 }
@@ -255,8 +288,9 @@ bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
 bool KT_GrellTrans::rm_sources(KT_FileReqTransCp& req) {
     // Only files whose copy is recorded as done are deleted: a file that was not copied, or
     // was refused, stays where it is.
-    for (const KT_PathDefDir& path : req.log().done_files()) {
+    for (const KT_PathDefDir& path : done_) {
         if (req.stopped()) break;
+        if (req.log().skip_del(path) != KT_LOG_SKIP_NONE) continue;
         KT_FileReqObs obs;
         std::uint32_t id = 0;
         if (!req.man_src()->add(new KT_FileReqRm(req, path, false), &req, &obs, KT_REQ_STAT_QUEUED,
@@ -269,10 +303,10 @@ bool KT_GrellTrans::rm_sources(KT_FileReqTransCp& req) {
 }
 
 bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
-    KT_TransLogCopy& log = req.log();
+    KT_TransLogTransCp& log = req.log();
     bool ok = true;
     while (!req.stopped()) {
-        const std::int64_t last = log.tm_last_cp();
+        const std::int64_t last = log.tm_last_cp().impl();
         if (last != -1 && !wait_due(req, last)) {
             if (!req.stopped()) ok = false;
             break;
@@ -283,7 +317,10 @@ bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
         req.round_done();
         // A failed round waits for the next run as well, so a lasting fault does not make the
         // worker spin; only a good one starts the error count anew.
-        log.set_tm_last_cp(now());
+        if (!log.set_tm_last_cp(KT_Time(now()))) {
+            ok = false;
+            break;
+        }
         if (req.executed()) req.reset_err_cnt();
     }
     return ok;
@@ -303,22 +340,18 @@ bool KT_GrellTrans::walk_top(KT_FileReqTransCp& req) {
 }
 
 bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
-    KT_TransLogCopy& log = req.log();
-    const std::uint8_t mode = log.params_cp().op_mode();
+    KT_TransLogTransCp& log = req.log();
+    const std::uint8_t mode = log.params().op_mode();
     const bool mirror = mode >= KT_FileReqTransCp::kMirror;
     const KT_PathDefDir key(level.src, true);
-    if (!mirror && log.rec(key).state >= KT_TransLogCopy::kDone) return true;
+    if (!mirror && rec_of(log, key).status >= KT_CP_DONE) return true;
     for (;;) {
         req.reset_executed();
         if (!walk_round(req, level)) return false;
         if (req.executed() || req.stopped() || !req.can_retry()) break;
     }
     // Every mirror round walks the folder again, so its record stays in progress.
-    if (!mirror && !level.top && req.executed()) {
-        KT_TransLogCopy::Rec rec;
-        rec.state = KT_TransLogCopy::kDone;
-        return log.set_rec(key, rec);
-    }
+    if (!mirror && !level.top && req.executed()) return set_rec(log, key, level.dst, KT_CP_DONE);
     return true;
 }
 
@@ -341,7 +374,7 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
 bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     if (!list_level(req, level)) return false;
     if (!req.executed() || req.stopped()) return true;
-    if (level.top && level.src_names && req.log().params_cp().forced_exec() != KT_FEXEC_ON) {
+    if (level.top && level.src_names && req.log().params().forced_exec() != KT_FEXEC_ON) {
         KT_String missing;
         for (unsigned i = 0; i < level.src_names->list_count(); ++i) {
             const KT_String& n = level.src_names->at(i);
@@ -354,7 +387,7 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     std::vector<KT_String> dirs;
     if (!decide(req, level, files, dirs)) return false;
     if (!req.executed() || req.stopped()) return true;
-    const std::uint8_t mode = req.log().params_cp().op_mode();
+    const std::uint8_t mode = req.log().params().op_mode();
     const bool deletions = !level.src_names && (mode == KT_FileReqTransCp::kSync ||
                                                 mode == KT_FileReqTransCp::kMirrorSync);
     if (deletions && !level.deletions_done) {
@@ -371,7 +404,7 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
 bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
                            std::vector<std::unique_ptr<FileStep>>& files,
                            std::vector<KT_String>& dirs) {
-    const KT_FileReqTransParamsCp p = req.log().params_cp();
+    const KT_FileReqTransParamsCp p = req.log().params();
     const bool mirror = p.op_mode() >= KT_FileReqTransCp::kMirror;
     for (const auto& node : level.src_list.nodes()) {
         const KT_FileData& entry = node->data();
@@ -395,10 +428,8 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             continue;
         }
         if (in_journal_folder(req, level, entry.name())) {
-            KT_TransLogCopy::Rec rec;
-            rec.state = KT_TransLogCopy::kSkipped;
-            if (!req.log().set_rec(
-                    KT_PathDefDir(child_path(level.src, entry.name()), entry.is_dir()), rec))
+            const KT_PathDefDir key(child_path(level.src, entry.name()), entry.is_dir());
+            if (!set_rec(req.log(), key, child_path(level.dst, dname), KT_CP_SKIP_TEMP))
                 return false;
             continue;
         }
@@ -432,17 +463,17 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
 bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,
                                 const KT_String& dname,
                                 std::vector<std::unique_ptr<FileStep>>& files) {
-    KT_TransLogCopy& log = req.log();
-    const KT_FileReqTransParamsCp p = log.params_cp();
+    KT_TransLogTransCp& log = req.log();
+    const KT_FileReqTransParamsCp p = log.params();
     const bool mirror = p.op_mode() >= KT_FileReqTransCp::kMirror;
     const KT_PathDef src_path = child_path(level.src, entry.name());
     const KT_PathDef dst_path = child_path(level.dst, dname);
     if (src_path.empty() || dst_path.empty()) return false;
     const KT_PathDefDir key(src_path, false);
-    const KT_TransLogCopy::Rec rec = log.rec(key);
+    const Rec rec = rec_of(log, key);
     const KT_FileData* dent = find(level.dst_list, dname, level.dst_case, -1);
-    if (rec.state == KT_TransLogCopy::kSkipped) return true;
-    if (rec.state == KT_TransLogCopy::kDone) {
+    if (rec.status > KT_CP_DONE) return true;
+    if (rec.status == KT_CP_DONE) {
         if (!mirror) return true;
         const std::uint8_t cmp = p.mirror_cmp();
         bool changed = !dent || cmp == 0;
@@ -454,7 +485,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
                 ((cmp & 2) && entry.tm_text().compare(rec.tm_text, true) != 0);
         }
         if (!changed) return true;
-    } else if (rec.state == KT_TransLogCopy::kNew && dent) {
+    } else if (rec.status == KT_CP_NONE && dent) {
         // A re-copy in a mirror and the restart of a file in progress overwrite without asking.
         if (dent->is_dir()) {
             req.eh().set_err(mirror ? 1 : 2, u"The directory %s already exists.", dname);
@@ -480,7 +511,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
 
 bool KT_GrellTrans::allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_PathDef& path,
                             const KT_String& name) {
-    KT_TransLogCopy& log = req.log();
+    KT_TransLogTransCp& log = req.log();
     if (log.forced_exec()) return true;
     const std::uint8_t before = log.answer(kind, path);
     if (before == KT_LOG_ANS_YES) return true;
@@ -590,15 +621,15 @@ bool KT_GrellTrans::run_files(KT_FileReqTransCp& req, Level& level,
 }
 
 bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side) {
-    KT_TransLogCopy& log = req.log();
+    KT_TransLogTransCp& log = req.log();
     const KT_PathMan local;
     if (src_side) {
         step.sub_file = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
         if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
         step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
-        KT_TransLogCopy::Rec rec;
-        rec.state = KT_TransLogCopy::kInProgress;
-        if (!log.set_rec(KT_PathDefDir(step.src_path, false), rec)) return false;
+        if (!set_rec(log, KT_PathDefDir(step.src_path, false), step.dst_path, KT_CP_RUNNING,
+                     step.entry.get()))
+            return false;
     }
     KT_PathDef data;
     if (!local.split_path(step.sub_file, data)) return false;
@@ -726,12 +757,10 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
         req.set_executed(false);
         return true;
     }
-    KT_TransLogCopy::Rec rec;
-    rec.state = KT_TransLogCopy::kDone;
-    rec.size = step.entry->valid_size() ? step.entry->size() : -1;
-    rec.tm_text = step.entry->tm_text();
-    rec.tag = step.entry->tag();
-    return req.log().set_rec(KT_PathDefDir(step.src_path, false), rec);
+    const KT_PathDefDir key(step.src_path, false);
+    if (!set_rec(req.log(), key, step.dst_path, KT_CP_DONE, step.entry.get())) return false;
+    done_.push_back(key);
+    return true;
 }
 
 // ---- queue ----

@@ -116,6 +116,8 @@ private:
     std::int64_t now() const;
 
     unsigned ntmpfiles_ = 0;
+    // The files of the current request whose copy was recorded as done.
+    std::vector<KT_PathDefDir> done_;
     Clock clock_;
     std::function<void()> batch_hook_;
 };
