@@ -48,9 +48,6 @@ public:
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.
     static std::uint32_t mode_bits(const KT_String& text);
-    // Opens `name` in the folder `dir` with openat and O_NOFOLLOW (mode 0644 when created): a
-    // name that is not a plain entry (kt_plain_name) or a link under that name is refused.
-    static bool open_in_dir(const KT_String& dir, const KT_String& name, int flags, int& fd);
 
 protected:
     bool exec_req(KT_FileReq* req) override;
@@ -63,6 +60,8 @@ private:
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
     bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
+    // Opens the destination file of a copy for writing (see kt_grell_std_copy.cpp).
+    bool open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd);
 
     KT_FileManStdOpts opts_;
 };

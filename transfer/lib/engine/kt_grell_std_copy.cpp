@@ -1,7 +1,8 @@
 // The two sides of a file copy on the local file system. Side 0 reads a local file into the
 // copy's sub-journal. Side 1 writes the sub-journal's data to a local file: the file is opened
 // relative to its folder with O_NOFOLLOW, so a link planted under the file's name is never
-// written through, and a name that is not a plain entry of that folder is refused.
+// written through, and a name that is not a plain entry of that folder is refused. Below the
+// target folder of the copy every folder on the way is entered the same way.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "core/kt_stat.h"
 #include "engine/kt_grell_std.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_req_queue.h"
 
 namespace {
@@ -36,16 +38,46 @@ private:
 
 }  // namespace
 
-bool KT_GrellStd::open_in_dir(const KT_String& dir, const KT_String& name, int flags, int& fd) {
+bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) {
     fd = -1;
-    if (!kt_plain_name(name)) {
+    KT_PathDef dir(dst);
+    dir.remove_last();
+    // Below the copy's target folder every folder is entered with O_NOFOLLOW, so a folder that
+    // was swapped for a link after it was listed leads nowhere; the target folder itself is the
+    // user's choice and may be reached through links.
+    KT_PathDef root(dir);
+    if (auto* cp = dynamic_cast<KT_FileReqTransCp*>(req->parent())) {
+        const KT_PathDef& target = cp->dst_set().path();
+        if (!target.is_parent(dir, req->case_sens(), nullptr)) {
+            errno = EXDEV;
+            return false;
+        }
+        root = target;
+    }
+    KT_String root_text;
+    if (!build(req, root, root_text)) return false;
+    Fd at(::open(KT_File::native(root_text).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!KT_Stat(at.ok(), KT_STAT_AT)) return false;
+    int cur = ::dup(at.get());
+    for (unsigned i = root.entries(); cur >= 0 && i < dir.entries(); ++i) {
+        const KT_String& name = dir.at(i);
+        int next = -1;
+        if (kt_plain_name(name))
+            next = ::openat(cur, KT_File::native(name).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        else
+            errno = EINVAL;
+        ::close(cur);
+        cur = next;
+    }
+    if (cur < 0) return false;
+    Fd dir_fd(cur);
+    if (!kt_plain_name(dst.last())) {
         errno = EINVAL;
         return false;
     }
-    Fd dir_fd(::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir_fd.ok()) return false;
-    fd =
-        ::openat(dir_fd.get(), KT_File::native(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::openat(dir_fd.get(), KT_File::native(dst.last()).c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd >= 0;
 }
 
@@ -67,12 +99,8 @@ bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
 bool KT_GrellStd::copy_write(KT_FileReqCopy* req, const KT_PathDef& dst) {
     KT_TransLogCp* log = req->log();
     if (!log || dst.entries() < 2) return false;
-    KT_PathDef dir(dst);
-    dir.remove_last();
-    KT_String dir_text;
-    if (!build(req, dir, dir_text) || !log->flush()) return false;
     int raw = -1;
-    if (!open_in_dir(dir_text, dst.last(), O_WRONLY | O_CREAT | O_TRUNC, raw)) return false;
+    if (!log->flush() || !open_dst(req, dst, raw)) return false;
     Fd out(raw);
     struct stat info {};
     if (!KT_Stat(::fstat(out.get(), &info) == 0 && S_ISREG(info.st_mode), KT_STAT_AT)) return false;

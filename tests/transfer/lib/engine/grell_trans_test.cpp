@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
+#include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
@@ -216,6 +217,10 @@ TEST_F(GrellTrans, SynchroniseDeletesDestinationOnlyEntriesOnlyWhenForced) {
         write(src() / "keep.txt", "k");
         write(dst() / "stale.txt", "s");
         write(dst() / "stale_dir/inner/x.txt", "x");
+        // A link inside a folder to delete goes as a link; what it points to stays.
+        write(scratch.at("outside/kept.txt"), "o");
+        if (!fs::is_symlink(dst() / "stale_dir/out"))
+            fs::create_directory_symlink(scratch.at("outside"), dst() / "stale_dir/out");
         queue.set_keep_finished(true);
         KT_FileReqTransParamsCp params;
         params.set_op_mode(KT_FileReqTransCp::kSync);
@@ -229,6 +234,7 @@ TEST_F(GrellTrans, SynchroniseDeletesDestinationOnlyEntriesOnlyWhenForced) {
         EXPECT_EQ(journal_has(*req, u"Not deleted without forced execution: stale.txt"), kept);
         EXPECT_EQ(req->log().answer(KT_LOG_ASK_DELETE, path_of(dst() / "stale_dir")),
                   kept ? KT_LOG_ANS_NO : KT_LOG_ANS_NONE);
+        EXPECT_EQ(read(scratch.at("outside/kept.txt")), "o");
     }
 }
 
@@ -349,21 +355,45 @@ TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
     EXPECT_TRUE(journal_has(*listed, u"The name \"../up.txt\" leaves the target folder"));
 }
 
-TEST(GrellStdCopy, OpenInDirRefusesLinksAndNamesThatLeaveTheFolder) {
-    Scratch scratch;
-    write(scratch.at("target.txt"), "t");
-    fs::create_symlink(scratch.at("target.txt"), scratch.at("link.txt"));
-    const KT_String dir = KT_File::from_native(scratch.dir().string());
-    for (const char16_t* name : {u"link.txt", u"..", u".", u"", u"a/b", u"../target.txt"}) {
-        int fd = -1;
-        EXPECT_FALSE(KT_GrellStd::open_in_dir(dir, KT_String(name), O_WRONLY | O_CREAT, fd))
-            << KT_File::native(KT_String(name));
-        EXPECT_EQ(fd, -1);
+TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
+    // The destination side of a copy step, on its own: the sub-journal holds the data, and the
+    // destination path runs through a folder that became a link after it was listed.
+    const fs::path outside = scratch.at("outside");
+    fs::create_directories(outside);
+    write(outside / "victim.txt", "victim");
+    fs::create_directory_symlink(outside, dst() / "sub");
+    fs::create_directories(dst() / "real");
+    fs::create_symlink(outside / "victim.txt", dst() / "real" / "link.txt");
+    KT_FileReqTransCp parent(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    parent.reset_executed();
+    const KT_String data = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"d"));
+    KT_FileDataExt entry(KT_String(u"d"), KT_String(), 7, KT_String(), KT_String(), KT_String(),
+                         KT_Time(), KT_String(), KT_String());
+    entry.add_flags(KT_FD_SZ_EXACT);
+    auto sub = KT_TransLogCp::kept(data, entry);
+    ASSERT_TRUE(sub && sub->store_data(0, "payload", 7) && sub->flush());
+    struct Case {
+        const char* rel;  // below the target folder
+        bool written;
+    };
+    for (const Case c :
+         {Case{"sub/x.txt", false}, Case{"real/link.txt", false}, Case{"real/new.txt", true}}) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        KT_PathDef data_path;
+        ASSERT_TRUE(KT_PathMan().split_path(data, data_path));
+        auto* copy = new KT_FileReqCopy(KT_ComplPath(KT_PathMan(), path_of(dst() / c.rel)), parent,
+                                        sub.get(), KT_ComplPath(KT_PathMan(), data_path), nullptr,
+                                        KT_FileReqCopy::kDst, 0, 0, 0);
+        ASSERT_TRUE(dst_man.add(copy, &parent, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        EXPECT_EQ(obs.status() == KT_REQ_STAT_READY, c.written) << c.rel;
     }
-    int fd = -1;
-    ASSERT_TRUE(KT_GrellStd::open_in_dir(dir, KT_String(u"new.txt"), O_WRONLY | O_CREAT, fd));
-    ::close(fd);
-    EXPECT_EQ(read(scratch.at("target.txt")), "t");
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_EQ(read(dst() / "real" / "new.txt"), "payload");
 }
 
 TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
