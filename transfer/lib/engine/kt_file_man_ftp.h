@@ -24,7 +24,7 @@ struct KT_API KT_FileManFtpConn {
     KT_FileManFtpOpts opts;
 };
 
-class KT_API KT_FileManFtp : public KT_FileManOf<KT_FileManFtpConn> {
+class KT_API KT_FileManFtp : public KT_FileManOf<KT_FileManFtpConn>, public KT_GrellHost {
 public:
     explicit KT_FileManFtp(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManFtp() override;
@@ -36,6 +36,9 @@ public:
     // Resumed transfers need the option and, for downloads, a passed server check.
     bool can_resume_get();
     bool can_resume_put();
+    // ---- KT_GrellHost
+    bool resume_get_ok() override { return can_resume_get(); }
+    bool resume_put_ok() override { return can_resume_put(); }
 
     // The login and trust answers of this manager.
     KT_FileMan& user() { return user_; }

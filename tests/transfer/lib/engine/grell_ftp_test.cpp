@@ -1,0 +1,252 @@
+// The FTP data source as a file manager against vsftpd (started once for the suite by the peers
+// rig): its workers list, make, rename, delete and change the permissions of entries through
+// requests, and download and upload files through sub-journals.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine_fixture.h"
+#include "requests/kt_file_req_ops.h"
+#include "sftp_client.h"
+#include "vsftpd_peer.h"
+
+using namespace engine_fixture;
+using sftptest::k;
+using sftptest::random_bytes;
+using sftptest::read_file;
+using sftptest::sha256;
+using sftptest::to_u8;
+
+namespace {
+
+class GrellFtp : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = setup().work + "/" + info->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        give(dir_);
+        man_ = std::make_unique<KT_FileManFtp>();
+        man_->set_params(conn(true));
+    }
+    void TearDown() override {
+        man_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    static const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
+    static void give(const std::string& path) {
+        EXPECT_EQ(::chown(path.c_str(), setup().uid, setup().gid), 0) << path;
+    }
+    KT_FileManFtpConn conn(bool use_cwd) const {
+        KT_FileManFtpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_FtpLoginData(k(setup().user), k(setup().password), KT_String());
+        c.opts.ftp().set_tmout_cmd_resp(10);
+        c.opts.ftp().set_tmout_welcome(5);
+        c.opts.ftp().set_use_cwd(use_cwd);
+        c.opts.set_ngrells(1);
+        c.opts.set_ngrells_rsrv(0);
+        return c;
+    }
+    std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        give(path);
+        return path;
+    }
+    std::string remote_dir(const std::string& name) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_directories(path);
+        give(path);
+        return path;
+    }
+    KT_REQ_STAT run(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
+        KT_FileListStore store;
+        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
+                  KT_REQ_STAT_READY);
+        std::map<std::string, KT_FileDataExt> entries;
+        for (const auto& node : store.nodes()) {
+            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
+            entries.emplace(to_u8(data.name()), data);
+        }
+        return entries;
+    }
+    // The worker status notes so far; `perms` receives the permission texts of changed entries.
+    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
+        std::vector<std::string> texts;
+        while (KT_Msg* msg = man_->informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                texts.push_back(to_u8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && perms && e->fd())
+                perms->push_back(to_u8(e->fd()->accf()));
+            KT_Informer::destroy(msg);
+        }
+        return texts;
+    }
+    static std::uint32_t mode_of(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    static std::size_t count_prefix(const std::vector<std::string>& texts, const std::string& p) {
+        return static_cast<std::size_t>(std::count_if(
+            texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(p, 0) == 0; }));
+    }
+    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
+
+    peers::Peer* peer_ = nullptr;
+    std::string dir_;
+    RecordingEh eh_;
+    std::unique_ptr<KT_FileManFtp> man_;
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The same operations with and without commands on names in the working directory.
+TEST_F(GrellFtp, ListsMakesRenamesAndDeletes) {
+    for (const bool use_cwd : {true, false}) {
+        SCOPED_TRACE(use_cwd ? "USE_CWD" : "full paths");
+        man_->set_params(conn(use_cwd));
+        std::filesystem::remove_all(dir_ + "/sub");
+        remote_file("a.txt", "alpha");
+        remote_dir("sub");
+        auto entries = scan(dir_);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_FALSE(entries.at("a.txt").is_dir());
+        EXPECT_EQ(entries.at("a.txt").size(), 5);
+        EXPECT_TRUE(entries.at("sub").is_dir());
+
+        EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/made"))), KT_REQ_STAT_READY);
+        EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/made"));
+
+        ParentReq parent(eh_);
+        EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/a.txt"), false),
+                                        KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(read_file(dir_ + "/b.txt"), "alpha");
+        EXPECT_EQ(
+            run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+            KT_REQ_STAT_READY);
+        EXPECT_EQ(
+            run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/made"), true), false)),
+            KT_REQ_STAT_READY);
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/made"));
+        const std::vector<std::string> sent = statuses();
+        if (use_cwd) {
+            // Commands name the entry; the folder was changed into once (the listing's CWD).
+            EXPECT_TRUE(contains(sent, "MKDIR made"));
+            EXPECT_TRUE(contains(sent, "RENAME a.txt -> b.txt"));
+            EXPECT_TRUE(contains(sent, "DEL b.txt"));
+            EXPECT_EQ(count_prefix(sent, "CWD "), 1u);
+        } else {
+            EXPECT_TRUE(contains(sent, "MKDIR " + dir_ + "/made"));
+            EXPECT_TRUE(contains(sent, "DEL " + dir_ + "/b.txt"));
+        }
+        entries = scan(dir_);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries.count("sub"));
+    }
+}
+
+TEST_F(GrellFtp, RenameWithOverwriteFailsWhenTheTargetCannotBeDeleted) {
+    remote_file("from.txt", "new");
+    ParentReq parent(eh_);
+    EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/from.txt"), false),
+                                    KT_PathDefDir(path_of(dir_ + "/missing.txt"), false), true)),
+              KT_REQ_STAT_ERROR);
+    EXPECT_EQ(read_file(dir_ + "/from.txt"), "new");
+    EXPECT_EQ(count_prefix(statuses(), "RENAME"), 0u);
+}
+
+TEST_F(GrellFtp, PermissionChangesGoThroughSiteChmod) {
+    const std::string path = remote_file("p.txt", "x");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const auto entries = scan(dir_);
+    const KT_FileDataExt& entry = entries.at("p.txt");
+    EXPECT_EQ(KT_FileData::mode_bits(entry.accf()), 0644u);
+    (void)statuses();
+    EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0600, 0077)), KT_REQ_STAT_READY);
+    EXPECT_EQ(mode_of(path), 0600u);
+    std::vector<std::string> perms;
+    EXPECT_TRUE(contains(statuses(&perms), "CHMOD p.txt"));
+    EXPECT_EQ(perms, std::vector<std::string>{"-rw-------"});
+    // A mask that changes nothing sends nothing and succeeds.
+    EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0644, 0777)), KT_REQ_STAT_READY);
+    perms.clear();
+    (void)statuses(&perms);
+    EXPECT_TRUE(perms.empty());
+    EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST_F(GrellFtp, AFailedCommandEndsWithTheServersReply) {
+    EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/no/such/parent"))), KT_REQ_STAT_ERROR);
+    const std::vector<KT_String> texts = eh_.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(to_u8(texts.back()).find("FTP: "), std::string::npos) << to_u8(texts.back());
+}
+
+TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
+    const std::string content = random_bytes((2 << 20) + 999, 11);
+    const std::string src = remote_file("src.bin", content);
+    const std::string local_dir = peers::temp_dir("grell-ftp");
+    const std::string local = local_dir + "/copy.bin";
+    ParentReq parent(eh_);
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
+                                         KT_FileReqCopy::kSrc, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        log->close_data();
+    }
+    EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "GET src.bin"));
+
+    const std::string back = dir_ + "/back.bin";
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+    }
+    EXPECT_EQ(sha256(read_file(back)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
+    peers::remove_tree(local_dir);
+}
+
+}  // namespace
