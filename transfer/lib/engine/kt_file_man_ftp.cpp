@@ -54,7 +54,7 @@ bool KT_FileManFtp::server_check_ok() {
 }
 
 bool KT_FileManFtp::can_resume_get() {
-    return params().opts.can_resume_get() && server_check_ok();
+    return KT_FileManOf::can_resume_get() && server_check_ok();
 }
 
 bool KT_FileManFtp::can_resume_put() {

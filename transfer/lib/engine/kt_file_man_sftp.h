@@ -1,7 +1,7 @@
 // KT_FileManSftp: an SFTP server as a file manager: a request queue with a pool of SFTP workers,
 // each with one SSH connection, the connection settings it hands to a worker before each request,
 // and the login and trust answers of its user (KT_FileMan). Resumed downloads and uploads follow
-// the options alone.
+// the options alone; the other answers of KT_FileManCaps are the network defaults.
 #pragma once
 
 #include "core/kt_export.h"
@@ -19,22 +19,23 @@ struct KT_API KT_FileManSftpConn {
     KT_FileManSftpOpts opts;
 };
 
-class KT_API KT_FileManSftp : public KT_FileManOf<KT_FileManSftpConn>, public KT_GrellHost {
+class KT_API KT_FileManSftp : public KT_FileManOf<KT_FileManSftpConn> {
 public:
     explicit KT_FileManSftp(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManSftp() override;
 
-    // ---- KT_GrellHost
-    bool resume_get_ok() override { return params().opts.can_resume_get(); }
-    bool resume_put_ok() override { return params().opts.can_resume_put(); }
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_SFTP; }
 
     // The login and trust answers of this manager.
     KT_FileMan& user() { return user_; }
 
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileReqManOpts& req_opts(const KT_FileManSftpConn& conn) const override {
+    const KT_FileManOpts& req_opts(const KT_FileManSftpConn& conn) const override {
         return conn.opts;
+    }
+    const KT_FileManNetOpts* net_opts(const KT_FileManSftpConn& conn) const override {
+        return &conn.opts;
     }
     bool push(KT_Grell* grell, const KT_FileManSftpConn& conn) override;
 

@@ -154,7 +154,7 @@ bool KT_Grell::do_copy(KT_FileReqCopy* req) {
         if (frag && (frag->start != 0 || frag->end != 0)) {
             copy.frag = frag;
             copy.offset = frag->pos;
-        } else if (copy.log->size() > 0 && host_ && host_->resume_get_ok()) {
+        } else if (copy.log->size() > 0 && host_ && host_->can_resume_get()) {
             // Data already received: the download goes on behind them.
             copy.offset = copy.log->size();
         }

@@ -34,8 +34,10 @@ class KT_API KT_GrellHost {
 public:
     virtual ~KT_GrellHost();
     // Whether a broken download or upload may go on from where it stopped.
-    virtual bool resume_get_ok() { return false; }
-    virtual bool resume_put_ok() { return false; }
+    virtual bool can_resume_get() { return false; }
+    virtual bool can_resume_put() { return false; }
+    // The server accepted a restart offset in the manager's server check.
+    virtual bool server_check_ok() { return false; }
 };
 
 // One side of a single-file copy as a connection worker carries it out: the download of the

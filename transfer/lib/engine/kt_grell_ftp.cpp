@@ -287,7 +287,7 @@ bool KT_GrellFtp::copy_put(KT_GrellCopy& copy) {
     }
     KT_FtpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
     act.set_eh(&copy.req->eh());
-    act.set_srv_check_ok(host() && host()->resume_put_ok());
+    act.set_srv_check_ok(host() && host()->server_check_ok());
     return exec(copy.req, act);
 }
 
