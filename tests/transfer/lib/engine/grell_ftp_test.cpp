@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,17 +103,36 @@ protected:
         }
         return entries;
     }
-    // The worker status notes so far; `perms` receives the permission texts of changed entries.
-    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
-        std::vector<std::string> texts;
+    // What the workers and requests told the informer so far.
+    struct Notes {
+        std::vector<std::string> statuses;
+        std::vector<std::string> perms;                   // permission texts of changed entries
+        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
+        std::vector<std::string> pwds;                    // current folders
+    };
+    Notes notes() {
+        Notes n;
+        KT_PathMan man;
         while (KT_Msg* msg = man_->informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                texts.push_back(to_u8(g->status()));
-            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && perms && e->fd())
-                perms->push_back(to_u8(e->fd()->accf()));
+                n.statuses.push_back(to_u8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
+                n.perms.push_back(to_u8(e->fd()->accf()));
+            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
+                n.links.emplace_back(to_u8(l->lnk()), l->is_dir());
+            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
+                KT_String text;
+                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
+                n.pwds.push_back(to_u8(text));
+            }
             KT_Informer::destroy(msg);
         }
-        return texts;
+        return n;
+    }
+    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
+        Notes n = notes();
+        if (perms) *perms = n.perms;
+        return n.statuses;
     }
     static std::uint32_t mode_of(const std::string& path) {
         struct stat info {};
@@ -247,6 +267,48 @@ TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
     EXPECT_EQ(sha256(read_file(back)), sha256(content));
     EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
     peers::remove_tree(local_dir);
+}
+
+// A link is a folder when the server changes into it; the listed entry follows.
+TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
+    remote_dir("sub");
+    remote_file("a.txt", "alpha");
+    std::filesystem::create_symlink(dir_ + "/sub", dir_ + "/to-dir");
+    std::filesystem::create_symlink(dir_ + "/a.txt", dir_ + "/to-file");
+    struct Case {
+        const char* name;
+        bool dir;
+    };
+    for (const Case& c : {Case{"to-dir", true}, Case{"to-file", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string target = std::filesystem::read_symlink(dir_ + "/" + c.name).string();
+        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                             KT_Time(), k(target), KT_String());
+        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), k(target), &entry)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(entry.is_dir(), c.dir);
+        const Notes n = notes();
+        ASSERT_EQ(n.links.size(), 1u);
+        EXPECT_EQ(n.links[0].first, target);
+        EXPECT_EQ(n.links[0].second, c.dir);
+        // A refused CWD of a file link is no error of the request.
+        EXPECT_TRUE(eh_.texts().empty());
+    }
+}
+
+TEST_F(GrellFtp, TheCurrentFolderIsReportedAfterAChangeInto) {
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    Notes n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
+    EXPECT_TRUE(contains(n.statuses, "CWD " + dir_ + "/"));
+    // A folder that does not exist is tolerated on a live connection: the server's folder stays.
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_ + "/missing"))), KT_REQ_STAT_READY);
+    n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
 }
 
 }  // namespace

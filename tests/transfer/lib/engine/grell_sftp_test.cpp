@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,18 +114,36 @@ protected:
         EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
     }
-    // The status notes the workers sent so far (other messages are dropped); `perms` receives
-    // the permission texts of changed entries.
-    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
-        std::vector<std::string> texts;
+    // What the workers and requests told the informer so far.
+    struct Notes {
+        std::vector<std::string> statuses;
+        std::vector<std::string> perms;                   // permission texts of changed entries
+        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
+        std::vector<std::string> pwds;                    // current folders
+    };
+    Notes notes() {
+        Notes n;
+        KT_PathMan man;
         while (KT_Msg* msg = man_->informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                texts.push_back(sftptest::to_u8(g->status()));
-            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && perms && e->fd())
-                perms->push_back(sftptest::to_u8(e->fd()->accf()));
+                n.statuses.push_back(sftptest::to_u8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
+                n.perms.push_back(sftptest::to_u8(e->fd()->accf()));
+            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
+                n.links.emplace_back(sftptest::to_u8(l->lnk()), l->is_dir());
+            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
+                KT_String text;
+                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
+                n.pwds.push_back(sftptest::to_u8(text));
+            }
             KT_Informer::destroy(msg);
         }
-        return texts;
+        return n;
+    }
+    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
+        Notes n = notes();
+        if (perms) *perms = n.perms;
+        return n.statuses;
     }
     KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
 
@@ -335,6 +355,65 @@ TEST_F(GrellSftp, UploadsKeepTheSourceTimeWithinTheUnsignedRange) {
         }
     }
     peers::remove_tree(local_dir);
+}
+
+// A link's target is read and probed: a folder when it opens as one. The listed entry follows.
+TEST_F(GrellSftp, LinksResolveToFoldersOrFiles) {
+    remote_dir("sub");
+    remote_file("a.txt", "alpha");
+    std::filesystem::create_symlink("sub", dir_ + "/to-dir");
+    std::filesystem::create_symlink(dir_ + "/a.txt", dir_ + "/to-file");
+    struct Case {
+        const char* name;
+        std::string target;
+        bool dir;
+    };
+    const Case cases[] = {
+        {"to-dir", dir_ + "/sub", true},  // relative: made absolute beside the link
+        {"to-file", dir_ + "/a.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The entry starts as the opposite of what the target is.
+        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                             KT_Time(), KT_String(), KT_String());
+        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), KT_String(), &entry)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(entry.is_dir(), c.dir);
+        const Notes n = notes();
+        ASSERT_EQ(n.links.size(), 1u);
+        EXPECT_EQ(n.links[0].first, c.target);
+        EXPECT_EQ(n.links[0].second, c.dir);
+    }
+}
+
+TEST_F(GrellSftp, LinksAreLeftAloneWhenNotResolved) {
+    std::filesystem::create_symlink("nowhere", dir_ + "/ln");
+    KT_FileManSftpConn c = conn();
+    c.opts.sftp().set_res_lnks(false);
+    c.server = KT_String(u"127.0.0.1:1");  // nothing listens: the server must not be asked
+    man_->set_params(c);
+    KT_FileDataExt entry(KT_String(u"ln"), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                         KT_Time(), KT_String(), KT_String());
+    entry.set_flags(KT_FD_LNK | KT_FD_DIR);
+    EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/ln"), KT_String(u"x"), &entry)),
+              KT_REQ_STAT_READY);
+    EXPECT_TRUE(entry.is_dir());
+}
+
+TEST_F(GrellSftp, TheCurrentFolderIsTheLoginFolderOrTheOneAskedFor) {
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, KT_String())), KT_REQ_STAT_READY);
+    Notes n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    // The server's folder of the login (the account's home).
+    EXPECT_EQ(n.pwds[0].rfind('/', 0), 0u) << n.pwds[0];
+    EXPECT_TRUE(std::filesystem::is_directory(n.pwds[0])) << n.pwds[0];
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
 }
 
 }  // namespace
