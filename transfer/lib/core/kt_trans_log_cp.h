@@ -80,6 +80,24 @@ public:
 
     static constexpr std::size_t kWriteBehind = 8u << 20;
 
+    // The source half of a server-to-server transfer, kept for the destination half: the worker
+    // that holds the source server's passive data port, whether that server allows resumed
+    // downloads, and the port's numeric address.
+    struct Direct {
+        std::uint32_t grell = 0;
+        bool resume = false;
+        KT_String host;
+        std::uint16_t port = 0;
+    };
+    void set_direct(const Direct& direct) {
+        KT_LockGuard g(lock_);
+        direct_ = direct;
+    }
+    Direct direct() {
+        KT_LockGuard g(lock_);
+        return direct_;
+    }
+
     // KT_ProgressMan: the position reached, for the request's progress.
     // Written by the transfer's thread, read by the user interface's.
     void progress(std::int64_t position) override { progress_.store(position); }
@@ -103,5 +121,6 @@ private:
     std::int64_t size_ = 0;
     std::atomic<std::int64_t> progress_{0};
     KT_FileFragMan frags_;
+    Direct direct_;
     std::unique_ptr<Writer> writer_;
 };

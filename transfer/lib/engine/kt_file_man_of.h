@@ -133,6 +133,7 @@ public:
         const KT_FileManNetOpts* net = net_opts(settings_);
         return net && net->can_resume_put();
     }
+    void grell_freed() override { wake(); }
 
 protected:
     // The queue options inside the settings.

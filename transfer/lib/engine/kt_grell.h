@@ -38,6 +38,8 @@ public:
     virtual bool can_resume_put() { return false; }
     // The server accepted a restart offset in the manager's server check.
     virtual bool server_check_ok() { return false; }
+    // A worker that was held for one request is free again: queued requests may start.
+    virtual void grell_freed() {}
 };
 
 // One side of a single-file copy as a connection worker carries it out: the download of the

@@ -8,7 +8,10 @@
 #include "ftp/kt_ftp_act.h"
 #include "ftp/kt_ftp_login.h"
 #include "ftp/kt_ftp_trans.h"
+#include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_queue.h"
+#include "requests/kt_req_tasks.h"
 
 namespace {
 
@@ -25,6 +28,26 @@ public:
     ~ProbeReq() override { set_term_status(); }
     const char16_t* op_word() override { return u"Resolve link"; }
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_RES_LNK; }
+};
+
+// The destination half's way to start the source half: a request for the worker that holds the
+// source server's passive port, queued on the source's manager.
+class DirectStart : public KT_FtpDirectSource {
+public:
+    DirectStart(KT_FileReqCopy& req, std::uint32_t grell) : req_(req), grell_(grell) {}
+    bool start_source(const KT_String& src_path, std::int64_t offset) override {
+        KT_FileReqQueue* src = req_.man_src();
+        if (!KT_Stat(src != nullptr && grell_ != 0, KT_STAT_AT)) return false;
+        const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset));
+        const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> 32);
+        return src->add(new KT_FileReqDTrans(req_.eh(), KT_FileReqDTrans::kRun, grell_, req_.id(),
+                                             req_.man_resp(), src_path, low, high),
+                        nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
+    }
+
+private:
+    KT_FileReqCopy& req_;
+    std::uint32_t grell_;
 };
 
 }  // namespace
@@ -49,6 +72,35 @@ void KT_GrellFtp::set_id(std::uint32_t id) {
 void KT_GrellFtp::set_opts(const KT_FileManFtpOpts& opts) {
     opts_ = opts;
     ftp_.opts() = opts.ftp();
+}
+
+bool KT_GrellFtp::busy(KT_FileReq* req) {
+    if (KT_Grell::busy(req)) return true;
+    KT_LockGuard g(hold_lock_);
+    return hold_ && !(req && req->type() == KT_REQ_TYPE_DTRANS && req->spec_grell() == id());
+}
+
+bool KT_GrellFtp::held() {
+    KT_LockGuard g(hold_lock_);
+    return hold_;
+}
+
+void KT_GrellFtp::set_hold(bool on) {
+    {
+        KT_LockGuard g(hold_lock_);
+        if (hold_ == on) return;
+        hold_ = on;
+    }
+    if (on) {
+        send_status(KT_String(u"Busy"), KT_String());
+    } else if (host()) {
+        host()->grell_freed();
+    }
+}
+
+void KT_GrellFtp::drop_conns() {
+    ftp_.close_all();
+    ftp_.close_data_conn();
 }
 
 bool KT_GrellFtp::no_login() {
@@ -230,8 +282,7 @@ bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
             return exec(req, act);
         }
         case KT_MANAGE_DISCONNECT:
-            ftp_.close_all();
-            ftp_.close_data_conn();
+            drop_conns();
             terminate_ = true;
             return true;
         case KT_MANAGE_USER_CMD: {
@@ -258,8 +309,7 @@ bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
             const bool ran = exec(req, act);
             if (req->cmd() == KT_MANAGE_CHECK_NOOP && no_login()) req->set_executed(false);
             if (!had_session) {
-                ftp_.close_all();
-                ftp_.close_data_conn();
+                drop_conns();
                 terminate_ = true;
             }
             return ran;
@@ -267,6 +317,79 @@ bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
         default:
             return true;
     }
+}
+
+bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
+    KT_TransLogCp* log = req->log();
+    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return false;
+    bool ok = true;
+    if (req->side() == KT_FileReqCopy::kSrc) {
+        send_status(KT_String(u"FXP: init"), KT_String());
+        KT_FtpActType type(KT_TRANS_BINARY);
+        ok = exec(req, type);
+        if (ok && req->executed() && !req->stopped()) {
+            KT_FtpActPasv pasv;
+            ok = exec(req, pasv, true);
+        }
+        if (ok && req->executed() && !req->stopped()) {
+            const KT_InetAddr addr = ftp_.server_addr();
+            KT_TransLogCp::Direct direct;
+            direct.grell = id();
+            direct.resume = host() && host()->can_resume_get();
+            direct.host = addr.numeric();
+            direct.port = addr.port();
+            log->set_direct(direct);
+            set_hold(true);
+            return true;
+        }
+    } else if (req->side() == KT_FileReqCopy::kDst) {
+        const KT_TransLogCp::Direct direct = log->direct();
+        KT_String dst, src;
+        if (!path_text(req->dst().man(), req->dst().path(), dst) ||
+            !path_text(req->src().man(), req->src().path(), src))
+            return false;
+        send_status(KT_String(u"FXP: put"), KT_String());
+        KT_InetAddr partner;
+        if (!partner.set_addr(&ftp_, direct.host, direct.port)) {
+            req->set_executed(false);
+        } else {
+            DirectStart start(*req, direct.grell);
+            KT_FtpActPutDirect put(partner, src, dst, &start, 0);
+            put.set_srv_check_ok(host() && host()->server_check_ok());
+            ok = exec(req, put);
+        }
+        // The source's worker is held until it is told the transfer is over.
+        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.grell != 0) {
+            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.grell,
+                                              req->id(), nullptr, KT_String(), 0, 0),
+                         nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
+        }
+    } else {
+        return true;
+    }
+    // A failed side starts its next request on a fresh connection.
+    if (!req->executed()) drop_conns();
+    return ok;
+}
+
+bool KT_GrellFtp::do_dtrans(KT_FileReqDTrans* req) {
+    if (req->kind() == KT_FileReqDTrans::kEnd) {
+        set_hold(false);
+        return true;
+    }
+    send_status(KT_String(u"FXP: get"), KT_String());
+    if (!req->remote().empty()) {
+        const auto offset = static_cast<std::int64_t>(std::uint64_t{req->value1()} |
+                                                      std::uint64_t{req->value2()} << 32);
+        KT_FtpActGetDirect get(req->remote(), offset);
+        (void)exec(req, get, true);
+    } else {
+        req->set_executed(false);
+    }
+    if (req->executed() && !req->stopped()) return true;
+    // The destination side waits for data that will not come.
+    auto* man = dynamic_cast<KT_FileReqMan*>(req->man());
+    return man && man->add_task(KT_FileReqTaskCancel(req->req_id(), false, false));
 }
 
 bool KT_GrellFtp::copy_get(KT_GrellCopy& copy) {
@@ -316,8 +439,13 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
         case KT_REQ_TYPE_SCAN:
             ok = do_scan(static_cast<KT_FileReqScan*>(req));
             break;
-        case KT_REQ_TYPE_COPY:
-            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
+        case KT_REQ_TYPE_COPY: {
+            auto* copy = static_cast<KT_FileReqCopy*>(req);
+            ok = copy->direct() ? do_fxp(copy) : do_copy(copy);
+            break;
+        }
+        case KT_REQ_TYPE_DTRANS:
+            ok = do_dtrans(static_cast<KT_FileReqDTrans*>(req));
             break;
         case KT_REQ_TYPE_UMAN:
             ok = do_uman(static_cast<KT_FileReqUMan*>(req));
@@ -337,7 +465,8 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
     KT_String error;
     if (!req->executed() && !req->stopped()) error = ftp_.last_reply();
     if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    // A held worker keeps showing "Busy".
+    if (!held()) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
     return ok;
 }
 

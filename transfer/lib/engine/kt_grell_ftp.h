@@ -11,6 +11,12 @@
 // in one folder sends one CWD (the engine forgets it with every new login). Listings always change
 // into the folder first.
 //
+// A server-to-server copy (FXP) runs on two workers: the source side opens a passive data port
+// (TYPE I, PASV), keeps its address in the sub-journal and holds its worker for the transfer; the
+// destination side sends PORT with that address and STOR, then has the held worker send RETR (a
+// request of type 11 that names it) and finally release it. A held worker takes no other request
+// and shows "Busy".
+//
 // Every operation is announced with a status notification, and every request ends with "Ready" or
 // "Error" and the server's last reply as detail. A worker without a logged-in connection is not
 // counted as proven.
@@ -23,6 +29,8 @@
 
 class KT_FileManBase;
 class KT_FileReqChmod;
+class KT_FileReqCopy;
+class KT_FileReqDTrans;
 class KT_FileReqPwd;
 class KT_FileReqRen;
 class KT_FileReqResLnk;
@@ -38,6 +46,9 @@ public:
 
     bool is_trans() const override { return false; }
     void set_id(std::uint32_t id) override;
+    // Besides a request of its own, a held worker refuses all but the request that names it.
+    bool busy(KT_FileReq* req) override;
+    bool held();
     // The file manager's network and FTP options, before a request; the engine takes the FTP
     // part.
     void set_opts(const KT_FileManFtpOpts& opts);
@@ -72,7 +83,15 @@ private:
     bool do_scan(KT_FileReqScan* req);
     bool do_reslnk(KT_FileReqResLnk* req);
     bool do_uman(KT_FileReqUMan* req);
+    bool do_fxp(KT_FileReqCopy* req);
+    bool do_dtrans(KT_FileReqDTrans* req);
+    // Holds the worker for a server-to-server transfer, or frees it (the queue looks again).
+    void set_hold(bool on);
+    // Drops the control and data connections: the next request starts on a fresh one.
+    void drop_conns();
 
     KT_FtpMan ftp_;
     KT_FileManFtpOpts opts_;
+    KT_Lock hold_lock_;
+    bool hold_ = false;
 };

@@ -21,7 +21,9 @@
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine_fixture.h"
+#include "ftp_data_peers.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_trans_ops.h"
 #include "sftp_client.h"
 #include "vsftpd_peer.h"
 
@@ -309,6 +311,93 @@ TEST_F(GrellFtp, TheCurrentFolderIsReportedAfterAChangeInto) {
     n = notes();
     ASSERT_EQ(n.pwds.size(), 1u);
     EXPECT_EQ(n.pwds[0], dir_);
+}
+
+// The transfer request over a server-to-server copy: it names the source and destination
+// managers, which is all the copy steps ask of it.
+class FxpParent : public KT_FileReq, public KT_FileReqTransOps {
+public:
+    FxpParent(KT_ErrHandler& eh, KT_FileReqQueue* src, KT_FileReqQueue* dst)
+        : KT_FileReq(eh), src_(src), dst_(dst) {}
+    ~FxpParent() override { set_term_status(); }
+    const char16_t* op_word() override { return u"Copy"; }
+    KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_CP; }
+    KT_FileReqTransOps* trans_ops() override { return this; }
+
+    bool is_child() const override { return false; }
+    bool is_hist() const override { return false; }
+    bool check_hist() override { return true; }
+    bool set_hist(bool) override { return true; }
+    void journal_msg(const KT_String&) override {}
+    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
+                 KT_FileReqInfo*) override {
+        return true;
+    }
+    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    bool req_skip_err() override { return true; }
+    bool req_browse() override { return true; }
+    bool set_params(KT_FileReqTransParams*, const KT_TransFileSet&,
+                    const KT_TransFileSet&) override {
+        return true;
+    }
+    KT_FileReqTransParams* clone_params() const override { return nullptr; }
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
+    bool ds_involved(const KT_DsId&) const override { return false; }
+    bool man_involved(const KT_FileManId&) const override { return false; }
+    KT_FileReqQueue* man_src() const override { return src_; }
+    KT_FileReqQueue* man_dst() const override { return dst_; }
+
+private:
+    KT_FileReqQueue* src_;
+    KT_FileReqQueue* dst_;
+};
+
+// A copy from vsftpd to pyftpdlib without the data passing through here: the source worker opens
+// the passive port and is held, the destination worker has the server connect to it and the held
+// worker send RETR, then frees it.
+TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
+    const std::string home = peers::temp_dir("grell-fxp");
+    peers::PyftpdConfig config;
+    config.home = home;
+    PEER_START(dst_peer, peers::pyftpd_spec(config));
+    const std::string content = random_bytes((1 << 20) + 77, 23);
+    const std::string src = remote_file("fxp.bin", content);
+
+    KT_FileManFtp dst_man;
+    KT_FileManFtpConn c = conn(true);
+    c.server = k("127.0.0.1:" + std::to_string(dst_peer->port()));
+    c.login = KT_FtpLoginData(k(config.user), k(config.password), KT_String());
+    dst_man.set_params(c);
+
+    FxpParent parent(eh_, man_.get(), &dst_man);
+    const KT_PathMan unix_paths;
+    KT_PathDef dst_path;
+    ASSERT_TRUE(unix_paths.split_path(KT_String(u"/fxp-copy.bin"), dst_path));
+    auto log = KT_TransLogCp::local(k(home + "/unused"), KT_FileDataExt());
+    ASSERT_TRUE(log);
+    EXPECT_EQ(run(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(), remote(src),
+                                     nullptr, KT_FileReqCopy::kSrc, 0, 1, 0)),
+              KT_REQ_STAT_READY);
+    const KT_TransLogCp::Direct direct = log->direct();
+    EXPECT_NE(direct.grell, 0u);
+    EXPECT_NE(direct.port, 0u);
+
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(dst_man.add(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(),
+                                               remote(src), nullptr, KT_FileReqCopy::kDst, 0, 1, 0),
+                            nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY) << dst_peer->log();
+    EXPECT_EQ(sha256(read_file(home + "/fxp-copy.bin")), sha256(content));
+
+    // The source worker is free again: the next request on its manager runs.
+    EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/after"))), KT_REQ_STAT_READY);
+    const Notes n = notes();
+    EXPECT_TRUE(contains(n.statuses, "FXP: init"));
+    EXPECT_TRUE(contains(n.statuses, "FXP: get"));
+    EXPECT_TRUE(contains(n.statuses, "Busy"));
+    peers::remove_tree(home);
 }
 
 }  // namespace
