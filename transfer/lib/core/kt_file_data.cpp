@@ -129,3 +129,43 @@ void KT_FileData::set_tm_form_custom(const KT_String& format) {
     std::lock_guard guard(tm_forms().lock);
     tm_forms().custom = format;
 }
+
+KT_String KT_FileData::mode_text(char16_t type, std::uint32_t mode) {
+    struct Triple {
+        std::uint32_t shift, special;
+        char16_t on, off;
+    };
+    static const Triple kTriples[] = {
+        {6, 04000, u's', u'S'}, {3, 02000, u's', u'S'}, {0, 01000, u't', u'T'}};
+    KT_String text(type);
+    for (const Triple& t : kTriples) {
+        const std::uint32_t bits = (mode >> t.shift) & 07;
+        text += (bits & 04) ? u'r' : u'-';
+        text += (bits & 02) ? u'w' : u'-';
+        const bool x = bits & 01;
+        if (mode & t.special) {
+            text += x ? t.on : t.off;
+        } else {
+            text += x ? u'x' : u'-';
+        }
+    }
+    return text;
+}
+
+std::uint32_t KT_FileData::mode_bits(const KT_String& text) {
+    if (text.length() != 10) return 0;
+    const std::u16string_view v = text.view();
+    static const std::uint32_t kShift[] = {6, 3, 0};
+    static const std::uint32_t kSpecial[] = {04000, 02000, 01000};
+    std::uint32_t mode = 0;
+    for (unsigned i = 0; i < 3; ++i) {
+        const char16_t r = v[1 + 3 * i], w = v[2 + 3 * i], x = v[3 + 3 * i];
+        const char16_t set_on = i == 2 ? u't' : u's';
+        const char16_t set_off = i == 2 ? u'T' : u'S';
+        if (r == u'r' || r == u'R') mode |= 04u << kShift[i];
+        if (w == u'w' || w == u'W') mode |= 02u << kShift[i];
+        if (x == u'x' || x == u'X' || x == set_on) mode |= 01u << kShift[i];
+        if (x == set_on || x == set_off) mode |= kSpecial[i];
+    }
+    return mode;
+}

@@ -68,6 +68,14 @@ public:
     // False for "." and "..".
     bool valid_name() const { return !(name_ == u"." || name_ == u".."); }
 
+    // The ten-character access text of a type character and a Unix mode (07777): "rwx" triples,
+    // with s/S in the owner's and group's execute place for set-user-id and set-group-id and t/T
+    // in the others' for the sticky bit (lower case when the execute bit is set too).
+    static KT_String mode_text(char16_t type, std::uint32_t mode);
+    // The mode (07777) of such a text, letters in either case: "s" sets execute and the set-id
+    // bit, "S" the set-id bit alone (likewise t and T); 0 for a text of another length.
+    static std::uint32_t mode_bits(const KT_String& text);
+
     // The time as shown: tm formatted with the selected format when set_tm filled it, else the
     // time text.
     const KT_String& tm_disp() const { return tm_disp_.empty() ? tm_text_ : tm_disp_; }

@@ -3,20 +3,26 @@
 #include "engine/kt_grell_ftp.h"
 #include "requests/kt_file_req_ops.h"
 
-KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id) : user_(&informer(), id) { adopt_case(); }
+KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id) : user_(&informer(), id) {
+    adopt_case();
+}
 
 KT_FileManFtp::~KT_FileManFtp() {
     close();
 }
 
-KT_Grell* KT_FileManFtp::create_grell() { return new KT_GrellFtp(&informer(), &user_, &tls_); }
+KT_Grell* KT_FileManFtp::create_grell() {
+    auto* grell = new KT_GrellFtp(&informer(), &user_, &tls_);
+    grell->set_host(this);
+    return grell;
+}
 
 bool KT_FileManFtp::push(KT_Grell* grell, const KT_FileManFtpConn& conn) {
     KT_FtpMan& ftp = static_cast<KT_GrellFtp*>(grell)->ftp();
     ftp.set_conn_params(KT_String(), conn.server, KT_ProxyOptsFtp());
     ftp.set_login_data(conn.login);
     ftp.set_tls_mode(conn.tls);
-    ftp.opts() = conn.opts.ftp();
+    static_cast<KT_GrellFtp*>(grell)->set_opts(conn.opts);
     if (!tls_init_ && conn.tls != KT_FTP_TLS_NONE) {
         // One attempt per manager: a context that failed is not tried again.
         tls_init_ = true;
@@ -38,8 +44,7 @@ bool KT_FileManFtp::server_check(KT_FileReq& req) {
                            &obs, KT_REQ_STAT_QUEUED, &id);
     if (added) obs.wait();
     req.set_executed(added && obs.value() != 0);
-    if (req.executed() && !req.stopped())
-        check_result_ = obs.status() == KT_REQ_STAT_READY ? 1 : 2;
+    if (req.executed() && !req.stopped()) check_result_ = obs.status() == KT_REQ_STAT_READY ? 1 : 2;
     return added;
 }
 
@@ -49,7 +54,7 @@ bool KT_FileManFtp::server_check_ok() {
 }
 
 bool KT_FileManFtp::can_resume_get() {
-    return params().opts.can_resume_get() && server_check_ok();
+    return KT_FileManOf::can_resume_get() && server_check_ok();
 }
 
 bool KT_FileManFtp::can_resume_put() {

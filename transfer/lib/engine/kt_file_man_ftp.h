@@ -31,11 +31,13 @@ public:
 
     // Runs the server check once as a child of the request and waits for it; the request stays
     // executed only when the check could run on a logged-in connection.
-    bool server_check(KT_FileReq& req);
-    bool server_check_ok();
-    // Resumed transfers need the option and, for downloads, a passed server check.
-    bool can_resume_get();
-    bool can_resume_put();
+    bool server_check(KT_FileReq& req) override;
+    bool server_check_ok() override;
+    // Resumed downloads need the option and a passed server check; resumed uploads the option
+    // and either REST (with a passed check) or APPE.
+    bool can_resume_get() override;
+    bool can_resume_put() override;
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
 
     // The login and trust answers of this manager.
     KT_FileMan& user() { return user_; }
@@ -43,8 +45,11 @@ public:
 
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileReqManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
+    const KT_FileManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
         return conn.opts;
+    }
+    const KT_FileManNetOpts* net_opts(const KT_FileManFtpConn& conn) const override {
+        return &conn.opts;
     }
     bool push(KT_Grell* grell, const KT_FileManFtpConn& conn) override;
 

@@ -1,18 +1,70 @@
 // KT_FileManOf: what the file managers of every protocol share over their worker pool: the
 // connection settings, replaced as a whole and handed to a worker before its next request when
-// their generation changed; the cached tree that the manager's tree messages keep; and a queue
-// thread that starts when the first request arrives.
+// their generation changed; the cached tree that the manager's tree messages keep; a queue thread
+// that starts when the first request arrives; and the answers of KT_FileManCaps that follow from
+// the settings alone.
+//
+// KT_FileManCaps: what the transfer engine and the facade ask a data source's file manager, each
+// protocol answering for itself. Settings-dependent answers read the settings under their lock.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
 #include "core/kt_msg.h"
+#include "core/kt_opts.h"
+#include "core/kt_path.h"
+#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_tree.h"
 #include "engine/kt_grell_pool.h"
+#include "options/kt_fman_opts.h"
+
+class KT_API KT_FileManCaps : public KT_GrellHost {
+public:
+    ~KT_FileManCaps() override = default;
+
+    virtual KT_FILE_MAN_TYPE type() const = 0;
+    // The ASCII-transfer settings (file extensions sent as text); false when the data source
+    // has none.
+    virtual bool amode_opts(KT_AModeOpts& /*out*/) { return false; }
+    // How a folder at the path comes to be: 0 made on the server, 1 only shown, 2 not at all.
+    virtual std::uint32_t mkdir_mode(const KT_PathDef& /*path*/) { return 0; }
+    // WebDAV files are locked while they are written.
+    virtual bool lock_auto() { return false; }
+    // How long listings stay cached (the option; 0 not at all).
+    virtual std::uint32_t scan_cache() = 0;
+    // The smallest fragment of a file transferred in parts (bytes; 0: never in parts), and the
+    // workers that may share one file.
+    virtual std::int64_t frag_params(std::uint32_t& workers) {
+        workers = 0;
+        return 0;
+    }
+    // Checks once, as a child of the request, what the server supports; the request's executed
+    // flag carries the outcome. Nothing to check by default.
+    virtual bool server_check(KT_FileReq& /*req*/) { return true; }
+    // Whether entries may move from one path to another within the data source, be copied
+    // there (`flag`: the copy makes the destination folder), and whether a folder may be made or
+    // an entry renamed at the path.
+    virtual bool can_move(const KT_PathDef& /*src*/, const KT_PathDef& /*dst*/, bool /*flag*/) {
+        return true;
+    }
+    virtual bool can_copy(const KT_PathDef& /*src*/, const KT_PathDef& /*dst*/, bool /*flag*/) {
+        return true;
+    }
+    virtual bool can_mkdir(const KT_PathDef& /*path*/) { return true; }
+    virtual bool can_rename(const KT_PathDef& /*path*/) { return true; }
+    // The name is a drive of the local computer.
+    virtual bool is_drv(const KT_String& /*name*/) { return false; }
+    // A transfer from here logs the data it moved.
+    virtual bool log_incl_data() { return true; }
+    // Deleting removes entries at once rather than moving them to the recycle bin.
+    virtual bool del_at_once() { return false; }
+    // A path the user typed, in the data source's own notation.
+    virtual KT_String path_valid(const KT_String& text) { return text; }
+};
 
 template <class Settings>
-class KT_FileManOf : public KT_FileManGrell {
+class KT_FileManOf : public KT_FileManGrell, public KT_FileManCaps {
 public:
     KT_FileManOf() { set_start_on_demand(true); }
     // Protocol classes end the queue and their workers first, while their own members live.
@@ -49,9 +101,47 @@ public:
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     KT_FileTree& tree() { return tree_; }
 
+    // ---- KT_FileManCaps and the queue: the answers of the settings
+    std::uint32_t scan_cache() override {
+        std::lock_guard<std::mutex> g(l_params_);
+        return req_opts(settings_).scan_cache();
+    }
+    // Network data sources keep this many workers free of single-file copies.
+    std::uint32_t ngrells_rsrv() override {
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        return net ? net->ngrells_rsrv() : 0;
+    }
+    std::int64_t frag_params(std::uint32_t& workers) override {
+        workers = ngrells();
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        if (!net) {
+            workers = 0;
+            return 0;
+        }
+        if (net->ngrells_rsrv() < workers) workers -= net->ngrells_rsrv();
+        return net->min_frag_size();
+    }
+    bool can_resume_get() override {
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        return net && net->can_resume_get();
+    }
+    bool can_resume_put() override {
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        return net && net->can_resume_put();
+    }
+    void grell_freed() override { wake(); }
+
 protected:
     // The queue options inside the settings.
-    virtual const KT_FileReqManOpts& req_opts(const Settings& settings) const = 0;
+    virtual const KT_FileManOpts& req_opts(const Settings& settings) const = 0;
+    // The network options inside the settings; none for the local computer.
+    virtual const KT_FileManNetOpts* net_opts(const Settings& /*settings*/) const {
+        return nullptr;
+    }
     // Hands the settings to a worker; called under the settings lock.
     virtual bool push(KT_Grell* grell, const Settings& settings) = 0;
 

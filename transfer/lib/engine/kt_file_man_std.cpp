@@ -1,5 +1,7 @@
 #include "engine/kt_file_man_std.h"
 
+#include <string>
+
 #include "engine/kt_grell_std.h"
 
 KT_FileManStd::KT_FileManStd() {
@@ -12,9 +14,36 @@ KT_FileManStd::~KT_FileManStd() {
     close();
 }
 
-KT_Grell* KT_FileManStd::create_grell() { return new KT_GrellStd(&informer()); }
+KT_Grell* KT_FileManStd::create_grell() {
+    return new KT_GrellStd(&informer());
+}
 
 bool KT_FileManStd::push(KT_Grell* grell, const KT_FileManStdOpts& opts) {
     static_cast<KT_GrellStd*>(grell)->set_opts(opts);
     return true;
+}
+
+bool KT_FileManStd::amode_opts(KT_AModeOpts& out) {
+    out = params().amode();
+    return true;
+}
+
+bool KT_FileManStd::can_move(const KT_PathDef& src, const KT_PathDef& dst, bool /*flag*/) {
+    return src.first().compare(dst.first(), opts().man_path().case_sens()) == 0;
+}
+
+bool KT_FileManStd::is_drv(const KT_String& name) {
+    return name.length() == 2 && name.view()[1] == u':';
+}
+
+bool KT_FileManStd::del_at_once() {
+    return params().recycle();
+}
+
+KT_String KT_FileManStd::path_valid(const KT_String& text) {
+    const char16_t sep = opts().man_path().dir_sep();
+    std::u16string out(text.view());
+    for (char16_t& c : out)
+        if (c == u'/') c = sep;
+    return KT_String(std::u16string_view(out));
 }

@@ -12,10 +12,21 @@ public:
     KT_FileManStd();
     ~KT_FileManStd() override;
 
+    // ---- KT_FileManCaps
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }
+    bool amode_opts(KT_AModeOpts& out) override;
+    // Only within one drive (the first name of both paths).
+    bool can_move(const KT_PathDef& src, const KT_PathDef& dst, bool flag) override;
+    // Two characters, the second a colon.
+    bool is_drv(const KT_String& name) override;
+    bool log_incl_data() override { return false; }
+    // The recycle-bin option.
+    bool del_at_once() override;
+    // A forward slash stands for the separator of local paths (already it on this system).
+    KT_String path_valid(const KT_String& text) override;
+
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileReqManOpts& req_opts(const KT_FileManStdOpts& opts) const override {
-        return opts;
-    }
+    const KT_FileManOpts& req_opts(const KT_FileManStdOpts& opts) const override { return opts; }
     bool push(KT_Grell* grell, const KT_FileManStdOpts& opts) override;
 };

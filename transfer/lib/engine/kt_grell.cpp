@@ -1,7 +1,19 @@
 #include "engine/kt_grell.h"
 
+#include <memory>
+
+#include "core/kt_file_comparator.h"
+#include "core/kt_file_data.h"
+#include "core/kt_file_frag.h"
 #include "core/kt_msg.h"
+#include "core/kt_path.h"
+#include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 #include "requests/kt_file_req.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_queue.h"
+
+KT_GrellHost::~KT_GrellHost() = default;
 
 KT_Grell::KT_Grell(KT_Informer* informer) : KT_Thread(false), informer_(informer) {}
 
@@ -101,4 +113,105 @@ bool KT_Grell::exec_req(KT_FileReq* req) {
 
 void KT_Grell::send_status(const KT_String& status, const KT_String& detail) {
     if (informer_) informer_->send(new KT_MsgGrellNtf(KT_GRELL_STATUS, id_, status, detail));
+}
+
+bool KT_Grell::copy_get(KT_GrellCopy& /*copy*/) {
+    return false;
+}
+
+bool KT_Grell::copy_put(KT_GrellCopy& /*copy*/) {
+    return false;
+}
+
+namespace {
+
+// "GET name", "GET name (offset)" or "GET name (position - end)" for a fragment.
+KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
+    KT_String text = KT_String::format_impl(u"%s %s", word, copy.name);
+    if (copy.frag) {
+        text += KT_String::format_impl(u" (%lld - %lld)", static_cast<long long>(copy.frag->pos),
+                                       static_cast<long long>(copy.frag->end));
+    } else if (copy.offset > 0) {
+        text += KT_String::format_impl(u" (%lld)", static_cast<long long>(copy.offset));
+    }
+    return text;
+}
+
+}  // namespace
+
+bool KT_Grell::do_copy(KT_FileReqCopy* req) {
+    KT_GrellCopy copy;
+    copy.req = req;
+    copy.log = req->log();
+    if (!KT_Stat(copy.log != nullptr, KT_STAT_AT)) return false;
+    const bool get = req->side() == KT_FileReqCopy::kSrc;
+    if (!get && req->side() != KT_FileReqCopy::kDst) return true;
+    const KT_ComplPath& remote = get ? req->src() : req->dst();
+    if (!path_text(remote.man(), remote.path(), copy.remote)) return false;
+    copy.name = remote.path().last();
+    if (get) {
+        KT_FileFrag* frag = req->frag();
+        if (frag && (frag->start != 0 || frag->end != 0)) {
+            copy.frag = frag;
+            copy.offset = frag->pos;
+        } else if (copy.log->size() > 0 && host_ && host_->can_resume_get()) {
+            // Data already received: the download goes on behind them.
+            copy.offset = copy.log->size();
+        }
+        send_status(copy_status(u"GET", copy), KT_String());
+        return copy_get(copy);
+    }
+    std::unique_ptr<KT_FileComparator> cmp;
+    if (req->cmp_type() != 0) {
+        cmp = std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
+        copy.cmp = cmp.get();
+    }
+    send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());
+    return copy_put(copy);
+}
+
+bool KT_Grell::path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text) {
+    text.clear();
+    KT_Stat st(man.build_path(text, path, true, 0), KT_STAT_AT);
+    if (st) st = KT_Stat(!text.empty(), KT_STAT_AT);
+    return st;
+}
+
+KT_PathMan KT_Grell::req_path_man(const KT_FileReq* req) {
+    const KT_FileReqQueue* queue = req->man_resp();
+    return queue ? queue->opts().man_path() : KT_PathMan();
+}
+
+bool KT_Grell::scan_begin(KT_FileReqScan* req, const KT_PathMan& man, bool& ok) {
+    ok = true;
+    KT_FileListStore* store = req->store();
+    if (store) {
+        store->clear();
+    } else if (informer_) {
+        informer_->send(new KT_MsgTreeNtf(req->path(), KT_TREE_NTF_STARTED, true, KT_String()));
+    }
+    KT_PathDef root;
+    if (!root.set_dir_pre(man)) {
+        ok = false;
+        return true;
+    }
+    if (!req->path().has_prefix() || !req->path().is_equal(root, man.case_sens(), false))
+        return false;
+    const KT_FileData entry(KT_String(man.dir_sep()), true);
+    auto node = std::make_unique<KT_FileTreeNode>(man.case_sens(), entry, KT_TREE_NODE_NEW);
+    if (store) {
+        if (store->matches(entry.name())) ok = store->append(std::move(node));
+        return true;
+    }
+    auto scan = std::make_unique<KT_MsgTreeScan>(root);
+    ok = scan->insert(node.get());
+    if (!ok) return true;
+    node.release();
+    if (informer_) informer_->send(scan.release());
+    return true;
+}
+
+KT_String KT_Grell::chmod_text(const KT_FileData* entry, std::uint32_t mode) {
+    const char16_t type = entry && !entry->accf().empty() ? entry->accf().view()[0] : u'-';
+    return KT_FileData::mode_text(type, mode);
 }

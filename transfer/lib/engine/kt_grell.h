@@ -14,11 +14,49 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_informer.h"
+#include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_thread.h"
 #include "requests/kt_req_types.h"
 
+class KT_FileComparator;
 class KT_FileReq;
+class KT_FileData;
+class KT_FileReqCopy;
+class KT_FileReqScan;
+class KT_PathDef;
+class KT_PathMan;
+class KT_TransLogCp;
+struct KT_FileFrag;
+
+// What a connection worker asks of the file manager that keeps it.
+class KT_API KT_GrellHost {
+public:
+    virtual ~KT_GrellHost();
+    // Whether a broken download or upload may go on from where it stopped.
+    virtual bool can_resume_get() { return false; }
+    virtual bool can_resume_put() { return false; }
+    // The server accepted a restart offset in the manager's server check.
+    virtual bool server_check_ok() { return false; }
+    // A worker that was held for one request is free again: queued requests may start.
+    virtual void grell_freed() {}
+};
+
+// One side of a single-file copy as a connection worker carries it out: the download of the
+// remote file into the copy's sub-journal, or the upload of the sub-journal's data to the remote
+// file (or their comparison with the remote file). `KT_Grell::do_copy` fills it from the copy
+// request and hands it to the protocol's `copy_get` or `copy_put`.
+struct KT_API KT_GrellCopy {
+    KT_FileReqCopy* req = nullptr;
+    KT_TransLogCp* log = nullptr;
+    KT_FileFrag* frag = nullptr;  // a fragment of the file, or null for all of it
+    KT_String remote;             // the file on this worker's server
+    KT_String name;               // the file as status texts name it
+    KT_TRANS_MODE mode = KT_TRANS_BINARY;
+    std::int64_t offset = 0;           // where the transfer starts (not for fragments)
+    KT_FileComparator* cmp = nullptr;  // compare instead of writing (upload side)
+    std::int64_t moved = -1;           // bytes moved, after the step; -1 unknown
+};
 
 class KT_API KT_Grell : public KT_Thread {
 public:
@@ -44,6 +82,9 @@ public:
     std::uint32_t params_ver() const { return params_ver_; }
     void set_params_ver(std::uint32_t ver) { params_ver_ = ver; }
     void set_owner(KT_Stoppable* owner) { owner_ = owner; }
+    // The file manager's answers (none: nothing is resumed).
+    void set_host(KT_GrellHost* host) { host_ = host; }
+    KT_GrellHost* host() const { return host_; }
     KT_Informer* informer() const { return informer_; }
     // Signalled while the worker holds no request.
     KT_Event& idle_event() { return idle_event_; }
@@ -62,6 +103,29 @@ protected:
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
 
+    // One side of a single-file copy (request type 8): side 0 downloads the remote source into
+    // the sub-journal, from the fragment's position, or from the data it holds when downloads
+    // may resume, else from 0; side 1 uploads the sub-journal's data to the remote destination,
+    // or compares them with it when the request names a comparison. False without a sub-journal
+    // or a remote path; the request's executed flag carries the transfer's outcome.
+    bool do_copy(KT_FileReqCopy* req);
+    // The protocol's download and upload of one file; the base has none (the step fails).
+    virtual bool copy_get(KT_GrellCopy& copy);
+    virtual bool copy_put(KT_GrellCopy& copy);
+
+    // The path as text with the syntax (prefix written); false for an empty one.
+    static bool path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text);
+    // The path syntax of the request's queue.
+    static KT_PathMan req_path_man(const KT_FileReq* req);
+    // The start of a listing: the request's store is emptied, or the tree is told that the
+    // listing began. True when the path is the root of a data source whose paths carry a prefix:
+    // its listing, one folder named by the separator, has then been given without asking the
+    // server, and `ok` tells whether that worked.
+    bool scan_begin(KT_FileReqScan* req, const KT_PathMan& man, bool& ok);
+    // The permission text after a change to `mode`: the entry's type character (or "-"), then
+    // the mode's triples.
+    static KT_String chmod_text(const KT_FileData* entry, std::uint32_t mode);
+
     KT_REQ_STAT result_ = KT_REQ_STAT_ERROR;
     std::uint32_t result_code_ = 0;
     KT_String status_text_;
@@ -78,5 +142,6 @@ private:
     std::atomic<KT_FileReq*> req_{nullptr};
     bool persistent_ = false;
     KT_Stoppable* owner_ = nullptr;
+    KT_GrellHost* host_ = nullptr;
     KT_Informer* informer_;
 };

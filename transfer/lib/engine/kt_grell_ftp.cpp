@@ -1,8 +1,56 @@
 #include "engine/kt_grell_ftp.h"
 
+#include "core/kt_err_handler.h"
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 #include "ftp/kt_ftp_act.h"
 #include "ftp/kt_ftp_login.h"
+#include "ftp/kt_ftp_trans.h"
+#include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_queue.h"
+#include "requests/kt_req_tasks.h"
+
+namespace {
+
+// Keeps a refused CWD of a link probe out of the request's errors.
+class SilentEh : public KT_ErrHandler {
+protected:
+    void process_err(unsigned char, const KT_String&) override {}
+};
+
+// A stand-in request that carries a link probe's CWD with an error handler of its own.
+class ProbeReq : public KT_FileReq {
+public:
+    explicit ProbeReq(KT_ErrHandler& eh) : KT_FileReq(eh) {}
+    ~ProbeReq() override { set_term_status(); }
+    const char16_t* op_word() override { return u"Resolve link"; }
+    KT_REQ_TYPE type() const override { return KT_REQ_TYPE_RES_LNK; }
+};
+
+// The destination half's way to start the source half: a request for the worker that holds the
+// source server's passive port, queued on the source's manager.
+class DirectStart : public KT_FtpDirectSource {
+public:
+    DirectStart(KT_FileReqCopy& req, std::uint32_t grell) : req_(req), grell_(grell) {}
+    bool start_source(const KT_String& src_path, std::int64_t offset) override {
+        KT_FileReqQueue* src = req_.man_src();
+        if (!KT_Stat(src != nullptr && grell_ != 0, KT_STAT_AT)) return false;
+        const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset));
+        const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> 32);
+        return src->add(new KT_FileReqDTrans(req_.eh(), KT_FileReqDTrans::kRun, grell_, req_.id(),
+                                             req_.man_resp(), src_path, low, high),
+                        nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
+    }
+
+private:
+    KT_FileReqCopy& req_;
+    std::uint32_t grell_;
+};
+
+}  // namespace
 
 KT_GrellFtp::KT_GrellFtp(KT_Informer* informer, KT_FileManBase* man, KT_SSLCtxImpl* tls)
     : KT_Grell(informer) {
@@ -21,12 +69,207 @@ void KT_GrellFtp::set_id(std::uint32_t id) {
     ftp_.set_id(id);
 }
 
-bool KT_GrellFtp::no_login() { return ftp_.conn_state() != KT_FTP_LOGGED_ON; }
+void KT_GrellFtp::set_opts(const KT_FileManFtpOpts& opts) {
+    opts_ = opts;
+    ftp_.opts() = opts.ftp();
+}
 
-bool KT_GrellFtp::exec(KT_FileReq* req, KT_FtpAct& act) {
-    const bool ran = ftp_.exec(&req->eh(), &act, req, false);
+bool KT_GrellFtp::busy(KT_FileReq* req) {
+    if (KT_Grell::busy(req)) return true;
+    KT_LockGuard g(hold_lock_);
+    return hold_ && !(req && req->type() == KT_REQ_TYPE_DTRANS && req->spec_grell() == id());
+}
+
+bool KT_GrellFtp::held() {
+    KT_LockGuard g(hold_lock_);
+    return hold_;
+}
+
+void KT_GrellFtp::set_hold(bool on) {
+    {
+        KT_LockGuard g(hold_lock_);
+        if (hold_ == on) return;
+        hold_ = on;
+    }
+    if (on) {
+        send_status(KT_String(u"Busy"), KT_String());
+    } else if (host()) {
+        host()->grell_freed();
+    }
+}
+
+void KT_GrellFtp::drop_conns() {
+    ftp_.close_all();
+    ftp_.close_data_conn();
+}
+
+bool KT_GrellFtp::no_login() {
+    return ftp_.conn_state() != KT_FTP_LOGGED_ON;
+}
+
+bool KT_GrellFtp::exec(KT_FileReq* req, KT_FtpAct& act, bool no_connect) {
+    const bool ran = ftp_.exec(&req->eh(), &act, req, no_connect);
     req->set_executed(ran && act.success());
     return ran;
+}
+
+bool KT_GrellFtp::change_dir(KT_FileReq* req, const KT_PathMan& man, const KT_String& dir,
+                             bool tolerate, bool log_link) {
+    if (dir.empty()) return false;
+    const KT_String target = man.compl_dir(dir);
+    KT_FtpActCd act(target);
+    (void)ftp_.ready_for(&act);
+    const KT_String cur = ftp_.cur_dir();
+    if (!cur.empty() && cur.compare(target, man.case_sens()) == 0) return true;
+    send_status(KT_String::format_impl(u"%s %s", u"CWD", target), KT_String());
+    if (log_link) ftp_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
+    const bool ran = ftp_.exec(&req->eh(), &act, req, false);
+    if (tolerate) {
+        // A folder that is missing on a live connection is no failure here.
+        if (no_login()) req->set_executed(false);
+    } else {
+        req->set_executed(ran && act.success());
+    }
+    if (ran && act.success()) ftp_.set_cur_dir(target);
+    return ran;
+}
+
+bool KT_GrellFtp::path_arg(KT_FileReq* req, const KT_PathDef& path, bool use_cwd, bool want_name,
+                           KT_String& arg, KT_String* dir) {
+    const KT_PathMan man = req_path_man(req);
+    if (!use_cwd) return path_text(man, path, arg);
+    KT_String folder;
+    if (want_name) {
+        arg = path.last();
+        if (!KT_Stat(!arg.empty() && path.valid(), KT_STAT_AT)) return false;
+        KT_PathDef parent = path;
+        parent.remove_last();
+        if (!path_text(man, parent, folder)) return false;
+    } else if (!path_text(man, path, folder)) {
+        return false;
+    }
+    if (dir) *dir = folder;
+    if (!req->executed() || req->stopped()) return true;
+    return change_dir(req, man, folder, false, false);
+}
+
+bool KT_GrellFtp::do_mkdir(KT_FileReq* req, const KT_PathDef& path) {
+    KT_String name;
+    const bool cwd = opts_.ftp().use_cwd();
+    if (!path_arg(req, path, cwd, true, name)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    send_status(KT_String::format_impl(u"%s %s", u"MKDIR", name), KT_String());
+    KT_FtpActMkDir act(name);
+    return exec(req, act, cwd);
+}
+
+bool KT_GrellFtp::do_ren(KT_FileReqRen* req) {
+    if (req->overwrite()) {
+        // An existing destination must go first; the rename fails when it cannot.
+        KT_FileReqRm rm(*req->parent(), req->dst(), false);
+        rm.reset_executed();
+        if (!do_rm(&rm) || !rm.executed() || rm.stopped()) req->set_executed(false);
+    }
+    if (!req->executed() || req->stopped()) return true;
+    const KT_PathMan man = req_path_man(req);
+    // Bare names only when both lie in one folder.
+    const bool cwd =
+        opts_.ftp().use_cwd() && req->src().def().is_equal(req->dst().def(), man.case_sens(), true);
+    KT_String from, to;
+    if (!path_arg(req, req->src().def(), cwd, true, from)) return false;
+    if (!path_arg(req, req->dst().def(), cwd, true, to)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
+    KT_FtpActRen act(from, to);
+    return exec(req, act, cwd);
+}
+
+bool KT_GrellFtp::do_chmod(KT_FileReqChmod* req) {
+    KT_String name;
+    const bool cwd = opts_.ftp().use_cwd();
+    if (!path_arg(req, req->path(), cwd, true, name)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    send_status(KT_String::format_impl(u"%s %s", u"CHMOD", name), KT_String());
+    const KT_FileData* entry = req->entry();
+    // The listed mode, set-id and sticky bits included: a change of some bits keeps the others.
+    const std::uint32_t current = entry ? KT_FileData::mode_bits(entry->accf()) : 0;
+    const std::uint32_t mode = (current & ~req->mask()) | (req->mask() & req->bits() & 07777);
+    if (mode == current) return true;
+    KT_FtpActChmod act(name, mode);
+    const bool ran = exec(req, act, cwd);
+    if (req->executed()) req->set_result(chmod_text(entry, mode));
+    return ran;
+}
+
+bool KT_GrellFtp::do_pwd(KT_FileReqPwd* req) {
+    if (!req->start().empty() && !change_dir(req, req_path_man(req), req->start(), true, false))
+        return false;
+    if (!req->executed() || req->stopped()) return true;
+    send_status(KT_String(u"PWD"), KT_String());
+    KT_FtpActPwd act;
+    const bool ran = exec(req, act);
+    if (!req->executed()) return ran;
+    const KT_PathMan man = req_path_man(req);
+    KT_PathDef dir;
+    if (!man.split_path(ftp_.pwd_path(), dir) || !dir.set_dir_pre(man)) return false;
+    if (KT_Informer* inf = informer()) inf->send(new KT_MsgTreePwd(dir));
+    return ran;
+}
+
+bool KT_GrellFtp::do_rm(KT_FileReqRm* req) {
+    KT_String name;
+    const bool cwd = opts_.ftp().use_cwd();
+    if (!path_arg(req, req->path().def(), cwd, true, name)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    if (req->path().is_dir()) {
+        send_status(KT_String::format_impl(u"%s %s", u"RMDIR", name), KT_String());
+        KT_FtpActRmDir act(name);
+        return exec(req, act, cwd);
+    }
+    send_status(KT_String::format_impl(u"%s %s", u"DEL", name), KT_String());
+    KT_FtpActDel act(name);
+    return exec(req, act, cwd);
+}
+
+bool KT_GrellFtp::do_scan(KT_FileReqScan* req) {
+    KT_PathMan man = req_path_man(req);
+    bool ok = true;
+    if (scan_begin(req, man, ok)) return ok;
+    // LIST names no folder: the listing is always of the working directory.
+    KT_String unused, dir;
+    if (!path_arg(req, req->path(), true, false, unused, &dir)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    send_status(KT_String::format_impl(u"%s %s", u"LIST", dir), KT_String());
+    KT_FtpListDest dest;
+    dest.store = req->store();
+    dest.receiver = req->store() ? nullptr : informer();
+    dest.path_man = &man;
+    dest.dir = req->path();
+    KT_FtpActList act(&dest);
+    return exec(req, act, true);
+}
+
+bool KT_GrellFtp::do_reslnk(KT_FileReqResLnk* req) {
+    if (!opts_.ftp().res_lnks()) return true;
+    if (req->lnk().empty()) return false;
+    // The link is a folder when the server changes into it.
+    SilentEh quiet;
+    ProbeReq probe(quiet);
+    probe.reset_executed();
+    if (!change_dir(&probe, req_path_man(req), req->lnk(), false, true)) return false;
+    bool is_dir = probe.executed();
+    if (!is_dir && no_login()) {
+        req->set_executed(false);
+        return true;
+    }
+    if (!req->executed() || req->stopped()) return true;
+    req->set_lnk(req->lnk(), is_dir);
+    if (KT_FileData* entry = req->entry()) {
+        const std::uint16_t flags = entry->flags();
+        entry->set_flags(
+            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
+    }
+    return true;
 }
 
 bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
@@ -39,8 +282,7 @@ bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
             return exec(req, act);
         }
         case KT_MANAGE_DISCONNECT:
-            ftp_.close_all();
-            ftp_.close_data_conn();
+            drop_conns();
             terminate_ = true;
             return true;
         case KT_MANAGE_USER_CMD: {
@@ -67,30 +309,164 @@ bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
             const bool ran = exec(req, act);
             if (req->cmd() == KT_MANAGE_CHECK_NOOP && no_login()) req->set_executed(false);
             if (!had_session) {
-                ftp_.close_all();
-                ftp_.close_data_conn();
+                drop_conns();
                 terminate_ = true;
             }
             return ran;
         }
-        default: return true;
+        default:
+            return true;
     }
 }
 
+bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
+    KT_TransLogCp* log = req->log();
+    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return false;
+    bool ok = true;
+    if (req->side() == KT_FileReqCopy::kSrc) {
+        send_status(KT_String(u"FXP: init"), KT_String());
+        KT_FtpActType type(KT_TRANS_BINARY);
+        ok = exec(req, type);
+        if (ok && req->executed() && !req->stopped()) {
+            KT_FtpActPasv pasv;
+            ok = exec(req, pasv, true);
+        }
+        if (ok && req->executed() && !req->stopped()) {
+            const KT_InetAddr addr = ftp_.server_addr();
+            KT_TransLogCp::Direct direct;
+            direct.grell = id();
+            direct.resume = host() && host()->can_resume_get();
+            direct.host = addr.numeric();
+            direct.port = addr.port();
+            log->set_direct(direct);
+            set_hold(true);
+            return true;
+        }
+    } else if (req->side() == KT_FileReqCopy::kDst) {
+        const KT_TransLogCp::Direct direct = log->direct();
+        KT_String dst, src;
+        if (!path_text(req->dst().man(), req->dst().path(), dst) ||
+            !path_text(req->src().man(), req->src().path(), src))
+            return false;
+        send_status(KT_String(u"FXP: put"), KT_String());
+        KT_InetAddr partner;
+        if (!partner.set_addr(&ftp_, direct.host, direct.port)) {
+            req->set_executed(false);
+        } else {
+            DirectStart start(*req, direct.grell);
+            KT_FtpActPutDirect put(partner, src, dst, &start, 0);
+            put.set_srv_check_ok(host() && host()->server_check_ok());
+            ok = exec(req, put);
+        }
+        // The source's worker is held until it is told the transfer is over.
+        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.grell != 0) {
+            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.grell,
+                                              req->id(), nullptr, KT_String(), 0, 0),
+                         nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
+        }
+    } else {
+        return true;
+    }
+    // A failed side starts its next request on a fresh connection.
+    if (!req->executed()) drop_conns();
+    return ok;
+}
+
+bool KT_GrellFtp::do_dtrans(KT_FileReqDTrans* req) {
+    if (req->kind() == KT_FileReqDTrans::kEnd) {
+        set_hold(false);
+        return true;
+    }
+    send_status(KT_String(u"FXP: get"), KT_String());
+    if (!req->remote().empty()) {
+        const auto offset = static_cast<std::int64_t>(std::uint64_t{req->value1()} |
+                                                      std::uint64_t{req->value2()} << 32);
+        KT_FtpActGetDirect get(req->remote(), offset);
+        (void)exec(req, get, true);
+    } else {
+        req->set_executed(false);
+    }
+    if (req->executed() && !req->stopped()) return true;
+    // The destination side waits for data that will not come.
+    auto* man = dynamic_cast<KT_FileReqMan*>(req->man());
+    return man && man->add_task(KT_FileReqTaskCancel(req->req_id(), false, false));
+}
+
+bool KT_GrellFtp::copy_get(KT_GrellCopy& copy) {
+    if (copy.frag) {
+        KT_FtpActGet act(copy.frag, copy.remote, copy.log);
+        return exec(copy.req, act);
+    }
+    KT_FtpActGet act(copy.mode, copy.remote, copy.offset, copy.log, nullptr);
+    const bool ran = exec(copy.req, act);
+    if (copy.req->executed()) copy.moved = copy.log->size() - copy.offset;
+    return ran;
+}
+
+bool KT_GrellFtp::copy_put(KT_GrellCopy& copy) {
+    if (copy.cmp) {
+        KT_FtpActGet act(copy.mode, copy.remote, copy.offset, copy.log, copy.cmp);
+        return exec(copy.req, act);
+    }
+    KT_FtpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
+    act.set_eh(&copy.req->eh());
+    act.set_srv_check_ok(host() && host()->server_check_ok());
+    return exec(copy.req, act);
+}
+
 bool KT_GrellFtp::exec_req(KT_FileReq* req) {
-    if (!KT_Grell::exec_req(req)) return false;
+    if (!KT_Grell::exec_req(req)) {
+        set_result(nullptr, false);
+        return false;
+    }
     bool ok = false;
     switch (req->type()) {
-        case KT_REQ_TYPE_UMAN: ok = do_uman(static_cast<KT_FileReqUMan*>(req)); break;
+        case KT_REQ_TYPE_MKDIR:
+            ok = do_mkdir(req, static_cast<KT_FileReqMkdir*>(req)->path());
+            break;
+        case KT_REQ_TYPE_REN:
+            ok = do_ren(static_cast<KT_FileReqRen*>(req));
+            break;
+        case KT_REQ_TYPE_CHMOD:
+            ok = do_chmod(static_cast<KT_FileReqChmod*>(req));
+            break;
+        case KT_REQ_TYPE_PWD:
+            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
+            break;
+        case KT_REQ_TYPE_RM:
+            ok = do_rm(static_cast<KT_FileReqRm*>(req));
+            break;
+        case KT_REQ_TYPE_SCAN:
+            ok = do_scan(static_cast<KT_FileReqScan*>(req));
+            break;
+        case KT_REQ_TYPE_COPY: {
+            auto* copy = static_cast<KT_FileReqCopy*>(req);
+            ok = copy->direct() ? do_fxp(copy) : do_copy(copy);
+            break;
+        }
+        case KT_REQ_TYPE_DTRANS:
+            ok = do_dtrans(static_cast<KT_FileReqDTrans*>(req));
+            break;
+        case KT_REQ_TYPE_UMAN:
+            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
+            break;
+        case KT_REQ_TYPE_RES_LNK:
+            ok = do_reslnk(static_cast<KT_FileReqResLnk*>(req));
+            break;
         case KT_REQ_TYPE_LOCK:
-        case KT_REQ_TYPE_UNLOCK: ok = true; break;
-        default: ok = false; break;
+        case KT_REQ_TYPE_UNLOCK:
+            ok = true;
+            break;
+        default:
+            ok = false;
+            break;
     }
     set_result(req, ok);
     KT_String error;
-    if ((!req->executed() || req->stopped()) && !req->stopped()) error = ftp_.last_reply();
+    if (!req->executed() && !req->stopped()) error = ftp_.last_reply();
     if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() && !req->stopped() ? u"Ready" : u"Error"), error);
+    // A held worker keeps showing "Busy".
+    if (!held()) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
     return ok;
 }
 

@@ -39,43 +39,11 @@ KT_String KT_GrellStd::mode_text(std::uint32_t mode) {
         case S_IFBLK: type = u'b'; break;
         default: break;
     }
-    KT_String text(type);
-    // Per triple: read bit, write bit, execute bit, special bit and its two letters.
-    struct Triple {
-        std::uint32_t r, w, x, special;
-        char16_t on, off;
-    };
-    static const Triple kTriples[] = {{S_IRUSR, S_IWUSR, S_IXUSR, S_ISUID, u's', u'S'},
-                                      {S_IRGRP, S_IWGRP, S_IXGRP, S_ISGID, u's', u'S'},
-                                      {S_IROTH, S_IWOTH, S_IXOTH, S_ISVTX, u't', u'T'}};
-    for (const Triple& t : kTriples) {
-        text += (mode & t.r) ? u'r' : u'-';
-        text += (mode & t.w) ? u'w' : u'-';
-        const bool x = mode & t.x;
-        if (mode & t.special) {
-            text += x ? t.on : t.off;
-        } else {
-            text += x ? u'x' : u'-';
-        }
-    }
-    return text;
+    return KT_FileData::mode_text(type, mode & kModeBits);
 }
 
 std::uint32_t KT_GrellStd::mode_bits(const KT_String& text) {
-    if (text.length() != 10) return 0;
-    const std::u16string_view v = text.view();
-    std::uint32_t mode = 0;
-    const std::uint32_t shifts[] = {6, 3, 0};
-    for (unsigned i = 0; i < 3; ++i) {
-        const char16_t r = v[1 + 3 * i], w = v[2 + 3 * i], x = v[3 + 3 * i];
-        if (r == u'r') mode |= 04u << shifts[i];
-        if (w == u'w') mode |= 02u << shifts[i];
-        const char16_t set_on = i == 2 ? u't' : u's';
-        const char16_t set_off = i == 2 ? u'T' : u'S';
-        if (x == u'x' || x == set_on) mode |= 01u << shifts[i];
-        if (x == set_on || x == set_off) mode |= i == 0 ? S_ISUID : i == 1 ? S_ISGID : S_ISVTX;
-    }
-    return mode;
+    return KT_FileData::mode_bits(text);
 }
 
 bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,

@@ -204,6 +204,9 @@ public:
     void set_sz_unrel(bool on) { sz_unrel_ = on; }
     bool res_lnks() const { return res_lnks_; }
     void set_res_lnks(bool on) { res_lnks_ = on; }
+    // Commands name entries of the working directory after a CWD to their folder.
+    bool use_cwd() const { return use_cwd_; }
+    void set_use_cwd(bool on) { use_cwd_ = on; }
     void set_tmout_trans_beg(std::uint32_t s) { tmout_trans_beg_ = s; }
     void set_tmout_trans_ack(std::uint32_t s) { tmout_trans_ack_ = s; }
 

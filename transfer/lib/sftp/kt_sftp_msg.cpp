@@ -34,6 +34,15 @@ bool KT_SftpFileAttr::write(KT_SshWriter& w) const {
     return w.ok();
 }
 
+bool KT_SftpFileAttr::set_times(const KT_Time& time) {
+    // The protocol's times are unsigned 32-bit seconds: 1970 to 2106. A time outside is not
+    // wrapped into a wrong one.
+    if (!time.valid() || time.impl() < 0 || time.impl() > std::int64_t{UINT32_MAX}) return false;
+    atime = mtime = static_cast<std::uint32_t>(time.impl());
+    flags |= kTime;
+    return true;
+}
+
 KT_FileDataExt KT_SftpFileAttr::to_file_data(const KT_String& name) const {
     std::uint16_t fd_flags = 0;
     KT_String accf;
@@ -42,9 +51,8 @@ KT_FileDataExt KT_SftpFileAttr::to_file_data(const KT_String& name) const {
     if (flags & kPerm) {
         dir = (perm & 0xF000) == 0x4000;
         link = (perm & 0xF000) == 0xA000;
-        static const char16_t kLetters[] = u"rwxrwxrwx";
-        accf += dir ? u'd' : u'-';
-        for (int i = 0; i < 9; ++i) accf += (perm & (0x100u >> i)) ? kLetters[i] : u'-';
+        // The set-id and sticky bits show in the text, so a permission change keeps them.
+        accf = KT_FileData::mode_text(dir ? u'd' : u'-', perm & kModeBits);
         fd_flags =
             static_cast<std::uint16_t>(KT_FD_ACCF | (dir ? KT_FD_DIR : 0) | (link ? KT_FD_LNK : 0));
     }
@@ -57,7 +65,7 @@ KT_FileDataExt KT_SftpFileAttr::to_file_data(const KT_String& name) const {
     KT_Time time;
     KT_String tm_text;
     if (flags & kTime) {
-        time = KT_Time(static_cast<std::int64_t>(mtime));
+        time = mtime_time();
         tm_text = time.as_str(u"%c");
         fd_flags = static_cast<std::uint16_t>(fd_flags | KT_FD_TIME);
     }

@@ -14,6 +14,7 @@
 #include "core/kt_file_data.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
+#include "core/kt_time.h"
 #include "ssh/kt_ssh_wire.h"
 
 enum KT_SFTP_TYPE : std::uint8_t {
@@ -71,6 +72,13 @@ struct KT_API KT_SftpFileAttr {
     std::uint32_t atime = 0;
     std::uint32_t mtime = 0;
 
+    // The mode bits of `perm` a SETSTAT may carry: permissions, set-id and sticky bits.
+    static constexpr std::uint32_t kModeBits = 07777;
+
+    // Both times from a time; false (nothing set) for a time the field cannot hold.
+    [[nodiscard]] bool set_times(const KT_Time& time);
+    // The modification time; unsigned, so times after 2038 stay in the future.
+    KT_Time mtime_time() const { return KT_Time(static_cast<std::int64_t>(mtime)); }
     // Extended pairs are read and dropped; writing one writes a count of 0.
     [[nodiscard]] bool read(KT_SshReader& r);
     [[nodiscard]] bool write(KT_SshWriter& w) const;

@@ -109,8 +109,7 @@ bool KT_SftpActList::take(const KT_SftpReply& names) {
             KT_String time;
             if (e.attr.flags & KT_SftpFileAttr::kSize)
                 size.format(u"%I64d", static_cast<std::int64_t>(e.attr.size));
-            if (e.attr.flags & KT_SftpFileAttr::kTime)
-                time = KT_Time(static_cast<std::int64_t>(e.attr.mtime)).as_str(u"%c");
+            if (e.attr.flags & KT_SftpFileAttr::kTime) time = e.attr.mtime_time().as_str(u"%c");
             const KT_String line = KT_String::format_impl(u"%s\t\t%s\t%s", name, size, time).trim();
             if (!line.empty()) m->post_log(KT_SESS_LOG_LIST, line);
         }

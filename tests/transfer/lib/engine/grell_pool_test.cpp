@@ -7,8 +7,8 @@
 
 #include "core/kt_msg.h"
 #include "core/kt_thread.h"
-#include "net/kt_sess_msg.h"
 #include "engine_fixture.h"
+#include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
 
 using namespace engine_fixture;

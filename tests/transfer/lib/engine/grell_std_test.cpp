@@ -1,10 +1,10 @@
 // The local worker through a worker pool: each request is added to the queue, run by a worker
 // thread and judged by its final status and by what it left on disk and in the informer.
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,8 +150,7 @@ TEST_F(GrellStd, ListingIntoAStoreKeepsMaskedNamesOnly) {
 }
 
 TEST_F(GrellStd, ListingAMissingFolderFailsWithTheSystemText) {
-    EXPECT_EQ(run(pool, new KT_FileReqScan(eh, path_of(scratch.at("gone")), nullptr, false,
-                                           false)),
+    EXPECT_EQ(run(pool, new KT_FileReqScan(eh, path_of(scratch.at("gone")), nullptr, false, false)),
               KT_REQ_STAT_ERROR);
     ASSERT_FALSE(eh.texts().empty());
     EXPECT_FALSE(eh.texts().back().empty());

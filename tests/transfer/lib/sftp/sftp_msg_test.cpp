@@ -96,6 +96,42 @@ TEST(SftpMsgTest, Replies) {
         reply.parse(std::string_view(reinterpret_cast<const char*>(huge.data()), huge.length())));
 }
 
+// Times are unsigned 32-bit seconds: those after 2038 read as the future, never as before 1970,
+// and a time the field cannot hold is refused rather than wrapped.
+TEST(SftpMsgTest, TimesAreUnsigned) {
+    const std::string bytes("\0\0\0\x08\xf0\0\0\0\xff\xff\xff\xff", 12);
+    KT_SshReader r(bytes);
+    KT_SftpFileAttr read;
+    ASSERT_TRUE(read.read(r));
+    EXPECT_EQ(read.mtime_time().impl(), std::int64_t{0xffffffff});
+    const KT_FileDataExt d = read.to_file_data(KT_String(u"n"));
+    ASSERT_TRUE(d.valid_time());
+    EXPECT_EQ(d.time().impl(), std::int64_t{0xffffffff});
+
+    struct Case {
+        std::int64_t time;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, true},
+        {std::int64_t{0x7fffffff} + 1, true},
+        {std::int64_t{0xffffffff}, true},
+        {std::int64_t{0xffffffff} + 1, false},
+        {-1, false},  // unset
+        {-86400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        KT_SftpFileAttr attr;
+        EXPECT_EQ(attr.set_times(KT_Time(c.time)), c.taken);
+        EXPECT_EQ((attr.flags & KT_SftpFileAttr::kTime) != 0, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(attr.mtime_time().impl(), c.time);
+            EXPECT_EQ(attr.atime, attr.mtime);
+        }
+    }
+}
+
 TEST(SftpMsgTest, Attributes) {
     KT_Stream empty(8);
     KT_SshWriter we(empty);
@@ -128,7 +164,10 @@ TEST(SftpMsgTest, Attributes) {
         {0x41ED, "drwxr-xr-x", KT_FD_DIR | KT_FD_ACCF},
         {0xA1FF, "-rwxrwxrwx", KT_FD_LNK | KT_FD_ACCF | KT_FD_SZ_ESTIMATED},
         {0x81A4, "-rw-r--r--", KT_FD_ACCF | KT_FD_SZ_ESTIMATED | KT_FD_SZ_EXACT},
-        {0x8FFF, "-rwxrwxrwx", KT_FD_ACCF | KT_FD_SZ_ESTIMATED | KT_FD_SZ_EXACT},
+        // The set-id and sticky bits show, with and without the execute bits under them.
+        {0x8FFF, "-rwsrwsrwt", KT_FD_ACCF | KT_FD_SZ_ESTIMATED | KT_FD_SZ_EXACT},
+        {0x8FA4, "-rwSr-Sr-T", KT_FD_ACCF | KT_FD_SZ_ESTIMATED | KT_FD_SZ_EXACT},
+        {0x43FF, "drwxrwxrwt", KT_FD_DIR | KT_FD_ACCF},
     };
     for (const Case& c : cases) {
         KT_SftpFileAttr a;

@@ -1,0 +1,403 @@
+// The FTP data source as a file manager against vsftpd (started once for the suite by the peers
+// rig): its workers list, make, rename, delete and change the permissions of entries through
+// requests, and download and upload files through sub-journals.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine_fixture.h"
+#include "ftp_data_peers.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_trans_ops.h"
+#include "sftp_client.h"
+#include "vsftpd_peer.h"
+
+using namespace engine_fixture;
+using sftptest::k;
+using sftptest::random_bytes;
+using sftptest::read_file;
+using sftptest::sha256;
+using sftptest::to_u8;
+
+namespace {
+
+class GrellFtp : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = setup().work + "/" + info->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        give(dir_);
+        man_ = std::make_unique<KT_FileManFtp>();
+        man_->set_params(conn(true));
+    }
+    void TearDown() override {
+        man_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    static const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
+    static void give(const std::string& path) {
+        EXPECT_EQ(::chown(path.c_str(), setup().uid, setup().gid), 0) << path;
+    }
+    KT_FileManFtpConn conn(bool use_cwd) const {
+        KT_FileManFtpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_FtpLoginData(k(setup().user), k(setup().password), KT_String());
+        c.opts.ftp().set_tmout_cmd_resp(10);
+        c.opts.ftp().set_tmout_welcome(5);
+        c.opts.ftp().set_use_cwd(use_cwd);
+        c.opts.set_ngrells(1);
+        c.opts.set_ngrells_rsrv(0);
+        return c;
+    }
+    std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        give(path);
+        return path;
+    }
+    std::string remote_dir(const std::string& name) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_directories(path);
+        give(path);
+        return path;
+    }
+    KT_REQ_STAT run(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
+        KT_FileListStore store;
+        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
+                  KT_REQ_STAT_READY);
+        std::map<std::string, KT_FileDataExt> entries;
+        for (const auto& node : store.nodes()) {
+            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
+            entries.emplace(to_u8(data.name()), data);
+        }
+        return entries;
+    }
+    // What the workers and requests told the informer so far.
+    struct Notes {
+        std::vector<std::string> statuses;
+        std::vector<std::string> perms;                   // permission texts of changed entries
+        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
+        std::vector<std::string> pwds;                    // current folders
+    };
+    Notes notes() {
+        Notes n;
+        KT_PathMan man;
+        while (KT_Msg* msg = man_->informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                n.statuses.push_back(to_u8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
+                n.perms.push_back(to_u8(e->fd()->accf()));
+            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
+                n.links.emplace_back(to_u8(l->lnk()), l->is_dir());
+            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
+                KT_String text;
+                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
+                n.pwds.push_back(to_u8(text));
+            }
+            KT_Informer::destroy(msg);
+        }
+        return n;
+    }
+    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
+        Notes n = notes();
+        if (perms) *perms = n.perms;
+        return n.statuses;
+    }
+    static std::uint32_t mode_of(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    static std::size_t count_prefix(const std::vector<std::string>& texts, const std::string& p) {
+        return static_cast<std::size_t>(std::count_if(
+            texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(p, 0) == 0; }));
+    }
+    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
+
+    peers::Peer* peer_ = nullptr;
+    std::string dir_;
+    RecordingEh eh_;
+    std::unique_ptr<KT_FileManFtp> man_;
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The same operations with and without commands on names in the working directory.
+TEST_F(GrellFtp, ListsMakesRenamesAndDeletes) {
+    for (const bool use_cwd : {true, false}) {
+        SCOPED_TRACE(use_cwd ? "USE_CWD" : "full paths");
+        man_->set_params(conn(use_cwd));
+        std::filesystem::remove_all(dir_ + "/sub");
+        remote_file("a.txt", "alpha");
+        remote_dir("sub");
+        auto entries = scan(dir_);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_FALSE(entries.at("a.txt").is_dir());
+        EXPECT_EQ(entries.at("a.txt").size(), 5);
+        EXPECT_TRUE(entries.at("sub").is_dir());
+
+        EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/made"))), KT_REQ_STAT_READY);
+        EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/made"));
+
+        ParentReq parent(eh_);
+        EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/a.txt"), false),
+                                        KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(read_file(dir_ + "/b.txt"), "alpha");
+        EXPECT_EQ(
+            run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+            KT_REQ_STAT_READY);
+        EXPECT_EQ(
+            run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/made"), true), false)),
+            KT_REQ_STAT_READY);
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/made"));
+        const std::vector<std::string> sent = statuses();
+        if (use_cwd) {
+            // Commands name the entry; the folder was changed into once (the listing's CWD).
+            EXPECT_TRUE(contains(sent, "MKDIR made"));
+            EXPECT_TRUE(contains(sent, "RENAME a.txt -> b.txt"));
+            EXPECT_TRUE(contains(sent, "DEL b.txt"));
+            EXPECT_EQ(count_prefix(sent, "CWD "), 1u);
+        } else {
+            EXPECT_TRUE(contains(sent, "MKDIR " + dir_ + "/made"));
+            EXPECT_TRUE(contains(sent, "DEL " + dir_ + "/b.txt"));
+        }
+        entries = scan(dir_);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries.count("sub"));
+    }
+}
+
+TEST_F(GrellFtp, RenameWithOverwriteFailsWhenTheTargetCannotBeDeleted) {
+    remote_file("from.txt", "new");
+    ParentReq parent(eh_);
+    EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/from.txt"), false),
+                                    KT_PathDefDir(path_of(dir_ + "/missing.txt"), false), true)),
+              KT_REQ_STAT_ERROR);
+    EXPECT_EQ(read_file(dir_ + "/from.txt"), "new");
+    EXPECT_EQ(count_prefix(statuses(), "RENAME"), 0u);
+}
+
+TEST_F(GrellFtp, PermissionChangesGoThroughSiteChmod) {
+    const std::string path = remote_file("p.txt", "x");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const auto entries = scan(dir_);
+    const KT_FileDataExt& entry = entries.at("p.txt");
+    EXPECT_EQ(KT_FileData::mode_bits(entry.accf()), 0644u);
+    (void)statuses();
+    EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0600, 0077)), KT_REQ_STAT_READY);
+    EXPECT_EQ(mode_of(path), 0600u);
+    std::vector<std::string> perms;
+    EXPECT_TRUE(contains(statuses(&perms), "CHMOD p.txt"));
+    EXPECT_EQ(perms, std::vector<std::string>{"-rw-------"});
+    // A mask that changes nothing sends nothing and succeeds.
+    EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0644, 0777)), KT_REQ_STAT_READY);
+    perms.clear();
+    (void)statuses(&perms);
+    EXPECT_TRUE(perms.empty());
+    EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST_F(GrellFtp, AFailedCommandEndsWithTheServersReply) {
+    EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/no/such/parent"))), KT_REQ_STAT_ERROR);
+    const std::vector<KT_String> texts = eh_.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(to_u8(texts.back()).find("FTP: "), std::string::npos) << to_u8(texts.back());
+}
+
+TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
+    const std::string content = random_bytes((2 << 20) + 999, 11);
+    const std::string src = remote_file("src.bin", content);
+    const std::string local_dir = peers::temp_dir("grell-ftp");
+    const std::string local = local_dir + "/copy.bin";
+    ParentReq parent(eh_);
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
+                                         KT_FileReqCopy::kSrc, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        log->close_data();
+    }
+    EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "GET src.bin"));
+
+    const std::string back = dir_ + "/back.bin";
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+    }
+    EXPECT_EQ(sha256(read_file(back)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
+    peers::remove_tree(local_dir);
+}
+
+// A link is a folder when the server changes into it; the listed entry follows.
+TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
+    remote_dir("sub");
+    remote_file("a.txt", "alpha");
+    std::filesystem::create_symlink(dir_ + "/sub", dir_ + "/to-dir");
+    std::filesystem::create_symlink(dir_ + "/a.txt", dir_ + "/to-file");
+    struct Case {
+        const char* name;
+        bool dir;
+    };
+    for (const Case& c : {Case{"to-dir", true}, Case{"to-file", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string target = std::filesystem::read_symlink(dir_ + "/" + c.name).string();
+        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                             KT_Time(), k(target), KT_String());
+        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), k(target), &entry)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(entry.is_dir(), c.dir);
+        const Notes n = notes();
+        ASSERT_EQ(n.links.size(), 1u);
+        EXPECT_EQ(n.links[0].first, target);
+        EXPECT_EQ(n.links[0].second, c.dir);
+        // A refused CWD of a file link is no error of the request.
+        EXPECT_TRUE(eh_.texts().empty());
+    }
+}
+
+TEST_F(GrellFtp, TheCurrentFolderIsReportedAfterAChangeInto) {
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    Notes n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
+    EXPECT_TRUE(contains(n.statuses, "CWD " + dir_ + "/"));
+    // A folder that does not exist is tolerated on a live connection: the server's folder stays.
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_ + "/missing"))), KT_REQ_STAT_READY);
+    n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
+}
+
+// The transfer request over a server-to-server copy: it names the source and destination
+// managers, which is all the copy steps ask of it.
+class FxpParent : public KT_FileReq, public KT_FileReqTransOps {
+public:
+    FxpParent(KT_ErrHandler& eh, KT_FileReqQueue* src, KT_FileReqQueue* dst)
+        : KT_FileReq(eh), src_(src), dst_(dst) {}
+    ~FxpParent() override { set_term_status(); }
+    const char16_t* op_word() override { return u"Copy"; }
+    KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_CP; }
+    KT_FileReqTransOps* trans_ops() override { return this; }
+
+    bool is_child() const override { return false; }
+    bool is_hist() const override { return false; }
+    bool check_hist() override { return true; }
+    bool set_hist(bool) override { return true; }
+    void journal_msg(const KT_String&) override {}
+    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
+                 KT_FileReqInfo*) override {
+        return true;
+    }
+    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    bool req_skip_err() override { return true; }
+    bool req_browse() override { return true; }
+    bool set_params(KT_FileReqTransParams*, const KT_TransFileSet&,
+                    const KT_TransFileSet&) override {
+        return true;
+    }
+    KT_FileReqTransParams* clone_params() const override { return nullptr; }
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
+    bool ds_involved(const KT_DsId&) const override { return false; }
+    bool man_involved(const KT_FileManId&) const override { return false; }
+    KT_FileReqQueue* man_src() const override { return src_; }
+    KT_FileReqQueue* man_dst() const override { return dst_; }
+
+private:
+    KT_FileReqQueue* src_;
+    KT_FileReqQueue* dst_;
+};
+
+// A copy from vsftpd to pyftpdlib without the data passing through here: the source worker opens
+// the passive port and is held, the destination worker has the server connect to it and the held
+// worker send RETR, then frees it.
+TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
+    const std::string home = peers::temp_dir("grell-fxp");
+    peers::PyftpdConfig config;
+    config.home = home;
+    PEER_START(dst_peer, peers::pyftpd_spec(config));
+    const std::string content = random_bytes((1 << 20) + 77, 23);
+    const std::string src = remote_file("fxp.bin", content);
+
+    KT_FileManFtp dst_man;
+    KT_FileManFtpConn c = conn(true);
+    c.server = k("127.0.0.1:" + std::to_string(dst_peer->port()));
+    c.login = KT_FtpLoginData(k(config.user), k(config.password), KT_String());
+    dst_man.set_params(c);
+
+    FxpParent parent(eh_, man_.get(), &dst_man);
+    const KT_PathMan unix_paths;
+    KT_PathDef dst_path;
+    ASSERT_TRUE(unix_paths.split_path(KT_String(u"/fxp-copy.bin"), dst_path));
+    auto log = KT_TransLogCp::local(k(home + "/unused"), KT_FileDataExt());
+    ASSERT_TRUE(log);
+    EXPECT_EQ(run(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(), remote(src),
+                                     nullptr, KT_FileReqCopy::kSrc, 0, 1, 0)),
+              KT_REQ_STAT_READY);
+    const KT_TransLogCp::Direct direct = log->direct();
+    EXPECT_NE(direct.grell, 0u);
+    EXPECT_NE(direct.port, 0u);
+
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(dst_man.add(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(),
+                                               remote(src), nullptr, KT_FileReqCopy::kDst, 0, 1, 0),
+                            nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY) << dst_peer->log();
+    EXPECT_EQ(sha256(read_file(home + "/fxp-copy.bin")), sha256(content));
+
+    // The source worker is free again: the next request on its manager runs.
+    EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/after"))), KT_REQ_STAT_READY);
+    const Notes n = notes();
+    EXPECT_TRUE(contains(n.statuses, "FXP: init"));
+    EXPECT_TRUE(contains(n.statuses, "FXP: get"));
+    EXPECT_TRUE(contains(n.statuses, "Busy"));
+    peers::remove_tree(home);
+}
+
+}  // namespace

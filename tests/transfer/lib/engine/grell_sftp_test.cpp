@@ -1,0 +1,419 @@
+// The SFTP data source as a file manager against OpenSSH's sshd (started once for the suite): its
+// workers list, make, rename, delete and change the permissions of entries through requests, and
+// download and upload files through sub-journals.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_sftp.h"
+#include "engine_fixture.h"
+#include "requests/kt_file_req_ops.h"
+#include "sftp_client.h"
+#include "sshd_peer.h"
+
+using namespace engine_fixture;
+using sftptest::k;
+using sftptest::random_bytes;
+using sftptest::read_file;
+using sftptest::sha256;
+
+namespace {
+
+// 2100-01-01 00:00 UTC: beyond the signed 32-bit range, within the protocol's unsigned one.
+constexpr std::int64_t kY2100 = 4102444800;
+
+class GrellSftp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setup_ = new peers::SshdSetup;
+        if (!setup_->prepare(why_)) return;
+        peer_ = peers::Peer::start(peers::sshd_spec(*setup_, peers::SshdConfig::kDefaults), why_)
+                    .release();
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+        delete setup_;
+        setup_ = nullptr;
+    }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = setup_->work + "/" + info->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        setup_->give(dir_);
+        man_ = std::make_unique<KT_FileManSftp>();
+        man_->user().set_trusted();
+        man_->set_params(conn());
+    }
+    void TearDown() override {
+        man_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    KT_FileManSftpConn conn() const {
+        KT_FileManSftpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
+        c.opts.set_ngrells(1);
+        c.opts.set_ngrells_rsrv(0);
+        return c;
+    }
+    // A file of the test's folder, owned by the account.
+    std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        setup_->give(path);
+        return path;
+    }
+    std::string remote_dir(const std::string& name) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_directories(path);
+        setup_->give(path);
+        return path;
+    }
+    KT_REQ_STAT run(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    // The folder's entries by name.
+    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
+        KT_FileListStore store;
+        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
+                  KT_REQ_STAT_READY);
+        std::map<std::string, KT_FileDataExt> entries;
+        for (const auto& node : store.nodes()) {
+            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
+            entries.emplace(sftptest::to_u8(data.name()), data);
+        }
+        return entries;
+    }
+    static std::uint32_t mode_of(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    // What the workers and requests told the informer so far.
+    struct Notes {
+        std::vector<std::string> statuses;
+        std::vector<std::string> perms;                   // permission texts of changed entries
+        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
+        std::vector<std::string> pwds;                    // current folders
+    };
+    Notes notes() {
+        Notes n;
+        KT_PathMan man;
+        while (KT_Msg* msg = man_->informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                n.statuses.push_back(sftptest::to_u8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
+                n.perms.push_back(sftptest::to_u8(e->fd()->accf()));
+            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
+                n.links.emplace_back(sftptest::to_u8(l->lnk()), l->is_dir());
+            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
+                KT_String text;
+                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
+                n.pwds.push_back(sftptest::to_u8(text));
+            }
+            KT_Informer::destroy(msg);
+        }
+        return n;
+    }
+    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
+        Notes n = notes();
+        if (perms) *perms = n.perms;
+        return n.statuses;
+    }
+    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
+
+    static peers::SshdSetup* setup_;
+    static peers::Peer* peer_;
+    static std::string why_;
+    std::string dir_;
+    RecordingEh eh_;
+    std::unique_ptr<KT_FileManSftp> man_;
+};
+
+peers::SshdSetup* GrellSftp::setup_ = nullptr;
+peers::Peer* GrellSftp::peer_ = nullptr;
+std::string GrellSftp::why_;
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(GrellSftp, ListsMakesRenamesAndDeletes) {
+    remote_file("a.txt", "alpha");
+    remote_dir("sub");
+    auto entries = scan(dir_);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_FALSE(entries.at("a.txt").is_dir());
+    EXPECT_EQ(entries.at("a.txt").size(), 5);
+    EXPECT_TRUE(entries.at("sub").is_dir());
+
+    EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/made"))), KT_REQ_STAT_READY);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/made"));
+    EXPECT_TRUE(contains(statuses(), "MKDIR " + dir_ + "/made"));
+
+    ParentReq parent(eh_);
+    EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/a.txt"), false),
+                                    KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+              KT_REQ_STAT_READY);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.txt"));
+    EXPECT_EQ(read_file(dir_ + "/b.txt"), "alpha");
+
+    EXPECT_EQ(run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/b.txt"), false), false)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(run(new KT_FileReqRm(parent, KT_PathDefDir(path_of(dir_ + "/sub"), true), false)),
+              KT_REQ_STAT_READY);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/sub"));
+    entries = scan(dir_);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.count("made"));
+}
+
+TEST_F(GrellSftp, RenameOverAnExistingTargetReplacesIt) {
+    remote_file("from.txt", "new");
+    remote_file("to.txt", "old");
+    ParentReq parent(eh_);
+    EXPECT_EQ(run(new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/from.txt"), false),
+                                    KT_PathDefDir(path_of(dir_ + "/to.txt"), false), true)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(read_file(dir_ + "/to.txt"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/from.txt"));
+}
+
+TEST_F(GrellSftp, RenameWithOverwriteFailsWhenTheTargetCannotBeDeleted) {
+    remote_file("from.txt", "new");
+    ParentReq parent(eh_);
+    auto* ren = new KT_FileReqRen(parent, KT_PathDefDir(path_of(dir_ + "/from.txt"), false),
+                                  KT_PathDefDir(path_of(dir_ + "/missing.txt"), false), true);
+    EXPECT_EQ(run(ren), KT_REQ_STAT_ERROR);
+    // The rename was not attempted.
+    EXPECT_EQ(read_file(dir_ + "/from.txt"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing.txt"));
+    for (const std::string& s : statuses()) EXPECT_NE(s.rfind("RENAME", 0), 0u) << s;
+}
+
+TEST_F(GrellSftp, PermissionChangesKeepSetIdAndStickyBits) {
+    struct Case {
+        const char* name;
+        bool dir;
+        std::uint32_t before;
+        std::uint32_t bits, mask;
+        std::uint32_t after;
+        const char* text;  // the result text, empty when nothing is sent
+    };
+    const Case cases[] = {
+        {"suid", false, 04755, 0750, 0777, 04750, "-rwsr-x---"},
+        {"sgid", false, 02755, 0700, 0777, 02700, "-rwx--S---"},
+        {"sticky", true, 01777, 0755, 0777, 01755, "drwxr-xr-t"},
+        {"clear-suid", false, 04755, 0, 04000, 0755, "-rwxr-xr-x"},
+        {"unchanged", false, 04755, 0755, 0777, 04755, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.dir ? remote_dir(c.name) : remote_file(c.name, "x");
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    }
+    const auto entries = scan(dir_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/" + c.name;
+        const KT_FileDataExt& entry = entries.at(c.name);
+        // The listing shows the special bits.
+        EXPECT_EQ(KT_FileData::mode_bits(entry.accf()), c.before);
+        (void)statuses();
+        EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), c.bits, c.mask)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(mode_of(path), c.after);
+        std::vector<std::string> perms;
+        EXPECT_TRUE(contains(statuses(&perms), "CHMOD " + path));
+        if (*c.text) {
+            EXPECT_EQ(perms, std::vector<std::string>{c.text});
+        } else {
+            EXPECT_TRUE(perms.empty());
+        }
+    }
+}
+
+TEST_F(GrellSftp, ListingTimesAfter2038StayInTheFuture) {
+    const std::string path = remote_file("late", "x");
+    const timespec times[2] = {{kY2100, 0}, {kY2100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto entries = scan(dir_);
+    ASSERT_TRUE(entries.at("late").valid_time());
+    EXPECT_EQ(entries.at("late").time().impl(), kY2100);
+}
+
+TEST_F(GrellSftp, TheRootOfAPrefixedSourceIsListedWithoutTheServer) {
+    KT_FileManSftpConn c = conn();
+    c.opts.man_path().set_dir_pre(KT_String(u"site"));
+    c.server = KT_String(u"127.0.0.1:1");  // nothing listens: the server must not be asked
+    man_->set_params(c);
+    KT_PathDef root;
+    ASSERT_TRUE(root.set_dir_pre(c.opts.man_path()));
+    KT_FileListStore store;
+    EXPECT_EQ(run(new KT_FileReqScan(eh_, root, &store, false, true)), KT_REQ_STAT_READY);
+    ASSERT_EQ(store.nodes().size(), 1u);
+    EXPECT_EQ(store.nodes()[0]->data().name(), KT_String(u"/"));
+    EXPECT_TRUE(store.nodes()[0]->data().is_dir());
+}
+
+TEST_F(GrellSftp, DownloadAndUploadAreByteExact) {
+    const std::string content = random_bytes((3 << 20) + 4321, 7);
+    const std::string src = remote_file("src.bin", content);
+    const std::string local_dir = peers::temp_dir("grell-sftp");
+    const std::string local = local_dir + "/copy.bin";
+    ParentReq parent(eh_);
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
+                                         KT_FileReqCopy::kSrc, 0, 0, 0)),
+                  KT_REQ_STAT_READY)
+            << sftptest::to_u8(eh_.texts().empty() ? KT_String() : eh_.texts().back());
+        log->close_data();
+    }
+    EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "GET src.bin"));
+
+    const std::string back = dir_ + "/back.bin";
+    {
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+    }
+    EXPECT_EQ(sha256(read_file(back)), sha256(content));
+    EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
+    peers::remove_tree(local_dir);
+}
+
+// With the source's time kept, the uploaded file gets it when the protocol can carry it; a time
+// it cannot carry is not wrapped into another.
+TEST_F(GrellSftp, UploadsKeepTheSourceTimeWithinTheUnsignedRange) {
+    struct Case {
+        const char* name;
+        std::int64_t time;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"y2100", kY2100, true},
+        {"y2106", std::int64_t{UINT32_MAX}, true},
+        {"y2107", std::int64_t{UINT32_MAX} + 86400, false},
+        {"y1960", -315619200, false},
+    };
+    KT_FileManSftpConn c = conn();
+    c.opts.sftp().set_preserve_tm(true);
+    man_->set_params(c);
+    const std::string local_dir = peers::temp_dir("grell-sftp");
+    const std::string local = local_dir + "/data.bin";
+    std::ofstream(local, std::ios::binary) << "some data";
+    ParentReq parent(eh_);
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        KT_FileDataExt src;
+        src.set_tm(KT_Time(tc.time));
+        src.add_flags(KT_FD_TIME);
+        auto log = KT_TransLogCp::local(k(local), src);
+        ASSERT_TRUE(log);
+        const std::string dst = dir_ + "/" + tc.name;
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(dst), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(read_file(dst), "some data");
+        struct stat info {};
+        ASSERT_EQ(::stat(dst.c_str(), &info), 0);
+        if (tc.kept) {
+            EXPECT_EQ(static_cast<std::int64_t>(info.st_mtime), tc.time);
+        } else {
+            // Written just now: neither the time asked for nor a wrapped one.
+            EXPECT_LT(std::llabs(static_cast<long long>(info.st_mtime) - ::time(nullptr)), 3600);
+        }
+    }
+    peers::remove_tree(local_dir);
+}
+
+// A link's target is read and probed: a folder when it opens as one. The listed entry follows.
+TEST_F(GrellSftp, LinksResolveToFoldersOrFiles) {
+    remote_dir("sub");
+    remote_file("a.txt", "alpha");
+    std::filesystem::create_symlink("sub", dir_ + "/to-dir");
+    std::filesystem::create_symlink(dir_ + "/a.txt", dir_ + "/to-file");
+    struct Case {
+        const char* name;
+        std::string target;
+        bool dir;
+    };
+    const Case cases[] = {
+        {"to-dir", dir_ + "/sub", true},  // relative: made absolute beside the link
+        {"to-file", dir_ + "/a.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The entry starts as the opposite of what the target is.
+        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                             KT_Time(), KT_String(), KT_String());
+        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), KT_String(), &entry)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(entry.is_dir(), c.dir);
+        const Notes n = notes();
+        ASSERT_EQ(n.links.size(), 1u);
+        EXPECT_EQ(n.links[0].first, c.target);
+        EXPECT_EQ(n.links[0].second, c.dir);
+    }
+}
+
+TEST_F(GrellSftp, LinksAreLeftAloneWhenNotResolved) {
+    std::filesystem::create_symlink("nowhere", dir_ + "/ln");
+    KT_FileManSftpConn c = conn();
+    c.opts.sftp().set_res_lnks(false);
+    c.server = KT_String(u"127.0.0.1:1");  // nothing listens: the server must not be asked
+    man_->set_params(c);
+    KT_FileDataExt entry(KT_String(u"ln"), KT_String(), 0, KT_String(), KT_String(), KT_String(),
+                         KT_Time(), KT_String(), KT_String());
+    entry.set_flags(KT_FD_LNK | KT_FD_DIR);
+    EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/ln"), KT_String(u"x"), &entry)),
+              KT_REQ_STAT_READY);
+    EXPECT_TRUE(entry.is_dir());
+}
+
+TEST_F(GrellSftp, TheCurrentFolderIsTheLoginFolderOrTheOneAskedFor) {
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, KT_String())), KT_REQ_STAT_READY);
+    Notes n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    // The server's folder of the login (the account's home).
+    EXPECT_EQ(n.pwds[0].rfind('/', 0), 0u) << n.pwds[0];
+    EXPECT_TRUE(std::filesystem::is_directory(n.pwds[0])) << n.pwds[0];
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    n = notes();
+    ASSERT_EQ(n.pwds.size(), 1u);
+    EXPECT_EQ(n.pwds[0], dir_);
+}
+
+}  // namespace

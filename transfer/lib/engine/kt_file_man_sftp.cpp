@@ -1,0 +1,25 @@
+#include "engine/kt_file_man_sftp.h"
+
+#include "engine/kt_grell_sftp.h"
+
+KT_FileManSftp::KT_FileManSftp(const KT_FileManId& id) : user_(&informer(), id) {
+    adopt_case();
+}
+
+KT_FileManSftp::~KT_FileManSftp() {
+    close();
+}
+
+KT_Grell* KT_FileManSftp::create_grell() {
+    auto* grell = new KT_GrellSftp(&informer(), &user_);
+    grell->set_host(this);
+    return grell;
+}
+
+bool KT_FileManSftp::push(KT_Grell* grell, const KT_FileManSftpConn& conn) {
+    auto* sftp = static_cast<KT_GrellSftp*>(grell);
+    sftp->sftp().set_conn_params(KT_String(), conn.proxy, conn.server);
+    sftp->sftp().set_login_data(conn.login);
+    sftp->set_opts(conn.opts);
+    return true;
+}

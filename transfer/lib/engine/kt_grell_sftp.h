@@ -1,0 +1,61 @@
+// KT_GrellSftp: the connection worker of an SFTP data source. It owns the SFTP engine of one SSH
+// connection (KT_SftpMan), which connects and logs in on demand, and turns each request into SFTP
+// actions: make, rename and delete entries, change permissions, report the current directory,
+// list folders, resolve links, download and upload one file, and the connection commands.
+//
+// Permissions are numeric: a change keeps the set-user-id, set-group-id and sticky bits that the
+// listing showed. File times are the protocol's unsigned 32-bit seconds (1970 to 2106); a time
+// outside is never written.
+//
+// Every operation is announced with a status notification, and every request ends with "Ready"
+// or "Error" and the engine's last error as detail. A request that failed because no connection
+// could be made ends as Restarting when it may be retried, and the worker is no longer counted as
+// connected.
+#pragma once
+
+#include "core/kt_export.h"
+#include "engine/kt_grell.h"
+#include "options/kt_sftp_opts.h"
+#include "sftp/kt_sftp_man.h"
+
+class KT_FileManBase;
+class KT_FileReqChmod;
+class KT_FileReqPwd;
+class KT_FileReqResLnk;
+class KT_FileReqRm;
+class KT_FileReqScan;
+class KT_FileReqUMan;
+
+class KT_API KT_GrellSftp : public KT_Grell {
+public:
+    KT_GrellSftp(KT_Informer* informer, KT_FileManBase* man);
+    ~KT_GrellSftp() override;
+
+    bool is_trans() const override { return false; }
+    void set_id(std::uint32_t id) override;
+    // The file manager's network and SFTP options, before a request.
+    void set_opts(const KT_FileManSftpOpts& opts);
+    // The SFTP engine; the file manager sets its login and connection settings.
+    KT_SftpMan& sftp() { return sftp_; }
+
+protected:
+    bool exec_req(KT_FileReq* req) override;
+    void set_result(KT_FileReq* req, bool ok) override;
+    bool copy_get(KT_GrellCopy& copy) override;
+    bool copy_put(KT_GrellCopy& copy) override;
+
+private:
+    // Runs an action for the request; its outcome joins the request's executed flag.
+    void run(KT_FileReq* req, KT_SftpAct& act);
+    bool no_conn();
+    bool path(KT_FileReq* req, const KT_PathDef& def, KT_String& text) const;
+    bool do_rm(KT_FileReqRm* req);
+    bool do_chmod(KT_FileReqChmod* req);
+    bool do_pwd(KT_FileReqPwd* req);
+    bool do_scan(KT_FileReqScan* req);
+    bool do_reslnk(KT_FileReqResLnk* req);
+    bool do_uman(KT_FileReqUMan* req);
+
+    KT_SftpMan sftp_;
+    KT_FileManSftpOpts opts_;
+};
