@@ -353,18 +353,30 @@ void KT_FileTransMan::dupl_added(KT_FileReq* existing, KT_FileReq* added) {
 }
 
 void KT_FileTransMan::req_removed(std::uint32_t id) {
-    bool any = false;
+    // Collected and applied in one walk of the queue before the next request starts, so that
+    // removing a tree costs one walk per pass rather than one per removed request.
+    removed_.insert(id);
+    wake();
+}
+
+void KT_FileTransMan::cascade() {
+    if (removed_.empty()) return;
     auto& q = queue();
     for (unsigned i = 0; i < q.entries(); ++i) {
         KT_FileReq* req = q.at(i);
         KT_FileReqTransOps* ops = req ? req->trans_ops() : nullptr;
-        if (!ops || ops->parent_id() != id) continue;
+        if (!ops || removed_.count(ops->parent_id()) == 0) continue;
         if (req->stopped() && req->del_forced()) continue;
         req->stop(KT_STOP_2);
         req->set_del_forced(true, false, false);
-        any = true;
     }
-    if (any) wake();
+    removed_.clear();
+    wake();
+}
+
+bool KT_FileTransMan::start_reqs(KT_REQ_STAT status) {
+    cascade();
+    return KT_FileManGrell::start_reqs(status);
 }
 
 // ---- options ----

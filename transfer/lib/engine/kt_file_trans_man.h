@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 #include "core/kt_export.h"
 #include "core/kt_layout.h"
@@ -87,6 +88,7 @@ public:
 
 protected:
     bool process_queue() override;
+    bool start_reqs(KT_REQ_STAT status) override;
     void dupl_added(KT_FileReq* existing, KT_FileReq* added) override;
     void req_removed(std::uint32_t id) override;
     KT_Grell* create_grell() override;
@@ -100,6 +102,9 @@ private:
     void rebuild_families(const std::atomic<bool>& cancel, KT_Informer* informer);
     void claim_names(KT_Informer* informer);
     void delete_added();
+    // Stops the children of the requests removed since the last call and marks them delete
+    // forced; the next pass removes them, and their own children follow the same way.
+    void cascade();
     static void progress(KT_Informer* informer, std::uint32_t percent, std::uint32_t& last);
 
     mutable KT_Lock l_opts_;
@@ -108,4 +113,7 @@ private:
     KT_FileReqInfoMan info_man_;
     const KT_TransReqKinds* kinds_ = &KT_TransReqKinds::singleton();
     GrellFactory grell_factory_;
+    // Ids of requests removed in this pass whose children are still to be removed (queue thread
+    // only).
+    std::unordered_set<std::uint32_t> removed_;
 };

@@ -456,6 +456,36 @@ TEST_F(TransManRules, HistoryRuleAndOptionReaders) {
     man_.drain();
 }
 
+TEST_F(TransManRules, HistoryLimitOfTheOptionsDeletesTheOldestEntry) {
+    opts_.set_hist_max(3);
+    man_.set_opts(opts_);
+    std::vector<TransReq*> reqs;
+    std::vector<KT_String> files;
+    for (int i = 0; i < 4; ++i) {
+        reqs.push_back(add_top(KT_REQ_STAT_READY, true));
+        files.push_back(reqs.back()->jlog().file_name());
+    }
+    ASSERT_TRUE(man_.run_once());
+    man_.drain();
+    // The model hears of four finished requests in the history; the second started first.
+    const std::int64_t started[] = {300, 100, 400, 200};
+    for (int i = 0; i < 4; ++i) {
+        KT_MsgReqNtf added(KT_REQ_NTF_ADDED, reqs[i]->id());
+        added.info().set_status(KT_REQ_STAT_RUNNING, u"Running");
+        ASSERT_TRUE(man_.process_ntf(&added));
+        KT_MsgReqNtf changed(KT_REQ_NTF_CHANGED, reqs[i]->id());
+        changed.info().set_status(KT_REQ_STAT_READY, u"Ready");
+        changed.info().set_flags(KT_REQ_INFO_HIST, 0);
+        changed.info().set_tm_started(KT_Time(started[i]));
+        ASSERT_TRUE(man_.process_ntf(&changed));
+    }
+    EXPECT_TRUE(man_.info_man().at(reqs[1]->id())->flags() & KT_REQ_INFO_DEL_QUEUED);
+    ASSERT_TRUE(man_.run_once());
+    EXPECT_EQ(man_.by_file(files[1]), nullptr);
+    for (int i : {0, 2, 3}) EXPECT_NE(man_.by_file(files[i]), nullptr) << i;
+    man_.drain();
+}
+
 TEST_F(TransManRules, ChangedPaneLayoutsAreAnnounced) {
     man_.drain();
     KT_PaneInfo panes = opts_.pane_info();
