@@ -7,9 +7,10 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "../requests/journal_fixture.h"
+#include "../requests/journal_kind.h"
 #include "engine/kt_file_trans_man.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
@@ -115,6 +116,18 @@ private:
     std::uint32_t parent_id_ = 0;
     int offers_ = 0;
 };
+
+// The bytes of a per-file sub-journal: a committed header of type 1.
+inline std::string sub_journal_bytes() {
+    std::string b;
+    for (const char16_t c : KT_TransLog::kMagic) {
+        b.push_back(static_cast<char>(c & 0xFF));
+        b.push_back(static_cast<char>(c >> 8));
+    }
+    b.append(4 + 54, '\0');
+    b.push_back(static_cast<char>(KT_LOG_CP));
+    return b;
+}
 
 // A registry of its own that rebuilds delete journals as TransReq.
 inline KT_TransReqKinds& test_kinds() {

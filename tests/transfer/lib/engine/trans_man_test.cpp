@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../requests/journal_fixture.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
@@ -69,17 +70,9 @@ protected:
         EXPECT_TRUE(log.set_req_status(status));
         return log.file_name();
     }
-    // A per-file sub-journal: a committed header of type 1.
     KT_String write_sub() {
         const KT_String name = next_name();
-        std::string b;
-        for (const char16_t c : KT_TransLog::kMagic) {
-            b.push_back(static_cast<char>(c & 0xFF));
-            b.push_back(static_cast<char>(c >> 8));
-        }
-        b.append(4 + 54, '\0');
-        b.push_back(static_cast<char>(KT_LOG_CP));
-        write(native(name), b);
+        write(native(name), sub_journal_bytes());
         return name;
     }
     bool exists(const KT_String& name) { return fs::exists(fs::path(native(name))); }
