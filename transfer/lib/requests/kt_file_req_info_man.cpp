@@ -24,32 +24,29 @@ KT_FileReqInfoMan::KT_FileReqInfoMan() {
 KT_FileReqInfoMan::KT_FileReqInfoMan(const KT_FileReqInfoMan& other)
     : queue_(other.queue_), add_(other.add_), hist_(other.hist_) {
     recvs_.set_grow_step(256);
-    for (const std::uint32_t id : other.sorted_ids()) {
-        auto copy = std::make_unique<KT_FileReqInfo>(*other.find(id));
-        if (map_.insert(id, copy.get())) copy.release();
-    }
+    for (const auto& [id, info] : other.map_)
+        map_.emplace(id, std::make_unique<KT_FileReqInfo>(*info));
 }
 
 KT_FileReqInfoMan::~KT_FileReqInfoMan() {
-    map_.clear_destroy();
+    map_.clear();
     recvs_.clear();
 }
 
 KT_FileReqInfo* KT_FileReqInfoMan::find(std::uint32_t id) const {
-    return map_.lookup(id);
+    const auto it = map_.find(id);
+    return it == map_.end() ? nullptr : it->second.get();
 }
 
 const KT_FileReqInfo* KT_FileReqInfoMan::at(std::uint32_t id) const {
     return find(id);
 }
 
-std::vector<std::uint32_t> KT_FileReqInfoMan::sorted_ids() const {
-    std::vector<std::uint32_t> ids;
-    ids.reserve(map_.entries());
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end(); it.next())
-        ids.push_back(it.key());
-    std::sort(ids.begin(), ids.end());
-    return ids;
+std::vector<std::uint32_t> KT_FileReqInfoMan::ids() const {
+    std::vector<std::uint32_t> out;
+    out.reserve(map_.size());
+    for (const auto& entry : map_) out.push_back(entry.first);
+    return out;
 }
 
 // ---- receivers and the view ----
@@ -71,7 +68,7 @@ void KT_FileReqInfoMan::inform(std::uint32_t id, KT_REQ_NTF ntf, KT_FileReqInfo*
 
 bool KT_FileReqInfoMan::reg(KT_FileReqInfoNtfRecv* recv) {
     if (!recvs_.append(recv)) return false;
-    for (const std::uint32_t id : sorted_ids()) inform(id, KT_REQ_NTF_ADDED, find(id));
+    for (const std::uint32_t id : ids()) inform(id, KT_REQ_NTF_ADDED, find(id));
     return true;
 }
 
@@ -82,7 +79,7 @@ bool KT_FileReqInfoMan::unreg(KT_FileReqInfoNtfRecv* recv) {
 bool KT_FileReqInfoMan::set_hist(bool hist, bool force) {
     if (!force && hist == hist_) return true;
     hist_ = hist;
-    for (const std::uint32_t id : sorted_ids()) inform(id, KT_REQ_NTF_ADDED, find(id));
+    for (const std::uint32_t id : ids()) inform(id, KT_REQ_NTF_ADDED, find(id));
     for (unsigned i = 0; i < recvs_.entries(); ++i)
         if (KT_FileReqInfoNtfRecv* recv = recvs_.at(i)) recv->refresh();
     return true;
@@ -108,8 +105,7 @@ bool KT_FileReqInfoMan::process_ntf(KT_Msg* msg, KT_Informer* informer) {
 bool KT_FileReqInfoMan::on_added(std::uint32_t id, const KT_FileReqInfo& info) {
     auto copy = std::make_unique<KT_FileReqInfo>(info);
     KT_FileReqInfo* record = copy.get();
-    if (!map_.insert(id, record)) return false;
-    copy.release();
+    if (!map_.emplace(id, std::move(copy)).second) return false;
     inform(id, KT_REQ_NTF_ADDED, record);
     return true;
 }
@@ -146,16 +142,12 @@ bool KT_FileReqInfoMan::check_hist_limit() {
     unsigned count = 0;
     std::uint32_t oldest_id = 0;
     KT_FileReqInfo* oldest = nullptr;
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end();
-         it.next()) {
-        KT_FileReqInfo* info = it.value();
+    for (const auto& [id, info] : map_) {
         if ((info->flags() & kHistMarks) != KT_REQ_INFO_HIST) continue;
         ++count;
-        // The earliest start; on equal times the smaller id.
-        const std::uint32_t id = it.key();
-        if (!oldest || info->tm_started() < oldest->tm_started() ||
-            (info->tm_started() == oldest->tm_started() && id < oldest_id)) {
-            oldest = info;
+        // The earliest start; on equal times the first in id order.
+        if (!oldest || info->tm_started() < oldest->tm_started()) {
+            oldest = info.get();
             oldest_id = id;
         }
     }
@@ -172,7 +164,7 @@ bool KT_FileReqInfoMan::on_removed(std::uint32_t id) {
         KT_LogMan::singleton().log_format(KT_LOG_INFO, u"Request removed (ID = %u, %s)",
                                           record->label(), status);
     }
-    if (!map_.remove(id)) return false;
+    map_.erase(id);
     inform(id, KT_REQ_NTF_ENDED, nullptr);
     return true;
 }
@@ -182,7 +174,7 @@ bool KT_FileReqInfoMan::on_removed(std::uint32_t id) {
 void KT_FileReqInfoMan::flash(bool all, KT_FileReqMan* queue) {
     bool active = false;
     const std::uint32_t shown_log = queue ? KT_TransLogTrans::id_log_req() : 0;
-    for (const std::uint32_t id : sorted_ids()) {
+    for (const std::uint32_t id : ids()) {
         KT_FileReqInfo* info = find(id);
         if (!info || info->add_cnt() == 0) continue;
         if (!all) active = true;
@@ -213,34 +205,34 @@ KT_REQ_STAT KT_FileReqInfoMan::status(std::uint32_t id) const {
 
 unsigned KT_FileReqInfoMan::cnt(KT_REQ_STAT status) const {
     unsigned n = 0;
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end(); it.next())
-        if (it.value()->status() == status) ++n;
+    for (const auto& entry : map_)
+        if (entry.second->status() == status) ++n;
     return n;
 }
 
 bool KT_FileReqInfoMan::some_unproc() const {
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end(); it.next())
-        if (!KT_FileReq::processed(it.value()->status())) return true;
+    for (const auto& entry : map_)
+        if (!KT_FileReq::processed(entry.second->status())) return true;
     return false;
 }
 
 bool KT_FileReqInfoMan::some_hist() const {
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end(); it.next())
-        if (it.value()->flags() & KT_REQ_INFO_HIST) return true;
+    for (const auto& entry : map_)
+        if (entry.second->flags() & KT_REQ_INFO_HIST) return true;
     return false;
 }
 
 bool KT_FileReqInfoMan::in_use(const KT_DsId& ds) const {
-    for (KTTL::KT_HMapPtrIterator<std::uint32_t, KT_FileReqInfo> it(map_); !it.at_end(); it.next())
-        if (it.value()->in_use(ds)) return true;
+    for (const auto& entry : map_)
+        if (entry.second->in_use(ds)) return true;
     return false;
 }
 
 bool KT_FileReqInfoMan::find_labels(std::uint32_t label,
-                                    KTTL::KT_ListVal<std::uint32_t>& ids) const {
-    for (const std::uint32_t id : sorted_ids()) {
-        if (find(id)->label() != label) continue;
-        if (!ids.append(id)) return false;
+                                    KTTL::KT_ListVal<std::uint32_t>& out) const {
+    for (const auto& [id, info] : map_) {
+        if (info->label() != label) continue;
+        if (!out.append(id)) return false;
     }
     return true;
 }

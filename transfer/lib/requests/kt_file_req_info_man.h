@@ -11,10 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/kt_export.h"
-#include "core/kttl_hmap.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req_info.h"
 #include "requests/kt_req_types.h"
@@ -37,7 +38,8 @@ public:
 
 class KT_API KT_FileReqInfoMan {
 public:
-    using Map = KTTL::KT_HMapPtr<std::uint32_t, KT_FileReqInfo>;
+    // Records by request id, in ascending id order.
+    using Map = std::map<std::uint32_t, std::unique_ptr<KT_FileReqInfo>>;
 
     KT_FileReqInfoMan();
     // A copy has records of its own and no receivers.
@@ -76,7 +78,7 @@ public:
     // Some record that has not ended names the data source.
     bool in_use(const KT_DsId& ds) const;
     // Appends the id of every record with that label.
-    bool find_labels(std::uint32_t label, KTTL::KT_ListVal<std::uint32_t>& ids) const;
+    bool find_labels(std::uint32_t label, KTTL::KT_ListVal<std::uint32_t>& out) const;
 
     KT_REQ_ADD add() const { return add_; }
     bool hist() const { return hist_; }
@@ -95,12 +97,11 @@ private:
     // Queues a delete for the oldest history entry when the history exceeds the queue's limit.
     bool check_hist_limit();
     KT_FileReqInfo* find(std::uint32_t id) const;
-    // The ids of all records in ascending order.
-    std::vector<std::uint32_t> sorted_ids() const;
+    // The ids of all records in ascending order (a copy: receivers may change the map).
+    std::vector<std::uint32_t> ids() const;
 
     KTTL::KT_ListPtr<KT_FileReqInfoNtfRecv> recvs_;
-    // The map hands out its records through a non-const lookup only.
-    mutable Map map_;
+    Map map_;
     KT_FileReqMan* queue_ = nullptr;
     KT_REQ_ADD add_ = KT_REQ_ADD_NONE;
     bool hist_ = false;

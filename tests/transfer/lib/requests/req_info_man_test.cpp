@@ -121,7 +121,7 @@ TEST_F(ReqInfoMan, RecordsFollowTheNotifications) {
     // Id 0 and other kinds change nothing.
     EXPECT_TRUE(send(man_, KT_REQ_NTF_ADDED, 0, snapshot(KT_REQ_STAT_QUEUED)));
     EXPECT_TRUE(send(man_, KT_REQ_NTF_FIND_DONE, 5, snapshot(KT_REQ_STAT_QUEUED)));
-    EXPECT_TRUE(man_.map().entries() == 0);
+    EXPECT_TRUE(man_.map().empty());
 }
 
 TEST_F(ReqInfoMan, HistoryLeavesTheActiveViewOnceAndComesBackInTheHistoryView) {
