@@ -468,7 +468,11 @@ KT_Grell* KT_FileTransMan::create_grell() {
     return grell_factory_ ? grell_factory_(informer()) : nullptr;
 }
 
-bool KT_FileTransMan::req_prestart(KT_Grell*) {
+bool KT_FileTransMan::req_prestart(KT_Grell* grell) {
+    auto* taker = dynamic_cast<KT_TransOptsTaker*>(grell);
+    if (!taker) return true;
+    KT_LockGuard g(l_opts_);
+    taker->take_trans_opts(opts_);
     return true;
 }
 

@@ -33,6 +33,13 @@
 class KT_Informer;
 class KT_TransLogTrans;
 
+// A transfer worker takes the transfer options before each request it is handed.
+class KT_API KT_TransOptsTaker {
+public:
+    virtual ~KT_TransOptsTaker() = default;
+    virtual void take_trans_opts(const KT_FileTransManOpts& opts) = 0;
+};
+
 class KT_API KT_FileTransMan : public KT_FileManGrell {
 public:
     // A journal file found at start that no request was rebuilt from.
@@ -42,7 +49,8 @@ public:
         bool operator==(const KT_LogNameType& o) const { return name == o.name; }
         bool operator<(const KT_LogNameType& o) const { return name < o.name; }
     };
-    // Builds a transfer worker bound to the manager's informer.
+    // Builds a transfer worker bound to the manager's informer; a worker that is a
+    // KT_TransOptsTaker gets a copy of the options before each request.
     using GrellFactory = std::function<KT_Grell*(KT_Informer& informer)>;
 
     KT_FileTransMan();

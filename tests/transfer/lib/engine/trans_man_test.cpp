@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -476,6 +477,35 @@ TEST_F(TransManRules, HistoryLimitOfTheOptionsDeletesTheOldestEntry) {
     ASSERT_TRUE(man_.run_once());
     EXPECT_EQ(man_.by_file(files[1]), nullptr);
     for (int i : {0, 2, 3}) EXPECT_NE(man_.by_file(files[i]), nullptr) << i;
+    man_.drain();
+}
+
+// A transfer worker that notes the options it is given and completes its request.
+class OptsWorker : public KT_Grell, public KT_TransOptsTaker {
+public:
+    explicit OptsWorker(KT_Informer& informer) : KT_Grell(&informer) {}
+    ~OptsWorker() override { KT_Thread::wait_term(); }
+    bool is_trans() const override { return true; }
+    void take_trans_opts(const KT_FileTransManOpts& opts) override {
+        nfretries.store(opts.nfretries());
+    }
+    std::atomic<std::uint32_t> nfretries{0};
+};
+
+TEST_F(TransManRules, WorkersTakeTheOptionsBeforeEachRequest) {
+    std::vector<OptsWorker*> made;
+    man_.set_grell_factory([&made](KT_Informer& informer) {
+        made.push_back(new OptsWorker(informer));
+        return made.back();
+    });
+    opts_.set_ngrells(1);
+    opts_.set_nfretries(7);
+    man_.set_opts(opts_);
+    ASSERT_TRUE(man_.reload_opts());
+    (void)add_top(KT_REQ_STAT_RUNNING);
+    ASSERT_TRUE(man_.run_once());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->nfretries.load(), 7u);
     man_.drain();
 }
 
