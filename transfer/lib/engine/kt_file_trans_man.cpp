@@ -1,6 +1,7 @@
 #include "engine/kt_file_trans_man.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -332,9 +333,12 @@ bool KT_FileTransMan::auto_rm(KT_FileReq* req, KT_REQ_STAT* status, bool at_star
     KT_TransLogTrans* log = journal_of(req);
     if (at_start && log && log->req_hist()) {
         if (rm) return false;
+        // A start in the future (the clock was set back) counts as today; an unknown start as
+        // long ago.
         const KT_Time started = log->tm_started();
-        const auto age = static_cast<std::uint32_t>(now() - started);
-        rm = age / 86400 >= days;
+        const std::int64_t age = started.valid() ? std::max<std::int64_t>(now() - started, 0)
+                                                 : std::numeric_limits<std::int64_t>::max();
+        rm = static_cast<std::uint64_t>(age / 86400) >= days;
     }
     return rm;
 }

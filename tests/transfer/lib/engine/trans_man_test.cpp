@@ -141,6 +141,8 @@ TEST_F(TransManStart, HistoryOlderThanTheLimitIsDroppedUnlessTheRuleKeepsIt) {
     const KT_String old_cancelled = write_top(KT_REQ_STAT_CANCELLED, true, 1, KT_Time(), 30 * kDay);
     // An active request of that age is not history.
     const KT_String old_active = write_top(KT_REQ_STAT_READY, false, 1, KT_Time(), 30 * kDay);
+    // Started "tomorrow": the clock was set back since; it counts as new.
+    const KT_String future = write_top(KT_REQ_STAT_READY, true, 1, KT_Time(), -kDay);
 
     Lookup lookup;
     ASSERT_TRUE(start(lookup));
@@ -151,6 +153,7 @@ TEST_F(TransManStart, HistoryOlderThanTheLimitIsDroppedUnlessTheRuleKeepsIt) {
     EXPECT_NE(man_.by_file(young_ready), nullptr);
     EXPECT_NE(man_.by_file(old_cancelled), nullptr);
     EXPECT_NE(man_.by_file(old_active), nullptr);
+    EXPECT_NE(man_.by_file(future), nullptr);
     man_.drain();
 }
 
