@@ -309,6 +309,13 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
                         break;
                     }
         }
+        // A file the index does not know is asked of every request that may own its type: a
+        // kind may name sub-journals in records that its sub_names does not list.
+        for (std::size_t r = 0; !claimed && r < reqs.size(); ++r) {
+            KT_FileReqTransOps* ops = reqs[r]->trans_ops();
+            KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
+            claimed = log && ops->can_contain(file.type) && log->tmp_used(file.name);
+        }
         if (!claimed) (void)tmp.del_inside(file.name);
         progress(informer, 50 + (i + 1) * 50 / n, last);
     }

@@ -163,9 +163,10 @@ public:
     bool some_processed(ProcCheck check);
     bool some_skipped();
     // Whether a record names that sub-journal.
-    bool tmp_used(const KT_String& full_name, bool take_lock = true);
-    // Appends the full name of every sub-journal that a record names.
-    void sub_names(std::vector<KT_String>& out);
+    virtual bool tmp_used(const KT_String& full_name, bool take_lock = true);
+    // Appends the full name of every sub-journal that a file-operation record names. A kind
+    // that names sub-journals in records of its own adds them, as it answers tmp_used for them.
+    virtual void sub_names(std::vector<KT_String>& out);
     // Pauses, resumes or skips the record with that sequence number.
     [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd);
     unsigned fop_count();

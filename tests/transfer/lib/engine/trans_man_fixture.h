@@ -28,9 +28,25 @@ public:
     std::set<std::uint32_t> gone;
 };
 
+// Names of sub-journals that every request's journal also owns, in records that sub_names does
+// not list (as a kind with records of its own may).
+inline std::set<std::u16string>& extra_subs() {
+    static std::set<std::u16string> names;
+    return names;
+}
+
+class ReqLog : public TestLog {
+public:
+    using TestLog::TestLog;
+    bool tmp_used(const KT_String& full_name, bool take_lock = true) override {
+        return TestLog::tmp_used(full_name, take_lock) ||
+               extra_subs().count(std::u16string(full_name.view())) != 0;
+    }
+};
+
 struct LogHolder {
     explicit LogHolder(const KT_String& file) : log(file) {}
-    TestLog log;
+    ReqLog log;
 };
 
 class TransReq : private LogHolder, public KT_FileReq, public KT_FileReqTransOps {
@@ -40,7 +56,7 @@ public:
 
     static KT_FileReq* make(const KT_String& file) { return new TransReq(file); }
 
-    TestLog& jlog() { return log; }
+    ReqLog& jlog() { return log; }
     TransReq* parent() const { return parent_; }
     int offers() const { return offers_; }
     void set_parent_id(std::uint32_t id) { parent_id_ = id; }
@@ -55,14 +71,14 @@ public:
         return o && o->dupl_key_ != 0 && o->dupl_key_ == dupl_key_;
     }
     std::size_t dupl_key() const override { return dupl_key_; }
-    KT_Time tm_start_susp() const override { return const_cast<TestLog&>(log).tm_start(); }
+    KT_Time tm_start_susp() const override { return const_cast<ReqLog&>(log).tm_start(); }
     // Targets as transfer requests read them: 0 every top request, the history, the active
     // requests, or one id.
     bool run_task(const KT_FileReqTask& task, std::uint32_t&) override {
         const std::uint32_t target = task.target();
         if (target == id()) return true;
         if (parent_ || parent_id_ != 0) return false;
-        const bool hist = const_cast<TestLog&>(log).req_hist();
+        const bool hist = const_cast<ReqLog&>(log).req_hist();
         if (target == KT_TASK_ALL) return true;
         if (target == KT_TASK_HISTORY) return hist;
         if (target == KT_TASK_ACTIVE) return !hist;
@@ -71,7 +87,7 @@ public:
 
     // ---- KT_FileReqTransOps ----
     bool is_child() const override { return parent_ != nullptr; }
-    bool is_hist() const override { return const_cast<TestLog&>(log).req_hist(); }
+    bool is_hist() const override { return const_cast<ReqLog&>(log).req_hist(); }
     bool check_hist() override { return true; }
     bool set_hist(bool on) override { return log.set_req_hist(on); }
     void journal_msg(const KT_String&) override {}

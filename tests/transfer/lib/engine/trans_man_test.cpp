@@ -236,6 +236,20 @@ TEST_F(TransManStart, FamiliesOrphansAndUnclaimedFiles) {
     man_.drain();
 }
 
+TEST_F(TransManStart, SubJournalsNamedOnlyInAKindsOwnRecordsAreKept) {
+    (void)write_top(KT_REQ_STAT_RUNNING);
+    const KT_String owned = write_sub();
+    const KT_String stray = write_sub();
+    extra_subs().insert(std::u16string(owned.view()));
+    Lookup lookup;
+    const bool ok = start(lookup);
+    extra_subs().clear();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(exists(owned));
+    EXPECT_FALSE(exists(stray));
+    man_.drain();
+}
+
 TEST_F(TransManStart, UnreadableJournalIsDeletedAtOnce) {
     const KT_String cut = write_top(KT_REQ_STAT_READY);
     std::string b = read(native(cut));
