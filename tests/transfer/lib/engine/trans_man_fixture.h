@@ -66,6 +66,12 @@ public:
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_RM; }
     bool trans() const override { return true; }
     KT_FileReqTransOps* trans_ops() override { return this; }
+    // The queue removes the request: its journal goes with it. Deleting the request otherwise
+    // (a stopped queue, a cancelled start-up) keeps the journal for the next start.
+    bool req_prerm() override {
+        (void)log.del_log();
+        return true;
+    }
     bool is_dupl(const KT_FileReq& added) const override {
         const auto* o = dynamic_cast<const TransReq*>(&added);
         return o && o->dupl_key_ != 0 && o->dupl_key_ == dupl_key_;

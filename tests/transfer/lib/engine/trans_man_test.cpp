@@ -112,6 +112,8 @@ TEST_F(TransManStart, StatusesFromTheJournalsAndTheStartUpRules) {
     ASSERT_TRUE(man_.run_once());
     ASSERT_TRUE(man_.run_once());
     EXPECT_EQ(man_.by_file(cancelled), nullptr);
+    EXPECT_FALSE(exists(cancelled)) << "removed with its journal";
+    EXPECT_TRUE(exists(ready));
     EXPECT_NE(man_.by_file(ready), nullptr);
     EXPECT_NE(man_.by_file(failed), nullptr);
     EXPECT_EQ(man_.by_file(scheduled)->status(), KT_REQ_STAT_SUSPENDED);
@@ -149,6 +151,7 @@ TEST_F(TransManStart, HistoryOlderThanTheLimitIsDroppedUnlessTheRuleKeepsIt) {
     ASSERT_TRUE(man_.run_once());
     ASSERT_TRUE(man_.run_once());
     EXPECT_EQ(man_.by_file(old_ready), nullptr);
+    EXPECT_FALSE(exists(old_ready));
     EXPECT_EQ(man_.by_file(edge), nullptr) << "three whole days count";
     EXPECT_NE(man_.by_file(young_ready), nullptr);
     EXPECT_NE(man_.by_file(old_cancelled), nullptr);
