@@ -11,8 +11,9 @@
 //   init_req  rebuilds the families (each child journal goes to the request whose journal it
 //             names as its parent, found through an index of the rebuilt requests by journal
 //             name), deletes children without a parent, lets the requests claim the remembered
-//             files (sub-journals through an index of the names their records hold), deletes the
-//             files nobody claims and queues the start-up removal rules.
+//             files (sub-journals through an index of the names their records hold, then by
+//             asking the requests that may own the type), deletes the files nobody claims and
+//             queues the start-up removal rules.
 // Only files directly in the journal folder are ever deleted, whatever a journal names.
 #pragma once
 
