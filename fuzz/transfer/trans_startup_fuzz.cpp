@@ -10,15 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "../../tests/transfer/lib/engine/trans_man_fixture.h"
 #include "core/kt_file.h"
+#include "journal_fuzz_env.h"
 #include "requests/kt_tmp_file_man.h"
 
 namespace {
@@ -27,35 +24,17 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kMaxFiles = 8;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using journal_fuzz::read_file;
+using journal_fuzz::write_file;
 
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-struct Env {
-    fs::path top;
-    fs::path folder;
-    fs::path precious;
+struct Env : journal_fuzz::Folders {
     std::vector<KT_String> names;
 };
 
 Env& env() {
     static Env e = [] {
         Env made;
-        std::string pattern = (fs::temp_directory_path() / "startup-fuzz-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        made.top = pattern;
-        made.folder = made.top / "requests";
-        made.precious = made.top / "precious";
-        write_file(made.precious, "user data");
-        if (!KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(made.folder.string())) ||
-            !KT_TmpFileMan::singleton().init())
-            std::abort();
+        static_cast<journal_fuzz::Folders&>(made) = journal_fuzz::make_folders("startup-fuzz");
         for (unsigned i = 0; i < kMaxFiles; ++i)
             made.names.push_back(KT_TmpFileMan::singleton().str_path_log() +
                                  KT_String::format_impl(u"tvx-%016x.tmp", 0x100 + i));
