@@ -4,10 +4,7 @@
 // /tmp) removed afterwards.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +15,6 @@
 #include "requests/kt_trans_log_trans.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kOps = 100000;
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/kt_file.h"
-#include "journal_fuzz_util.h"
+#include "journal_fuzz_env.h"
 #include "core/kt_trans_log_cp.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans_cp.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/kt_file.h"
-#include "journal_fuzz_util.h"
+#include "journal_fuzz_env.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -38,10 +38,7 @@ protected:
     KT_FileReqTransParams* params_impl() override { return &params; }
 };
 
-struct Env {
-    std::filesystem::path top;
-    std::filesystem::path folder;
-    std::filesystem::path precious;
+struct Env : journal_fuzz::Folders {
     KT_String name;
     std::string prefix[3];
 };
@@ -52,15 +49,7 @@ using journal_fuzz::write_file;
 Env& env() {
     static Env e = [] {
         Env made;
-        std::string pattern = (std::filesystem::temp_directory_path() / "journal-fuzz-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        made.top = pattern;
-        made.folder = made.top / "requests";
-        made.precious = made.top / "precious";
-        write_file(made.precious, "user data");
-        if (!KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(made.folder.string())) ||
-            !KT_TmpFileMan::singleton().init())
-            std::abort();
+        static_cast<journal_fuzz::Folders&>(made) = journal_fuzz::make_folders("journal-fuzz");
         made.name = KT_TmpFileMan::singleton().str_path_log() + u"tvx-0000000000000100.tmp";
         for (int mode = 1; mode <= 2; ++mode) {
             Log log(made.name);

@@ -17,6 +17,7 @@ class KT_LoginData;
 
 // Manager notifications posted to the informer.
 enum KT_MAN_NTF : std::uint32_t {
+    KT_MAN_NTF_PANE_INFO = 3,  // the pane layouts of the transfer options changed
     KT_MAN_NTF_IDLE = 8,      // the last open network operation ended
     KT_MAN_NTF_REFUSED = 15,  // the user refused a server or a login
 };

@@ -108,6 +108,11 @@ public:
     void set_cur_dir(bool known) override { cur_dir_ = known; }
     std::uint32_t ngrells_rsrv() override { return 0; }
 
+    // Whether this is the transfer manager.
+    virtual bool trans_man() const { return false; }
+    // The number of finished requests kept in the history, 0 for no limit.
+    virtual std::uint32_t hist_max() { return 0; }
+
 protected:
     bool run() override;
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
@@ -128,12 +133,17 @@ protected:
     // Limit of registered requests, 0 for none.
     virtual std::uint32_t max_reg() { return 0; }
     virtual bool thread_end() { return true; }
-    virtual bool trans_man() const { return false; }
-    virtual std::uint32_t hist_max() { return 0; }
     virtual void opts_changed() {}
 
     // The accepted requests in queue order; only the queue thread changes them.
     KTTL::KT_ListPtrSrt<KT_FileReq>& queue() { return queue_; }
+    // Runs `f` on the list of added requests that have not entered the queue yet, under the
+    // added lock (for start-up steps that run before the thread).
+    template <class F>
+    void with_added(F&& f) {
+        KT_LockGuard g(l_added_);
+        f(added_);
+    }
 
 private:
     // Step 1 of the thread: restarts ids on an empty queue; true when the thread is to end.

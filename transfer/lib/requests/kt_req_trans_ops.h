@@ -16,6 +16,8 @@ class KT_FileReqInfo;
 class KT_FileReqQueue;
 class KT_FileReqTransParams;
 class KT_TransFileSet;
+class KT_TransLogTrans;
+class KT_TransManLookup;
 
 class KT_API KT_FileReqTransOps {
 public:
@@ -52,4 +54,20 @@ public:
     // The queues acting as source and destination in the current phase.
     virtual KT_FileReqQueue* man_src() const = 0;
     virtual KT_FileReqQueue* man_dst() const = 0;
+
+    // ---- journal and family, for the transfer manager ----
+    // The request's journal; null for a request that keeps none.
+    virtual KT_TransLogTrans* journal() { return nullptr; }
+    // The id of the transfer request that made this one (a child), 0 for a top request.
+    virtual std::uint32_t parent_id() const { return 0; }
+    // The top request of the request's family (itself when it has no parent); null when unknown.
+    virtual KT_FileReq* req_root() { return nullptr; }
+    // Takes a child rebuilt from its journal as one of its own (`running`: it runs already);
+    // false when the child is not one of this request's.
+    virtual bool reg_child(KT_FileReq* /*child*/, bool /*running*/) { return false; }
+    // Whether the request's journal may own journal files of that type (its sub-journals).
+    virtual bool can_contain(std::uint8_t /*log_type*/) const { return false; }
+    // Binds a request rebuilt from its journal to the file managers its journal names; false
+    // when one of them does not run.
+    virtual bool bind_mans(KT_TransManLookup& /*lookup*/) { return false; }
 };

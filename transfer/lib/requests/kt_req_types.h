@@ -8,6 +8,9 @@ enum KT_REQ_NTF : std::uint32_t {
     KT_REQ_NTF_ADDED = 0,         // the request was added (its first description)
     KT_REQ_NTF_CHANGED = 1,       // the request changed
     KT_REQ_NTF_ENDED = 2,         // the request ended and is about to be deleted
+    KT_REQ_NTF_TICK = 4,          // a highlight tick; the countdown still runs
+    KT_REQ_NTF_ADD_END = 5,       // the highlight ended
+    KT_REQ_NTF_UPLOAD_WAIT = 6,   // a transfer waits for the user to confirm uploading changes
     KT_REQ_NTF_FIND_DONE = 7,     // a find operation completed
     KT_REQ_NTF_COMPARE_DONE = 8,  // a compare operation completed
 };

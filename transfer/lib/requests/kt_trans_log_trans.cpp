@@ -12,6 +12,7 @@ namespace {
 // The last label given to a journal, shared by all journals of the process.
 std::mutex g_label_lock;
 std::uint32_t g_label = 0;
+std::uint32_t g_id_log_req = 0;
 
 void put_u32(unsigned char* out, std::uint32_t v) {
     for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -301,6 +302,16 @@ std::uint32_t KT_TransLogTrans::set_label_id() {
 void KT_TransLogTrans::set_new_label_id(std::uint32_t label) {
     std::lock_guard<std::mutex> labels(g_label_lock);
     g_label = label;
+}
+
+std::uint32_t KT_TransLogTrans::id_log_req() {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    return g_id_log_req;
+}
+
+void KT_TransLogTrans::set_id_log_req(std::uint32_t id) {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    g_id_log_req = id;
 }
 
 void KT_TransLogTrans::set_fileop(std::uint32_t op) {
@@ -739,6 +750,12 @@ bool KT_TransLogTrans::tmp_used(const KT_String& full_name, bool take_lock) {
         }
     }
     return used;
+}
+
+void KT_TransLogTrans::sub_names(std::vector<KT_String>& out) {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : fops_)
+        if (!rec->sub.empty()) out.push_back(rec->sub.full());
 }
 
 bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {

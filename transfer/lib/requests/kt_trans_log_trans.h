@@ -84,6 +84,9 @@ public:
     // Gives the journal the next label when it has none; the label.
     std::uint32_t set_label_id();
     static void set_new_label_id(std::uint32_t label);
+    // The request whose log the user is viewing (0: none); process-wide.
+    static std::uint32_t id_log_req();
+    static void set_id_log_req(std::uint32_t id);
     std::uint32_t srt() { return locked(srt_); }
     void set_fileop(std::uint32_t op);
     std::uint32_t fileop() { return locked(fileop_); }
@@ -161,6 +164,9 @@ public:
     virtual bool some_skipped();
     // Whether a record names that sub-journal.
     virtual bool tmp_used(const KT_String& full_name, bool take_lock = true);
+    // Appends the full name of every sub-journal that a file-operation record names. A kind
+    // that names sub-journals in records of its own adds them, as it answers tmp_used for them.
+    virtual void sub_names(std::vector<KT_String>& out);
     // Pauses, resumes or skips the record with that sequence number.
     [[nodiscard]] virtual bool log_cmd(std::uint32_t seq, LogCmd cmd);
     unsigned fop_count();

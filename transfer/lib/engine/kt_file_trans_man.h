@@ -1,0 +1,128 @@
+// KT_FileTransMan: the queue of the journalled transfer requests with its pool of transfer
+// workers, one per running request. On top of the worker pool it keeps the transfer options
+// under a lock of its own, applies the rules that remove finished requests or keep them as
+// history, removes the children of a removed request, feeds the request-information model of the
+// user interface, and rebuilds the queue at start from the journal files of the previous run.
+//
+// Start-up runs in two steps on the caller's thread before the queue thread starts:
+//   load_req  reads the header of every file in the journal folder and lets the factory of its
+//             journal type (KT_TransReqKinds) rebuild the request; a journal that cannot be read
+//             is deleted, one whose file manager is gone is remembered;
+//   init_req  rebuilds the families (each child journal goes to the request whose journal it
+//             names as its parent, found through an index of the rebuilt requests by journal
+//             name), deletes children without a parent, lets the requests claim the remembered
+//             files (sub-journals through an index of the names their records hold, then by
+//             asking the requests that may own the type), deletes the files nobody claims and
+//             queues the start-up removal rules.
+// Only files directly in the journal folder are ever deleted, whatever a journal names.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+
+#include "core/kt_export.h"
+#include "core/kt_layout.h"
+#include "core/kt_string.h"
+#include "core/kttl_list.h"
+#include "engine/kt_grell_pool.h"
+#include "options/kt_trans_opts.h"
+#include "requests/kt_file_req_info_man.h"
+#include "requests/kt_trans_req_kinds.h"
+
+class KT_Informer;
+class KT_TransLogTrans;
+
+// A transfer worker takes the transfer options before each request it is handed.
+class KT_API KT_TransOptsTaker {
+public:
+    virtual ~KT_TransOptsTaker() = default;
+    virtual void take_trans_opts(const KT_FileTransManOpts& opts) = 0;
+};
+
+class KT_API KT_FileTransMan : public KT_FileManGrell {
+public:
+    // A journal file found at start that no request was rebuilt from.
+    struct KT_LogNameType {
+        KT_String name;
+        std::uint8_t type = 0;
+        bool operator==(const KT_LogNameType& o) const { return name == o.name; }
+        bool operator<(const KT_LogNameType& o) const { return name < o.name; }
+    };
+    // Builds a transfer worker bound to the manager's informer; a worker that is a
+    // KT_TransOptsTaker gets a copy of the options before each request.
+    using GrellFactory = std::function<KT_Grell*(KT_Informer& informer)>;
+
+    KT_FileTransMan();
+    ~KT_FileTransMan() override;
+
+    // Adds a transfer request (new, or rebuilt from its journal); its initial status follows the
+    // status its journal recorded. The queue owns the request in every case.
+    bool add_req(KT_FileReq* req);
+
+    // ---- start-up ----
+    // First step: rebuilds requests from the journal files. `cancel` is read while it works;
+    // progress goes to `informer` (may be null).
+    bool load_req(KT_TransManLookup& lookup, const std::atomic<bool>& cancel,
+                  KT_Informer* informer);
+    // Second step: families, remembered files, the start-up removal rules.
+    bool init_req(const std::atomic<bool>& cancel, KT_Informer* informer);
+
+    // ---- options ----
+    // Refreshes the case rule from the options; refused while the queue thread runs.
+    bool reload_opts();
+    // Takes new options (queues the removal rule again when it changed).
+    void set_opts(const KT_FileTransManOpts& opts);
+    KT_FileTransManOpts trans_opts() const;
+    KT_PaneInfo pane_info() const;
+    bool hist_trunc() const;
+    std::uint32_t nfretries() const;
+    std::uint16_t resume() const;
+    // Whether the history rule selects the request's final status.
+    bool auto_hist(KT_FileReq* req) const;
+
+    KT_FileReqInfoMan& info_man() { return info_man_; }
+    // Where restored requests come from (the process-wide registry by default).
+    void set_kinds(const KT_TransReqKinds* kinds) { kinds_ = kinds; }
+    // How transfer workers are made; without a factory the pool makes none.
+    void set_grell_factory(GrellFactory factory) { grell_factory_ = std::move(factory); }
+
+    // ---- KT_FileReqMan ----
+    KT_FileReqManOpts opts() const override;
+    bool auto_rm(KT_FileReq* req, KT_REQ_STAT* status, bool at_start) override;
+    bool trans_man() const override { return true; }
+    std::uint32_t hist_max() override;
+    bool process_ntf(KT_Msg* msg) override;
+
+protected:
+    bool process_queue() override;
+    bool start_reqs(KT_REQ_STAT status) override;
+    void dupl_added(KT_FileReq* existing, KT_FileReq* added) override;
+    void req_removed(std::uint32_t id) override;
+    KT_Grell* create_grell() override;
+    bool req_prestart(KT_Grell* grell) override;
+
+private:
+    // Rebuilds one request from a journal of that type; `claimed` tells whether the file now
+    // belongs to a request. False only when the request could not be made.
+    bool rebuild(const KT_String& file_name, std::uint8_t type, KT_TransManLookup& lookup,
+                 bool& claimed);
+    void rebuild_families(const std::atomic<bool>& cancel, KT_Informer* informer);
+    void claim_names(KT_Informer* informer);
+    void delete_added();
+    // Stops the children of the requests removed since the last call and marks them delete
+    // forced; the next pass removes them, and their own children follow the same way.
+    void cascade();
+    static void progress(KT_Informer* informer, std::uint32_t percent, std::uint32_t& last);
+
+    mutable KT_Lock l_opts_;
+    KTTL::KT_ListVal<KT_LogNameType> log_names_;
+    KT_FileTransManOpts opts_;
+    KT_FileReqInfoMan info_man_;
+    const KT_TransReqKinds* kinds_ = &KT_TransReqKinds::singleton();
+    GrellFactory grell_factory_;
+    // Ids of requests removed in this pass whose children are still to be removed (queue thread
+    // only).
+    std::unordered_set<std::uint32_t> removed_;
+};
