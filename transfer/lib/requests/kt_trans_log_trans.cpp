@@ -546,10 +546,31 @@ KT_String entry_text(const KT_FileData& entry) {
 
 }  // namespace
 
+KT_ANS KT_TransLogTrans::unasked_reply(std::uint8_t kind, const KT_String& text) {
+    // Nobody can answer: nothing is overwritten or deleted unseen. The refusal goes into the
+    // journal with the question it answers, so the log shows why the entry was left alone.
+    if (kind == KT_LOG_ASK_OVERWRITE || kind == KT_LOG_ASK_DELETE) {
+        const KT_String note =
+            KT_String::format_impl(KT_Informer::interactive() ? u"No one to ask, answered No: %s"
+                                                              : u"Not interactive, answered No: %s",
+                                   text);
+        if (!add_msg(note, KT_LOG_MSG_OTHER, true)) return KT_ANS_NONE;
+        return KT_ANS_NO;
+    }
+    // The other questions take their default (yes) when the program runs unattended, and no
+    // when the user interface installed no way to ask.
+    return KT_Informer::interactive() ? KT_ANS_NO : KT_ANS_YES;
+}
+
 bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
                               const KT_PathDef& path, KT_Informer& informer,
                               const KT_FileData& entry, KT_ASK ask, void* context) {
     if (answer == KT_LOG_ANS_YES || answer == KT_LOG_ANS_NO) return true;
+    // Forced execution answers every question with yes, unasked and unrecorded.
+    if (forced_exec() && kind >= KT_LOG_ASK_OVERWRITE && kind <= KT_LOG_ASK_COMPARE) {
+        answer = KT_LOG_ANS_YES;
+        return true;
+    }
     const bool dir = entry.is_dir();
     const char16_t* question = nullptr;
     switch (kind) {
@@ -576,7 +597,8 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
     }
     const KT_String text = KT_String::format_impl(question, entry_text(entry));
     for (unsigned asked = 0; asked < kMaxAsks; ++asked) {
-        const KT_ANS reply = informer.prompt(text, KT_ANS_YES, ask, context);
+        const KT_ANS reply = informer.can_ask() ? informer.prompt(text, KT_ANS_YES, ask, context)
+                                                : unasked_reply(kind, text);
         const bool yes = reply == KT_ANS_YES || reply == KT_ANS_YES_ALL;
         const bool all = reply == KT_ANS_YES_ALL || reply == KT_ANS_NO_ALL;
         if (!yes && reply != KT_ANS_NO && reply != KT_ANS_NO_ALL) continue;
@@ -592,6 +614,83 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
         return set_answer(rec);
     }
     return false;
+}
+
+// ---- log lines -----------------------------------------------------------------------------
+
+namespace {
+
+const char16_t* answer_word(std::uint8_t ans) {
+    switch (ans) {
+        case KT_LOG_ANS_YES:
+            return u"Yes";
+        case KT_LOG_ANS_NO:
+            return u"No";
+        default:
+            return u"Undefined";
+    }
+}
+
+const char16_t* question_word(std::uint8_t kind) {
+    switch (kind) {
+        case KT_LOG_ASK_OVERWRITE:
+            return u"Overwrite?";
+        case KT_LOG_ASK_DELETE:
+            return u"Delete?";
+        case KT_LOG_ASK_SKIP_ERR:
+            return u"Skip err.?";
+        case KT_LOG_ASK_COMPARE:
+            return u"Compare anyway?";
+        default:
+            return u"";
+    }
+}
+
+// "Overwrite? => Yes", the rule's or the last answer when the current one was cleared.
+KT_String answer_detail(const KT_TransLogFileGrpAns& r) {
+    KT_String shown;
+    if (r.rule) {
+        shown = KT_String::format_impl(u"%s (rule applied)", KT_String(answer_word(r.last)));
+    } else if (r.ans == KT_LOG_ANS_NONE && r.last != KT_LOG_ANS_NONE) {
+        shown = answer_word(r.last);
+    } else {
+        shown = answer_word(r.ans);
+    }
+    KT_String detail(question_word(r.kind));
+    detail += u" => ";
+    detail += shown;
+    return detail;
+}
+
+}  // namespace
+
+bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log) {
+    std::lock_guard guard(lock());
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    for (const auto& [key, rec] : ans_) {
+        const KT_TransLogFileGrpAns& r = *rec;
+        if (!r.tm.valid()) continue;
+        const KT_String title = r.path.empty() ? KT_String(u"All files") : r.path.last();
+        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_ANS, 0, id(), r.seq,
+                                                            r.tm, title, -1, answer_detail(r),
+                                                            false, -1, KT_String())))
+            return false;
+    }
+    for (const auto& rec : msgs_) {
+        const KT_TransLogFileGrpMsg& r = *rec;
+        if (!r.tm.valid()) continue;
+        const KT_String detail =
+            r.count > 1 ? KT_String::format_impl(u"%u times", r.count) : KT_String();
+        if (r.kind == KT_LOG_MSG_ERROR) {
+            log.info().set_last_err(r.text);
+            log.set_flags(KT_FILE_REQ_LOG_ERR);
+        }
+        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_MSG, 0, id(), r.seq,
+                                                            r.tm, r.text, r.kind, detail, false, -1,
+                                                            KT_String())))
+            return false;
+    }
+    return true;
 }
 
 // ---- locks ---------------------------------------------------------------------------------
