@@ -1,20 +1,24 @@
-// KT_FileManOf: what the file managers of every protocol share over their worker pool: the
-// connection settings, replaced as a whole and handed to a worker before its next request when
-// their generation changed; the cached tree that the manager's tree messages keep; and a queue
-// thread that starts when the first request arrives.
+// KT_FileManOf: what the file managers of every protocol share over their worker pool and the
+// common manager state: the connection settings (made from the installed parameter record, or
+// given directly), replaced as a whole and handed to a worker before its next request when their
+// generation changed; the cached tree that the manager's tree messages keep; and a queue thread
+// that starts when the first request arrives.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
 #include "core/kt_msg.h"
+#include "engine/kt_file_man_common.h"
 #include "engine/kt_file_tree.h"
-#include "engine/kt_grell_pool.h"
 
 template <class Settings>
-class KT_FileManOf : public KT_FileManGrell {
+class KT_FileManOf : public KT_FileManCommon {
 public:
-    KT_FileManOf() { set_start_on_demand(true); }
+    explicit KT_FileManOf(const KT_FileManId& id = KT_FileManId()) : KT_FileManCommon(id) {
+        set_start_on_demand(true);
+    }
+    using KT_FileManCommon::set_params;
     // Protocol classes end the queue and their workers first, while their own members live.
     ~KT_FileManOf() override { close(); }
 
@@ -41,10 +45,11 @@ public:
         std::lock_guard<std::mutex> g(l_params_);
         return req_opts(settings_);
     }
-    // The pool's messages first, then the tree's.
+    // The manager's messages first, then the tree's (whose listed links get resolution
+    // requests on this manager).
     bool process_ntf(KT_Msg* msg) override {
-        const bool pool_ok = KT_FileManGrell::process_ntf(msg);
-        return tree_.process_ntf(msg) && pool_ok;
+        const bool man_ok = KT_FileManCommon::process_ntf(msg);
+        return tree_.process_ntf(msg, this) && man_ok;
     }
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     KT_FileTree& tree() { return tree_; }
@@ -54,6 +59,16 @@ protected:
     virtual const KT_FileReqManOpts& req_opts(const Settings& settings) const = 0;
     // Hands the settings to a worker; called under the settings lock.
     virtual bool push(KT_Grell* grell, const Settings& settings) = 0;
+    // The settings of a parameter record of the manager's type; false for another record.
+    virtual bool settings_of(const KT_FileManParams& /*params*/, Settings& /*out*/) const {
+        return false;
+    }
+    bool adopt(const KT_FileManParams& params) override {
+        Settings settings{};
+        if (params.type() != this->type() || !settings_of(params, settings)) return false;
+        set_params(settings);
+        return true;
+    }
 
     // The constructors of the protocol classes call it once their settings exist.
     void adopt_case() {

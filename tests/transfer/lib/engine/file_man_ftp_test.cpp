@@ -2,7 +2,9 @@
 // rig): the login question and its answers, and the server check.
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -163,4 +165,56 @@ TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     ASSERT_TRUE(man.server_check(parent));
     EXPECT_TRUE(man.server_check_ok());
     EXPECT_EQ(count_status(man, u"Server check"), 0);
+}
+
+namespace {
+
+// A window of the user interface as the informer's target: shown or hidden.
+struct FakeWindow {
+    std::atomic<bool> shown{false};
+};
+
+bool window_shown(void* target) {
+    return static_cast<FakeWindow*>(target)->shown.load();
+}
+
+// Hands the manager's messages to it for about `ms` milliseconds; the keep-alive requests that
+// ran, counted by their status notes.
+int pump_keep_alives(KT_FileManFtp& man, unsigned ms, bool stop_at_first) {
+    int n = 0;
+    for (unsigned waited = 0; waited < ms; waited += 50) {
+        while (KT_Msg* msg = man.informer().pop()) {
+            (void)man.process_ntf(msg);
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg);
+                g && g->ntf() == KT_GRELL_STATUS && g->status() == KT_String(u"Keep alive"))
+                ++n;
+            KT_Informer::destroy(msg);
+        }
+        if (stop_at_first && n > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
+    VSFTPD_PLAIN(peer);
+    FakeWindow window;
+    KT_Informer::set_impl_visible(&window_shown);
+    KT_FileManFtp man;
+    man.informer().set_target(&window);
+    KT_FileManFtpConn c = conn(*peer, peers::VsftpdPeers::get().setup().password);
+    c.opts.ftp().set_keep_alive_int(1);
+    man.set_params(c);
+    window.shown = true;
+    ASSERT_EQ(connect(man), KT_REQ_STAT_READY);
+    // Shown: an idle connection gets its keep-alive request (generous bound, not a timing rule).
+    EXPECT_GE(pump_keep_alives(man, 15000, true), 1);
+    // Hidden: the idle connection is left alone.
+    window.shown = false;
+    (void)pump_keep_alives(man, 200, false);
+    EXPECT_EQ(pump_keep_alives(man, 3000, false), 0);
+    man.informer().set_target(nullptr);
+    KT_Informer::set_impl_visible(nullptr);
 }
