@@ -78,6 +78,11 @@ public:
     // dropped. False when the clone or the protocol's adoption of it failed; the manager then
     // has no parameters.
     bool set_params(const KT_DsId* ds, const KT_FileManParams* params);
+    // The first record of a new manager; false without one or when the manager cannot adopt
+    // it (the pool then deletes the manager).
+    bool init(const KT_FileManParams* params) {
+        return params != nullptr && set_params(nullptr, params) && update_case_sens();
+    }
     // A copy of the record, null without one.
     std::unique_ptr<KT_FileManParams> clone_params() const;
     // The protocol of the manager (0: none of the parameter types).

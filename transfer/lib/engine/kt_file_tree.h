@@ -66,9 +66,19 @@ public:
     bool is_lnk() const { return entry_->is_lnk(); }
     KT_TREE_ITEM_STAT status() const { return status_; }
     std::uint8_t flags() const { return flags_; }
+    // The stored flags with 0x20 added for a folder.
+    std::uint8_t node_flags() const {
+        return static_cast<std::uint8_t>(flags_ | (is_dir() ? 0x20 : 0));
+    }
     bool marked() const { return flags_ & KT_TREE_ITEM_MARKED; }
     bool rdonly() const { return flags_ & KT_TREE_ITEM_RDONLY; }
+    bool temp() const { return flags_ & KT_TREE_ITEM_TEMP; }
     bool expected() const { return flags_ & KT_TREE_ITEM_EXPECTED; }
+    bool nscan() const { return flags_ & KT_TREE_ITEM_NSCAN; }
+    bool is_shared() const { return entry_->is_shared(); }
+    // An item the client made for itself (a folder being named, for example).
+    void set_temp(bool on) { set_flags(on ? KT_TREE_ITEM_TEMP : 0, on ? 0 : KT_TREE_ITEM_TEMP); }
+    void set_err_str(const KT_String& text) { err_str_ = text; }
     std::uint32_t valid_items() const { return valid_items_; }
     std::int64_t sum_size() const { return sum_size_; }
     const KT_String& err_str() const { return err_str_; }

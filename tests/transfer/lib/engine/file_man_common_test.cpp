@@ -10,6 +10,7 @@
 
 #include "core/kt_msg.h"
 #include "datasources/kt_fman_params.h"
+#include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine_fixture.h"
 #include "net/kt_sess_msg.h"
@@ -276,4 +277,80 @@ TEST(FileManCommon, AKeepAliveNoteOnlyCountsWhileTheWindowIsShown) {
     EXPECT_TRUE(man.contains_reqs());
     man.informer().set_target(nullptr);
     KT_Informer::set_impl_visible(nullptr);
+}
+
+TEST(FileManCommon, InitNeedsARecordOfItsOwnProtocol) {
+    KT_FileManStd man;
+    EXPECT_FALSE(man.init(nullptr));
+    const KT_FileManParamsFtp ftp;
+    EXPECT_FALSE(man.init(&ftp));
+    const KT_FileManParamsStd local = local_params(u"local");
+    EXPECT_TRUE(man.init(&local));
+    EXPECT_EQ(man.clone_params()->name(), u"local");
+}
+
+TEST(FileManCommon, RunningWorkersAreAskedToTakeNewSettings) {
+    // Notes the worker-management requests the manager adds to its own queue.
+    class Noting : public KT_FileManStd {
+    public:
+        bool add(KT_FileReq* req, KT_Stoppable* parent, KT_FileReqObs* obs, KT_REQ_STAT status,
+                 std::uint32_t* id_out) override {
+            if (const auto* u = dynamic_cast<const KT_FileReqUMan*>(req)) {
+                std::lock_guard<std::mutex> g(lock);
+                noted.emplace_back(u->cmd(), u->spec_grell());
+            }
+            return KT_FileManStd::add(req, parent, obs, status, id_out);
+        }
+        std::vector<std::pair<KT_MANAGE_CMD, std::uint32_t>> taken() {
+            std::lock_guard<std::mutex> g(lock);
+            return noted;
+        }
+        std::mutex lock;
+        std::vector<std::pair<KT_MANAGE_CMD, std::uint32_t>> noted;
+    };
+    Scratch scratch;
+    Noting man;
+    const KT_FileManParamsStd record = local_params(u"local");
+    ASSERT_TRUE(man.init(&record));
+    // No worker runs yet: nobody to tell.
+    ASSERT_TRUE(man.set_params(nullptr, &record));
+    EXPECT_TRUE(man.taken().empty());
+    // Once the worker served a request its thread runs, and it is told.
+    RecordingEh eh;
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(man.add(new KT_FileReqScan(eh, path_of(scratch.dir()), nullptr, false, true),
+                        nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_TRUE(man.set_params(nullptr, &record));
+    const auto taken = man.taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, KT_MANAGE_NEW_SETTINGS);
+    EXPECT_EQ(taken[0].second, 1u);
+}
+
+TEST(FileManCommon, AnOpenNetworkManagerConnectsTheWorkersItKeeps) {
+    KT_FileManFtp man;
+    man.set_start_on_demand(false);
+    KT_FileManParamsFtp record;
+    record.opts_ftp().set_ngrells(3);
+    record.opts_ftp().set_ngrells_conn(2);
+    ASSERT_TRUE(man.init(&record));
+    const auto created = [&man](std::uint32_t id) {
+        man.informer().send(
+            new KT_MsgGrellNtf(KT_GRELL_CREATED, id, KT_String(u"Ready"), KT_String()));
+    };
+    created(1);
+    created(2);
+    created(3);
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    (void)drain(man.informer(), &man);
+    EXPECT_FALSE(man.contains_reqs()) << "not open: nothing to keep connected";
+    man.set_cur_dir(true);
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    (void)drain(man.informer(), &man);
+    EXPECT_TRUE(man.contains_reqs());
+    std::vector<std::uint32_t> ids;
+    ASSERT_TRUE(man.grell_info().min_conn(2, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
 }
