@@ -4,6 +4,7 @@
 
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
+#include "requests/kt_file_req.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -664,7 +665,92 @@ KT_String answer_detail(const KT_TransLogFileGrpAns& r) {
 
 }  // namespace
 
-bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log) {
+namespace {
+
+// The detail of a file-operation line by its state; `code` and `marks` as the line shows them.
+KT_String fop_detail(const KT_TransLogFileGrpFop& r, std::uint32_t req_status, bool& count_errors,
+                     std::int32_t& code, std::uint8_t& marks) {
+    count_errors = true;
+    switch (r.state) {
+        case KT_FOP_PENDING:
+            if (req_status == KT_REQ_STAT_READY) {
+                code = 1;
+                return KT_String(u"Ready");
+            }
+            if (req_status == KT_REQ_STAT_ERROR || req_status == KT_REQ_STAT_CANCELLED) {
+                code = 2;
+                count_errors = false;
+                return KT_String(req_status == KT_REQ_STAT_ERROR ? u"Error" : u"Cancelled");
+            }
+            if (r.skip != KT_LOG_SKIP_NONE)
+                return KT_FileReq::skip_str(static_cast<KT_REQ_SKIP>(r.skip));
+            if (r.paused) {
+                marks = 13;
+                code = 8;
+                return KT_String(u"Paused");
+            }
+            marks = 11;
+            return KT_String(u"Running");
+        case KT_FOP_DONE:
+            count_errors = false;
+            switch (r.op) {
+                case 1:
+                    return KT_String(u"Renamed");
+                case 2:
+                    return KT_String(u"Deleted");
+                case 3:
+                    return KT_String(u"Created");
+                default:
+                    return KT_String(u"Completed");
+            }
+        case KT_FOP_SKIP_ERRORS:
+        case KT_FOP_SKIP_USER:
+        case KT_FOP_SKIP_FILTER:
+        case KT_FOP_SKIP_TEMP:
+        case KT_FOP_SKIP_PARENT: {
+            static const char16_t* const kWhy[] = {u"too many errors", u"user request",
+                                                   u"file filter", u"Tarvex temporary files",
+                                                   u"parent task"};
+            count_errors = false;
+            return KT_String::format_impl(u"Skipped (%s)",
+                                          KT_String(kWhy[r.state - KT_FOP_SKIP_ERRORS]));
+        }
+        case KT_FOP_EXISTS:
+            return KT_String(r.path.is_dir() ? u"Directory already exists."
+                                             : u"File already exists.");
+        default:
+            return KT_String();
+    }
+}
+
+}  // namespace
+
+bool KT_TransLogTrans::add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& r, ProcCheck check) {
+    std::lock_guard record_guard(r.lock);
+    const bool cleanup = r.op == 7 || r.op == 8;
+    std::uint8_t marks = 8;
+    std::int32_t code = r.state;
+    KT_String title;
+    KT_String detail;
+    if (r.state == KT_FOP_PENDING && cleanup) {
+        title = r.op == 7 ? u"Deleting source file(s) ..." : u"Deleting temporary file(s) ...";
+    } else {
+        bool count_errors = true;
+        detail = fop_detail(r, status_, count_errors, code, marks);
+        if (count_errors && r.nerr != 0) {
+            if (!detail.empty()) detail += u", ";
+            detail += KT_String::format_impl(u"Errors: %u", r.nerr);
+        }
+    }
+    if (title.empty() && !r.path.def().empty()) title = r.path.def().last();
+    if (r.op <= 6 && check != kProcNone && fop_done(r) == (check == kProcDone))
+        marks = static_cast<std::uint8_t>(marks | 0x10);
+    return log.insert(std::make_unique<KT_FileReqLogElem>(
+        cleanup ? KT_FILE_REQ_LOG_CLEANUP : KT_FILE_REQ_LOG_FOP, marks, id(), r.seq, r.tm, title,
+        code, detail, r.path.is_dir(), -1, KT_String()));
+}
+
+bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log, ProcCheck check) {
     std::lock_guard guard(lock());
     log.set_flags(KT_FILE_REQ_LOG_LINES);
     for (const auto& [key, rec] : ans_) {
@@ -689,6 +775,9 @@ bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log) {
                                                             r.tm, r.text, r.kind, detail, false, -1,
                                                             KT_String())))
             return false;
+    }
+    for (auto& [key, rec] : fops_) {
+        if (!add_fop_line(log, *rec, check)) return false;
     }
     return true;
 }
@@ -808,14 +897,16 @@ std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t
     return r->skip;
 }
 
+bool KT_TransLogTrans::fop_done(const KT_TransLogFileGrpFop& rec) const {
+    return rec.state == KT_FOP_DONE ||
+           (!rec.path.is_dir() && rec.state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
+}
+
 bool KT_TransLogTrans::some_processed(ProcCheck check) {
     std::lock_guard guard(lock());
     if (check == kProcNone) return false;
     for (const auto& [key, rec] : fops_) {
-        const bool done =
-            rec->state == KT_FOP_DONE ||
-            (!rec->path.is_dir() && rec->state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
-        if (done == (check == kProcDone)) return true;
+        if (fop_done(*rec) == (check == kProcDone)) return true;
     }
     return false;
 }

@@ -138,10 +138,11 @@ public:
     // Whether the overwrite question is the explicit one ("Are you sure ...").
     virtual bool overwrite_exp() { return false; }
 
-    // Puts a log line for every answer and message record into the log (lines of records whose
-    // time is unset are left out) and marks the log as holding lines. An error message also
-    // becomes the log's last error.
-    [[nodiscard]] bool add_log_lines(KT_FileReqLog& log);
+    // Puts a log line for every answer, message and file-operation record into the log (answers
+    // and messages whose time is unset are left out) and marks the log as holding lines. An error
+    // message also becomes the log's last error. File operations that satisfy `check` are marked
+    // (0x10).
+    [[nodiscard]] bool add_log_lines(KT_FileReqLog& log, ProcCheck check = kProcNone);
 
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
@@ -237,6 +238,9 @@ private:
     // the program is not interactive and no when the user interface has no question hook.
     KT_ANS unasked_reply(std::uint8_t kind, const KT_String& question);
     KT_TransLogFileGrpFop* find_fop(const KT_PathDefDir& path);
+    // A file operation counts as processed (under lock()).
+    bool fop_done(const KT_TransLogFileGrpFop& rec) const;
+    bool add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& rec, ProcCheck check);
     bool del_file(const KT_String& full_name);
 
     AnsMap ans_;

@@ -204,3 +204,58 @@ TEST_F(JournalAsk, RepeatedMessagesShowTheirCount) {
 }
 
 }  // namespace
+
+namespace {
+
+KT_TransLogFileGrpFop fop_of(const KT_PathDef& path, bool dir, std::uint8_t state,
+                             std::uint8_t op) {
+    KT_TransLogFileGrpFop r;
+    r.path = KT_PathDefDir(path, dir);
+    r.state = state;
+    r.op = op;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(JournalAsk, FileOperationsBecomeLogLinesByTheirState) {
+    struct Case {
+        const char16_t* name;
+        bool dir;
+        std::uint8_t state;
+        std::uint8_t op;
+        const char16_t* main;
+        const char16_t* detail;
+    };
+    const Case cases[] = {
+        {u"a", false, KT_FOP_DONE, 2, u"a", u"Deleted"},
+        {u"b", true, KT_FOP_DONE, 3, u"b", u"Created"},
+        {u"c", false, KT_FOP_SKIP_FILTER, 2, u"c", u"Skipped (file filter)"},
+        {u"d", true, KT_FOP_EXISTS, 3, u"d", u"Directory already exists."},
+        {u"e", false, KT_FOP_PENDING, 2, u"e", u"Running"},
+        {u"f", false, KT_FOP_PENDING, 7, u"Deleting source file(s) ...", u""},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(
+            top_->set_status(fop_of(path_of({u"/", c.name}), c.dir, c.state, c.op), nullptr));
+    KT_FileReqLog log;
+    ASSERT_TRUE(top_->add_log_lines(log, KT_TransLogTrans::kProcDone));
+    ASSERT_EQ(log.list_elems().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const KT_FileReqLogElem& line = *log.list_elems()[i];
+        EXPECT_EQ(line.main(), cases[i].main) << i;
+        EXPECT_EQ(line.detail(), cases[i].detail) << i;
+        EXPECT_EQ(line.dir(), cases[i].dir) << i;
+    }
+    // Done entries are marked for the "processed" view; the clean-up note is a line of its own.
+    EXPECT_EQ(log.list_elems()[0]->flags(), 8 | 0x10);
+    EXPECT_EQ(log.list_elems()[2]->flags(), 8);
+    EXPECT_EQ(log.list_elems()[4]->flags(), 11);
+    EXPECT_EQ(log.list_elems()[5]->kind(), KT_FILE_REQ_LOG_CLEANUP);
+    // Once the request ended in an error, a pending entry shows that instead.
+    ASSERT_TRUE(top_->set_req_status(KT_REQ_STAT_ERROR));
+    KT_FileReqLog ended;
+    ASSERT_TRUE(top_->add_log_lines(ended));
+    EXPECT_EQ(ended.list_elems()[4]->detail(), u"Error");
+    EXPECT_EQ(ended.list_elems()[4]->state(), 2);
+}
