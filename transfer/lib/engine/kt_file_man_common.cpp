@@ -84,7 +84,7 @@ bool KT_FileManCommon::set_params(const KT_DsId* ds, const KT_FileManParams* par
         old = std::move(params_);
         if (params) {
             std::unique_ptr<KT_FileManParams> clone = params->clone(old.get());
-            KT_Stat st(clone != nullptr && adopt(*clone), KT_STAT_AT);
+            KT_Stat st(clone != nullptr && clone->type() == type() && adopt(*clone), KT_STAT_AT);
             ok = st;
             if (ok) params_ = std::move(clone);
             layout_changed =
@@ -192,7 +192,7 @@ void KT_FileManCommon::set_visibility(KT_FILE_MAN_VIS state) {
     to_pool(KT_MAN_NTF_VISIBILITY);
 }
 
-std::uint32_t KT_FileManCommon::scan_cache() const {
+std::uint32_t KT_FileManCommon::scan_cache() {
     std::lock_guard g(l_params_);
     return params_ ? params_->opts().scan_cache() : 0;
 }

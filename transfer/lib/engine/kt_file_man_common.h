@@ -87,6 +87,8 @@ public:
     std::unique_ptr<KT_FileManParams> clone_params() const;
     // The protocol of the manager (0: none of the parameter types).
     virtual KT_FILE_MAN_TYPE type() const { return static_cast<KT_FILE_MAN_TYPE>(0); }
+    // How many listings may wait in the queue at once (0: no limit): the parameters' option.
+    virtual std::uint32_t scan_cache();
 
     // ---- browse window ----
     KT_String path_start() const;
@@ -113,11 +115,9 @@ public:
     bool process_ntf(KT_Msg* msg) override;
 
 protected:
-    // Adopts an installed record as the protocol's settings; false when it cannot. Called under
-    // the parameters lock.
+    // Adopts an installed record of the manager's type as the protocol's settings; false when it
+    // cannot. Called under the parameters lock.
     virtual bool adopt(const KT_FileManParams& /*params*/) { return false; }
-    // How many queued listings may wait at once (0: no limit).
-    virtual std::uint32_t scan_cache() const;
     // Cancels the queued listings beyond the scan cache, from the newest, never the first.
     void queue_updated() override;
     void nreqs_changed() override { released(); }

@@ -37,11 +37,11 @@ public:
     // Resumed transfers need the option and, for downloads, a passed server check.
     bool can_resume_get();
     bool can_resume_put();
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
 
     // The login and trust answers of this manager.
     KT_FileMan& user() { return user_; }
     KT_SSLCtxImpl& tls() { return tls_; }
-    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
 
 protected:
     KT_Grell* create_grell() override;

@@ -65,7 +65,7 @@ protected:
     }
     bool adopt(const KT_FileManParams& params) override {
         Settings settings{};
-        if (params.type() != this->type() || !settings_of(params, settings)) return false;
+        if (!settings_of(params, settings)) return false;
         set_params(settings);
         return true;
     }
