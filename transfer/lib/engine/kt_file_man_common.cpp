@@ -101,17 +101,21 @@ bool KT_FileManCommon::set_params(const KT_DsId* ds, const KT_FileManParams* par
     return ok;
 }
 
+bool KT_FileManCommon::add_uman(std::uint32_t grell, KT_MANAGE_CMD cmd) {
+    std::uint32_t added = 0;
+    KT_Stat st(add(new KT_FileReqUMan(informer(), grell, cmd, KT_String()), nullptr, nullptr,
+                   KT_REQ_STAT_QUEUED, &added),
+               KT_STAT_AT);
+    return st;
+}
+
 bool KT_FileManCommon::new_settings_reqs() {
     const std::uint32_t persistent = ngrells();
     for (unsigned i = 0; i < persistent; ++i) {
         bool running = false;
         const std::uint32_t grell = grell_at(i, &running);
         if (grell == 0 || !running) continue;
-        std::uint32_t added = 0;
-        KT_Stat st(add(new KT_FileReqUMan(informer(), grell, KT_MANAGE_NEW_SETTINGS, KT_String()),
-                       nullptr, nullptr, KT_REQ_STAT_QUEUED, &added),
-                   KT_STAT_AT);
-        if (!st) return false;
+        if (!add_uman(grell, KT_MANAGE_NEW_SETTINGS)) return false;
     }
     return true;
 }
@@ -256,11 +260,7 @@ bool KT_FileManCommon::connect_workers() {
     std::vector<std::uint32_t> ids;
     if (!grell_info().min_conn(ngrells_conn(), ids)) return false;
     for (std::uint32_t grell : ids) {
-        std::uint32_t added = 0;
-        KT_Stat st(add(new KT_FileReqUMan(informer(), grell, KT_MANAGE_CONNECT, KT_String()),
-                       nullptr, nullptr, KT_REQ_STAT_QUEUED, &added),
-                   KT_STAT_AT);
-        if (!st) return false;
+        if (!add_uman(grell, KT_MANAGE_CONNECT)) return false;
     }
     return true;
 }

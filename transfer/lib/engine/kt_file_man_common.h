@@ -11,6 +11,7 @@
 // 14), the latter only when the manager belongs to a data source.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
 #include "options/kt_bookmark.h"
+#include "requests/kt_req_types.h"
 
 // Manager notifications beside those of the network layer (8 idle, 15 refused).
 inline constexpr auto KT_MAN_NTF_ANNOUNCED = static_cast<KT_MAN_NTF>(0);
@@ -128,6 +130,8 @@ private:
     // The number of connections to keep for an open network manager.
     std::uint32_t ngrells_conn() const;
     bool connect_workers();
+    // Queues a worker-management request for that worker.
+    bool add_uman(std::uint32_t grell, KT_MANAGE_CMD cmd);
     // Queues a request for every persistent worker whose thread runs; false at the first failure.
     bool new_settings_reqs();
     // The record when its type is the manager's, else null (under the parameters lock).
