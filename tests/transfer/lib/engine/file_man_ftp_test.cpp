@@ -28,10 +28,15 @@ KT_String ks(const std::string& s) {
 std::string g_answer_pass;
 std::atomic<int> g_questions{0};
 
+// The manager whose users are counted while a question is open, and that count.
+KT_FileManFtp* g_counted = nullptr;
+std::atomic<std::uint32_t> g_users_while_asked{0};
+
 bool block_hook() { return true; }
 
 void ask_hook(KT_Informer* informer, bool) {
     ++g_questions;
+    if (g_counted) g_users_while_asked = g_counted->nreqs(nullptr);
     if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
         informer->set_ans(KT_ANS_NO);
         return;
@@ -217,4 +222,24 @@ TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
     EXPECT_EQ(pump_keep_alives(man, 3000, false), 0);
     man.informer().set_target(nullptr);
     KT_Informer::set_impl_visible(nullptr);
+}
+
+TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
+    Interactive ui;
+    g_answer_pass = "typed";
+    KT_FileManFtp man;
+    g_counted = &man;
+    g_users_while_asked = 0;
+    KT_LoginData ldata;
+    ASSERT_TRUE(man.user().get_ldata(ldata, KT_LDATA_ASK_USER));
+    EXPECT_EQ(g_questions.load(), 1);
+    EXPECT_EQ(g_users_while_asked.load(), 1u);
+    EXPECT_EQ(man.nreqs(nullptr), 0u);
+    // The trust question holds the manager the same way.
+    g_users_while_asked = 0;
+    KT_ANS ans = KT_ANS_NONE;
+    EXPECT_FALSE(man.user().ask_trust(KT_String(u"Trust?"), KT_ASK_TLS_CERT, ans));
+    EXPECT_EQ(g_users_while_asked.load(), 1u);
+    EXPECT_EQ(man.nreqs(nullptr), 0u);
+    g_counted = nullptr;
 }
