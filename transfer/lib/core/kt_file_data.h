@@ -56,6 +56,16 @@ public:
     std::uint16_t flags() const { return flags_; }
     void add_flags(std::uint16_t bits) { flags_ = static_cast<std::uint16_t>(flags_ | bits); }
     void set_flags(std::uint16_t bits) { flags_ = bits; }
+    // The link target; a non-empty one marks the target valid.
+    void set_lnk(const KT_String& lnk) {
+        lnk_ = lnk;
+        if (!lnk.empty()) add_flags(KT_FD_LNK);
+    }
+    // The permission text; marks it valid.
+    void set_accf(const KT_String& accf) {
+        accf_ = accf;
+        add_flags(KT_FD_ACCF);
+    }
 
     bool is_dir() const { return flags_ & KT_FD_DIR; }
     bool is_lnk() const { return flags_ & KT_FD_LNK; }

@@ -20,6 +20,14 @@ public:
     // Takes the node over; false when memory ran out (the node is then deleted).
     [[nodiscard]] bool append(std::unique_ptr<KT_FileTreeNode> node);
     const std::vector<std::unique_ptr<KT_FileTreeNode>>& nodes() const { return nodes_; }
+    // The stored node of that name (under the store's case rule), or null.
+    const KT_FileTreeNode* find(const KT_String& name) const;
+    // The stored node of that name and kind (folder or not), or null.
+    const KT_FileTreeNode* find(const KT_FileData& entry) const;
+    // The first stored node whose name matches the mask, or null.
+    const KT_FileTreeNode* find_mask(const KT_String& mask) const;
+    // The masks that no stored node matches, joined with ", " (empty without masks).
+    KT_String missing() const;
     void clear() {
         nodes_.clear();
         unparsed_ = 0;

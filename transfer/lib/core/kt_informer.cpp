@@ -10,6 +10,7 @@ std::atomic<KT_Informer::Notifier> KT_Informer::_notifier{nullptr};
 std::atomic<KT_Informer::BlockHook> KT_Informer::_ptr_impl_block{nullptr};
 std::atomic<KT_Informer::AskHook> KT_Informer::_ptr_impl_ask{nullptr};
 std::atomic<bool> KT_Informer::_interactive{true};
+std::atomic<KT_Informer::VisibleHook> KT_Informer::_ptr_impl_visible{nullptr};
 
 KT_Informer::KT_Informer(bool autontf) : autontf_(autontf) {}
 

@@ -65,6 +65,8 @@ public:
     using AskHook = void (*)(KT_Informer* informer, bool waited);
     // Delivers a notification to a target (the window-message post of the platform).
     using Notifier = void (*)(void* target, unsigned ntf_msg);
+    // Whether a target (a window) is shown.
+    using VisibleHook = bool (*)(void* target);
 
     explicit KT_Informer(bool autontf);
     KT_Informer(const KT_Informer&) = delete;
@@ -77,13 +79,19 @@ public:
     static void set_notifier(Notifier notifier) { _notifier.store(notifier); }
     static void set_impl_block(BlockHook hook) { _ptr_impl_block.store(hook); }
     static void set_impl_ask(AskHook hook) { _ptr_impl_ask.store(hook); }
+    static void set_impl_visible(VisibleHook hook) { _ptr_impl_visible.store(hook); }
     static void set_interactive(bool on) { _interactive.store(on); }
     static bool interactive() { return _interactive.load(); }
 
     void set_impl_err(AskHook hook) { impl_err_.store(hook); }
     void set_target(void* target) { target_.store(target); }
     void* target() const { return target_.load(); }
-    bool visible() const { return target() != nullptr; }
+    // The target is set and, when a visibility hook is installed, the hook says it is shown.
+    bool visible() const {
+        void* t = target();
+        const VisibleHook hook = _ptr_impl_visible.load();
+        return t != nullptr && (!hook || hook(t));
+    }
     void set_processor(KT_MsgProcessor* processor) { processor_.store(processor); }
     bool autontf() const { return autontf_; }
 
@@ -102,6 +110,10 @@ public:
     // trust questions (kinds 2 and 3), which answer 3 (no) so nothing is trusted unseen. Without
     // the block or question hook: 0.
     virtual KT_ANS prompt(const KT_String& text, KT_ANS def_ans, KT_ASK kind, void* params);
+    // Whether `prompt` reaches a user: the program is interactive and both hooks are set.
+    virtual bool can_ask() const {
+        return _interactive.load() && _ptr_impl_block.load() && _ptr_impl_ask.load();
+    }
     // Stores the answer of the pending question or error and releases the asking thread.
     void set_ans(KT_ANS ans);
 
@@ -129,6 +141,7 @@ private:
     static std::atomic<Notifier> _notifier;
     static std::atomic<BlockHook> _ptr_impl_block;
     static std::atomic<AskHook> _ptr_impl_ask;
+    static std::atomic<VisibleHook> _ptr_impl_visible;
     static std::atomic<bool> _interactive;
 
     std::atomic<AskHook> impl_err_{nullptr};

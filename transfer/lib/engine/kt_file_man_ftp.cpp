@@ -3,7 +3,10 @@
 #include "engine/kt_grell_ftp.h"
 #include "requests/kt_file_req_ops.h"
 
-KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id) : user_(&informer(), id) {
+KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id)
+    : KT_FileManOf<KT_FileManFtpConn>(id), user_(&informer(), id) {
+    // An open question is a user of the manager.
+    user_.set_holder([this](bool on) { on ? use(false) : release(false); });
     adopt_case();
 }
 
@@ -61,4 +64,14 @@ bool KT_FileManFtp::can_resume_put() {
     const KT_FileManFtpConn conn = params();
     return conn.opts.can_resume_put() &&
            ((conn.opts.ftp().use_restart() && server_check_ok()) || conn.opts.ftp().use_append());
+}
+
+bool KT_FileManFtp::settings_of(const KT_FileManParams& params, KT_FileManFtpConn& out) const {
+    const auto* ftp = dynamic_cast<const KT_FileManParamsFtp*>(&params);
+    if (!ftp) return false;
+    out.server = ftp->addr();
+    out.login = ftp->ldata_ftp();
+    out.tls = static_cast<KT_FTP_TLS>(ftp->security());
+    out.opts = ftp->opts_ftp();
+    return true;
 }

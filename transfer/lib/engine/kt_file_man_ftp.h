@@ -10,6 +10,7 @@
 
 #include "core/kt_export.h"
 #include "datasources/kt_file_man.h"
+#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
 #include "net/kt_login.h"
@@ -52,6 +53,7 @@ protected:
         return &conn.opts;
     }
     bool push(KT_Grell* grell, const KT_FileManFtpConn& conn) override;
+    bool settings_of(const KT_FileManParams& params, KT_FileManFtpConn& out) const override;
 
 private:
     bool tls_init_ = false;  // under the settings lock

@@ -1,8 +1,9 @@
-// KT_FileManOf: what the file managers of every protocol share over their worker pool: the
-// connection settings, replaced as a whole and handed to a worker before its next request when
-// their generation changed; the cached tree that the manager's tree messages keep; a queue thread
-// that starts when the first request arrives; and the answers of KT_FileManCaps that follow from
-// the settings alone.
+// KT_FileManOf: what the file managers of every protocol share over their worker pool and the
+// common manager state: the connection settings (made from the installed parameter record, or
+// given directly), replaced as a whole and handed to a worker before its next request when their
+// generation changed; the cached tree that the manager's tree messages keep; a queue thread that
+// starts when the first request arrives; and the answers of KT_FileManCaps that follow from the
+// settings alone.
 //
 // KT_FileManCaps: what the transfer engine and the facade ask a data source's file manager, each
 // protocol answering for itself. Settings-dependent answers read the settings under their lock.
@@ -15,6 +16,7 @@
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
 #include "datasources/kt_fman_params.h"
+#include "engine/kt_file_man_common.h"
 #include "engine/kt_file_tree.h"
 #include "engine/kt_grell_pool.h"
 #include "options/kt_fman_opts.h"
@@ -64,9 +66,12 @@ public:
 };
 
 template <class Settings>
-class KT_FileManOf : public KT_FileManGrell, public KT_FileManCaps {
+class KT_FileManOf : public KT_FileManCommon, public KT_FileManCaps {
 public:
-    KT_FileManOf() { set_start_on_demand(true); }
+    explicit KT_FileManOf(const KT_FileManId& id = KT_FileManId()) : KT_FileManCommon(id) {
+        set_start_on_demand(true);
+    }
+    using KT_FileManCommon::set_params;
     // Protocol classes end the queue and their workers first, while their own members live.
     ~KT_FileManOf() override { close(); }
 
@@ -93,13 +98,17 @@ public:
         std::lock_guard<std::mutex> g(l_params_);
         return req_opts(settings_);
     }
-    // The pool's messages first, then the tree's.
+    // The manager's messages first, then the tree's (whose listed links get resolution
+    // requests on this manager).
     bool process_ntf(KT_Msg* msg) override {
-        const bool pool_ok = KT_FileManGrell::process_ntf(msg);
-        return tree_.process_ntf(msg) && pool_ok;
+        const bool man_ok = KT_FileManCommon::process_ntf(msg);
+        return tree_.process_ntf(msg, this) && man_ok;
     }
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     KT_FileTree& tree() { return tree_; }
+
+    // Both bases ask it; each protocol answers.
+    KT_FILE_MAN_TYPE type() const override = 0;
 
     // ---- KT_FileManCaps and the queue: the answers of the settings
     std::uint32_t scan_cache() override {
@@ -144,6 +153,16 @@ protected:
     }
     // Hands the settings to a worker; called under the settings lock.
     virtual bool push(KT_Grell* grell, const Settings& settings) = 0;
+    // The settings of a parameter record of the manager's type; false for another record.
+    virtual bool settings_of(const KT_FileManParams& /*params*/, Settings& /*out*/) const {
+        return false;
+    }
+    bool adopt(const KT_FileManParams& params) override {
+        Settings settings{};
+        if (!settings_of(params, settings)) return false;
+        set_params(settings);
+        return true;
+    }
 
     // The constructors of the protocol classes call it once their settings exist.
     void adopt_case() {

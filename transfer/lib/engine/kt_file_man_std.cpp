@@ -4,7 +4,7 @@
 
 #include "engine/kt_grell_std.h"
 
-KT_FileManStd::KT_FileManStd() {
+KT_FileManStd::KT_FileManStd(const KT_FileManId& id) : KT_FileManOf<KT_FileManStdOpts>(id) {
     tree().set_root_scan(true);
     tree().set_drv_relevant(true);
     adopt_case();
@@ -46,4 +46,11 @@ KT_String KT_FileManStd::path_valid(const KT_String& text) {
     for (char16_t& c : out)
         if (c == u'/') c = sep;
     return KT_String(std::u16string_view(out));
+}
+
+bool KT_FileManStd::settings_of(const KT_FileManParams& params, KT_FileManStdOpts& out) const {
+    const auto* local = dynamic_cast<const KT_FileManParamsStd*>(&params);
+    if (!local) return false;
+    out = local->opts_std();
+    return true;
 }

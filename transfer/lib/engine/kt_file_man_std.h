@@ -9,8 +9,9 @@
 
 class KT_API KT_FileManStd : public KT_FileManOf<KT_FileManStdOpts> {
 public:
-    KT_FileManStd();
+    explicit KT_FileManStd(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManStd() override;
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }
 
     // ---- KT_FileManCaps
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }
@@ -29,4 +30,5 @@ protected:
     KT_Grell* create_grell() override;
     const KT_FileManOpts& req_opts(const KT_FileManStdOpts& opts) const override { return opts; }
     bool push(KT_Grell* grell, const KT_FileManStdOpts& opts) override;
+    bool settings_of(const KT_FileManParams& params, KT_FileManStdOpts& out) const override;
 };

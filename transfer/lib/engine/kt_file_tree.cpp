@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/kt_stat.h"
+#include "requests/kt_file_req_man.h"
+#include "requests/kt_file_req_ops.h"
 
 namespace {
 
@@ -59,6 +61,42 @@ std::unique_ptr<KT_FileTreeItem> KT_FileTreeItem::take(const KT_FileTreeItem* ch
     return nullptr;
 }
 
+KT_String KT_FileTreeItem::info(const KT_PathMan& syntax, const KT_PathDef& path) const {
+    const KT_FileData& e = *entry_;
+    if (!e.valid_name()) {
+        KT_String where;
+        if (!syntax.build_path(where, path, true, 0)) return e.name();
+        return KT_String::format_impl(u"Current directory: %s", where);
+    }
+    KT_String text = e.name();
+    const auto line = [&text](const KT_String& added) {
+        text += u"\r\n";
+        text += added;
+    };
+    if (e.valid_time()) line(KT_String::format_impl(u"last changed: %s", e.tm_disp()));
+    if (e.valid_size()) {
+        const long long exact = (e.flags() & KT_FD_SZ_EXACT) ? e.size() : 0;
+        line(KT_String::format_impl(u"size: %lld byte(s)", exact));
+    }
+    if (e.valid_tag()) line(KT_String::format_impl(u"Etag: %s", e.tag()));
+    if (!e.lnk().empty()) line(KT_String::format_impl(u"links to: %s", e.lnk()));
+    if (!e.accf().empty()) line(KT_String::format_impl(u"permissions: %s", e.accf()));
+    if (!e.owner().empty()) line(KT_String::format_impl(u"user: %s", e.owner()));
+    if (!e.group().empty()) line(KT_String::format_impl(u"group: %s", e.group()));
+    if (!err_str_.empty()) line(KT_String::format_impl(u"last error: %s", err_str_));
+    return text;
+}
+
+void KT_FileTreeItem::update_exp(KT_FileTree& tree, const KT_PathDef& dir, const KT_FileData* other,
+                                 KT_FD_EXP kind) {
+    if (kind == KT_FD_EXP_PERMS && other && other->valid_accf()) entry_->set_accf(other->accf());
+    tree.tell(this, KT_TREE_ITEM_CHANGED, dir);
+    if (kind != KT_FD_EXP_LOCKED && kind != KT_FD_EXP_UNLOCKED) return;
+    KT_PathDef below(dir);
+    if (!below.append(name())) return;
+    for (auto& child : children_) child->update_exp(tree, below, other, kind);
+}
+
 // ---- KT_FileTree -------------------------------------------------------------------------------
 
 KT_FileTree::KT_FileTree() = default;
@@ -77,9 +115,75 @@ void KT_FileTree::unreg(KT_FileTreeNtfRecv* recv) {
     receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), recv), receivers_.end());
 }
 
-void KT_FileTree::tell(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind, const KT_PathDef& dir) {
+void KT_FileTree::tell(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind, const KT_PathDef& dir,
+                       std::uint32_t number) {
     if (!alive_) return;
-    for (KT_FileTreeNtfRecv* recv : receivers_) recv->tree_item(item, kind, dir, 0);
+    for (KT_FileTreeNtfRecv* recv : receivers_) recv->tree_item(item, kind, dir, number);
+}
+
+void KT_FileTree::inform_global(const KT_FileTreeItem* item, KT_FileTreeGlobalNtfRecv::Kind kind) {
+    if (!global_ || !alive_) return;
+    if (kind == KT_FileTreeGlobalNtfRecv::kShownChanged && global_->act_inf() != item) return;
+    global_->tree_global(item, kind);
+}
+
+void KT_FileTree::set_status(KT_FileTreeItem* item, KT_TREE_ITEM_STAT status,
+                             const KT_PathDef& path) {
+    if (!item) return;
+    item->status_ = status;
+    tell(item, KT_TREE_ITEM_STATUS, parent_of(path));
+}
+
+void KT_FileTree::set_filter(const KT_FileFilter& filter, bool use, bool request) {
+    filter_ = filter;
+    use_filter_ = use && filter_.ff_set();
+    req_filter_ = request;
+}
+
+bool KT_FileTree::passes(const KT_FileTreeItem& item) const {
+    if (!use_filter_ || (item.flags() & (KT_TREE_ITEM_NSCAN | KT_TREE_ITEM_DRIVE))) return true;
+    return filter_.matches(item.fdc(), case_sens_, false);
+}
+
+bool KT_FileTree::refresh(const KT_PathDef& path, std::uint32_t number, bool recursive) {
+    const KT_FileTreeItem* item = path.empty() ? root_.get() : find(path);
+    KT_Stat st(path.empty() || item != nullptr, KT_STAT_AT);
+    if (!st) return false;
+    tell(nullptr, KT_TREE_ITEM_REFRESH_BEGIN, path, number);
+    if (path.empty()) {
+        if (item && passes(*item)) {
+            tell(item, KT_TREE_ITEM_REFRESHED, path, number);
+            KT_PathDef below;
+            if (recursive && below.append(item->name()))
+                refresh_children(*item, below, number, true);
+        }
+    } else {
+        refresh_children(*item, path, number, recursive);
+    }
+    tell(nullptr, KT_TREE_ITEM_REFRESH_END, path, number);
+    return true;
+}
+
+void KT_FileTree::refresh_children(const KT_FileTreeItem& dir, const KT_PathDef& path,
+                                   std::uint32_t number, bool recursive) {
+    for (const auto& child : dir.children_) {
+        if (!passes(*child)) continue;
+        tell(child.get(), KT_TREE_ITEM_REFRESHED, path, number);
+        if (!recursive) continue;
+        KT_PathDef below(path);
+        if (below.append(child->name())) refresh_children(*child, below, number, true);
+    }
+}
+
+bool KT_FileTree::resolve_link(KT_FileReqMan& man, const KT_PathDef& path,
+                               const KT_FileData& entry) {
+    KT_PathDef at(path);
+    KT_Stat st(at.append(entry.name()), KT_STAT_AT);
+    if (!st) return false;
+    auto req = std::make_unique<KT_FileReqResLnk>(man.informer(), at, entry.lnk(), nullptr);
+    // The queue takes the request over in every case.
+    st = KT_Stat(man.add(req.release(), nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr), KT_STAT_AT);
+    return st;
 }
 
 std::uint8_t KT_FileTree::level_flags(unsigned depth) const {
@@ -133,12 +237,13 @@ void KT_FileTree::add_parent_link(KT_FileTreeItem* dir, const KT_PathDef& path) 
     tell(dir->insert(std::move(up)), KT_TREE_ITEM_ADDED, path);
 }
 
-bool KT_FileTree::process_ntf(const KT_Msg* msg) {
+bool KT_FileTree::process_ntf(const KT_Msg* msg, KT_FileReqMan* man) {
     if (!msg) return true;
     switch (msg->type()) {
         case KT_MSG_TREE_PWD: return on_pwd(static_cast<const KT_MsgTree&>(*msg));
         case KT_MSG_TREE_NTF: return on_ntf(static_cast<const KT_MsgTreeNtf&>(*msg));
-        case KT_MSG_TREE_SCAN: return on_scan(static_cast<const KT_MsgTreeScan&>(*msg));
+        case KT_MSG_TREE_SCAN:
+            return on_scan(static_cast<const KT_MsgTreeScan&>(*msg), man);
         case KT_MSG_TREE_RES_LNK: return on_res_lnk(static_cast<const KT_MsgTreeResLnk&>(*msg));
         case KT_MSG_TREE_EXP: return on_exp(static_cast<const KT_MsgTreeExp&>(*msg));
         default: return true;
@@ -160,14 +265,22 @@ bool KT_FileTree::on_pwd(const KT_MsgTree& msg) {
 bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
     const KT_PathDef& path = msg.path();
     if (msg.ntf() == KT_TREE_NTF_CURRENT) {
-        if (!path.is_equal(path_curr_, case_sens_, false)) path_curr_ = path;
+        if (path.is_equal(path_curr_, case_sens_, false)) return true;
+        path_curr_ = path;
+        if (KT_FileTreeItem* item = find(path_curr_)) {
+            (void)refresh(path_curr_, 0, false);
+            inform_global(item, KT_FileTreeGlobalNtfRecv::kCurrentDir);
+        }
         return true;
     }
     KT_FileTreeItem* item = find(path);
     if (!item) return true;
     const KT_PathDef holder = parent_of(path);
     switch (msg.ntf()) {
-        case KT_TREE_NTF_QUEUED: item->status_ = KT_TREE_ITEM_QUEUED; break;
+        case KT_TREE_NTF_QUEUED:
+            inform_global(item, KT_FileTreeGlobalNtfRecv::kShownChanged);
+            item->status_ = KT_TREE_ITEM_QUEUED;
+            break;
         case KT_TREE_NTF_STARTED: {
             item->valid_items_ = 0;
             item->sum_size_ = 0;
@@ -214,7 +327,7 @@ bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
     return true;
 }
 
-bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg) {
+bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg, KT_FileReqMan* man) {
     const KT_PathDef& path = msg.path();
     KT_FileTreeItem* dir = find(path);
     if (!dir) {
@@ -230,15 +343,20 @@ bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg) {
         dir->sum_size_ = 0;
     }
     const std::uint8_t flags = level_flags(path.entries());
+    bool ok = true;
     const auto& nodes = msg.list();
     for (unsigned i = 0; i < nodes.list_count(); ++i) {
         const KT_FileTreeNode* node = nodes.at(i);
         if (!node) continue;
         const KT_FileData& entry = node->data();
+        auto item = std::make_unique<KT_FileTreeItem>(node->case_sensitive(), entry);
+        item->flags_ = flags;
+        if (!passes(*item)) continue;
         if (!(entry.is_dir() && !entry.valid_name())) {
             ++dir->valid_items_;
             if (entry.flags() & KT_FD_SZ_EXACT) dir->sum_size_ += entry.size();
         }
+        if (entry.is_lnk() && man && !resolve_link(*man, path, entry)) ok = false;
         if (KT_FileTreeItem* old = dir->find(entry.name())) {
             old->set_flags(0, KT_TREE_ITEM_MARKED | KT_TREE_ITEM_EXPECTED);
             if (same_entry(old->fdc(), entry)) continue;
@@ -248,16 +366,17 @@ bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg) {
             tell(old, kind_changed ? KT_TREE_ITEM_ADDED : KT_TREE_ITEM_CHANGED, path);
             continue;
         }
-        auto item = std::make_unique<KT_FileTreeItem>(node->case_sensitive(), entry);
-        item->flags_ = flags;
         tell(dir->insert(std::move(item)), KT_TREE_ITEM_ADDED, path);
     }
-    return true;
+    inform_global(dir, KT_FileTreeGlobalNtfRecv::kShownChanged);
+    return ok;
 }
 
 bool KT_FileTree::on_res_lnk(const KT_MsgTreeResLnk& msg) {
     KT_FileTreeItem* item = find(msg.path());
-    if (!item || item->is_dir() == msg.is_dir()) return true;
+    if (!item) return true;
+    item->entry_->set_lnk(msg.lnk());
+    if (item->is_dir() == msg.is_dir()) return true;
     const KT_PathDef holder = parent_of(msg.path());
     tell(item, KT_TREE_ITEM_REMOVED, holder);
     const std::uint16_t fl = item->entry_->flags();
@@ -287,6 +406,14 @@ bool KT_FileTree::on_exp(const KT_MsgTreeExp& msg) {
         item->set_flags(KT_TREE_ITEM_EXPECTED, 0);
         std::unique_ptr<KT_FileTreeItem> gone = dir->take(item);
         tell(gone.get(), KT_TREE_ITEM_REMOVED, holder);
+    } else if (msg.ntf() == KT_FD_EXP_PERMS || msg.ntf() == KT_FD_EXP_LOCKED) {
+        KT_FileTreeItem* item = find(path);
+        if (item && msg.fd()) item->update_exp(*this, parent_of(path), msg.fd(), msg.ntf());
+    } else if (msg.ntf() == KT_FD_EXP_UNLOCKED) {
+        // Locks removed: the whole tree below the root may have held them.
+        if (!root_ || !msg.fd()) return true;
+        for (auto& child : root_->children_)
+            child->update_exp(*this, KT_PathDef(), msg.fd(), msg.ntf());
     }
     return true;
 }

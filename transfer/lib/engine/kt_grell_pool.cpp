@@ -207,7 +207,9 @@ KT_PoolAnswer KT_FileManGrell::assign(KT_FileReq* req) {
 }
 
 bool KT_FileManGrell::process_ntf(KT_Msg* msg) {
-    if (!msg || stopped()) return true;
+    if (!msg) return true;
+    if (!grell_info_.process_ntf(msg)) return false;
+    if (stopped()) return true;
     if (const auto* ctrl = dynamic_cast<const KT_MsgReqLogCtrl*>(msg)) {
         switch (static_cast<std::uint32_t>(ctrl->cmd())) {
             case 1: return add_task(KT_FileReqTaskPause(ctrl->id(), true));
@@ -218,6 +220,7 @@ bool KT_FileManGrell::process_ntf(KT_Msg* msg) {
     }
     if (const auto* log = dynamic_cast<const KT_MsgSessLog*>(msg);
         log && log->log().type() == KT_SESS_LOG_KEEP_ALIVE) {
+        if (!informer().visible()) return true;
         std::uint32_t id = 0;
         return add(new KT_FileReqUMan(informer(), log->id(), KT_MANAGE_KEEP_ALIVE, KT_String()),
                    nullptr, nullptr, KT_REQ_STAT_QUEUED, &id);

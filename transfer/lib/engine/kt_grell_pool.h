@@ -19,6 +19,7 @@
 #include "core/kt_export.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell.h"
+#include "engine/kt_grell_info.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_pool.h"
 
@@ -51,10 +52,14 @@ public:
     // that own the workers' helpers call it first; it may be called more than once.
     void close();
 
-    // Turns the messages that concern the pool into work: log-control commands into pause,
-    // resume and skip tasks, an elapsed keep-alive interval of a worker's connection into a
-    // keep-alive request for that worker. Runs on the thread that takes the informer's messages.
+    // Hands every message to the worker information first (false when it failed), then turns
+    // the messages that concern the pool into work: log-control commands into pause, resume and
+    // skip tasks, an elapsed keep-alive interval of a worker's connection into a keep-alive
+    // request for that worker while the informer's target is visible (a hidden window keeps no
+    // connection alive). Runs on the thread that takes the informer's messages.
     bool process_ntf(KT_Msg* msg) override;
+    // What the views show of the workers; read on the thread that takes the messages.
+    KT_GrellInfoMan& grell_info() { return grell_info_; }
 
     // ---- KT_FileReqPool ----
     KT_PoolAnswer assign(KT_FileReq* req) override;
@@ -80,4 +85,5 @@ private:
     std::vector<KT_Grell*> grells_;
     std::uint32_t npersistent_ = 0;
     std::uint32_t next_id_ = 0;
+    KT_GrellInfoMan grell_info_;
 };

@@ -15,6 +15,7 @@ void KT_FileManBase::post(KT_MAN_NTF ntf) {
 }
 
 bool KT_FileManBase::ask_trust(const KT_String& text, KT_ASK kind, KT_ANS& ans) {
+    hold(true);
     conn_count(true);
     bool now_trusted = false;
     bool refused_now = false;
@@ -35,6 +36,7 @@ bool KT_FileManBase::ask_trust(const KT_String& text, KT_ASK kind, KT_ANS& ans) 
     }
     if (refused_now) post(KT_MAN_NTF_REFUSED);
     conn_count(false);
+    hold(false);
     return now_trusted;
 }
 
@@ -83,8 +85,10 @@ bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     // A manager whose user refused once is not asked again: its logins fail from now on.
     if (refused()) return false;
     KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = ldata.pass()};
+    hold(true);
     const KT_ANS answer =
         informer_ ? informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_LOGIN, &ask) : KT_ANS_NO;
+    hold(false);
     if (answer != KT_ANS_YES) {
         {
             std::lock_guard guard(l_trust_);

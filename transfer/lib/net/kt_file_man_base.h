@@ -61,6 +61,10 @@ public:
     const KT_FileManId& id() const { return id_; }
     KT_Informer* informer() const { return informer_; }
 
+protected:
+    // Around a question to the user: while it is open (`on`) the manager must stay.
+    virtual void hold(bool /*on*/) {}
+
 private:
     void post(KT_MAN_NTF ntf);
 

@@ -4,6 +4,7 @@
 
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
+#include "requests/kt_file_req.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -557,10 +558,31 @@ KT_String entry_text(const KT_FileData& entry) {
 
 }  // namespace
 
+KT_ANS KT_TransLogTrans::unasked_reply(std::uint8_t kind, const KT_String& text) {
+    // Nobody can answer: nothing is overwritten or deleted unseen. The refusal goes into the
+    // journal with the question it answers, so the log shows why the entry was left alone.
+    if (kind == KT_LOG_ASK_OVERWRITE || kind == KT_LOG_ASK_DELETE) {
+        const KT_String note =
+            KT_String::format_impl(KT_Informer::interactive() ? u"No one to ask, answered No: %s"
+                                                              : u"Not interactive, answered No: %s",
+                                   text);
+        if (!add_msg(note, KT_LOG_MSG_OTHER, true)) return KT_ANS_NONE;
+        return KT_ANS_NO;
+    }
+    // The other questions take their default (yes) when the program runs unattended, and no
+    // when the user interface installed no way to ask.
+    return KT_Informer::interactive() ? KT_ANS_NO : KT_ANS_YES;
+}
+
 bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
                               const KT_PathDef& path, KT_Informer& informer,
                               const KT_FileData& entry, KT_ASK ask, void* context) {
     if (answer == KT_LOG_ANS_YES || answer == KT_LOG_ANS_NO) return true;
+    // Forced execution answers every question with yes, unasked and unrecorded.
+    if (forced_exec() && kind >= KT_LOG_ASK_OVERWRITE && kind <= KT_LOG_ASK_COMPARE) {
+        answer = KT_LOG_ANS_YES;
+        return true;
+    }
     const bool dir = entry.is_dir();
     const char16_t* question = nullptr;
     switch (kind) {
@@ -587,7 +609,8 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
     }
     const KT_String text = KT_String::format_impl(question, entry_text(entry));
     for (unsigned asked = 0; asked < kMaxAsks; ++asked) {
-        const KT_ANS reply = informer.prompt(text, KT_ANS_YES, ask, context);
+        const KT_ANS reply = informer.can_ask() ? informer.prompt(text, KT_ANS_YES, ask, context)
+                                                : unasked_reply(kind, text);
         const bool yes = reply == KT_ANS_YES || reply == KT_ANS_YES_ALL;
         const bool all = reply == KT_ANS_YES_ALL || reply == KT_ANS_NO_ALL;
         if (!yes && reply != KT_ANS_NO && reply != KT_ANS_NO_ALL) continue;
@@ -603,6 +626,171 @@ bool KT_TransLogTrans::prompt(std::uint8_t kind, std::uint8_t& answer, bool& for
         return set_answer(rec);
     }
     return false;
+}
+
+// ---- log lines -----------------------------------------------------------------------------
+
+namespace {
+
+const char16_t* answer_word(std::uint8_t ans) {
+    switch (ans) {
+        case KT_LOG_ANS_YES:
+            return u"Yes";
+        case KT_LOG_ANS_NO:
+            return u"No";
+        default:
+            return u"Undefined";
+    }
+}
+
+const char16_t* question_word(std::uint8_t kind) {
+    switch (kind) {
+        case KT_LOG_ASK_OVERWRITE:
+            return u"Overwrite?";
+        case KT_LOG_ASK_DELETE:
+            return u"Delete?";
+        case KT_LOG_ASK_SKIP_ERR:
+            return u"Skip err.?";
+        case KT_LOG_ASK_COMPARE:
+            return u"Compare anyway?";
+        default:
+            return u"";
+    }
+}
+
+// "Overwrite? => Yes", the rule's or the last answer when the current one was cleared.
+KT_String answer_detail(const KT_TransLogFileGrpAns& r) {
+    KT_String shown;
+    if (r.rule) {
+        shown = KT_String::format_impl(u"%s (rule applied)", KT_String(answer_word(r.last)));
+    } else if (r.ans == KT_LOG_ANS_NONE && r.last != KT_LOG_ANS_NONE) {
+        shown = answer_word(r.last);
+    } else {
+        shown = answer_word(r.ans);
+    }
+    KT_String detail(question_word(r.kind));
+    detail += u" => ";
+    detail += shown;
+    return detail;
+}
+
+}  // namespace
+
+namespace {
+
+// The detail of a file-operation line by its state; `code` and `marks` as the line shows them.
+KT_String fop_detail(const KT_TransLogFileGrpFop& r, std::uint32_t req_status, bool& count_errors,
+                     std::int32_t& code, std::uint8_t& marks) {
+    count_errors = true;
+    switch (r.state) {
+        case KT_FOP_PENDING:
+            if (req_status == KT_REQ_STAT_READY) {
+                code = 1;
+                return KT_String(u"Ready");
+            }
+            if (req_status == KT_REQ_STAT_ERROR || req_status == KT_REQ_STAT_CANCELLED) {
+                code = 2;
+                count_errors = false;
+                return KT_String(req_status == KT_REQ_STAT_ERROR ? u"Error" : u"Cancelled");
+            }
+            if (r.skip != KT_LOG_SKIP_NONE)
+                return KT_FileReq::skip_str(static_cast<KT_REQ_SKIP>(r.skip));
+            if (r.paused) {
+                marks = 13;
+                code = 8;
+                return KT_String(u"Paused");
+            }
+            marks = 11;
+            return KT_String(u"Running");
+        case KT_FOP_DONE:
+            count_errors = false;
+            switch (r.op) {
+                case 1:
+                    return KT_String(u"Renamed");
+                case 2:
+                    return KT_String(u"Deleted");
+                case 3:
+                    return KT_String(u"Created");
+                default:
+                    return KT_String(u"Completed");
+            }
+        case KT_FOP_SKIP_ERRORS:
+        case KT_FOP_SKIP_USER:
+        case KT_FOP_SKIP_FILTER:
+        case KT_FOP_SKIP_TEMP:
+        case KT_FOP_SKIP_PARENT: {
+            static const char16_t* const kWhy[] = {u"too many errors", u"user request",
+                                                   u"file filter", u"Tarvex temporary files",
+                                                   u"parent task"};
+            count_errors = false;
+            return KT_String::format_impl(u"Skipped (%s)",
+                                          KT_String(kWhy[r.state - KT_FOP_SKIP_ERRORS]));
+        }
+        case KT_FOP_EXISTS:
+            return KT_String(r.path.is_dir() ? u"Directory already exists."
+                                             : u"File already exists.");
+        default:
+            return KT_String();
+    }
+}
+
+}  // namespace
+
+bool KT_TransLogTrans::add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& r, ProcCheck check) {
+    std::lock_guard record_guard(r.lock);
+    const bool cleanup = r.op == 7 || r.op == 8;
+    std::uint8_t marks = 8;
+    std::int32_t code = r.state;
+    KT_String title;
+    KT_String detail;
+    if (r.state == KT_FOP_PENDING && cleanup) {
+        title = r.op == 7 ? u"Deleting source file(s) ..." : u"Deleting temporary file(s) ...";
+    } else {
+        bool count_errors = true;
+        detail = fop_detail(r, status_, count_errors, code, marks);
+        if (count_errors && r.nerr != 0) {
+            if (!detail.empty()) detail += u", ";
+            detail += KT_String::format_impl(u"Errors: %u", r.nerr);
+        }
+    }
+    if (title.empty() && !r.path.def().empty()) title = r.path.def().last();
+    if (r.op <= 6 && check != kProcNone && fop_done(r) == (check == kProcDone))
+        marks = static_cast<std::uint8_t>(marks | 0x10);
+    return log.insert(std::make_unique<KT_FileReqLogElem>(
+        cleanup ? KT_FILE_REQ_LOG_CLEANUP : KT_FILE_REQ_LOG_FOP, marks, id(), r.seq, r.tm, title,
+        code, detail, r.path.is_dir(), -1, KT_String()));
+}
+
+bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log, ProcCheck check) {
+    std::lock_guard guard(lock());
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    for (const auto& [key, rec] : ans_) {
+        const KT_TransLogFileGrpAns& r = *rec;
+        if (!r.tm.valid()) continue;
+        const KT_String title = r.path.empty() ? KT_String(u"All files") : r.path.last();
+        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_ANS, 0, id(), r.seq,
+                                                            r.tm, title, -1, answer_detail(r),
+                                                            false, -1, KT_String())))
+            return false;
+    }
+    for (const auto& rec : msgs_) {
+        const KT_TransLogFileGrpMsg& r = *rec;
+        if (!r.tm.valid()) continue;
+        const KT_String detail =
+            r.count > 1 ? KT_String::format_impl(u"%u times", r.count) : KT_String();
+        if (r.kind == KT_LOG_MSG_ERROR) {
+            log.info().set_last_err(r.text);
+            log.set_flags(KT_FILE_REQ_LOG_ERR);
+        }
+        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_MSG, 0, id(), r.seq,
+                                                            r.tm, r.text, r.kind, detail, false, -1,
+                                                            KT_String())))
+            return false;
+    }
+    for (auto& [key, rec] : fops_) {
+        if (!add_fop_line(log, *rec, check)) return false;
+    }
+    return true;
 }
 
 // ---- locks ---------------------------------------------------------------------------------
@@ -720,14 +908,16 @@ std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t
     return r->skip;
 }
 
+bool KT_TransLogTrans::fop_done(const KT_TransLogFileGrpFop& rec) const {
+    return rec.state == KT_FOP_DONE ||
+           (!rec.path.is_dir() && rec.state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
+}
+
 bool KT_TransLogTrans::some_processed(ProcCheck check) {
     std::lock_guard guard(lock());
     if (check == kProcNone) return false;
     for (const auto& [key, rec] : fops_) {
-        const bool done =
-            rec->state == KT_FOP_DONE ||
-            (!rec->path.is_dir() && rec->state == KT_FOP_PENDING && status_ == KT_REQ_STAT_READY);
-        if (done == (check == kProcDone)) return true;
+        if (fop_done(*rec) == (check == kProcDone)) return true;
     }
     return false;
 }

@@ -129,14 +129,23 @@ public:
     // Asks the user a question of kind 1 to 4 (KT_LOG_ASK) about an entry through the informer,
     // unless `answer` is already yes (1) or no (2), and records the reply: yes and no for the
     // path, yes-to-all and no-to-all for every path (`for_all` set); a "no" to skipping an entry
-    // after an error is not recorded. A closed dialog asks again, at most kMaxAsks times. False
-    // for another kind, when no reply came, or when the answer could not be recorded.
+    // after an error is not recorded. A closed dialog asks again, at most kMaxAsks times. A
+    // journal with forced execution answers yes without asking or recording. When the informer
+    // cannot reach a user, overwriting and deleting are answered no (recorded, with a message
+    // saying why). False for another kind, when no reply came, or when the answer could not be
+    // recorded.
     static constexpr unsigned kMaxAsks = 16;
     [[nodiscard]] bool prompt(std::uint8_t kind, std::uint8_t& answer, bool& for_all,
                               const KT_PathDef& path, KT_Informer& informer,
                               const KT_FileData& entry, KT_ASK ask, void* context);
     // Whether the overwrite question is the explicit one ("Are you sure ...").
     virtual bool overwrite_exp() { return false; }
+
+    // Puts a log line for every answer, message and file-operation record into the log (answers
+    // and messages whose time is unset are left out) and marks the log as holding lines. An error
+    // message also becomes the log's last error. File operations that satisfy `check` are marked
+    // (0x10).
+    [[nodiscard]] bool add_log_lines(KT_FileReqLog& log, ProcCheck check = kProcNone);
 
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
@@ -241,7 +250,15 @@ private:
     // Writes a one-byte flag at its position; memory takes it once written.
     bool set_flag(std::int64_t pos, bool on, bool& field);
     bool add_msg_locked(const KT_String& text, std::uint8_t kind, bool search);
+    // The reply when no user can be asked: overwriting and deleting are refused (the refusal is
+    // recorded as a message; 0 when that failed), other questions take their default yes when
+    // the program is not interactive and no when the user interface has no question hook.
+    KT_ANS unasked_reply(std::uint8_t kind, const KT_String& question);
     KT_TransLogFileGrpFop* find_fop(const KT_PathDefDir& path);
+    // A file operation counts as processed (under lock()).
+    bool fop_done(const KT_TransLogFileGrpFop& rec) const;
+    bool add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& rec, ProcCheck check);
+    bool del_file(const KT_String& full_name);
 
     AnsMap ans_;
     std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;

@@ -2,7 +2,9 @@
 // rig): the login question and its answers, and the server check.
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +28,15 @@ KT_String ks(const std::string& s) {
 std::string g_answer_pass;
 std::atomic<int> g_questions{0};
 
+// The manager whose users are counted while a question is open, and that count.
+KT_FileManFtp* g_counted = nullptr;
+std::atomic<std::uint32_t> g_users_while_asked{0};
+
 bool block_hook() { return true; }
 
 void ask_hook(KT_Informer* informer, bool) {
     ++g_questions;
+    if (g_counted) g_users_while_asked = g_counted->nreqs(nullptr);
     if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
         informer->set_ans(KT_ANS_NO);
         return;
@@ -163,4 +170,76 @@ TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     ASSERT_TRUE(man.server_check(parent));
     EXPECT_TRUE(man.server_check_ok());
     EXPECT_EQ(count_status(man, u"Server check"), 0);
+}
+
+namespace {
+
+// A window of the user interface as the informer's target: shown or hidden.
+struct FakeWindow {
+    std::atomic<bool> shown{false};
+};
+
+bool window_shown(void* target) {
+    return static_cast<FakeWindow*>(target)->shown.load();
+}
+
+// Hands the manager's messages to it for about `ms` milliseconds; the keep-alive requests that
+// ran, counted by their status notes.
+int pump_keep_alives(KT_FileManFtp& man, unsigned ms, bool stop_at_first) {
+    int n = 0;
+    for (unsigned waited = 0; waited < ms; waited += 50) {
+        while (KT_Msg* msg = man.informer().pop()) {
+            (void)man.process_ntf(msg);
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg);
+                g && g->ntf() == KT_GRELL_STATUS && g->status() == KT_String(u"Keep alive"))
+                ++n;
+            KT_Informer::destroy(msg);
+        }
+        if (stop_at_first && n > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
+    VSFTPD_PLAIN(peer);
+    FakeWindow window;
+    KT_Informer::set_impl_visible(&window_shown);
+    KT_FileManFtp man;
+    man.informer().set_target(&window);
+    KT_FileManFtpConn c = conn(*peer, peers::VsftpdPeers::get().setup().password);
+    c.opts.ftp().set_keep_alive_int(1);
+    man.set_params(c);
+    window.shown = true;
+    ASSERT_EQ(connect(man), KT_REQ_STAT_READY);
+    // Shown: an idle connection gets its keep-alive request (generous bound, not a timing rule).
+    EXPECT_GE(pump_keep_alives(man, 15000, true), 1);
+    // Hidden: the idle connection is left alone.
+    window.shown = false;
+    (void)pump_keep_alives(man, 200, false);
+    EXPECT_EQ(pump_keep_alives(man, 3000, false), 0);
+    man.informer().set_target(nullptr);
+    KT_Informer::set_impl_visible(nullptr);
+}
+
+TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
+    Interactive ui;
+    g_answer_pass = "typed";
+    KT_FileManFtp man;
+    g_counted = &man;
+    g_users_while_asked = 0;
+    KT_LoginData ldata;
+    ASSERT_TRUE(man.user().get_ldata(ldata, KT_LDATA_ASK_USER));
+    EXPECT_EQ(g_questions.load(), 1);
+    EXPECT_EQ(g_users_while_asked.load(), 1u);
+    EXPECT_EQ(man.nreqs(nullptr), 0u);
+    // The trust question holds the manager the same way.
+    g_users_while_asked = 0;
+    KT_ANS ans = KT_ANS_NONE;
+    EXPECT_FALSE(man.user().ask_trust(KT_String(u"Trust?"), KT_ASK_TLS_CERT, ans));
+    EXPECT_EQ(g_users_while_asked.load(), 1u);
+    EXPECT_EQ(man.nreqs(nullptr), 0u);
+    g_counted = nullptr;
 }

@@ -123,6 +123,9 @@ TEST(GrellPool, WithoutAThreadTheRequestEndsAtOnceWithError) {
 
 TEST(GrellPool, AnElapsedKeepAliveIntervalQueuesAKeepAliveForThatWorker) {
     LocalPool pool(2);
+    // Connections are kept alive for a window that is there.
+    int window = 0;
+    pool.informer().set_target(&window);
     ASSERT_TRUE(pool.run_once());
     grell_notes(pool);
     // Other session-log lines are no work for the pool.

@@ -163,6 +163,29 @@ TEST_F(TlsTest, SelfSignedRefusedWhenNotInteractive) {
     EXPECT_EQ(KT_SSLSessImpl::man_cert().entries(), 0u);
 }
 
+TEST_F(TlsTest, AStoredCertificateIsTrustedWhenNotInteractive) {
+    PEER_START(peer, server(pki_->self_cert, pki_->self_key));
+    nettest::RecordingInformer informer;
+    informer.answer = KT_ANS_YES_ALL;
+    KT_SSLCtxImpl ctx;
+    init_ctx(ctx);
+    {
+        KT_FileMan man(&informer, KT_FileManId{});
+        TlsClient client(u"localhost");
+        client.wire(&informer, &man, &ctx);
+        ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
+    }
+    ASSERT_EQ(KT_SSLSessImpl::man_cert().entries(), 1u);
+    // Nobody can be asked now: the stored certificate still answers, nothing else would.
+    KT_Informer::set_interactive(false);
+    KT_FileMan next(&informer, KT_FileManId{});
+    TlsClient client(u"localhost");
+    client.wire(&informer, &next, &ctx);
+    ASSERT_TRUE(client.handshake(peer->port())) << client.last_err();
+    EXPECT_EQ(informer.questions(), 1);
+    EXPECT_FALSE(next.refused());
+}
+
 TEST_F(TlsTest, ExplicitTrustAsksEvenForAGoodChain) {
     PEER_START(peer, server(pki_->leaf_cert, pki_->leaf_key));
     nettest::RecordingInformer informer;

@@ -15,6 +15,7 @@ using journal_test::TestLog;
 class ScriptedInformer : public KT_Informer {
 public:
     ScriptedInformer() : KT_Informer(false) {}
+    bool can_ask() const override { return true; }
     KT_ANS prompt(const KT_String& text, KT_ANS def_ans, KT_ASK, void*) override {
         asked.push_back(text);
         defaults.push_back(def_ans);
