@@ -11,7 +11,6 @@ class KT_API KT_FileManStd : public KT_FileManOf<KT_FileManStdOpts> {
 public:
     explicit KT_FileManStd(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManStd() override;
-    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }
 
     // ---- KT_FileManCaps
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }

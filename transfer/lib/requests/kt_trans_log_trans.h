@@ -258,7 +258,6 @@ private:
     // A file operation counts as processed (under lock()).
     bool fop_done(const KT_TransLogFileGrpFop& rec) const;
     bool add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& rec, ProcCheck check);
-    bool del_file(const KT_String& full_name);
 
     AnsMap ans_;
     std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;

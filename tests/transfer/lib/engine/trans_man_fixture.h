@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../requests/journal_kind.h"
+#include "core/kt_trans_log_head.h"
 #include "engine/kt_file_trans_man.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
@@ -142,7 +143,7 @@ private:
 // The bytes of a per-file sub-journal: a committed header of type 1.
 inline std::string sub_journal_bytes() {
     std::string b;
-    for (const char16_t c : KT_TransLog::kMagic) {
+    for (const char16_t c : KT_TransLogHead::kMagic) {
         b.push_back(static_cast<char>(c & 0xFF));
         b.push_back(static_cast<char>(c >> 8));
     }
