@@ -208,6 +208,7 @@ KT_PoolAnswer KT_FileManGrell::assign(KT_FileReq* req) {
 
 bool KT_FileManGrell::process_ntf(KT_Msg* msg) {
     if (!msg || stopped()) return true;
+    if (!grell_info_.process_ntf(msg)) return false;
     if (const auto* ctrl = dynamic_cast<const KT_MsgReqLogCtrl*>(msg)) {
         switch (static_cast<std::uint32_t>(ctrl->cmd())) {
             case 1: return add_task(KT_FileReqTaskPause(ctrl->id(), true));

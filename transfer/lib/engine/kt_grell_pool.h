@@ -19,6 +19,7 @@
 #include "core/kt_export.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell.h"
+#include "engine/kt_grell_info.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_pool.h"
 
@@ -55,6 +56,8 @@ public:
     // resume and skip tasks, an elapsed keep-alive interval of a worker's connection into a
     // keep-alive request for that worker. Runs on the thread that takes the informer's messages.
     bool process_ntf(KT_Msg* msg) override;
+    // What the user interface shows of the workers; every message passes it first.
+    KT_GrellInfoMan& grell_info() { return grell_info_; }
 
     // ---- KT_FileReqPool ----
     KT_PoolAnswer assign(KT_FileReq* req) override;
@@ -80,4 +83,5 @@ private:
     std::vector<KT_Grell*> grells_;
     std::uint32_t npersistent_ = 0;
     std::uint32_t next_id_ = 0;
+    KT_GrellInfoMan grell_info_;
 };

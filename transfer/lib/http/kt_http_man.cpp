@@ -347,6 +347,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     outcome_ = KT_HTTP_OUT_ERROR;
     result_ = KT_HTTP_RES_NONE;
     if (!connect_now()) {
+        no_conn_ = true;
         act.set_success(false);
         return true;
     }
@@ -699,6 +700,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     stop_reset();
     if (caller) caller->stop_reg(this);
     err_ = err;
+    no_conn_ = false;
     {
         std::lock_guard guard(l_err_);
         last_err_ = KT_String();
@@ -737,6 +739,22 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     const KT_String error = last_err();
     if (!act.success() && report && !caller_stopped && !error.empty())
         err->set_err(1, u"HTTP: %s", error);
+    if (caller) caller->stop_unreg(this);
+    err_ = nullptr;
+    return ok;
+}
+
+bool KT_HttpMan::open(KT_ErrHandler* err, KT_Stoppable* caller) {
+    if (!err) return false;
+    stop_reset();
+    if (caller) caller->stop_reg(this);
+    err_ = err;
+    {
+        std::lock_guard guard(l_err_);
+        last_err_ = KT_String();
+    }
+    const bool ok = connect_now();
+    no_conn_ = !ok;
     if (caller) caller->stop_unreg(this);
     err_ = nullptr;
     return ok;

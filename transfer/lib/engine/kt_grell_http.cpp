@@ -1,0 +1,531 @@
+#include "engine/kt_grell_http.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/kt_uri.h"
+#include "http/kt_html.h"
+#include "http/kt_http_dav.h"
+#include "net/kt_sess_msg.h"
+#include "requests/kt_file_req_ops.h"
+
+// The entries of one listing: into the request's store, or into one scan message for the tree.
+struct KT_GrellHttp::Sink {
+    Sink(KT_FileListStore* s, const KT_PathDef& path, bool cs)
+        : store(s), case_sens(cs), scan(s ? nullptr : std::make_unique<KT_MsgTreeScan>(path)) {}
+
+    bool take(const KT_FileData& entry) {
+        auto node = std::make_unique<KT_FileTreeNode>(case_sens, entry, KT_TREE_NODE_NEW);
+        if (store) return store->append(std::move(node));
+        if (!scan->insert(node.get())) return false;
+        node.release();
+        return true;
+    }
+
+    KT_FileListStore* store;
+    bool case_sens;
+    std::unique_ptr<KT_MsgTreeScan> scan;
+};
+
+namespace {
+
+bool equal_text(const KT_String& a, const KT_String& b, bool case_sens) {
+    return a.compare(b, case_sens) == 0;
+}
+
+}  // namespace
+
+KT_GrellHttp::KT_GrellHttp(KT_HttpSite* man, KT_Informer* informer, KT_SSLCtxImpl* tls)
+    : KT_Grell(informer), man_(man) {
+    http_.set_informer(informer);
+    http_.set_file_man(&man->user());
+    http_.set_tls_ctx(tls);
+}
+
+KT_GrellHttp::~KT_GrellHttp() {
+    KT_Thread::wait_term();
+    http_.close_all();
+}
+
+void KT_GrellHttp::set_id(std::uint32_t id) {
+    KT_Grell::set_id(id);
+    http_.set_id(id);
+}
+
+void KT_GrellHttp::sess_log(const char16_t* text) {
+    if (KT_Informer* inf = informer())
+        inf->send(
+            new KT_MsgSessLog(id(), KT_SessLogInfo(KT_SESS_LOG_STATUS, KT_String(text), false)));
+}
+
+bool KT_GrellHttp::run(KT_FileReq* req, KT_HttpAct& act, bool report, bool keep) {
+    const bool ok = http_.exec(&req->eh(), act, req, report) && act.success();
+    if (!ok && !keep) req->set_executed(false);
+    return ok;
+}
+
+bool KT_GrellHttp::text_of(const KT_PathDef& path, KT_String& text) const {
+    KT_Stat st(opts_.man_path().build_path(text, path, false, 0), KT_STAT_AT);
+    if (st) st = KT_Stat(!text.empty(), KT_STAT_AT);
+    return st;
+}
+
+KT_String KT_GrellHttp::dir_text(const KT_String& text) const {
+    return opts_.man_path().compl_dir(text);
+}
+
+KT_PathDef KT_GrellHttp::parent_of(const KT_PathDef& path) const {
+    KT_PathDef parent(path);
+    if (parent.entries() > parent.first_ind() + 1) parent.remove_last();
+    return parent;
+}
+
+// ---- dispatch ------------------------------------------------------------------------------
+
+bool KT_GrellHttp::exec_req(KT_FileReq* req) {
+    if (!KT_Grell::exec_req(req)) {
+        set_result(nullptr, false);
+        return false;
+    }
+    bool ok = false;
+    switch (req->type()) {
+        case KT_REQ_TYPE_MKDIR:
+            ok = do_mkdir(static_cast<KT_FileReqMkdir*>(req));
+            break;
+        case KT_REQ_TYPE_REN:
+            ok = do_ren(static_cast<KT_FileReqRen*>(req));
+            break;
+        case KT_REQ_TYPE_PWD:
+            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
+            break;
+        case KT_REQ_TYPE_RM:
+            ok = do_rm(static_cast<KT_FileReqRm*>(req));
+            break;
+        case KT_REQ_TYPE_SCAN:
+            ok = do_scan(static_cast<KT_FileReqScan*>(req));
+            break;
+        case KT_REQ_TYPE_COPY:
+            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
+            break;
+        case KT_REQ_TYPE_CRAWL:
+            ok = do_crawl(static_cast<KT_FileReqCrawl*>(req));
+            break;
+        case KT_REQ_TYPE_UMAN:
+            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
+            break;
+        case KT_REQ_TYPE_LOCK:
+            ok = do_lock(static_cast<KT_FileReqLock*>(req));
+            break;
+        case KT_REQ_TYPE_UNLOCK:
+            ok = do_unlock(static_cast<KT_FileReqUnlock*>(req));
+            break;
+        // Permissions, server-to-server transfers and links do not exist on HTTP.
+        default:
+            ok = false;
+            break;
+    }
+    set_result(req, ok);
+    KT_String error;
+    if (!req->executed() && !req->stopped()) error = http_.last_err();
+    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
+    send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    return ok;
+}
+
+void KT_GrellHttp::set_result(KT_FileReq* req, bool ok) {
+    KT_Grell::set_result(req, ok);
+    if (http_.no_conn()) proven_ = false;
+    if (!req || !ok || req->stopped() || req->paused() || req->executed()) return;
+    // Counted even when it is not retried; only a lost connection is worth another attempt.
+    if (req->can_retry() && http_.no_conn()) result_ = KT_REQ_STAT_RESTARTING;
+}
+
+// ---- listings ------------------------------------------------------------------------------
+
+bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
+    if (man_->path_type(dir) != KT_HTTP_DOC_DIR_ALL) return true;
+    KT_String text;
+    if (!text_of(dir, text)) return false;
+    text = dir_text(text);
+    sess_log(u"No server paths specified.");
+    sess_log(u"Probing for WebDAV support ...");
+    KT_FileListStore probe(opts_.man_path().case_sens());
+    KT_HttpActPropfind act(text, false, &probe);
+    bool dav = run(req, act, false, true);
+    // A refusal on a live connection only tells that the directory is not a collection.
+    if (!dav && http_.no_conn()) req->set_executed(false);
+    if (dav && act.items().empty()) {
+        sess_log(u"No files found.");
+        sess_log(u"Parsing the directory index (HTML) ...");
+        std::vector<KT_String> links;
+        if (!parse_index(req, text, false, links)) return false;
+        dav = links.empty();
+    }
+    if (!req->executed()) return true;
+    sess_log(dav ? u"WebDAV supported." : u"WebDAV not supported.");
+    (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dav ? text : text + u".");
+    return true;
+}
+
+bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink) {
+    send_status(KT_String(u"LIST ") + dir, KT_String());
+    KT_FileListStore found(opts_.man_path().case_sens());
+    KT_HttpActPropfind act(dir, false, sink.store ? sink.store : &found);
+    if (!run(req, act)) {
+        if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
+        return true;
+    }
+    if (sink.store) return true;
+    for (const KT_HttpDavItem& item : act.items()) {
+        if (!sink.take(item.entry)) return false;
+    }
+    return true;
+}
+
+bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
+    if (entry.dir) return sink.take(KT_FileData(entry.name, true));
+    send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
+    KT_HttpActHead act(entry.doc);
+    // The entry is named after the document's last name, which is the entry's.
+    if (run(req, act, true, true)) return sink.take(act.entry());
+    // A document that is gone leaves the site's list; the listing goes on without it.
+    if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
+        (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
+        return true;
+    }
+    req->set_executed(false);
+    return true;
+}
+
+bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool crawl,
+                               std::vector<KT_String>& found) {
+    send_status(KT_String::format_impl(u"%s %s", KT_String(u"GET"), page), KT_String());
+    KT_HttpActCrawl act(page);
+    if (!run(req, act, true, true)) {
+        if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
+            (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, page);
+        } else {
+            req->set_executed(false);
+        }
+        return true;
+    }
+    const KT_PathMan& rules = opts_.man_path();
+    // Links are taken relative to the page's directory.
+    KT_String base = page;
+    if (!base.ends_with(KT_String(rules.dir_sep()), true)) {
+        std::uint32_t at = 0;
+        for (std::uint32_t i = 0; i < base.length(); ++i) {
+            if (base.view()[i] == rules.dir_sep()) at = i;
+        }
+        base = base.part(0, at + 1);
+    }
+    std::vector<KT_HttpIndexEntry> entries;
+    if (!kt_html_index(act.page(), kt_http_utf8(base), entries)) return true;
+    const KT_MAN_NTF kind = crawl ? KT_MAN_NTF_DOC_CRAWL : KT_MAN_NTF_DOC_ADD;
+    KT_PathDef dir;
+    if (!rules.split_path(base, dir)) return false;
+    KT_PathDef with_pre(dir);
+    if (!with_pre.set_dir_pre(rules)) return false;
+    const bool allowed = man_->path_allowed(with_pre);
+    for (const KT_HttpIndexEntry& e : entries) {
+        const KT_String link = base + e.name + (e.dir ? KT_String(rules.dir_sep()) : KT_String());
+        // A folder of a site that cannot be listed is recorded as one whose subtree is used.
+        if (!allowed) (void)man_->ntf_pool(kind, e.dir ? link + u"*" : link);
+        const bool dupl = std::any_of(found.begin(), found.end(), [&](const KT_String& s) {
+            return equal_text(s, link, rules.case_sens());
+        });
+        if (!dupl) found.push_back(link);
+    }
+    return true;
+}
+
+bool KT_GrellHttp::do_scan(KT_FileReqScan* req) {
+    KT_FileListStore* store = req->store();
+    KT_Informer* inf = informer();
+    if (store) {
+        store->clear();
+    } else if (inf) {
+        inf->send(new KT_MsgTreeNtf(req->path(), KT_TREE_NTF_STARTED, true, KT_String()));
+    }
+    Sink sink(store, req->path(), req->case_sens());
+    const KT_PathDef& path = req->path();
+    if (path.entries() <= path.first_ind()) {
+        // The data source itself: its one entry is the server's root.
+        if (!store) return false;
+        return sink.take(KT_FileData(KT_String(opts_.man_path().dir_sep()), true));
+    }
+    KT_String text;
+    if (!text_of(path, text)) return false;
+    text = dir_text(text);
+    if (!probe_dav(req, path)) return false;
+    if (!req->executed()) return true;
+    bool ok = true;
+    if (man_->path_allowed(path, store)) {
+        ok = propfind_list(req, text, sink);
+    } else {
+        ok = list_from_docs(req, text, sink);
+    }
+    if (ok && req->executed() && sink.scan && inf) inf->send(sink.scan.release());
+    return ok;
+}
+
+bool KT_GrellHttp::list_from_docs(KT_FileReqScan* req, const KT_String& text, Sink& sink) {
+    const KT_PathMan& rules = opts_.man_path();
+    const KT_HTTP_LIST_METHOD method = opts_.http().list_method();
+    std::vector<KT_String> pages{text};
+    std::vector<KT_String> done;
+    auto known = [&](const std::vector<KT_String>& list, const KT_String& page) {
+        return std::any_of(list.begin(), list.end(), [&](const KT_String& s) {
+            return equal_text(s, page, rules.case_sens());
+        });
+    };
+    while (method > KT_HTTP_LIST_DOCS && req->executed() && !pages.empty()) {
+        const KT_String page = pages.front();
+        pages.erase(pages.begin());
+        std::vector<KT_String> found;
+        if (!parse_index(req, page, false, found)) return false;
+        done.push_back(page);
+        if (method != KT_HTTP_LIST_PAGES) continue;
+        // Pages of the same directory that the index links to are read as well.
+        for (const KT_String& link : found) {
+            if (rules.is_dir(link) || !KT_UriMan::is_html(link)) continue;
+            if (!known(pages, link) && !known(done, link)) pages.push_back(link);
+        }
+    }
+    std::vector<KT_ScanPathDef> entries;
+    std::vector<KT_String> seen;
+    if (!man_->list_docs(entries, seen, req->path(), req->store())) return false;
+    for (const KT_ScanPathDef& entry : entries) {
+        if (!req->executed()) break;
+        if (!head_doc(req, entry, sink)) return false;
+    }
+    return true;
+}
+
+// ---- file operations -----------------------------------------------------------------------
+
+bool KT_GrellHttp::do_mkdir(KT_FileReqMkdir* req) {
+    KT_String text;
+    if (!text_of(req->path(), text)) return false;
+    send_status(KT_String(u"MKDIR ") + text, KT_String());
+    // With the separator: a collection's URL ends with one, and some servers insist on it.
+    KT_HttpActMkcol act(dir_text(text));
+    (void)run(req, act);
+    return true;
+}
+
+bool KT_GrellHttp::remove(KT_FileReq* req, const KT_String& text, bool is_dir) {
+    send_status(KT_String(u"DEL ") + text, KT_String());
+    KT_HttpActDel act(is_dir ? dir_text(text) : text, KT_String());
+    return run(req, act);
+}
+
+bool KT_GrellHttp::do_rm(KT_FileReqRm* req) {
+    KT_String text;
+    if (!text_of(req->path().def(), text)) return false;
+    if (!remove(req, text, req->path().is_dir()) || req->stopped()) return true;
+    // A resource of its own in a directory that cannot be listed was one of the documents.
+    if (!man_->path_allowed(parent_of(req->path().def())))
+        (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, text);
+    return true;
+}
+
+bool KT_GrellHttp::do_ren(KT_FileReqRen* req) {
+    KT_String src, dst;
+    if (!text_of(req->src().def(), src) || !text_of(req->dst().def(), dst)) return false;
+    const bool is_dir = req->src().is_dir();
+    if (req->overwrite()) {
+        // The destination goes first; one that is not there is nothing to delete.
+        KT_HttpActDel del(req->dst().is_dir() ? dir_text(dst) : dst, KT_String());
+        send_status(KT_String(u"DEL ") + dst, KT_String());
+        if (!run(req, del, true, true) && http_.outcome() != KT_HTTP_OUT_NOT_FOUND) {
+            req->set_executed(false);
+            return true;
+        }
+        if (req->stopped()) return true;
+    }
+    send_status(KT_String(u"MOVE ") + src + u" -> " + dst, KT_String());
+    KT_HttpActCopy act(true, is_dir ? dir_text(src) : src, is_dir ? dir_text(dst) : dst,
+                       KT_String());
+    (void)run(req, act);
+    return true;
+}
+
+bool KT_GrellHttp::do_pwd(KT_FileReqPwd* req) {
+    send_status(KT_String(u"PWD"), KT_String());
+    const KT_PathMan& rules = opts_.man_path();
+    KT_PathDef root;
+    if (!root.append(KT_String(rules.dir_sep())) || !root.set_dir_pre(rules)) return false;
+    if (!probe_dav(req, root)) return false;
+    if (!req->executed()) return true;
+    KT_PathDef start;
+    if (req->start().empty()) {
+        if (!man_->path_home(start)) return false;
+    } else if (!rules.split_path(req->start(), start) || !start.set_dir_pre(rules)) {
+        return false;
+    }
+    if (KT_Informer* inf = informer()) inf->send(new KT_MsgTreePwd(start));
+    return true;
+}
+
+// ---- copies --------------------------------------------------------------------------------
+
+bool KT_GrellHttp::do_copy(KT_FileReqCopy* req) {
+    if (!req->log()) return false;
+    KT_String src, dst;
+    if (!req->src().build_path(src, false, 0) || src.empty()) return false;
+    if (!req->dst().build_path(dst, false, 0) || dst.empty()) return false;
+    switch (req->side()) {
+        case KT_FileReqCopy::kSrc:
+            return do_download(req, src);
+        case KT_FileReqCopy::kDst:
+            if (req->log()->keeps_data() || !req->same_ds()) return do_upload(req, dst);
+            break;
+        default:
+            return true;
+    }
+    // Within one data source the server copies the file itself.
+    send_status(KT_String(u"COPY ") + src + u" -> " + dst, KT_String());
+    KT_HttpActCopy act(false, src, dst, KT_String());
+    (void)run(req, act);
+    return true;
+}
+
+bool KT_GrellHttp::do_download(KT_FileReqCopy* req, const KT_String& src) {
+    KT_TransLogCp* log = req->log();
+    const KT_FileData& entry = log->src();
+    const std::int64_t size = entry.valid_size() ? entry.size() : -1;
+    KT_FileFrag* frag = req->frag();
+    const bool is_frag = frag && (frag->start != 0 || frag->end != 0);
+    std::int64_t offset = 0;
+    if (is_frag) {
+        offset = frag->pos;
+    } else if (log->size() > 0 && man_->can_resume_get()) {
+        offset = log->size();
+    }
+    // Everything is there already; a file of unknown size counts as complete when resumed.
+    if (!is_frag && offset > 0 && offset >= std::max<std::int64_t>(size, 0)) return true;
+    const KT_String name = entry.name().empty() ? src : entry.name();
+    if (is_frag) {
+        send_status(KT_String::format_impl(u"%s %s (%s - %s)", KT_String(u"GET"), name,
+                                           KT_String::format_impl(u"%I64d", frag->start),
+                                           KT_String::format_impl(u"%I64d", frag->end)),
+                    KT_String());
+    } else if (offset > 0) {
+        send_status(KT_String::format_impl(u"%s %s (%s)", KT_String(u"GET"), name,
+                                           KT_String::format_impl(u"%I64d", offset)),
+                    KT_String());
+    } else {
+        send_status(KT_String::format_impl(u"%s %s", KT_String(u"GET"), name), KT_String());
+    }
+    if (is_frag) {
+        KT_HttpActGet act(frag, KT_TRANS_BINARY, src, log);
+        (void)run(req, act);
+        return true;
+    }
+    KT_HttpActGet act(KT_TRANS_BINARY, src, offset, log, size);
+    (void)run(req, act);
+    return true;
+}
+
+bool KT_GrellHttp::do_upload(KT_FileReqCopy* req, const KT_String& dst) {
+    KT_TransLogCp* log = req->log();
+    const bool compare = req->cmp_type() != 0;
+    const KT_String name = log->src().name().empty() ? dst : log->src().name();
+    send_status(KT_String::format_impl(u"%s %s", KT_String(compare ? u"COMPARE" : u"PUT"), name),
+                KT_String());
+    if (compare) {
+        // The HTTP download has no comparing form yet: a comparison fails instead of guessing.
+        req->eh().set_err(1, u"HTTP: %s", KT_String(u"Comparing files is not supported here."));
+        req->set_executed(false);
+        return true;
+    }
+    KT_HttpActPut act(log, KT_TRANS_BINARY, log->file(), dst, KT_String());
+    if (!run(req, act) || req->stopped()) return true;
+    KT_PathDef dir = parent_of(req->dst().path());
+    if (!man_->path_allowed(dir)) (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dst);
+    return true;
+}
+
+// ---- pages, connection, locks --------------------------------------------------------------
+
+bool KT_GrellHttp::do_crawl(KT_FileReqCrawl* req) {
+    KT_String text;
+    if (!text_of(req->path().def(), text)) return false;
+    if (req->path().is_dir()) text = dir_text(text);
+    std::vector<KT_String> found;
+    if (!parse_index(req, text, true, found)) return false;
+    if (!req->executed()) return true;
+    std::sort(found.begin(), found.end());
+    KT_String joined;
+    for (const KT_String& link : found) {
+        if (!joined.empty()) joined += u"\r\n";
+        joined += link;
+    }
+    status_text_ = joined;
+    return true;
+}
+
+bool KT_GrellHttp::do_uman(KT_FileReqUMan* req) {
+    switch (req->cmd()) {
+        case KT_MANAGE_CONNECT: {
+            // Connections are opened ahead only for a window that shows them.
+            KT_Informer* inf = informer();
+            if (!inf || !inf->visible()) return true;
+            send_status(KT_String(u"Connecting"), KT_String());
+            req->set_executed(http_.open(&req->eh(), req));
+            return true;
+        }
+        case KT_MANAGE_DISCONNECT:
+            http_.close_all();
+            terminate_ = true;
+            return true;
+        case KT_MANAGE_CHECK_NOOP:
+        case KT_MANAGE_CHECK_PWD: {
+            send_status(KT_String(u"Server check"), KT_String());
+            const bool had_session = http_.sessions() > 0;
+            req->set_executed(http_.open(&req->eh(), req) && http_.sessions() > 0);
+            if (!had_session) {
+                http_.close_all();
+                terminate_ = true;
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+bool KT_GrellHttp::do_lock(KT_FileReqLock* req) {
+    // Only resources of real server directories can be locked.
+    if (!man_->path_allowed(parent_of(req->path().def()))) return true;
+    KT_String text;
+    if (!text_of(req->path().def(), text)) return false;
+    send_status(KT_String(u"LOCK ") + text, KT_String());
+    KT_HttpActLock act(req->scope(), req->timeout(), req->path().is_dir() ? dir_text(text) : text,
+                       http_.owner_href());
+    if (run(req, act) && !req->stopped()) status_text_ = http_.lock_token();
+    return true;
+}
+
+bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
+    if (!man_->path_allowed(parent_of(req->path().def()))) return true;
+    KT_String text;
+    if (!text_of(req->path().def(), text)) return false;
+    if (req->path().is_dir()) text = dir_text(text);
+    send_status(KT_String(u"UNLOCK ") + text, KT_String());
+    std::u16string_view rest = req->token().view();
+    while (req->executed()) {
+        const std::size_t end = rest.find(u"\r\n");
+        const KT_String token{rest.substr(0, end)};
+        if (token.empty()) {
+            req->set_executed(false);
+            break;
+        }
+        KT_HttpActUnlock act(text, token);
+        (void)run(req, act);
+        if (end == std::u16string_view::npos) break;
+        rest = rest.substr(end + 2);
+    }
+    return true;
+}
