@@ -17,9 +17,9 @@
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_http.h"
 #include "engine_fixture.h"
-#include "http/kt_http_hdr.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "net/kt_http_hdr.h"
 #include "requests/kt_file_req_ops.h"
 #include "test_pki.h"
 
