@@ -305,7 +305,11 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     const bool via_proxy = !secured() && proxy_.type() == KT_PROXY_HTTP_HTTP;
     const bool absolute = target.find("://") != std::string::npos;
     const std::string line_target = via_proxy && !absolute ? origin() + target : target;
-    const KT_HttpVer version(opts_.ver_major(), opts_.ver_minor());
+    // The engine speaks HTTP/1.0 and 1.1. The option keeps whatever it was given (a "VERSION"
+    // without a full stop loads as 0.0, which would make the request line a bare HTTP/0.9 one):
+    // anything but 1.0 goes out as 1.1.
+    const KT_HttpVer asked(opts_.ver_major(), opts_.ver_minor());
+    const KT_HttpVer version = asked == KT_HttpVer(1, 0) ? asked : KT_HttpVer(1, 1);
     const bool v11 = version >= KT_HttpVer(1, 1);
     KT_HttpHdr hdr;
     bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
