@@ -126,34 +126,55 @@ TEST(FileManHttpDocs, ListingFromDocumentsAndTheHomePath) {
 
 // ---- against nginx ---------------------------------------------------------------------------
 
-class FileManHttp : public ::testing::Test {
+enum class Server { nginx, apache };
+
+// The servers start once for the suite (the first test that needs one starts it).
+class FileManHttp : public ::testing::TestWithParam<Server> {
 protected:
     struct Shared {
         std::unique_ptr<peers::TestPki> pki;
         std::unique_ptr<peers::Peer> peer;
         std::string why;
+        bool tried = false;
     };
-    static Shared& nginx() {
-        static Shared s;
+    static Shared& shared(Server server) {
+        static Shared s[2];
+        return s[server == Server::nginx ? 0 : 1];
+    }
+    static void TearDownTestSuite() {
+        shared(Server::nginx) = Shared();
+        shared(Server::apache) = Shared();
+    }
+    // The server of the test: its parameter, nginx for the tests without one.
+    Server server() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info && info->value_param() ? GetParam() : Server::nginx;
+    }
+    Shared& peer() const {
+        Shared& s = shared(server());
+        if (s.tried) return s;
+        s.tried = true;
+        s.pki = peers::TestPki::make(s.why);
+        if (!s.pki) return s;
+        const std::uint16_t tls_port = peers::free_port();
+        s.peer =
+            peers::Peer::start(server() == Server::nginx ? peers::nginx_spec(*s.pki, tls_port)
+                                                         : peers::apache_spec(*s.pki, tls_port),
+                               s.why);
+        if (s.peer) peers::open_for_web_user(*s.peer);
         return s;
     }
-    static void SetUpTestSuite() {
-        Shared& s = nginx();
-        s.pki = peers::TestPki::make(s.why);
-        if (!s.pki) return;
-        s.peer = peers::Peer::start(peers::nginx_spec(*s.pki, peers::free_port()), s.why);
-        if (s.peer) peers::open_for_web_user(*s.peer);
-    }
-    static void TearDownTestSuite() { nginx() = Shared(); }
-    static bool ready() { return nginx().peer && nginx().why.empty(); }
+    bool ready() const { return peer().peer && peer().why.empty(); }
 
     void SetUp() override { dir_ = peers::temp_dir("http-fman"); }
     void TearDown() override { peers::remove_tree(dir_); }
 
-    std::string www(const std::string& rel) const { return nginx().peer->dir() + "/www/" + rel; }
+    std::string www(const std::string& rel) const { return peer().peer->dir() + "/www/" + rel; }
     std::string local(const std::string& name) const { return dir_ + "/" + name; }
-    std::uint16_t port() const { return nginx().peer->port(); }
+    std::uint16_t port() const { return peer().peer->port(); }
     void make_dir(const std::string& rel) const { ::mkdir(www(rel).c_str(), 0777); }
+    // The web server's account may change what the test put there.
+    void open_content() const { peers::open_for_web_user(*peer().peer); }
 
     static KT_REQ_STAT run(KT_FileManHttp& man, KT_FileReq* req) {
         KT_FileReqObs obs;
@@ -199,16 +220,17 @@ protected:
     RecordingEh eh;
 };
 
-#define NGINX_READY()                                                         \
-    if (!ready()) {                                                           \
-        if (peers::in_ci()) FAIL() << "nginx did not start: " << nginx().why; \
-        GTEST_SKIP() << "nginx did not start: " << nginx().why;               \
+#define PEER_READY()                                                              \
+    if (!ready()) {                                                               \
+        if (peers::in_ci()) FAIL() << "the server did not start: " << peer().why; \
+        GTEST_SKIP() << "the server did not start: " << peer().why;               \
     }
 
-TEST_F(FileManHttp, WebDavSiteScanMkdirRenameDelete) {
-    NGINX_READY();
+TEST_P(FileManHttp, WebDavSiteScanMkdirRenameDelete) {
+    PEER_READY();
     make_dir("dav");
     httptest::write_file(www("dav/a b.txt"), "twelve bytes");
+    open_content();
     KT_FileManHttp man;
     man.set_params(site_params(port()));
 
@@ -239,6 +261,7 @@ TEST_F(FileManHttp, WebDavSiteScanMkdirRenameDelete) {
     // Renaming a folder over an existing one replaces it.
     make_dir("dav/old");
     httptest::write_file(www("dav/old/x"), "x");
+    open_content();
     EXPECT_EQ(run(man, new KT_FileReqRen(parent, KT_PathDefDir(site_path(u"/dav/new dir"), true),
                                          KT_PathDefDir(site_path(u"/dav/old"), true), true)),
               KT_REQ_STAT_READY);
@@ -283,11 +306,12 @@ TEST_F(FileManHttp, WebDavSiteScanMkdirRenameDelete) {
 // Both sides of a file copy through the worker, as the transfer worker queues them: the download
 // into a sub-journal that keeps the data (resumed from what it already holds), the upload from
 // it, and a download straight into a local file.
-TEST_F(FileManHttp, DownloadAndUploadAreByteExact) {
-    NGINX_READY();
+TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
+    PEER_READY();
     make_dir("xfer");
     const std::string content = httptest::random_bytes(700 * 1024 + 13, 8);
     httptest::write_file(www("xfer/src.bin"), content);
+    open_content();
     KT_FileManHttp man;
     man.set_params(site_params(port(), u"/"));
     ParentReq parent(eh);
@@ -335,7 +359,7 @@ TEST_F(FileManHttp, DownloadAndUploadAreByteExact) {
 // A directory of a server without WebDAV: the probe records it as one read through its index
 // page, and the listing is the index's entries with the files' sizes asked for with HEAD.
 TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
-    NGINX_READY();
+    PEER_READY();
     make_dir("plain/sub");
     httptest::write_file(www("plain/a.txt"), "aaa");
     httptest::write_file(www("plain/b b.html"), "<html><body>bb</body></html>");
@@ -364,5 +388,10 @@ TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
                             [](const std::string& s) { return s.rfind("GET ", 0) == 0; }),
               0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return info.param == Server::nginx ? "nginx" : "apache";
+                         });
 
 }  // namespace
