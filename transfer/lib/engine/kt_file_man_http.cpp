@@ -82,7 +82,7 @@ bool KT_FileManHttp::push(KT_Grell* grell, const KT_FileManParamsHttp& params) {
     return true;
 }
 
-std::uint32_t KT_FileManHttp::ngrells_rsrv() const {
+std::uint32_t KT_FileManHttp::ngrells_rsrv() {
     return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().ngrells_rsrv(); });
 }
 

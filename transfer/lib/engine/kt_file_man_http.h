@@ -36,7 +36,8 @@ public:
     ~KT_FileManHttp() override;
 
     // ---- capability answers
-    std::uint32_t ngrells_rsrv() const;
+    // Workers kept free of copies: the option.
+    std::uint32_t ngrells_rsrv() override;
     KT_HTTP_MKDIR mkdir_mode(const KT_PathDef& path);
     bool can_mkdir(const KT_PathDef& path) { return mkdir_mode(path) == KT_HTTP_MKDIR_SERVER; }
     bool can_rename(const KT_PathDef& path) { return can_mkdir(path); }

@@ -58,7 +58,7 @@ void KT_GrellHttp::sess_log(const char16_t* text) {
             new KT_MsgSessLog(id(), KT_SessLogInfo(KT_SESS_LOG_STATUS, KT_String(text), false)));
 }
 
-bool KT_GrellHttp::run(KT_FileReq* req, KT_HttpAct& act, bool report, bool keep) {
+bool KT_GrellHttp::exec_act(KT_FileReq* req, KT_HttpAct& act, bool report, bool keep) {
     const bool ok = http_.exec(&req->eh(), act, req, report) && act.success();
     if (!ok && !keep) req->set_executed(false);
     return ok;
@@ -151,7 +151,7 @@ bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
     sess_log(u"Probing for WebDAV support ...");
     KT_FileListStore probe(opts_.man_path().case_sens());
     KT_HttpActPropfind act(text, false, &probe);
-    bool dav = run(req, act, false, true);
+    bool dav = exec_act(req, act, false, true);
     // A refusal on a live connection only tells that the directory is not a collection.
     if (!dav && http_.no_conn()) req->set_executed(false);
     if (dav && act.items().empty()) {
@@ -171,7 +171,7 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
     send_status(KT_String(u"LIST ") + dir, KT_String());
     KT_FileListStore found(opts_.man_path().case_sens());
     KT_HttpActPropfind act(dir, false, sink.store ? sink.store : &found);
-    if (!run(req, act)) {
+    if (!exec_act(req, act)) {
         if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
         return true;
     }
@@ -187,7 +187,7 @@ bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& 
     send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
     KT_HttpActHead act(entry.doc);
     // The entry is named after the document's last name, which is the entry's.
-    if (run(req, act, true, true)) return sink.take(act.entry());
+    if (exec_act(req, act, true, true)) return sink.take(act.entry());
     // A document that is gone leaves the site's list; the listing goes on without it.
     if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
         (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
@@ -201,7 +201,7 @@ bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool craw
                                std::vector<KT_String>& found) {
     send_status(KT_String::format_impl(u"%s %s", KT_String(u"GET"), page), KT_String());
     KT_HttpActCrawl act(page);
-    if (!run(req, act, true, true)) {
+    if (!exec_act(req, act, true, true)) {
         if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
             (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, page);
         } else {
@@ -310,14 +310,14 @@ bool KT_GrellHttp::do_mkdir(KT_FileReqMkdir* req) {
     send_status(KT_String(u"MKDIR ") + text, KT_String());
     // With the separator: a collection's URL ends with one, and some servers insist on it.
     KT_HttpActMkcol act(dir_text(text));
-    (void)run(req, act);
+    (void)exec_act(req, act);
     return true;
 }
 
 bool KT_GrellHttp::remove(KT_FileReq* req, const KT_String& text, bool is_dir) {
     send_status(KT_String(u"DEL ") + text, KT_String());
     KT_HttpActDel act(is_dir ? dir_text(text) : text, KT_String());
-    return run(req, act);
+    return exec_act(req, act);
 }
 
 bool KT_GrellHttp::do_rm(KT_FileReqRm* req) {
@@ -338,7 +338,7 @@ bool KT_GrellHttp::do_ren(KT_FileReqRen* req) {
         // The destination goes first; one that is not there is nothing to delete.
         KT_HttpActDel del(req->dst().is_dir() ? dir_text(dst) : dst, KT_String());
         send_status(KT_String(u"DEL ") + dst, KT_String());
-        if (!run(req, del, true, true) && http_.outcome() != KT_HTTP_OUT_NOT_FOUND) {
+        if (!exec_act(req, del, true, true) && http_.outcome() != KT_HTTP_OUT_NOT_FOUND) {
             req->set_executed(false);
             return true;
         }
@@ -347,7 +347,7 @@ bool KT_GrellHttp::do_ren(KT_FileReqRen* req) {
     send_status(KT_String(u"MOVE ") + src + u" -> " + dst, KT_String());
     KT_HttpActCopy act(true, is_dir ? dir_text(src) : src, is_dir ? dir_text(dst) : dst,
                        KT_String());
-    (void)run(req, act);
+    (void)exec_act(req, act);
     return true;
 }
 
@@ -387,7 +387,7 @@ bool KT_GrellHttp::do_copy(KT_FileReqCopy* req) {
     // Within one data source the server copies the file itself.
     send_status(KT_String(u"COPY ") + src + u" -> " + dst, KT_String());
     KT_HttpActCopy act(false, src, dst, KT_String());
-    (void)run(req, act);
+    (void)exec_act(req, act);
     return true;
 }
 
@@ -420,11 +420,11 @@ bool KT_GrellHttp::do_download(KT_FileReqCopy* req, const KT_String& src) {
     }
     if (is_frag) {
         KT_HttpActGet act(frag, KT_TRANS_BINARY, src, log);
-        (void)run(req, act);
+        (void)exec_act(req, act);
         return true;
     }
     KT_HttpActGet act(KT_TRANS_BINARY, src, offset, log, size);
-    (void)run(req, act);
+    (void)exec_act(req, act);
     return true;
 }
 
@@ -441,7 +441,7 @@ bool KT_GrellHttp::do_upload(KT_FileReqCopy* req, const KT_String& dst) {
         return true;
     }
     KT_HttpActPut act(log, KT_TRANS_BINARY, log->file(), dst, KT_String());
-    if (!run(req, act) || req->stopped()) return true;
+    if (!exec_act(req, act) || req->stopped()) return true;
     KT_PathDef dir = parent_of(req->dst().path());
     if (!man_->path_allowed(dir)) (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dst);
     return true;
@@ -504,7 +504,7 @@ bool KT_GrellHttp::do_lock(KT_FileReqLock* req) {
     send_status(KT_String(u"LOCK ") + text, KT_String());
     KT_HttpActLock act(req->scope(), req->timeout(), req->path().is_dir() ? dir_text(text) : text,
                        http_.owner_href());
-    if (run(req, act) && !req->stopped()) status_text_ = http_.lock_token();
+    if (exec_act(req, act) && !req->stopped()) status_text_ = http_.lock_token();
     return true;
 }
 
@@ -523,7 +523,7 @@ bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
             break;
         }
         KT_HttpActUnlock act(text, token);
-        (void)run(req, act);
+        (void)exec_act(req, act);
         if (end == std::u16string_view::npos) break;
         rest = rest.substr(end + 2);
     }

@@ -64,7 +64,7 @@ private:
 
     // Runs one action; its success. The request's executed flag is cleared on failure unless
     // `keep` is set.
-    bool run(KT_FileReq* req, KT_HttpAct& act, bool report = true, bool keep = false);
+    bool exec_act(KT_FileReq* req, KT_HttpAct& act, bool report = true, bool keep = false);
     // The server path text of a path (without the data source's prefix); false when empty.
     bool text_of(const KT_PathDef& path, KT_String& text) const;
     KT_String dir_text(const KT_String& text) const;
