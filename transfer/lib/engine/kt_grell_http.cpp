@@ -219,23 +219,68 @@ bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool craw
         }
         base = base.part(0, at + 1);
     }
-    std::vector<KT_HttpIndexEntry> entries;
-    if (!kt_html_index(act.page(), kt_http_utf8(base), entries)) return true;
-    const KT_MAN_NTF kind = crawl ? KT_MAN_NTF_DOC_CRAWL : KT_MAN_NTF_DOC_ADD;
     KT_PathDef dir;
     if (!rules.split_path(base, dir)) return false;
     KT_PathDef with_pre(dir);
     if (!with_pre.set_dir_pre(rules)) return false;
     const bool allowed = man_->path_allowed(with_pre);
-    for (const KT_HttpIndexEntry& e : entries) {
-        const KT_String link = base + e.name + (e.dir ? KT_String(rules.dir_sep()) : KT_String());
+    std::vector<KT_String> links;
+    if (crawl) {
+        // A crawl takes every link to this server, at any depth.
+        std::vector<KT_String> all;
+        if (!KT_HtmlHelper::get_links(act.page(), all)) return true;
+        for (const KT_String& link : all) {
+            KT_String path;
+            if (server_path(link, base, path)) links.push_back(path);
+        }
+    } else {
+        // A directory's index names its direct members.
+        std::vector<KT_HttpIndexEntry> entries;
+        if (!kt_html_index(act.page(), kt_http_utf8(base), entries)) return true;
+        for (const KT_HttpIndexEntry& e : entries)
+            links.push_back(base + e.name + (e.dir ? KT_String(rules.dir_sep()) : KT_String()));
+    }
+    const KT_MAN_NTF kind = crawl ? KT_MAN_NTF_DOC_CRAWL : KT_MAN_NTF_DOC_ADD;
+    for (const KT_String& link : links) {
+        const bool is_dir = link.ends_with(KT_String(rules.dir_sep()), true);
+        bool link_allowed = allowed;
+        if (crawl) {
+            KT_PathDef link_dir;
+            if (!rules.split_path(link, link_dir)) continue;
+            if (!is_dir) link_dir = parent_of(link_dir);
+            link_allowed = link_dir.set_dir_pre(rules) && man_->path_allowed(link_dir);
+        }
         // A folder of a site that cannot be listed is recorded as one whose subtree is used.
-        if (!allowed) (void)man_->ntf_pool(kind, e.dir ? link + u"*" : link);
+        if (!link_allowed) (void)man_->ntf_pool(kind, is_dir ? link + u"*" : link);
         const bool dupl = std::any_of(found.begin(), found.end(), [&](const KT_String& s) {
             return equal_text(s, link, rules.case_sens());
         });
         if (!dupl) found.push_back(link);
     }
+    return true;
+}
+
+bool KT_GrellHttp::server_path(const KT_String& link, const KT_String& base,
+                               KT_String& path) const {
+    bool absolute = false;
+    if (KT_UriMan::is_path(link, &absolute)) {
+        path = absolute ? link : base + link;
+    } else {
+        KT_String scheme, host, upath, port;
+        KT_UriMan::split_uri(link, scheme, host, upath, &port);
+        const KT_String lower = scheme.lower();
+        if (!scheme.empty() && lower != u"http" && lower != u"https") return false;
+        const KT_String where = port.empty() ? host : host + u":" + port;
+        if (where.compare(http_.server(), false) != 0) return false;
+        path = upath.empty() ? KT_String(opts_.man_path().dir_sep()) : upath;
+    }
+    // Only paths that make a valid server path: no "." or ".." names, nothing empty.
+    KT_PathDef names;
+    const KT_PathMan& rules = opts_.man_path();
+    if (!rules.split_path(path, names) || !names.validate_dav()) return false;
+    const bool is_dir = path.ends_with(KT_String(rules.dir_sep()), true);
+    if (!rules.build_path(path, names, false, 0) || path.empty()) return false;
+    if (is_dir) path = dir_text(path);
     return true;
 }
 

@@ -82,6 +82,9 @@ private:
     // path texts) are appended to `found`. A page that is gone or leads elsewhere is skipped.
     bool parse_index(KT_FileReq* req, const KT_String& page, bool crawl,
                      std::vector<KT_String>& found);
+    // The server path a link of a page names (relative to the page's folder `base`); false for a
+    // link to another server or protocol, or one that makes no valid path.
+    bool server_path(const KT_String& link, const KT_String& base, KT_String& path) const;
     bool remove(KT_FileReq* req, const KT_String& text, bool is_dir);
 
     bool do_mkdir(KT_FileReqMkdir* req);

@@ -374,6 +374,13 @@ TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
     EXPECT_EQ(docs, u"/plain/.\r\n/plain/a.txt\r\n/plain/b b.html\r\n/plain/sub/*");
     EXPECT_FALSE(man.path_allowed(site_path(u"/plain")));
 
+    // A folder found in an index is probed when it is listed, and read through its index too.
+    httptest::write_file(www("plain/sub/c.txt"), "c");
+    KT_FileListStore sub;
+    ASSERT_EQ(scan(man, u"/plain/sub", sub), KT_REQ_STAT_READY);
+    EXPECT_EQ(names(sub), (std::vector<std::string>{"c.txt"}));
+    EXPECT_NE(kt_http_utf8(man.params().docs()).find("/plain/sub/.\r\n"), std::string::npos);
+
     // Registered documents only: the index is not read, and a document that is gone leaves.
     KT_FileManHttp docs_only;
     KT_FileManParamsHttp p = site_params(port(), u"/plain/.\r\n/plain/a.txt\r\n/plain/gone.txt");
@@ -387,6 +394,36 @@ TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
     EXPECT_EQ(std::count_if(status.begin(), status.end(),
                             [](const std::string& s) { return s.rfind("GET ", 0) == 0; }),
               0);
+}
+
+// A crawl of one page names every page of the same server it links to, sorted, in the text that
+// reaches the request's observer; links elsewhere are left out.
+TEST_F(FileManHttp, CrawlCollectsTheLinksToThisServer) {
+    PEER_READY();
+    make_dir("crawl");
+    const std::string self = "http://127.0.0.1:" + std::to_string(port());
+    httptest::write_file(www("crawl/index.html"),
+                         "<html><body><a href=\"a.html\">a</a> <a href=\"/crawl/sub/\">s</a>"
+                         "<a href=\"" +
+                             self +
+                             "/crawl/b.txt\">b</a>"
+                             "<a href=\"http://elsewhere.example/x\">x</a>"
+                             "<a href=\"ftp://127.0.0.1/y\">y</a> <a href=\"../up.txt\">u</a>"
+                             "<img src=\"a.html\"></body></html>");
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/crawl/."));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqCrawl(eh, KT_PathDefDir(site_path(u"/crawl/index.html"), false)),
+                nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(obs.text(), u"/crawl/a.html\r\n/crawl/b.txt\r\n/crawl/sub/\r\n/up.txt");
+    // The pages below the page's folder that cannot be listed became documents.
+    const std::string docs = kt_http_utf8(man.params().docs());
+    EXPECT_NE(docs.find("/crawl/a.html"), std::string::npos);
+    EXPECT_NE(docs.find("/crawl/sub/*"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
