@@ -102,3 +102,11 @@ bool KT_Grell::exec_req(KT_FileReq* req) {
 void KT_Grell::send_status(const KT_String& status, const KT_String& detail) {
     if (informer_) informer_->send(new KT_MsgGrellNtf(KT_GRELL_STATUS, id_, status, detail));
 }
+
+void KT_Grell::report_end(KT_FileReq* req, bool ok, const KT_String& last_err) {
+    set_result(req, ok);
+    const bool done = req->executed() && !req->stopped();
+    const KT_String error = done || req->stopped() ? KT_String() : last_err;
+    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
+    send_status(KT_String(done ? u"Ready" : u"Error"), error);
+}

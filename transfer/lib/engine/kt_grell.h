@@ -61,6 +61,10 @@ protected:
     virtual bool exec_req(KT_FileReq* req);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
+    // The end of a network worker's exec_req: the result, the error text of a failed request
+    // (`last_err`, the protocol's last error) as the request's error message, and the final
+    // "Ready" or "Error" notification with that text.
+    void report_end(KT_FileReq* req, bool ok, const KT_String& last_err);
 
     KT_REQ_STAT result_ = KT_REQ_STAT_ERROR;
     std::uint32_t result_code_ = 0;

@@ -86,11 +86,7 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
         case KT_REQ_TYPE_UNLOCK: ok = true; break;
         default: ok = false; break;
     }
-    set_result(req, ok);
-    KT_String error;
-    if ((!req->executed() || req->stopped()) && !req->stopped()) error = ftp_.last_reply();
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() && !req->stopped() ? u"Ready" : u"Error"), error);
+    report_end(req, ok, ftp_.last_reply());
     return ok;
 }
 

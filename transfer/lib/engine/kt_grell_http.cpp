@@ -82,53 +82,37 @@ KT_PathDef KT_GrellHttp::parent_of(const KT_PathDef& path) const {
 
 // ---- dispatch ------------------------------------------------------------------------------
 
+template <class Req, bool (KT_GrellHttp::*Fn)(Req*)>
+bool KT_GrellHttp::call(KT_FileReq* req) {
+    return (this->*Fn)(static_cast<Req*>(req));
+}
+
+const KT_GrellHttp::Handler KT_GrellHttp::kHandlers[] = {
+    {.type = KT_REQ_TYPE_MKDIR,
+     .run = &KT_GrellHttp::call<KT_FileReqMkdir, &KT_GrellHttp::do_mkdir>},
+    {.type = KT_REQ_TYPE_REN, .run = &KT_GrellHttp::call<KT_FileReqRen, &KT_GrellHttp::do_ren>},
+    {.type = KT_REQ_TYPE_PWD, .run = &KT_GrellHttp::call<KT_FileReqPwd, &KT_GrellHttp::do_pwd>},
+    {.type = KT_REQ_TYPE_RM, .run = &KT_GrellHttp::call<KT_FileReqRm, &KT_GrellHttp::do_rm>},
+    {.type = KT_REQ_TYPE_SCAN, .run = &KT_GrellHttp::call<KT_FileReqScan, &KT_GrellHttp::do_scan>},
+    {.type = KT_REQ_TYPE_COPY, .run = &KT_GrellHttp::call<KT_FileReqCopy, &KT_GrellHttp::do_copy>},
+    {.type = KT_REQ_TYPE_CRAWL,
+     .run = &KT_GrellHttp::call<KT_FileReqCrawl, &KT_GrellHttp::do_crawl>},
+    {.type = KT_REQ_TYPE_UMAN, .run = &KT_GrellHttp::call<KT_FileReqUMan, &KT_GrellHttp::do_uman>},
+    {.type = KT_REQ_TYPE_LOCK, .run = &KT_GrellHttp::call<KT_FileReqLock, &KT_GrellHttp::do_lock>},
+    {.type = KT_REQ_TYPE_UNLOCK,
+     .run = &KT_GrellHttp::call<KT_FileReqUnlock, &KT_GrellHttp::do_unlock>},
+};
+
 bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     if (!KT_Grell::exec_req(req)) {
         set_result(nullptr, false);
         return false;
     }
-    bool ok = false;
-    switch (req->type()) {
-        case KT_REQ_TYPE_MKDIR:
-            ok = do_mkdir(static_cast<KT_FileReqMkdir*>(req));
-            break;
-        case KT_REQ_TYPE_REN:
-            ok = do_ren(static_cast<KT_FileReqRen*>(req));
-            break;
-        case KT_REQ_TYPE_PWD:
-            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
-            break;
-        case KT_REQ_TYPE_RM:
-            ok = do_rm(static_cast<KT_FileReqRm*>(req));
-            break;
-        case KT_REQ_TYPE_SCAN:
-            ok = do_scan(static_cast<KT_FileReqScan*>(req));
-            break;
-        case KT_REQ_TYPE_COPY:
-            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
-            break;
-        case KT_REQ_TYPE_CRAWL:
-            ok = do_crawl(static_cast<KT_FileReqCrawl*>(req));
-            break;
-        case KT_REQ_TYPE_UMAN:
-            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
-            break;
-        case KT_REQ_TYPE_LOCK:
-            ok = do_lock(static_cast<KT_FileReqLock*>(req));
-            break;
-        case KT_REQ_TYPE_UNLOCK:
-            ok = do_unlock(static_cast<KT_FileReqUnlock*>(req));
-            break;
-        // Permissions, server-to-server transfers and links do not exist on HTTP.
-        default:
-            ok = false;
-            break;
-    }
-    set_result(req, ok);
-    KT_String error;
-    if (!req->executed() && !req->stopped()) error = http_.last_err();
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    // Permissions, server-to-server transfers and links do not exist on HTTP.
+    const Handler* handler = std::find_if(std::begin(kHandlers), std::end(kHandlers),
+                                          [&](const Handler& h) { return h.type == req->type(); });
+    const bool ok = handler != std::end(kHandlers) && (this->*handler->run)(req);
+    report_end(req, ok, http_.last_err());
     return ok;
 }
 

@@ -61,6 +61,14 @@ protected:
 private:
     // Where the listing of one directory goes: the request's store or one scan message.
     struct Sink;
+    // The handler of each request type, in one table.
+    struct Handler {
+        KT_REQ_TYPE type;
+        bool (KT_GrellHttp::*run)(KT_FileReq*);
+    };
+    static const Handler kHandlers[];
+    template <class Req, bool (KT_GrellHttp::*Fn)(Req*)>
+    bool call(KT_FileReq* req);
 
     // Runs one action; its success. The request's executed flag is cleared on failure unless
     // `keep` is set.
