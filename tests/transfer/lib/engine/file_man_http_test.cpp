@@ -426,6 +426,80 @@ TEST_F(FileManHttp, CrawlCollectsTheLinksToThisServer) {
     EXPECT_NE(docs.find("/crawl/sub/*"), std::string::npos);
 }
 
+// A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails.
+TEST_P(FileManHttp, LockAndUnlock) {
+    PEER_READY();
+    make_dir("lck");
+    httptest::write_file(www("lck/f.txt"), "locked");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60),
+                nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    const KT_String token = obs.text();
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(
+        run(man, new KT_FileReqUnlock(nullptr, eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false),
+                                      KT_String())),
+        KT_REQ_STAT_ERROR);
+    EXPECT_EQ(run(man, new KT_FileReqUnlock(nullptr, eh,
+                                            KT_PathDefDir(site_path(u"/lck/f.txt"), false), token)),
+              KT_REQ_STAT_READY);
+    // Released: the next lock is granted.
+    EXPECT_EQ(
+        run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
+        KT_REQ_STAT_READY);
+}
+
+// Connecting ahead happens only for a window that shows the workers; the status model then shows
+// the worker connected.
+TEST_F(FileManHttp, ConnectOnlyForAVisibleWindow) {
+    PEER_READY();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    EXPECT_EQ(run(man, new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String())),
+              KT_REQ_STAT_READY);
+    std::vector<std::string> status = drain(man);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 0);
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(kt_http_utf8(summary), "Disconnected [1]");
+
+    int window = 0;
+    man.informer().set_target(&window);
+    EXPECT_EQ(run(man, new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String())),
+              KT_REQ_STAT_READY);
+    man.informer().set_target(nullptr);
+    status = drain(man);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 1);
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(summary, u"Connected [1]");
+}
+
+// A server that cannot be reached: the request fails with the connection's error, and a request
+// that may not be tried again ends Error, not Restarting.
+TEST(FileManHttpDown, NoServerFailsTheRequest) {
+    RecordingEh eh;
+    KT_FileManHttp man;
+    man.set_params(site_params(peers::free_port(), u"/"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqMkdir(eh, site_path(u"/x")), nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+    const auto texts = eh.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(kt_http_utf8(texts.back()).rfind("HTTP: couldn't connect to 127.0.0.1", 0), 0u)
+        << kt_http_utf8(texts.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
                          [](const ::testing::TestParamInfo<Server>& info) {
                              return info.param == Server::nginx ? "nginx" : "apache";
