@@ -166,19 +166,72 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
     return true;
 }
 
+namespace {
+
+// A HEAD that hands a redirection back instead of following it: the listing judges it.
+class KT_HttpActHeadHere : public KT_HttpActHead {
+public:
+    using KT_HttpActHead::KT_HttpActHead;
+    bool follows_redirects() const override { return false; }
+};
+
+}  // namespace
+
 bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
     if (entry.dir) return sink.take(KT_FileData(entry.name, true));
     send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
-    KT_HttpActHead act(entry.doc);
+    KT_HttpActHeadHere act(entry.doc);
     // The entry is named after the document's last name, which is the entry's.
     if (exec_act(req, act, true, true)) return sink.take(act.entry());
-    // A document that is gone leaves the site's list; the listing goes on without it.
-    if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
-        (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
+    switch (http_.outcome()) {
+        case KT_HTTP_OUT_NOT_FOUND:
+            // A document that is gone leaves the site's list; the listing goes on without it.
+            (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
+            return true;
+        case KT_HTTP_OUT_OTHER:
+            return head_moved(req, entry, sink);
+        default:
+            req->set_executed(false);
+            return true;
+    }
+}
+
+// A document that answers with a redirection. Without a target there is no entry; to itself it
+// fails; to another protocol it fails with a message. "/dir" sent to "/dir/" on this server makes
+// the entry a folder (recorded as one whose subtree is used when its place cannot be listed);
+// any other target gives no entry.
+bool KT_GrellHttp::head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
+    const KT_String target = http_.location();
+    if (target.empty()) return true;
+    KT_String scheme, host, path, port;
+    if (KT_UriMan::is_path(target)) {
+        path = target;
+    } else {
+        KT_UriMan::split_uri(target, scheme, host, path, &port);
+        const KT_String lower = scheme.lower();
+        if (!scheme.empty() && lower != u"http" && lower != u"https") {
+            req->eh().set_err(1, KT_String(u"Redirections to other protocols are not supported."));
+            req->set_executed(false);
+            return true;
+        }
+        const KT_String where = port.empty() ? host : host + u":" + port;
+        if (where.compare(http_.server(), false) != 0) return true;
+    }
+    const KT_PathMan& rules = opts_.man_path();
+    if (path.compare(entry.doc, rules.case_sens()) == 0) {
+        req->set_executed(false);
         return true;
     }
-    req->set_executed(false);
-    return true;
+    const KT_String sep(rules.dir_sep());
+    const bool to_dir = path.ends_with(sep, true);
+    const KT_String bare_target = to_dir ? path.part(0, path.length() - 1) : path;
+    const KT_String bare_doc =
+        entry.doc.ends_with(sep, true) ? entry.doc.part(0, entry.doc.length() - 1) : entry.doc;
+    if (bare_target.compare(bare_doc, rules.case_sens()) != 0) return true;
+    KT_PathDef place;
+    if (!rules.split_path(path, place) || !place.set_dir_pre(rules)) return false;
+    if (to_dir && !man_->path_allowed(place)) (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, path + u"*");
+    return sink.take(KT_FileData(entry.name, to_dir));
 }
 
 bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool crawl,

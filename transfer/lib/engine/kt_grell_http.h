@@ -83,6 +83,7 @@ private:
     bool probe_dav(KT_FileReq* req, const KT_PathDef& dir);
     bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink);
     bool head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
+    bool head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
     // The listing of a directory that is no collection: its index pages (by the list method)
     // and the documents below it, each file asked for with HEAD.
     bool list_from_docs(KT_FileReqScan* req, const KT_String& text, Sink& sink);

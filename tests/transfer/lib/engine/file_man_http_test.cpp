@@ -381,15 +381,17 @@ TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
     EXPECT_EQ(names(sub), (std::vector<std::string>{"c.txt"}));
     EXPECT_NE(kt_http_utf8(man.params().docs()).find("/plain/sub/.\r\n"), std::string::npos);
 
-    // Registered documents only: the index is not read, and a document that is gone leaves.
+    // Registered documents only: the index is not read, a document that is gone leaves, and one
+    // that the server sends on to the folder of its name becomes that folder.
     KT_FileManHttp docs_only;
-    KT_FileManParamsHttp p = site_params(port(), u"/plain/.\r\n/plain/a.txt\r\n/plain/gone.txt");
+    KT_FileManParamsHttp p =
+        site_params(port(), u"/plain/.\r\n/plain/a.txt\r\n/plain/gone.txt\r\n/plain/sub");
     p.opts_http().http().set_list_method(KT_HTTP_LIST_DOCS);
     docs_only.set_params(p);
     KT_FileListStore few;
     ASSERT_EQ(scan(docs_only, u"/plain", few), KT_REQ_STAT_READY);
-    EXPECT_EQ(names(few), (std::vector<std::string>{"a.txt"}));
-    EXPECT_EQ(docs_only.params().docs(), u"/plain/.\r\n/plain/a.txt");
+    EXPECT_EQ(names(few), (std::vector<std::string>{"a.txt", "sub/"}));
+    EXPECT_EQ(kt_http_utf8(docs_only.params().docs()), "/plain/.\r\n/plain/a.txt\r\n/plain/sub/*");
     const std::vector<std::string> status = drain(docs_only);
     EXPECT_EQ(std::count_if(status.begin(), status.end(),
                             [](const std::string& s) { return s.rfind("GET ", 0) == 0; }),
