@@ -62,6 +62,7 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "    }\n"
                              "    location /norange/ { max_ranges 0; }\n"
                              "    location /plain/ { autoindex on; }\n"
+                             "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
                              "  }\n"
                              "}\n";
     return {

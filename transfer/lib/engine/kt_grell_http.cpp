@@ -175,6 +175,13 @@ public:
     bool follows_redirects() const override { return false; }
 };
 
+// The same for the GET of a page.
+class KT_HttpActCrawlHere : public KT_HttpActCrawl {
+public:
+    using KT_HttpActCrawl::KT_HttpActCrawl;
+    bool follows_redirects() const override { return false; }
+};
+
 }  // namespace
 
 bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
@@ -182,7 +189,7 @@ bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& 
     send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
     KT_HttpActHeadHere act(entry.doc);
     // The entry is named after the document's last name, which is the entry's.
-    if (exec_act(req, act, true, true)) return sink.take(act.entry());
+    if (exec_act(req, act, false, true)) return sink.take(act.entry());
     switch (http_.outcome()) {
         case KT_HTTP_OUT_NOT_FOUND:
             // A document that is gone leaves the site's list; the listing goes on without it.
@@ -203,19 +210,16 @@ bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& 
 bool KT_GrellHttp::head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
     const KT_String target = http_.location();
     if (target.empty()) return true;
-    KT_String scheme, host, path, port;
-    if (KT_UriMan::is_path(target)) {
-        path = target;
-    } else {
-        KT_UriMan::split_uri(target, scheme, host, path, &port);
-        const KT_String lower = scheme.lower();
-        if (!scheme.empty() && lower != u"http" && lower != u"https") {
+    KT_String path;
+    switch (on_server(target, KT_String(opts_.man_path().dir_sep()), path)) {
+        case KT_LINK_PROTOCOL:
             req->eh().set_err(1, KT_String(u"Redirections to other protocols are not supported."));
             req->set_executed(false);
             return true;
-        }
-        const KT_String where = port.empty() ? host : host + u":" + port;
-        if (where.compare(http_.server(), false) != 0) return true;
+        case KT_LINK_SERVER:
+            return true;
+        default:
+            break;
     }
     const KT_PathMan& rules = opts_.man_path();
     if (path.compare(entry.doc, rules.case_sens()) == 0) {
@@ -234,27 +238,55 @@ bool KT_GrellHttp::head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink
     return sink.take(KT_FileData(entry.name, to_dir));
 }
 
+bool KT_GrellHttp::failed(KT_FileReq* req) {
+    const KT_String error = http_.last_err();
+    if (!req->stopped() && !error.empty()) req->eh().set_err(1, u"HTTP: %s", error);
+    req->set_executed(false);
+    return true;
+}
+
+bool KT_GrellHttp::fetch_page(KT_FileReq* req, KT_String& at, std::string& body,
+                              std::vector<KT_String>& found) {
+    const KT_PathMan& rules = opts_.man_path();
+    for (unsigned hop = 0; hop <= KT_HttpMan::kMaxRedirects && !req->stopped(); ++hop) {
+        KT_HttpActCrawlHere act(at);
+        if (exec_act(req, act, false, true)) {
+            body = act.page();
+            return true;
+        }
+        if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
+            (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, at);
+            return false;
+        }
+        if (http_.outcome() != KT_HTTP_OUT_OTHER) return !failed(req);
+        // A redirection is followed within this server only; elsewhere the page is skipped.
+        KT_String target;
+        if (http_.location().empty() ||
+            on_server(http_.location(), KT_String(rules.dir_sep()), target) != KT_LINK_HERE ||
+            target.compare(at, rules.case_sens()) == 0)
+            return false;
+        if (!rules.is_dir(target) && !KT_UriMan::is_html(target)) {
+            // Not a page: the target is a link of the page.
+            found.push_back(target);
+            return false;
+        }
+        at = target;
+    }
+    return false;
+}
+
 bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool crawl,
                                std::vector<KT_String>& found) {
     send_status(KT_String::format_impl(u"%s %s", KT_String(u"GET"), page), KT_String());
-    KT_HttpActCrawl act(page);
-    if (!exec_act(req, act, true, true)) {
-        if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) {
-            (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, page);
-        } else {
-            req->set_executed(false);
-        }
-        return true;
-    }
+    KT_String base = page;
+    std::string body;
+    if (!fetch_page(req, base, body, found)) return true;
     const KT_PathMan& rules = opts_.man_path();
     // Links are taken relative to the page's directory.
-    KT_String base = page;
     if (!base.ends_with(KT_String(rules.dir_sep()), true)) {
-        std::uint32_t at = 0;
-        for (std::uint32_t i = 0; i < base.length(); ++i) {
-            if (base.view()[i] == rules.dir_sep()) at = i;
-        }
-        base = base.part(0, at + 1);
+        const std::size_t last = base.view().rfind(rules.dir_sep());
+        base = base.part(
+            0, last == std::u16string_view::npos ? 0 : static_cast<std::uint32_t>(last + 1));
     }
     KT_PathDef dir;
     if (!rules.split_path(base, dir)) return false;
@@ -265,7 +297,7 @@ bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool craw
     if (crawl) {
         // A crawl takes every link to this server, at any depth.
         std::vector<KT_String> all;
-        if (!KT_HtmlHelper::get_links(act.page(), all)) return true;
+        if (!KT_HtmlHelper::get_links(body, all)) return true;
         for (const KT_String& link : all) {
             KT_String path;
             if (server_path(link, base, path)) links.push_back(path);
@@ -273,7 +305,7 @@ bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool craw
     } else {
         // A directory's index names its direct members.
         std::vector<KT_HttpIndexEntry> entries;
-        if (!kt_html_index(act.page(), kt_http_utf8(base), entries)) return true;
+        if (!kt_html_index(body, kt_http_utf8(base), entries)) return true;
         for (const KT_HttpIndexEntry& e : entries)
             links.push_back(base + e.name + (e.dir ? KT_String(rules.dir_sep()) : KT_String()));
     }
@@ -297,20 +329,26 @@ bool KT_GrellHttp::parse_index(KT_FileReq* req, const KT_String& page, bool craw
     return true;
 }
 
+KT_GrellHttp::KT_LINK KT_GrellHttp::on_server(const KT_String& uri, const KT_String& base,
+                                              KT_String& path) const {
+    bool absolute = false;
+    if (KT_UriMan::is_path(uri, &absolute)) {
+        path = absolute ? uri : base + uri;
+        return KT_LINK_HERE;
+    }
+    KT_String scheme, host, upath, port;
+    KT_UriMan::split_uri(uri, scheme, host, upath, &port);
+    const KT_String lower = scheme.lower();
+    if (!scheme.empty() && lower != u"http" && lower != u"https") return KT_LINK_PROTOCOL;
+    const KT_String where = port.empty() ? host : host + u":" + port;
+    if (where.compare(http_.server(), false) != 0) return KT_LINK_SERVER;
+    path = upath.empty() ? KT_String(opts_.man_path().dir_sep()) : upath;
+    return KT_LINK_HERE;
+}
+
 bool KT_GrellHttp::server_path(const KT_String& link, const KT_String& base,
                                KT_String& path) const {
-    bool absolute = false;
-    if (KT_UriMan::is_path(link, &absolute)) {
-        path = absolute ? link : base + link;
-    } else {
-        KT_String scheme, host, upath, port;
-        KT_UriMan::split_uri(link, scheme, host, upath, &port);
-        const KT_String lower = scheme.lower();
-        if (!scheme.empty() && lower != u"http" && lower != u"https") return false;
-        const KT_String where = port.empty() ? host : host + u":" + port;
-        if (where.compare(http_.server(), false) != 0) return false;
-        path = upath.empty() ? KT_String(opts_.man_path().dir_sep()) : upath;
-    }
+    if (on_server(link, base, path) != KT_LINK_HERE) return false;
     // Only paths that make a valid server path: no "." or ".." names, nothing empty.
     KT_PathDef names;
     const KT_PathMan& rules = opts_.man_path();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/kt_export.h"
@@ -91,6 +92,18 @@ private:
     // path texts) are appended to `found`. A page that is gone or leads elsewhere is skipped.
     bool parse_index(KT_FileReq* req, const KT_String& page, bool crawl,
                      std::vector<KT_String>& found);
+    // Where a link or a redirection leads.
+    enum KT_LINK { KT_LINK_HERE, KT_LINK_SERVER, KT_LINK_PROTOCOL };
+    // The path on this server a URI (or a path, relative to the folder `base`) names; another
+    // server or another protocol than HTTP(S) gives no path.
+    KT_LINK on_server(const KT_String& uri, const KT_String& base, KT_String& path) const;
+    // Reports the protocol manager's last error and clears the request's executed flag; true.
+    bool failed(KT_FileReq* req);
+    // Fetches the page at `at` (which follows redirections within this server) into `body`;
+    // false when there is no page to read (gone, elsewhere, or a failure recorded in the
+    // request). A redirection to a file that is not a page adds the file to `found`.
+    bool fetch_page(KT_FileReq* req, KT_String& at, std::string& body,
+                    std::vector<KT_String>& found);
     // The server path a link of a page names (relative to the page's folder `base`); false for a
     // link to another server or protocol, or one that makes no valid path.
     bool server_path(const KT_String& link, const KT_String& base, KT_String& path) const;

@@ -502,6 +502,34 @@ TEST(FileManHttpDown, NoServerFailsTheRequest) {
         << kt_http_utf8(texts.back());
 }
 
+// A page that the server sends on within itself is read where it was sent; a page sent to another
+// server is skipped without an error and without a connection there.
+TEST_F(FileManHttp, PagesFollowRedirectionsWithinTheServerOnly) {
+    PEER_READY();
+    make_dir("plain/moved");
+    httptest::write_file(www("plain/moved/c.txt"), "c");
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/plain/."));
+    auto crawl = [&](const std::u16string& path, bool dir, KT_String& text) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man.add(new KT_FileReqCrawl(eh, KT_PathDefDir(site_path(path), dir)), nullptr,
+                            &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        text = obs.text();
+        return obs.status();
+    };
+    KT_String text;
+    ASSERT_EQ(crawl(u"/plain/moved", false, text), KT_REQ_STAT_READY);
+    EXPECT_EQ(kt_http_utf8(text), "/plain/\r\n/plain/moved/c.txt");
+    const std::size_t errors = eh.texts().size();
+    ASSERT_EQ(crawl(u"/away", true, text), KT_REQ_STAT_READY);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(eh.texts().size(), errors);
+    const std::vector<std::string> status = drain(man);
+    EXPECT_NE(std::find(status.begin(), status.end(), "GET /away/"), status.end());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
                          [](const ::testing::TestParamInfo<Server>& info) {
                              return info.param == Server::nginx ? "nginx" : "apache";
