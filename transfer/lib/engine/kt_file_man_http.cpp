@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_http.h"
 
 namespace {
@@ -106,6 +107,21 @@ KT_HTTP_MKDIR KT_FileManHttp::mkdir_mode(const KT_PathDef& path) {
         return is_http(p) && p.opts_http().http().auto_mkdir() ? KT_HTTP_MKDIR_AUTO
                                                                : KT_HTTP_MKDIR_NONE;
     });
+}
+
+bool KT_FileManHttp::exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name,
+                            bool& found) {
+    KT_PathDef path(dir);
+    if (!path.append(name)) return false;
+    if (path_allowed(path)) return KT_FileManSync::exists(*this, req, dir, name, found);
+    found = true;
+    return true;
+}
+
+bool KT_FileManHttp::log_incl_data(const KT_PathDef& src, const KT_PathDef& dst,
+                                   KT_FileManHttp* other, bool compare) {
+    const bool same_site = other && other->user().id() == user_.id();
+    return !(same_site && !compare && path_allowed(src) && other->path_allowed(dst));
 }
 
 bool KT_FileManHttp::upd_doc(const KT_String& text, bool add) {

@@ -51,6 +51,13 @@ public:
     bool can_resume_get() const override;
     bool can_resume_put() const;
     std::uint16_t lock_auto() const;
+    // Whether `dir` holds `name`: in a place that cannot be listed the document is taken to be
+    // there (found without a request); elsewhere the folder is listed as a child of `req`.
+    bool exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name, bool& found);
+    // Whether a transfer's journal keeps the data of a file: not for a copy (no comparison)
+    // between real server directories of this same site, which the server copies itself.
+    bool log_incl_data(const KT_PathDef& src, const KT_PathDef& dst, KT_FileManHttp* other,
+                       bool compare);
     // Adds (or removes) a document; false when the list could not be changed.
     bool upd_doc(const KT_String& text, bool add);
 

@@ -92,6 +92,36 @@ TEST(FileManHttpDocs, RealDirectoriesFollowTheDocuments) {
     }
 }
 
+// Below a place of listed documents a name is taken to exist without asking the server (which
+// here is not there); copies within real directories of one site keep no data.
+TEST(FileManHttpDocs, ExistenceAndKeptDataFollowTheDocuments) {
+    RecordingEh eh;
+    KT_FileManHttp man;
+    man.set_params(site_params(peers::free_port(), u"/a/b.html\r\n/dav/"));
+    ParentReq parent(eh);
+    parent.reset_executed();
+    bool found = false;
+    ASSERT_TRUE(man.exists(parent, site_path(u"/a"), KT_String(u"b.html"), found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(parent.executed());
+
+    struct Row {
+        std::u16string src, dst;
+        KT_FileManHttp* to;
+        bool compare;
+        bool kept;
+    };
+    const Row rows[] = {
+        {u"/dav/x", u"/dav/y", &man, false, false},   {u"/dav/x", u"/dav/y", &man, true, true},
+        {u"/a/b.html", u"/dav/y", &man, false, true}, {u"/dav/x", u"/a/c", &man, false, true},
+        {u"/dav/x", u"/dav/y", nullptr, false, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(man.log_incl_data(site_path(r.src), site_path(r.dst), r.to, r.compare), r.kept)
+            << kt_http_utf8(KT_String(std::u16string_view(r.src)));
+    }
+}
+
 TEST(FileManHttpDocs, AFilteredListingOfASiteWithoutDocumentsIsNotAllowed) {
     KT_FileManHttp man;
     man.set_params(site_params(80));
