@@ -458,6 +458,28 @@ TEST_F(FileManHttp, CrawlCollectsTheLinksToThisServer) {
     EXPECT_NE(docs.find("/crawl/sub/*"), std::string::npos);
 }
 
+// A listing for a browse window goes to the manager's tree as messages: the entries of a
+// collection, and those of a folder read through its index page.
+TEST_P(FileManHttp, BrowseListingFillsTheTree) {
+    PEER_READY();
+    make_dir("tree");
+    make_dir("tree/sub");
+    httptest::write_file(www("tree/f.txt"), "1234");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    EXPECT_EQ(run(man, new KT_FileReqScan(eh, site_path(u"/tree"), nullptr, false, true)),
+              KT_REQ_STAT_READY);
+    (void)drain(man);
+    const KT_FileTreeItem* dir = man.tree().find(site_path(u"/tree"));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->status(), KT_TREE_ITEM_READY);
+    ASSERT_NE(dir->find(KT_String(u"f.txt")), nullptr);
+    EXPECT_EQ(dir->find(KT_String(u"f.txt"))->fdc().size(), 4);
+    ASSERT_NE(dir->find(KT_String(u"sub")), nullptr);
+    EXPECT_TRUE(dir->find(KT_String(u"sub"))->is_dir());
+}
+
 // A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails.
 TEST_P(FileManHttp, LockAndUnlock) {
     PEER_READY();
