@@ -61,6 +61,8 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      dav_methods PUT;\n"
                              "    }\n"
                              "    location /norange/ { max_ranges 0; }\n"
+                             "    location /plain/ { autoindex on; }\n"
+                             "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
                              "  }\n"
                              "}\n";
     return {
@@ -71,6 +73,7 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                   {"www/.keep", ""},
                   {"www/private/.keep", ""},
                   {"www/norange/.keep", ""},
+                  {"www/plain/.keep", ""},
                   {"tmp/body/.keep", ""}},
         .vars = {{"tls_port", std::to_string(tls_port)},
                  {"cert", pki.leaf_cert},

@@ -17,6 +17,7 @@ public:
 
     void add_mask(const KT_String& mask) { masks_.push_back(mask); }
     bool matches(const KT_String& name) const;
+    bool has_masks() const { return !masks_.empty(); }
     // Takes the node over; false when memory ran out (the node is then deleted).
     [[nodiscard]] bool append(std::unique_ptr<KT_FileTreeNode> node);
     const std::vector<std::unique_ptr<KT_FileTreeNode>>& nodes() const { return nodes_; }

@@ -164,6 +164,19 @@ protected:
         return true;
     }
 
+    // Runs `visit` on the settings under the settings lock, without a new generation: for the
+    // parts that the manager keeps up to date itself and workers never hold copies of.
+    template <class F>
+    auto with_params(F&& visit) {
+        std::lock_guard<std::mutex> g(l_params_);
+        return visit(settings_);
+    }
+    template <class F>
+    auto with_params(F&& visit) const {
+        std::lock_guard<std::mutex> g(l_params_);
+        return visit(static_cast<const Settings&>(settings_));
+    }
+
     // The constructors of the protocol classes call it once their settings exist.
     void adopt_case() {
         tree_.set_case_sens(opts().man_path().case_sens());

@@ -215,3 +215,11 @@ KT_String KT_Grell::chmod_text(const KT_FileData* entry, std::uint32_t mode) {
     const char16_t type = entry && !entry->accf().empty() ? entry->accf().view()[0] : u'-';
     return KT_FileData::mode_text(type, mode);
 }
+
+void KT_Grell::report_end(KT_FileReq* req, bool ok, const KT_String& last_err, bool show_status) {
+    set_result(req, ok);
+    const bool done = req->executed() && !req->stopped();
+    const KT_String error = done || req->stopped() ? KT_String() : last_err;
+    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
+    if (show_status) send_status(KT_String(done ? u"Ready" : u"Error"), error);
+}

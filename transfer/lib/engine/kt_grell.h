@@ -102,6 +102,11 @@ protected:
     virtual bool exec_req(KT_FileReq* req);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
+    // The end of a network worker's exec_req: the result, the error text of a failed request
+    // (`last_err`, the protocol's last error) as the request's error message, and the final
+    // "Ready" or "Error" notification with that text (none when `show_status` is false: a held
+    // worker keeps showing "Busy").
+    void report_end(KT_FileReq* req, bool ok, const KT_String& last_err, bool show_status = true);
 
     // One side of a single-file copy (request type 8): side 0 downloads the remote source into
     // the sub-journal, from the fragment's position, or from the data it holds when downloads

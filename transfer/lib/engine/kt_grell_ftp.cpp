@@ -461,12 +461,8 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
             ok = false;
             break;
     }
-    set_result(req, ok);
-    KT_String error;
-    if (!req->executed() && !req->stopped()) error = ftp_.last_reply();
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
     // A held worker keeps showing "Busy".
-    if (!held()) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    report_end(req, ok, ftp_.last_reply(), !held());
     return ok;
 }
 

@@ -58,7 +58,7 @@ public:
     // request for that worker while the informer's target is visible (a hidden window keeps no
     // connection alive). Runs on the thread that takes the informer's messages.
     bool process_ntf(KT_Msg* msg) override;
-    // What the views show of the workers; read on the thread that takes the messages.
+    // What the user interface shows of the workers; every message passes it first.
     KT_GrellInfoMan& grell_info() { return grell_info_; }
 
     // ---- KT_FileReqPool ----

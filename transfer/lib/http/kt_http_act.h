@@ -20,8 +20,8 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_trans_log_cp.h"
-#include "http/kt_http_hdr.h"
 #include "http/kt_http_resp.h"
+#include "net/kt_http_hdr.h"
 
 class KT_HttpBodyHash;
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "core/kt_storage.h"
-#include "http/kt_http_hdr.h"
+#include "net/kt_http_hdr.h"
 
 namespace {
 

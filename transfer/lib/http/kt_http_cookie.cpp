@@ -6,7 +6,7 @@
 
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "http/kt_http_hdr.h"
+#include "net/kt_http_hdr.h"
 
 namespace {
 

@@ -305,7 +305,11 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     const bool via_proxy = !secured() && proxy_.type() == KT_PROXY_HTTP_HTTP;
     const bool absolute = target.find("://") != std::string::npos;
     const std::string line_target = via_proxy && !absolute ? origin() + target : target;
-    const KT_HttpVer version(opts_.ver_major(), opts_.ver_minor());
+    // The engine speaks HTTP/1.0 and 1.1. The option keeps whatever it was given (a "VERSION"
+    // without a full stop loads as 0.0, which would make the request line a bare HTTP/0.9 one):
+    // anything but 1.0 goes out as 1.1.
+    const KT_HttpVer asked(opts_.ver_major(), opts_.ver_minor());
+    const KT_HttpVer version = asked == KT_HttpVer(1, 0) ? asked : KT_HttpVer(1, 1);
     const bool v11 = version >= KT_HttpVer(1, 1);
     KT_HttpHdr hdr;
     bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
@@ -347,6 +351,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     outcome_ = KT_HTTP_OUT_ERROR;
     result_ = KT_HTTP_RES_NONE;
     if (!connect_now()) {
+        no_conn_ = true;
         act.set_success(false);
         return true;
     }
@@ -699,6 +704,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     stop_reset();
     if (caller) caller->stop_reg(this);
     err_ = err;
+    no_conn_ = false;
     {
         std::lock_guard guard(l_err_);
         last_err_ = KT_String();
@@ -737,6 +743,22 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     const KT_String error = last_err();
     if (!act.success() && report && !caller_stopped && !error.empty())
         err->set_err(1, u"HTTP: %s", error);
+    if (caller) caller->stop_unreg(this);
+    err_ = nullptr;
+    return ok;
+}
+
+bool KT_HttpMan::open(KT_ErrHandler* err, KT_Stoppable* caller) {
+    if (!err) return false;
+    stop_reset();
+    if (caller) caller->stop_reg(this);
+    err_ = err;
+    {
+        std::lock_guard guard(l_err_);
+        last_err_ = KT_String();
+    }
+    const bool ok = connect_now();
+    no_conn_ = !ok;
     if (caller) caller->stop_unreg(this);
     err_ = nullptr;
     return ok;

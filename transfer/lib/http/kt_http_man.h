@@ -77,6 +77,9 @@ public:
     // status() and last_err(). With `report`, a failure is reported as "HTTP: <error>" unless
     // the caller was stopped.
     bool exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report);
+    // Connects when there is no connection yet, without sending a request; whether a connection
+    // is there. A failure leaves its text in last_err() and marks no_conn().
+    bool open(KT_ErrHandler* err, KT_Stoppable* caller);
 
     // ---- the last request
     std::uint32_t status() const { return status_; }
@@ -91,6 +94,10 @@ public:
     KT_HttpCookieMan& cookies() { return cookies_; }
     // Connections opened so far.
     unsigned connects() const { return connects_.load(); }
+    // The last exec had no connection: it could not connect (or was stopped before it did).
+    bool no_conn() const { return no_conn_.load(); }
+    // "host" or "host:port", as set.
+    const KT_String& server() const { return server_; }
     // "http://host[:port]" or "https://host[:port]" of the server.
     std::string origin() const;
     // A path made an absolute URI on the server; a URI unchanged.
@@ -189,6 +196,7 @@ private:
     std::string cookie_path_;
     KT_HttpCookieMan cookies_;
     std::atomic<unsigned> connects_{0};
+    std::atomic<bool> no_conn_{false};
     std::atomic<bool> closing_{false};
     KT_ErrHandler* err_ = nullptr;
 };

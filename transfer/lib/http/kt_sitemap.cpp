@@ -4,7 +4,7 @@
 
 #include "core/kt_uri.h"
 #include "core/kt_xml.h"
-#include "http/kt_http_hdr.h"
+#include "net/kt_http_hdr.h"
 
 namespace {
 

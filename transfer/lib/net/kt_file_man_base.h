@@ -18,8 +18,11 @@ class KT_LoginData;
 // Manager notifications posted to the informer.
 enum KT_MAN_NTF : std::uint32_t {
     KT_MAN_NTF_PANE_INFO = 3,  // the pane layouts of the transfer options changed
-    KT_MAN_NTF_IDLE = 8,      // the last open network operation ended
-    KT_MAN_NTF_REFUSED = 15,  // the user refused a server or a login
+    KT_MAN_NTF_IDLE = 8,       // the last open network operation ended
+    KT_MAN_NTF_DOC_CRAWL = 9,  // an HTTP worker's crawl found a server path
+    KT_MAN_NTF_DOC_ADD = 10,   // an HTTP worker found a server path
+    KT_MAN_NTF_DOC_DEL = 11,   // a server path is gone
+    KT_MAN_NTF_REFUSED = 15,   // the user refused a server or a login
 };
 
 // Flags of get_ldata: ask when the user name or the password is missing.

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/kt_log.h"
 #include "core/kt_string_std.h"
 #include "core/kt_uri.h"
+#include "net/kt_http_hdr.h"
 #include "net/kt_socket.h"
 #include "net/kt_thread_net.h"
 
@@ -114,21 +116,21 @@ KT_ProxyHttp::KT_ProxyHttp(const KT_String& dst, const KT_LoginData& ldata) : ds
 }
 
 bool KT_ProxyHttp::send_request(KT_ProxyLink& session, KT_Stream& out, bool with_auth) {
-    KTTL::KT_ListVal<KT_String> lines;
-    KT_Stat st(lines.append(KT_String::format_impl(u"CONNECT %s HTTP/%u.%u", dst_, 1u, 0u)),
-               KT_STAT_AT);
-    if (st && with_auth) {
-        st = lines.append(KT_String(u"Proxy-Authorization: ") + ldata_.basic_credentials());
+    KT_HttpHdr hdr;
+    // The target comes from the settings: the header list refuses one that would break the line.
+    KT_Stat st(KT_HttpActConnect::build_hdr(KT_HttpVer(1, 0), hdr, kt_http_utf8(dst_)), KT_STAT_AT);
+    if (!st) return refuse(session, KT_String(u"HTTP proxy - bad tunnel target"));
+    if (with_auth) {
+        st = hdr.add(std::make_unique<KT_HttpHdrField>(
+            "Proxy-Authorization", kt_http_utf8(ldata_.basic_credentials()), true));
         auth_sent_ = true;
     }
-    KT_String block;
-    for (unsigned i = 0; st && i < lines.list_count(); ++i) {
-        log_both(session, KT_SESS_LOG_SENT, KT_String(u"<<< ") + lines.at(i), false);
-        block += lines.at(i) + u"\r\n";
-    }
-    block += u"\r\n";
-    if (st) st = push_text(out, block);
-    return st;
+    if (!st) return false;
+    for (const auto& line : hdr.list())
+        log_both(session, KT_SESS_LOG_SENT, KT_String(u"<<< ") + kt_http_text(line->as_str()),
+                 false);
+    const std::string block = hdr.as_str();
+    return out.append(block.data(), block.size());
 }
 
 bool KT_ProxyHttp::process_out(KT_ProxyLink& session, KT_Stream& out, bool&) {

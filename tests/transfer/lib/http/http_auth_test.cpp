@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "http/kt_http_auth.h"
-#include "http/kt_http_hdr.h"
 #include "http/kt_ntlm.h"
+#include "net/kt_http_hdr.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Request header blocks: the order of lines, each kind's rendering, masking in logs, refusal of
-// line breaks, and percent-encoding of request paths.
+// line breaks, the CONNECT request of proxy tunnels, and percent-encoding of request paths.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "http/kt_http_hdr.h"
+#include "net/kt_http_hdr.h"
 
 namespace {
 
@@ -49,6 +49,30 @@ TEST(HttpHdrTest, LineOfEachKind) {
     rows.push_back({make<KT_HttpHdrIf>("", "opaquelocktoken:1"), "If: (<opaquelocktoken:1>)"});
     rows.push_back({make<KT_HttpHdrField>("Cookie", "a=1; b=2", true), "Cookie: a=1; b=2"});
     for (const Row& r : rows) EXPECT_EQ(r.elem->as_str(), r.line);
+}
+
+// The CONNECT request of a proxy tunnel: Host only from HTTP/1.1 on, and no target that could
+// start a line of its own.
+TEST(HttpHdrTest, ConnectRequest) {
+    struct Row {
+        KT_HttpVer ver;
+        std::string dst;
+        bool ok;
+        std::string block;
+    };
+    const Row rows[] = {
+        {KT_HttpVer(1, 0), "h:21", true, "CONNECT h:21 HTTP/1.0\r\n\r\n"},
+        {KT_HttpVer(1, 1), "[::1]:990", true,
+         "CONNECT [::1]:990 HTTP/1.1\r\nHost: [::1]:990\r\n\r\n"},
+        {KT_HttpVer(2, 0), "h:22", true, "CONNECT h:22 HTTP/2.0\r\nHost: h:22\r\n\r\n"},
+        {KT_HttpVer(1, 0), "h:21\r\nX-Evil: 1", false, "\r\n"},
+        {KT_HttpVer(1, 1), std::string("h\0:21", 5), false, "\r\n"},
+    };
+    for (const Row& r : rows) {
+        KT_HttpHdr hdr;
+        EXPECT_EQ(KT_HttpActConnect::build_hdr(r.ver, hdr, r.dst), r.ok) << r.dst;
+        EXPECT_EQ(hdr.as_str(), r.block) << r.dst;
+    }
 }
 
 TEST(HttpHdrTest, EmptyListIsTheEmptyLine) {

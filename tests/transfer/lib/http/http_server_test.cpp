@@ -336,6 +336,33 @@ TEST_F(NginxTest, IndexPage) {
               (std::vector<std::string>{"a b.txt", "c.html", "sub dir/"}));
 }
 
+// The request line carries HTTP/1.0 only when the options ask for it; any other version in the
+// options (a malformed "VERSION" loads as 0.0) goes out as HTTP/1.1, never as a bare request line.
+TEST_F(NginxTest, RequestLineVersionFromTheOptions) {
+    SUITE_READY(nginx());
+    struct Row {
+        std::uint32_t major, minor;
+        const char* line;
+    };
+    const Row rows[] = {{1, 0, "\"GET /ver0.txt HTTP/1.0\""},
+                        {1, 1, "\"GET /ver1.txt HTTP/1.1\""},
+                        {0, 0, "\"GET /ver2.txt HTTP/1.1\""},
+                        {2, 0, "\"GET /ver3.txt HTTP/1.1\""}};
+    unsigned n = 0;
+    for (const Row& r : rows) {
+        const std::string name = "ver" + std::to_string(n++) + ".txt";
+        httptest::write_file(www(name), "v");
+        auto man = httptest::make_man(nginx().peer->port());
+        man->opts().set_version(r.major, r.minor);
+        Errors err;
+        const std::u16string path(u"/" + std::u16string(name.begin(), name.end()));
+        EXPECT_TRUE(httptest::get_to(*man, err, path, file("ver.out"))) << r.line;
+        EXPECT_NE(httptest::read_file(nginx().peer->dir() + "/access.log").find(r.line),
+                  std::string::npos)
+            << r.line;
+    }
+}
+
 class ApacheTest : public PeerSuite {
 protected:
     static void SetUpTestSuite() { start(apache(), &peers::apache_spec); }

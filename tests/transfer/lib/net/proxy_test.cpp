@@ -208,6 +208,11 @@ TEST(ProxyStubTest, Replies) {
              },
          .tunnel = [&] { return std::make_unique<KT_ProxyHttp>(dst_of(21), none); },
          .error = "HTTP proxy - bad status line (SSH-2.0-x)"},
+        {.name = "HTTP tunnel target with a line break is never sent",
+         .script = [](int fd) { (void)peers::read_n(fd, 1, 3000); },
+         .tunnel =
+             [&] { return std::make_unique<KT_ProxyHttp>(KT_String(u"h:21\r\nX-Evil: 1"), none); },
+         .error = "HTTP proxy - bad tunnel target"},
     };
     for (const StubCase& c : cases) {
         SCOPED_TRACE(c.name);

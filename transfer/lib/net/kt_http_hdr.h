@@ -1,4 +1,6 @@
 // A request's header block as a list of elements, one per line, rendered only when it is sent.
+// The network layer holds it because the proxy tunnels build their CONNECT request with it; the
+// HTTP engine builds every request with it.
 // Each element has a sort class, and the list keeps the elements in that order (stable within a
 // class), so the request line comes first and Host and Destination follow it whatever order the
 // builders add them in.
@@ -16,7 +18,7 @@
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
-#include "http/kt_http_ver.h"
+#include "net/kt_http_ver.h"
 
 enum KT_HTTP_HDR_SRT : std::uint32_t {
     KT_HTTP_HDR_SRT_METHOD = 1,
@@ -137,6 +139,15 @@ public:
 
 private:
     std::vector<std::unique_ptr<KT_HttpHdrElem>> list_;
+};
+
+// The request of an HTTP CONNECT tunnel (RFC 9110 section 9.3.6), which the proxy tunnels of every
+// protocol send: the request line with the tunnel's end ("host:port") as its target, and for
+// HTTP/1.1 and later a Host field with the same text (RFC 9112 section 3.2). False when an element
+// cannot be added (a target with CR, LF or NUL).
+class KT_API KT_HttpActConnect {
+public:
+    [[nodiscard]] static bool build_hdr(KT_HttpVer ver, KT_HttpHdr& hdr, const std::string& dst);
 };
 
 // The value masked for logs: the scheme word kept ("Basic ******"), anything else "******".

@@ -1,4 +1,4 @@
-#include "http/kt_http_hdr.h"
+#include "net/kt_http_hdr.h"
 
 #include <algorithm>
 
@@ -20,6 +20,12 @@ std::string KT_HttpHdrRange::as_str() const {
     std::string line = "Range: bytes=" + std::to_string(first_) + "-";
     if (last_ != 0) line += std::to_string(last_);
     return line;
+}
+
+bool KT_HttpActConnect::build_hdr(KT_HttpVer ver, KT_HttpHdr& hdr, const std::string& dst) {
+    if (!hdr.add(std::make_unique<KT_HttpHdrMethod>("CONNECT", dst, ver))) return false;
+    if (ver >= KT_HttpVer(1, 1) && !hdr.add(std::make_unique<KT_HttpHdrHost>(dst))) return false;
+    return true;
 }
 
 std::string kt_http_mask(const std::string& value) {

@@ -1,4 +1,4 @@
-#include "http/kt_http_ver.h"
+#include "net/kt_http_ver.h"
 
 namespace {
 

@@ -1,0 +1,590 @@
+// The HTTP data source as a file manager: which paths count as real server directories (by the
+// documents), and the HTTP worker against nginx (started once for the suite by the peers rig):
+// a WebDAV site listed, changed and copied to and from byte-exactly, a plain site listed through
+// its directory index pages, and what the status monitor makes of the workers' messages.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
+#include "core/kt_utf8.h"
+#include "engine/kt_file_man_http.h"
+#include "engine_fixture.h"
+#include "http_peer_util.h"
+#include "http_peers.h"
+#include "net/kt_http_hdr.h"
+#include "requests/kt_file_req_ops.h"
+#include "test_pki.h"
+
+using namespace engine_fixture;
+
+namespace {
+
+const KT_String kSite(u"site");
+
+KT_FileManParamsHttp site_params(std::uint16_t port, const std::u16string& docs = u"") {
+    KT_FileManParamsHttp p;
+    p.set_addr_dst(KT_String::format_impl(u"127.0.0.1:%u", unsigned{port}));
+    p.set_name(kSite);
+    p.opts_http().set_ngrells(1);
+    p.opts_http().http().set_tmout_hdr_resp(10);
+    EXPECT_TRUE(p.set_docs(KT_String(std::u16string_view(docs))));
+    return p;
+}
+
+// A server path of the site, with the data source's prefix.
+KT_PathDef site_path(const std::u16string& text) {
+    KT_PathMan rules(u'/');
+    rules.set_dir_pre(kSite);
+    KT_PathDef path;
+    EXPECT_TRUE(rules.split_path(KT_String(std::u16string_view(text)), path));
+    EXPECT_TRUE(path.set_dir_pre(rules));
+    return path;
+}
+
+KT_ComplPath site_file(const std::u16string& text) {
+    KT_PathMan rules(u'/');
+    rules.set_dir_pre(kSite);
+    return KT_ComplPath(rules, site_path(text));
+}
+
+// path_allowed and mkdir_mode of a site by its documents.
+TEST(FileManHttpDocs, RealDirectoriesFollowTheDocuments) {
+    struct Row {
+        std::u16string docs;
+        std::u16string path;
+        bool allowed;
+        bool auto_mkdir;
+        KT_HTTP_MKDIR mkdir;
+    };
+    const Row rows[] = {
+        {u"", u"/any/where", true, false, KT_HTTP_MKDIR_SERVER},
+        // A file document below the path: the path only holds listed documents.
+        {u"/a/b.html", u"/a", false, true, KT_HTTP_MKDIR_AUTO},
+        {u"/a/b.html", u"/a", false, false, KT_HTTP_MKDIR_NONE},
+        {u"/a/b.html", u"/c", false, false, KT_HTTP_MKDIR_NONE},
+        // A collection allows its whole subtree.
+        {u"/dav/", u"/dav/x/y", true, false, KT_HTTP_MKDIR_SERVER},
+        {u"/dav/", u"/other", false, false, KT_HTTP_MKDIR_NONE},
+        // A directory read through its index page outweighs a shallower collection.
+        {u"/\r\n/plain/.", u"/plain/sub", false, false, KT_HTTP_MKDIR_NONE},
+        {u"/\r\n/plain/.", u"/else", true, false, KT_HTTP_MKDIR_SERVER},
+        {u"/plain/.\r\n/plain/dav/", u"/plain/dav/x", true, false, KT_HTTP_MKDIR_SERVER},
+        // A whole-subtree document plays no part.
+        {u"/all/*", u"/all/x", false, false, KT_HTTP_MKDIR_NONE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(kt_http_utf8(KT_String(std::u16string_view(r.docs))) + " | " +
+                     kt_http_utf8(KT_String(std::u16string_view(r.path))));
+        KT_FileManHttp man;
+        KT_FileManParamsHttp p = site_params(80, r.docs);
+        p.opts_http().http().set_auto_mkdir(r.auto_mkdir);
+        man.set_params(p);
+        EXPECT_EQ(man.path_allowed(site_path(r.path)), r.allowed);
+        EXPECT_EQ(man.mkdir_mode(site_path(r.path)), r.mkdir);
+    }
+}
+
+// Below a place of listed documents a name is taken to exist without asking the server (which
+// here is not there); copies within real directories of one site keep no data.
+TEST(FileManHttpDocs, ExistenceAndKeptDataFollowTheDocuments) {
+    RecordingEh eh;
+    KT_FileManHttp man;
+    man.set_params(site_params(peers::free_port(), u"/a/b.html\r\n/dav/"));
+    ParentReq parent(eh);
+    parent.reset_executed();
+    bool found = false;
+    ASSERT_TRUE(man.exists(parent, site_path(u"/a"), KT_String(u"b.html"), found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(parent.executed());
+
+    struct Row {
+        std::u16string src, dst;
+        KT_FileManHttp* to;
+        bool compare;
+        bool kept;
+    };
+    const Row rows[] = {
+        {u"/dav/x", u"/dav/y", &man, false, false},   {u"/dav/x", u"/dav/y", &man, true, true},
+        {u"/a/b.html", u"/dav/y", &man, false, true}, {u"/dav/x", u"/a/c", &man, false, true},
+        {u"/dav/x", u"/dav/y", nullptr, false, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(man.log_incl_data(site_path(r.src), site_path(r.dst), r.to, r.compare), r.kept)
+            << kt_http_utf8(KT_String(std::u16string_view(r.src)));
+    }
+}
+
+TEST(FileManHttpDocs, AFilteredListingOfASiteWithoutDocumentsIsNotAllowed) {
+    KT_FileManHttp man;
+    man.set_params(site_params(80));
+    KT_FileListStore plain;
+    KT_FileListStore masked;
+    masked.add_mask(KT_String(u"*.log"));
+    EXPECT_TRUE(man.path_allowed(site_path(u"/x"), &plain));
+    EXPECT_FALSE(man.path_allowed(site_path(u"/x"), &masked));
+}
+
+TEST(FileManHttpDocs, ListingFromDocumentsAndTheHomePath) {
+    KT_FileManHttp man;
+    man.set_params(
+        site_params(80, u"/d/a.txt\r\n/d/sub/deep/b.txt\r\n/d/sub/c.txt\r\n/d/x/*\r\n/e.txt"));
+    std::vector<KT_ScanPathDef> out;
+    std::vector<KT_String> seen;
+    ASSERT_TRUE(man.list_docs(out, seen, site_path(u"/d"), nullptr));
+    std::vector<std::string> names;
+    for (const auto& e : out) names.push_back(kt_http_utf8(e.name) + (e.dir ? "/" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/", "x/"}));
+    EXPECT_EQ(out[0].doc, u"/d/a.txt");
+
+    // The browse window opens at the first document's folder, or at the root without documents.
+    KT_PathDef home;
+    ASSERT_TRUE(man.path_home(home));
+    EXPECT_EQ(home, site_path(u"/d"));
+    KT_FileManHttp bare;
+    bare.set_params(site_params(80));
+    ASSERT_TRUE(bare.path_home(home));
+    EXPECT_EQ(home, site_path(u"/"));
+}
+
+// ---- against nginx ---------------------------------------------------------------------------
+
+enum class Server { nginx, apache };
+
+// The servers start once for the suite (the first test that needs one starts it).
+class FileManHttp : public ::testing::TestWithParam<Server> {
+protected:
+    struct Shared {
+        std::unique_ptr<peers::TestPki> pki;
+        std::unique_ptr<peers::Peer> peer;
+        std::string why;
+        bool tried = false;
+    };
+    static Shared& shared(Server server) {
+        static Shared s[2];
+        return s[server == Server::nginx ? 0 : 1];
+    }
+    static void TearDownTestSuite() {
+        shared(Server::nginx) = Shared();
+        shared(Server::apache) = Shared();
+    }
+    // The server of the test: its parameter, nginx for the tests without one.
+    Server server() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info && info->value_param() ? GetParam() : Server::nginx;
+    }
+    Shared& peer() const {
+        Shared& s = shared(server());
+        if (s.tried) return s;
+        s.tried = true;
+        s.pki = peers::TestPki::make(s.why);
+        if (!s.pki) return s;
+        const std::uint16_t tls_port = peers::free_port();
+        s.peer =
+            peers::Peer::start(server() == Server::nginx ? peers::nginx_spec(*s.pki, tls_port)
+                                                         : peers::apache_spec(*s.pki, tls_port),
+                               s.why);
+        if (s.peer) peers::open_for_web_user(*s.peer);
+        return s;
+    }
+    bool ready() const { return peer().peer && peer().why.empty(); }
+
+    void SetUp() override { dir_ = peers::temp_dir("http-fman"); }
+    void TearDown() override { peers::remove_tree(dir_); }
+
+    std::string www(const std::string& rel) const { return peer().peer->dir() + "/www/" + rel; }
+    std::string local(const std::string& name) const { return dir_ + "/" + name; }
+    std::uint16_t port() const { return peer().peer->port(); }
+    void make_dir(const std::string& rel) const { ::mkdir(www(rel).c_str(), 0777); }
+    // The web server's account may change what the test put there.
+    void open_content() const { peers::open_for_web_user(*peer().peer); }
+
+    static KT_REQ_STAT run(KT_FileManHttp& man, KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    // The names of a listing, folders with a trailing "/", sorted; sizes of files in `sizes`.
+    static std::vector<std::string> names(const KT_FileListStore& store,
+                                          std::vector<std::int64_t>* sizes = nullptr) {
+        std::vector<std::pair<std::string, std::int64_t>> all;
+        for (const auto& node : store.nodes()) {
+            const KT_FileData& d = node->data();
+            all.emplace_back(kt_http_utf8(d.name()) + (d.is_dir() ? "/" : ""),
+                             d.valid_size() ? d.size() : -1);
+        }
+        std::sort(all.begin(), all.end());
+        std::vector<std::string> out;
+        for (const auto& [name, size] : all) {
+            out.push_back(name);
+            if (sizes && name.back() != '/') sizes->push_back(size);
+        }
+        return out;
+    }
+    KT_REQ_STAT scan(KT_FileManHttp& man, const std::u16string& path, KT_FileListStore& store) {
+        return run(man, new KT_FileReqScan(eh, site_path(path), &store, false, true));
+    }
+    // Hands every queued message to the manager as the user interface would, and returns the
+    // worker status texts in order.
+    static std::vector<std::string> drain(KT_FileManHttp& man) {
+        std::vector<std::string> texts;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                texts.push_back(kt_http_utf8(g->status()));
+            (void)man.process_ntf(msg);
+            KT_Informer::destroy(msg);
+        }
+        return texts;
+    }
+
+    std::string dir_;
+    RecordingEh eh;
+};
+
+#define PEER_READY()                                                              \
+    if (!ready()) {                                                               \
+        if (peers::in_ci()) FAIL() << "the server did not start: " << peer().why; \
+        GTEST_SKIP() << "the server did not start: " << peer().why;               \
+    }
+
+TEST_P(FileManHttp, WebDavSiteScanMkdirRenameDelete) {
+    PEER_READY();
+    make_dir("dav");
+    httptest::write_file(www("dav/a b.txt"), "twelve bytes");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port()));
+
+    KT_FileListStore root;
+    ASSERT_EQ(scan(man, u"/", root), KT_REQ_STAT_READY);
+    const std::vector<std::string> top = names(root);
+    EXPECT_NE(std::find(top.begin(), top.end(), "dav/"), top.end());
+    // The probe of the root found a collection: the whole site is listed with PROPFIND.
+    EXPECT_EQ(man.params().docs(), u"/");
+
+    KT_FileListStore list;
+    std::vector<std::int64_t> sizes;
+    ASSERT_EQ(scan(man, u"/dav", list), KT_REQ_STAT_READY);
+    EXPECT_EQ(names(list, &sizes), (std::vector<std::string>{"a b.txt"}));
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{12}));
+
+    EXPECT_EQ(run(man, new KT_FileReqMkdir(eh, site_path(u"/dav/new dir"))), KT_REQ_STAT_READY);
+    EXPECT_TRUE(std::filesystem::is_directory(www("dav/new dir")));
+
+    ParentReq parent(eh);
+    EXPECT_EQ(
+        run(man, new KT_FileReqRen(parent, KT_PathDefDir(site_path(u"/dav/a b.txt"), false),
+                                   KT_PathDefDir(site_path(u"/dav/new dir/b.txt"), false), false)),
+        KT_REQ_STAT_READY);
+    EXPECT_FALSE(std::filesystem::exists(www("dav/a b.txt")));
+    EXPECT_EQ(httptest::read_file(www("dav/new dir/b.txt")), "twelve bytes");
+
+    // Renaming a folder over an existing one replaces it.
+    make_dir("dav/old");
+    httptest::write_file(www("dav/old/x"), "x");
+    open_content();
+    EXPECT_EQ(run(man, new KT_FileReqRen(parent, KT_PathDefDir(site_path(u"/dav/new dir"), true),
+                                         KT_PathDefDir(site_path(u"/dav/old"), true), true)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(httptest::read_file(www("dav/old/b.txt")), "twelve bytes");
+    EXPECT_FALSE(std::filesystem::exists(www("dav/old/x")));
+
+    EXPECT_EQ(
+        run(man, new KT_FileReqRm(parent, KT_PathDefDir(site_path(u"/dav/old"), true), false)),
+        KT_REQ_STAT_READY);
+    EXPECT_FALSE(std::filesystem::exists(www("dav/old")));
+
+    // A delete of what is not there fails with the server's answer.
+    EXPECT_EQ(
+        run(man, new KT_FileReqRm(parent, KT_PathDefDir(site_path(u"/dav/none"), false), false)),
+        KT_REQ_STAT_ERROR);
+    const auto texts = eh.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(kt_http_utf8(texts.back()).find("404"), std::string::npos);
+
+    const std::vector<std::string> status = drain(man);
+    for (const char* op :
+         {"LIST /dav/", "MKDIR /dav/new dir", "MOVE /dav/a b.txt -> /dav/new dir/b.txt",
+          "DEL /dav/old", "MOVE /dav/new dir -> /dav/old"}) {
+        EXPECT_NE(std::find(status.begin(), status.end(), op), status.end()) << op;
+    }
+    // The status monitor of the pool saw the same: the worker's last word, and its session log.
+    const KT_GrellInfo* info = man.grell_info().at(1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->status(), u"Error");
+    EXPECT_NE(kt_http_utf8(info->detail()).find("404"), std::string::npos);
+    const auto& log = info->list_log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const KT_SessLogInfo& l) {
+        return l.msg() == u"WebDAV supported.";
+    }));
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(summary, u"Connected [1]");
+    EXPECT_EQ(colour, KT_CONN_CLR_CONNECTED);
+}
+
+// Both sides of a file copy through the worker, as the transfer worker queues them: the download
+// into a sub-journal that keeps the data (resumed from what it already holds), the upload from
+// it, and a download straight into a local file.
+TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
+    PEER_READY();
+    make_dir("xfer");
+    const std::string content = httptest::random_bytes(700 * 1024 + 13, 8);
+    httptest::write_file(www("xfer/src.bin"), content);
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    ParentReq parent(eh);
+    KT_FileDataExt src(KT_String(u"src.bin"), KT_String(),
+                       static_cast<std::int64_t>(content.size()), KT_String(), KT_String(),
+                       KT_String(), KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    const KT_ComplPath local_side(KT_PathMan(), path_of(local("unused")));
+
+    auto kept = KT_TransLogCp::kept(kt_http_text(local("kept.tvx")), src);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(kept->store_data(0, content.data(), 1000));
+    ASSERT_TRUE(kept->flush());
+    EXPECT_EQ(
+        run(man, new KT_FileReqCopy(local_side, parent, kept.get(), site_file(u"/xfer/src.bin"),
+                                    nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+        KT_REQ_STAT_READY);
+    ASSERT_TRUE(kept->flush());
+    EXPECT_EQ(kept->size(), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(httptest::read_file(local("kept.tvx")).substr(KT_TransLogCp::kHeader), content);
+    const std::vector<std::string> status = drain(man);
+    EXPECT_NE(std::find(status.begin(), status.end(), "GET src.bin (1000)"), status.end());
+
+    EXPECT_EQ(run(man, new KT_FileReqCopy(site_file(u"/xfer/up.bin"), parent, kept.get(),
+                                          local_side, nullptr, KT_FileReqCopy::kDst, 0, 0, 0)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(httptest::read_file(www("xfer/up.bin")), content);
+
+    auto direct = KT_TransLogCp::local(kt_http_text(local("direct.bin")), src);
+    EXPECT_EQ(
+        run(man, new KT_FileReqCopy(local_side, parent, direct.get(), site_file(u"/xfer/up.bin"),
+                                    nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+        KT_REQ_STAT_READY);
+    direct->close_data();
+    EXPECT_EQ(httptest::read_file(local("direct.bin")), content);
+
+    // A download of what is not there fails.
+    auto missing = KT_TransLogCp::local(kt_http_text(local("missing.bin")), KT_FileData());
+    EXPECT_EQ(
+        run(man, new KT_FileReqCopy(local_side, parent, missing.get(), site_file(u"/xfer/none"),
+                                    nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+        KT_REQ_STAT_ERROR);
+}
+
+// A directory of a server without WebDAV: the probe records it as one read through its index
+// page, and the listing is the index's entries with the files' sizes asked for with HEAD.
+TEST_F(FileManHttp, PlainSiteIsListedThroughItsIndexPage) {
+    PEER_READY();
+    make_dir("plain/sub");
+    httptest::write_file(www("plain/a.txt"), "aaa");
+    httptest::write_file(www("plain/b b.html"), "<html><body>bb</body></html>");
+    KT_FileManHttp man;
+    man.set_params(site_params(port()));
+    KT_FileListStore list;
+    std::vector<std::int64_t> sizes;
+    ASSERT_EQ(scan(man, u"/plain", list), KT_REQ_STAT_READY);
+    EXPECT_EQ(names(list, &sizes), (std::vector<std::string>{"a.txt", "b b.html", "sub/"}));
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{3, 28}));
+    const KT_String docs = man.params().docs();
+    EXPECT_EQ(docs, u"/plain/.\r\n/plain/a.txt\r\n/plain/b b.html\r\n/plain/sub/*");
+    EXPECT_FALSE(man.path_allowed(site_path(u"/plain")));
+
+    // A folder found in an index is probed when it is listed, and read through its index too.
+    httptest::write_file(www("plain/sub/c.txt"), "c");
+    KT_FileListStore sub;
+    ASSERT_EQ(scan(man, u"/plain/sub", sub), KT_REQ_STAT_READY);
+    EXPECT_EQ(names(sub), (std::vector<std::string>{"c.txt"}));
+    EXPECT_NE(kt_http_utf8(man.params().docs()).find("/plain/sub/.\r\n"), std::string::npos);
+
+    // Registered documents only: the index is not read, a document that is gone leaves, and one
+    // that the server sends on to the folder of its name becomes that folder.
+    KT_FileManHttp docs_only;
+    KT_FileManParamsHttp p =
+        site_params(port(), u"/plain/.\r\n/plain/a.txt\r\n/plain/gone.txt\r\n/plain/sub");
+    p.opts_http().http().set_list_method(KT_HTTP_LIST_DOCS);
+    docs_only.set_params(p);
+    KT_FileListStore few;
+    ASSERT_EQ(scan(docs_only, u"/plain", few), KT_REQ_STAT_READY);
+    EXPECT_EQ(names(few), (std::vector<std::string>{"a.txt", "sub/"}));
+    EXPECT_EQ(kt_http_utf8(docs_only.params().docs()), "/plain/.\r\n/plain/a.txt\r\n/plain/sub/*");
+    const std::vector<std::string> status = drain(docs_only);
+    EXPECT_EQ(std::count_if(status.begin(), status.end(),
+                            [](const std::string& s) { return s.rfind("GET ", 0) == 0; }),
+              0);
+}
+
+// A crawl of one page names every page of the same server it links to, sorted, in the text that
+// reaches the request's observer; links elsewhere are left out.
+TEST_F(FileManHttp, CrawlCollectsTheLinksToThisServer) {
+    PEER_READY();
+    make_dir("crawl");
+    const std::string self = "http://127.0.0.1:" + std::to_string(port());
+    httptest::write_file(www("crawl/index.html"),
+                         "<html><body><a href=\"a.html\">a</a> <a href=\"/crawl/sub/\">s</a>"
+                         "<a href=\"" +
+                             self +
+                             "/crawl/b.txt\">b</a>"
+                             "<a href=\"http://elsewhere.example/x\">x</a>"
+                             "<a href=\"ftp://127.0.0.1/y\">y</a> <a href=\"../up.txt\">u</a>"
+                             "<img src=\"a.html\"></body></html>");
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/crawl/."));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqCrawl(eh, KT_PathDefDir(site_path(u"/crawl/index.html"), false)),
+                nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(obs.text(), u"/crawl/a.html\r\n/crawl/b.txt\r\n/crawl/sub/\r\n/up.txt");
+    // The pages below the page's folder that cannot be listed became documents.
+    const std::string docs = kt_http_utf8(man.params().docs());
+    EXPECT_NE(docs.find("/crawl/a.html"), std::string::npos);
+    EXPECT_NE(docs.find("/crawl/sub/*"), std::string::npos);
+}
+
+// A listing for a browse window goes to the manager's tree as messages: the entries of a
+// collection, and those of a folder read through its index page.
+TEST_P(FileManHttp, BrowseListingFillsTheTree) {
+    PEER_READY();
+    make_dir("tree");
+    make_dir("tree/sub");
+    httptest::write_file(www("tree/f.txt"), "1234");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    EXPECT_EQ(run(man, new KT_FileReqScan(eh, site_path(u"/tree"), nullptr, false, true)),
+              KT_REQ_STAT_READY);
+    (void)drain(man);
+    const KT_FileTreeItem* dir = man.tree().find(site_path(u"/tree"));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->status(), KT_TREE_ITEM_READY);
+    ASSERT_NE(dir->find(KT_String(u"f.txt")), nullptr);
+    EXPECT_EQ(dir->find(KT_String(u"f.txt"))->fdc().size(), 4);
+    ASSERT_NE(dir->find(KT_String(u"sub")), nullptr);
+    EXPECT_TRUE(dir->find(KT_String(u"sub"))->is_dir());
+}
+
+// A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails.
+TEST_P(FileManHttp, LockAndUnlock) {
+    PEER_READY();
+    make_dir("lck");
+    httptest::write_file(www("lck/f.txt"), "locked");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60),
+                nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    const KT_String token = obs.text();
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(
+        run(man, new KT_FileReqUnlock(nullptr, eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false),
+                                      KT_String())),
+        KT_REQ_STAT_ERROR);
+    EXPECT_EQ(run(man, new KT_FileReqUnlock(nullptr, eh,
+                                            KT_PathDefDir(site_path(u"/lck/f.txt"), false), token)),
+              KT_REQ_STAT_READY);
+    // Released: the next lock is granted.
+    EXPECT_EQ(
+        run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
+        KT_REQ_STAT_READY);
+}
+
+// Connecting ahead happens only for a window that shows the workers; the status model then shows
+// the worker connected.
+TEST_F(FileManHttp, ConnectOnlyForAVisibleWindow) {
+    PEER_READY();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    EXPECT_EQ(run(man, new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String())),
+              KT_REQ_STAT_READY);
+    std::vector<std::string> status = drain(man);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 0);
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(kt_http_utf8(summary), "Disconnected [1]");
+
+    int window = 0;
+    man.informer().set_target(&window);
+    EXPECT_EQ(run(man, new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String())),
+              KT_REQ_STAT_READY);
+    man.informer().set_target(nullptr);
+    status = drain(man);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 1);
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(summary, u"Connected [1]");
+}
+
+// A server that cannot be reached: the request fails with the connection's error, and a request
+// that may not be tried again ends Error, not Restarting.
+TEST(FileManHttpDown, NoServerFailsTheRequest) {
+    RecordingEh eh;
+    KT_FileManHttp man;
+    man.set_params(site_params(peers::free_port(), u"/"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        man.add(new KT_FileReqMkdir(eh, site_path(u"/x")), nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+    const auto texts = eh.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(kt_http_utf8(texts.back()).rfind("HTTP: couldn't connect to 127.0.0.1", 0), 0u)
+        << kt_http_utf8(texts.back());
+}
+
+// A page that the server sends on within itself is read where it was sent; a page sent to another
+// server is skipped without an error and without a connection there.
+TEST_F(FileManHttp, PagesFollowRedirectionsWithinTheServerOnly) {
+    PEER_READY();
+    make_dir("plain/moved");
+    httptest::write_file(www("plain/moved/c.txt"), "c");
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/plain/."));
+    auto crawl = [&](const std::u16string& path, bool dir, KT_String& text) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man.add(new KT_FileReqCrawl(eh, KT_PathDefDir(site_path(path), dir)), nullptr,
+                            &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        text = obs.text();
+        return obs.status();
+    };
+    KT_String text;
+    ASSERT_EQ(crawl(u"/plain/moved", false, text), KT_REQ_STAT_READY);
+    EXPECT_EQ(kt_http_utf8(text), "/plain/\r\n/plain/moved/c.txt");
+    const std::size_t errors = eh.texts().size();
+    ASSERT_EQ(crawl(u"/away", true, text), KT_REQ_STAT_READY);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(eh.texts().size(), errors);
+    const std::vector<std::string> status = drain(man);
+    EXPECT_NE(std::find(status.begin(), status.end(), "GET /away/"), status.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return info.param == Server::nginx ? "nginx" : "apache";
+                         });
+
+}  // namespace

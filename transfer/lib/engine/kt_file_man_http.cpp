@@ -1,0 +1,236 @@
+#include "engine/kt_file_man_http.h"
+
+#include <algorithm>
+
+#include "engine/kt_file_man_sync.h"
+#include "engine/kt_grell_http.h"
+
+namespace {
+
+// A document split for comparisons: its directory (without prefix) and, for a file, its name.
+struct Doc {
+    KT_HTTP_DOC_TYPE type = KT_HTTP_DOC_NONE;
+    KT_PathDef dir;
+    KT_String name;
+};
+
+bool split_doc(const KT_FileManParamsHttp& params, const KT_String& text, Doc& doc) {
+    const KT_PathMan& rules = params.opts_http().man_path();
+    bool is_dir = false;
+    KT_String base;
+    doc.type = params.doc_type(text, is_dir, base);
+    if (!rules.split_path(is_dir ? base : text, doc.dir)) return false;
+    if (!is_dir && doc.dir.entries() > 0) {
+        doc.name = doc.dir.last();
+        doc.dir.remove_last();
+    }
+    return true;
+}
+
+// The names of the path after the data source's prefix.
+KT_PathDef bare(const KT_PathDef& path) {
+    KT_PathDef out;
+    for (unsigned i = path.first_ind(); i < path.entries(); ++i) {
+        if (!out.append(path.at(i))) break;
+    }
+    return out;
+}
+
+// Whether `outer` is `inner` or one of its parents.
+bool within(const KT_PathDef& inner, const KT_PathDef& outer, bool case_sens) {
+    if (outer.entries() > inner.entries()) return false;
+    for (unsigned i = 0; i < outer.entries(); ++i) {
+        if (outer.at(i).compare(inner.at(i), case_sens) != 0) return false;
+    }
+    return true;
+}
+
+bool is_http(const KT_FileManParamsHttp& params) {
+    return params.type() == KT_FILE_MAN_HTTP;
+}
+
+}  // namespace
+
+KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id) : user_(&informer(), id) {
+    adopt_case();
+}
+
+KT_FileManHttp::~KT_FileManHttp() {
+    close();
+}
+
+KT_Grell* KT_FileManHttp::create_grell() {
+    return new KT_GrellHttp(this, &informer(), &tls_);
+}
+
+bool KT_FileManHttp::push(KT_Grell* grell, const KT_FileManParamsHttp& params) {
+    auto* worker = static_cast<KT_GrellHttp*>(grell);
+    KT_HttpMan& http = worker->http();
+    http.set_conn_params(params.addr_src(), params.addr_dst(), params.proxy());
+    http.set_login_data(params.ldata_http());
+    http.set_tls_mode(params.security() ? 1 : 0);
+    if (!tls_init_ && params.security() != 0) {
+        // One attempt per manager: a context that failed is not tried again.
+        tls_init_ = true;
+        KT_String error;
+        if (!tls_.init_from_table(&error)) {
+            informer().set_err(2, u"SSL initialization failed (%s).",
+                               error.empty() ? KT_String(u"unknown") : error);
+        }
+    }
+    worker->set_opts(params.opts_http());
+    http.opts() = params.opts_http().http();
+    return true;
+}
+
+std::uint32_t KT_FileManHttp::ngrells_rsrv() {
+    return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().ngrells_rsrv(); });
+}
+
+bool KT_FileManHttp::can_resume_get() const {
+    return with_params(
+        [](const KT_FileManParamsHttp& p) { return p.opts_http().can_resume_get(); });
+}
+
+bool KT_FileManHttp::can_resume_put() const {
+    return with_params(
+        [](const KT_FileManParamsHttp& p) { return p.opts_http().can_resume_put(); });
+}
+
+std::uint16_t KT_FileManHttp::lock_auto() const {
+    return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().lock_auto(); });
+}
+
+KT_HTTP_MKDIR KT_FileManHttp::mkdir_mode(const KT_PathDef& path) {
+    if (path_allowed(path)) return KT_HTTP_MKDIR_SERVER;
+    return with_params([](const KT_FileManParamsHttp& p) {
+        return is_http(p) && p.opts_http().http().auto_mkdir() ? KT_HTTP_MKDIR_AUTO
+                                                               : KT_HTTP_MKDIR_NONE;
+    });
+}
+
+bool KT_FileManHttp::exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name,
+                            bool& found) {
+    KT_PathDef path(dir);
+    if (!path.append(name)) return false;
+    if (path_allowed(path)) return KT_FileManSync::exists(*this, req, dir, name, found);
+    found = true;
+    return true;
+}
+
+bool KT_FileManHttp::log_incl_data(const KT_PathDef& src, const KT_PathDef& dst,
+                                   KT_FileManHttp* other, bool compare) {
+    const bool same_site = other && other->user().id() == user_.id();
+    return !(same_site && !compare && path_allowed(src) && other->path_allowed(dst));
+}
+
+bool KT_FileManHttp::upd_doc(const KT_String& text, bool add) {
+    return with_params([&](KT_FileManParamsHttp& p) {
+        if (!is_http(p)) return false;
+        bool changed = false;
+        return add ? p.add_doc(text, changed) : p.del_doc(text, changed);
+    });
+}
+
+bool KT_FileManHttp::path_allowed(const KT_PathDef& path, const KT_FileListStore* store) const {
+    const KT_PathDef dir = bare(path);
+    return with_params([&](const KT_FileManParamsHttp& p) {
+        if (!is_http(p)) return true;
+        if (p.list_docs().empty()) return !(store && store->has_masks());
+        const bool cs = p.opts_http().man_path().case_sens();
+        unsigned lower = 0;
+        unsigned found = 0;
+        for (const KT_String& text : p.list_docs()) {
+            Doc doc;
+            if (!split_doc(p, text, doc)) continue;
+            switch (doc.type) {
+                case KT_HTTP_DOC_FILE:
+                    // A file below the path: the path is a place of listed documents.
+                    if (within(doc.dir, dir, cs)) return false;
+                    break;
+                case KT_HTTP_DOC_DIR_SELF:
+                    if (within(dir, doc.dir, cs)) lower = std::max(lower, doc.dir.entries());
+                    break;
+                case KT_HTTP_DOC_DIR:
+                    if (within(dir, doc.dir, cs)) found = std::max(found, doc.dir.entries());
+                    break;
+                default:
+                    break;
+            }
+        }
+        return found != 0 && found >= lower;
+    });
+}
+
+KT_HTTP_DOC_TYPE KT_FileManHttp::path_type(const KT_PathDef& dir) const {
+    const KT_PathDef names = bare(dir);
+    return with_params([&](const KT_FileManParamsHttp& p) {
+        if (!is_http(p) || p.list_docs().empty()) return KT_HTTP_DOC_DIR_ALL;
+        const KT_PathMan& rules = p.opts_http().man_path();
+        KT_String text;
+        if (!rules.build_path(text, names, false, 0)) return KT_HTTP_DOC_NONE;
+        std::size_t index = 0;
+        return p.doc_type(rules.compl_dir(text), index);
+    });
+}
+
+bool KT_FileManHttp::path_home(KT_PathDef& path) const {
+    return with_params([&](const KT_FileManParamsHttp& p) {
+        if (!is_http(p)) return false;
+        const KT_PathMan& rules = p.opts_http().man_path();
+        KT_PathDef home;
+        Doc doc;
+        bool ok = true;
+        if (!p.list_docs().empty() && split_doc(p, p.list_docs().front(), doc)) {
+            ok = home.assign(doc.dir);
+        } else {
+            ok = home.append(KT_String(rules.dir_sep()));
+        }
+        if (ok) ok = home.set_dir_pre(rules) && path.assign(home);
+        return ok;
+    });
+}
+
+bool KT_FileManHttp::list_docs(std::vector<KT_ScanPathDef>& out, std::vector<KT_String>& seen,
+                               const KT_PathDef& dir, const KT_FileListStore* store) const {
+    const KT_PathDef listed = bare(dir);
+    return with_params([&](const KT_FileManParamsHttp& p) {
+        if (!is_http(p)) return false;
+        const KT_PathMan& rules = p.opts_http().man_path();
+        const bool cs = rules.case_sens();
+        for (const KT_String& text : p.list_docs()) {
+            Doc doc;
+            if (!split_doc(p, text, doc)) return false;
+            if (!within(doc.dir, listed, cs)) continue;
+            KT_ScanPathDef entry;
+            if (doc.dir.entries() > listed.entries()) {
+                // A document deeper down: the listed directory holds the folder on its way.
+                entry.name = doc.dir.at(listed.entries());
+                entry.dir = true;
+            } else {
+                entry.name = doc.name;
+                entry.dir = doc.name.empty();
+            }
+            if (entry.name.empty()) continue;
+            const bool dupl = std::any_of(seen.begin(), seen.end(), [&](const KT_String& s) {
+                return s.compare(entry.name, cs) == 0;
+            });
+            if (dupl) continue;
+            seen.push_back(entry.name);
+            if (store && !store->matches(entry.name)) continue;
+            entry.doc = text;
+            if (!entry.path.assign(listed)) return false;
+            out.push_back(std::move(entry));
+        }
+        return true;
+    });
+}
+
+bool KT_FileManHttp::ntf_pool(KT_MAN_NTF kind, const KT_String& text) {
+    const bool add = kind == KT_MAN_NTF_DOC_ADD || kind == KT_MAN_NTF_DOC_CRAWL;
+    if (!add && kind != KT_MAN_NTF_DOC_DEL) return false;
+    if (!upd_doc(text, add)) return false;
+    // The data source itself (instance 0): the tree stores the change there.
+    informer().send(new KT_MsgManNtf(KT_FileManId(user_.id(), 0), kind, text));
+    return true;
+}

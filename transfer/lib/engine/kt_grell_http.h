@@ -1,0 +1,128 @@
+// KT_GrellHttp: the connection worker of an HTTP, HTTPS or WebDAV data source. It owns one HTTP
+// protocol manager (KT_HttpMan: one persistent connection with its authentication state) and a
+// copy of the data source's options, and carries out the single-operation requests with HTTP and
+// WebDAV actions: listings (PROPFIND on a WebDAV server, else the documents of the data source
+// and the directory index pages), make directory (MKCOL), delete (DELETE), rename and move
+// (MOVE), the two sides of a file copy (GET into the copy's sub-journal, PUT from it, or a
+// server-side COPY within one data source), WebDAV locks, page crawls and the connection
+// commands.
+//
+// Servers that cannot be listed are learnt as the worker goes: a directory of a site without
+// documents is probed with PROPFIND once and recorded as a collection ("dir/") or as a directory
+// read through its index page ("dir/."); links of index pages, uploads and deletions change the
+// documents through the file manager (`KT_FileManHttp::ntf_pool`).
+//
+// Every operation is announced with a status notification ("LIST /dir/", "PUT a.txt"), and every
+// request ends with "Ready" or "Error" and the last error as detail. A request that failed while
+// no connection could be made and may be retried ends Restarting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/kt_export.h"
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_path.h"
+#include "engine/kt_grell.h"
+#include "engine/kt_http_site.h"
+#include "http/kt_http_man.h"
+#include "options/kt_http_opts.h"
+
+class KT_FileReqCopy;
+class KT_FileReqCrawl;
+class KT_FileReqLock;
+class KT_FileReqMkdir;
+class KT_FileReqPwd;
+class KT_FileReqRen;
+class KT_FileReqRm;
+class KT_FileReqScan;
+class KT_FileReqUMan;
+class KT_FileReqUnlock;
+class KT_SSLCtxImpl;
+
+class KT_API KT_GrellHttp : public KT_Grell {
+public:
+    // `site`: the owning file manager.
+    KT_GrellHttp(KT_HttpSite* site, KT_Informer* informer, KT_SSLCtxImpl* tls);
+    ~KT_GrellHttp() override;
+
+    bool is_trans() const override { return false; }
+    void set_id(std::uint32_t id) override;
+    // The protocol manager; the file manager sets its connection settings before a request.
+    KT_HttpMan& http() { return http_; }
+    void set_opts(const KT_FileManHttpOpts& opts) { opts_ = opts; }
+    const KT_FileManHttpOpts& opts() const { return opts_; }
+
+protected:
+    bool exec_req(KT_FileReq* req) override;
+    void set_result(KT_FileReq* req, bool ok) override;
+
+private:
+    // Where the listing of one directory goes: the request's store or one scan message.
+    struct Sink;
+    // The handler of each request type, in one table.
+    struct Handler {
+        KT_REQ_TYPE type;
+        bool (KT_GrellHttp::*run)(KT_FileReq*);
+    };
+    static const Handler kHandlers[];
+    template <class Req, bool (KT_GrellHttp::*Fn)(Req*)>
+    bool call(KT_FileReq* req);
+
+    // Runs one action; its success. The request's executed flag is cleared on failure unless
+    // `keep` is set.
+    bool exec_act(KT_FileReq* req, KT_HttpAct& act, bool report = true, bool keep = false);
+    // The server path text of a path (without the data source's prefix); false when empty.
+    bool text_of(const KT_PathDef& path, KT_String& text) const;
+    KT_String dir_text(const KT_String& text) const;
+    // The path of the directory that holds the entry (the path itself when it has one name).
+    KT_PathDef parent_of(const KT_PathDef& path) const;
+    void sess_log(const char16_t* text);
+
+    bool probe_dav(KT_FileReq* req, const KT_PathDef& dir);
+    bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink);
+    bool head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
+    bool head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
+    // The listing of a directory that is no collection: its index pages (by the list method)
+    // and the documents below it, each file asked for with HEAD.
+    bool list_from_docs(KT_FileReqScan* req, const KT_String& text, Sink& sink);
+    // Reads one page and records its links as documents; the pages found (same server, server
+    // path texts) are appended to `found`. A page that is gone or leads elsewhere is skipped.
+    bool parse_index(KT_FileReq* req, const KT_String& page, bool crawl,
+                     std::vector<KT_String>& found);
+    // Where a link or a redirection leads.
+    enum KT_LINK { KT_LINK_HERE, KT_LINK_SERVER, KT_LINK_PROTOCOL };
+    // The path on this server a URI (or a path, relative to the folder `base`) names; another
+    // server or another protocol than HTTP(S) gives no path.
+    KT_LINK on_server(const KT_String& uri, const KT_String& base, KT_String& path) const;
+    // Reports the protocol manager's last error and clears the request's executed flag; true.
+    bool failed(KT_FileReq* req);
+    // Fetches the page at `at` (which follows redirections within this server) into `body`;
+    // false when there is no page to read (gone, elsewhere, or a failure recorded in the
+    // request). A redirection to a file that is not a page adds the file to `found`.
+    bool fetch_page(KT_FileReq* req, KT_String& at, std::string& body,
+                    std::vector<KT_String>& found);
+    // The server path a link of a page names (relative to the page's folder `base`); false for a
+    // link to another server or protocol, or one that makes no valid path.
+    bool server_path(const KT_String& link, const KT_String& base, KT_String& path) const;
+    bool remove(KT_FileReq* req, const KT_String& text, bool is_dir);
+
+    bool do_mkdir(KT_FileReqMkdir* req);
+    bool do_ren(KT_FileReqRen* req);
+    bool do_pwd(KT_FileReqPwd* req);
+    bool do_rm(KT_FileReqRm* req);
+    bool do_scan(KT_FileReqScan* req);
+    bool do_copy(KT_FileReqCopy* req);
+    bool do_download(KT_FileReqCopy* req, const KT_String& src);
+    bool do_upload(KT_FileReqCopy* req, const KT_String& dst);
+    bool do_crawl(KT_FileReqCrawl* req);
+    bool do_uman(KT_FileReqUMan* req);
+    bool do_lock(KT_FileReqLock* req);
+    bool do_unlock(KT_FileReqUnlock* req);
+
+    KT_HttpSite* man_;
+    KT_HttpMan http_;
+    KT_FileManHttpOpts opts_;
+};
