@@ -170,6 +170,8 @@ public:
         t.now();
         now_s = t.impl();
     }
+    // Workers end before this object's part goes.
+    ~TestTransMan() override { close(); }
 
     // Requests in the queue, then those still in the added list.
     std::vector<TransReq*> reqs() {
