@@ -58,7 +58,8 @@ public:
     // ---- journal and family, for the transfer manager ----
     // The request's journal; null for a request that keeps none.
     virtual KT_TransLogTrans* journal() { return nullptr; }
-    // The id of the transfer request that made this one (a child), 0 for a top request.
+    // The id of the transfer request that made this one (a child), 0 for a top request. Asked
+    // after the parent was deleted (to remove its children): kept as an id, not read through it.
     virtual std::uint32_t parent_id() const { return 0; }
     // The top request of the request's family (itself when it has no parent); null when unknown.
     virtual KT_FileReq* req_root() { return nullptr; }

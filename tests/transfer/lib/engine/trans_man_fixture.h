@@ -117,13 +117,14 @@ public:
     KT_FileReqQueue* man_dst() const override { return nullptr; }
 
     KT_TransLogTrans* journal() override { return &log; }
-    std::uint32_t parent_id() const override { return parent_ ? parent_->id() : parent_id_; }
+    std::uint32_t parent_id() const override { return parent_id_; }
     KT_FileReq* req_root() override { return parent_ ? parent_->req_root() : this; }
     bool reg_child(KT_FileReq* child, bool) override {
         ++offers_;
         auto* c = dynamic_cast<TransReq*>(child);
         if (!c || !(c->log.link_name() == log.file_name())) return false;
         c->parent_ = this;
+        c->parent_id_ = id();
         return true;
     }
     bool can_contain(std::uint8_t type) const override { return type == KT_LOG_CP; }
@@ -170,6 +171,8 @@ public:
         t.now();
         now_s = t.impl();
     }
+    // Workers end before this object's part goes.
+    ~TestTransMan() override { close(); }
 
     // Requests in the queue, then those still in the added list.
     std::vector<TransReq*> reqs() {

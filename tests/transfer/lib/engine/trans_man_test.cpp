@@ -239,6 +239,23 @@ TEST_F(TransManStart, FamiliesOrphansAndUnclaimedFiles) {
     man_.drain();
 }
 
+TEST_F(TransManStart, RemovingARestoredTopRequestRemovesItsRestoredFamily) {
+    const KT_String top = write_top(KT_REQ_STAT_READY);
+    const KT_String child = write_child(top, KT_REQ_STAT_RUNNING);
+    const KT_String grandchild = write_child(child, KT_REQ_STAT_RUNNING);
+    const KT_String other = write_top(KT_REQ_STAT_READY);
+    Lookup lookup;
+    ASSERT_TRUE(start(lookup));
+    ASSERT_TRUE(man_.run_once());
+    ASSERT_EQ(man_.reqs().size(), 4u);
+    ASSERT_TRUE(man_.add_task(KT_FileReqTaskDelete(man_.by_file(top)->id(), false, false)));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(man_.run_once());
+    ASSERT_EQ(man_.reqs().size(), 1u);
+    EXPECT_NE(man_.by_file(other), nullptr);
+    for (const KT_String& n : {top, child, grandchild}) EXPECT_FALSE(exists(n)) << native(n);
+    man_.drain();
+}
+
 TEST_F(TransManStart, SubJournalsNamedOnlyInAKindsOwnRecordsAreKept) {
     (void)write_top(KT_REQ_STAT_RUNNING);
     const KT_String owned = write_sub();
