@@ -628,6 +628,18 @@ bool KT_GrellHttp::do_lock(KT_FileReqLock* req) {
     return true;
 }
 
+bool KT_GrellHttp::released(KT_FileReq* req, const KT_String& url, const KT_String& token) {
+    KT_HttpActPropfind list(url, true, nullptr);
+    if (!exec_act(req, list, false, true)) return false;
+    const std::string wanted = kt_http_utf8(token);
+    for (const KT_HttpDavItem& item : list.items()) {
+        if (!item.self) continue;
+        return std::none_of(item.locks.begin(), item.locks.end(),
+                            [&](const KT_HttpDavLock& l) { return l.token == wanted; });
+    }
+    return false;
+}
+
 bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
     if (!man_->path_allowed(parent_of(req->path().def()))) return true;
     KT_String text;
@@ -643,7 +655,14 @@ bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
             break;
         }
         KT_HttpActUnlock act(text, token);
-        (void)exec_act(req, act);
+        if (!exec_act(req, act, false, true) && !req->stopped()) {
+            // A refused UNLOCK may find the lock gone already (expired, or released elsewhere).
+            const KT_String error = http_.last_err();
+            if (!released(req, text, token)) {
+                req->eh().set_err(1, u"HTTP: %s", error);
+                req->set_executed(false);
+            }
+        }
         if (end == std::u16string_view::npos) break;
         rest = rest.substr(end + 2);
     }

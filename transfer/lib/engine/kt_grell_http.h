@@ -121,6 +121,8 @@ private:
     bool do_uman(KT_FileReqUMan* req);
     bool do_lock(KT_FileReqLock* req);
     bool do_unlock(KT_FileReqUnlock* req);
+    // Whether the resource at `url` (listed again) no longer holds the lock of the token.
+    bool released(KT_FileReq* req, const KT_String& url, const KT_String& token);
 
     KT_HttpSite* man_;
     KT_HttpMan http_;

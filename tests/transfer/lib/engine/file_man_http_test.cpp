@@ -480,7 +480,8 @@ TEST_P(FileManHttp, BrowseListingFillsTheTree) {
     EXPECT_TRUE(dir->find(KT_String(u"sub"))->is_dir());
 }
 
-// A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails.
+// A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails,
+// one the resource does not hold counts as released.
 TEST_P(FileManHttp, LockAndUnlock) {
     PEER_READY();
     make_dir("lck");
