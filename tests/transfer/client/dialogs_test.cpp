@@ -1,0 +1,316 @@
+// The dialog base in a run without a user, the question dialog of every kind, the information
+// boxes that can be switched off, and the window transparency dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "core/kt_informer.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/dlg_ask.h"
+#include "transfer/client/shell/ui/dlg_transparency.h"
+#include "transfer/client/shell/ui/inner_frm.h"
+
+namespace dialogs_test {
+
+using namespace tarvex;
+
+// Runs the test without a user and puts interactive mode back.
+class Unattended {
+public:
+    Unattended() { KT_Informer::set_interactive(false); }
+    ~Unattended() { KT_Informer::set_interactive(true); }
+};
+
+// Closes the dialog with Cancel if it is still open after the wait.
+void CancelLater(QDialog& dialog, int ms = 300) {
+    QTimer::singleShot(ms, &dialog, [&dialog] {
+        if (dialog.isVisible()) dialog.done(QDialog::Rejected);
+    });
+}
+
+TEST(KtDialog, WithDefaultOkItClosesAsOkWithoutAUser) {
+    qt_test::App();
+    Unattended unattended;
+    CKTDialog dialog(nullptr, CKTDialog::IDOK);
+    CancelLater(dialog, 2000);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+TEST(KtDialog, WithoutDefaultCommandItWaitsForTheUser) {
+    qt_test::App();
+    Unattended unattended;
+    CKTDialog dialog(nullptr, CKTDialog::kNoDefault);
+    CancelLater(dialog);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(KtDialog, WithAUserItWaitsEvenWithADefault) {
+    qt_test::App();
+    CKTDialog dialog(nullptr, CKTDialog::IDOK);
+    CancelLater(dialog);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(KtDialog, LinksOtherThanWebAddressesAreNotOpened) {
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b",
+                             "relative/page.htm", ""})
+        EXPECT_FALSE(CKTDialog::OpenLink(QString::fromLatin1(link))) << link;
+}
+
+struct KindCase {
+    int kind;
+    int dialog;
+    std::vector<int> buttons;
+    bool user_field;
+    bool password_field;
+};
+
+class AskKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(AskKinds, EachKindHasItsFormAndButtons) {
+    qt_test::App();
+    const KindCase& c = GetParam();
+    EXPECT_EQ(CDlgAsk::DialogOfKind(c.kind), c.dialog);
+    CDlgAsk dialog(QStringLiteral("Question?"), AskAnswer::Yes, c.kind, nullptr);
+    for (int id : {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
+                   CDlgAsk::kHelp}) {
+        const bool wanted = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
+        EXPECT_EQ(dialog.button(id) != nullptr, wanted) << "kind " << c.kind << " button " << id;
+    }
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("user")) != nullptr, c.user_field);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("password")) != nullptr,
+              c.password_field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AskKinds,
+    ::testing::Values(
+        KindCase{0, 91, {CDlgAsk::kYes, CDlgAsk::kNo}, false, false},
+        KindCase{1, 92, {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll},
+                 false, false},
+        KindCase{2, 96, {CDlgAsk::kYes, CDlgAsk::kNo, CDlgAsk::kYesToAll}, false, false},
+        KindCase{3, 96, {CDlgAsk::kYes, CDlgAsk::kNo, CDlgAsk::kYesToAll}, false, false},
+        KindCase{4, 93,
+                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
+                  CDlgAsk::kHelp},
+                 false, false},
+        KindCase{5, 93,
+                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
+                  CDlgAsk::kHelp},
+                 false, false},
+        KindCase{6, 93,
+                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
+                  CDlgAsk::kHelp},
+                 false, false},
+        KindCase{7, 94, {CDlgAsk::kYes, CDlgAsk::kNo}, true, true},
+        KindCase{8, 95, {CDlgAsk::kYes, CDlgAsk::kNo}, false, true},
+        KindCase{42, 91, {CDlgAsk::kYes, CDlgAsk::kNo}, false, false}));
+
+TEST(Ask, EachButtonGivesItsAnswer) {
+    qt_test::App();
+    const std::pair<int, AskAnswer> cases[] = {{CDlgAsk::kYes, AskAnswer::Yes},
+                                               {CDlgAsk::kYesToAll, AskAnswer::YesToAll},
+                                               {CDlgAsk::kNo, AskAnswer::No},
+                                               {CDlgAsk::kNoToAll, AskAnswer::NoToAll}};
+    for (const auto& [id, answer] : cases) {
+        CDlgAsk dialog(QStringLiteral("Overwrite?"), AskAnswer::Yes, 1, nullptr);
+        dialog.show();
+        QTest::mouseClick(dialog.button(id), Qt::LeftButton);
+        EXPECT_EQ(dialog.answer(), answer) << id;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
+TEST(Ask, EscapeAnswers0) {
+    qt_test::App();
+    CDlgAsk dialog(QStringLiteral("Overwrite?"), AskAnswer::Yes, 1, nullptr);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.answer(), AskAnswer::None);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(Ask, TheDefaultAnswerPicksTheDefaultButtonWhenItExists) {
+    qt_test::App();
+    CDlgAsk four(QStringLiteral("?"), AskAnswer::NoToAll, 1, nullptr);
+    EXPECT_TRUE(four.button(CDlgAsk::kNoToAll)->isDefault());
+    EXPECT_FALSE(four.button(CDlgAsk::kYes)->isDefault());
+    CDlgAsk two(QStringLiteral("?"), AskAnswer::YesToAll, 0, nullptr);  // no such button
+    EXPECT_FALSE(two.button(CDlgAsk::kYes)->isDefault());
+    EXPECT_FALSE(two.button(CDlgAsk::kNo)->isDefault());
+}
+
+TEST(Ask, ALongTextMakesTheDialogTallerWithTheButtons20BelowIt) {
+    qt_test::App();
+    CDlgAsk short_text(QStringLiteral("Delete the file?"), AskAnswer::Yes, 0, nullptr);
+    QString long_text;
+    for (int i = 0; i < 40; ++i) long_text += QStringLiteral("The file could not be copied. ");
+    CDlgAsk long_one(long_text, AskAnswer::Yes, 0, nullptr);
+    EXPECT_GT(long_one.height(), short_text.height() + 50);
+    for (const CDlgAsk* dialog : {&short_text, &long_one}) {
+        EXPECT_EQ(dialog->text_rect().top(), 30);
+        EXPECT_EQ(dialog->button(CDlgAsk::kYes)->y(), dialog->text_rect().bottom() + 1 + 20);
+        EXPECT_EQ(dialog->button(CDlgAsk::kNo)->y(), dialog->button(CDlgAsk::kYes)->y());
+    }
+}
+
+TEST(Ask, TheFourButtonFormSpansTheTextOverItsButtons) {
+    qt_test::App();
+    CDlgAsk dialog(QStringLiteral("Skip?"), AskAnswer::Yes, 1, nullptr);
+    EXPECT_EQ(dialog.text_rect().left(), dialog.button(CDlgAsk::kYes)->x());
+    EXPECT_EQ(dialog.text_rect().right() + 1,
+              dialog.button(CDlgAsk::kNoToAll)->x() + dialog.button(CDlgAsk::kNoToAll)->width());
+}
+
+TEST(Ask, LoginTakesTheFieldsAndAQueuedRequestLocksTheUserName) {
+    qt_test::App();
+    AskLogin login{.user = QStringLiteral("anna"), .password = QStringLiteral("old"),
+                   .store_password = false, .user_editable = false};
+    AskLogin stored;
+    CDlgAsk dialog(QStringLiteral("Login"), AskAnswer::Yes, 7, &login);
+    dialog.login_entered = [&stored](const AskLogin& entered) { stored = entered; };
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
+    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_TRUE(password->hasFocus() || QApplication::focusWidget() == password ||
+                dialog.focusWidget() == password);
+    password->setText(QStringLiteral("secret"));
+    dialog.findChild<QCheckBox*>(QStringLiteral("store"))->setChecked(true);
+    QTest::mouseClick(dialog.button(CDlgAsk::kYes), Qt::LeftButton);
+    EXPECT_EQ(dialog.answer(), AskAnswer::Yes);
+    EXPECT_EQ(login.password, QStringLiteral("secret"));
+    EXPECT_EQ(stored.user, QStringLiteral("anna"));
+    EXPECT_TRUE(stored.store_password);
+}
+
+TEST(Ask, TheMasterPasswordHasNoUser) {
+    qt_test::App();
+    AskLogin login{.user = QStringLiteral("left over"), .password = {}, .store_password = false,
+                   .user_editable = true};
+    CDlgAsk dialog(QString(), AskAnswer::Yes, 8, &login);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("master"));
+    QTest::mouseClick(dialog.button(CDlgAsk::kYes), Qt::LeftButton);
+    EXPECT_EQ(login.user, QString());
+    EXPECT_EQ(login.password, QStringLiteral("master"));
+}
+
+TEST(Ask, CancelOnTheLoginLeavesTheRecord) {
+    qt_test::App();
+    AskLogin login{.user = QStringLiteral("u"), .password = QStringLiteral("p"),
+                   .store_password = false, .user_editable = true};
+    CDlgAsk dialog(QString(), AskAnswer::Yes, 7, &login);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("typed"));
+    QTest::mouseClick(dialog.button(CDlgAsk::kNo), Qt::LeftButton);
+    EXPECT_EQ(dialog.answer(), AskAnswer::No);
+    EXPECT_EQ(login.password, QStringLiteral("p"));
+}
+
+class AppInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        platform::Registry::delete_key(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey);
+    }
+    static std::optional<std::uint32_t> Switch(std::string_view name) {
+        const auto value =
+            platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
+        return value ? value->as_dword() : std::nullopt;
+    }
+};
+
+TEST_F(AppInfo, WithoutAUserABoxAnswersOkAndNeverStoresItsSwitch) {
+    Unattended unattended;
+    EXPECT_TRUE(CDlgAppInfo::ShowInfo("InfoExtCopy", "Text", nullptr, true));
+    EXPECT_FALSE(Switch("InfoExtCopy"));
+    EXPECT_TRUE(CDlgAppInfo::Confirm("InfoReqAdd", "Sure?", nullptr, true, false));
+    EXPECT_FALSE(Switch("InfoReqAdd"));
+    EXPECT_TRUE(CDlgAppInfo::IsEnabled("InfoExtCopy"));
+}
+
+TEST_F(AppInfo, ASwitchedOffBoxShowsNothing) {
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
+                                          "InfoExtCut", platform::RegValue::dword(0)));
+    EXPECT_FALSE(CDlgAppInfo::IsEnabled("InfoExtCut"));
+    EXPECT_FALSE(CDlgAppInfo::ShowInfo("InfoExtCut", "Text", nullptr, false));
+    EXPECT_TRUE(CDlgAppInfo::Confirm("InfoExtCut", "Sure?", nullptr, false, true));
+    EXPECT_FALSE(CDlgAppInfo::Confirm("InfoExtCut", "Sure?", nullptr, false, false));
+    EXPECT_TRUE(CDlgAppInfo::IsEnabled(""));
+}
+
+class Transparency : public ::testing::Test {
+protected:
+    Transparency() : frame_(true, {}) {
+        qt_test::App();
+        frame_.resize(300, 200);
+        frame_.show();
+    }
+    bool app_ = (qt_test::App(), true);
+    CInnerFrm frame_;
+};
+
+TEST_F(Transparency, ModeOffDisablesTheOpacityAndPermanentPreviewsIt) {
+    CDlgTransparency dialog(frame_);
+    EXPECT_FALSE(dialog.opacity_slider()->isEnabled());
+    dialog.opacity_slider()->setValue(120);
+    QTest::mouseClick(dialog.mode_button(1), Qt::LeftButton);
+    EXPECT_TRUE(dialog.opacity_slider()->isEnabled());
+    EXPECT_FALSE(dialog.speed_slider()->isEnabled());
+    EXPECT_NEAR(frame_.windowOpacity(), 120.0 / 255, 0.01);
+    QTest::mouseClick(dialog.mode_button(2), Qt::LeftButton);
+    EXPECT_TRUE(dialog.speed_slider()->isEnabled());
+    EXPECT_TRUE(dialog.delay_box()->isEnabled());
+    QTest::mouseClick(dialog.mode_button(1), Qt::LeftButton);
+    EXPECT_FALSE(dialog.speed_slider()->isEnabled());
+    EXPECT_FALSE(dialog.delay_box()->isEnabled());
+}
+
+TEST_F(Transparency, CancelRestoresTheFramesLookAndKeepsItsSettings) {
+    CDlgTransparency dialog(frame_);
+    QTest::mouseClick(dialog.mode_button(1), Qt::LeftButton);
+    dialog.opacity_slider()->setValue(60);
+    EXPECT_NEAR(frame_.windowOpacity(), 60.0 / 255, 0.01);
+    dialog.open();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NEAR(frame_.windowOpacity(), 1.0, 0.01);
+    EXPECT_EQ(frame_.mode, TransparencyMode::Off);
+}
+
+TEST_F(Transparency, OkWritesTheSettingsAndOpacityStaysAtLeast40) {
+    CDlgTransparency dialog(frame_);
+    dialog.opacity_slider()->setValue(10);
+    EXPECT_EQ(dialog.opacity_slider()->value(), 40);
+    QTest::mouseClick(dialog.mode_button(2), Qt::LeftButton);
+    dialog.speed_slider()->setValue(4);
+    dialog.delay_box()->setValue(9);
+    dialog.open();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(frame_.mode, TransparencyMode::Automatic);
+    EXPECT_EQ(frame_.min_opacity, 40);
+    EXPECT_EQ(frame_.speed, 4);
+    EXPECT_EQ(frame_.hold_seconds, 9);
+}
+
+TEST_F(Transparency, WithoutAUserTheDialogStillWaits) {
+    Unattended unattended;
+    CDlgTransparency dialog(frame_);
+    CancelLater(dialog);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+}  // namespace dialogs_test
