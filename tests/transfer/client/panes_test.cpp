@@ -46,6 +46,14 @@ protected:
         RegisterPanes();
     }
     static void Settle() { QApplication::processEvents(); }
+    // A 300 x 400 detail frame with the list and, as fixed pane below it, the log.
+    static void ShowWithListAndLog(DetailFrame& frame) {
+        frame.resize(300, 400);
+        frame.show();
+        ASSERT_TRUE(frame.splitter().AddPane(kList));
+        ASSERT_TRUE(frame.splitter().AddPane(kLog));
+        Settle();
+    }
 };
 
 TEST_F(Splitter, AddingSplitsByTheCatalogueSize) {
@@ -106,11 +114,7 @@ TEST_F(Splitter, TogglingRemovesAndAddsAndTakesAloneFramesAlong) {
 
 TEST_F(Splitter, SwappingExchangesPlacesAndKeepsTheSizes) {
     DetailFrame frame;
-    frame.resize(300, 400);
-    frame.show();
-    ASSERT_TRUE(frame.splitter().AddPane(kList));
-    ASSERT_TRUE(frame.splitter().AddPane(kLog));
-    Settle();
+    ShowWithListAndLog(frame);
     const QList<int> before = frame.splitter().sizes();
     frame.splitter().SwapFirstPanes();
     EXPECT_TRUE(qobject_cast<LogPane*>(frame.splitter().widget(0)));
@@ -163,11 +167,7 @@ TEST_F(Splitter, TheFocusPaneIsTheLeafHoldingTheFocus) {
 
 TEST_F(Splitter, TheLayoutRoundTripsSizesAndPaneState) {
     DetailFrame frame;
-    frame.resize(300, 400);
-    frame.show();
-    ASSERT_TRUE(frame.splitter().AddPane(kList));
-    ASSERT_TRUE(frame.splitter().AddPane(kLog));
-    Settle();
+    ShowWithListAndLog(frame);
     frame.splitter().setSizes({300, 94});
     auto* list = qobject_cast<ListPane*>(frame.splitter().FindPane(kList));
     list->setCurrentRow(3);
@@ -190,11 +190,7 @@ TEST_F(Splitter, TheLayoutRoundTripsSizesAndPaneState) {
 
 TEST_F(Splitter, DamagedRecordsChangeNothing) {
     DetailFrame frame;
-    frame.resize(300, 400);
-    frame.show();
-    ASSERT_TRUE(frame.splitter().AddPane(kList));
-    ASSERT_TRUE(frame.splitter().AddPane(kLog));
-    Settle();
+    ShowWithListAndLog(frame);
     frame.splitter().setSizes({300, 94});
     auto saved = frame.splitter().SaveLayoutBytes(0);
     ASSERT_TRUE(saved);
@@ -206,11 +202,7 @@ TEST_F(Splitter, DamagedRecordsChangeNothing) {
 
 TEST_F(Splitter, AStoredSizeOf5GivesHalfTheExtentAndUnknownPanesAreSkipped) {
     DetailFrame frame;
-    frame.resize(300, 400);
-    frame.show();
-    ASSERT_TRUE(frame.splitter().AddPane(kList));
-    ASSERT_TRUE(frame.splitter().AddPane(kLog));
-    Settle();
+    ShowWithListAndLog(frame);
     frame.splitter().LoadLayout({{.size = 5, .class_name = u"test_panes::ListPane", .side = 0,
                                   .data = {}},
                                  {.size = 50, .class_name = u"Gone", .side = 0, .data = {}}});
