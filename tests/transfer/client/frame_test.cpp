@@ -3,7 +3,9 @@
 // placement in the registry store.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/kt_storage.h"
@@ -111,6 +113,54 @@ TEST_F(Frame, FindWalksTheTreeInPreOrderAndContinuesAfterTheSelection) {
     EXPECT_EQ(tree->currentItem(), c);
     frame_.search_text.clear();
     EXPECT_FALSE(frame_.FindInFocusPane(false));
+}
+
+// Closes the next modal box (the "not found" message) once it shows.
+void CloseNextModalBox() {
+    QTimer::singleShot(50, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+            return;
+        }
+        CloseNextModalBox();
+    });
+}
+
+TEST_F(Frame, FindNextAfterTheLastMatchTellsTheUserAndForgetsTheText) {
+    auto* tree = new QTreeWidget(&frame_);
+    new QTreeWidgetItem(tree, {QStringLiteral("one")});
+    auto* last = new QTreeWidgetItem(tree, {QStringLiteral("done")});
+    tree->show();
+    QApplication::setActiveWindow(&frame_);
+    tree->setFocus();
+    QApplication::processEvents();
+    frame_.UpdateCommands();
+    EXPECT_TRUE(frame_.action(CInnerFrm::Command::Find)->isEnabled());
+    EXPECT_FALSE(frame_.action(CInnerFrm::Command::FindNext)->isEnabled());
+    frame_.search_text = QStringLiteral("one");
+    ASSERT_TRUE(frame_.FindInFocusPane(false));
+    frame_.FindNext();
+    EXPECT_EQ(tree->currentItem(), last);
+    frame_.UpdateCommands();
+    EXPECT_TRUE(frame_.action(CInnerFrm::Command::FindNext)->isEnabled());
+    CloseNextModalBox();
+    frame_.FindNext();
+    EXPECT_TRUE(frame_.search_text.isEmpty());
+    frame_.UpdateCommands();
+    EXPECT_FALSE(frame_.action(CInnerFrm::Command::FindNext)->isEnabled());
+}
+
+TEST_F(Frame, TransparencyAndAlwaysOnTopShowTheirStateInTheCommands) {
+    frame_.UpdateCommands();
+    EXPECT_FALSE(frame_.action(CInnerFrm::Command::Transparency)->isChecked());
+    EXPECT_FALSE(frame_.action(CInnerFrm::Command::NextPane)->isEnabled());
+    frame_.mode = TransparencyMode::Fixed;
+    frame_.action(CInnerFrm::Command::AlwaysOnTop)->trigger();
+    frame_.UpdateCommands();
+    EXPECT_TRUE(frame_.always_on_top());
+    EXPECT_TRUE(frame_.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(frame_.action(CInnerFrm::Command::Transparency)->isChecked());
+    EXPECT_TRUE(frame_.action(CInnerFrm::Command::AlwaysOnTop)->isChecked());
 }
 
 TEST_F(Frame, NextAndPreviousPaneCycleThroughTheLeaves) {

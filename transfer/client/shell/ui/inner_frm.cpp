@@ -13,6 +13,8 @@
 #include "platform/registry.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/dlg_find.h"
+#include "transfer/client/shell/ui/dlg_transparency.h"
 
 namespace tarvex {
 namespace inner_frm {
@@ -90,6 +92,83 @@ CInnerFrm::CInnerFrm(bool columns, std::vector<PaneInfo> catalogue, QString pane
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && inner_frm::Within(now, this)) remembered_focus_ = now;
     });
+    CreateActions();
+}
+
+void CInnerFrm::CreateActions() {
+    struct Row {
+        Command command;
+        const char* text;
+        QKeySequence keys;
+        void (CInnerFrm::*run)();
+    };
+    const Row rows[] = {
+        {.command = Command::AlwaysOnTop, .text = "&Always on Top", .keys = {},
+         .run = nullptr},
+        {.command = Command::Transparency, .text = "Transparen&cy", .keys = {},
+         .run = &CInnerFrm::EditTransparency},
+        {.command = Command::Find, .text = "&Find (in this pane)", .keys = QKeySequence(Qt::CTRL | Qt::Key_F),
+         .run = &CInnerFrm::Find},
+        {.command = Command::FindNext, .text = "Find &Next", .keys = QKeySequence(Qt::CTRL | Qt::Key_G),
+         .run = &CInnerFrm::FindNext},
+        {.command = Command::NextPane, .text = "&Next Pane", .keys = QKeySequence(Qt::Key_F6),
+         .run = &CInnerFrm::NextPane},
+        {.command = Command::PrevPane, .text = "&Prev. Pane", .keys = QKeySequence(Qt::SHIFT | Qt::Key_F6),
+         .run = &CInnerFrm::PrevPane},
+    };
+    for (const Row& row : rows) {
+        auto* act = new QAction(QString::fromLatin1(row.text), this);
+        act->setShortcut(row.keys);
+        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (row.run) {
+            const auto run = row.run;
+            connect(act, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        }
+        addAction(act);
+        actions_.push_back(act);
+    }
+    QAction* top = action(Command::AlwaysOnTop);
+    top->setCheckable(true);
+    connect(top, &QAction::triggered, this, [this](bool on) { SetAlwaysOnTop(on); });
+    action(Command::Transparency)->setCheckable(true);
+}
+
+QAction* CInnerFrm::action(Command command) const {
+    return actions_[static_cast<std::size_t>(command)];
+}
+
+void CInnerFrm::UpdateCommands() {
+    action(Command::AlwaysOnTop)->setChecked(topmost_);
+    action(Command::Transparency)->setChecked(mode != TransparencyMode::Off);
+    const bool can_find = CanFind();
+    action(Command::Find)->setEnabled(can_find);
+    action(Command::FindNext)->setEnabled(can_find && !search_text.isEmpty());
+    const bool panes = splitter().LeafCount() > 1;
+    action(Command::NextPane)->setEnabled(panes);
+    action(Command::PrevPane)->setEnabled(panes);
+}
+
+void CInnerFrm::EditTransparency() {
+    CDlgTransparency dialog(*this, this);
+    if (dialog.exec() == QDialog::Accepted) ApplyTransparency();
+    UpdateCommands();
+}
+
+void CInnerFrm::Find() {
+    UpdateCommands();
+    if (!action(Command::Find)->isEnabled()) return;
+    QPointer<QWidget> pane = QApplication::focusWidget();
+    CDlgFind dialog(search_text, case_sensitive, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    search_text = dialog.text();
+    case_sensitive = dialog.case_sensitive();
+    if (pane) pane->setFocus();
+    if (!FindInFocusPane(false)) NotFound();
+}
+
+void CInnerFrm::NotFound() {
+    search_text.clear();
+    (void)WinApi::ShowBox("String not found.", MsgButtons::Ok, MsgIcon::Exclamation, "Search");
 }
 
 CInnerFrm::~CInnerFrm() {
@@ -185,6 +264,7 @@ bool CInnerFrm::ReadLayout(KT_Storage& storage) {
     min_opacity = static_cast<int>(std::clamp<std::uint32_t>(record.min_opacity, 0, kOpaque));
     hold_seconds = static_cast<int>(std::min<std::uint32_t>(record.hold_seconds, 3600));
     if (record.always_on_top) SetAlwaysOnTop(!topmost_);
+    UpdateCommands();
     if (mode != TransparencyMode::Off) ApplyTransparency();
     return true;
 }
@@ -209,8 +289,7 @@ bool CInnerFrm::CanFind() const {
 
 void CInnerFrm::FindNext() {
     if (search_text.isEmpty() || FindInFocusPane(true)) return;
-    search_text.clear();
-    (void)WinApi::ShowBox("String not found.", MsgButtons::Ok, MsgIcon::Exclamation, "Search");
+    NotFound();
 }
 
 void CInnerFrm::MovePaneFocus(int step) {

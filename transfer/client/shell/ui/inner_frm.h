@@ -74,6 +74,16 @@ public:
 
     [[nodiscard]] bool CanRemovePane(QWidget* pane) override;
 
+    // The commands every frame offers, with their shortcuts; added to the frame so the
+    // shortcuts work while the focus is inside it. UpdateCommands sets their states.
+    enum class Command { AlwaysOnTop, Transparency, Find, FindNext, NextPane, PrevPane };
+    [[nodiscard]] QAction* action(Command command) const;
+    void UpdateCommands();
+    // "Transparen&cy": edits the settings in the transparency dialog and applies them on OK.
+    void EditTransparency();
+    // "&Find": asks for the text and searches the focused pane from its start.
+    void Find();
+
     // Clock of the fading (milliseconds); tests replace it.
     std::function<std::int64_t()> clock;
 
@@ -82,6 +92,10 @@ protected:
 
 private:
     void MovePaneFocus(int step);
+    void CreateActions();
+    // Tells the user that the text was not found and forgets it.
+    void NotFound();
+    std::vector<QAction*> actions_;
     QString pane_removal_setting_;
     int opacity_ = kOpaque;
     std::int64_t hold_until_ms_ = 0;
