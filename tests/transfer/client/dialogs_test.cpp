@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -18,7 +21,11 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/dlg_transparency.h"
+#include "transfer/client/shell/ui/gui_helpers.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/inner_frm.h"
+#include "transfer/client/shell/ui/kt_file_dlg.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace dialogs_test {
 
@@ -311,6 +318,96 @@ TEST_F(Transparency, WithoutAUserTheDialogStillWaits) {
     CDlgTransparency dialog(frame_);
     CancelLater(dialog);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(FileDialog, OpenTakesItsExtensionFromTheFilterAndStartsInAnExistingFolder) {
+    qt_test::App();
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    CKTFileDlg open("Data sources|*.ds|All files|*.*||", folder);
+    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.defaultSuffix(), QStringLiteral("ds"));
+    EXPECT_EQ(open.nameFilters(), QStringList({QStringLiteral("Data sources (*.ds)"),
+                                               QStringLiteral("All files (*.*)")}));
+    EXPECT_EQ(open.initial_name(), QString::fromStdString(folder + "*"));
+    CKTFileDlg missing("Data sources|*.ds||", "/nonexistent/folder/");
+    EXPECT_TRUE(missing.initial_name().isEmpty());
+    CKTFileDlg save("Data sources|*.ds||", true, folder, nullptr, "xml");
+    EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save.defaultSuffix(), QStringLiteral("xml"));
+    EXPECT_EQ(save.initial_name(), QString::fromStdString(folder + "Unknown"));
+}
+
+TEST(GuiHelpers, MenusAreFoundByTheirCaptionWithoutAmpersandOrCase) {
+    qt_test::App();
+    QMenu bar;
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    QMenu* view = bar.addMenu(QStringLiteral("&View"));
+    view->addAction(QStringLiteral("Transparen&cy"));
+    QMenu* panes = view->addMenu(QStringLiteral(" &Panes "));
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("file"), nullptr, false), file);
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("Panes"), nullptr, false), nullptr);
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("Panes"), nullptr, true), panes);
+    int position = -1;
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("TRANSPARENCY"), &position, true), view);
+    EXPECT_EQ(position, 0);
+    EXPECT_TRUE(RemoveSubMenu(&bar, panes));
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("Panes"), nullptr, true), nullptr);
+    EXPECT_FALSE(RemoveSubMenu(&bar, panes));
+}
+
+TEST(GuiHelpers, EditFieldsFocusAndTextHeight) {
+    qt_test::App();
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* text = new QPlainTextEdit(&window);
+    auto* button = new QPushButton(&window);
+    EXPECT_TRUE(IsEditControl(edit));
+    EXPECT_TRUE(IsEditControl(text));
+    EXPECT_FALSE(IsEditControl(button));
+    ForceForeground(&window);
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(HasFocusWithin(&window));
+    EXPECT_FALSE(HasFocusWithin(button));
+    const QFont font = window.font();
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten");
+    EXPECT_GT(MeasureTextHeight(font, words, 60), MeasureTextHeight(font, words, 2000));
+}
+
+TEST(ImageStore, IconsOfManagersAndLogEntries) {
+    qt_test::App();
+    CImageStore store;
+    EXPECT_TRUE(store.Load());
+    EXPECT_EQ(store.ds_icons().size(), static_cast<std::size_t>(CImageStore::kDsIconCount));
+    EXPECT_EQ(store.log_icons().size(), static_cast<std::size_t>(CImageStore::kLogIconCount));
+    EXPECT_EQ(CImageStore::ManagerIcon(1), CImageStore::kComputer);
+    EXPECT_EQ(CImageStore::ManagerIcon(2), CImageStore::kFtp);
+    EXPECT_EQ(CImageStore::ManagerIcon(3), CImageStore::kHttp);
+    EXPECT_EQ(CImageStore::ManagerIcon(4), CImageStore::kSftp);
+    EXPECT_EQ(CImageStore::ManagerIcon(9), -1);
+    EXPECT_EQ(CImageStore::LogEntryIcon(2, 1, false), CImageStore::kLogLevel1);
+    EXPECT_EQ(CImageStore::LogEntryIcon(2, 3, false), -1);
+    EXPECT_EQ(CImageStore::LogEntryIcon(4, 0, true), CImageStore::kLogFolder);
+    EXPECT_EQ(CImageStore::LogEntryIcon(5, 0, false), CImageStore::kLogFile);
+    EXPECT_EQ(CImageStore::LogEntryIcon(7, 0, false), CImageStore::kLogType7);
+    EXPECT_EQ(CImageStore::LogEntryIcon(3, 0, false), -1);
+}
+
+TEST(Application, VersionTextIsEmptyWithoutAVersion) {
+    qt_test::App();
+    CTarvexApp app;
+    EXPECT_TRUE(app.GetVersionText().isEmpty());
+    app.product_version = (std::uint64_t{2} << 48) | (std::uint64_t{8} << 32) |
+                          (std::uint64_t{1} << 16) | 2;
+    EXPECT_EQ(app.GetVersionText(), QStringLiteral("2.8.1b"));
+    app.Init();
+    EXPECT_FALSE(app.GetVersionText().isEmpty());
+    EXPECT_EQ(app.fonts[2].pixelSize(), 13);
+    EXPECT_TRUE(app.fonts[2].bold());
+    EXPECT_TRUE(app.fonts[1].italic());
+    EXPECT_EQ(CTarvexApp::ClipboardFormats().size(), 4u);
 }
 
 }  // namespace dialogs_test

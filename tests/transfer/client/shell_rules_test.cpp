@@ -8,6 +8,7 @@
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "transfer/client/shell/file_dlg_rules.h"
 #include "transfer/client/shell/frame_settings.h"
 #include "transfer/client/shell/hist_list.h"
 #include "transfer/client/shell/sheet_tabs.h"
@@ -258,6 +259,31 @@ TEST(SheetTabs, TheOverlapBelongsToTheLeftTab) {
     EXPECT_EQ(tabs.HitTest(70, 5), std::optional<std::size_t>(1));
     EXPECT_EQ(tabs.HitTest(70, 20), std::nullopt);
     EXPECT_EQ(tabs.HitTest(200, 5), std::nullopt);
+}
+
+TEST(FileDialogRules, TheDefaultExtensionIsTheFirstPatternAfterItsDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Data sources (*.ds)|*.ds|All files|*.*||", "ds"},
+        {"Logs|*.log.gz|", "log.gz"},
+        {"Makefiles|Makefile||", "Makefile"},
+        {"No pattern|", ""},
+        {"", ""},
+    };
+    for (const auto& [filter, extension] : cases)
+        EXPECT_EQ(DefaultExtensionFromFilter(filter), extension) << filter;
+    const auto pairs = FilterPairs("Data sources|*.ds|All files|*.*||");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[1].first, "All files");
+    EXPECT_EQ(pairs[1].second, "*.*");
+}
+
+TEST(FileDialogRules, TheStartingNameDependsOnTheKindAndTheFolder) {
+    EXPECT_EQ(InitialFileName("/srv/logs/", false, true), "/srv/logs/*");
+    EXPECT_EQ(InitialFileName("/srv/logs/a.log", false, true), "/srv/logs/a.log");
+    EXPECT_EQ(InitialFileName("/srv/none/", false, false), "");
+    EXPECT_EQ(InitialFileName("/srv/logs/", true, false), "/srv/logs/Unknown");
+    EXPECT_EQ(InitialFileName("C:\\logs\\", true, false), "C:\\logs\\Unknown");
+    EXPECT_EQ(InitialFileName("/srv/new.ds", true, false), "/srv/new.ds");
 }
 
 }  // namespace shell_rules_test
