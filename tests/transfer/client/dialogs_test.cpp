@@ -12,10 +12,19 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <QTimer>
 
 #include "core/kt_informer.h"
+#include "tests/analyser/common/test_env.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -72,6 +81,30 @@ TEST(KtDialog, LinksOtherThanWebAddressesAreNotOpened) {
     for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b",
                              "relative/page.htm", ""})
         EXPECT_FALSE(CKTDialog::OpenLink(QString::fromLatin1(link))) << link;
+}
+
+TEST(KtDialog, AWebLinkInARichTextOpensWithTheDesktopOpenerOnce) {
+    qt_test::App();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tarvex-links-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "bin");
+    const fs::path opener = folder / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder / "args").string()
+                          << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const common_test::ScopedEnv path("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+    QTextBrowser text;
+    CKTDialog::HandleLinks(&text);
+    emit text.anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    emit text.anchorClicked(QUrl(QStringLiteral("https://example.com/buy?a=1")));
+    QElapsedTimer waited;
+    waited.start();
+    while (!fs::exists(folder / "args") && waited.elapsed() < 5000) QTest::qWait(20);
+    QTest::qWait(100);
+    std::ifstream args(folder / "args");
+    const std::string recorded((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, "https://example.com/buy?a=1\n");
+    fs::remove_all(folder);
 }
 
 struct KindCase {
