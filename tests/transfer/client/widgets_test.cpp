@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/widgets/combo_hist.h"
+#include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 #include "transfer/client/widgets/tree_list_ctrl.h"
 #include "transfer/client/widgets/tree_view_ex.h"
@@ -154,6 +155,34 @@ TEST(TreeViewEx, ABackgroundPictureLoadsOrLeavesNone) {
     const QImage shot = tree.grab().toImage();
     EXPECT_EQ(shot.pixelColor(50, 40), QColor(10, 200, 30));
     EXPECT_EQ(tree.TileOffset(), QPoint(0, 0));
+}
+
+TEST(ListViewSort, TheArrowFollowsTheOwnersSortColumnAndClicksDoNotReorder) {
+    qt_test::App();
+    CListViewSort list;
+    list.setColumnCount(2);
+    new QTreeWidgetItem(&list, {QStringLiteral("b")});
+    new QTreeWidgetItem(&list, {QStringLiteral("a")});
+    EXPECT_EQ(list.sort_column(), -1);
+    EXPECT_FALSE(list.header()->isSortIndicatorShown());
+    list.SetSortColumn(1, false);
+    EXPECT_TRUE(list.header()->isSortIndicatorShown());
+    EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    list.SetSortColumn(5, true);
+    EXPECT_EQ(list.sort_column(), -1);
+    EXPECT_FALSE(list.header()->isSortIndicatorShown());
+    list.resize(200, 100);
+    list.show();
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("b"));
+}
+
+TEST(EmptyWnd, FillsWithTheButtonFaceColour) {
+    qt_test::App();
+    CEmptyWnd filler;
+    filler.resize(20, 10);
+    EXPECT_EQ(filler.grab().toImage().pixelColor(5, 5), filler.palette().color(QPalette::Button));
 }
 
 }  // namespace widgets_test
