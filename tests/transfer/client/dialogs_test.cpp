@@ -428,6 +428,34 @@ TEST(ImageStore, IconsOfManagersAndLogEntries) {
     EXPECT_EQ(CImageStore::LogEntryIcon(3, 0, false), -1);
 }
 
+TEST(ImageStore, NodeIconsFollowTheNodeAndWhatAFavouriteRefersTo) {
+    using Node = CImageStore::Node;
+    struct Case {
+        Node node;
+        int image;
+        int selected;
+    };
+    const Case cases[] = {
+        {{.type = 2}, CImageStore::kFtp, CImageStore::kFtp},
+        {{.type = 8, .referred_type = 2}, CImageStore::kFtp, CImageStore::kFtp},
+        {{.type = 8, .referred_type = 7}, CImageStore::kInstance, CImageStore::kInstance},
+        {{.type = 5, .inside_folder = true, .group_kind = 2}, CImageStore::kFolder,
+         CImageStore::kOpenFolder},
+        {{.type = 5, .group_kind = 2}, CImageStore::kFtp, CImageStore::kFtp},
+        {{.type = 5, .group_kind = 6}, CImageStore::kDesktop, CImageStore::kDesktop},
+        {{.type = 5, .group_kind = 8}, CImageStore::kFavorites, CImageStore::kFavorites},
+        {{.type = 5, .group_kind = 1}, CImageStore::kFolder, CImageStore::kOpenFolder},
+        {{.type = 1}, CImageStore::kComputer, CImageStore::kComputer},
+        {{.type = 9}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const auto images = CImageStore::NodeIcons(&c.node);
+        EXPECT_EQ(images.image, c.image) << c.node.type << " " << c.node.group_kind;
+        EXPECT_EQ(images.selected, c.selected) << c.node.type << " " << c.node.group_kind;
+    }
+    EXPECT_EQ(CImageStore::NodeIcons(nullptr).selected, CImageStore::kOpenFolder);
+}
+
 TEST(Application, VersionTextIsEmptyWithoutAVersion) {
     qt_test::App();
     CTarvexApp app;

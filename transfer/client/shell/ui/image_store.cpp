@@ -66,6 +66,44 @@ int CImageStore::ManagerIcon(int file_manager_type) {
     }
 }
 
+CImageStore::NodeImages CImageStore::NodeIcons(const Node* node) {
+    const NodeImages folder{.image = kFolder, .selected = kOpenFolder};
+    if (!node) return folder;
+    const int type = node->type == 8 ? node->referred_type : node->type;
+    auto same = [](int image) { return NodeImages{.image = image, .selected = image}; };
+    switch (type) {
+        case 1:
+            return same(kComputer);
+        case 2:
+            return same(kFtp);
+        case 3:
+            return same(kSftp);
+        case 4:
+            return same(kHttp);
+        case 7:
+            return same(kInstance);
+        case 5:
+            break;
+        default:
+            return {};
+    }
+    if (node->inside_folder) return folder;
+    switch (node->group_kind) {
+        case 2:
+            return same(kFtp);
+        case 3:
+            return same(kSftp);
+        case 4:
+            return same(kHttp);
+        case 6:
+            return same(kDesktop);
+        case 8:
+            return same(kFavorites);
+        default:
+            return folder;
+    }
+}
+
 int CImageStore::LogEntryIcon(int type, int level, bool is_directory) {
     switch (type) {
         case 1:

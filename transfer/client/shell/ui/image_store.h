@@ -23,6 +23,22 @@ public:
 
     // Position of a file manager's icon: 1 local (computer), 2 FTP, 3 HTTP, 4 SFTP, else -1.
     [[nodiscard]] static int ManagerIcon(int file_manager_type);
+    // A node of the data-source tree as the icons see it: its type (1 computer, 2 FTP, 3 SFTP,
+    // 4 HTTP, 5 folder, 7 file-manager instance, 8 favourite), for a favourite the type of what
+    // it refers to (7 for a running file manager), for a folder whether it lies inside another
+    // folder and its group kind.
+    struct Node {
+        int type = 0;
+        int referred_type = 0;
+        bool inside_folder = false;
+        int group_kind = 0;
+    };
+    struct NodeImages {
+        int image = -1;
+        int selected = -1;
+    };
+    // Positions of the node's icons; folder and open folder without a node.
+    [[nodiscard]] static NodeImages NodeIcons(const Node* node);
     // Position of a request-log entry's icon (type, message level, directory flag), -1: none.
     [[nodiscard]] static int LogEntryIcon(int type, int level, bool is_directory);
 
