@@ -2,7 +2,9 @@
 // tree with columns (sorting, cells, message) and the tree view with a background picture.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/widgets/combo_hist.h"
+#include "transfer/client/widgets/kt_tool_bar.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 #include "transfer/client/widgets/tree_list_ctrl.h"
@@ -183,6 +186,47 @@ TEST(EmptyWnd, FillsWithTheButtonFaceColour) {
     CEmptyWnd filler;
     filler.resize(20, 10);
     EXPECT_EQ(filler.grab().toImage().pixelColor(5, 5), filler.palette().color(QPalette::Button));
+}
+
+TEST(ToolBar, ImagesComeFromTheStripWithTheMaskColourLeftOut) {
+    qt_test::App();
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(kToolBarMask);
+    strip.setPixelColor(3, 3, QColor(255, 0, 0));
+    strip.setPixelColor(20, 5, QColor(0, 0, 255));
+    const QPixmap masked = MaskedPixmap(strip, kToolBarMask);
+    const QImage image = masked.toImage();
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(3, 3), QColor(255, 0, 0));
+    EXPECT_TRUE(MaskedPixmap(QImage(), kToolBarMask).isNull());
+
+    CKTToolBar bar(16, 16);
+    QAction* first = bar.addAction(QStringLiteral("Open"));
+    bar.addSeparator();
+    QAction* second = bar.addAction(QStringLiteral("Save"));
+    EXPECT_FALSE(bar.LoadImages(QImage()));
+    ASSERT_TRUE(bar.LoadImages(strip));
+    EXPECT_EQ(first->icon().pixmap(16, 16).toImage().pixelColor(3, 3), QColor(255, 0, 0));
+    EXPECT_EQ(second->icon().pixmap(16, 16).toImage().pixelColor(4, 5), QColor(0, 0, 255));
+}
+
+TEST(ToolBar, TheFixedSizeIsMeasuredFromTheButtons) {
+    qt_test::App();
+    CKTToolBar bar(16, 16);
+    bar.addAction(QStringLiteral("A"));
+    bar.addAction(QStringLiteral("B"));
+    bar.button_gap = 2;
+    EXPECT_EQ(bar.fixed_size(), QSize());
+    bar.CalcButtonsSize();
+    int widths = 0;
+    int tallest = 0;
+    for (QAction* action : bar.actions()) {
+        const QSize size = bar.widgetForAction(action)->sizeHint();
+        widths += size.width();
+        tallest = std::max(tallest, size.height());
+    }
+    EXPECT_EQ(bar.fixed_size(), QSize(widths + 2 * 2 + 4, tallest + 4));
+    EXPECT_EQ(bar.sizeHint(), bar.fixed_size());
 }
 
 }  // namespace widgets_test
