@@ -24,9 +24,9 @@ TEST_P(ScaleTop, RoundsUpTo1_2Or5TimesAPowerOfTen) {
 INSTANTIATE_TEST_SUITE_P(Values, ScaleTop,
                          ::testing::Values(ScaleCase{37.5, 50}, ScaleCase{50, 100},
                                            ScaleCase{120, 200}, ScaleCase{0.003, 0.005},
-                                           ScaleCase{1, 1}, ScaleCase{1.5, 2}, ScaleCase{0.5, 1}, ScaleCase{7, 10},
-                                           ScaleCase{0.0001, 0.0001}, ScaleCase{0, 0},
-                                           ScaleCase{-3, -3}));
+                                           ScaleCase{1, 1}, ScaleCase{1.5, 2}, ScaleCase{0.5, 1},
+                                           ScaleCase{7, 10}, ScaleCase{0.0001, 0.0001},
+                                           ScaleCase{0, 0}, ScaleCase{-3, -3}));
 
 TEST(ChartLabels, DecimalsShrinkWithTheMagnitude) {
     EXPECT_EQ(GridLabel(0), "0");
@@ -45,8 +45,8 @@ TEST(ChartRows, LowSits23AboveTheBottomAndHigh20BelowTheTop) {
 }
 
 TEST(ChartKeep, OneSamplePer10PixelsAndNeverNone) {
-    const std::pair<int, int> cases[] = {{100, 6}, {50, 1}, {40, 1}, {31, 1}, {30, 1},
-                                         {0, 1},   {-20, 1}, {700, 66}};
+    const std::pair<int, int> cases[] = {{100, 6}, {50, 1}, {40, 1},  {31, 1},
+                                         {30, 1},  {0, 1},  {-20, 1}, {700, 66}};
     for (const auto& [width, keep] : cases) EXPECT_EQ(KeepCount(width), keep) << width;
 }
 

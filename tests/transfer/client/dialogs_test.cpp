@@ -4,29 +4,29 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <unistd.h>
 
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <QTimer>
 
 #include "core/kt_informer.h"
-#include "tests/analyser/common/test_env.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "tests/analyser/common/test_env.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/dlg_transparency.h"
@@ -78,15 +78,16 @@ TEST(KtDialog, WithAUserItWaitsEvenWithADefault) {
 }
 
 TEST(KtDialog, LinksOtherThanWebAddressesAreNotOpened) {
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b",
-                             "relative/page.htm", ""})
+    for (const char* link :
+         {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b", "relative/page.htm", ""})
         EXPECT_FALSE(CKTDialog::OpenLink(QString::fromLatin1(link))) << link;
 }
 
 TEST(KtDialog, AWebLinkInARichTextOpensWithTheDesktopOpenerOnce) {
     qt_test::App();
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("tarvex-links-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("tarvex-links-" + std::to_string(::getpid()));
     fs::create_directories(folder / "bin");
     const fs::path opener = folder / "bin" / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder / "args").string()
@@ -102,7 +103,8 @@ TEST(KtDialog, AWebLinkInARichTextOpensWithTheDesktopOpenerOnce) {
     while (!fs::exists(folder / "args") && waited.elapsed() < 5000) QTest::qWait(20);
     QTest::qWait(100);
     std::ifstream args(folder / "args");
-    const std::string recorded((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+    const std::string recorded((std::istreambuf_iterator<char>(args)),
+                               std::istreambuf_iterator<char>());
     EXPECT_EQ(recorded, "https://example.com/buy?a=1\n");
     fs::remove_all(folder);
 }
@@ -122,8 +124,8 @@ TEST_P(AskKinds, EachKindHasItsFormAndButtons) {
     const KindCase& c = GetParam();
     EXPECT_EQ(CDlgAsk::DialogOfKind(c.kind), c.dialog);
     CDlgAsk dialog(QStringLiteral("Question?"), AskAnswer::Yes, c.kind, nullptr);
-    for (int id : {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
-                   CDlgAsk::kHelp}) {
+    for (int id :
+         {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll, CDlgAsk::kHelp}) {
         const bool wanted = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
         EXPECT_EQ(dialog.button(id) != nullptr, wanted) << "kind " << c.kind << " button " << id;
     }
@@ -136,22 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, AskKinds,
     ::testing::Values(
         KindCase{0, 91, {CDlgAsk::kYes, CDlgAsk::kNo}, false, false},
-        KindCase{1, 92, {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll},
-                 false, false},
+        KindCase{1,
+                 92,
+                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll},
+                 false,
+                 false},
         KindCase{2, 96, {CDlgAsk::kYes, CDlgAsk::kNo, CDlgAsk::kYesToAll}, false, false},
         KindCase{3, 96, {CDlgAsk::kYes, CDlgAsk::kNo, CDlgAsk::kYesToAll}, false, false},
-        KindCase{4, 93,
-                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
-                  CDlgAsk::kHelp},
-                 false, false},
-        KindCase{5, 93,
-                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
-                  CDlgAsk::kHelp},
-                 false, false},
-        KindCase{6, 93,
-                 {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll,
-                  CDlgAsk::kHelp},
-                 false, false},
+        KindCase{
+            4,
+            93,
+            {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll, CDlgAsk::kHelp},
+            false,
+            false},
+        KindCase{
+            5,
+            93,
+            {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll, CDlgAsk::kHelp},
+            false,
+            false},
+        KindCase{
+            6,
+            93,
+            {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll, CDlgAsk::kHelp},
+            false,
+            false},
         KindCase{7, 94, {CDlgAsk::kYes, CDlgAsk::kNo}, true, true},
         KindCase{8, 95, {CDlgAsk::kYes, CDlgAsk::kNo}, false, true},
         KindCase{42, 91, {CDlgAsk::kYes, CDlgAsk::kNo}, false, false}));
@@ -214,8 +225,10 @@ TEST(Ask, TheFourButtonFormSpansTheTextOverItsButtons) {
 
 TEST(Ask, LoginTakesTheFieldsAndAQueuedRequestLocksTheUserName) {
     qt_test::App();
-    AskLogin login{.user = QStringLiteral("anna"), .password = QStringLiteral("old"),
-                   .store_password = false, .user_editable = false};
+    AskLogin login{.user = QStringLiteral("anna"),
+                   .password = QStringLiteral("old"),
+                   .store_password = false,
+                   .user_editable = false};
     AskLogin stored;
     CDlgAsk dialog(QStringLiteral("Login"), AskAnswer::Yes, 7, &login);
     dialog.login_entered = [&stored](const AskLogin& entered) { stored = entered; };
@@ -237,7 +250,9 @@ TEST(Ask, LoginTakesTheFieldsAndAQueuedRequestLocksTheUserName) {
 
 TEST(Ask, TheMasterPasswordHasNoUser) {
     qt_test::App();
-    AskLogin login{.user = QStringLiteral("left over"), .password = {}, .store_password = false,
+    AskLogin login{.user = QStringLiteral("left over"),
+                   .password = {},
+                   .store_password = false,
                    .user_editable = true};
     CDlgAsk dialog(QString(), AskAnswer::Yes, 8, &login);
     dialog.show();
@@ -249,8 +264,10 @@ TEST(Ask, TheMasterPasswordHasNoUser) {
 
 TEST(Ask, CancelOnTheLoginLeavesTheRecord) {
     qt_test::App();
-    AskLogin login{.user = QStringLiteral("u"), .password = QStringLiteral("p"),
-                   .store_password = false, .user_editable = true};
+    AskLogin login{.user = QStringLiteral("u"),
+                   .password = QStringLiteral("p"),
+                   .store_password = false,
+                   .user_editable = true};
     CDlgAsk dialog(QString(), AskAnswer::Yes, 7, &login);
     dialog.show();
     dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("typed"));
@@ -439,7 +456,8 @@ TEST(ImageStore, NodeIconsFollowTheNodeAndWhatAFavouriteRefersTo) {
         {{.type = 2}, CImageStore::kFtp, CImageStore::kFtp},
         {{.type = 8, .referred_type = 2}, CImageStore::kFtp, CImageStore::kFtp},
         {{.type = 8, .referred_type = 7}, CImageStore::kInstance, CImageStore::kInstance},
-        {{.type = 5, .inside_folder = true, .group_kind = 2}, CImageStore::kFolder,
+        {{.type = 5, .inside_folder = true, .group_kind = 2},
+         CImageStore::kFolder,
          CImageStore::kOpenFolder},
         {{.type = 5, .group_kind = 2}, CImageStore::kFtp, CImageStore::kFtp},
         {{.type = 5, .group_kind = 6}, CImageStore::kDesktop, CImageStore::kDesktop},
@@ -460,8 +478,8 @@ TEST(Application, VersionTextIsEmptyWithoutAVersion) {
     qt_test::App();
     CTarvexApp app;
     EXPECT_TRUE(app.GetVersionText().isEmpty());
-    app.product_version = (std::uint64_t{2} << 48) | (std::uint64_t{8} << 32) |
-                          (std::uint64_t{1} << 16) | 2;
+    app.product_version =
+        (std::uint64_t{2} << 48) | (std::uint64_t{8} << 32) | (std::uint64_t{1} << 16) | 2;
     EXPECT_EQ(app.GetVersionText(), QStringLiteral("2.8.1b"));
     app.Init();
     EXPECT_FALSE(app.GetVersionText().isEmpty());

@@ -68,8 +68,9 @@ TEST_F(Frame, FadingWaitsForTheHoldTimeAndStopsAt40) {
 
 TEST_F(Frame, TheRecordIsAppliedOnlyWhenTheOwnerAllowsIt) {
     KT_Stream stream;
-    ASSERT_TRUE(WriteFrameRecord(stream, {.always_on_top = true, .mode = 1, .min_opacity = 99,
-                                          .speed = 0, .hold_seconds = 7}));
+    ASSERT_TRUE(WriteFrameRecord(
+        stream,
+        {.always_on_top = true, .mode = 1, .min_opacity = 99, .speed = 0, .hold_seconds = 7}));
     KT_Stream copy;
     ASSERT_TRUE(copy.append(stream.data(), stream.length()));
     ASSERT_TRUE(frame_.ReadLayout(stream));

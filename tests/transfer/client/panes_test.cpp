@@ -101,8 +101,8 @@ TEST_F(Splitter, TogglingRemovesAndAddsAndTakesAloneFramesAlong) {
     Settle();
     EXPECT_EQ(frame.splitter().count(), 1);
     EXPECT_FALSE(frame.splitter().FindPane(kList));
-    EXPECT_FALSE(frame.splitter().FindPaneOfClass(QStringLiteral("test_panes::DetailFrame"),
-                                                  nullptr, true));
+    EXPECT_FALSE(
+        frame.splitter().FindPaneOfClass(QStringLiteral("test_panes::DetailFrame"), nullptr, true));
     ASSERT_TRUE(frame.splitter().TogglePane(kList));
     Settle();
     EXPECT_TRUE(frame.splitter().FindPane(kList));
@@ -203,9 +203,9 @@ TEST_F(Splitter, DamagedRecordsChangeNothing) {
 TEST_F(Splitter, AStoredSizeOf5GivesHalfTheExtentAndUnknownPanesAreSkipped) {
     DetailFrame frame;
     ShowWithListAndLog(frame);
-    frame.splitter().LoadLayout({{.size = 5, .class_name = u"test_panes::ListPane", .side = 0,
-                                  .data = {}},
-                                 {.size = 50, .class_name = u"Gone", .side = 0, .data = {}}});
+    frame.splitter().LoadLayout(
+        {{.size = 5, .class_name = u"test_panes::ListPane", .side = 0, .data = {}},
+         {.size = 50, .class_name = u"Gone", .side = 0, .data = {}}});
     EXPECT_EQ(frame.splitter().sizes().value(0), 200);
 }
 
@@ -221,14 +221,15 @@ TEST(PaneRecords, ReadWholeOrRefused) {
     const auto read = ReadPaneRecords(one + one);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 2u);
-    EXPECT_EQ((*read)[1], (PaneRecord{.size = 7, .class_name = u"A", .side = 1, .data = "\x09\x08"}));
+    EXPECT_EQ((*read)[1],
+              (PaneRecord{.size = 7, .class_name = u"A", .side = 1, .data = "\x09\x08"}));
     EXPECT_TRUE(ReadPaneRecords("")->empty());
 
     const std::string damaged[] = {
-        one.substr(0, one.size() - 1),                                        // data cut short
-        one + one.substr(0, 3),                                               // trailing bytes
-        Bytes({7, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}),              // no class name
-        Bytes({7, 0, 0, 0, 0, 0, 0, 0x40, 'A', 0}),                           // huge name
+        one.substr(0, one.size() - 1),                            // data cut short
+        one + one.substr(0, 3),                                   // trailing bytes
+        Bytes({7, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}),  // no class name
+        Bytes({7, 0, 0, 0, 0, 0, 0, 0x40, 'A', 0}),               // huge name
         Bytes({7, 0, 0, 0, 1, 0, 0, 0, 'A', 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}),  // huge data
     };
     for (const std::string& bytes : damaged) EXPECT_FALSE(ReadPaneRecords(bytes)) << bytes.size();
@@ -238,8 +239,8 @@ TEST(PaneRecords, ReadWholeOrRefused) {
 TEST(LayoutBlob, RoundTripsAndRefusesOtherTagsDamageAndOversize) {
     LayoutBlob layout;
     layout.toolbar_visible = false;
-    layout.frame = {.always_on_top = true, .mode = 1, .min_opacity = 90, .speed = 2,
-                    .hold_seconds = 8};
+    layout.frame = {
+        .always_on_top = true, .mode = 1, .min_opacity = 90, .speed = 2, .hold_seconds = 8};
     layout.panes = {{.size = 200, .class_name = u"test_panes::ListPane", .side = 1, .data = "ab"},
                     {.size = 140, .class_name = u"test_panes::LogPane", .side = 1, .data = {}}};
     const auto bytes = WriteLayoutBlob(layout);
@@ -254,8 +255,8 @@ TEST(LayoutBlob, RoundTripsAndRefusesOtherTagsDamageAndOversize) {
     std::string oversized = *bytes;
     oversized.resize(kLayoutBlobCap + 1, '\0');
     EXPECT_FALSE(ReadLayoutBlob(oversized));
-    layout.panes.push_back({.size = 1, .class_name = u"big", .side = 0,
-                            .data = std::string(kLayoutBlobCap, 'x')});
+    layout.panes.push_back(
+        {.size = 1, .class_name = u"big", .side = 0, .data = std::string(kLayoutBlobCap, 'x')});
     EXPECT_FALSE(WriteLayoutBlob(layout));
 }
 

@@ -35,16 +35,15 @@ TEST_P(VersionText, FormatsPartsAndBuildLetter) {
     EXPECT_EQ(FormatVersion(GetParam().version), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, VersionText,
-    ::testing::Values(VersionCase{Version(2, 8, 1, 2), "2.8.1b"},
-                      VersionCase{Version(2, 8, 1, 0), "2.8.1"},
-                      VersionCase{Version(2, 8, 0, 0), "2.8"},
-                      VersionCase{Version(2, 8, 0, 30), "2.8.0.30"},
-                      VersionCase{Version(2, 8, 0, 26), "2.8.0z"},
-                      VersionCase{Version(2, 8, 0, 1), "2.8.0a"},
-                      VersionCase{Version(2, 8, 0, 27), "2.8.0.27"},
-                      VersionCase{Version(65535, 0, 0, 0), "65535.0"}));
+INSTANTIATE_TEST_SUITE_P(Versions, VersionText,
+                         ::testing::Values(VersionCase{Version(2, 8, 1, 2), "2.8.1b"},
+                                           VersionCase{Version(2, 8, 1, 0), "2.8.1"},
+                                           VersionCase{Version(2, 8, 0, 0), "2.8"},
+                                           VersionCase{Version(2, 8, 0, 30), "2.8.0.30"},
+                                           VersionCase{Version(2, 8, 0, 26), "2.8.0z"},
+                                           VersionCase{Version(2, 8, 0, 1), "2.8.0a"},
+                                           VersionCase{Version(2, 8, 0, 27), "2.8.0.27"},
+                                           VersionCase{Version(65535, 0, 0, 0), "65535.0"}));
 
 class Shortcut : public ::testing::Test {
 protected:
@@ -179,17 +178,17 @@ TEST_P(ScreenFit, KeepsA30PixelCornerOnA1024By768Screen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rects, ScreenFit,
-    ::testing::Values(
-        RectCase{{100, 100, 500, 400}, {100, 100, 500, 400}},   // on screen: unchanged
-        RectCase{{1500, 100, 1900, 400}, {994, 100, 1394, 400}},  // beyond the right edge
-        RectCase{{-500, 100, 10, 400}, {-480, 100, 30, 400}},     // left of the screen
-        RectCase{{100, 900, 500, 1100}, {100, 738, 500, 938}},    // below the screen
-        RectCase{{100, 100, 110, 105}, {100, 100, 130, 130}}));   // narrower than 30
+    ::testing::Values(RectCase{{100, 100, 500, 400}, {100, 100, 500, 400}},  // on screen: unchanged
+                      RectCase{{1500, 100, 1900, 400},
+                               {994, 100, 1394, 400}},  // beyond the right edge
+                      RectCase{{-500, 100, 10, 400}, {-480, 100, 30, 400}},    // left of the screen
+                      RectCase{{100, 900, 500, 1100}, {100, 738, 500, 938}},   // below the screen
+                      RectCase{{100, 100, 110, 105}, {100, 100, 130, 130}}));  // narrower than 30
 
 TEST(FrameRecord, RoundTripsAndReadsASpeedOf0As1) {
     KT_Stream stream;
-    const FrameRecord written{.always_on_top = true, .mode = 2, .min_opacity = 90, .speed = 0,
-                              .hold_seconds = 12};
+    const FrameRecord written{
+        .always_on_top = true, .mode = 2, .min_opacity = 90, .speed = 0, .hold_seconds = 12};
     ASSERT_TRUE(WriteFrameRecord(stream, written));
     EXPECT_EQ(stream.length(), 17u);
     FrameRecord read;
@@ -203,8 +202,9 @@ TEST(FrameRecord, RoundTripsAndReadsASpeedOf0As1) {
 
 TEST(FrameRecord, AShortRecordStopsAtTheMissingFieldAndKeepsTheRest) {
     KT_Stream stream;
-    ASSERT_TRUE(WriteFrameRecord(stream, {.always_on_top = false, .mode = 1, .min_opacity = 77,
-                                          .speed = 3, .hold_seconds = 9}));
+    ASSERT_TRUE(WriteFrameRecord(
+        stream,
+        {.always_on_top = false, .mode = 1, .min_opacity = 77, .speed = 3, .hold_seconds = 9}));
     KT_Stream cut;
     ASSERT_TRUE(cut.append(stream.data(), 7));  // topmost, mode, part of the minimum
     FrameRecord read;

@@ -77,10 +77,12 @@ inline void RegisterPanes() {
     PaneFactory::Register(QStringLiteral("test_panes::TreePane"), [] { return new TreePane; });
     PaneFactory::Register(QStringLiteral("test_panes::ListPane"), [] { return new ListPane; });
     PaneFactory::Register(QStringLiteral("test_panes::LogPane"), [] { return new LogPane; });
-    PaneFactory::Register(QStringLiteral("test_panes::DetailFrame"), [] { return new DetailFrame; },
-                          DetailFrame::Catalogue());
-    PaneFactory::Register(QStringLiteral("test_panes::SideFrame"), [] { return new SideFrame; },
-                          SideFrame::Catalogue());
+    PaneFactory::Register(
+        QStringLiteral("test_panes::DetailFrame"), [] { return new DetailFrame; },
+        DetailFrame::Catalogue());
+    PaneFactory::Register(
+        QStringLiteral("test_panes::SideFrame"), [] { return new SideFrame; },
+        SideFrame::Catalogue());
 }
 
 }  // namespace test_panes

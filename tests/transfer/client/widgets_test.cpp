@@ -4,11 +4,11 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QToolButton>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "platform/registry.h"
 #include "qt_app.h"
@@ -33,7 +33,8 @@ TEST(ComboHist, HistoryRoundTripsThroughTheStoreNewestFirst) {
         combo.clock = [&now] { return now++; };
         combo.LoadHistory();
         EXPECT_EQ(combo.count(), 1);
-        for (int i = 0; i < 35; ++i) EXPECT_FALSE(combo.AddHistory(QStringLiteral("*.log%1").arg(i)));
+        for (int i = 0; i < 35; ++i)
+            EXPECT_FALSE(combo.AddHistory(QStringLiteral("*.log%1").arg(i)));
         EXPECT_TRUE(combo.AddHistory(QStringLiteral("*.log3")));
         ASSERT_TRUE(combo.SaveHistory());
     }
@@ -84,12 +85,13 @@ protected:
         tree_.InsertColumn(QStringLiteral("Size"), 80);
         for (const auto& [name, size, key] :
              std::vector<std::tuple<const char*, const char*, double>>{
-                 {"b", "10 KB", 10000}, {"c", "9 KB", 9000}, {"a", "100 B", 100},
-                 {"d", "?", -1}}) {
+                 {"b", "10 KB", 10000}, {"c", "9 KB", 9000}, {"a", "100 B", 100}, {"d", "?", -1}}) {
             CTreeListItem* item = tree_.InsertItem(QString::fromLatin1(name));
-            EXPECT_TRUE(tree_.SetCell(1, item, {.text = QString::fromLatin1(size),
-                                                .colour = Qt::black, .progress = -1,
-                                                .sort_value = key}));
+            EXPECT_TRUE(tree_.SetCell(1, item,
+                                      {.text = QString::fromLatin1(size),
+                                       .colour = Qt::black,
+                                       .progress = -1,
+                                       .sort_value = key}));
         }
     }
     QStringList Order() const {
@@ -129,8 +131,9 @@ TEST_F(TreeList, SortKeysCompareAsNumbersAndMissingKeysFallBackToText) {
 TEST_F(TreeList, CellsOutsideTheColumnsAreRefusedAndMessagesHideTheItems) {
     CTreeListItem* item = tree_.InsertItem(QStringLiteral("e"));
     EXPECT_FALSE(tree_.SetCell(2, item, {}));
-    EXPECT_TRUE(tree_.SetCell(1, item, {.text = QStringLiteral("50%"), .colour = Qt::blue,
-                                        .progress = 50, .sort_value = -1}));
+    EXPECT_TRUE(tree_.SetCell(
+        1, item,
+        {.text = QStringLiteral("50%"), .colour = Qt::blue, .progress = 50, .sort_value = -1}));
     EXPECT_EQ(tree_.Cell(item, 1).progress, 50);
     EXPECT_EQ(tree_.Cell(item, 1).colour, QColor(Qt::blue));
     tree_.resize(300, 200);
@@ -138,7 +141,8 @@ TEST_F(TreeList, CellsOutsideTheColumnsAreRefusedAndMessagesHideTheItems) {
     const QImage shot = tree_.grab().toImage();
     bool red = false;
     for (int y = 0; y < shot.height() && !red; ++y)
-        for (int x = 0; x < shot.width() && !red; ++x) red = shot.pixelColor(x, y) == QColor(255, 0, 0);
+        for (int x = 0; x < shot.width() && !red; ++x)
+            red = shot.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_TRUE(red);
 }
 

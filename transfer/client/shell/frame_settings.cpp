@@ -7,7 +7,8 @@
 namespace tarvex {
 
 int FadePeriodMs(std::uint32_t speed) {
-    return static_cast<int>(std::min<std::uint32_t>(750u / std::max<std::uint32_t>(speed, 1u), 250u));
+    return static_cast<int>(
+        std::min<std::uint32_t>(750u / std::max<std::uint32_t>(speed, 1u), 250u));
 }
 
 int FadeStep(int opacity, int min_opacity, bool pointer_inside, bool hold_over) {

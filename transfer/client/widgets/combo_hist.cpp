@@ -13,8 +13,7 @@ CComboHist::CComboHist(std::string value_name, QWidget* parent)
 }
 
 void CComboHist::LoadHistory() {
-    const auto value =
-        platform::Registry::read(platform::Hive::CurrentUser, kUiKey, value_name_);
+    const auto value = platform::Registry::read(platform::Hive::CurrentUser, kUiKey, value_name_);
     std::optional<std::string> bytes;
     if (value && value->type == platform::RegType::Binary) bytes = value->data;
     history_.Load(bytes, clock());

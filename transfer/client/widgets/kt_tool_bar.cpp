@@ -9,8 +9,8 @@ namespace tarvex {
 QPixmap MaskedPixmap(const QImage& picture, const QColor& transparent) {
     if (picture.isNull()) return {};
     QPixmap pixmap = QPixmap::fromImage(picture);
-    pixmap.setMask(QBitmap::fromImage(
-        picture.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
+    pixmap.setMask(
+        QBitmap::fromImage(picture.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
     return pixmap;
 }
 

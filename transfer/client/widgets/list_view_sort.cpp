@@ -15,7 +15,8 @@ void CListViewSort::SetSortColumn(int column, bool ascending) {
     ascending_ = ascending;
     header()->setSortIndicatorShown(sort_column_ >= 0);
     if (sort_column_ >= 0)
-        header()->setSortIndicator(sort_column_, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header()->setSortIndicator(sort_column_,
+                                   ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 CEmptyWnd::CEmptyWnd(QWidget* parent) : QWidget(parent) {

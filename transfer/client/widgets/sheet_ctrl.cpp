@@ -42,7 +42,8 @@ void CSheetCtrl::paintEvent(QPaintEvent*) {
         const int r = tabs_.Right(i);
         painter.setPen(Qt::NoPen);
         painter.setBrush(active ? active_colour_ : palette().color(QPalette::Button));
-        painter.drawPolygon(QPolygon({QPoint(l, 0), QPoint(l + o, b), QPoint(r - o, b), QPoint(r, 0)}));
+        painter.drawPolygon(
+            QPolygon({QPoint(l, 0), QPoint(l + o, b), QPoint(r - o, b), QPoint(r, 0)}));
         painter.setPen(Qt::black);
         painter.drawLine(l, 0, l + o, b);
         painter.drawLine(r, 0, r - o, b);

@@ -25,8 +25,8 @@ public:
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(option.rect, selected ? option.palette.highlight()
-                                                : option.palette.base());
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
         const QRect frame = option.rect.adjusted(0, 1, -1, -1);
         painter->setPen(option.palette.color(QPalette::Shadow));
         painter->drawLine(frame.topLeft(), frame.topRight());

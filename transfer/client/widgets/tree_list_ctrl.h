@@ -21,7 +21,7 @@ public:
 struct CellData {
     QString text;
     QColor colour = Qt::black;
-    int progress = -1;     // -1 none; other values a frame, 0 and up also a bar of progress/100
+    int progress = -1;       // -1 none; other values a frame, 0 and up also a bar of progress/100
     double sort_value = -1;  // -1 none
 };
 

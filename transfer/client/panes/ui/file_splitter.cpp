@@ -185,8 +185,8 @@ bool FileSplitter::AddPane(const PaneId& id, bool first) {
     }
     const int extent = host->Extent();
     const QWidget* existing = host->widget(0);
-    const int min = std::max(1, host->columns() ? existing->minimumWidth()
-                                                : existing->minimumHeight());
+    const int min =
+        std::max(1, host->columns() ? existing->minimumWidth() : existing->minimumHeight());
     const int kept = AddPaneKeptSize(extent, min, entry.size);
     host->addWidget(pane);
     pane->show();
@@ -267,9 +267,8 @@ void FileSplitter::LoadLayout(const std::vector<PaneRecord>& records) {
         FileSplitter* host = place.splitter;
         if (host->count() > 1) {
             const int extent = host->Extent();
-            const int size = LoadedPaneSize(static_cast<int>(std::min<std::uint32_t>(
-                                                record.size, 1u << 30)),
-                                            extent);
+            const int size = LoadedPaneSize(
+                static_cast<int>(std::min<std::uint32_t>(record.size, 1u << 30)), extent);
             QList<int> sizes = host->sizes();
             const int other = std::max(0, extent - host->handleWidth() - size);
             sizes[place.index] = size;

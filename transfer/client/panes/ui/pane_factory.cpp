@@ -27,9 +27,8 @@ bool PaneMatches(const QWidget* pane, const QString& class_name) {
 void PaneFactory::Register(const QString& class_name, Creator creator,
                            std::vector<PaneInfo> frame_catalogue) {
     const bool frame = !frame_catalogue.empty();
-    pane_factory::Entries()[class_name] = {.creator = std::move(creator),
-                                           .catalogue = std::move(frame_catalogue),
-                                           .frame = frame};
+    pane_factory::Entries()[class_name] = {
+        .creator = std::move(creator), .catalogue = std::move(frame_catalogue), .frame = frame};
 }
 
 QWidget* PaneFactory::Create(const QString& class_name) {

@@ -90,8 +90,8 @@ void COScopeCtrl::Paint(QPainter& painter) {
     if (std::fabs(low) > kScaleEpsilon) GridLine(painter, low, true);
     painter.setPen(QPen(grid_colour, 1, Qt::DotLine));
     if (std::fabs(high) > kScaleEpsilon) GridLine(painter, high, true);
-    const int bands = std::min(10, (ValueRow(low, low, high, 0, bottom) -
-                                    ValueRow(high, low, high, 0, bottom)) / 10);
+    const int bands = std::min(
+        10, (ValueRow(low, low, high, 0, bottom) - ValueRow(high, low, high, 0, bottom)) / 10);
     for (int i = 1; i < bands; ++i) {
         const double v = low + i * (high - low) / bands;
         if (std::fabs(v) > kScaleEpsilon) GridLine(painter, v, false);
@@ -129,9 +129,10 @@ void COScopeCtrl::Paint(QPainter& painter) {
                     painter.setPen(grid_colour);
                     painter.drawLine(column, zero_row - 3, column, zero_row + 3);
                     last_mark = column;
-                    painter.drawText(QRect(column - 25, zero_row + 3, 50, bottom - kBorder - zero_row - 3),
-                                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                                     QString::fromStdString(TimeMark(sample.time)));
+                    painter.drawText(
+                        QRect(column - 25, zero_row + 3, 50, bottom - kBorder - zero_row - 3),
+                        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                        QString::fromStdString(TimeMark(sample.time)));
                 }
             }
             const QPoint point(column, ValueRow(sample.value, low, high, 0, bottom));

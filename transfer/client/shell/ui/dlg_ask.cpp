@@ -31,12 +31,12 @@ struct FormRow {
 constexpr ButtonRow kNone{.id = 0, .text = "", .answer = AskAnswer::None};
 constexpr ButtonRow kYes{.id = CDlgAsk::kYes, .text = "&Yes", .answer = AskAnswer::Yes};
 constexpr ButtonRow kNo{.id = CDlgAsk::kNo, .text = "&No", .answer = AskAnswer::No};
-constexpr ButtonRow kYesAll{.id = CDlgAsk::kYesToAll, .text = "Y&es to all",
-                            .answer = AskAnswer::YesToAll};
-constexpr ButtonRow kNoAll{.id = CDlgAsk::kNoToAll, .text = "N&o to all",
-                           .answer = AskAnswer::NoToAll};
-constexpr ButtonRow kTrust{.id = CDlgAsk::kYesToAll, .text = "&Always trust this server",
-                           .answer = AskAnswer::YesToAll};
+constexpr ButtonRow kYesAll{
+    .id = CDlgAsk::kYesToAll, .text = "Y&es to all", .answer = AskAnswer::YesToAll};
+constexpr ButtonRow kNoAll{
+    .id = CDlgAsk::kNoToAll, .text = "N&o to all", .answer = AskAnswer::NoToAll};
+constexpr ButtonRow kTrust{
+    .id = CDlgAsk::kYesToAll, .text = "&Always trust this server", .answer = AskAnswer::YesToAll};
 constexpr ButtonRow kHelp{.id = CDlgAsk::kHelp, .text = "?", .answer = AskAnswer::None};
 constexpr ButtonRow kOk{.id = CDlgAsk::kYes, .text = "&OK", .answer = AskAnswer::Yes};
 constexpr ButtonRow kCancel{.id = CDlgAsk::kNo, .text = "&Cancel", .answer = AskAnswer::No};
@@ -62,8 +62,8 @@ constexpr int kWidth = 460;
 constexpr int kTextTop = 30;
 constexpr int kTextLeft = 80;
 constexpr int kTextRightMargin = 25;
-constexpr int kButtonGap = 20;       // from the text's bottom to the buttons
-constexpr int kBelowText = 60;       // client height below the text's bottom
+constexpr int kButtonGap = 20;  // from the text's bottom to the buttons
+constexpr int kBelowText = 60;  // client height below the text's bottom
 constexpr int kButtonWidth = 96;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonSpacing = 8;
@@ -159,8 +159,8 @@ void CDlgAsk::PlaceQuestion() {
         left = first->x();
         right = last->x() + last->width();
     }
-    const QRect measured = fontMetrics().boundingRect(QRect(left, kTextTop, right - left, 0),
-                                                      Qt::TextWordWrap, text_);
+    const QRect measured =
+        fontMetrics().boundingRect(QRect(left, kTextTop, right - left, 0), Qt::TextWordWrap, text_);
     text_rect_ = QRect(QPoint(left, kTextTop), QPoint(right - 1, kTextTop + measured.height() - 1));
     const int buttons_y = text_rect_.bottom() + 1 + kButtonGap;
     for (const ButtonRow& row : form.buttons)
@@ -224,7 +224,8 @@ void CDlgAsk::paintEvent(QPaintEvent* event) {
     CKTDialog::paintEvent(event);
     if (text_rect_.isNull()) return;
     QPainter painter(this);
-    style()->standardIcon(QStyle::SP_MessageBoxQuestion)
+    style()
+        ->standardIcon(QStyle::SP_MessageBoxQuestion)
         .paint(&painter, dlg_ask::kIconLeft, dlg_ask::kTextTop, 32, 32);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(text_rect_, Qt::TextWordWrap, text_);

@@ -11,10 +11,29 @@ namespace tarvex {
 
 class CImageStore {
 public:
-    enum DsIcon { kFtp, kHttp, kSftp, kInstance, kFavorites, kDesktop, kComputer, kFolder,
-                  kOpenFolder, kDsIconCount };
-    enum LogIcon { kLogFolder, kLogOpenFolder, kLogFile, kLogLevel2, kLogLevel0, kLogLevel1,
-                   kLogType1, kLogType7, kLogIconCount };
+    enum DsIcon {
+        kFtp,
+        kHttp,
+        kSftp,
+        kInstance,
+        kFavorites,
+        kDesktop,
+        kComputer,
+        kFolder,
+        kOpenFolder,
+        kDsIconCount
+    };
+    enum LogIcon {
+        kLogFolder,
+        kLogOpenFolder,
+        kLogFile,
+        kLogLevel2,
+        kLogLevel0,
+        kLogLevel1,
+        kLogType1,
+        kLogType7,
+        kLogIconCount
+    };
 
     // Builds the lists; always true.
     bool Load();

@@ -103,17 +103,26 @@ void CInnerFrm::CreateActions() {
         void (CInnerFrm::*run)();
     };
     const Row rows[] = {
-        {.command = Command::AlwaysOnTop, .text = "&Always on Top", .keys = {},
-         .run = nullptr},
-        {.command = Command::Transparency, .text = "Transparen&cy", .keys = {},
+        {.command = Command::AlwaysOnTop, .text = "&Always on Top", .keys = {}, .run = nullptr},
+        {.command = Command::Transparency,
+         .text = "Transparen&cy",
+         .keys = {},
          .run = &CInnerFrm::EditTransparency},
-        {.command = Command::Find, .text = "&Find (in this pane)", .keys = QKeySequence(Qt::CTRL | Qt::Key_F),
+        {.command = Command::Find,
+         .text = "&Find (in this pane)",
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_F),
          .run = &CInnerFrm::Find},
-        {.command = Command::FindNext, .text = "Find &Next", .keys = QKeySequence(Qt::CTRL | Qt::Key_G),
+        {.command = Command::FindNext,
+         .text = "Find &Next",
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_G),
          .run = &CInnerFrm::FindNext},
-        {.command = Command::NextPane, .text = "&Next Pane", .keys = QKeySequence(Qt::Key_F6),
+        {.command = Command::NextPane,
+         .text = "&Next Pane",
+         .keys = QKeySequence(Qt::Key_F6),
          .run = &CInnerFrm::NextPane},
-        {.command = Command::PrevPane, .text = "&Prev. Pane", .keys = QKeySequence(Qt::SHIFT | Qt::Key_F6),
+        {.command = Command::PrevPane,
+         .text = "&Prev. Pane",
+         .keys = QKeySequence(Qt::SHIFT | Qt::Key_F6),
          .run = &CInnerFrm::PrevPane},
     };
     for (const Row& row : rows) {

@@ -43,7 +43,8 @@ void CKTFileDlg::Setup(std::string_view filter, bool save, std::string_view init
     setNameFilters(kt_file_dlg::NameFilters(filter));
     if (!default_extension.empty()) setDefaultSuffix(kt_file_dlg::Q(default_extension));
     std::error_code error;
-    const bool exists = !save && std::filesystem::exists(std::filesystem::path(initial_path), error);
+    const bool exists =
+        !save && std::filesystem::exists(std::filesystem::path(initial_path), error);
     initial_name_ = kt_file_dlg::Q(InitialFileName(initial_path, save, exists));
     if (initial_name_.isEmpty()) return;
     const QFileInfo start(initial_name_);

@@ -14,9 +14,8 @@ constexpr std::string_view kNames[] = {"X1", "Y1", "X2", "Y2"};
 }  // namespace window_placement
 
 bool SaveWindowPlacement(const QWidget* window, std::string_view key) {
-    const QRect normal = window->isMaximized() || window->isMinimized()
-                             ? window->normalGeometry()
-                             : window->geometry();
+    const QRect normal = window->isMaximized() || window->isMinimized() ? window->normalGeometry()
+                                                                        : window->geometry();
     // Right and bottom are exclusive, as the stored rectangles of windows are.
     const int values[] = {normal.left(), normal.top(), normal.left() + normal.width(),
                           normal.top() + normal.height()};
@@ -31,14 +30,15 @@ bool SaveWindowPlacement(const QWidget* window, std::string_view key) {
 std::optional<WinRect> ReadWindowPlacement(std::string_view key, int width, int height) {
     int values[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const auto value = platform::Registry::read(platform::Hive::CurrentUser, key,
-                                                    window_placement::kNames[i]);
+        const auto value =
+            platform::Registry::read(platform::Hive::CurrentUser, key, window_placement::kNames[i]);
         const auto number = value ? value->as_dword() : std::nullopt;
         if (!number) return std::nullopt;
         values[i] = static_cast<int>(*number);
     }
-    return FitToScreen({.left = values[0], .top = values[1], .right = values[2], .bottom = values[3]},
-                       width, height);
+    return FitToScreen(
+        {.left = values[0], .top = values[1], .right = values[2], .bottom = values[3]}, width,
+        height);
 }
 
 bool RestoreWindowPlacement(QWidget* window, std::string_view key) {
