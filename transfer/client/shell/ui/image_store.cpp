@@ -26,6 +26,34 @@ QIcon Glyph(const QColor& colour, QChar letter) {
     return QIcon(pixmap);
 }
 
+struct TypeIcon {
+    int type;
+    int icon;
+};
+
+// File-manager types, data-source node types and the group kinds of top-level folders.
+constexpr TypeIcon kManagerIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
+                                      {.type = 2, .icon = CImageStore::kFtp},
+                                      {.type = 3, .icon = CImageStore::kHttp},
+                                      {.type = 4, .icon = CImageStore::kSftp}};
+constexpr TypeIcon kNodeIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
+                                   {.type = 2, .icon = CImageStore::kFtp},
+                                   {.type = 3, .icon = CImageStore::kSftp},
+                                   {.type = 4, .icon = CImageStore::kHttp},
+                                   {.type = 7, .icon = CImageStore::kInstance}};
+constexpr TypeIcon kGroupIcons[] = {{.type = 2, .icon = CImageStore::kFtp},
+                                    {.type = 3, .icon = CImageStore::kSftp},
+                                    {.type = 4, .icon = CImageStore::kHttp},
+                                    {.type = 6, .icon = CImageStore::kDesktop},
+                                    {.type = 8, .icon = CImageStore::kFavorites}};
+
+template <std::size_t N>
+int Lookup(const TypeIcon (&table)[N], int type) {
+    for (const TypeIcon& row : table)
+        if (row.type == type) return row.icon;
+    return -1;
+}
+
 }  // namespace image_store
 
 bool CImageStore::Load() {
@@ -52,56 +80,20 @@ bool CImageStore::Load() {
 }
 
 int CImageStore::ManagerIcon(int file_manager_type) {
-    switch (file_manager_type) {
-        case 1:
-            return kComputer;
-        case 2:
-            return kFtp;
-        case 3:
-            return kHttp;
-        case 4:
-            return kSftp;
-        default:
-            return -1;
-    }
+    return image_store::Lookup(image_store::kManagerIcons, file_manager_type);
 }
 
 CImageStore::NodeImages CImageStore::NodeIcons(const Node* node) {
     const NodeImages folder{.image = kFolder, .selected = kOpenFolder};
     if (!node) return folder;
     const int type = node->type == 8 ? node->referred_type : node->type;
-    auto same = [](int image) { return NodeImages{.image = image, .selected = image}; };
-    switch (type) {
-        case 1:
-            return same(kComputer);
-        case 2:
-            return same(kFtp);
-        case 3:
-            return same(kSftp);
-        case 4:
-            return same(kHttp);
-        case 7:
-            return same(kInstance);
-        case 5:
-            break;
-        default:
-            return {};
+    if (type != 5) {
+        const int icon = image_store::Lookup(image_store::kNodeIcons, type);
+        return {.image = icon, .selected = icon};
     }
     if (node->inside_folder) return folder;
-    switch (node->group_kind) {
-        case 2:
-            return same(kFtp);
-        case 3:
-            return same(kSftp);
-        case 4:
-            return same(kHttp);
-        case 6:
-            return same(kDesktop);
-        case 8:
-            return same(kFavorites);
-        default:
-            return folder;
-    }
+    const int icon = image_store::Lookup(image_store::kGroupIcons, node->group_kind);
+    return icon < 0 ? folder : NodeImages{.image = icon, .selected = icon};
 }
 
 int CImageStore::LogEntryIcon(int type, int level, bool is_directory) {
