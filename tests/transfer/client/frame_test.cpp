@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -204,6 +205,49 @@ TEST_F(Frame, PanesAreRemovedOnlyWhenTheRemovalSettingAllowsIt) {
     (void)guarded.splitter().TogglePane(log);
     QApplication::processEvents();
     EXPECT_FALSE(guarded.splitter().FindPane(log));
+}
+
+// Counts the flash hook's calls.
+class FlashCounter : public CInnerFrm {
+public:
+    FlashCounter() : CInnerFrm(false, DetailFrame::Catalogue()) {}
+    void Flash(bool stop) override { ++(stop ? stops : ticks); }
+    int ticks = 0;
+    int stops = 0;
+};
+
+TEST(FrameFlash, TicksUntilStoppedThenStopsOnce) {
+    qt_test::App();
+    FlashCounter frame;
+    frame.StartFlash();
+    frame.StartFlash();  // already running: nothing new
+    EXPECT_TRUE(frame.flashing());
+    EXPECT_EQ(frame.ticks, 0);  // the first tick comes after 500 ms
+    for (int waited = 0; frame.ticks < 2 && waited < 5000; waited += 50) QTest::qWait(50);
+    EXPECT_GE(frame.ticks, 2);
+    EXPECT_EQ(frame.stops, 0);
+    frame.StopFlash();
+    frame.StopFlash();
+    EXPECT_FALSE(frame.flashing());
+    EXPECT_EQ(frame.stops, 1);
+}
+
+TEST_F(Frame, ReactivatingTheWindowGivesTheFocusBackToThePaneThatHadIt) {
+    ASSERT_TRUE(frame_.splitter().AddPane(
+        {.class_name = QStringLiteral("test_panes::ListPane"), .side = 0}));
+    ASSERT_TRUE(frame_.splitter().AddPane(
+        {.class_name = QStringLiteral("test_panes::LogPane"), .side = 0}));
+    QApplication::setActiveWindow(&frame_);
+    QWidget* log = frame_.splitter().GetPaneAt(1);
+    log->setFocus();
+    QApplication::processEvents();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&frame_);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_.splitter().GetFocusPane(), log);
 }
 
 TEST(Placement, SavedPositionComesBackOntoTheScreen) {
