@@ -15,6 +15,7 @@
 #include "transfer/client/shell/url_shortcut.h"
 #include "transfer/client/shell/version_text.h"
 #include "transfer/client/shell/window_rect.h"
+#include "transfer/client/shell/wizard_uri.h"
 
 namespace shell_rules_test {
 
@@ -284,6 +285,32 @@ TEST(FileDialogRules, TheStartingNameDependsOnTheKindAndTheFolder) {
     EXPECT_EQ(InitialFileName("/srv/logs/", true, false), "/srv/logs/Unknown");
     EXPECT_EQ(InitialFileName("C:\\logs\\", true, false), "C:\\logs\\Unknown");
     EXPECT_EQ(InitialFileName("/srv/new.ds", true, false), "/srv/new.ds");
+}
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+TEST(WizardUri, SchemeAndPortComeFromThePageOnlyWhereTheAddressHasNone) {
+    struct Case {
+        const char16_t* address;
+        WizardProtocol protocol;
+        const char16_t* port;
+        bool with_login;
+        const char* uri;
+    };
+    const Case cases[] = {
+        {u"example.com", WizardProtocol::Sftp, u"22", false, "sftp://example.com"},
+        {u"example.com", WizardProtocol::Sftp, u" 2222 ", false, "sftp://example.com:2222"},
+        {u"ftp://example.com:2121/logs", WizardProtocol::Sftp, u"22", false,
+         "ftp://example.com:2121/logs"},
+        {u"example.com/dav", WizardProtocol::Https, u"443", false, "https://example.com/dav"},
+        {u"anna:pw@example.com", WizardProtocol::Ftp, u"21", true, "ftp://anna:pw@example.com"},
+        {u"anna:pw@example.com", WizardProtocol::Ftp, u"21", false, "ftp://example.com"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Narrow(WizardUri(c.address, c.protocol, c.port, c.with_login)), c.uri)
+            << Narrow(c.address);
 }
 
 }  // namespace shell_rules_test
