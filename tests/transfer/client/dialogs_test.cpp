@@ -401,9 +401,16 @@ TEST(GuiHelpers, MenusAreFoundByTheirCaptionWithoutAmpersandOrCase) {
     int position = -1;
     EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("TRANSPARENCY"), &position, true), view);
     EXPECT_EQ(position, 0);
+    QAction* close = panes->addAction(QStringLiteral("&Close"));
+    close->setData(57602);
+    EXPECT_EQ(FindMenuByCommand(&bar, 57602), panes);
+    EXPECT_EQ(FindMenuByCommand(&bar, 1), nullptr);
+    EXPECT_TRUE(SetSubMenuText(&bar, panes, QStringLiteral("&Window Panes")));
+    EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("window panes"), nullptr, true), panes);
     EXPECT_TRUE(RemoveSubMenu(&bar, panes));
     EXPECT_EQ(FindMenuByText(&bar, QStringLiteral("Panes"), nullptr, true), nullptr);
     EXPECT_FALSE(RemoveSubMenu(&bar, panes));
+    EXPECT_FALSE(SetSubMenuText(&bar, panes, QStringLiteral("Gone")));
 }
 
 TEST(GuiHelpers, EditFieldsFocusAndTextHeight) {

@@ -15,6 +15,19 @@ QString Plain(QString caption) {
     return caption.remove(QLatin1Char('&')).trimmed();
 }
 
+// The action that opens the sub-menu, searched at any depth, and the menu that holds it.
+QAction* SubMenuAction(QMenu* menu, const QMenu* popup, QMenu** holder) {
+    if (!menu || !popup) return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() == popup) {
+            *holder = menu;
+            return action;
+        }
+        if (QAction* found = SubMenuAction(action->menu(), popup, holder)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace gui_helpers
 
 bool HasFocusWithin(const QWidget* window) {
@@ -64,16 +77,33 @@ QMenu* FindMenuByText(QMenu* menu, const QString& caption, int* position, bool s
     return nullptr;
 }
 
-bool RemoveSubMenu(QMenu* menu, const QMenu* popup) {
-    if (!menu || !popup) return false;
+QMenu* FindMenuByCommand(QMenu* menu, int command) {
+    if (!menu) return nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->menu() == popup) {
-            menu->removeAction(action);
-            return true;
+        if (action->menu()) {
+            if (QMenu* found = FindMenuByCommand(action->menu(), command)) return found;
+            continue;
         }
-        if (action->menu() && RemoveSubMenu(action->menu(), popup)) return true;
+        bool numeric = false;
+        if (action->data().toInt(&numeric) == command && numeric) return menu;
     }
-    return false;
+    return nullptr;
+}
+
+bool RemoveSubMenu(QMenu* menu, const QMenu* popup) {
+    QMenu* holder = nullptr;
+    QAction* action = gui_helpers::SubMenuAction(menu, popup, &holder);
+    if (!action) return false;
+    holder->removeAction(action);
+    return true;
+}
+
+bool SetSubMenuText(QMenu* menu, const QMenu* popup, const QString& caption) {
+    QMenu* holder = nullptr;
+    QAction* action = gui_helpers::SubMenuAction(menu, popup, &holder);
+    if (!action) return false;
+    if (action->text() != caption) action->setText(caption);
+    return true;
 }
 
 }  // namespace tarvex

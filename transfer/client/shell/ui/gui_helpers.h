@@ -24,7 +24,12 @@ void ForceForeground(QWidget* window);
 // nullptr when nothing matches.
 [[nodiscard]] QMenu* FindMenuByText(QMenu* menu, const QString& caption, int* position,
                                     bool search_sub_menus);
+// The menu or sub-menu (depth first) holding the action whose data is the command id.
+[[nodiscard]] QMenu* FindMenuByCommand(QMenu* menu, int command);
 // Removes the sub-menu at any depth; false when it is not there.
 bool RemoveSubMenu(QMenu* menu, const QMenu* popup);
+// Gives the sub-menu at any depth the caption (unchanged when it is the same); false when the
+// sub-menu is not there.
+bool SetSubMenuText(QMenu* menu, const QMenu* popup, const QString& caption);
 
 }  // namespace tarvex
