@@ -1,0 +1,35 @@
+// Small helpers of the client's windows: focus tests, bringing a window to the front, measuring
+// wrapped text, and finding items of menus by caption (trimmed, without "&", without case).
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QMenu;
+class QWidget;
+
+namespace tarvex {
+
+// The focus widget is the window or one of its descendants.
+[[nodiscard]] bool HasFocusWithin(const QWidget* window);
+// A text entry field (line edit, text edit, plain text edit, or an editable combo's field).
+[[nodiscard]] bool IsEditControl(const QWidget* widget);
+// Shows the window (restored when minimised), raises it and activates it.
+void ForceForeground(QWidget* window);
+// Height of the text drawn word-wrapped at that width in the font.
+[[nodiscard]] int MeasureTextHeight(const QFont& font, const QString& text, int width);
+
+// The menu whose item has the caption: with `position`, the menu holding the item (searched in
+// sub-menus when `search_sub_menus`) and the item's index; without it, the item's sub-menu.
+// nullptr when nothing matches.
+[[nodiscard]] QMenu* FindMenuByText(QMenu* menu, const QString& caption, int* position,
+                                    bool search_sub_menus);
+// The menu or sub-menu (depth first) holding the action whose data is the command id.
+[[nodiscard]] QMenu* FindMenuByCommand(QMenu* menu, int command);
+// Removes the sub-menu at any depth; false when it is not there.
+bool RemoveSubMenu(QMenu* menu, const QMenu* popup);
+// Gives the sub-menu at any depth the caption (unchanged when it is the same); false when the
+// sub-menu is not there.
+bool SetSubMenuText(QMenu* menu, const QMenu* popup, const QString& caption);
+
+}  // namespace tarvex

@@ -1,0 +1,115 @@
+#include "transfer/client/shell/ui/image_store.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+
+namespace tarvex {
+namespace image_store {
+
+// A 16 x 16 glyph: a rounded square of the colour with a letter.
+QIcon Glyph(const QColor& colour, QChar letter) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(letter));
+    return QIcon(pixmap);
+}
+
+struct TypeIcon {
+    int type;
+    int icon;
+};
+
+// File-manager types, data-source node types and the group kinds of top-level folders.
+constexpr TypeIcon kManagerIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
+                                      {.type = 2, .icon = CImageStore::kFtp},
+                                      {.type = 3, .icon = CImageStore::kHttp},
+                                      {.type = 4, .icon = CImageStore::kSftp}};
+constexpr TypeIcon kNodeIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
+                                   {.type = 2, .icon = CImageStore::kFtp},
+                                   {.type = 3, .icon = CImageStore::kSftp},
+                                   {.type = 4, .icon = CImageStore::kHttp},
+                                   {.type = 7, .icon = CImageStore::kInstance}};
+constexpr TypeIcon kGroupIcons[] = {{.type = 2, .icon = CImageStore::kFtp},
+                                    {.type = 3, .icon = CImageStore::kSftp},
+                                    {.type = 4, .icon = CImageStore::kHttp},
+                                    {.type = 6, .icon = CImageStore::kDesktop},
+                                    {.type = 8, .icon = CImageStore::kFavorites}};
+
+template <std::size_t N>
+int Lookup(const TypeIcon (&table)[N], int type) {
+    for (const TypeIcon& row : table)
+        if (row.type == type) return row.icon;
+    return -1;
+}
+
+}  // namespace image_store
+
+bool CImageStore::Load() {
+    using image_store::Glyph;
+    const QStyle* style = QApplication::style();
+    ds_icons_ = {Glyph(QColor(0, 102, 204), QLatin1Char('F')),
+                 Glyph(QColor(0, 153, 76), QLatin1Char('H')),
+                 Glyph(QColor(153, 51, 153), QLatin1Char('S')),
+                 Glyph(QColor(204, 102, 0), QLatin1Char('I')),
+                 Glyph(QColor(204, 153, 0), QLatin1Char('*')),
+                 style->standardIcon(QStyle::SP_DesktopIcon),
+                 style->standardIcon(QStyle::SP_ComputerIcon),
+                 style->standardIcon(QStyle::SP_DirClosedIcon),
+                 style->standardIcon(QStyle::SP_DirOpenIcon)};
+    log_icons_ = {style->standardIcon(QStyle::SP_DirClosedIcon),
+                  style->standardIcon(QStyle::SP_DirOpenIcon),
+                  style->standardIcon(QStyle::SP_FileIcon),
+                  style->standardIcon(QStyle::SP_MessageBoxInformation),
+                  style->standardIcon(QStyle::SP_MessageBoxCritical),
+                  style->standardIcon(QStyle::SP_MessageBoxWarning),
+                  Glyph(QColor(0, 102, 204), QLatin1Char('>')),
+                  Glyph(QColor(96, 96, 96), QLatin1Char('#'))};
+    return true;
+}
+
+int CImageStore::ManagerIcon(int file_manager_type) {
+    return image_store::Lookup(image_store::kManagerIcons, file_manager_type);
+}
+
+CImageStore::NodeImages CImageStore::NodeIcons(const Node* node) {
+    const NodeImages folder{.image = kFolder, .selected = kOpenFolder};
+    if (!node) return folder;
+    const int type = node->type == 8 ? node->referred_type : node->type;
+    if (type != 5) {
+        const int icon = image_store::Lookup(image_store::kNodeIcons, type);
+        return {.image = icon, .selected = icon};
+    }
+    if (node->inside_folder) return folder;
+    const int icon = image_store::Lookup(image_store::kGroupIcons, node->group_kind);
+    return icon < 0 ? folder : NodeImages{.image = icon, .selected = icon};
+}
+
+int CImageStore::LogEntryIcon(int type, int level, bool is_directory) {
+    switch (type) {
+        case 1:
+            return kLogType1;
+        case 2:
+            return level == 0 ? kLogLevel0 : level == 1 ? kLogLevel1 : level == 2 ? kLogLevel2 : -1;
+        case 4:
+        case 5:
+            return is_directory ? kLogFolder : kLogFile;
+        case 7:
+            return kLogType7;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,69 @@
+// The application's images: data-source icons (FTP, HTTP, SFTP, file-manager instance,
+// favourites, desktop, computer, folder, open folder) and the request-log icons, as lists with
+// named positions. Pictures come from the style's standard icons and small drawn glyphs.
+#pragma once
+
+#include <QIcon>
+
+#include <vector>
+
+namespace tarvex {
+
+class CImageStore {
+public:
+    enum DsIcon {
+        kFtp,
+        kHttp,
+        kSftp,
+        kInstance,
+        kFavorites,
+        kDesktop,
+        kComputer,
+        kFolder,
+        kOpenFolder,
+        kDsIconCount
+    };
+    enum LogIcon {
+        kLogFolder,
+        kLogOpenFolder,
+        kLogFile,
+        kLogLevel2,
+        kLogLevel0,
+        kLogLevel1,
+        kLogType1,
+        kLogType7,
+        kLogIconCount
+    };
+
+    // Builds the lists; always true.
+    bool Load();
+    [[nodiscard]] const std::vector<QIcon>& ds_icons() const { return ds_icons_; }
+    [[nodiscard]] const std::vector<QIcon>& log_icons() const { return log_icons_; }
+
+    // Position of a file manager's icon: 1 local (computer), 2 FTP, 3 HTTP, 4 SFTP, else -1.
+    [[nodiscard]] static int ManagerIcon(int file_manager_type);
+    // A node of the data-source tree as the icons see it: its type (1 computer, 2 FTP, 3 SFTP,
+    // 4 HTTP, 5 folder, 7 file-manager instance, 8 favourite), for a favourite the type of what
+    // it refers to (7 for a running file manager), for a folder whether it lies inside another
+    // folder and its group kind.
+    struct Node {
+        int type = 0;
+        int referred_type = 0;
+        bool inside_folder = false;
+        int group_kind = 0;
+    };
+    struct NodeImages {
+        int image = -1;
+        int selected = -1;
+    };
+    // Positions of the node's icons; folder and open folder without a node.
+    [[nodiscard]] static NodeImages NodeIcons(const Node* node);
+    // Position of a request-log entry's icon (type, message level, directory flag), -1: none.
+    [[nodiscard]] static int LogEntryIcon(int type, int level, bool is_directory);
+
+private:
+    std::vector<QIcon> ds_icons_;
+    std::vector<QIcon> log_icons_;
+};
+
+}  // namespace tarvex

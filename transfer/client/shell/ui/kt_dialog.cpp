@@ -1,0 +1,50 @@
+#include "transfer/client/shell/ui/kt_dialog.h"
+
+#include <QShowEvent>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "analyser/widgets/win_api_widgets.h"
+#include "core/kt_informer.h"
+#include "transfer/client/shell/url_shortcut.h"
+
+namespace tarvex {
+
+CKTDialog::CKTDialog(QWidget* parent, int default_command)
+    : QDialog(parent), default_command_(default_command) {}
+
+void CKTDialog::OnCommand(int command) {
+    if (command == IDOK) {
+        accept();
+    } else if (command == IDCANCEL) {
+        reject();
+    } else {
+        done(command);
+    }
+}
+
+void CKTDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (answered_ || KT_Informer::interactive() || default_command_ == kNoDefault) return;
+    // Posted, so the dialog's own initialisation has run before it answers.
+    answered_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(default_command_); }, Qt::QueuedConnection);
+}
+
+void CKTDialog::HandleLinks(QTextBrowser* text) {
+    text->setOpenLinks(false);
+    text->setOpenExternalLinks(false);
+    QObject::connect(text, &QTextBrowser::anchorClicked, text,
+                     [](const QUrl& url) { OpenLink(url.toString()); });
+}
+
+bool CKTDialog::OpenLink(const QString& link) {
+    const QByteArray text = link.trimmed().toUtf8();
+    if (!IsWebLink(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+        return false;
+    WinApi::ShellOpen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return true;
+}
+
+}  // namespace tarvex

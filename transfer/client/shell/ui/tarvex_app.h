@@ -1,0 +1,47 @@
+// The client's application object: the shared state every window reaches (version text, fonts,
+// clipboard formats, image store, exit code, the last-key flag). The library's facade, the
+// command processor and the main frame are held as pointers the start-up fills; until then
+// they are empty.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "transfer/client/shell/ui/image_store.h"
+
+class KT_Tvx;
+
+namespace tarvex {
+
+class CTarvexApp {
+public:
+    // The program's version (major.minor.release.build in 16-bit parts, most significant first);
+    // nullopt when it could not be read.
+    std::optional<std::uint64_t> product_version;
+    // Fonts of the client: 12 normal, 12 italic, 13 bold, 14 bold.
+    std::array<QFont, 4> fonts;
+    CImageStore images;
+    KT_Tvx* facade = nullptr;
+    // 0 while running; 1 exit asked by the user, 2 automatic exit.
+    int exit_code = 0;
+    // Whether the last key pressed was Escape (read by in-place editors).
+    bool last_key_escape = false;
+
+    // The clipboard formats of the client, in this order: data sources, browse clipboard,
+    // browse drag and drop, the shell's preferred drop effect.
+    static const std::array<QString, 4>& ClipboardFormats();
+
+    // Fills the version from the build, the fonts and the images.
+    void Init();
+    // The version text ("2.8.1b"); empty without a version.
+    [[nodiscard]] QString GetVersionText() const;
+
+    // The one application object (made on first use).
+    static CTarvexApp& Get();
+};
+
+}  // namespace tarvex

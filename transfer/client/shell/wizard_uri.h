@@ -1,0 +1,19 @@
+// The address the connection wizard builds from its server page: the typed address, the chosen
+// protocol and the port text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+// Protocols of the wizard's list, in its order, with their default ports.
+enum class WizardProtocol { Ftp = 0, Ftps = 1, Http = 2, Https = 3, Sftp = 4 };
+
+// The address split into its parts; an empty scheme takes the protocol's word ("FTP", "FTPS",
+// "HTTP", "HTTPS", "SFTP"); an address without port takes the port text (trimmed) unless it is
+// the protocol's default. User and password of the address are kept only with_login.
+[[nodiscard]] std::u16string WizardUri(std::u16string_view address, WizardProtocol protocol,
+                                       std::u16string_view port_text, bool with_login);
+
+}  // namespace tarvex

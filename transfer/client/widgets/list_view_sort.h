@@ -1,0 +1,33 @@
+// A list with columns whose header shows an arrow at the sort column in the current direction;
+// the owner sets column and direction, the list itself never reorders on a click. And the
+// filler strip of frames, painted in the button-face colour.
+#pragma once
+
+#include <QTreeWidget>
+
+namespace tarvex {
+
+class CListViewSort : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit CListViewSort(QWidget* parent = nullptr);
+
+    // -1: no column sorted (no arrow).
+    [[nodiscard]] int sort_column() const { return sort_column_; }
+    [[nodiscard]] bool ascending() const { return ascending_; }
+    void SetSortColumn(int column, bool ascending);
+
+private:
+    int sort_column_ = -1;
+    bool ascending_ = true;
+};
+
+class CEmptyWnd : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CEmptyWnd(QWidget* parent = nullptr);
+};
+
+}  // namespace tarvex
