@@ -97,11 +97,11 @@ bool KT_FileManHttp::can_resume_put() const {
         [](const KT_FileManParamsHttp& p) { return p.opts_http().can_resume_put(); });
 }
 
-std::uint16_t KT_FileManHttp::lock_auto() const {
+std::uint16_t KT_FileManHttp::lock_auto_bits() const {
     return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().lock_auto(); });
 }
 
-KT_HTTP_MKDIR KT_FileManHttp::mkdir_mode(const KT_PathDef& path) {
+std::uint32_t KT_FileManHttp::mkdir_mode(const KT_PathDef& path) {
     if (path_allowed(path)) return KT_HTTP_MKDIR_SERVER;
     return with_params([](const KT_FileManParamsHttp& p) {
         return is_http(p) && p.opts_http().http().auto_mkdir() ? KT_HTTP_MKDIR_AUTO

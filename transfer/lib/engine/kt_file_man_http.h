@@ -35,22 +35,31 @@ public:
     explicit KT_FileManHttp(const KT_FileManId& id = KT_FileManId());
     ~KT_FileManHttp() override;
 
+    KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_HTTP; }
+
     // ---- capability answers
     // Workers kept free of copies: the option.
     std::uint32_t ngrells_rsrv() override;
-    KT_HTTP_MKDIR mkdir_mode(const KT_PathDef& path);
-    bool can_mkdir(const KT_PathDef& path) { return mkdir_mode(path) == KT_HTTP_MKDIR_SERVER; }
-    bool can_rename(const KT_PathDef& path) { return can_mkdir(path); }
-    bool can_move(const KT_PathDef& src, const KT_PathDef& dst) {
+    // One of KT_HTTP_MKDIR.
+    std::uint32_t mkdir_mode(const KT_PathDef& path) override;
+    bool can_mkdir(const KT_PathDef& path) override {
+        return mkdir_mode(path) == KT_HTTP_MKDIR_SERVER;
+    }
+    bool can_rename(const KT_PathDef& path) override { return can_mkdir(path); }
+    bool can_move(const KT_PathDef& src, const KT_PathDef& dst, bool /*flag*/) override {
         return can_mkdir(src) && can_mkdir(dst);
     }
-    // A copy into a place where no folder can be made is refused when `make_dirs` is set.
-    bool can_copy(const KT_PathDef& dst, bool make_dirs) {
+    // A copy into a place where no folder can be made is refused when it makes the folder.
+    bool can_copy(const KT_PathDef& /*src*/, const KT_PathDef& dst, bool make_dirs) override {
         return !(make_dirs && mkdir_mode(dst) == KT_HTTP_MKDIR_NONE);
     }
+    using KT_FileManOf<KT_FileManParamsHttp>::can_resume_get;
+    using KT_FileManOf<KT_FileManParamsHttp>::can_resume_put;
     bool can_resume_get() const override;
     bool can_resume_put() const;
-    std::uint16_t lock_auto() const;
+    // The operations during which WebDAV files are locked (the option's bits; bit 0 copies).
+    std::uint16_t lock_auto_bits() const;
+    bool lock_auto() override { return (lock_auto_bits() & 1U) != 0; }
     // Whether `dir` holds `name`: in a place that cannot be listed the document is taken to be
     // there (found without a request); elsewhere the folder is listed as a child of `req`.
     bool exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name, bool& found);
@@ -85,8 +94,11 @@ public:
 
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileReqManOpts& req_opts(const KT_FileManParamsHttp& params) const override {
+    const KT_FileManOpts& req_opts(const KT_FileManParamsHttp& params) const override {
         return params.opts_http();
+    }
+    const KT_FileManNetOpts* net_opts(const KT_FileManParamsHttp& params) const override {
+        return &params.opts_http();
     }
     bool push(KT_Grell* grell, const KT_FileManParamsHttp& params) override;
 

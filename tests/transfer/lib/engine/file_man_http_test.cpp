@@ -361,7 +361,11 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_READY);
     ASSERT_TRUE(kept->flush());
     EXPECT_EQ(kept->size(), static_cast<std::int64_t>(content.size()));
-    EXPECT_EQ(httptest::read_file(local("kept.tvx")).substr(KT_TransLogCp::kHeader), content);
+    std::string stored(content.size() + 1, '\0');
+    std::size_t got = stored.size();
+    ASSERT_TRUE(kept->read_stored_data(0, stored.data(), got));
+    stored.resize(got);
+    EXPECT_EQ(stored, content);
     const std::vector<std::string> status = drain(man);
     EXPECT_NE(std::find(status.begin(), status.end(), "GET src.bin (1000)"), status.end());
 
