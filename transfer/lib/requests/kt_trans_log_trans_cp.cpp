@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "core/kt_file.h"
 #include "core/kt_stat.h"
+#include "requests/kt_file_req.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -421,9 +423,16 @@ std::uint32_t KT_TransLogTransCp::skipped(const KT_PathDefDir& src) {
     return rec ? rec->skip : KT_LOG_SKIP_NONE;
 }
 
-std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src) {
+std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src, KT_FileReq** child) {
     std::lock_guard guard(lock());
-    const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    if (child) {
+        *child = nullptr;
+        if (rec) {
+            std::lock_guard record(rec->lock);
+            *child = rec->child;
+        }
+    }
     return rec && rec->status != KT_CP_DONE ? std::uint32_t{KT_REQ_SKIP_INCOMPLETE} : 0u;
 }
 
@@ -447,6 +456,67 @@ bool KT_TransLogTransCp::log_cmd(std::uint32_t seq, LogCmd cmd) {
     }
     return run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
                        rec->pos + KT_TransLogFileGrpFopCp::kSkipAt);
+}
+
+void KT_TransLogTransCp::release(KT_FileReq* child) {
+    if (!child) return;
+    child->set_del_forced(true, false, false);
+    child->req_proc();
+}
+
+void KT_TransLogTransCp::release_all() {
+    for (auto& [key, rec] : cps_) {
+        std::lock_guard record(rec->lock);
+        release(std::exchange(rec->child, nullptr));
+        rec->ids_src.clear();
+        rec->ids_dst.clear();
+        rec->paused = false;
+    }
+}
+
+void KT_TransLogTransCp::truncate_cp() {
+    std::lock_guard guard(lock());
+    release_all();
+}
+
+bool KT_TransLogTransCp::set_req_cp(const KT_PathDefDir& src, KT_FileReq* child) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    std::lock_guard record(rec->lock);
+    if (rec->child != child) release(std::exchange(rec->child, child));
+    return true;
+}
+
+KT_FileReq* KT_TransLogTransCp::req_cp(const KT_PathDefDir& src, KT_String* sub) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return nullptr;
+    if (sub) *sub = rec->sub.full();
+    std::lock_guard record(rec->lock);
+    return rec->child;
+}
+
+void KT_TransLogTransCp::sum_sz(std::int64_t& done, std::int64_t& total, bool count_down,
+                                unsigned expected) {
+    std::lock_guard guard(lock());
+    done = 0;
+    total = 0;
+    for (const auto& [key, rec] : cps_) {
+        std::int64_t d = rec->transferred;
+        if (rec->prog == KT_TransLogFileGrpFopCp::kProgDone)
+            d = rec->total;
+        else if (rec->prog > 100 && rec->prog != KT_TransLogFileGrpFopCp::kProgUnknown)
+            d = count_down ? rec->total : rec->transferred;
+        else if (rec->prog >= 0 && rec->prog <= 100)
+            d = count_down ? rec->transferred : 0;
+        if (d != -1) done += d;
+        std::lock_guard record(rec->lock);
+        if (!rec->child) continue;
+        if (total != -1) total = rec->total == -1 ? -1 : total + rec->total;
+        if (expected > 0) --expected;
+    }
+    if (expected != 0) total = -1;
 }
 
 bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const {
@@ -536,7 +606,10 @@ bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool re
         rec.status_bytes(b);
         st = patch_field(rec.pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
     }
-    if (!st || rec.sub.empty()) return st;
+    {
+        std::lock_guard record(rec.lock);
+        if (!st || rec.child || rec.sub.empty()) return st;
+    }
     const KT_String full = rec.sub.full();
     rec.sub.clear();
     KT_Stream name(64);
@@ -584,6 +657,7 @@ bool KT_TransLogTransCp::restart(bool keep_hist) {
     if (!del_sublogs()) return false;
     {
         std::lock_guard guard(lock());
+        release_all();
         cps_.clear();
         phase_ = kTransfer;
         tm_last_cp_ = KT_Time();
@@ -610,6 +684,7 @@ bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {
 void KT_TransLogTransCp::cleanup_cp(bool clear_sets) {
     cleanup();
     std::lock_guard guard(lock());
+    release_all();
     cps_.clear();
     if (clear_sets) {
         set_src_.clear();

@@ -104,8 +104,23 @@ public:
                         KT_String* tm_text, KT_String* tag, std::uint32_t* skip);
     using KT_TransLogTrans::status;
     std::uint32_t skipped(const KT_PathDefDir& src);
-    // 5 (not completely transferred) for a phase-0 record that is not done, else 0.
-    std::uint32_t skip_del(const KT_PathDefDir& src);
+    // 5 (not completely transferred) for a phase-0 record that is not done, else 0; `child`
+    // gets the record's child request.
+    std::uint32_t skip_del(const KT_PathDefDir& src, KT_FileReq** child = nullptr);
+    // Binds a child copy request (not owned) to the current phase's record; the one bound before
+    // is released: marked for forced deletion and its queue woken. Null releases alone.
+    [[nodiscard]] bool set_req_cp(const KT_PathDefDir& src, KT_FileReq* child);
+    // The child request of the current phase's record (null without one) and its subordinate
+    // journal's name.
+    KT_FileReq* req_cp(const KT_PathDefDir& src, KT_String* sub = nullptr);
+    // Bytes done and to do over all records: a finished record counts its total, one with
+    // nothing known its transferred bytes, a sending one its total when downloads count (else
+    // transferred), a receiving one its transferred bytes when downloads count (else 0). Totals
+    // come from the records with a child request; -1 when one is unknown or fewer children than
+    // `expected` are bound.
+    void sum_sz(std::int64_t& done, std::int64_t& total, bool count_down, unsigned expected);
+    // Releases every child request and empties the id lists and paused flags.
+    void truncate_cp();
     std::uint32_t inc_err(const KT_PathDefDir& src, std::uint32_t limit) override;
     [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd) override;
     bool some_processed(ProcCheck check) override;
@@ -167,6 +182,9 @@ private:
     bool copy_locked(bool content);
     bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
     bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
+    // Marks a released child for forced deletion and wakes its queue.
+    static void release(KT_FileReq* child);
+    void release_all();
 
     KT_FileReqTransParamsCp params_;
     KT_TransFileSet set_src_;

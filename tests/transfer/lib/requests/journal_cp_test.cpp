@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "journal_fixture.h"
+#include "req_fixture.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
@@ -407,6 +408,50 @@ TEST_F(JournalCp, ResetAndRestart) {
     EXPECT_EQ(r->phase(), 0);
     EXPECT_FALSE(r->tm_last_cp().valid());
     EXPECT_EQ(r->cp_count(), 0u);
+}
+
+TEST_F(JournalCp, ChildRequestsAreBoundReleasedAndCounted) {
+    KT_ErrHandler eh;
+    req_fixture::TestReq first(eh);
+    req_fixture::TestReq second(eh);
+    const KT_PathDefDir dir = file({u"/", u"srv", u"logs", u"2026"}, true);
+    const KT_String child_journal = next_name();
+    {
+        auto log = make();
+        EXPECT_FALSE(log->set_req_cp(dir, &first)) << "no record";
+        KT_TransLogFileGrpFopCp p = probe(dir, file({u"/", u"home", u"u", u"2026"}, true), 1);
+        p.sub.set_full(child_journal);
+        ASSERT_TRUE(log->set_status(p, nullptr));
+        ASSERT_TRUE(log->set_req_cp(dir, &first));
+        EXPECT_FALSE(first.del_forced());
+        ASSERT_TRUE(log->set_req_cp(dir, &second));
+        EXPECT_TRUE(first.del_forced()) << "the child bound before is released";
+        EXPECT_FALSE(second.del_forced());
+        KT_String sub;
+        EXPECT_EQ(log->req_cp(dir, &sub), &second);
+        EXPECT_EQ(sub, child_journal);
+        KT_FileReq* child = nullptr;
+        EXPECT_EQ(log->skip_del(dir, &child), KT_REQ_SKIP_INCOMPLETE);
+        EXPECT_EQ(child, &second);
+
+        // A directory handled by a bound child keeps its child journal.
+        ASSERT_TRUE(log->del_sublog(dir, false));
+        EXPECT_TRUE(std::filesystem::exists(native(child_journal)));
+
+        // Totals: the child's record gives the total; a missing child makes it unknown.
+        ASSERT_TRUE(log->update_prog(dir, KT_TransLogFileGrpFopCp::kProgDone, 300, 300));
+        ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
+        ASSERT_TRUE(log->update_prog(in_src, 40, 40, 100));
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        log->sum_sz(done, total, true, 1);
+        EXPECT_EQ(done, 340);
+        EXPECT_EQ(total, 300);
+        log->sum_sz(done, total, false, 2);
+        EXPECT_EQ(done, 300) << "a download percentage counts nothing when downloads do not";
+        EXPECT_EQ(total, -1);
+    }
+    EXPECT_TRUE(second.del_forced()) << "the journal's end releases its children";
 }
 
 TEST_F(JournalCp, SetsChangeOnlyWhileTheRequestIsIdle) {
