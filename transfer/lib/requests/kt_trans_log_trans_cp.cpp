@@ -1,5 +1,7 @@
 #include "requests/kt_trans_log_trans_cp.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <mutex>
@@ -669,6 +671,45 @@ bool KT_TransLogTransCp::restart(bool keep_hist) {
 bool KT_TransLogTransCp::del_log() {
     if (!del_sublogs()) return false;
     return KT_TransLogTrans::del_log();
+}
+
+bool KT_TransLogTransCp::del_zombies(const KT_PathMan& rules) {
+    std::lock_guard guard(lock());
+    const std::uint32_t op = fileop_locked();
+    const bool fetched = op == KT_FILEOP_EDIT || (op >= kOpReplace && op <= kOpCaseUpper) ||
+                         (op == kOpFind && cpj_has_content_cond(params_.filter()));
+    if (!fetched || (id_src_.type() == kDsLocal && id_dst_.type() == kDsLocal)) return true;
+    const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (bool productive = true; productive;) {
+        productive = false;
+        for (const auto& [key, rec] : cps_) {
+            if (rec->path_dst.empty()) continue;
+            const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
+                                               rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
+            KT_String local;
+            if (!rules.build_path(local, dst.def(), true, 0)) return false;
+            // Whatever a damaged journal names, nothing outside the journal folder goes.
+            if (!KT_File::exists(local) || !man.inside(local)) continue;
+            if (dst.is_dir())
+                productive = ::rmdir(KT_File::native(local).c_str()) == 0 || productive;
+            else
+                productive = man.del_inside(local) || productive;
+        }
+    }
+    return true;
+}
+
+bool KT_TransLogTransCp::del_log(const KT_PathMan& rules) {
+    return del_zombies(rules) && del_log();
+}
+
+void KT_TransLogTransCp::set_paused(bool paused) {
+    KT_TransLogTrans::set_paused(paused);
+    std::lock_guard guard(lock());
+    for (auto& [key, rec] : cps_) {
+        std::lock_guard record(rec->lock);
+        rec->paused = paused;
+    }
 }
 
 bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {

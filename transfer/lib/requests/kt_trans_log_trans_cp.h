@@ -146,6 +146,16 @@ public:
     [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
     [[nodiscard]] bool restart(bool keep_hist) override;
     [[nodiscard]] bool del_log() override;
+    // Deletes the local leftovers of file operations that fetch files to work on them (edit,
+    // replace and the conversions, find with content conditions) between managers that are not
+    // both local: every record's destination, its local name built with `rules`, in passes until
+    // one deletes nothing (emptied directories go in the next). Only names inside the journal
+    // folder are deleted. False when a name cannot be built.
+    [[nodiscard]] bool del_zombies(const KT_PathMan& rules);
+    // del_zombies with the destination manager's path rules, then del_log.
+    [[nodiscard]] bool del_log(const KT_PathMan& rules);
+    // The common pause, then every record's paused flag follows it.
+    void set_paused(bool paused) override;
     bool tmp_used(const KT_String& full_name, bool take_lock = true) override;
     // Drops the records; the sets too when asked.
     void cleanup_cp(bool clear_sets);

@@ -454,6 +454,59 @@ TEST_F(JournalCp, ChildRequestsAreBoundReleasedAndCounted) {
     EXPECT_TRUE(second.del_forced()) << "the journal's end releases its children";
 }
 
+TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
+    const KT_PathMan rules;
+    const auto local_path = [&](const KT_String& name) {
+        KT_PathDef p;
+        EXPECT_TRUE(rules.split_path(name, p));
+        KT_String back_again;
+        EXPECT_TRUE(rules.build_path(back_again, p, true, 0));
+        EXPECT_EQ(back_again, name);
+        return KT_PathDefDir(p, false);
+    };
+    write(outside("precious"), "user data");
+    struct Case {
+        const char* what;
+        std::uint32_t fileop;
+        std::uint16_t src_type;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"remote edit", KT_FILEOP_EDIT, kFtp, true},
+        {"remote replace", KT_FILEOP_REPLACE, kFtp, true},
+        {"plain copy", KT_FILEOP_NONE, kFtp, false},
+        {"local edit", KT_FILEOP_EDIT, kLocal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KT_String fetched = KT_TmpFileMan::singleton().tmp_name(KT_PATH_TEMP, u"report.txt");
+        ASSERT_FALSE(fetched.empty());
+        auto log = make(c.fileop, c.src_type, kLocal);
+        ASSERT_TRUE(log->set_status(probe(in_src, local_path(fetched), 2), nullptr));
+        ASSERT_TRUE(log->set_status(
+            probe(file({u"/", u"srv", u"logs", u"p"}),
+                  local_path(from(outside("precious").string())), 2),
+            nullptr));
+        ASSERT_TRUE(log->del_log(rules));
+        EXPECT_EQ(std::filesystem::exists(native(fetched)), !c.deleted);
+        EXPECT_EQ(read(outside("precious")), "user data");
+        EXPECT_FALSE(std::filesystem::exists(native(log->file_name())));
+        (void)KT_TmpFileMan::singleton().del_inside(fetched);
+    }
+}
+
+TEST_F(JournalCp, PauseReachesEveryRecord) {
+    auto log = make();
+    ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
+    log->set_paused(true);
+    KT_TransLogFileGrpFopCp got;
+    ASSERT_TRUE(log->record(in_src, got));
+    EXPECT_TRUE(got.paused);
+    log->set_paused(false);
+    ASSERT_TRUE(log->record(in_src, got));
+    EXPECT_FALSE(got.paused);
+}
+
 TEST_F(JournalCp, SetsChangeOnlyWhileTheRequestIsIdle) {
     auto log = make();
     const KT_TransFileSet other = set_of({u"/", u"x"}, {u"y"});
