@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/kt_file.h"
+#include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_req_types.h"
@@ -569,6 +570,133 @@ bool KT_TransLogTransCp::fop_changed(const KT_PathDefDir& src, const KT_String& 
     KT_Time time;
     if (!KT_File::props(local_file, size, time)) return true;
     return size != rec->size_dst || time.impl() != rec->tm_dst.impl();
+}
+
+void KT_TransLogTransCp::done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word,
+                                   bool running, View& v) const {
+    const bool dir = rec.path_src.is_dir();
+    v.text = word;
+    switch (fileop_locked()) {
+        case kOpFind:
+            if (!dir || rec.found) v.text = u"Found";
+            break;
+        case kOpCompare:
+            switch (rec.cmp) {
+                case KT_CP_CMP_NO_SRC:
+                    v.text = dir ? u"The source directory does not exist."
+                                 : u"The source file does not exist.";
+                    v.kind = 7;
+                    break;
+                case KT_CP_CMP_NO_DST:
+                    v.text = dir ? u"The destination directory does not exist."
+                                 : u"The destination file does not exist.";
+                    v.kind = 7;
+                    break;
+                case KT_CP_CMP_MATCH:
+                    v.text = u"Files match";
+                    break;
+                default:
+                    // While running a finished comparison of a file reads "Compared".
+                    if (running) {
+                        v.text = dir ? KT_String(word) : KT_String(u"Compared");
+                    } else {
+                        v.text = dir ? u"Processed" : u"Files do not match";
+                        if (!dir) v.kind = 7;
+                    }
+                    break;
+            }
+            break;
+        case KT_FILEOP_REPLACE:
+        case KT_FILEOP_NL_TO_WIN:
+        case KT_FILEOP_NL_TO_UNIX:
+        case KT_FILEOP_LOWER_CASE:
+        case KT_FILEOP_UPPER_CASE:
+            v.text = u"Processed";
+            break;
+        default:
+            break;
+    }
+}
+
+KT_TransLogTransCp::View KT_TransLogTransCp::view_of(const KT_TransLogFileGrpFopCp& rec,
+                                                     bool copy_data) const {
+    View v;
+    v.kind = rec.status;
+    const char16_t* word = copy_data ? u"Transferred" : u"Processed";
+    const std::uint32_t req = status_locked();
+    bool errors = true;
+    switch (rec.status) {
+        case KT_CP_RUNNING:
+            if (req == KT_REQ_STAT_READY) {
+                v.text = u"Ready";
+                v.kind = 2;
+            } else if (req == KT_REQ_STAT_ERROR || req == KT_REQ_STAT_CANCELLED) {
+                v.text = req == KT_REQ_STAT_ERROR ? u"Error" : u"Cancelled";
+                v.kind = 3;
+                errors = false;
+            } else if (rec.skip != KT_LOG_SKIP_NONE) {
+                v.text = KT_FileReq::skip_str(static_cast<KT_REQ_SKIP>(rec.skip));
+            } else if (rec.paused && rec.prog != KT_TransLogFileGrpFopCp::kProgDone) {
+                v.text = u"Paused";
+                v.kind = 7;
+                v.flags = 13;
+            } else if (rec.prog == KT_TransLogFileGrpFopCp::kProgDone) {
+                done_text(rec, word, true, v);
+            } else if (rec.prog == KT_TransLogFileGrpFopCp::kProgUnknown) {
+                v.text = rec.transferred > 0
+                             ? KT_String::format_impl(u"%s (%s)", KT_String(u"Running"),
+                                                      KT_TransSpeedMan::conv_b(
+                                                          static_cast<double>(rec.transferred),
+                                                          false, false))
+                             : KT_String(u"Running");
+                v.flags = 11;
+            } else {
+                v.percent = rec.prog < 101 ? rec.prog : rec.prog - 101;
+                const char16_t* verb = u"Running";
+                if (copy_data)
+                    verb = fileop_locked() == kOpCompare ? u"Comparing"
+                           : rec.prog > 100             ? u"Uploading"
+                                                        : u"Downloading";
+                v.text = KT_String::format_impl(
+                    u"%s (%s, %d%%)", KT_String(verb),
+                    KT_TransSpeedMan::conv_b(static_cast<double>(std::max<std::int64_t>(
+                                                 0, rec.transferred)),
+                                             false, false),
+                    static_cast<int>(v.percent));
+                v.flags = 11;
+            }
+            break;
+        case KT_CP_DONE:
+            done_text(rec, word, false, v);
+            errors = false;
+            break;
+        case KT_CP_SKIP_ERRORS:
+        case KT_CP_SKIP_USER:
+        case KT_CP_SKIP_FILTER:
+        case KT_CP_SKIP_TEMP: {
+            static const char16_t* const kWhy[] = {u"too many errors", u"user request",
+                                                   u"file filter", u"Tarvex temporary files"};
+            v.text = KT_String::format_impl(u"%s (%s)", KT_String(u"Skipped"),
+                                            KT_String(kWhy[rec.status - KT_CP_SKIP_ERRORS]));
+            errors = false;
+            break;
+        }
+        default:
+            break;
+    }
+    if (errors && rec.nerr != 0) {
+        if (!v.text.empty()) v.text += u", ";
+        v.text += KT_String::format_impl(u"Errors: %u", rec.nerr);
+    }
+    return v;
+}
+
+bool KT_TransLogTransCp::view(const KT_PathDefDir& src, bool copy_data, View& out) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    out = view_of(*rec, copy_data);
+    return true;
 }
 
 bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out) {

@@ -129,6 +129,16 @@ public:
     void rm_tmp_files(std::vector<KT_String>& names);
     // Whether the local file differs from the destination recorded for the phase-0 record.
     bool fop_changed(const KT_PathDefDir& src, const KT_String& local_file);
+    // What the request log shows of a record: the display kind (the status, 2 and 3 for the
+    // request's end, 7 for a warning), the display flags (8, 11 while running, 13 paused), the
+    // status text and the percentage (-1 none). `copy_data`: the request moves file data.
+    struct View {
+        std::uint8_t kind = 0;
+        std::uint8_t flags = 8;
+        KT_String text;
+        std::int32_t percent = -1;
+    };
+    bool view(const KT_PathDefDir& src, bool copy_data, View& out);
     // A copy of the current phase's record with whole paths.
     bool record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out);
     unsigned cp_count();
@@ -192,6 +202,10 @@ private:
     bool copy_locked(bool content);
     bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
     bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
+    View view_of(const KT_TransLogFileGrpFopCp& rec, bool copy_data) const;
+    // The text of a record whose work is done, by the file operation.
+    void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,
+                   View& v) const;
     // Marks a released child for forced deletion and wakes its queue.
     static void release(KT_FileReq* child);
     void release_all();

@@ -6,6 +6,7 @@
 
 #include "journal_fixture.h"
 #include "req_fixture.h"
+#include "core/kt_speed.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
@@ -492,6 +493,86 @@ TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
         EXPECT_EQ(read(outside("precious")), "user data");
         EXPECT_FALSE(std::filesystem::exists(native(log->file_name())));
         (void)KT_TmpFileMan::singleton().del_inside(fetched);
+    }
+}
+
+TEST_F(JournalCp, StatusTextsOfTheRequestLog) {
+    const auto bytes = [](double n) { return KT_TransSpeedMan::conv_b(n, false, false); };
+    struct Case {
+        const char* what;
+        std::uint32_t fileop;
+        bool dir;
+        std::uint8_t status;
+        std::uint8_t cmp;
+        std::int32_t prog;  // 0: no progress report
+        std::int64_t transferred;
+        unsigned errors;
+        bool paused;
+        std::uint32_t req;
+        bool copy_data;
+        std::uint8_t kind;
+        std::uint8_t flags;
+        KT_String text;
+        std::int32_t percent;
+    };
+    constexpr std::int32_t kUnknown = KT_TransLogFileGrpFopCp::kProgUnknown;
+    constexpr std::uint32_t kQueued = KT_REQ_STAT_QUEUED;
+    const Case cases[] = {
+        {"running", 0, false, 1, 0, kUnknown, 0, 0, false, kQueued, true, 1, 11, u"Running", -1},
+        {"running with bytes", 0, false, 1, 0, kUnknown, 2048, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Running (") + bytes(2048) + u")", -1},
+        {"downloading", 0, false, 1, 0, 40, 400, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Downloading (") + bytes(400) + u", 40%)", 40},
+        {"uploading", 0, false, 1, 0, 151, 500, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Uploading (") + bytes(500) + u", 50%)", 50},
+        {"comparing", KT_FILEOP_COMPARE, false, 1, 0, 120, 19, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Comparing (") + bytes(19) + u", 19%)", 19},
+        {"no data moved", KT_FILEOP_FIND, false, 1, 0, 10, 1, 0, false, kQueued, false, 1, 11,
+         KT_String(u"Running (") + bytes(1) + u", 10%)", 10},
+        {"paused", 0, false, 1, 0, 10, 1, 0, true, kQueued, true, 7, 13, u"Paused", -1},
+        {"request ready", 0, false, 1, 0, 10, 1, 1, false, KT_REQ_STAT_READY, true, 2, 8,
+         u"Ready, Errors: 1", -1},
+        {"request failed", 0, false, 1, 0, 10, 1, 2, false, KT_REQ_STAT_ERROR, true, 3, 8,
+         u"Error", -1},
+        {"errors while running", 0, false, 1, 0, kUnknown, 0, 1, false, kQueued, true, 1, 11,
+         u"Running, Errors: 1", -1},
+        {"errors, no status", 0, false, 0, 0, 0, 0, 2, false, kQueued, true, 0, 8, u"Errors: 2",
+         -1},
+        {"transferred", 0, false, 2, 0, 0, 0, 0, false, kQueued, true, 2, 8, u"Transferred", -1},
+        {"files differ", KT_FILEOP_COMPARE, false, 2, 0, 0, 0, 0, false, kQueued, true, 7, 8,
+         u"Files do not match", -1},
+        {"directories differ", KT_FILEOP_COMPARE, true, 2, 0, 0, 0, 0, false, kQueued, true, 2,
+         8, u"Processed", -1},
+        {"files match", KT_FILEOP_COMPARE, false, 2, 3, 0, 0, 0, false, kQueued, true, 2, 8,
+         u"Files match", -1},
+        {"no source file", KT_FILEOP_COMPARE, false, 2, 1, 0, 0, 0, false, kQueued, true, 7, 8,
+         u"The source file does not exist.", -1},
+        {"found", KT_FILEOP_FIND, false, 2, 0, 0, 0, 0, false, kQueued, false, 2, 8, u"Found",
+         -1},
+        {"skipped by the user", 0, false, 4, 0, 0, 0, 0, false, kQueued, true, 4, 8,
+         u"Skipped (user request)", -1},
+        {"temporary file", 0, false, 6, 0, 0, 0, 0, false, kQueued, true, 6, 8,
+         u"Skipped (Tarvex temporary files)", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = make(c.fileop);
+        const KT_PathDefDir src = c.dir ? file({u"/", u"srv", u"logs", u"d"}, true) : in_src;
+        KT_TransLogFileGrpFopCp p = probe(src, in_dst, c.status);
+        p.cmp = c.cmp;
+        ASSERT_TRUE(log->set_status(p, nullptr));
+        if (c.prog) {
+            ASSERT_TRUE(log->update_prog(src, c.prog, c.transferred, 1000));
+        }
+        for (unsigned i = 0; i < c.errors; ++i) (void)log->inc_err(src, 0);
+        log->set_paused(c.paused);
+        ASSERT_TRUE(log->set_req_status(c.req));
+        KT_TransLogTransCp::View v;
+        ASSERT_TRUE(log->view(src, c.copy_data, v));
+        EXPECT_EQ(v.kind, c.kind);
+        EXPECT_EQ(v.flags, c.flags);
+        EXPECT_EQ(v.text, c.text);
+        EXPECT_EQ(v.percent, c.percent);
     }
 }
 
