@@ -564,12 +564,27 @@ void KT_TransLogTransCp::rm_tmp_files(std::vector<KT_String>& names) {
 bool KT_TransLogTransCp::fop_changed(const KT_PathDefDir& src, const KT_String& local_file) {
     std::lock_guard guard(lock());
     const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
-    if (!rec) return false;
-    if (rec->path_src.is_dir()) return true;
+    return rec && changed(*rec, local_file);
+}
+
+bool KT_TransLogTransCp::changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file) {
+    if (rec.path_src.is_dir()) return true;
     std::int64_t size = 0;
     KT_Time time;
     if (!KT_File::props(local_file, size, time)) return true;
-    return size != rec->size_dst || time.impl() != rec->tm_dst.impl();
+    return size != rec.size_dst || time.impl() != rec.tm_dst.impl();
+}
+
+bool KT_TransLogTransCp::some_changed(const KT_PathMan& rules) {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_) {
+        if (rec->path_dst.empty() || !rec->tm_dst.valid()) continue;
+        const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
+                                           rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
+        KT_String local;
+        if (rules.build_path(local, dst.def(), true, 0) && changed(*rec, local)) return true;
+    }
+    return false;
 }
 
 void KT_TransLogTransCp::done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word,

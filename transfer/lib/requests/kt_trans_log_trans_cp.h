@@ -129,6 +129,9 @@ public:
     void rm_tmp_files(std::vector<KT_String>& names);
     // Whether the local file differs from the destination recorded for the phase-0 record.
     bool fop_changed(const KT_PathDefDir& src, const KT_String& local_file);
+    // Whether any record with a destination and a known destination time names a local file
+    // (built with `rules`) that changed in the sense of fop_changed.
+    bool some_changed(const KT_PathMan& rules);
     // What the request log shows of a record: the display kind (the status, 2 and 3 for the
     // request's end, 7 for a warning), the display flags (8, 11 while running, 13 paused), the
     // status text and the percentage (-1 none). `copy_data`: the request moves file data.
@@ -203,6 +206,7 @@ private:
     bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
     bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
     View view_of(const KT_TransLogFileGrpFopCp& rec, bool copy_data) const;
+    static bool changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file);
     // The text of a record whose work is done, by the file operation.
     void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,
                    View& v) const;

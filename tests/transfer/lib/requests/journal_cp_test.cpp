@@ -576,6 +576,29 @@ TEST_F(JournalCp, StatusTextsOfTheRequestLog) {
     }
 }
 
+TEST_F(JournalCp, ChangedLocalCopiesAreSeen) {
+    const KT_PathMan rules;
+    write(outside("copy.txt"), "fetched");
+    const KT_String local = from(outside("copy.txt").string());
+    KT_PathDef p;
+    ASSERT_TRUE(rules.split_path(local, p));
+    auto log = make(KT_FILEOP_EDIT);
+    ASSERT_TRUE(log->set_status(probe(in_src, KT_PathDefDir(p, false), 2), nullptr));
+    EXPECT_FALSE(log->some_changed(rules)) << "no destination time recorded";
+    std::int64_t size = 0;
+    KT_Time time;
+    ASSERT_TRUE(KT_File::props(local, size, time));
+    ASSERT_TRUE(log->set_props_dst(in_src, size, time));
+    EXPECT_FALSE(log->fop_changed(in_src, local));
+    EXPECT_FALSE(log->some_changed(rules));
+    write(outside("copy.txt"), "fetched and edited");
+    EXPECT_TRUE(log->fop_changed(in_src, local));
+    EXPECT_TRUE(log->some_changed(rules));
+    EXPECT_FALSE(log->fop_changed(file({u"/", u"none"}), local)) << "no record";
+    std::filesystem::remove(outside("copy.txt"));
+    EXPECT_TRUE(log->fop_changed(in_src, local)) << "a file that cannot be read changed";
+}
+
 TEST_F(JournalCp, PauseReachesEveryRecord) {
     auto log = make();
     ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
