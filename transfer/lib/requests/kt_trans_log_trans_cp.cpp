@@ -10,6 +10,7 @@
 #include "core/kt_file.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
+#include "core/kt_string_std.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_tmp_file_man.h"
@@ -729,6 +730,56 @@ bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopC
 unsigned KT_TransLogTransCp::cp_count() {
     std::lock_guard guard(lock());
     return static_cast<unsigned>(cps_.size());
+}
+
+// ---- file operations ------------------------------------------------------------------------
+
+bool KT_TransLogTransCp::exec_fileop(const KT_PathDefDir& src, const KT_PathDefDir& dst,
+                                     const KT_PathMan& rules, KT_Stoppable* stop,
+                                     KT_ReplaceMan* confirm, bool& announce) {
+    announce = false;
+    std::uint32_t op = 0;
+    KT_FileReqTransParamsCp params;
+    {
+        std::lock_guard guard(lock());
+        op = fileop_locked();
+        if (op == kOpCopy || phase_ != kTransfer) return true;
+        params = params_;
+    }
+    KT_String local;
+    KT_Stat st(rules.build_path(local, dst.def(), true, 0), KT_STAT_AT);
+    if (!st) return false;
+    bool rewritten = false;
+    switch (op) {
+        case KT_FILEOP_REPLACE:
+            st = KT_File::replace(local, KT_StringStd(params.repl_srch().data()),
+                                  KT_StringStd(params.repl_new().data()), params.repl_csens(),
+                                  stop, &rewritten, confirm);
+            break;
+        case KT_FILEOP_NL_TO_WIN:
+        case KT_FILEOP_NL_TO_UNIX:
+            st = KT_File::replace_nl(local, op == KT_FILEOP_NL_TO_UNIX, stop, &rewritten, confirm);
+            break;
+        case KT_FILEOP_LOWER_CASE:
+        case KT_FILEOP_UPPER_CASE:
+            st = KT_File::replace_case(local, op == KT_FILEOP_UPPER_CASE, stop, &rewritten,
+                                       confirm);
+            break;
+        case kOpFind:
+        case kOpCompare:
+            break;
+        default:
+            announce = true;
+            break;
+    }
+    if (!st) return false;
+    std::int64_t size = -1;
+    KT_Time time;
+    if (!rewritten && !KT_File::props(local, size, time)) {
+        size = -1;
+        time = KT_Time();
+    }
+    return set_props_dst(src, size, time);
 }
 
 // ---- subordinate journals --------------------------------------------------------------------

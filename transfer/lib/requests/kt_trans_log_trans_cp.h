@@ -146,6 +146,18 @@ public:
     bool record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out);
     unsigned cp_count();
 
+    // ---- file operations
+    // Runs the file operation on a transferred file, in the transfer phase only (plain copies
+    // do nothing): the local name of `dst` is built with the destination's path rules; replace
+    // and the line-end and case conversions rewrite it (`confirm` agrees before the rewrite
+    // takes the file's place); find and compare do nothing; open, view, edit, print and the
+    // others set `announce` for the caller to hand the file to the client. Afterwards the
+    // record of `src` takes the file's size and update time, or -1 for both when it changed,
+    // so the write-back phase sees it as changed.
+    [[nodiscard]] bool exec_fileop(const KT_PathDefDir& src, const KT_PathDefDir& dst,
+                                   const KT_PathMan& rules, KT_Stoppable* stop,
+                                   KT_ReplaceMan* confirm, bool& announce);
+
     // ---- subordinate journals
     // Links a sub-journal's head to the record with that sequence number.
     [[nodiscard]] bool link_sublog(KT_TransLogCp& sub, std::uint32_t seq);
