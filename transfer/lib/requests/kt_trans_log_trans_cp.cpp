@@ -154,6 +154,39 @@ bool KT_TransLogTransCp::set_sets(const KT_TransFileSet& src, const KT_TransFile
     return true;
 }
 
+bool KT_TransLogTransCp::files_cp_src(KTTL::KT_ListVal<KT_String>& out) {
+    std::lock_guard guard(lock());
+    const std::uint32_t op = fileop_locked();
+    if (has_link() || link_id() != 0 || (op >= kOpFind && op <= kOpCaseUpper)) return false;
+    out = set_src_.list_files();
+    return true;
+}
+
+bool KT_TransLogTransCp::files_cp_dst(KTTL::KT_ListVal<KT_String>& out) {
+    std::lock_guard guard(lock());
+    if (set_dst_.list_files().list_count() == 0) return false;
+    out = set_dst_.list_files();
+    return true;
+}
+
+bool KT_TransLogTransCp::add_info(const KT_PathMan& src_rules, const KT_PathMan& dst_rules,
+                                  bool& shown) {
+    KT_String src;
+    KT_String dst;
+    {
+        std::lock_guard guard(lock());
+        shown = fileop_locked() != kOpFind;
+        if (!src_rules.build_path(src, set_src_.path(), true, 0) ||
+            !dst_rules.build_path(dst, set_dst_.path(), true, 0))
+            return true;
+    }
+    if (src.empty() || dst.empty()) return true;
+    return add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Source"), src), KT_LOG_MSG_DESCR,
+                   false) &&
+           add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Destination"), dst),
+                   KT_LOG_MSG_DESCR, false);
+}
+
 // ---- phase -----------------------------------------------------------------------------------
 
 std::uint8_t KT_TransLogTransCp::phase() {

@@ -654,6 +654,27 @@ TEST_F(JournalCp, FileOperationsOnTheFetchedFile) {
     EXPECT_EQ(read(outside("fetched.txt")), "abc");
 }
 
+TEST_F(JournalCp, FileNamesAndTheFoldersShown) {
+    auto log = make();
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(log->files_cp_src(names));
+    EXPECT_EQ(names.list_count(), 2u);
+    EXPECT_FALSE(log->files_cp_dst(names)) << "no destination names";
+    auto find = make(KT_FILEOP_FIND);
+    EXPECT_FALSE(find->files_cp_src(names));
+
+    bool shown = false;
+    ASSERT_TRUE(log->add_info(KT_PathMan(), KT_PathMan(), shown));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(log->msg_count(), 2u);
+    KT_PathMan rules;
+    KT_String folder;
+    ASSERT_TRUE(rules.build_path(folder, path_of({u"/", u"home", u"u"}), true, 0));
+    EXPECT_EQ(log->last_msg(), KT_String(u"Destination: ") + folder);
+    ASSERT_TRUE(find->add_info(KT_PathMan(), KT_PathMan(), shown));
+    EXPECT_FALSE(shown);
+}
+
 TEST_F(JournalCp, PauseReachesEveryRecord) {
     auto log = make();
     ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
