@@ -748,6 +748,61 @@ bool KT_TransLogCp::feed_comparator(KT_FileComparator& cmp, std::int64_t pos, co
     return true;
 }
 
+// ---- content conditions ---------------------------------------------------------------------
+
+bool KT_TransLogCp::scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop) {
+    found = false;
+    int src_fd = -1;
+    const bool kept = keeps_data();
+    if (!kept) {
+        src_fd = ::open(KT_File::native(src_name_).c_str(), O_RDONLY | O_CLOEXEC);
+        if (src_fd < 0) return false;
+    } else if (multi_frag()) {
+        // Every fragment from the start on must be there whole.
+        std::int64_t k = 0;
+        for (KT_FileFrag* f : frags_.frags()) {
+            if (f->start != k || !f->complete() || f->jrnl_off == 0) return false;
+            k = f->end;
+        }
+    }
+    const std::size_t keep = cond.str_cont().length();
+    std::string buf;
+    std::vector<unsigned char> chunk(kCmpBlock - 1);
+    std::int64_t k = 0;
+    bool ok = true;
+    while (!stopped(stop)) {
+        std::size_t got = 0;
+        ok = kept ? read_kept(k, chunk.data(), chunk.size(), got)
+                  : pread_fd(src_fd, chunk.data(), chunk.size(), k, got);
+        if (!ok || got == 0) break;
+        buf.append(reinterpret_cast<const char*>(chunk.data()), got);
+        if (cond.matches_content(buf.data(), buf.size())) {
+            found = true;
+            break;
+        }
+        if (buf.size() > keep) buf.erase(0, buf.size() - keep);
+        k += static_cast<std::int64_t>(got);
+    }
+    if (src_fd >= 0) ::close(src_fd);
+    return ok;
+}
+
+bool KT_TransLogCp::match_content(const KT_FileFilter& filter, bool& passes, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    passes = true;
+    for (unsigned i = 0; i < 2 && passes; ++i) {
+        const KT_FileFilterElem& cond = filter.elem(i);
+        if (cond.str_cont().empty()) continue;
+        if (!flush_locked(io) || (keeps_data() && !open_file())) return false;
+        bool found = false;
+        if (!scan_content(cond, found, stop)) return false;
+        passes = cond.intrpr() == KT_FF_EXCLUDE ? !found : found;
+        // An interrupted scan never filters the file out.
+        if (!passes && stopped(stop)) passes = true;
+    }
+    return true;
+}
+
 // ---- progress --------------------------------------------------------------------------------
 
 // Receiving: the bytes stored (all fragments, or the stored length) against the size; sending:
