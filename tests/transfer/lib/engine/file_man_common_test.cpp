@@ -354,3 +354,14 @@ TEST(FileManCommon, AnOpenNetworkManagerConnectsTheWorkersItKeeps) {
     ASSERT_TRUE(man.grell_info().min_conn(2, ids));
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
 }
+
+TEST(FileManCommon, AManagerWithoutParametersAnnouncesAnEmptyName) {
+    KT_Informer pool(false);
+    KT_FileManStd man(site_id());
+    man.set_pool(&pool, nullptr);
+    man.announce();
+    const auto notes = drain(pool);
+    ASSERT_EQ(kinds(notes), std::vector<std::uint32_t>{KT_MAN_NTF_ANNOUNCED});
+    EXPECT_TRUE(notes[0].second.empty());
+    EXPECT_EQ(man.opts().ngrells(), KT_FileManStdOpts().ngrells());
+}
