@@ -300,6 +300,8 @@ TEST(FileManCommon, RunningWorkersAreAskedToTakeNewSettings) {
     // Notes the worker-management requests the manager adds to its own queue.
     class Noting : public KT_FileManStd {
     public:
+        // The queue ends while this class's add still exists.
+        ~Noting() override { close(); }
         bool add(KT_FileReq* req, KT_Stoppable* parent, KT_FileReqObs* obs, KT_REQ_STAT status,
                  std::uint32_t* id_out) override {
             if (const auto* u = dynamic_cast<const KT_FileReqUMan*>(req)) {
