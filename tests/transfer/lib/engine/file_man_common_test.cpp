@@ -3,7 +3,9 @@
 // of its connections, trimming of queued listings, transfer modes, bookmarks, pane layouts and
 // start paths.
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,13 +173,15 @@ TEST(FileManCommon, AReleasedUserQueuesAVisibilityCheck) {
 
 TEST(FileManCommon, QueuedListingsBeyondTheScanCacheAreCancelledFromTheNewest) {
     Scratch scratch;
+    // The observers outlive the manager, which ends the requests that watch them.
+    std::vector<std::unique_ptr<KT_FileReqObs>> obs;
     KT_FileManStd man;
     KT_FileManParamsStd record = local_params(u"local");
     record.opts_std().set_scan_cache(3);
     ASSERT_TRUE(man.set_params(nullptr, &record));
+    // The test drives the queue's passes itself.
     man.set_start_on_demand(false);
     RecordingEh eh;
-    std::vector<std::unique_ptr<KT_FileReqObs>> obs;
     for (int i = 0; i < 5; ++i) {
         const auto dir = scratch.at("d" + std::to_string(i));
         std::filesystem::create_directory(dir);
@@ -186,17 +190,20 @@ TEST(FileManCommon, QueuedListingsBeyondTheScanCacheAreCancelledFromTheNewest) {
         ASSERT_TRUE(man.add(new KT_FileReqScan(eh, path_of(dir), nullptr, false, true), nullptr,
                             obs.back().get(), KT_REQ_STAT_QUEUED, &id));
     }
-    for (int pass = 0; pass < 200; ++pass) {
-        bool all = true;
-        for (auto& o : obs) all = all && o->done();
-        if (all) break;
+    // Passes until every listing ended (the worker runs them one after another).
+    const auto all_done = [&obs] {
+        for (auto& o : obs)
+            if (!o->done()) return false;
+        return true;
+    };
+    for (int pass = 0; pass < 3000 && !all_done(); ++pass) {
         ASSERT_TRUE(man.run_once());
-        (void)obs.front()->done(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(obs[static_cast<std::size_t>(i)]->done(5000)) << i;
-        const bool cancelled = obs[static_cast<std::size_t>(i)]->status() == KT_REQ_STAT_CANCELLED;
-        EXPECT_EQ(cancelled, i >= 3) << i;
+        const KT_FileReqObs& o = *obs[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(obs[static_cast<std::size_t>(i)]->done()) << i;
+        EXPECT_EQ(o.status() == KT_REQ_STAT_CANCELLED, i >= 3) << i;
     }
 }
 
@@ -293,6 +300,8 @@ TEST(FileManCommon, RunningWorkersAreAskedToTakeNewSettings) {
     // Notes the worker-management requests the manager adds to its own queue.
     class Noting : public KT_FileManStd {
     public:
+        // The queue ends while this class's add still exists.
+        ~Noting() override { close(); }
         bool add(KT_FileReq* req, KT_Stoppable* parent, KT_FileReqObs* obs, KT_REQ_STAT status,
                  std::uint32_t* id_out) override {
             if (const auto* u = dynamic_cast<const KT_FileReqUMan*>(req)) {
@@ -353,4 +362,15 @@ TEST(FileManCommon, AnOpenNetworkManagerConnectsTheWorkersItKeeps) {
     std::vector<std::uint32_t> ids;
     ASSERT_TRUE(man.grell_info().min_conn(2, ids));
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(FileManCommon, AManagerWithoutParametersAnnouncesAnEmptyName) {
+    KT_Informer pool(false);
+    KT_FileManStd man(site_id());
+    man.set_pool(&pool, nullptr);
+    man.announce();
+    const auto notes = drain(pool);
+    ASSERT_EQ(kinds(notes), std::vector<std::uint32_t>{KT_MAN_NTF_ANNOUNCED});
+    EXPECT_TRUE(notes[0].second.empty());
+    EXPECT_EQ(man.opts().ngrells(), KT_FileManStdOpts().ngrells());
 }

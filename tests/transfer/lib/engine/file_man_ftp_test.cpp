@@ -216,8 +216,10 @@ TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
     ASSERT_EQ(connect(man), KT_REQ_STAT_READY);
     // Shown: an idle connection gets its keep-alive request (generous bound, not a timing rule).
     EXPECT_GE(pump_keep_alives(man, 15000, true), 1);
-    // Hidden: the idle connection is left alone.
+    // Hidden: the idle connection is left alone. A keep-alive queued while the window was
+    // still shown may run first.
     window.shown = false;
+    for (int i = 0; i < 200 && man.contains_reqs(); ++i) (void)pump_keep_alives(man, 50, false);
     (void)pump_keep_alives(man, 200, false);
     EXPECT_EQ(pump_keep_alives(man, 3000, false), 0);
     man.informer().set_target(nullptr);

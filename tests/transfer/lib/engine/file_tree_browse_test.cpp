@@ -280,3 +280,22 @@ TEST(FileListStore, FindsByNameKindAndMask) {
     KT_FileListStore open(true);
     EXPECT_TRUE(open.missing().empty());
 }
+
+TEST_F(FileTreeBrowse, StatusChangesAndFlagsOfItems) {
+    ASSERT_TRUE(scan(dir, {file(u"a.log", 1), KT_FileData(u"sub", true)}));
+    KT_FileTreeItem* sub = tree.find(path({u"/", u"srv", u"logs", u"sub"}));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->node_flags() & 0x20, 0x20);
+    EXPECT_EQ(tree.find(path({u"/", u"srv", u"logs", u"a.log"}))->node_flags() & 0x20, 0);
+    EXPECT_TRUE(tree.root()->nscan());
+    sub->set_temp(true);
+    EXPECT_TRUE(sub->temp());
+    sub->set_temp(false);
+    EXPECT_FALSE(sub->temp());
+    recv.events.clear();
+    tree.set_status(sub, KT_TREE_ITEM_QUEUED, path({u"/", u"srv", u"logs", u"sub"}));
+    EXPECT_EQ(sub->status(), KT_TREE_ITEM_QUEUED);
+    ASSERT_EQ(recv.events.size(), 1u);
+    EXPECT_EQ(recv.events[0].kind, KT_TREE_ITEM_STATUS);
+    EXPECT_EQ(recv.events[0].name, u"sub");
+}

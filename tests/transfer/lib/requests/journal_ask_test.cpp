@@ -10,25 +10,8 @@ namespace {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
+using journal_test::ScriptedInformer;
 using journal_test::TestLog;
-
-// Answers from a script and counts the questions; `reachable` says whether a user is there.
-class ScriptedInformer : public KT_Informer {
-public:
-    ScriptedInformer() : KT_Informer(false) {}
-    KT_ANS prompt(const KT_String&, KT_ANS def_ans, KT_ASK, void*) override {
-        ++asked;
-        if (!KT_Informer::interactive()) return def_ans;
-        if (replies.empty()) return KT_ANS_NONE;
-        const KT_ANS a = replies.front();
-        replies.pop_front();
-        return a;
-    }
-    bool can_ask() const override { return reachable && KT_Informer::interactive(); }
-    std::deque<KT_ANS> replies;
-    unsigned asked = 0;
-    bool reachable = true;
-};
 
 // Runs the body with the program marked not interactive.
 class Unattended {
@@ -70,7 +53,7 @@ TEST_F(JournalAsk, ForcedExecutionAnswersYesUnaskedAndUnrecorded) {
     ASSERT_TRUE(
         ask.ask(KT_LOG_ASK_DELETE, answer, path_, entry_, informer_, KT_ASK_TRANSFER, nullptr));
     EXPECT_EQ(answer, KT_LOG_ANS_YES);
-    EXPECT_EQ(informer_.asked, 0u);
+    EXPECT_TRUE(informer_.asked.empty());
 }
 
 TEST_F(JournalAsk, RulesAnswerOverwriteQuestionsAndAreRecorded) {
@@ -92,13 +75,13 @@ TEST_F(JournalAsk, RulesAnswerOverwriteQuestionsAndAreRecorded) {
     };
     for (const Case& c : cases) {
         informer_.replies = {KT_ANS_NO};
-        informer_.asked = 0;
+        informer_.asked.clear();
         const KT_PathDef p = path_of({u"/", c.name});
         std::uint8_t answer = 0;
         ASSERT_TRUE(ask.ask(KT_LOG_ASK_OVERWRITE, answer, p, KT_FileData(c.name, false), informer_,
                             KT_ASK_TRANSFER_PROPS_1, nullptr));
         EXPECT_EQ(answer, c.expected) << KT_File::native(KT_String(c.name));
-        EXPECT_EQ(informer_.asked, c.by_rule ? 0u : 1u);
+        EXPECT_EQ(informer_.asked.size(), c.by_rule ? 0u : 1u);
         EXPECT_EQ(top_->answer(KT_LOG_ASK_OVERWRITE, p), c.expected);
     }
     KT_FileReqLog log;
@@ -125,12 +108,12 @@ TEST_F(JournalAsk, AnAnswerForAllReachesTheWholeFamily) {
     auto other_log = std::make_unique<TestLog>(next_name());
     ASSERT_TRUE(other_log->create());
     KT_TransAsk other(*other_log, &top);
-    informer_.asked = 0;
+    informer_.asked.clear();
     answer = 0;
     ASSERT_TRUE(other.ask(KT_LOG_ASK_DELETE, answer, path_of({u"/", u"z"}),
                           KT_FileData(u"z", false), informer_, KT_ASK_TRANSFER_PROPS_2, nullptr));
     EXPECT_EQ(answer, KT_LOG_ANS_YES);
-    EXPECT_EQ(informer_.asked, 0u);
+    EXPECT_TRUE(informer_.asked.empty());
     EXPECT_FALSE(top.set_answer_all(KT_LOG_ASK_DELETE, KT_LOG_ANS_NONE));
     // The log shows the answer for all.
     KT_FileReqLog log;
@@ -161,7 +144,7 @@ TEST_F(JournalAsk, NotInteractiveRefusesDeletingAndOverwritingAndRecordsIt) {
         EXPECT_EQ(answer, c.expected) << int(c.kind);
         EXPECT_EQ(top_->answer(c.kind, path_), c.recorded ? c.expected : 0) << int(c.kind);
     }
-    EXPECT_EQ(informer_.asked, 0u);
+    EXPECT_TRUE(informer_.asked.empty());
     // Both refusals are in the journal's messages, and so in the log.
     EXPECT_EQ(top_->msg_count(), 2u);
     KT_FileReqLog log;
@@ -181,7 +164,7 @@ TEST_F(JournalAsk, WithoutAQuestionHookTheAnswerIsNo) {
         ASSERT_TRUE(ask.ask(kind, answer, path_, entry_, informer_, KT_ASK_TRANSFER, nullptr));
         EXPECT_EQ(answer, KT_LOG_ANS_NO);
     }
-    EXPECT_EQ(informer_.asked, 0u);
+    EXPECT_TRUE(informer_.asked.empty());
     // The library's own informer without hooks behaves the same way.
     KT_Informer plain(false);
     ASSERT_FALSE(plain.can_ask());

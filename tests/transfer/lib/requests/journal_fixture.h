@@ -5,19 +5,44 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../../platform/temp_dir.h"
 #include "core/kt_file.h"
+#include "core/kt_informer.h"
 #include "journal_kind.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace journal_test {
+
+// Answers questions from a script and remembers them. While the program is not interactive it
+// gives the default answer, as the library's informer does; `reachable` says whether a user is
+// there to ask at all.
+class ScriptedInformer : public KT_Informer {
+public:
+    ScriptedInformer() : KT_Informer(false) {}
+    KT_ANS prompt(const KT_String& text, KT_ANS def_ans, KT_ASK, void*) override {
+        asked.push_back(text);
+        defaults.push_back(def_ans);
+        if (!KT_Informer::interactive()) return def_ans;
+        if (replies.empty()) return KT_ANS_NONE;
+        const KT_ANS a = replies.front();
+        replies.pop_front();
+        return a;
+    }
+    bool can_ask() const override { return reachable && KT_Informer::interactive(); }
+    std::deque<KT_ANS> replies;
+    std::vector<KT_String> asked;
+    std::vector<KT_ANS> defaults;
+    bool reachable = true;
+};
 
 // Points the journal folder at a fresh temporary folder.
 class JournalFolder : public ::testing::Test {

@@ -9,25 +9,8 @@ namespace {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
+using journal_test::ScriptedInformer;
 using journal_test::TestLog;
-
-// Answers from a script and remembers the questions.
-class ScriptedInformer : public KT_Informer {
-public:
-    ScriptedInformer() : KT_Informer(false) {}
-    bool can_ask() const override { return true; }
-    KT_ANS prompt(const KT_String& text, KT_ANS def_ans, KT_ASK, void*) override {
-        asked.push_back(text);
-        defaults.push_back(def_ans);
-        if (replies.empty()) return KT_ANS_NONE;
-        const KT_ANS a = replies.front();
-        replies.pop_front();
-        return a;
-    }
-    std::deque<KT_ANS> replies;
-    std::vector<KT_String> asked;
-    std::vector<KT_ANS> defaults;
-};
 
 class ExplicitLog : public TestLog {
 public:
