@@ -84,7 +84,9 @@ bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) 
 bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
     KT_TransLogCp* log = req->log();
     if (!log) return false;
-    Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; anything but a regular file is
+    // refused before it is read.
+    Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!KT_Stat(in.ok() && ::fstat(in.get(), &info) == 0, KT_STAT_AT)) return false;
     if (!S_ISREG(info.st_mode)) {

@@ -21,6 +21,8 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 // A long wait is computed again at least this often (seconds).
 constexpr std::int64_t kMaxWait = 3600;
+// Attempts at one file when the request's error count has no limit.
+constexpr std::uint32_t kFileTries = 3;
 
 KT_String dec(std::int64_t value) {
     const std::string s = std::to_string(value);
@@ -752,12 +754,21 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
     const KT_String sub_file = step.sub_file;
     step.sub.reset();
     if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
-    // A file to transfer again stays in progress: the level's next round copies it anew.
-    if (step.checks != 0) {
-        req.set_executed(false);
-        return true;
-    }
     const KT_PathDefDir key(step.src_path, false);
+    if (step.checks != 0) {
+        // A file that keeps failing is skipped before the level runs out of tries, so the rest
+        // of the level is not held up by it; any other stays in progress and the level's next
+        // round copies it anew.
+        const std::uint32_t n = req.max_err_cnt();
+        const std::uint32_t limit = n == 0 ? kFileTries : std::max<std::uint32_t>(1, n - 1);
+        if (req.log().inc_err(key, limit) != KT_LOG_SKIP_ERRORS) {
+            req.set_executed(false);
+            return true;
+        }
+        req.eh().set_err(1, u"The file %s is skipped after %u failed attempts.", step.entry->name(),
+                         limit);
+        return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
+    }
     if (!set_rec(req.log(), key, step.dst_path, KT_CP_DONE, step.entry.get())) return false;
     done_.push_back(key);
     return true;

@@ -2,6 +2,7 @@
 // connection workers, with the journal folder in a scratch folder of its own.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -513,4 +514,20 @@ TEST_F(GrellTrans, TheJournalFolderIsNeverCopied) {
     ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
     EXPECT_EQ(read(dst() / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(dst() / "journals"));
+}
+
+TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
+    write(src() / "a.txt", "a");
+    ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0600), 0);  // never read as a file
+    write(src() / "z.txt", "z");
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_EQ(read(dst() / "z.txt"), "z");
+    EXPECT_FALSE(fs::exists(dst() / "pipe"));
+    EXPECT_TRUE(journal_has(*req, u"The file pipe is skipped after 4 failed attempts."));
+    EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / "pipe"), false), nullptr, nullptr,
+                                nullptr, nullptr, nullptr),
+              KT_CP_SKIP_ERRORS);
 }
