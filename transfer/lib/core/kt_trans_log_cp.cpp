@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,13 @@ constexpr std::size_t kCmpBlock = 4096;
 
 void put_le(unsigned char* out, std::uint64_t v, unsigned n) {
     for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// count * 100 / size, at most 100 (no overflow for any sizes).
+std::int32_t percent_of(std::int64_t count, std::int64_t size) {
+    if (count <= 0 || size <= 0) return 0;
+    if (count >= size) return 100;
+    return static_cast<std::int32_t>(static_cast<__int128>(count) * 100 / size);
 }
 
 bool stopped(KT_Stoppable* stop) {
@@ -341,7 +349,10 @@ bool KT_TransLogCp::read_blocks(std::int64_t file_size) {
         if (!s.append(rec, sizeof rec)) return false;
         KT_FileFrag frag;
         bool read = false;
-        if (!frag.read_bin(s, read) || overlaps(frag)) {
+        // Blocks lie within the file's possible range: a record whose block could not is damaged.
+        const bool whole = frag.read_bin(s, read) && frag.start >= 0 &&
+                           frag.end - frag.start <= INT64_MAX - at - KT_FileFrag::kRecord;
+        if (!whole || overlaps(frag)) {
             // A damaged record: the next 32 bytes may hold the next one.
             at += KT_FileFrag::kRecord;
             continue;
@@ -530,6 +541,7 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
         KT_FileFrag placed = frag;
         placed.jrnl_off = blocks_end_;
         const std::int64_t room = std::max<std::int64_t>(0, frag.end - frag.start);
+        if (frag.start < 0 || room > INT64_MAX - blocks_end_ - KT_FileFrag::kRecord) return false;
         if (!write_frag_record(placed) || !reserve(placed.jrnl_off + KT_FileFrag::kRecord, room))
             return false;
         frag.jrnl_off = placed.jrnl_off;
@@ -736,6 +748,61 @@ bool KT_TransLogCp::feed_comparator(KT_FileComparator& cmp, std::int64_t pos, co
     return true;
 }
 
+// ---- content conditions ---------------------------------------------------------------------
+
+bool KT_TransLogCp::scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop) {
+    found = false;
+    int src_fd = -1;
+    const bool kept = keeps_data();
+    if (!kept) {
+        src_fd = ::open(KT_File::native(src_name_).c_str(), O_RDONLY | O_CLOEXEC);
+        if (src_fd < 0) return false;
+    } else if (multi_frag()) {
+        // Every fragment from the start on must be there whole.
+        std::int64_t k = 0;
+        for (KT_FileFrag* f : frags_.frags()) {
+            if (f->start != k || !f->complete() || f->jrnl_off == 0) return false;
+            k = f->end;
+        }
+    }
+    const std::size_t keep = cond.str_cont().length();
+    std::string buf;
+    std::vector<unsigned char> chunk(kCmpBlock - 1);
+    std::int64_t k = 0;
+    bool ok = true;
+    while (!stopped(stop)) {
+        std::size_t got = 0;
+        ok = kept ? read_kept(k, chunk.data(), chunk.size(), got)
+                  : pread_fd(src_fd, chunk.data(), chunk.size(), k, got);
+        if (!ok || got == 0) break;
+        buf.append(reinterpret_cast<const char*>(chunk.data()), got);
+        if (cond.matches_content(buf.data(), buf.size())) {
+            found = true;
+            break;
+        }
+        if (buf.size() > keep) buf.erase(0, buf.size() - keep);
+        k += static_cast<std::int64_t>(got);
+    }
+    if (src_fd >= 0) ::close(src_fd);
+    return ok;
+}
+
+bool KT_TransLogCp::match_content(const KT_FileFilter& filter, bool& passes, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    passes = true;
+    for (unsigned i = 0; i < 2 && passes; ++i) {
+        const KT_FileFilterElem& cond = filter.elem(i);
+        if (cond.str_cont().empty()) continue;
+        if (!flush_locked(io) || (keeps_data() && !open_file())) return false;
+        bool found = false;
+        if (!scan_content(cond, found, stop)) return false;
+        passes = cond.intrpr() == KT_FF_EXCLUDE ? !found : found;
+        // An interrupted scan never filters the file out.
+        if (!passes && stopped(stop)) passes = true;
+    }
+    return true;
+}
+
 // ---- progress --------------------------------------------------------------------------------
 
 // Receiving: the bytes stored (all fragments, or the stored length) against the size; sending:
@@ -751,13 +818,12 @@ void KT_TransLogCp::progress(std::int64_t position) {
         case kReceiving:
             if (size > 0) {
                 count = multi_frag() ? frags_.done_size() : stored_.load();
-                percent = static_cast<std::int32_t>(std::min<std::int64_t>(100, count * 100 / size));
+                percent = percent_of(count, size);
             }
             break;
         case kSending:
             if (size > 0)
-                percent = 101 + static_cast<std::int32_t>(
-                                    std::min<std::int64_t>(100, position * 100 / size));
+                percent = 101 + percent_of(position, size);
             break;
         case kComplete:
             percent = kProgDone;

@@ -46,6 +46,7 @@
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"
 #include "core/kt_file_data.h"
+#include "core/kt_file_filter.h"
 #include "core/kt_file_frag.h"
 #include "core/kt_path.h"
 #include "core/kt_storage.h"
@@ -200,6 +201,14 @@ public:
     // position; without, passes the kept bytes from the position on and finishes it.
     [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
                                        std::size_t n);
+    // Tests the data against the content conditions of the filter's two elements, in order,
+    // stopping at the first that does not pass: a condition without text passes; otherwise the
+    // data (kept here, else the source name's file) are scanned in chunks of 4,095 bytes, a text
+    // that spans two chunks included; an exclude element inverts the outcome. A scan cut short
+    // by the stop signal passes. False when the data cannot be read (a fragment missing or not
+    // complete, the source file unreadable).
+    [[nodiscard]] bool match_content(const KT_FileFilter& filter, bool& passes,
+                                     KT_Stoppable* stop);
     // Waits until every stored byte is written; false when a write failed.
     [[nodiscard]] bool flush();
     // Flushes and closes the file (the transfers do so in their clean-up); it opens again on use.
@@ -229,6 +238,8 @@ private:
     // The kept bytes at a file offset (single-stream or from the fragment holding it).
     bool read_kept(std::int64_t k, unsigned char* buf, std::size_t room, std::size_t& got);
     bool init_frags_locked(bool clear);
+    // Scans the data for one condition's text; `found` tells whether it occurs.
+    bool scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop);
 
     KT_Lock lock_;
     std::mutex io_;

@@ -205,6 +205,10 @@ protected:
     void set_fileop_locked(std::uint32_t op) { fileop_ = op; }
     // Deletes a file inside the journal folder (del_inside), under lock().
     bool del_file(const KT_String& full_name);
+    // A log command on a record's paused flag and skip reason (the latter at `skip_at` in the
+    // file), under lock(); the record's lock is taken here.
+    bool run_log_cmd(LogCmd cmd, std::mutex& record_lock, bool& paused, std::uint32_t& skip,
+                     std::int64_t skip_at);
 
 private:
     struct AnsKey {

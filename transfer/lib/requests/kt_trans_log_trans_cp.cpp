@@ -445,24 +445,8 @@ bool KT_TransLogTransCp::log_cmd(std::uint32_t seq, LogCmd cmd) {
         guard.unlock();
         return KT_TransLogTrans::log_cmd(seq, cmd);
     }
-    std::lock_guard record(rec->lock);
-    switch (cmd) {
-        case kCmdPause:
-            rec->paused = true;
-            return true;
-        case kCmdResume:
-            rec->paused = false;
-            return true;
-        case kCmdSkip: {
-            unsigned char b[4];
-            cpj_put_le(b, KT_LOG_SKIP_USER, 4);
-            KT_Stat st(patch_field(rec->pos + KT_TransLogFileGrpFopCp::kSkipAt, b, 4),
-                       KT_STAT_AT);
-            if (st) rec->skip = KT_LOG_SKIP_USER;
-            return st;
-        }
-    }
-    return false;
+    return run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
+                       rec->pos + KT_TransLogFileGrpFopCp::kSkipAt);
 }
 
 bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const {

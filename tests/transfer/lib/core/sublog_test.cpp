@@ -420,6 +420,64 @@ TEST_F(SubLog, ComparisonsOfTheKeptData) {
     EXPECT_FALSE(fed.equal());
 }
 
+TEST_F(SubLog, ContentConditions) {
+    // "needle" spans the first two chunks of 4,095 bytes.
+    std::string data(9000, '.');
+    data.replace(4092, 6, "needle");
+    auto log = make("j", false, static_cast<std::int64_t>(data.size()));
+    ASSERT_TRUE(log->store_data(0, data.data(), data.size()));
+    const auto filter = [](const char16_t* include, const char16_t* exclude) {
+        KT_FileFilter f;
+        f.elem(0).set_intrpr(KT_FF_INCLUDE);
+        (void)f.elem(0).set_str_cont(include);
+        f.elem(1).set_intrpr(KT_FF_EXCLUDE);
+        (void)f.elem(1).set_str_cont(exclude);
+        return f;
+    };
+    struct Case {
+        const char16_t* include;
+        const char16_t* exclude;
+        bool passes;
+    };
+    const Case cases[] = {
+        {u"", u"", true},
+        {u"needle", u"", true},
+        {u"thread", u"", false},
+        {u"", u"needle", false},
+        {u"", u"thread", true},
+        {u"needle", u"needle", false},
+        {u"thread", u"thread", false},  // stops at the first condition that fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.include, c.include + std::char_traits<char16_t>::length(c.include)));
+        bool passes = !c.passes;
+        ASSERT_TRUE(log->match_content(filter(c.include, c.exclude), passes, nullptr));
+        EXPECT_EQ(passes, c.passes);
+    }
+    // Without conditions nothing is read: a sub-journal whose file is gone passes.
+    log->close_data();
+    std::filesystem::remove(dir_.str("j"));
+    bool passes = false;
+    EXPECT_TRUE(log->match_content(filter(u"", u""), passes, nullptr));
+    EXPECT_TRUE(passes);
+    EXPECT_FALSE(log->match_content(filter(u"needle", u""), passes, nullptr));
+
+    // Data not kept: the source file is read.
+    write("source", data);
+    auto local = KT_TransLogCp::local(name("source"), KT_FileDataExt());
+    ASSERT_TRUE(local->match_content(filter(u"", u"needle"), passes, nullptr));
+    EXPECT_FALSE(passes);
+    // A fragment not yet complete cannot be scanned.
+    auto multi = make("m", true, 100);
+    KT_FileFrag* f = nullptr;
+    ASSERT_TRUE(multi->frags().find_at(0, f));
+    ASSERT_TRUE(multi->write_frag_data(*f, "needle", 6));
+    EXPECT_FALSE(multi->match_content(filter(u"needle", u""), passes, nullptr));
+    ASSERT_TRUE(multi->write_frag_data(*f, std::string(94, '.').data(), 94));
+    ASSERT_TRUE(multi->match_content(filter(u"needle", u""), passes, nullptr));
+    EXPECT_TRUE(passes);
+}
+
 TEST_F(SubLog, ALocalJournalWritesThroughWithoutAFileOfItsOwn) {
     write("dest", "12345");
     auto log = KT_TransLogCp::local(name("dest"), KT_FileDataExt());
