@@ -531,3 +531,63 @@ TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
                                 nullptr, nullptr, nullptr),
               KT_CP_SKIP_ERRORS);
 }
+
+TEST_F(GrellTrans, AFreshRequestWritesItsWarningsInOrder) {
+    write(src() / "a.txt", "a");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    KT_FileFilterElem only_txt;
+    ASSERT_TRUE(only_txt.set_str_patt(KT_String(u"*.txt")));
+    KT_FileFilter filter;
+    filter.set_elem(0, only_txt);
+    params.set_filter(filter);
+    KT_DstFileNameMan names;
+    names.set_cmd(KT_DST_REN_LOWER);
+    params.set_dfnm(names);
+    KT_FileReqTransCp* req = make(params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    const std::string bytes = read(KT_File::native(req->log().file_name()));
+    auto at = [&](const std::u16string& text) {
+        std::string needle;
+        for (char16_t c : text) {
+            needle.push_back(static_cast<char>(c & 0xFF));
+            needle.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes.find(needle);
+    };
+    const auto started = at(u"Started");
+    const auto filter_warning = at(u"WARNING! File filter in effect.");
+    const auto names_warning = at(u"WARNING! File name conversions in effect.");
+    const auto terminated = at(u"Terminated");
+    ASSERT_NE(terminated, std::string::npos);
+    EXPECT_LT(started, filter_warning);
+    EXPECT_LT(filter_warning, names_warning);
+    EXPECT_LT(names_warning, terminated);
+    EXPECT_EQ(at(u"WARNING! Overwrite rules in effect."), std::string::npos);
+}
+
+TEST_F(GrellTrans, AMissingSourceEndsInAnErrorResult) {
+    fs::remove_all(src());
+    KT_FileReqTransParamsCp params;
+    params.set_id_ret(native_of(scratch.at("result.txt")));
+    EXPECT_EQ(run(make(params)), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(read(scratch.at("result.txt")).rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; }));
+}
+
+TEST_F(GrellTrans, AMirrorStoppedToGoOnLaterKeepsRunningInItsJournal) {
+    write(src() / "a.txt", "a");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kMirror);
+    params.set_mirror_tm(KT_GrellTrans::kDaily);
+    KT_FileReqTransCp* req = make(params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(eventually([&] { return req->rounds() >= 1; }));
+    req->stop(KT_STOP_2);
+    obs.wait();
+    EXPECT_EQ(req->log().req_status(), KT_REQ_STAT_RUNNING);
+    EXPECT_FALSE(journal_has(*req, u"Terminated"));
+}
