@@ -134,15 +134,18 @@ protected:
         obs.wait();
         return obs.status();
     }
-    // Whether the journal file holds the text (messages are stored as UTF-16LE).
-    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+    // Where the journal file holds the text (messages are stored as UTF-16LE); npos when not.
+    static std::size_t journal_at(KT_FileReqTransCp& req, const std::u16string& text) {
         const std::string bytes = read(KT_File::native(req.log().file_name()));
         std::string needle;
         for (char16_t c : text) {
             needle.push_back(static_cast<char>(c & 0xFF));
             needle.push_back(static_cast<char>(c >> 8));
         }
-        return bytes.find(needle) != std::string::npos;
+        return bytes.find(needle);
+    }
+    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+        return journal_at(req, text) != std::string::npos;
     }
     // Journal and temporary files left in the journal folder.
     std::size_t leftovers() const {
@@ -546,15 +549,7 @@ TEST_F(GrellTrans, AFreshRequestWritesItsWarningsInOrder) {
     params.set_dfnm(names);
     KT_FileReqTransCp* req = make(params);
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
-    const std::string bytes = read(KT_File::native(req->log().file_name()));
-    auto at = [&](const std::u16string& text) {
-        std::string needle;
-        for (char16_t c : text) {
-            needle.push_back(static_cast<char>(c & 0xFF));
-            needle.push_back(static_cast<char>(c >> 8));
-        }
-        return bytes.find(needle);
-    };
+    auto at = [&](const std::u16string& text) { return journal_at(*req, text); };
     const auto started = at(u"Started");
     const auto filter_warning = at(u"WARNING! File filter in effect.");
     const auto names_warning = at(u"WARNING! File name conversions in effect.");
