@@ -586,3 +586,16 @@ TEST_F(GrellTrans, AMirrorStoppedToGoOnLaterKeepsRunningInItsJournal) {
     EXPECT_EQ(req->log().req_status(), KT_REQ_STAT_RUNNING);
     EXPECT_FALSE(journal_has(*req, u"Terminated"));
 }
+
+TEST_F(GrellTrans, ARequestOfAQueueThatEndsKeepsItsJournal) {
+    write(src() / "a.txt", "a");
+    {
+        KT_FileTransQueue ending;
+        KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+        req->set_paused(true);  // it never finishes before the queue ends
+        std::uint32_t id = 0;
+        ASSERT_TRUE(ending.add(req, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
+        ASSERT_TRUE(eventually([&] { return leftovers() == 1; }));
+    }
+    EXPECT_EQ(leftovers(), 1u);  // the journal, for the next start
+}
