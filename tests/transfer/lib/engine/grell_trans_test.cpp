@@ -599,3 +599,23 @@ TEST_F(GrellTrans, ARequestOfAQueueThatEndsKeepsItsJournal) {
     }
     EXPECT_EQ(leftovers(), 1u);  // the journal, for the next start
 }
+
+TEST_F(GrellTrans, SynchroniseWithNamedSourcesDeletesNothing) {
+    write(src() / "a.txt", "a");
+    write(src() / "b.txt", "b");
+    write(dst() / "stale.txt", "s");
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"a.txt")));
+    ASSERT_TRUE(names.append(KT_String(u"gone.txt")));
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kSync);
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dst() / "b.txt"));  // not named
+    EXPECT_TRUE(fs::exists(dst() / "stale.txt"));
+}
