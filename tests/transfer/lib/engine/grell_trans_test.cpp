@@ -359,7 +359,7 @@ TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
     EXPECT_TRUE(journal_has(*listed, u"The name \"../up.txt\" leaves the target folder"));
 }
 
-TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
+TEST_F(GrellTrans, TheLocalWorkerNeverFollowsALinkBelowTheTarget) {
     // The destination side of a copy step, on its own: the sub-journal holds the data, and the
     // destination path runs through a folder that became a link after it was listed.
     const fs::path outside = scratch.at("outside");
@@ -398,6 +398,26 @@ TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
     EXPECT_EQ(read(outside / "victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(outside / "x.txt"));
     EXPECT_EQ(read(dst() / "real" / "new.txt"), "payload");
+
+    // Folders made and entries deleted for the copy take the same way down.
+    auto run_child = [&](KT_FileReq* child) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(dst_man.add(child, &parent, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status() == KT_REQ_STAT_READY;
+    };
+    EXPECT_FALSE(run_child(new KT_FileReqMkdir(parent.eh(), path_of(dst() / "sub" / "made"))));
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    EXPECT_FALSE(run_child(new KT_FileReqRm(
+        parent, KT_PathDefDir(path_of(dst() / "sub" / "victim.txt"), false), false)));
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_TRUE(run_child(new KT_FileReqMkdir(parent.eh(), path_of(dst() / "real" / "made"))));
+    EXPECT_TRUE(fs::is_directory(dst() / "real" / "made"));
+    EXPECT_TRUE(run_child(new KT_FileReqRm(
+        parent, KT_PathDefDir(path_of(dst() / "real" / "link.txt"), false), false)));
+    EXPECT_FALSE(fs::is_symlink(dst() / "real" / "link.txt"));
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
 }
 
 TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
