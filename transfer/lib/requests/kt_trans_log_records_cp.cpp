@@ -41,6 +41,7 @@ KT_TransLogFileGrpFopCp& KT_TransLogFileGrpFopCp::operator=(const KT_TransLogFil
     path_dst = o.path_dst;
     sub = o.sub;
     kind = o.kind;
+    child = o.child;
     ids_src = o.ids_src;
     ids_dst = o.ids_dst;
     paused = o.paused;

@@ -33,6 +33,8 @@
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_records.h"
 
+class KT_FileReq;
+
 // Status of a copy record.
 enum KT_CP_STATUS : std::uint8_t {
     KT_CP_NONE = 0,
@@ -102,7 +104,8 @@ public:
     std::uint8_t kind = 0;
 
     // Memory only.
-    std::mutex lock;  // the request ids and the paused flag
+    std::mutex lock;  // the child request, the request ids and the paused flag
+    KT_FileReq* child = nullptr;  // the child copy request handling a directory, not owned
     std::vector<std::uint32_t> ids_src;
     std::vector<std::uint32_t> ids_dst;
     bool paused = false;

@@ -106,7 +106,7 @@ public:
     // The newest of the three newest messages that is a non-empty error, or "".
     KT_String last_err();
     KT_String last_msg(KT_Time* time = nullptr);
-    void set_paused(bool paused);
+    virtual void set_paused(bool paused);
     // An active status (running, paused) becomes `status` (the request's own ends first).
     [[nodiscard]] bool clr_running_status(std::uint32_t status);
     // Puts the label, the start and finish times and the last error into a snapshot.

@@ -1,11 +1,16 @@
 #include "requests/kt_trans_log_trans_cp.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "core/kt_file.h"
+#include "core/kt_speed.h"
 #include "core/kt_stat.h"
+#include "requests/kt_file_req.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -421,9 +426,16 @@ std::uint32_t KT_TransLogTransCp::skipped(const KT_PathDefDir& src) {
     return rec ? rec->skip : KT_LOG_SKIP_NONE;
 }
 
-std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src) {
+std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src, KT_FileReq** child) {
     std::lock_guard guard(lock());
-    const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    if (child) {
+        *child = nullptr;
+        if (rec) {
+            std::lock_guard record(rec->lock);
+            *child = rec->child;
+        }
+    }
     return rec && rec->status != KT_CP_DONE ? std::uint32_t{KT_REQ_SKIP_INCOMPLETE} : 0u;
 }
 
@@ -447,6 +459,67 @@ bool KT_TransLogTransCp::log_cmd(std::uint32_t seq, LogCmd cmd) {
     }
     return run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
                        rec->pos + KT_TransLogFileGrpFopCp::kSkipAt);
+}
+
+void KT_TransLogTransCp::release(KT_FileReq* child) {
+    if (!child) return;
+    child->set_del_forced(true, false, false);
+    child->req_proc();
+}
+
+void KT_TransLogTransCp::release_all() {
+    for (auto& [key, rec] : cps_) {
+        std::lock_guard record(rec->lock);
+        release(std::exchange(rec->child, nullptr));
+        rec->ids_src.clear();
+        rec->ids_dst.clear();
+        rec->paused = false;
+    }
+}
+
+void KT_TransLogTransCp::truncate_cp() {
+    std::lock_guard guard(lock());
+    release_all();
+}
+
+bool KT_TransLogTransCp::set_req_cp(const KT_PathDefDir& src, KT_FileReq* child) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    std::lock_guard record(rec->lock);
+    if (rec->child != child) release(std::exchange(rec->child, child));
+    return true;
+}
+
+KT_FileReq* KT_TransLogTransCp::req_cp(const KT_PathDefDir& src, KT_String* sub) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return nullptr;
+    if (sub) *sub = rec->sub.full();
+    std::lock_guard record(rec->lock);
+    return rec->child;
+}
+
+void KT_TransLogTransCp::sum_sz(std::int64_t& done, std::int64_t& total, bool count_down,
+                                unsigned expected) {
+    std::lock_guard guard(lock());
+    done = 0;
+    total = 0;
+    for (const auto& [key, rec] : cps_) {
+        std::int64_t d = rec->transferred;
+        if (rec->prog == KT_TransLogFileGrpFopCp::kProgDone)
+            d = rec->total;
+        else if (rec->prog > 100 && rec->prog != KT_TransLogFileGrpFopCp::kProgUnknown)
+            d = count_down ? rec->total : rec->transferred;
+        else if (rec->prog >= 0 && rec->prog <= 100)
+            d = count_down ? rec->transferred : 0;
+        if (d != -1) done += d;
+        std::lock_guard record(rec->lock);
+        if (!rec->child) continue;
+        if (total != -1) total = rec->total == -1 ? -1 : total + rec->total;
+        if (expected > 0) --expected;
+    }
+    if (expected != 0) total = -1;
 }
 
 bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const {
@@ -491,12 +564,154 @@ void KT_TransLogTransCp::rm_tmp_files(std::vector<KT_String>& names) {
 bool KT_TransLogTransCp::fop_changed(const KT_PathDefDir& src, const KT_String& local_file) {
     std::lock_guard guard(lock());
     const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
-    if (!rec) return false;
-    if (rec->path_src.is_dir()) return true;
+    return rec && changed(*rec, local_file);
+}
+
+bool KT_TransLogTransCp::changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file) {
+    if (rec.path_src.is_dir()) return true;
     std::int64_t size = 0;
     KT_Time time;
     if (!KT_File::props(local_file, size, time)) return true;
-    return size != rec->size_dst || time.impl() != rec->tm_dst.impl();
+    return size != rec.size_dst || time.impl() != rec.tm_dst.impl();
+}
+
+bool KT_TransLogTransCp::some_changed(const KT_PathMan& rules) {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_) {
+        if (rec->path_dst.empty() || !rec->tm_dst.valid()) continue;
+        const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
+                                           rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
+        KT_String local;
+        if (rules.build_path(local, dst.def(), true, 0) && changed(*rec, local)) return true;
+    }
+    return false;
+}
+
+void KT_TransLogTransCp::done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word,
+                                   bool running, View& v) const {
+    const bool dir = rec.path_src.is_dir();
+    v.text = word;
+    switch (fileop_locked()) {
+        case kOpFind:
+            if (!dir || rec.found) v.text = u"Found";
+            break;
+        case kOpCompare:
+            switch (rec.cmp) {
+                case KT_CP_CMP_NO_SRC:
+                    v.text = dir ? u"The source directory does not exist."
+                                 : u"The source file does not exist.";
+                    v.kind = 7;
+                    break;
+                case KT_CP_CMP_NO_DST:
+                    v.text = dir ? u"The destination directory does not exist."
+                                 : u"The destination file does not exist.";
+                    v.kind = 7;
+                    break;
+                case KT_CP_CMP_MATCH:
+                    v.text = u"Files match";
+                    break;
+                default:
+                    // While running a finished comparison of a file reads "Compared".
+                    if (running) {
+                        v.text = dir ? KT_String(word) : KT_String(u"Compared");
+                    } else {
+                        v.text = dir ? u"Processed" : u"Files do not match";
+                        if (!dir) v.kind = 7;
+                    }
+                    break;
+            }
+            break;
+        case KT_FILEOP_REPLACE:
+        case KT_FILEOP_NL_TO_WIN:
+        case KT_FILEOP_NL_TO_UNIX:
+        case KT_FILEOP_LOWER_CASE:
+        case KT_FILEOP_UPPER_CASE:
+            v.text = u"Processed";
+            break;
+        default:
+            break;
+    }
+}
+
+KT_TransLogTransCp::View KT_TransLogTransCp::view_of(const KT_TransLogFileGrpFopCp& rec,
+                                                     bool copy_data) const {
+    View v;
+    v.kind = rec.status;
+    const char16_t* word = copy_data ? u"Transferred" : u"Processed";
+    const std::uint32_t req = status_locked();
+    bool errors = true;
+    switch (rec.status) {
+        case KT_CP_RUNNING:
+            if (req == KT_REQ_STAT_READY) {
+                v.text = u"Ready";
+                v.kind = 2;
+            } else if (req == KT_REQ_STAT_ERROR || req == KT_REQ_STAT_CANCELLED) {
+                v.text = req == KT_REQ_STAT_ERROR ? u"Error" : u"Cancelled";
+                v.kind = 3;
+                errors = false;
+            } else if (rec.skip != KT_LOG_SKIP_NONE) {
+                v.text = KT_FileReq::skip_str(static_cast<KT_REQ_SKIP>(rec.skip));
+            } else if (rec.paused && rec.prog != KT_TransLogFileGrpFopCp::kProgDone) {
+                v.text = u"Paused";
+                v.kind = 7;
+                v.flags = 13;
+            } else if (rec.prog == KT_TransLogFileGrpFopCp::kProgDone) {
+                done_text(rec, word, true, v);
+            } else if (rec.prog == KT_TransLogFileGrpFopCp::kProgUnknown) {
+                v.text = rec.transferred > 0
+                             ? KT_String::format_impl(u"%s (%s)", KT_String(u"Running"),
+                                                      KT_TransSpeedMan::conv_b(
+                                                          static_cast<double>(rec.transferred),
+                                                          false, false))
+                             : KT_String(u"Running");
+                v.flags = 11;
+            } else {
+                v.percent = rec.prog < 101 ? rec.prog : rec.prog - 101;
+                const char16_t* verb = u"Running";
+                if (copy_data)
+                    verb = fileop_locked() == kOpCompare ? u"Comparing"
+                           : rec.prog > 100             ? u"Uploading"
+                                                        : u"Downloading";
+                v.text = KT_String::format_impl(
+                    u"%s (%s, %d%%)", KT_String(verb),
+                    KT_TransSpeedMan::conv_b(static_cast<double>(std::max<std::int64_t>(
+                                                 0, rec.transferred)),
+                                             false, false),
+                    static_cast<int>(v.percent));
+                v.flags = 11;
+            }
+            break;
+        case KT_CP_DONE:
+            done_text(rec, word, false, v);
+            errors = false;
+            break;
+        case KT_CP_SKIP_ERRORS:
+        case KT_CP_SKIP_USER:
+        case KT_CP_SKIP_FILTER:
+        case KT_CP_SKIP_TEMP: {
+            static const char16_t* const kWhy[] = {u"too many errors", u"user request",
+                                                   u"file filter", u"Tarvex temporary files"};
+            v.text = KT_String::format_impl(u"%s (%s)", KT_String(u"Skipped"),
+                                            KT_String(kWhy[rec.status - KT_CP_SKIP_ERRORS]));
+            errors = false;
+            break;
+        }
+        default:
+            break;
+    }
+    if (errors && rec.nerr != 0) {
+        if (!v.text.empty()) v.text += u", ";
+        v.text += KT_String::format_impl(u"Errors: %u", rec.nerr);
+    }
+    return v;
+}
+
+bool KT_TransLogTransCp::view(const KT_PathDefDir& src, bool copy_data, View& out) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    out = view_of(*rec, copy_data);
+    return true;
 }
 
 bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out) {
@@ -536,7 +751,10 @@ bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool re
         rec.status_bytes(b);
         st = patch_field(rec.pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
     }
-    if (!st || rec.sub.empty()) return st;
+    {
+        std::lock_guard record(rec.lock);
+        if (!st || rec.child || rec.sub.empty()) return st;
+    }
     const KT_String full = rec.sub.full();
     rec.sub.clear();
     KT_Stream name(64);
@@ -584,6 +802,7 @@ bool KT_TransLogTransCp::restart(bool keep_hist) {
     if (!del_sublogs()) return false;
     {
         std::lock_guard guard(lock());
+        release_all();
         cps_.clear();
         phase_ = kTransfer;
         tm_last_cp_ = KT_Time();
@@ -595,6 +814,45 @@ bool KT_TransLogTransCp::restart(bool keep_hist) {
 bool KT_TransLogTransCp::del_log() {
     if (!del_sublogs()) return false;
     return KT_TransLogTrans::del_log();
+}
+
+bool KT_TransLogTransCp::del_zombies(const KT_PathMan& rules) {
+    std::lock_guard guard(lock());
+    const std::uint32_t op = fileop_locked();
+    const bool fetched = op == KT_FILEOP_EDIT || (op >= kOpReplace && op <= kOpCaseUpper) ||
+                         (op == kOpFind && cpj_has_content_cond(params_.filter()));
+    if (!fetched || (id_src_.type() == kDsLocal && id_dst_.type() == kDsLocal)) return true;
+    const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (bool productive = true; productive;) {
+        productive = false;
+        for (const auto& [key, rec] : cps_) {
+            if (rec->path_dst.empty()) continue;
+            const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
+                                               rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
+            KT_String local;
+            if (!rules.build_path(local, dst.def(), true, 0)) return false;
+            // Whatever a damaged journal names, nothing outside the journal folder goes.
+            if (!KT_File::exists(local) || !man.inside(local)) continue;
+            if (dst.is_dir())
+                productive = ::rmdir(KT_File::native(local).c_str()) == 0 || productive;
+            else
+                productive = man.del_inside(local) || productive;
+        }
+    }
+    return true;
+}
+
+bool KT_TransLogTransCp::del_log(const KT_PathMan& rules) {
+    return del_zombies(rules) && del_log();
+}
+
+void KT_TransLogTransCp::set_paused(bool paused) {
+    KT_TransLogTrans::set_paused(paused);
+    std::lock_guard guard(lock());
+    for (auto& [key, rec] : cps_) {
+        std::lock_guard record(rec->lock);
+        rec->paused = paused;
+    }
 }
 
 bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {
@@ -610,6 +868,7 @@ bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {
 void KT_TransLogTransCp::cleanup_cp(bool clear_sets) {
     cleanup();
     std::lock_guard guard(lock());
+    release_all();
     cps_.clear();
     if (clear_sets) {
         set_src_.clear();

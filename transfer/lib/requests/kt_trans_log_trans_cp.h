@@ -104,8 +104,23 @@ public:
                         KT_String* tm_text, KT_String* tag, std::uint32_t* skip);
     using KT_TransLogTrans::status;
     std::uint32_t skipped(const KT_PathDefDir& src);
-    // 5 (not completely transferred) for a phase-0 record that is not done, else 0.
-    std::uint32_t skip_del(const KT_PathDefDir& src);
+    // 5 (not completely transferred) for a phase-0 record that is not done, else 0; `child`
+    // gets the record's child request.
+    std::uint32_t skip_del(const KT_PathDefDir& src, KT_FileReq** child = nullptr);
+    // Binds a child copy request (not owned) to the current phase's record; the one bound before
+    // is released: marked for forced deletion and its queue woken. Null releases alone.
+    [[nodiscard]] bool set_req_cp(const KT_PathDefDir& src, KT_FileReq* child);
+    // The child request of the current phase's record (null without one) and its subordinate
+    // journal's name.
+    KT_FileReq* req_cp(const KT_PathDefDir& src, KT_String* sub = nullptr);
+    // Bytes done and to do over all records: a finished record counts its total, one with
+    // nothing known its transferred bytes, a sending one its total when downloads count (else
+    // transferred), a receiving one its transferred bytes when downloads count (else 0). Totals
+    // come from the records with a child request; -1 when one is unknown or fewer children than
+    // `expected` are bound.
+    void sum_sz(std::int64_t& done, std::int64_t& total, bool count_down, unsigned expected);
+    // Releases every child request and empties the id lists and paused flags.
+    void truncate_cp();
     std::uint32_t inc_err(const KT_PathDefDir& src, std::uint32_t limit) override;
     [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd) override;
     bool some_processed(ProcCheck check) override;
@@ -114,6 +129,19 @@ public:
     void rm_tmp_files(std::vector<KT_String>& names);
     // Whether the local file differs from the destination recorded for the phase-0 record.
     bool fop_changed(const KT_PathDefDir& src, const KT_String& local_file);
+    // Whether any record with a destination and a known destination time names a local file
+    // (built with `rules`) that changed in the sense of fop_changed.
+    bool some_changed(const KT_PathMan& rules);
+    // What the request log shows of a record: the display kind (the status, 2 and 3 for the
+    // request's end, 7 for a warning), the display flags (8, 11 while running, 13 paused), the
+    // status text and the percentage (-1 none). `copy_data`: the request moves file data.
+    struct View {
+        std::uint8_t kind = 0;
+        std::uint8_t flags = 8;
+        KT_String text;
+        std::int32_t percent = -1;
+    };
+    bool view(const KT_PathDefDir& src, bool copy_data, View& out);
     // A copy of the current phase's record with whole paths.
     bool record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out);
     unsigned cp_count();
@@ -131,6 +159,16 @@ public:
     [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
     [[nodiscard]] bool restart(bool keep_hist) override;
     [[nodiscard]] bool del_log() override;
+    // Deletes the local leftovers of file operations that fetch files to work on them (edit,
+    // replace and the conversions, find with content conditions) between managers that are not
+    // both local: every record's destination, its local name built with `rules`, in passes until
+    // one deletes nothing (emptied directories go in the next). Only names inside the journal
+    // folder are deleted. False when a name cannot be built.
+    [[nodiscard]] bool del_zombies(const KT_PathMan& rules);
+    // del_zombies with the destination manager's path rules, then del_log.
+    [[nodiscard]] bool del_log(const KT_PathMan& rules);
+    // The common pause, then every record's paused flag follows it.
+    void set_paused(bool paused) override;
     bool tmp_used(const KT_String& full_name, bool take_lock = true) override;
     // Drops the records; the sets too when asked.
     void cleanup_cp(bool clear_sets);
@@ -167,6 +205,14 @@ private:
     bool copy_locked(bool content);
     bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
     bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
+    View view_of(const KT_TransLogFileGrpFopCp& rec, bool copy_data) const;
+    static bool changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file);
+    // The text of a record whose work is done, by the file operation.
+    void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,
+                   View& v) const;
+    // Marks a released child for forced deletion and wakes its queue.
+    static void release(KT_FileReq* child);
+    void release_all();
 
     KT_FileReqTransParamsCp params_;
     KT_TransFileSet set_src_;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "journal_fixture.h"
+#include "req_fixture.h"
+#include "core/kt_speed.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
@@ -407,6 +409,206 @@ TEST_F(JournalCp, ResetAndRestart) {
     EXPECT_EQ(r->phase(), 0);
     EXPECT_FALSE(r->tm_last_cp().valid());
     EXPECT_EQ(r->cp_count(), 0u);
+}
+
+TEST_F(JournalCp, ChildRequestsAreBoundReleasedAndCounted) {
+    KT_ErrHandler eh;
+    req_fixture::TestReq first(eh);
+    req_fixture::TestReq second(eh);
+    const KT_PathDefDir dir = file({u"/", u"srv", u"logs", u"2026"}, true);
+    const KT_String child_journal = next_name();
+    {
+        auto log = make();
+        EXPECT_FALSE(log->set_req_cp(dir, &first)) << "no record";
+        KT_TransLogFileGrpFopCp p = probe(dir, file({u"/", u"home", u"u", u"2026"}, true), 1);
+        p.sub.set_full(child_journal);
+        ASSERT_TRUE(log->set_status(p, nullptr));
+        ASSERT_TRUE(log->set_req_cp(dir, &first));
+        EXPECT_FALSE(first.del_forced());
+        ASSERT_TRUE(log->set_req_cp(dir, &second));
+        EXPECT_TRUE(first.del_forced()) << "the child bound before is released";
+        EXPECT_FALSE(second.del_forced());
+        KT_String sub;
+        EXPECT_EQ(log->req_cp(dir, &sub), &second);
+        EXPECT_EQ(sub, child_journal);
+        KT_FileReq* child = nullptr;
+        EXPECT_EQ(log->skip_del(dir, &child), KT_REQ_SKIP_INCOMPLETE);
+        EXPECT_EQ(child, &second);
+
+        // A directory handled by a bound child keeps its child journal.
+        ASSERT_TRUE(log->del_sublog(dir, false));
+        EXPECT_TRUE(std::filesystem::exists(native(child_journal)));
+
+        // Totals: the child's record gives the total; a missing child makes it unknown.
+        ASSERT_TRUE(log->update_prog(dir, KT_TransLogFileGrpFopCp::kProgDone, 300, 300));
+        ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
+        ASSERT_TRUE(log->update_prog(in_src, 40, 40, 100));
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        log->sum_sz(done, total, true, 1);
+        EXPECT_EQ(done, 340);
+        EXPECT_EQ(total, 300);
+        log->sum_sz(done, total, false, 2);
+        EXPECT_EQ(done, 300) << "a download percentage counts nothing when downloads do not";
+        EXPECT_EQ(total, -1);
+    }
+    EXPECT_TRUE(second.del_forced()) << "the journal's end releases its children";
+}
+
+TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
+    const KT_PathMan rules;
+    const auto local_path = [&](const KT_String& name) {
+        KT_PathDef p;
+        EXPECT_TRUE(rules.split_path(name, p));
+        KT_String back_again;
+        EXPECT_TRUE(rules.build_path(back_again, p, true, 0));
+        EXPECT_EQ(back_again, name);
+        return KT_PathDefDir(p, false);
+    };
+    write(outside("precious"), "user data");
+    struct Case {
+        const char* what;
+        std::uint32_t fileop;
+        std::uint16_t src_type;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"remote edit", KT_FILEOP_EDIT, kFtp, true},
+        {"remote replace", KT_FILEOP_REPLACE, kFtp, true},
+        {"plain copy", KT_FILEOP_NONE, kFtp, false},
+        {"local edit", KT_FILEOP_EDIT, kLocal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KT_String fetched = KT_TmpFileMan::singleton().tmp_name(KT_PATH_TEMP, u"report.txt");
+        ASSERT_FALSE(fetched.empty());
+        auto log = make(c.fileop, c.src_type, kLocal);
+        ASSERT_TRUE(log->set_status(probe(in_src, local_path(fetched), 2), nullptr));
+        ASSERT_TRUE(log->set_status(
+            probe(file({u"/", u"srv", u"logs", u"p"}),
+                  local_path(from(outside("precious").string())), 2),
+            nullptr));
+        ASSERT_TRUE(log->del_log(rules));
+        EXPECT_EQ(std::filesystem::exists(native(fetched)), !c.deleted);
+        EXPECT_EQ(read(outside("precious")), "user data");
+        EXPECT_FALSE(std::filesystem::exists(native(log->file_name())));
+        (void)KT_TmpFileMan::singleton().del_inside(fetched);
+    }
+}
+
+TEST_F(JournalCp, StatusTextsOfTheRequestLog) {
+    const auto bytes = [](double n) { return KT_TransSpeedMan::conv_b(n, false, false); };
+    struct Case {
+        const char* what;
+        std::uint32_t fileop;
+        bool dir;
+        std::uint8_t status;
+        std::uint8_t cmp;
+        std::int32_t prog;  // 0: no progress report
+        std::int64_t transferred;
+        unsigned errors;
+        bool paused;
+        std::uint32_t req;
+        bool copy_data;
+        std::uint8_t kind;
+        std::uint8_t flags;
+        KT_String text;
+        std::int32_t percent;
+    };
+    constexpr std::int32_t kUnknown = KT_TransLogFileGrpFopCp::kProgUnknown;
+    constexpr std::uint32_t kQueued = KT_REQ_STAT_QUEUED;
+    const Case cases[] = {
+        {"running", 0, false, 1, 0, kUnknown, 0, 0, false, kQueued, true, 1, 11, u"Running", -1},
+        {"running with bytes", 0, false, 1, 0, kUnknown, 2048, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Running (") + bytes(2048) + u")", -1},
+        {"downloading", 0, false, 1, 0, 40, 400, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Downloading (") + bytes(400) + u", 40%)", 40},
+        {"uploading", 0, false, 1, 0, 151, 500, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Uploading (") + bytes(500) + u", 50%)", 50},
+        {"comparing", KT_FILEOP_COMPARE, false, 1, 0, 120, 19, 0, false, kQueued, true, 1, 11,
+         KT_String(u"Comparing (") + bytes(19) + u", 19%)", 19},
+        {"no data moved", KT_FILEOP_FIND, false, 1, 0, 10, 1, 0, false, kQueued, false, 1, 11,
+         KT_String(u"Running (") + bytes(1) + u", 10%)", 10},
+        {"paused", 0, false, 1, 0, 10, 1, 0, true, kQueued, true, 7, 13, u"Paused", -1},
+        {"request ready", 0, false, 1, 0, 10, 1, 1, false, KT_REQ_STAT_READY, true, 2, 8,
+         u"Ready, Errors: 1", -1},
+        {"request failed", 0, false, 1, 0, 10, 1, 2, false, KT_REQ_STAT_ERROR, true, 3, 8,
+         u"Error", -1},
+        {"errors while running", 0, false, 1, 0, kUnknown, 0, 1, false, kQueued, true, 1, 11,
+         u"Running, Errors: 1", -1},
+        {"errors, no status", 0, false, 0, 0, 0, 0, 2, false, kQueued, true, 0, 8, u"Errors: 2",
+         -1},
+        {"transferred", 0, false, 2, 0, 0, 0, 0, false, kQueued, true, 2, 8, u"Transferred", -1},
+        {"files differ", KT_FILEOP_COMPARE, false, 2, 0, 0, 0, 0, false, kQueued, true, 7, 8,
+         u"Files do not match", -1},
+        {"directories differ", KT_FILEOP_COMPARE, true, 2, 0, 0, 0, 0, false, kQueued, true, 2,
+         8, u"Processed", -1},
+        {"files match", KT_FILEOP_COMPARE, false, 2, 3, 0, 0, 0, false, kQueued, true, 2, 8,
+         u"Files match", -1},
+        {"no source file", KT_FILEOP_COMPARE, false, 2, 1, 0, 0, 0, false, kQueued, true, 7, 8,
+         u"The source file does not exist.", -1},
+        {"found", KT_FILEOP_FIND, false, 2, 0, 0, 0, 0, false, kQueued, false, 2, 8, u"Found",
+         -1},
+        {"skipped by the user", 0, false, 4, 0, 0, 0, 0, false, kQueued, true, 4, 8,
+         u"Skipped (user request)", -1},
+        {"temporary file", 0, false, 6, 0, 0, 0, 0, false, kQueued, true, 6, 8,
+         u"Skipped (Tarvex temporary files)", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = make(c.fileop);
+        const KT_PathDefDir src = c.dir ? file({u"/", u"srv", u"logs", u"d"}, true) : in_src;
+        KT_TransLogFileGrpFopCp p = probe(src, in_dst, c.status);
+        p.cmp = c.cmp;
+        ASSERT_TRUE(log->set_status(p, nullptr));
+        if (c.prog) {
+            ASSERT_TRUE(log->update_prog(src, c.prog, c.transferred, 1000));
+        }
+        for (unsigned i = 0; i < c.errors; ++i) (void)log->inc_err(src, 0);
+        log->set_paused(c.paused);
+        ASSERT_TRUE(log->set_req_status(c.req));
+        KT_TransLogTransCp::View v;
+        ASSERT_TRUE(log->view(src, c.copy_data, v));
+        EXPECT_EQ(v.kind, c.kind);
+        EXPECT_EQ(v.flags, c.flags);
+        EXPECT_EQ(v.text, c.text);
+        EXPECT_EQ(v.percent, c.percent);
+    }
+}
+
+TEST_F(JournalCp, ChangedLocalCopiesAreSeen) {
+    const KT_PathMan rules;
+    write(outside("copy.txt"), "fetched");
+    const KT_String local = from(outside("copy.txt").string());
+    KT_PathDef p;
+    ASSERT_TRUE(rules.split_path(local, p));
+    auto log = make(KT_FILEOP_EDIT);
+    ASSERT_TRUE(log->set_status(probe(in_src, KT_PathDefDir(p, false), 2), nullptr));
+    EXPECT_FALSE(log->some_changed(rules)) << "no destination time recorded";
+    std::int64_t size = 0;
+    KT_Time time;
+    ASSERT_TRUE(KT_File::props(local, size, time));
+    ASSERT_TRUE(log->set_props_dst(in_src, size, time));
+    EXPECT_FALSE(log->fop_changed(in_src, local));
+    EXPECT_FALSE(log->some_changed(rules));
+    write(outside("copy.txt"), "fetched and edited");
+    EXPECT_TRUE(log->fop_changed(in_src, local));
+    EXPECT_TRUE(log->some_changed(rules));
+    EXPECT_FALSE(log->fop_changed(file({u"/", u"none"}), local)) << "no record";
+    std::filesystem::remove(outside("copy.txt"));
+    EXPECT_TRUE(log->fop_changed(in_src, local)) << "a file that cannot be read changed";
+}
+
+TEST_F(JournalCp, PauseReachesEveryRecord) {
+    auto log = make();
+    ASSERT_TRUE(log->set_status(probe(in_src, in_dst, 1), nullptr));
+    log->set_paused(true);
+    KT_TransLogFileGrpFopCp got;
+    ASSERT_TRUE(log->record(in_src, got));
+    EXPECT_TRUE(got.paused);
+    log->set_paused(false);
+    ASSERT_TRUE(log->record(in_src, got));
+    EXPECT_FALSE(got.paused);
 }
 
 TEST_F(JournalCp, SetsChangeOnlyWhileTheRequestIsIdle) {
