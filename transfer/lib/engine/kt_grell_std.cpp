@@ -1,11 +1,11 @@
 #include "engine/kt_grell_std.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
@@ -18,45 +18,26 @@ namespace {
 
 constexpr std::uint32_t kModeBits = 07777;
 
-bool is_dot_name(const KT_String& name) {
-    return name == u"." || name == u"..";
-}
+bool is_dot_name(const KT_String& name) { return name == u"." || name == u".."; }
 
 }  // namespace
 
 KT_GrellStd::KT_GrellStd(KT_Informer* informer) : KT_Grell(informer) {}
 
-KT_GrellStd::~KT_GrellStd() {
-    KT_Thread::wait_term();
-}
+KT_GrellStd::~KT_GrellStd() { KT_Thread::wait_term(); }
 
-void KT_GrellStd::set_opts(const KT_FileManStdOpts& opts) {
-    opts_ = opts;
-}
+void KT_GrellStd::set_opts(const KT_FileManStdOpts& opts) { opts_ = opts; }
 
 KT_String KT_GrellStd::mode_text(std::uint32_t mode) {
     char16_t type = u'-';
     switch (mode & S_IFMT) {
-        case S_IFDIR:
-            type = u'd';
-            break;
-        case S_IFLNK:
-            type = u'l';
-            break;
-        case S_IFIFO:
-            type = u'p';
-            break;
-        case S_IFSOCK:
-            type = u's';
-            break;
-        case S_IFCHR:
-            type = u'c';
-            break;
-        case S_IFBLK:
-            type = u'b';
-            break;
-        default:
-            break;
+        case S_IFDIR: type = u'd'; break;
+        case S_IFLNK: type = u'l'; break;
+        case S_IFIFO: type = u'p'; break;
+        case S_IFSOCK: type = u's'; break;
+        case S_IFCHR: type = u'c'; break;
+        case S_IFBLK: type = u'b'; break;
+        default: break;
     }
     KT_String text(type);
     // Per triple: read bit, write bit, execute bit, special bit and its two letters.
@@ -97,7 +78,8 @@ std::uint32_t KT_GrellStd::mode_bits(const KT_String& text) {
     return mode;
 }
 
-bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry) {
+bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,
+                              KT_FileDataExt& entry) {
     const std::string native = KT_File::native(path);
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0) return false;
@@ -118,10 +100,10 @@ bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name, KT_F
         }
     }
     const KT_Time time(static_cast<std::int64_t>(info.st_mtime));
-    entry =
-        KT_FileDataExt(name, time.as_str(u"%c"),
-                       S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size),
-                       mode_text(info.st_mode), KT_String(), KT_String(), time, link, KT_String());
+    entry = KT_FileDataExt(name, time.as_str(u"%c"),
+                           S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size),
+                           mode_text(info.st_mode), KT_String(), KT_String(), time, link,
+                           KT_String());
     entry.add_flags(flags);
     return true;
 }
@@ -152,30 +134,22 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
                 const std::string native = KT_File::native(to);
                 // An existing destination must go first; a missing one is nothing to delete.
                 if (::lstat(native.c_str(), &info) == 0) {
-                    ok =
-                        S_ISDIR(info.st_mode) ? KT_File::rmdir(to, false) : KT_File::del(to, false);
+                    ok = S_ISDIR(info.st_mode) ? KT_File::rmdir(to, false)
+                                               : KT_File::del(to, false);
                 }
             }
             if (ok) ok = KT_File::rename(from, to);
             break;
         }
-        case KT_REQ_TYPE_CHMOD:
-            ok = do_chmod(static_cast<KT_FileReqChmod*>(req));
-            break;
-        case KT_REQ_TYPE_PWD:
-            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
-            break;
+        case KT_REQ_TYPE_CHMOD: ok = do_chmod(static_cast<KT_FileReqChmod*>(req)); break;
+        case KT_REQ_TYPE_PWD: ok = do_pwd(static_cast<KT_FileReqPwd*>(req)); break;
         case KT_REQ_TYPE_RM: {
             auto* r = static_cast<KT_FileReqRm*>(req);
             ok = rm_below(req, r->path(), r->recycle());
             break;
         }
-        case KT_REQ_TYPE_SCAN:
-            ok = do_scan(static_cast<KT_FileReqScan*>(req));
-            break;
-        case KT_REQ_TYPE_COPY:
-            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
-            break;
+        case KT_REQ_TYPE_SCAN: ok = do_scan(static_cast<KT_FileReqScan*>(req)); break;
+        case KT_REQ_TYPE_COPY: ok = do_copy(static_cast<KT_FileReqCopy*>(req)); break;
         case KT_REQ_TYPE_UMAN:
             if (static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_DISCONNECT) terminate_ = true;
             break;
@@ -188,11 +162,8 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
             break;
         }
         case KT_REQ_TYPE_LOCK:
-        case KT_REQ_TYPE_UNLOCK:
-            break;
-        default:
-            ok = false;
-            break;
+        case KT_REQ_TYPE_UNLOCK: break;
+        default: ok = false; break;
     }
     req->set_executed(ok);
     if (!req->executed() && !req->stopped()) {
@@ -227,7 +198,8 @@ bool KT_GrellStd::do_chmod(KT_FileReqChmod* req) {
     }
     const std::uint32_t mode = (current & ~req->mask()) | (req->mask() & req->bits());
     if (mode == current) return true;
-    KT_Stat st(::chmod(KT_File::native(path).c_str(), static_cast<mode_t>(mode)) == 0, KT_STAT_AT);
+    KT_Stat st(::chmod(KT_File::native(path).c_str(), static_cast<mode_t>(mode)) == 0,
+               KT_STAT_AT);
     if (!st) return false;
     if (!req->stopped()) {
         struct stat info {};
@@ -285,8 +257,7 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
         return true;
     };
     bool ok = true;
-    if (req->path().is_equal(root, case_sens, false) &&
-        req->path().has_prefix() == root.has_prefix()) {
+    if (req->path().is_equal(root, case_sens, false) && req->path().has_prefix() == root.has_prefix()) {
         KTTL::KT_ListVal<KT_String> drives;
         ok = KT_File::get_drives(drives);
         for (unsigned i = 0; ok && i < drives.list_count(); ++i)
