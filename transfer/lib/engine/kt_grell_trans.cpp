@@ -125,6 +125,19 @@ struct KT_GrellTrans::Level {
 struct KT_GrellTrans::FileStep {
     enum Check : std::uint8_t { kSrcAgain = 1, kDstAgain = 2, kFromStart = 4 };
 
+    FileStep() = default;
+    FileStep(const FileStep&) = delete;
+    FileStep& operator=(const FileStep&) = delete;
+    // A step that ends without being finished (a stop, a failed batch) leaves no sub-journal.
+    ~FileStep() { drop(); }
+
+    // Closes the sub-journal and deletes its file.
+    void drop() {
+        sub.reset();
+        if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
+        sub_file.clear();
+    }
+
     std::unique_ptr<KT_FileData> entry;
     KT_String dname;
     KT_PathDef src_path;
@@ -649,10 +662,13 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
 
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch) {
+    // Every child that was queued is waited for before the steps can go, whatever happens.
+    bool ok = true;
     std::vector<FileStep*> started;
     for (auto& step : batch) {
         if (req.stopped()) break;
-        if (!start_side(req, *step, true)) return false;
+        ok = start_side(req, *step, true);
+        if (!ok) break;
         started.push_back(step.get());
     }
     for (FileStep* step : started) {
@@ -661,15 +677,15 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     std::vector<FileStep*> writing;
     for (FileStep* step : started) {
-        if (!step->src_ok || req.stopped()) continue;
-        if (!start_side(req, *step, false)) return false;
-        writing.push_back(step);
+        if (!ok || !step->src_ok || req.stopped()) continue;
+        ok = start_side(req, *step, false);
+        if (ok) writing.push_back(step);
     }
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
     }
-    if (req.stopped()) return true;
+    if (!ok || req.stopped()) return ok;
     if (batch_hook_) batch_hook_();
     check_src(req, level, batch);
     check_dst(req, level, batch);
@@ -751,9 +767,7 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
 }
 
 bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
-    const KT_String sub_file = step.sub_file;
-    step.sub.reset();
-    if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
+    step.drop();
     const KT_PathDefDir key(step.src_path, false);
     if (step.checks != 0) {
         // A file that keeps failing is skipped before the level runs out of tries, so the rest
