@@ -10,6 +10,7 @@
 #include "core/kt_file.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
+#include "core/kt_string_std.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_req_types.h"
 #include "requests/kt_tmp_file_man.h"
@@ -151,6 +152,39 @@ bool KT_TransLogTransCp::set_sets(const KT_TransFileSet& src, const KT_TransFile
     set_src_ = src;
     set_dst_ = dst;
     return true;
+}
+
+bool KT_TransLogTransCp::files_cp_src(KTTL::KT_ListVal<KT_String>& out) {
+    std::lock_guard guard(lock());
+    const std::uint32_t op = fileop_locked();
+    if (has_link() || link_id() != 0 || (op >= kOpFind && op <= kOpCaseUpper)) return false;
+    out = set_src_.list_files();
+    return true;
+}
+
+bool KT_TransLogTransCp::files_cp_dst(KTTL::KT_ListVal<KT_String>& out) {
+    std::lock_guard guard(lock());
+    if (set_dst_.list_files().list_count() == 0) return false;
+    out = set_dst_.list_files();
+    return true;
+}
+
+bool KT_TransLogTransCp::add_info(const KT_PathMan& src_rules, const KT_PathMan& dst_rules,
+                                  bool& shown) {
+    KT_String src;
+    KT_String dst;
+    {
+        std::lock_guard guard(lock());
+        shown = fileop_locked() != kOpFind;
+        if (!src_rules.build_path(src, set_src_.path(), true, 0) ||
+            !dst_rules.build_path(dst, set_dst_.path(), true, 0))
+            return true;
+    }
+    if (src.empty() || dst.empty()) return true;
+    return add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Source"), src), KT_LOG_MSG_DESCR,
+                   false) &&
+           add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Destination"), dst),
+                   KT_LOG_MSG_DESCR, false);
 }
 
 // ---- phase -----------------------------------------------------------------------------------
@@ -729,6 +763,56 @@ bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopC
 unsigned KT_TransLogTransCp::cp_count() {
     std::lock_guard guard(lock());
     return static_cast<unsigned>(cps_.size());
+}
+
+// ---- file operations ------------------------------------------------------------------------
+
+bool KT_TransLogTransCp::exec_fileop(const KT_PathDefDir& src, const KT_PathDefDir& dst,
+                                     const KT_PathMan& rules, KT_Stoppable* stop,
+                                     KT_ReplaceMan* confirm, bool& announce) {
+    announce = false;
+    std::uint32_t op = 0;
+    KT_FileReqTransParamsCp params;
+    {
+        std::lock_guard guard(lock());
+        op = fileop_locked();
+        if (op == kOpCopy || phase_ != kTransfer) return true;
+        params = params_;
+    }
+    KT_String local;
+    KT_Stat st(rules.build_path(local, dst.def(), true, 0), KT_STAT_AT);
+    if (!st) return false;
+    bool rewritten = false;
+    switch (op) {
+        case KT_FILEOP_REPLACE:
+            st = KT_File::replace(local, KT_StringStd(params.repl_srch().data()),
+                                  KT_StringStd(params.repl_new().data()), params.repl_csens(),
+                                  stop, &rewritten, confirm);
+            break;
+        case KT_FILEOP_NL_TO_WIN:
+        case KT_FILEOP_NL_TO_UNIX:
+            st = KT_File::replace_nl(local, op == KT_FILEOP_NL_TO_UNIX, stop, &rewritten, confirm);
+            break;
+        case KT_FILEOP_LOWER_CASE:
+        case KT_FILEOP_UPPER_CASE:
+            st = KT_File::replace_case(local, op == KT_FILEOP_UPPER_CASE, stop, &rewritten,
+                                       confirm);
+            break;
+        case kOpFind:
+        case kOpCompare:
+            break;
+        default:
+            announce = true;
+            break;
+    }
+    if (!st) return false;
+    std::int64_t size = -1;
+    KT_Time time;
+    if (!rewritten && !KT_File::props(local, size, time)) {
+        size = -1;
+        time = KT_Time();
+    }
+    return set_props_dst(src, size, time);
 }
 
 // ---- subordinate journals --------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 #include "core/kt_trans_log_cp.h"
+#include "core/kttl_list.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_records_cp.h"
@@ -73,6 +74,14 @@ public:
     KT_PathDef path_dst_const();
     KT_TransFileSet set_src();
     KT_TransFileSet set_dst();
+    // The source file names; false (none) for a journal linked to a parent and for the file
+    // operations find to upper case. The destination names; false when there are none.
+    bool files_cp_src(KTTL::KT_ListVal<KT_String>& out);
+    bool files_cp_dst(KTTL::KT_ListVal<KT_String>& out);
+    // Records the two folders as description messages ("Source: ...", "Destination: ...") built
+    // with each side's path rules; `shown` becomes true unless the operation is find.
+    [[nodiscard]] bool add_info(const KT_PathMan& src_rules, const KT_PathMan& dst_rules,
+                                bool& shown);
     // While the request neither runs nor is paused and either set differs: both are taken.
     bool set_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst);
 
@@ -145,6 +154,18 @@ public:
     // A copy of the current phase's record with whole paths.
     bool record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out);
     unsigned cp_count();
+
+    // ---- file operations
+    // Runs the file operation on a transferred file, in the transfer phase only (plain copies
+    // do nothing): the local name of `dst` is built with the destination's path rules; replace
+    // and the line-end and case conversions rewrite it (`confirm` agrees before the rewrite
+    // takes the file's place); find and compare do nothing; open, view, edit, print and the
+    // others set `announce` for the caller to hand the file to the client. Afterwards the
+    // record of `src` takes the file's size and update time, or -1 for both when it changed,
+    // so the write-back phase sees it as changed.
+    [[nodiscard]] bool exec_fileop(const KT_PathDefDir& src, const KT_PathDefDir& dst,
+                                   const KT_PathMan& rules, KT_Stoppable* stop,
+                                   KT_ReplaceMan* confirm, bool& announce);
 
     // ---- subordinate journals
     // Links a sub-journal's head to the record with that sequence number.

@@ -42,6 +42,7 @@ protected:
                                              std::uint16_t dst_type = kLocal) {
         KT_FileReqTransParamsCp params;
         params.set_repl_srch(u"old");
+        params.set_repl_new(u"new");
         auto log = std::make_unique<KT_TransLogTransCp>(
             next_name(), set_of({u"/", u"srv", u"logs"}, {u"access.log", u"old"}),
             set_of({u"/", u"home", u"u"}, {}), params);
@@ -597,6 +598,81 @@ TEST_F(JournalCp, ChangedLocalCopiesAreSeen) {
     EXPECT_FALSE(log->fop_changed(file({u"/", u"none"}), local)) << "no record";
     std::filesystem::remove(outside("copy.txt"));
     EXPECT_TRUE(log->fop_changed(in_src, local)) << "a file that cannot be read changed";
+}
+
+TEST_F(JournalCp, FileOperationsOnTheFetchedFile) {
+    const KT_PathMan rules;
+    struct Case {
+        const char* what;
+        std::uint32_t fileop;
+        std::string before;
+        std::string after;
+        bool changed;
+        bool announce;
+    };
+    const Case cases[] = {
+        {"replace", KT_FILEOP_REPLACE, "an old line\n", "an new line\n", true, false},
+        {"replace, nothing found", KT_FILEOP_REPLACE, "a line\n", "a line\n", false, false},
+        {"to CR LF", KT_FILEOP_NL_TO_WIN, "a\nb\n", "a\r\nb\r\n", true, false},
+        {"to LF", KT_FILEOP_NL_TO_UNIX, "a\r\nb\r\n", "a\nb\n", true, false},
+        {"upper case", KT_FILEOP_UPPER_CASE, "abc", "ABC", true, false},
+        {"lower case", KT_FILEOP_LOWER_CASE, "ABC", "abc", true, false},
+        {"edit is handed on", KT_FILEOP_EDIT, "abc", "abc", false, true},
+        {"find does nothing", KT_FILEOP_FIND, "abc", "abc", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(outside("fetched.txt"), c.before);
+        const KT_String local = from(outside("fetched.txt").string());
+        KT_PathDef p;
+        ASSERT_TRUE(rules.split_path(local, p));
+        const KT_PathDefDir dst(p, false);
+        auto log = make(c.fileop);
+        ASSERT_TRUE(log->set_status(probe(in_src, dst, KT_CP_RUNNING), nullptr));
+        bool announce = !c.announce;
+        ASSERT_TRUE(log->exec_fileop(in_src, dst, rules, nullptr, nullptr, announce));
+        EXPECT_EQ(announce, c.announce);
+        EXPECT_EQ(read(outside("fetched.txt")), c.after);
+        KT_TransLogFileGrpFopCp got;
+        ASSERT_TRUE(log->record(in_src, got));
+        if (c.changed) {
+            EXPECT_EQ(got.size_dst, -1) << "a changed file reads as changed";
+            EXPECT_FALSE(got.tm_dst.valid());
+        } else {
+            EXPECT_EQ(got.size_dst, static_cast<std::int64_t>(c.before.size()));
+            EXPECT_TRUE(got.tm_dst.valid());
+        }
+    }
+    // A plain copy and any phase after the transfer leave the file alone.
+    write(outside("fetched.txt"), "abc");
+    KT_PathDef p;
+    ASSERT_TRUE(rules.split_path(from(outside("fetched.txt").string()), p));
+    auto plain = make(KT_FILEOP_NONE);
+    bool announce = false;
+    EXPECT_TRUE(plain->exec_fileop(in_src, KT_PathDefDir(p, false), rules, nullptr, nullptr,
+                                   announce));
+    EXPECT_EQ(read(outside("fetched.txt")), "abc");
+}
+
+TEST_F(JournalCp, FileNamesAndTheFoldersShown) {
+    auto log = make();
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(log->files_cp_src(names));
+    EXPECT_EQ(names.list_count(), 2u);
+    EXPECT_FALSE(log->files_cp_dst(names)) << "no destination names";
+    auto find = make(KT_FILEOP_FIND);
+    EXPECT_FALSE(find->files_cp_src(names));
+
+    bool shown = false;
+    ASSERT_TRUE(log->add_info(KT_PathMan(), KT_PathMan(), shown));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(log->msg_count(), 2u);
+    KT_PathMan rules;
+    KT_String folder;
+    ASSERT_TRUE(rules.build_path(folder, path_of({u"/", u"home", u"u"}), true, 0));
+    EXPECT_EQ(log->last_msg(), KT_String(u"Destination: ") + folder);
+    ASSERT_TRUE(find->add_info(KT_PathMan(), KT_PathMan(), shown));
+    EXPECT_FALSE(shown);
 }
 
 TEST_F(JournalCp, PauseReachesEveryRecord) {
