@@ -90,9 +90,7 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
     errno = 0;
     switch (req->type()) {
         case KT_REQ_TYPE_MKDIR: {
-            auto* r = static_cast<KT_FileReqMkdir*>(req);
-            KT_String path;
-            ok = build(req, r->path(), path) && KT_File::mkdir(path);
+            ok = mkdir_below(req, static_cast<KT_FileReqMkdir*>(req)->path());
             break;
         }
         case KT_REQ_TYPE_REN: {
@@ -115,16 +113,7 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
         case KT_REQ_TYPE_PWD: ok = do_pwd(static_cast<KT_FileReqPwd*>(req)); break;
         case KT_REQ_TYPE_RM: {
             auto* r = static_cast<KT_FileReqRm*>(req);
-            KT_String path;
-            ok = build(req, r->path().def(), path);
-            if (ok) {
-                // A link is removed as a link, whatever it points to.
-                struct stat info {};
-                const bool is_link = ::lstat(KT_File::native(path).c_str(), &info) == 0 &&
-                                     S_ISLNK(info.st_mode);
-                ok = r->path().is_dir() && !is_link ? KT_File::rmdir(path, r->recycle())
-                                                    : KT_File::del(path, r->recycle());
-            }
+            ok = rm_below(req, r->path(), r->recycle());
             break;
         }
         case KT_REQ_TYPE_SCAN: ok = do_scan(static_cast<KT_FileReqScan*>(req)); break;

@@ -9,7 +9,8 @@
 // (hidden, system, archive) are refused as not supported.
 //
 // A copy step reads a local file into the copy's sub-journal (side 0) or writes the sub-journal's
-// data to a local file (side 1); a written file is opened under its folder with O_NOFOLLOW.
+// data to a local file (side 1). The folders, files and deletions of a copy below its source or
+// destination folder are reached from that folder with openat and O_NOFOLLOW.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,14 @@ private:
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
     bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
-    // Opens the destination file of a copy for writing (see kt_grell_std_copy.cpp).
+    // For a request of a copy (its stop parent) on a path below one of the copy's folders: the
+    // path's folder, reached from that folder without following links (1, `fd` open), or -1 on
+    // failure; 0 for any other request or path.
+    int parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd);
+    // Make a folder, delete an entry: relative to parent_below's folder when it gives one.
+    bool mkdir_below(KT_FileReq* req, const KT_PathDef& path);
+    bool rm_below(KT_FileReq* req, const KT_PathDefDir& path, bool recycle);
+    // Opens the destination file of a copy for writing, below the copy's target folder only.
     bool open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd);
 
     KT_FileManStdOpts opts_;

@@ -1,8 +1,8 @@
 // The two sides of a file copy on the local file system. Side 0 reads a local file into the
 // copy's sub-journal. Side 1 writes the sub-journal's data to a local file: the file is opened
 // relative to its folder with O_NOFOLLOW, so a link planted under the file's name is never
-// written through, and a name that is not a plain entry of that folder is refused. Below the
-// target folder of the copy every folder on the way is entered the same way.
+// written through, and a name that is not a plain entry of that folder is refused. Folders made
+// and entries deleted for a copy are reached the same way, from the copy's folder down.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,28 +38,24 @@ private:
 
 }  // namespace
 
-bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) {
+int KT_GrellStd::parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd) {
     fd = -1;
-    KT_PathDef dir(dst);
+    KT_PathDef dir(path);
     dir.remove_last();
-    // Below the copy's target folder every folder is entered with O_NOFOLLOW, so a folder that
-    // was swapped for a link after it was listed leads nowhere; the target folder itself is the
-    // user's choice and may be reached through links.
-    KT_PathDef root(dir);
-    if (auto* cp = dynamic_cast<KT_FileReqTransCp*>(req->parent())) {
-        const KT_PathDef& target = cp->dst_set().path();
-        if (!target.is_parent(dir, req->case_sens(), nullptr)) {
-            errno = EXDEV;
-            return false;
-        }
-        root = target;
-    }
+    auto* cp = dynamic_cast<KT_FileReqTransCp*>(req->stop_resp());
+    if (!cp || path.entries() < 2) return 0;
+    // Below a target folder of the copy every folder is entered with O_NOFOLLOW, so a folder
+    // that was swapped for a link after it was listed leads nowhere; the target folder itself is
+    // the user's choice and may be reached through links.
+    const bool case_sens = req->case_sens();
+    const KT_PathDef* root = nullptr;
+    for (const KT_PathDef* target : {&cp->dst_set().path(), &cp->src_set().path()})
+        if (!root && target->is_parent(dir, case_sens, nullptr)) root = target;
+    if (!root) return 0;
     KT_String root_text;
-    if (!build(req, root, root_text)) return false;
-    Fd at(::open(KT_File::native(root_text).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!KT_Stat(at.ok(), KT_STAT_AT)) return false;
-    int cur = ::dup(at.get());
-    for (unsigned i = root.entries(); cur >= 0 && i < dir.entries(); ++i) {
+    if (!build(req, *root, root_text)) return -1;
+    int cur = ::open(KT_File::native(root_text).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (unsigned i = root->entries(); cur >= 0 && i < dir.entries(); ++i) {
         const KT_String& name = dir.at(i);
         int next = -1;
         if (kt_plain_name(name))
@@ -70,13 +66,60 @@ bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) 
         ::close(cur);
         cur = next;
     }
-    if (cur < 0) return false;
-    Fd dir_fd(cur);
-    if (!kt_plain_name(dst.last())) {
+    if (cur < 0) return -1;
+    if (!kt_plain_name(path.last())) {
+        ::close(cur);
         errno = EINVAL;
-        return false;
+        return -1;
     }
-    fd = ::openat(dir_fd.get(), KT_File::native(dst.last()).c_str(),
+    fd = cur;
+    return 1;
+}
+
+bool KT_GrellStd::mkdir_below(KT_FileReq* req, const KT_PathDef& path) {
+    int raw = -1;
+    const int below = parent_below(req, path, raw);
+    if (below < 0) return false;
+    if (below == 0) {
+        KT_String text;
+        return build(req, path, text) && KT_File::mkdir(text);
+    }
+    Fd dir(raw);
+    return KT_Stat(::mkdirat(dir.get(), KT_File::native(path.last()).c_str(), 0777) == 0,
+                   KT_STAT_AT);
+}
+
+bool KT_GrellStd::rm_below(KT_FileReq* req, const KT_PathDefDir& path, bool recycle) {
+    int raw = -1;
+    const int below = recycle ? 0 : parent_below(req, path.def(), raw);
+    if (below < 0) return false;
+    if (below == 0) {
+        KT_String text;
+        if (!build(req, path.def(), text)) return false;
+        // A link is removed as a link, whatever it points to.
+        struct stat info {};
+        const bool is_link =
+            ::lstat(KT_File::native(text).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        return path.is_dir() && !is_link ? KT_File::rmdir(text, recycle)
+                                         : KT_File::del(text, recycle);
+    }
+    Fd dir(raw);
+    const std::string name = KT_File::native(path.def().last());
+    struct stat info {};
+    if (!KT_Stat(::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0, KT_STAT_AT))
+        return false;
+    const int flags = path.is_dir() && S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
+    return KT_Stat(::unlinkat(dir.get(), name.c_str(), flags) == 0, KT_STAT_AT);
+}
+
+bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) {
+    fd = -1;
+    int raw = -1;
+    const int below = parent_below(req, dst, raw);
+    if (below == 0 && dynamic_cast<KT_FileReqTransCp*>(req->stop_resp())) errno = EXDEV;
+    if (below <= 0) return false;
+    Fd dir(raw);
+    fd = ::openat(dir.get(), KT_File::native(dst.last()).c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd >= 0;
 }
@@ -84,7 +127,9 @@ bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) 
 bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
     KT_TransLogCp* log = req->log();
     if (!log) return false;
-    Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; anything but a regular file is
+    // refused before it is read.
+    Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!KT_Stat(in.ok() && ::fstat(in.get(), &info) == 0, KT_STAT_AT)) return false;
     if (!S_ISREG(info.st_mode)) {

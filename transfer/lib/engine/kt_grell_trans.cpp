@@ -21,6 +21,8 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 // A long wait is computed again at least this often (seconds).
 constexpr std::int64_t kMaxWait = 3600;
+// Attempts at one file when the request's error count has no limit.
+constexpr std::uint32_t kFileTries = 3;
 
 KT_String dec(std::int64_t value) {
     const std::string s = std::to_string(value);
@@ -122,6 +124,19 @@ struct KT_GrellTrans::Level {
 // One file to copy: its source entry, both paths and the sub-journal its data go through.
 struct KT_GrellTrans::FileStep {
     enum Check : std::uint8_t { kSrcAgain = 1, kDstAgain = 2, kFromStart = 4 };
+
+    FileStep() = default;
+    FileStep(const FileStep&) = delete;
+    FileStep& operator=(const FileStep&) = delete;
+    // A step that ends without being finished (a stop, a failed batch) leaves no sub-journal.
+    ~FileStep() { drop(); }
+
+    // Closes the sub-journal and deletes its file.
+    void drop() {
+        sub.reset();
+        if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
+        sub_file.clear();
+    }
 
     std::unique_ptr<KT_FileData> entry;
     KT_String dname;
@@ -647,10 +662,13 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
 
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch) {
+    // Every child that was queued is waited for before the steps can go, whatever happens.
+    bool ok = true;
     std::vector<FileStep*> started;
     for (auto& step : batch) {
         if (req.stopped()) break;
-        if (!start_side(req, *step, true)) return false;
+        ok = start_side(req, *step, true);
+        if (!ok) break;
         started.push_back(step.get());
     }
     for (FileStep* step : started) {
@@ -659,15 +677,15 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     std::vector<FileStep*> writing;
     for (FileStep* step : started) {
-        if (!step->src_ok || req.stopped()) continue;
-        if (!start_side(req, *step, false)) return false;
-        writing.push_back(step);
+        if (!ok || !step->src_ok || req.stopped()) continue;
+        ok = start_side(req, *step, false);
+        if (ok) writing.push_back(step);
     }
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
     }
-    if (req.stopped()) return true;
+    if (!ok || req.stopped()) return ok;
     if (batch_hook_) batch_hook_();
     check_src(req, level, batch);
     check_dst(req, level, batch);
@@ -749,15 +767,22 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
 }
 
 bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
-    const KT_String sub_file = step.sub_file;
-    step.sub.reset();
-    if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
-    // A file to transfer again stays in progress: the level's next round copies it anew.
-    if (step.checks != 0) {
-        req.set_executed(false);
-        return true;
-    }
+    step.drop();
     const KT_PathDefDir key(step.src_path, false);
+    if (step.checks != 0) {
+        // A file that keeps failing is skipped before the level runs out of tries, so the rest
+        // of the level is not held up by it; any other stays in progress and the level's next
+        // round copies it anew.
+        const std::uint32_t n = req.max_err_cnt();
+        const std::uint32_t limit = n == 0 ? kFileTries : std::max<std::uint32_t>(1, n - 1);
+        if (req.log().inc_err(key, limit) != KT_LOG_SKIP_ERRORS) {
+            req.set_executed(false);
+            return true;
+        }
+        req.eh().set_err(1, u"The file %s is skipped after %u failed attempts.", step.entry->name(),
+                         limit);
+        return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
+    }
     if (!set_rec(req.log(), key, step.dst_path, KT_CP_DONE, step.entry.get())) return false;
     done_.push_back(key);
     return true;

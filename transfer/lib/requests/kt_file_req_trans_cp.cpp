@@ -20,7 +20,11 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
 
 KT_FileReqTransCp::~KT_FileReqTransCp() {
     set_term_status();
-    (void)log_.del_log();
+    log_.close();
+}
+
+bool KT_FileReqTransCp::req_prerm() {
+    return log_.del_log();
 }
 
 const char16_t* KT_FileReqTransCp::op_word() {

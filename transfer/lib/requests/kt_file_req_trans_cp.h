@@ -6,7 +6,8 @@
 // The request keeps its copy journal (KT_TransLogTransCp: status, messages, answers, the copy
 // parameters and one copy record per handled entry, with the length, time text and tag that a
 // mirror round compares against). The journal file is created when the request enters its queue
-// and deleted with the request.
+// and deleted when the queue's rules remove the request; a request deleted because its queue
+// ends keeps it, so it resumes at the next start.
 //
 // Lock order: the request's status lock, then the journal's lock.
 #pragma once
@@ -46,7 +47,8 @@ public:
     // must outlive the request.
     KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst, const KT_TransFileSet& src_set,
                       const KT_TransFileSet& dst_set, const KT_FileReqTransParamsCp& params);
-    // Deletes the journal file.
+    // The journal file stays: a request deleted when its queue ends resumes from it at the next
+    // start.
     ~KT_FileReqTransCp() override;
 
     KT_FileReqMan* man_src() const { return src_; }
@@ -71,6 +73,8 @@ public:
     // Creates the journal file; false (the queue ends the request with an error) when it
     // cannot be created.
     bool req_preadd() override;
+    // Removed by the queue's rules: the journal file is deleted.
+    bool req_prerm() override;
 
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;

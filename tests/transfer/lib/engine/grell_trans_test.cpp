@@ -2,6 +2,7 @@
 // connection workers, with the journal folder in a scratch folder of its own.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -133,15 +134,18 @@ protected:
         obs.wait();
         return obs.status();
     }
-    // Whether the journal file holds the text (messages are stored as UTF-16LE).
-    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+    // Where the journal file holds the text (messages are stored as UTF-16LE); npos when not.
+    static std::size_t journal_at(KT_FileReqTransCp& req, const std::u16string& text) {
         const std::string bytes = read(KT_File::native(req.log().file_name()));
         std::string needle;
         for (char16_t c : text) {
             needle.push_back(static_cast<char>(c & 0xFF));
             needle.push_back(static_cast<char>(c >> 8));
         }
-        return bytes.find(needle) != std::string::npos;
+        return bytes.find(needle);
+    }
+    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+        return journal_at(req, text) != std::string::npos;
     }
     // Journal and temporary files left in the journal folder.
     std::size_t leftovers() const {
@@ -355,7 +359,7 @@ TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
     EXPECT_TRUE(journal_has(*listed, u"The name \"../up.txt\" leaves the target folder"));
 }
 
-TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
+TEST_F(GrellTrans, TheLocalWorkerNeverFollowsALinkBelowTheTarget) {
     // The destination side of a copy step, on its own: the sub-journal holds the data, and the
     // destination path runs through a folder that became a link after it was listed.
     const fs::path outside = scratch.at("outside");
@@ -394,6 +398,26 @@ TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
     EXPECT_EQ(read(outside / "victim.txt"), "victim");
     EXPECT_FALSE(fs::exists(outside / "x.txt"));
     EXPECT_EQ(read(dst() / "real" / "new.txt"), "payload");
+
+    // Folders made and entries deleted for the copy take the same way down.
+    auto run_child = [&](KT_FileReq* child) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(dst_man.add(child, &parent, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status() == KT_REQ_STAT_READY;
+    };
+    EXPECT_FALSE(run_child(new KT_FileReqMkdir(parent.eh(), path_of(dst() / "sub" / "made"))));
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    EXPECT_FALSE(run_child(new KT_FileReqRm(
+        parent, KT_PathDefDir(path_of(dst() / "sub" / "victim.txt"), false), false)));
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_TRUE(run_child(new KT_FileReqMkdir(parent.eh(), path_of(dst() / "real" / "made"))));
+    EXPECT_TRUE(fs::is_directory(dst() / "real" / "made"));
+    EXPECT_TRUE(run_child(new KT_FileReqRm(
+        parent, KT_PathDefDir(path_of(dst() / "real" / "link.txt"), false), false)));
+    EXPECT_FALSE(fs::is_symlink(dst() / "real" / "link.txt"));
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
 }
 
 TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
@@ -513,4 +537,105 @@ TEST_F(GrellTrans, TheJournalFolderIsNeverCopied) {
     ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
     EXPECT_EQ(read(dst() / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(dst() / "journals"));
+}
+
+TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
+    write(src() / "a.txt", "a");
+    ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0600), 0);  // never read as a file
+    write(src() / "z.txt", "z");
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_EQ(read(dst() / "z.txt"), "z");
+    EXPECT_FALSE(fs::exists(dst() / "pipe"));
+    EXPECT_TRUE(journal_has(*req, u"The file pipe is skipped after 4 failed attempts."));
+    EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / "pipe"), false), nullptr, nullptr,
+                                nullptr, nullptr, nullptr),
+              KT_CP_SKIP_ERRORS);
+}
+
+TEST_F(GrellTrans, AFreshRequestWritesItsWarningsInOrder) {
+    write(src() / "a.txt", "a");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    KT_FileFilterElem only_txt;
+    ASSERT_TRUE(only_txt.set_str_patt(KT_String(u"*.txt")));
+    KT_FileFilter filter;
+    filter.set_elem(0, only_txt);
+    params.set_filter(filter);
+    KT_DstFileNameMan names;
+    names.set_cmd(KT_DST_REN_LOWER);
+    params.set_dfnm(names);
+    KT_FileReqTransCp* req = make(params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    auto at = [&](const std::u16string& text) { return journal_at(*req, text); };
+    const auto started = at(u"Started");
+    const auto filter_warning = at(u"WARNING! File filter in effect.");
+    const auto names_warning = at(u"WARNING! File name conversions in effect.");
+    const auto terminated = at(u"Terminated");
+    ASSERT_NE(terminated, std::string::npos);
+    EXPECT_LT(started, filter_warning);
+    EXPECT_LT(filter_warning, names_warning);
+    EXPECT_LT(names_warning, terminated);
+    EXPECT_EQ(at(u"WARNING! Overwrite rules in effect."), std::string::npos);
+}
+
+TEST_F(GrellTrans, AMissingSourceEndsInAnErrorResult) {
+    fs::remove_all(src());
+    KT_FileReqTransParamsCp params;
+    params.set_id_ret(native_of(scratch.at("result.txt")));
+    EXPECT_EQ(run(make(params)), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(read(scratch.at("result.txt")).rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; }));
+}
+
+TEST_F(GrellTrans, AMirrorStoppedToGoOnLaterKeepsRunningInItsJournal) {
+    write(src() / "a.txt", "a");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kMirror);
+    params.set_mirror_tm(KT_GrellTrans::kDaily);
+    KT_FileReqTransCp* req = make(params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(eventually([&] { return req->rounds() >= 1; }));
+    req->stop(KT_STOP_2);
+    obs.wait();
+    EXPECT_EQ(req->log().req_status(), KT_REQ_STAT_RUNNING);
+    EXPECT_FALSE(journal_has(*req, u"Terminated"));
+}
+
+TEST_F(GrellTrans, ARequestOfAQueueThatEndsKeepsItsJournal) {
+    write(src() / "a.txt", "a");
+    {
+        KT_FileTransQueue ending;
+        KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+        req->set_paused(true);  // it never finishes before the queue ends
+        std::uint32_t id = 0;
+        ASSERT_TRUE(ending.add(req, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
+        ASSERT_TRUE(eventually([&] { return leftovers() == 1; }));
+    }
+    EXPECT_EQ(leftovers(), 1u);  // the journal, for the next start
+}
+
+TEST_F(GrellTrans, SynchroniseWithNamedSourcesDeletesNothing) {
+    write(src() / "a.txt", "a");
+    write(src() / "b.txt", "b");
+    write(dst() / "stale.txt", "s");
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"a.txt")));
+    ASSERT_TRUE(names.append(KT_String(u"gone.txt")));
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kSync);
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dst() / "b.txt"));  // not named
+    EXPECT_TRUE(fs::exists(dst() / "stale.txt"));
 }
