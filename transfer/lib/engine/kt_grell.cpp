@@ -139,7 +139,7 @@ KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
 
 }  // namespace
 
-bool KT_Grell::do_copy(KT_FileReqCopy* req) {
+bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     KT_GrellCopy copy;
     copy.req = req;
     copy.log = req->log();
@@ -214,4 +214,77 @@ bool KT_Grell::scan_begin(KT_FileReqScan* req, const KT_PathMan& man, bool& ok) 
 KT_String KT_Grell::chmod_text(const KT_FileData* entry, std::uint32_t mode) {
     const char16_t type = entry && !entry->accf().empty() ? entry->accf().view()[0] : u'-';
     return KT_FileData::mode_text(type, mode);
+}
+
+bool KT_Grell::exec_op(KT_FileReq* req) {
+    switch (req->type()) {
+        case KT_REQ_TYPE_MKDIR:
+            return op_mkdir(static_cast<KT_FileReqMkdir*>(req));
+        case KT_REQ_TYPE_REN:
+            return op_ren(static_cast<KT_FileReqRen*>(req));
+        case KT_REQ_TYPE_CHMOD:
+            return op_chmod(static_cast<KT_FileReqChmod*>(req));
+        case KT_REQ_TYPE_PWD:
+            return op_pwd(static_cast<KT_FileReqPwd*>(req));
+        case KT_REQ_TYPE_RM:
+            return op_rm(static_cast<KT_FileReqRm*>(req));
+        case KT_REQ_TYPE_SCAN:
+            return op_scan(static_cast<KT_FileReqScan*>(req));
+        case KT_REQ_TYPE_COPY:
+            return op_copy(static_cast<KT_FileReqCopy*>(req));
+        case KT_REQ_TYPE_UMAN:
+            return op_uman(static_cast<KT_FileReqUMan*>(req));
+        case KT_REQ_TYPE_DTRANS:
+            return op_dtrans(static_cast<KT_FileReqDTrans*>(req));
+        case KT_REQ_TYPE_RES_LNK:
+            return op_reslnk(static_cast<KT_FileReqResLnk*>(req));
+        case KT_REQ_TYPE_LOCK:
+        case KT_REQ_TYPE_UNLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool KT_Grell::op_mkdir(KT_FileReqMkdir* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_ren(KT_FileReqRen* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_chmod(KT_FileReqChmod* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_pwd(KT_FileReqPwd* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_rm(KT_FileReqRm* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_scan(KT_FileReqScan* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_uman(KT_FileReqUMan* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_dtrans(KT_FileReqDTrans* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_reslnk(KT_FileReqResLnk* /*req*/) {
+    return false;
+}
+
+void KT_Grell::ren_clear_target(KT_FileReqRen* req) {
+    if (!req->overwrite()) return;
+    KT_FileReqRm rm(*req->parent(), req->dst(), false);
+    rm.reset_executed();
+    if (!op_rm(&rm) || !rm.executed() || rm.stopped()) req->set_executed(false);
+}
+
+void KT_Grell::end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet) {
+    set_result(req, ok);
+    KT_String text;
+    if (!req->executed() && !req->stopped()) text = error;
+    if (KT_FileReq::processed(result_)) req->set_err_msg(text);
+    if (!quiet) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), text);
 }

@@ -48,73 +48,29 @@ bool KT_GrellSftp::exec_req(KT_FileReq* req) {
         return false;
     }
     sftp_.clear_last_err();
-    bool ok = true;
-    switch (req->type()) {
-        case KT_REQ_TYPE_MKDIR: {
-            auto* r = static_cast<KT_FileReqMkdir*>(req);
-            KT_String text;
-            ok = path(req, r->path(), text);
-            if (ok) {
-                send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
-                KT_SftpActMkDir act(text);
-                run(req, act);
-            }
-            break;
-        }
-        case KT_REQ_TYPE_REN: {
-            auto* r = static_cast<KT_FileReqRen*>(req);
-            if (r->overwrite()) {
-                // An existing target must go first; the rename fails when it cannot.
-                KT_FileReqRm rm(*r->parent(), r->dst(), false);
-                rm.reset_executed();
-                if (!do_rm(&rm) || !rm.executed() || rm.stopped()) r->set_executed(false);
-            }
-            KT_String from, to;
-            if (r->executed() && !r->stopped()) {
-                ok = path(req, r->src().def(), from) && path(req, r->dst().def(), to);
-                if (ok) {
-                    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to),
-                                KT_String());
-                    KT_SftpActRen act(from, to);
-                    run(req, act);
-                }
-            }
-            break;
-        }
-        case KT_REQ_TYPE_CHMOD:
-            ok = do_chmod(static_cast<KT_FileReqChmod*>(req));
-            break;
-        case KT_REQ_TYPE_PWD:
-            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
-            break;
-        case KT_REQ_TYPE_RM:
-            ok = do_rm(static_cast<KT_FileReqRm*>(req));
-            break;
-        case KT_REQ_TYPE_SCAN:
-            ok = do_scan(static_cast<KT_FileReqScan*>(req));
-            break;
-        case KT_REQ_TYPE_COPY:
-            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
-            break;
-        case KT_REQ_TYPE_UMAN:
-            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
-            break;
-        case KT_REQ_TYPE_RES_LNK:
-            ok = do_reslnk(static_cast<KT_FileReqResLnk*>(req));
-            break;
-        case KT_REQ_TYPE_LOCK:
-        case KT_REQ_TYPE_UNLOCK:
-            break;
-        default:
-            ok = false;
-            break;
-    }
-    set_result(req, ok);
-    KT_String error;
-    if (!req->executed() && !req->stopped()) error = sftp_.last_err();
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    const bool ok = exec_op(req);
+    end_req(req, ok, sftp_.last_err());
     return ok;
+}
+
+bool KT_GrellSftp::op_mkdir(KT_FileReqMkdir* req) {
+    KT_String text;
+    if (!path(req, req->path(), text)) return false;
+    send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
+    KT_SftpActMkDir act(text);
+    run(req, act);
+    return true;
+}
+
+bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
+    ren_clear_target(req);
+    if (!req->executed() || req->stopped()) return true;
+    KT_String from, to;
+    if (!path(req, req->src().def(), from) || !path(req, req->dst().def(), to)) return false;
+    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
+    KT_SftpActRen act(from, to);
+    run(req, act);
+    return true;
 }
 
 void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
@@ -127,7 +83,7 @@ void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
         result_ = KT_REQ_STAT_RESTARTING;
 }
 
-bool KT_GrellSftp::do_rm(KT_FileReqRm* req) {
+bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {
     KT_String text;
     if (!path(req, req->path().def(), text)) return false;
     const bool dir = req->path().is_dir();
@@ -142,7 +98,7 @@ bool KT_GrellSftp::do_rm(KT_FileReqRm* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_chmod(KT_FileReqChmod* req) {
+bool KT_GrellSftp::op_chmod(KT_FileReqChmod* req) {
     KT_String text;
     if (!path(req, req->path(), text)) return false;
     send_status(KT_String::format_impl(u"%s %s", u"CHMOD", text), KT_String());
@@ -161,7 +117,7 @@ bool KT_GrellSftp::do_chmod(KT_FileReqChmod* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_pwd(KT_FileReqPwd* req) {
+bool KT_GrellSftp::op_pwd(KT_FileReqPwd* req) {
     send_status(KT_String(u"PWD"), KT_String());
     const KT_PathMan man = req_path_man(req);
     KT_PathDef dir;
@@ -179,7 +135,7 @@ bool KT_GrellSftp::do_pwd(KT_FileReqPwd* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_scan(KT_FileReqScan* req) {
+bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
     KT_PathMan man = req_path_man(req);
     bool ok = true;
     if (scan_begin(req, man, ok)) return ok;
@@ -197,7 +153,7 @@ bool KT_GrellSftp::do_scan(KT_FileReqScan* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_reslnk(KT_FileReqResLnk* req) {
+bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
     if (!opts_.sftp().res_lnks()) return true;
     KT_PathMan man = req_path_man(req);
     KT_String text;
@@ -237,7 +193,7 @@ bool KT_GrellSftp::do_reslnk(KT_FileReqResLnk* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_uman(KT_FileReqUMan* req) {
+bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_CONNECT: {
             send_status(KT_String(u"Connecting"), KT_String());
