@@ -288,3 +288,12 @@ void KT_Grell::end_req(KT_FileReq* req, bool ok, const KT_String& error, bool qu
     if (KT_FileReq::processed(result_)) req->set_err_msg(text);
     if (!quiet) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), text);
 }
+
+void KT_Grell::set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir) {
+    req->set_lnk(target, is_dir);
+    if (KT_FileData* entry = req->entry()) {
+        const std::uint16_t flags = entry->flags();
+        entry->set_flags(
+            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
+    }
+}

@@ -137,6 +137,9 @@ protected:
     // A rename that may replace its target deletes an existing one first (through op_rm); when
     // that fails the rename's executed flag is cleared and the rename is not attempted.
     void ren_clear_target(KT_FileReqRen* req);
+    // A resolved link: the request's target and whether it is a folder, and the listed entry's
+    // folder flag.
+    static void set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir);
     // The end of a request's step: its result, its error text (`error` when it failed and was not
     // stopped) and, unless `quiet`, the notification "Ready" or "Error" with that text.
     void end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet = false);

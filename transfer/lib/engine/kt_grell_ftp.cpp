@@ -258,12 +258,7 @@ bool KT_GrellFtp::op_reslnk(KT_FileReqResLnk* req) {
         return true;
     }
     if (!req->executed() || req->stopped()) return true;
-    req->set_lnk(req->lnk(), is_dir);
-    if (KT_FileData* entry = req->entry()) {
-        const std::uint16_t flags = entry->flags();
-        entry->set_flags(
-            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
-    }
+    set_lnk_result(req, req->lnk(), is_dir);
     return true;
 }
 

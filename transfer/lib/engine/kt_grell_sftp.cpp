@@ -184,12 +184,7 @@ bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
         req->set_executed(false);
         return true;
     }
-    req->set_lnk(target, is_dir);
-    if (KT_FileData* entry = req->entry()) {
-        const std::uint16_t flags = entry->flags();
-        entry->set_flags(
-            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
-    }
+    set_lnk_result(req, target, is_dir);
     return true;
 }
 
