@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "journal_bench_util.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -40,25 +41,8 @@ protected:
     KT_FileReqTransParams* params_impl() override { return &params; }
 };
 
-struct JournalFolder {
-    JournalFolder() {
-        std::string pattern = (fs::temp_directory_path() / "rktstd-journal-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        path = ::mkdtemp(name.data());
-        ok = KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native((path / "req").string())) &&
-             KT_TmpFileMan::singleton().init();
-    }
-    ~JournalFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-    bool ok = false;
-};
-
 std::unique_ptr<Log> new_log(benchmark::State& state) {
-    static const JournalFolder folder;
+    static const benchutil::JournalFolder folder("rktstd-journal");
     if (!folder.ok) {
         state.SkipWithError("journal folder");
         return nullptr;

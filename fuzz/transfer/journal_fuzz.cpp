@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/kt_file.h"
+#include "journal_fuzz_util.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -45,15 +46,8 @@ struct Env {
     std::string prefix[3];
 };
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using journal_fuzz::read_file;
+using journal_fuzz::write_file;
 
 Env& env() {
     static Env e = [] {

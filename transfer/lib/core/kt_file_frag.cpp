@@ -45,6 +45,11 @@ bool KT_FileFrag::read_bin(KT_Storage& storage, bool& read) {
 
 KT_FileFragMan::~KT_FileFragMan() = default;
 
+void KT_FileFragMan::clear() {
+    std::lock_guard guard(list_lock_);
+    frags_.clear();
+}
+
 bool KT_FileFragMan::insert(std::unique_ptr<KT_FileFrag> frag) {
     std::lock_guard guard(list_lock_);
     const auto at = std::upper_bound(

@@ -71,8 +71,10 @@ public:
     bool next(KT_FileFrag*& frag);
     // Bytes transferred: complete fragments whole, others up to their position.
     std::int64_t done_size();
-    // The fragments in order of start; they live as long as the manager.
+    // The fragments in order of start; they live as long as the manager (or until clear).
     std::vector<KT_FileFrag*> frags();
+    // Drops every fragment; only while none is handed out.
+    void clear();
 
     // Taken by the users of the manager around changes of fragment states and of the done flag;
     // always before the manager's own list lock.

@@ -56,6 +56,12 @@ std::string kt_native_name(const KT_String& name) {
     return out;
 }
 
+bool kt_plain_name(const KT_String& name) {
+    const std::u16string_view v = name.view();
+    if (v.empty() || v == u"." || v == u"..") return false;
+    return v.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos;
+}
+
 KT_String kt_from_native_name(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());

@@ -35,6 +35,11 @@ inline constexpr unsigned KT_PATH_TYPES = 13;
 KT_API std::string kt_native_name(const KT_String& name);
 KT_API KT_String kt_from_native_name(std::string_view bytes);
 
+// Whether a name is one entry of its folder and stays there: not empty, not "." or "..", and
+// without "/" or a NUL character. Names that come from listings or name rules are checked with it
+// before anything is made or written under them.
+KT_API bool kt_plain_name(const KT_String& name);
+
 // The program-folder table, one process-wide entry per KT_PATH_TYPE: trailing separators are
 // removed; unknown types are refused (false) or read as "".
 KT_API bool kt_set_program_path(KT_PATH_TYPE type, const KT_String& value);

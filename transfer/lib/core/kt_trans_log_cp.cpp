@@ -4,34 +4,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/kt_stat.h"
+#include "core/kt_stoppable.h"
 #include "core/kt_thread.h"
+#include "core/kt_trans_log_head.h"
 
 namespace {
 
-const unsigned char kMagic[8] = {'T', 'V', 'X', 'C', 'P', 0, 0, 1};
+// Blocks of the copies that do not go through the kernel, and of the kernel copies between two
+// looks at the stop signal.
+constexpr std::size_t kCopyBlock = 1u << 20;
+constexpr std::int64_t kKernelStep = std::int64_t{64} << 20;
+// Comparisons and comparator feeds read this much at a time.
+constexpr std::size_t kCmpBlock = 4096;
+
+void put_le(unsigned char* out, std::uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// count * 100 / size, at most 100 (no overflow for any sizes).
+std::int32_t percent_of(std::int64_t count, std::int64_t size) {
+    if (count <= 0 || size <= 0) return 0;
+    if (count >= size) return 100;
+    return static_cast<std::int32_t>(static_cast<__int128>(count) * 100 / size);
+}
+
+bool stopped(KT_Stoppable* stop) {
+    return stop && stop->stopped();
+}
 
 }  // namespace
 
-// The write-behind thread: blocks in order, the recorded size in the header after each block
-// that reached the file (so a crash never records bytes that were not written).
+// The write-behind thread of single-stream stores: blocks in order, then the stored length.
 class KT_TransLogCp::Writer : public KT_Thread {
 public:
     explicit Writer(KT_TransLogCp& log) : log_(log) {}
     ~Writer() override { end(); }
 
-    bool put(std::int64_t at, const void* bytes, std::size_t n, std::int64_t size_after) {
+    bool put(std::int64_t at, const void* bytes, std::size_t n, std::int64_t stored_after) {
         std::unique_lock lock(m_);
         room_.wait(lock, [&] { return failed_ || queued_ + n <= kWriteBehind || queue_.empty(); });
         if (failed_) return false;
-        queue_.push_back({at, std::string(static_cast<const char*>(bytes), n), size_after});
+        queue_.push_back({at, std::string(static_cast<const char*>(bytes), n), stored_after});
         queued_ += n;
         work_.notify_one();
         return true;
@@ -61,7 +86,7 @@ protected:
             busy_ = true;
             lock.unlock();
             const bool ok = log_.pwrite_all(block.data.data(), block.data.size(), block.at) &&
-                            (!log_.keeps_data() || log_.write_header(block.size_after));
+                            log_.patch_stored(block.stored_after);
             lock.lock();
             busy_ = false;
             queued_ -= block.data.size();
@@ -74,7 +99,7 @@ private:
     struct Block {
         std::int64_t at;
         std::string data;
-        std::int64_t size_after;
+        std::int64_t stored_after;
     };
     KT_TransLogCp& log_;
     std::mutex m_;
@@ -87,76 +112,80 @@ private:
     bool ending_ = false;
 };
 
-KT_TransLogCp::KT_TransLogCp() = default;
+// ---- construction ----------------------------------------------------------------------------
 
-std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& data_file,
-                                                   const KT_FileData& src, bool multi_frag) {
-    std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp());
-    log->mode_ = static_cast<std::uint8_t>(kKeepsData | (multi_frag ? kMultiFrag : 0));
-    log->set_src(src);
-    log->file_ = data_file;
-    // A journal that exists already carries its recorded size.
-    const int fd = ::open(KT_File::native(data_file).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        unsigned char head[kHeader];
-        if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-            std::memcmp(head, kMagic, sizeof kMagic) == 0) {
-            std::uint64_t v = 0;
-            for (int i = 0; i < 8; ++i) v |= std::uint64_t{head[8 + i]} << (8 * i);
-            log->size_ = static_cast<std::int64_t>(v);
-        }
-        ::close(fd);
-    }
-    return log;
+KT_TransLogCp::KT_TransLogCp(KT_TransLogCpOwner* owner, const KT_String& src_name,
+                             const KT_FileData& src, const KT_PathDefDir& path_src,
+                             const KT_PathDefDir& path_dst)
+    : owner_(owner), src_name_(src_name), path_src_(path_src), path_dst_(path_dst) {
+    set_src(src);
 }
 
-std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
-                                                    const KT_FileData& src) {
-    std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp());
-    log->set_src(src);
-    log->file_ = local_file;
-    struct stat st {};
-    if (::stat(KT_File::native(local_file).c_str(), &st) == 0) log->size_ = st.st_size;
-    return log;
-}
+KT_TransLogCp::KT_TransLogCp(KT_TransLogCpOwner* owner, const KT_String& file_name)
+    : owner_(owner), file_name_(file_name) {}
 
 KT_TransLogCp::~KT_TransLogCp() {
     close_data();
 }
 
-bool KT_TransLogCp::flush() {
-    return !writer_ || writer_->flush();
+std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& file_name,
+                                                   const KT_FileData& src, bool multi_frag) {
+    std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp(nullptr, file_name));
+    if (KT_File::exists(file_name) && log->restore()) return log;
+    log.reset(new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
+    (void)log->set_file_name(file_name);
+    log->set_mode_flags(true, KT_TRANS_BINARY, multi_frag, KT_TRANS_BINARY);
+    // The caller hands out the fragments itself.
+    if (log->create()) log->frags_.clear();
+    return log;
 }
 
-void KT_TransLogCp::close_data() {
-    if (writer_) {
-        (void)writer_->flush();
-        writer_->end();
-        writer_.reset();
-    }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool KT_TransLogCp::write_at(std::int64_t at, const void* bytes, std::size_t n) {
-    if (!writer_) {
-        writer_ = std::make_unique<Writer>(*this);
-        if (!writer_->start()) writer_.reset();
-    }
-    if (writer_) return writer_->put(at, bytes, n, size_ + static_cast<std::int64_t>(n));
-    return pwrite_all(bytes, n, at) &&
-           (!keeps_data() || write_header(size_ + static_cast<std::int64_t>(n)));
-}
-
-bool KT_TransLogCp::open_data() {
-    if (fd_ >= 0) return true;
-    // Journals and downloaded data are the user's alone.
-    fd_ = ::open(KT_File::native(file_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return false;
-    if (!keeps_data()) return true;
+std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
+                                                    const KT_FileData& src) {
+    std::unique_ptr<KT_TransLogCp> log(
+        new KT_TransLogCp(nullptr, local_file, src, KT_PathDefDir(), KT_PathDefDir()));
+    log->own_file_ = false;
+    log->flags_ = 0;
+    log->valid_ = true;
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_size < kHeader) return write_header(size_);
+    if (::stat(KT_File::native(local_file).c_str(), &st) == 0) log->stored_ = st.st_size;
+    return log;
+}
+
+bool KT_TransLogCp::set_file_name(const KT_String& name) {
+    if (name.empty()) return false;
+    std::lock_guard io(io_);
+    file_name_ = name;
     return true;
+}
+
+void KT_TransLogCp::set_mode_flags(bool keep_data, KT_TRANS_MODE src_mode, bool multi_part,
+                                   KT_TRANS_MODE dst_mode) {
+    std::lock_guard io(io_);
+    mode_ = static_cast<std::uint8_t>((keep_data ? kKeepsData : 0) |
+                                      (src_mode == KT_TRANS_ASCII ? kSrcAscii : 0) |
+                                      (dst_mode == KT_TRANS_ASCII ? kDstAscii : 0));
+    flags_ = multi_part ? kMultiPart : 0;
+}
+
+void KT_TransLogCp::init_link(std::uint32_t id, const KT_String& stored_name) {
+    std::lock_guard io(io_);
+    link_id_ = id;
+    link_name_ = stored_name;
+}
+
+// ---- the file --------------------------------------------------------------------------------
+
+bool KT_TransLogCp::open_file() {
+    if (fd_ >= 0) return true;
+    if (own_file_) {
+        if (file_name_.empty()) return false;
+        // Journals are the user's alone and never reached through a link.
+        fd_ = ::open(KT_File::native(file_name_).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    } else {
+        fd_ = ::open(KT_File::native(src_name_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    return fd_ >= 0;
 }
 
 bool KT_TransLogCp::pwrite_all(const void* bytes, std::size_t n, std::int64_t at) {
@@ -172,66 +201,636 @@ bool KT_TransLogCp::pwrite_all(const void* bytes, std::size_t n, std::int64_t at
     return true;
 }
 
-bool KT_TransLogCp::write_header(std::int64_t size) {
-    unsigned char head[kHeader];
-    std::memcpy(head, kMagic, sizeof kMagic);
-    const auto v = static_cast<std::uint64_t>(size);
-    for (int i = 0; i < 8; ++i) head[8 + i] = static_cast<unsigned char>(v >> (8 * i));
-    return pwrite_all(head, sizeof head, 0);
+bool KT_TransLogCp::pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got) {
+    return pread_fd(fd_, bytes, n, at, got);
+}
+
+bool KT_TransLogCp::pread_fd(int fd, void* bytes, std::size_t n, std::int64_t at,
+                             std::size_t& got) {
+    auto* p = static_cast<unsigned char*>(bytes);
+    got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, at + static_cast<std::int64_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool KT_TransLogCp::write_body(KT_Stream& out) {
+    pos_state_ = static_cast<std::int64_t>(out.length());
+    state_ = kNew;
+    flags_ &= kMultiPart;
+    KT_Stat st(out.write_le(std::uint8_t{kNew}), KT_STAT_AT);
+    if (st) st = out.write_le(mode_);
+    pos_flags_ = static_cast<std::int64_t>(out.length());
+    const std::uint8_t flags = flags_;
+    if (st) st = out.write_le(flags);
+    if (st) st = out.write_le(part_size_);
+    if (st) st = src_name_.write_bin(out);
+    if (st) st = src_.write_bin(out);
+    if (st) st = path_src_.write_bin(out);
+    if (st) st = path_dst_.write_bin(out);
+    stored_ = 0;
+    if (st && !multi_frag()) {
+        pos_stored_ = static_cast<std::int64_t>(out.length());
+        st = out.write_le(std::int64_t{0});
+    }
+    data_pos_ = blocks_end_ = static_cast<std::int64_t>(out.length());
+    return st;
+}
+
+bool KT_TransLogCp::create() {
+    std::unique_lock io(io_);
+    valid_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!own_file_ || file_name_.empty()) return false;
+    fd_ = ::open(KT_File::native(file_name_).c_str(),
+                 O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    KT_Stat st(fd_ >= 0, KT_STAT_AT);
+    KT_Stream out(512);
+    const KT_TransLogHead head{link_id_, link_name_, 0};
+    if (st) st = head.write_bin(out);
+    if (st) st = write_body(out);
+    // The body reaches the disk before the type byte commits it.
+    if (st) st = pwrite_all(out.data(), out.length(), 0);
+    if (st) st = ::fdatasync(fd_) == 0;
+    if (st) st = pwrite_all(&kType, 1, KT_TransLogHead::kTypePos);
+    if (st) st = init_frags_locked(true);
+    valid_ = st;
+    return st;
+}
+
+bool KT_TransLogCp::restore() {
+    std::unique_lock io(io_);
+    valid_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    own_file_ = true;
+    KT_Stat st(open_file(), KT_STAT_AT);
+    struct stat info {};
+    if (st) st = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    // The head and the body, never the data area.
+    std::string bytes;
+    if (st) {
+        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(info.st_size, kMaxBody)));
+        std::size_t got = 0;
+        st = pread_all(bytes.data(), bytes.size(), 0, got);
+        bytes.resize(got);
+    }
+    KT_Stream in(1);
+    if (st) st = in.append(bytes.data(), bytes.size());
+    KT_TransLogHead head;
+    bool magic = false;
+    if (st) st = head.read_bin(in, magic) && head.type == kType;
+    if (st) {
+        link_id_ = head.link_id;
+        link_name_ = head.link_name;
+        st = read_body(in, KT_TransLogHead::kSize);
+    }
+    if (st && multi_frag()) st = read_blocks(info.st_size);
+    if (st) st = init_frags_locked(false);
+    valid_ = st;
+    if (!st) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    io.unlock();
+    if (state() != kSending) progress(0);
+    return true;
+}
+
+bool KT_TransLogCp::read_body(KT_Stream& in, std::int64_t body_start) {
+    const std::int64_t total = body_start + static_cast<std::int64_t>(in.length());
+    const auto at = [&] { return total - static_cast<std::int64_t>(in.length()); };
+    std::uint8_t state = 0;
+    pos_state_ = at();
+    KT_Stat st(in.read_le(state), KT_STAT_AT);
+    if (st) st = in.read_le(mode_);
+    pos_flags_ = at();
+    std::uint8_t flags = 0;
+    if (st) st = in.read_le(flags);
+    if (st) flags_ = flags;
+    if (st) st = in.read_le(part_size_);
+    if (st && part_size_ <= 0) part_size_ = kPartSize;
+    if (st) st = src_name_.read_bin(in);
+    if (st) st = src_.read_bin(in);
+    if (st) st = path_src_.read_bin(in);
+    if (st) st = path_dst_.read_bin(in);
+    if (st) state_ = state <= kComplete ? state : std::uint8_t{kNew};
+    stored_ = 0;
+    if (st && !multi_frag()) {
+        pos_stored_ = at();
+        std::int64_t stored = 0;
+        st = in.read_le(stored);
+        if (st) stored_ = std::max<std::int64_t>(0, stored);
+    }
+    data_pos_ = blocks_end_ = at();
+    return st;
+}
+
+bool KT_TransLogCp::read_blocks(std::int64_t file_size) {
+    std::int64_t at = data_pos_;
+    std::map<std::int64_t, std::int64_t> taken;  // start -> end of the fragments read
+    const auto overlaps = [&](const KT_FileFrag& f) {
+        const auto next = taken.lower_bound(f.start);
+        if (next != taken.end() && next->first < f.end) return true;
+        return next != taken.begin() && std::prev(next)->second > f.start;
+    };
+    while (file_size - at >= KT_FileFrag::kRecord) {
+        unsigned char rec[KT_FileFrag::kRecord];
+        std::size_t got = 0;
+        if (!pread_all(rec, sizeof rec, at, got) || got != sizeof rec) break;
+        KT_Stream s(1);
+        if (!s.append(rec, sizeof rec)) return false;
+        KT_FileFrag frag;
+        bool read = false;
+        // Blocks lie within the file's possible range: a record whose block could not is damaged.
+        const bool whole = frag.read_bin(s, read) && frag.start >= 0 &&
+                           frag.end - frag.start <= INT64_MAX - at - KT_FileFrag::kRecord;
+        if (!whole || overlaps(frag)) {
+            // A damaged record: the next 32 bytes may hold the next one.
+            at += KT_FileFrag::kRecord;
+            continue;
+        }
+        frag.jrnl_off = at;
+        if (!frags_.add(frag)) return false;
+        taken.emplace(frag.start, frag.end);
+        at += KT_FileFrag::kRecord + (frag.end - frag.start);
+    }
+    blocks_end_ = std::max(at, data_pos_);
+    return true;
+}
+
+bool KT_TransLogCp::set_link(std::uint32_t id, const KT_String& stored_name) {
+    std::lock_guard io(io_);
+    if (!open_file()) return false;
+    KT_Stream out(64);
+    KT_Stat st(out.write_le(id), KT_STAT_AT);
+    if (st) st = KT_CLenStr<KT_TransLogHead::kNameField>::write_bin(out, stored_name);
+    if (st) st = pwrite_all(out.data(), out.length(), KT_TransLogHead::kLinkPos);
+    if (!st) return false;
+    link_id_ = id;
+    link_name_ = stored_name;
+    return true;
+}
+
+// ---- fields ----------------------------------------------------------------------------------
+
+std::int64_t KT_TransLogCp::size() const {
+    if (!multi_frag() && (keeps_data() || !own_file_)) return stored_;
+    if (src_.flags() & KT_FD_SZ_EXACT) return src_.size();
+    return 0;
+}
+
+bool KT_TransLogCp::can_check_size(KT_TRANS_MODE src_mode, std::uint32_t fileop) const {
+    return (src_.flags() & KT_FD_SZ_EXACT) && src_mode == KT_TRANS_BINARY && fileop != 6;
+}
+
+bool KT_TransLogCp::size_known(std::uint32_t fileop) const {
+    return (src_.flags() & KT_FD_SZ_EXACT) && !(mode_ & kSrcAscii) && fileop != 6;
+}
+
+bool KT_TransLogCp::set_state(State state) {
+    {
+        std::lock_guard io(io_);
+        if (state == state_) return true;
+        const auto b = static_cast<std::uint8_t>(state);
+        if (own_file_ && (!open_file() || !pwrite_all(&b, 1, pos_state_))) return false;
+        state_ = state;
+    }
+    if (state == kComplete) progress(0);
+    return true;
+}
+
+bool KT_TransLogCp::set_flags(std::uint8_t clear, std::uint8_t set) {
+    std::lock_guard io(io_);
+    const auto flags = static_cast<std::uint8_t>(set | (flags_ & ~clear));
+    if (flags == flags_) return true;
+    if (own_file_ && (!open_file() || !pwrite_all(&flags, 1, pos_flags_))) return false;
+    flags_ = flags;
+    return true;
+}
+
+bool KT_TransLogCp::set_cmp_report(const KT_String& report, bool equal) {
+    {
+        std::lock_guard io(io_);
+        cmp_report_ = report;
+    }
+    return equal ? set_flags(0, kCmpEqual) : set_flags(kCmpEqual, 0);
+}
+
+bool KT_TransLogCp::init_frags(bool clear) {
+    std::lock_guard io(io_);
+    return init_frags_locked(clear);
+}
+
+bool KT_TransLogCp::init_frags_locked(bool clear) {
+    if (clear) {
+        frags_.clear();
+        blocks_end_ = data_pos_;
+    }
+    const bool known = src_.flags() & KT_FD_SZ_EXACT;
+    return frags_.cover(multi_frag() && known ? src_.size() : 0);
+}
+
+// ---- single-stream data ----------------------------------------------------------------------
+
+bool KT_TransLogCp::patch_stored(std::int64_t stored) {
+    if (!own_file_ || !keeps_data() || multi_frag()) return true;
+    unsigned char b[8];
+    put_le(b, static_cast<std::uint64_t>(stored), 8);
+    return pwrite_all(b, sizeof b, pos_stored_);
+}
+
+bool KT_TransLogCp::flush_locked(std::unique_lock<std::mutex>&) {
+    return !writer_ || writer_->flush();
+}
+
+bool KT_TransLogCp::flush() {
+    std::unique_lock io(io_);
+    return flush_locked(io);
+}
+
+void KT_TransLogCp::close_data() {
+    std::unique_lock io(io_);
+    if (writer_) {
+        (void)writer_->flush();
+        writer_->end();
+        writer_.reset();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 bool KT_TransLogCp::set_size(std::int64_t size) {
-    if (size < 0 || !flush() || !open_data()) return false;
-    if (size == size_ && keeps_data()) return true;
-    size_ = size;
-    if (keeps_data() && !write_header(size_)) return false;
+    std::unique_lock io(io_);
+    if (size < 0 || multi_frag() || !flush_locked(io) || !open_file()) return false;
+    if (!patch_stored(size)) return false;
+    stored_ = size;
     return ::ftruncate(fd_, data_offset() + size) == 0;
 }
 
 bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t n) {
-    if (!open_data() || pos < 0) return false;
-    if (n > 0 && !write_at(data_offset() + pos, bytes, n)) return false;
-    size_ += static_cast<std::int64_t>(n);
+    std::unique_lock io(io_);
+    if (pos < 0 || multi_frag() || !open_file()) return false;
+    if (n == 0) return true;
+    const std::int64_t after = stored_ + static_cast<std::int64_t>(n);
+    if (!writer_) {
+        writer_ = std::make_unique<Writer>(*this);
+        if (!writer_->start()) writer_.reset();
+    }
+    if (writer_) {
+        if (!writer_->put(data_offset() + pos, bytes, n, after)) return false;
+    } else if (!pwrite_all(bytes, n, data_offset() + pos) || !patch_stored(after)) {
+        return false;
+    }
+    stored_ = after;
+    return true;
+}
+
+bool KT_TransLogCp::read_stored_data(std::int64_t offset, void* buffer, std::size_t& n) {
+    std::unique_lock io(io_);
+    if (offset < 0 || multi_frag() || !flush_locked(io) || !open_file()) return false;
+    const std::int64_t left = std::max<std::int64_t>(0, stored_ - offset);
+    std::size_t got = 0;
+    const bool ok = pread_all(buffer, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n))),
+                              data_offset() + offset, got);
+    n = got;
+    return ok;
+}
+
+// ---- fragments -------------------------------------------------------------------------------
+
+bool KT_TransLogCp::write_frag_record(const KT_FileFrag& frag) {
+    KT_Stream rec(KT_FileFrag::kRecord);
+    return frag.write_bin(rec) && pwrite_all(rec.data(), rec.length(), frag.jrnl_off);
+}
+
+bool KT_TransLogCp::reserve(std::int64_t at, std::int64_t n) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return false;
+    // Past the end the file grows with zeros; inside it the room is zeroed.
+    if (at >= info.st_size) return ::ftruncate(fd_, at + n) == 0;
+    static const unsigned char zeros[1024] = {};
+    while (n > 0) {
+        const auto len = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof zeros));
+        if (!pwrite_all(zeros, len, at)) return false;
+        at += static_cast<std::int64_t>(len);
+        n -= static_cast<std::int64_t>(len);
+    }
     return true;
 }
 
 bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n) {
-    if (!open_data() || frag.pos + static_cast<std::int64_t>(n) > frag.end) return false;
-    if (n > 0 && !write_at(data_offset() + frag.pos, bytes, n)) return false;
-    frag.pos += static_cast<std::int64_t>(n);
-    size_ += static_cast<std::int64_t>(n);
+    std::lock_guard io(io_);
+    if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || !open_file())
+        return false;
+    if (!keeps_data() || !multi_frag()) {
+        // Written through: byte k at the data area's offset k. The stored length keeps
+        // counting the bytes from the start only.
+        if (n > 0 && !pwrite_all(bytes, n, data_offset() + frag.pos)) return false;
+        frag.pos += static_cast<std::int64_t>(n);
+        return true;
+    }
+    if (frag.jrnl_off == 0) {
+        KT_FileFrag placed = frag;
+        placed.jrnl_off = blocks_end_;
+        const std::int64_t room = std::max<std::int64_t>(0, frag.end - frag.start);
+        if (frag.start < 0 || room > INT64_MAX - blocks_end_ - KT_FileFrag::kRecord) return false;
+        if (!write_frag_record(placed) || !reserve(placed.jrnl_off + KT_FileFrag::kRecord, room))
+            return false;
+        frag.jrnl_off = placed.jrnl_off;
+        blocks_end_ = placed.jrnl_off + KT_FileFrag::kRecord + room;
+    }
+    const std::int64_t at = frag.jrnl_off + KT_FileFrag::kRecord + (frag.pos - frag.start);
+    if (n > 0 && !pwrite_all(bytes, n, at)) return false;
+    KT_FileFrag moved = frag;
+    moved.pos += static_cast<std::int64_t>(n);
+    if (!write_frag_record(moved)) return false;
+    frag.pos = moved.pos;
     return true;
 }
 
 bool KT_TransLogCp::read_frag_data(const KT_FileFrag& frag, void* buffer, std::int64_t offset,
                                    std::size_t& n) {
-    if (!flush() || !open_data() || offset < 0 || frag.start + offset > frag.pos) return false;
+    std::unique_lock io(io_);
+    if (offset < 0 || frag.start + offset > frag.pos || !flush_locked(io) || !open_file())
+        return false;
     const std::int64_t left = frag.pos - (frag.start + offset);
-    if (static_cast<std::int64_t>(n) > left) n = static_cast<std::size_t>(left);
-    const ssize_t r = ::pread(fd_, buffer, n, data_offset() + frag.start + offset);
-    if (r < 0) return false;
-    n = static_cast<std::size_t>(r);
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+    std::int64_t at = data_offset() + frag.start + offset;
+    if (keeps_data() && multi_frag()) {
+        if (frag.jrnl_off == 0) {
+            n = 0;
+            return left == 0;
+        }
+        at = frag.jrnl_off + KT_FileFrag::kRecord + offset;
+    }
+    std::size_t got = 0;
+    const bool ok = pread_all(buffer, want, at, got);
+    n = got;
+    return ok;
+}
+
+bool KT_TransLogCp::read_kept(std::int64_t k, unsigned char* buf, std::size_t room,
+                              std::size_t& got) {
+    got = 0;
+    if (!keeps_data() || !multi_frag()) {
+        const std::int64_t left = std::max<std::int64_t>(0, stored_ - k);
+        const std::int64_t take = own_file_ && keeps_data() ? std::min<std::int64_t>(left, static_cast<std::int64_t>(room))
+                                                            : static_cast<std::int64_t>(room);
+        return pread_all(buf, static_cast<std::size_t>(take), data_offset() + k, got);
+    }
+    KT_FileFrag* frag = nullptr;
+    if (!frags_.find_at(k, frag) || !frag || frag->jrnl_off == 0) return true;
+    const std::int64_t left = std::max<std::int64_t>(0, frag->pos - k);
+    return pread_all(buf, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(room))),
+                     frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start), got);
+}
+
+// ---- whole-file moves ------------------------------------------------------------------------
+
+bool KT_TransLogCp::copy_range(int from, std::int64_t from_at, int to, std::int64_t to_at,
+                               std::int64_t n, KT_Stoppable* stop) {
+    bool kernel = true;
+    std::vector<unsigned char> buf;
+    while (n > 0) {
+        if (stopped(stop)) return false;
+        if (kernel) {
+            loff_t in = from_at;
+            loff_t out = to_at;
+            const auto step = static_cast<std::size_t>(std::min(n, kKernelStep));
+            const ssize_t c = ::copy_file_range(from, &in, to, &out, step, 0);
+            if (c > 0) {
+                from_at += c;
+                to_at += c;
+                n -= c;
+                continue;
+            }
+            if (c == 0) return false;  // the source ended early
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EBADF && errno != ETXTBSY)
+                return false;
+            kernel = false;
+            buf.resize(kCopyBlock);
+        }
+        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(n, kCopyBlock));
+        const ssize_t r = ::pread(from, buf.data(), step, from_at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        const std::size_t len = static_cast<std::size_t>(r);
+        std::size_t done = 0;
+        while (done < len) {
+            const ssize_t w = ::pwrite(to, buf.data() + done, len - done,
+                                       to_at + static_cast<std::int64_t>(done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += static_cast<std::size_t>(w);
+        }
+        from_at += r;
+        to_at += r;
+        n -= r;
+    }
+    return true;
+}
+
+bool KT_TransLogCp::store_file(int src_fd, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    struct stat info {};
+    if (multi_frag() || !keeps_data() || !flush_locked(io) || !open_file() ||
+        ::fstat(src_fd, &info) != 0)
+        return false;
+    const bool copied = ::ftruncate(fd_, data_pos_) == 0 &&
+                        copy_range(src_fd, 0, fd_, data_pos_, info.st_size, stop);
+    const std::int64_t stored = copied ? info.st_size : 0;
+    if (!patch_stored(stored)) {
+        stored_ = 0;
+        (void)patch_stored(0);
+        return false;
+    }
+    stored_ = stored;
+    return copied;
+}
+
+bool KT_TransLogCp::extract_frags(int dst_fd, std::int64_t offset, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    if (offset < 0 || !flush_locked(io) || !open_file()) return false;
+    if (!keeps_data()) return false;
+    if (!multi_frag()) {
+        if (offset > stored_) return false;
+        return copy_range(fd_, data_pos_ + offset, dst_fd, offset, stored_ - offset, stop);
+    }
+    const bool known = src_.flags() & KT_FD_SZ_EXACT;
+    const std::int64_t end = known ? src_.size() : frags_.done_size();
+    std::int64_t k = offset;
+    while (k < end) {
+        KT_FileFrag* frag = nullptr;
+        if (!frags_.find_at(k, frag) || !frag || !frag->complete() || frag->jrnl_off == 0)
+            return false;
+        const std::int64_t n = frag->end - k;
+        if (!copy_range(fd_, frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start), dst_fd, k,
+                        n, stop))
+            return false;
+        k = frag->end;
+    }
+    return true;
+}
+
+bool KT_TransLogCp::compare_data(int fd, KT_FileComparator& cmp, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    if (!flush_locked(io) || !open_file()) return false;
+    std::vector<unsigned char> kept(kCmpBlock);
+    std::vector<unsigned char> other(kCmpBlock);
+    std::int64_t end = stored_;
+    if (keeps_data() && multi_frag()) {
+        const bool known = src_.flags() & KT_FD_SZ_EXACT;
+        end = known ? src_.size() : frags_.done_size();
+        for (KT_FileFrag* f : frags_.frags())
+            if (f->start < end && (!f->complete() || f->jrnl_off == 0)) return false;
+    }
+    std::int64_t k = 0;
+    while (k < end && cmp.equal()) {
+        if (stopped(stop)) return false;
+        std::size_t got = 0;
+        if (!read_kept(k, kept.data(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                             end - k, static_cast<std::int64_t>(kCmpBlock))),
+                       got) ||
+            got == 0)
+            return false;
+        std::size_t theirs = 0;
+        if (!pread_fd(fd, other.data(), got, k, theirs)) return false;
+        cmp.feed(kept.data(), got, other.data(), theirs);
+        k += static_cast<std::int64_t>(got);
+    }
+    // What the file holds beyond the kept data is a difference too.
+    if (cmp.equal()) {
+        std::size_t theirs = 0;
+        if (!pread_fd(fd, other.data(), other.size(), k, theirs)) return false;
+        if (theirs > 0) cmp.feed(nullptr, 0, other.data(), theirs);
+    }
+    cmp.feed(nullptr, 0, nullptr, 0);
     return true;
 }
 
 bool KT_TransLogCp::feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
                                     std::size_t n) {
+    std::unique_lock io(io_);
+    if (!flush_locked(io) || !open_file()) return false;
+    std::vector<unsigned char> held(kCmpBlock);
     if (!bytes) {
+        // The kept bytes nobody received.
+        while (cmp.equal()) {
+            std::size_t got = 0;
+            if (!read_kept(pos, held.data(), held.size(), got)) return false;
+            if (got == 0) break;
+            cmp.feed(nullptr, 0, held.data(), got);
+            pos += static_cast<std::int64_t>(got);
+        }
         cmp.feed(nullptr, 0, nullptr, 0);
         return true;
     }
-    if (!flush() || !open_data()) return false;
     const auto* received = static_cast<const unsigned char*>(bytes);
-    std::vector<unsigned char> held(4096);
-    while (n > 0) {
-        const std::size_t block = n < held.size() ? n : held.size();
-        const ssize_t r = ::pread(fd_, held.data(), block, data_offset() + pos);
-        if (r < 0) return false;
-        cmp.feed(received, block, held.data(), static_cast<std::size_t>(r));
+    while (n > 0 && cmp.equal()) {
+        const std::size_t block = std::min(n, held.size());
+        std::size_t got = 0;
+        if (!read_kept(pos, held.data(), block, got)) return false;
+        cmp.feed(received, block, held.data(), got);
         received += block;
         n -= block;
         pos += static_cast<std::int64_t>(block);
-        if (!cmp.equal()) break;
     }
     return true;
+}
+
+// ---- content conditions ---------------------------------------------------------------------
+
+bool KT_TransLogCp::scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop) {
+    found = false;
+    int src_fd = -1;
+    const bool kept = keeps_data();
+    if (!kept) {
+        src_fd = ::open(KT_File::native(src_name_).c_str(), O_RDONLY | O_CLOEXEC);
+        if (src_fd < 0) return false;
+    } else if (multi_frag()) {
+        // Every fragment from the start on must be there whole.
+        std::int64_t k = 0;
+        for (KT_FileFrag* f : frags_.frags()) {
+            if (f->start != k || !f->complete() || f->jrnl_off == 0) return false;
+            k = f->end;
+        }
+    }
+    const std::size_t keep = cond.str_cont().length();
+    std::string buf;
+    std::vector<unsigned char> chunk(kCmpBlock - 1);
+    std::int64_t k = 0;
+    bool ok = true;
+    while (!stopped(stop)) {
+        std::size_t got = 0;
+        ok = kept ? read_kept(k, chunk.data(), chunk.size(), got)
+                  : pread_fd(src_fd, chunk.data(), chunk.size(), k, got);
+        if (!ok || got == 0) break;
+        buf.append(reinterpret_cast<const char*>(chunk.data()), got);
+        if (cond.matches_content(buf.data(), buf.size())) {
+            found = true;
+            break;
+        }
+        if (buf.size() > keep) buf.erase(0, buf.size() - keep);
+        k += static_cast<std::int64_t>(got);
+    }
+    if (src_fd >= 0) ::close(src_fd);
+    return ok;
+}
+
+bool KT_TransLogCp::match_content(const KT_FileFilter& filter, bool& passes, KT_Stoppable* stop) {
+    std::unique_lock io(io_);
+    passes = true;
+    for (unsigned i = 0; i < 2 && passes; ++i) {
+        const KT_FileFilterElem& cond = filter.elem(i);
+        if (cond.str_cont().empty()) continue;
+        if (!flush_locked(io) || (keeps_data() && !open_file())) return false;
+        bool found = false;
+        if (!scan_content(cond, found, stop)) return false;
+        passes = cond.intrpr() == KT_FF_EXCLUDE ? !found : found;
+        // An interrupted scan never filters the file out.
+        if (!passes && stopped(stop)) passes = true;
+    }
+    return true;
+}
+
+// ---- progress --------------------------------------------------------------------------------
+
+// Receiving: the bytes stored (all fragments, or the stored length) against the size; sending:
+// 101 plus the given position against the size; complete: done with the size as the count.
+void KT_TransLogCp::progress(std::int64_t position) {
+    progress_.store(position);
+    if (!owner_) return;
+    const bool known = src_.flags() & (KT_FD_SZ_EXACT | KT_FD_SZ_ESTIMATED);
+    const std::int64_t size = known ? src_.size() : -1;
+    std::int32_t percent = kProgUnknown;
+    std::int64_t count = position;
+    switch (state()) {
+        case kReceiving:
+            if (size > 0) {
+                count = multi_frag() ? frags_.done_size() : stored_.load();
+                percent = percent_of(count, size);
+            }
+            break;
+        case kSending:
+            if (size > 0)
+                percent = 101 + percent_of(position, size);
+            break;
+        case kComplete:
+            percent = kProgDone;
+            count = size;
+            break;
+        default:
+            break;
+    }
+    owner_->sub_progress(path_src_, percent, count, size);
 }

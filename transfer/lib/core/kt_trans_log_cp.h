@@ -1,126 +1,275 @@
-// KT_TransLogCp: the per-file sub-journal of a copy request as the transfers use it (file-backed;
-// it lives below every protocol that writes into it, and the request layer's journals own it).
+// KT_TransLogCp: the per-file sub-journal of a copy request. It lives below every protocol that
+// writes into it; the copy journal of the request layer names it in its copy record and links
+// its head back to that record.
 //
-// It either keeps the received data in a file of its own (a 16-byte header, "TVXCP\0\0\1" and the
-// recorded data size as a little-endian u64, then the data area) or names the local file the data
-// go to. The recorded size is the length of the data stored without gaps from the start (or the
-// sum of the fragments' stored bytes for multi-fragment transfers), so a download resumes at it
-// byte-exactly after a broken connection or a restart of the program.
+// A sub-journal file (type byte 1) is the journal head (kt_trans_log_head.h), then, little-endian
+// and without padding (offsets from the end of the head):
+//   0  1  state: 0 new, 1 receiving, 2 sending, 3 complete           (rewritten in place)
+//   1  1  mode flags: 1 the data are kept here, 2 the source side is ASCII, 4 the destination
+//         side is ASCII
+//   2  1  transfer flags: 1 data requested, 2 data written, 4 multi-part, 8 the last
+//         comparison found the data equal                                (rewritten in place)
+//   3  8  part size of a multi-part download
+//  11  .  source name (KT_String), the source entry (KT_FileData), the source and destination
+//         paths (KT_PathDefDir each)
+//   .  8  single-stream only: the stored length                         (rewritten in place)
+//   .  .  the data area, to the end of the file
+// Single-stream, byte k of the file lies at the data area's start + k. Multi-part, the data area
+// is a row of blocks in the order their fragments were first stored: the fragment's 32-byte
+// record (KT_FileFrag), then room for exactly end - start bytes; byte k lies at the block + 32 +
+// (k - start). A block's room is reserved when its first bytes arrive, so fragments received in
+// any order are written in place and no block ever moves.
 //
-// Stored data are written behind on a pooled thread of their own (at most kWriteBehind bytes
-// wait), so the connection's thread decrypts while the disk writes; `flush` waits for them and
-// reports a failed write, and every other operation flushes first. Without a pooled thread the
-// writes happen at once.
+// A sub-journal without a file of its own (local()) sends the data straight to a local file
+// (the data are not kept); its state lives in memory only.
+//
+// Locking: lock() is the sub-journal's lock as the transfers take it around their steps; the
+// operations themselves are safe to call with or without it (an inner mutex guards the file and
+// the fields), so the connections of a multi-part download may store their fragments at once.
+// Progress reports go to the owner after that mutex is released, so the owner's lock always comes
+// after this sub-journal's.
+//
+// Single-stream data are written behind on a pooled thread of their own (at most kWriteBehind
+// bytes wait): the connection's thread decrypts while the disk writes. The stored length is
+// rewritten after each block that reached the file, so a crash never records bytes that were not
+// written; `flush` waits for them and reports a failed write, after which every store fails.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"
 #include "core/kt_file_data.h"
+#include "core/kt_file_filter.h"
 #include "core/kt_file_frag.h"
+#include "core/kt_path.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 
+class KT_Stoppable;
+
+// Receives the progress of one file (the copy journal): the source path, the percentage (0 to
+// 100 receiving, 101 to 201 sending, kProgUnknown, kProgDone), the bytes done and the size.
+class KT_API KT_TransLogCpOwner {
+public:
+    virtual ~KT_TransLogCpOwner() = default;
+    virtual void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
+                              std::int64_t size) = 0;
+};
+
 class KT_API KT_TransLogCp : public KT_ProgressMan {
 public:
-    enum Mode : std::uint8_t {
-        kKeepsData = 1,  // the data live in the sub-journal's own file
-        kMultiFrag = 2,  // ... per fragment (each at its file offset in the data area)
-    };
-    static constexpr std::int64_t kHeader = 16;
+    static constexpr std::uint8_t kType = 1;  // the journal type byte
+    static constexpr std::int64_t kPartSize = 102400;
+    static constexpr std::int32_t kProgUnknown = 0x7FFFFFFF;
+    static constexpr std::int32_t kProgDone = 0x7FFFFFFE;
+    static constexpr std::size_t kWriteBehind = 8u << 20;
+    // Bodies longer than this are refused on reading (a damaged or foreign file).
+    static constexpr std::int64_t kMaxBody = 1 << 20;
 
-    // A sub-journal keeping the data in `data_file` (created, or reopened with its recorded
-    // size when it exists and carries the header).
-    static std::unique_ptr<KT_TransLogCp> kept(const KT_String& data_file, const KT_FileData& src,
-                                               bool multi_frag = false);
-    // A sub-journal writing into the local file itself (its size is the recorded size).
-    static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
-                                                const KT_FileData& src);
+    enum ModeFlag : std::uint8_t { kKeepsData = 1, kSrcAscii = 2, kDstAscii = 4 };
+    enum TransFlag : std::uint8_t {
+        kRequested = 1,
+        kWritten = 2,
+        kMultiPart = 4,
+        kCmpEqual = 8,
+    };
+    enum State : std::uint8_t { kNew = 0, kReceiving = 1, kSending = 2, kComplete = 3 };
+
+    // A new sub-journal: no file name yet, nothing kept, multi-part, state 0.
+    KT_TransLogCp(KT_TransLogCpOwner* owner, const KT_String& src_name, const KT_FileData& src,
+                  const KT_PathDefDir& path_src, const KT_PathDefDir& path_dst);
+    // One to be read back from `file_name` with restore().
+    KT_TransLogCp(KT_TransLogCpOwner* owner, const KT_String& file_name);
+    KT_TransLogCp(const KT_TransLogCp&) = delete;
+    KT_TransLogCp& operator=(const KT_TransLogCp&) = delete;
     ~KT_TransLogCp() override;
 
+    // A sub-journal keeping the data in its own file `file_name`: read back when the file holds
+    // a committed sub-journal, else created new (single-stream, or multi-part without fragments:
+    // the caller adds them). Check valid().
+    static std::unique_ptr<KT_TransLogCp> kept(const KT_String& file_name, const KT_FileData& src,
+                                               bool multi_frag = false);
+    // A sub-journal without a file of its own writing into `local_file` (its present length is
+    // the stored length).
+    static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
+                                                const KT_FileData& src);
+
+    // ---- the journal file
+    // The sub-journal's own file; false for an empty name.
+    [[nodiscard]] bool set_file_name(const KT_String& name);
+    const KT_String& file_name() const { return file_name_; }
+    // Memory only until create() writes them.
+    void set_mode_flags(bool keep_data, KT_TRANS_MODE src_mode, bool multi_part,
+                        KT_TRANS_MODE dst_mode);
+    void set_part_size(std::int64_t size) { part_size_ = size > 0 ? size : kPartSize; }
+    void init_link(std::uint32_t id, const KT_String& stored_name);
+    // Writes the head (type 0) and the body, flushes them and commits the type byte.
+    [[nodiscard]] bool create();
+    // Reads the head and the body back (never the data area); false for anything but a whole,
+    // committed sub-journal. Damaged fragment records are skipped.
+    [[nodiscard]] bool restore();
+    // Rewrites the link to the copy record in place (`stored_name` as the journal stores it).
+    [[nodiscard]] bool set_link(std::uint32_t id, const KT_String& stored_name);
+    bool valid() const { return valid_; }
+    std::uint32_t link_id() const { return link_id_; }
+    const KT_String& link_name() const { return link_name_; }
+
+    // ---- fields
     KT_Lock& lock() { return lock_; }
-    std::uint8_t mode() const { return mode_; }
+    std::uint8_t mode_flags() const { return mode_; }
+    std::uint8_t trans_flags() const { return flags_; }
+    State state() const { return static_cast<State>(state_.load()); }
+    std::int64_t part_size() const { return part_size_; }
     bool keeps_data() const { return mode_ & kKeepsData; }
-    bool multi_frag() const { return mode_ & kMultiFrag; }
+    bool multi_frag() const { return flags_ & kMultiPart; }
     const KT_FileData& src() const { return src_; }
     void set_src(const KT_FileData& src) { static_cast<KT_FileData&>(src_) = src; }
-    // The data file (kept) or the local file.
-    const KT_String& file() const { return file_; }
-    // Where the data start in file().
-    std::int64_t data_offset() const { return keeps_data() ? kHeader : 0; }
-    std::int64_t size() const { return size_; }
+    const KT_String& src_name() const { return src_name_; }
+    KT_PathDefDir dir_src() const { return path_src_; }
+    KT_PathDefDir dir_dst() const { return path_dst_; }
     KT_FileFragMan& frags() { return frags_; }
+    // The file holding the data: this sub-journal's own when it keeps them, else the source
+    // name's.
+    const KT_String& file() const { return keeps_data() ? file_name_ : src_name_; }
+    // Where the data area starts in file().
+    std::int64_t data_offset() const { return keeps_data() ? data_pos_ : 0; }
+    std::int64_t data_pos() const { return data_offset(); }
+    std::int64_t stored() const { return stored_; }
+    // The stored length (single-stream, data kept or written through); otherwise the source size
+    // when known; else 0.
+    std::int64_t size() const;
+    // The source name, else this sub-journal's file name.
+    const KT_String& name_actual() const { return src_name_.empty() ? file_name_ : src_name_; }
+    // The source size is known, the transfer is binary and the operation is not a comparison.
+    bool can_check_size(KT_TRANS_MODE src_mode, std::uint32_t fileop) const;
+    bool size_known(std::uint32_t fileop) const;
 
-    // Records the data size; a smaller one cuts the stored data to it.
-    [[nodiscard]] bool set_size(std::int64_t size);
-    // Writes the bytes at the position of the data area and adds the length to the recorded
-    // size; false when the file cannot be opened or written.
-    [[nodiscard]] bool store_data(std::int64_t pos, const void* bytes, std::size_t n);
-    // Stores bytes of a fragment at its position and advances it.
-    [[nodiscard]] bool write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n);
-    // Reads stored bytes of a fragment back (offset within the fragment); `n` in: the room,
-    // out: the bytes read.
-    [[nodiscard]] bool read_frag_data(const KT_FileFrag& frag, void* buffer, std::int64_t offset,
-                                      std::size_t& n);
-    // Feeds the comparator with the received bytes and the bytes held at the same position
-    // (blocks of 4,096 bytes); null bytes end the comparison.
-    [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
-                                       std::size_t n);
-    // Waits until every stored byte is written; false when a write failed (then every later store
-    // fails too).
-    [[nodiscard]] bool flush();
-    // Flushes and closes the data file (the transfers do so in their clean-up, under lock()).
-    void close_data();
-
-    static constexpr std::size_t kWriteBehind = 8u << 20;
-
-    // The source half of a server-to-server transfer, kept for the destination half: the worker
-    // that holds the source server's passive data port, whether that server allows resumed
-    // downloads, and the port's numeric address.
-    struct Direct {
-        std::uint32_t grell = 0;
-        bool resume = false;
+    // Memory only, for the connection workers.
+    std::int64_t size_down = -1;
+    std::int64_t size_up = -1;
+    struct Addr {
+        std::uint32_t conn = 0;
+        bool flag = false;
         KT_String host;
         std::uint16_t port = 0;
+        int family = 0;
     };
-    void set_direct(const Direct& direct) {
-        KT_LockGuard g(lock_);
-        direct_ = direct;
-    }
-    Direct direct() {
-        KT_LockGuard g(lock_);
-        return direct_;
-    }
+    void set_addr(const Addr& addr) { addr_ = addr; }
+    const Addr& addr() const { return addr_; }
+    const KT_String& cmp_report() const { return cmp_report_; }
 
-    // KT_ProgressMan: the position reached, for the request's progress.
-    // Written by the transfer's thread, read by the user interface's.
-    void progress(std::int64_t position) override { progress_.store(position); }
+    // ---- in-place changes (memory follows a successful write)
+    [[nodiscard]] bool set_state(State state);
+    // New flags: `set` plus the old ones without `clear`.
+    [[nodiscard]] bool set_flags(std::uint8_t clear, std::uint8_t set);
+    // Records the single-stream stored length; a smaller one cuts the stored data to it.
+    [[nodiscard]] bool set_size(std::int64_t size);
+    [[nodiscard]] bool set_cmp_report(const KT_String& report, bool equal);
+    // Empties the fragments first when asked; then they cover [0, source size) in multi-part
+    // mode with a known size, else nothing.
+    [[nodiscard]] bool init_frags(bool clear);
+
+    // ---- data
+    // Single-stream: writes the bytes at the data area + pos and adds n to the stored length.
+    [[nodiscard]] bool store_data(std::int64_t pos, const void* bytes, std::size_t n);
+    // Stores received bytes of a fragment at its position and advances it (its block is
+    // reserved with its first bytes); at most end - pos bytes.
+    [[nodiscard]] bool write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n);
+    // Reads stored bytes of a fragment (offset within the fragment); `n` in: the room, out: the
+    // bytes read.
+    [[nodiscard]] bool read_frag_data(const KT_FileFrag& frag, void* buffer, std::int64_t offset,
+                                      std::size_t& n);
+    // Single-stream: up to `n` stored bytes from the offset.
+    [[nodiscard]] bool read_stored_data(std::int64_t offset, void* buffer, std::size_t& n);
+    // Single-stream, data kept: copies the whole open file `src_fd` into the data area (through
+    // the kernel); the bytes copied become the stored length.
+    [[nodiscard]] bool store_file(int src_fd, KT_Stoppable* stop);
+    // Writes the kept data from the file offset to the end into the open file `dst_fd` at the
+    // same offsets, through the kernel (copy_file_range, else large blocks). Multi-part, every
+    // fragment from the one holding the offset must be complete and follow the one before.
+    [[nodiscard]] bool extract_frags(int dst_fd, std::int64_t offset, KT_Stoppable* stop);
+    // Compares the kept data with the open file through the comparator and finishes it.
+    [[nodiscard]] bool compare_data(int fd, KT_FileComparator& cmp, KT_Stoppable* stop);
+    // While the comparator finds equality: with bytes, compares them with the kept bytes at the
+    // position; without, passes the kept bytes from the position on and finishes it.
+    [[nodiscard]] bool feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
+                                       std::size_t n);
+    // Tests the data against the content conditions of the filter's two elements, in order,
+    // stopping at the first that does not pass: a condition without text passes; otherwise the
+    // data (kept here, else the source name's file) are scanned in chunks of 4,095 bytes, a text
+    // that spans two chunks included; an exclude element inverts the outcome. A scan cut short
+    // by the stop signal passes. False when the data cannot be read (a fragment missing or not
+    // complete, the source file unreadable).
+    [[nodiscard]] bool match_content(const KT_FileFilter& filter, bool& passes,
+                                     KT_Stoppable* stop);
+    // Waits until every stored byte is written; false when a write failed.
+    [[nodiscard]] bool flush();
+    // Flushes and closes the file (the transfers do so in their clean-up); it opens again on use.
+    void close_data();
+
+    // KT_ProgressMan: the percentage of the state goes to the owner (see the .cpp).
+    void progress(std::int64_t position) override;
     std::int64_t progress_pos() const { return progress_.load(); }
 
 private:
     class Writer;
 
-    KT_TransLogCp();
-    bool open_data();
-    bool write_header(std::int64_t size);
+    bool open_file();
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
-    // Queues a write (or writes at once without a writer thread).
-    bool write_at(std::int64_t at, const void* bytes, std::size_t n);
+    bool pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
+    static bool pread_fd(int fd, void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
+    bool write_body(KT_Stream& out);
+    bool read_body(KT_Stream& in, std::int64_t body_start);
+    bool read_blocks(std::int64_t file_size);
+    bool patch_stored(std::int64_t stored);
+    bool write_frag_record(const KT_FileFrag& frag);
+    bool reserve(std::int64_t at, std::int64_t n);
+    bool flush_locked(std::unique_lock<std::mutex>& io);
+    // Kernel copy of `n` bytes between two descriptors, at the given offsets.
+    bool copy_range(int from, std::int64_t from_at, int to, std::int64_t to_at, std::int64_t n,
+                    KT_Stoppable* stop);
+    // The kept bytes at a file offset (single-stream or from the fragment holding it).
+    bool read_kept(std::int64_t k, unsigned char* buf, std::size_t room, std::size_t& got);
+    bool init_frags_locked(bool clear);
+    // Scans the data for one condition's text; `found` tells whether it occurs.
+    bool scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop);
 
     KT_Lock lock_;
-    std::uint8_t mode_ = 0;
-    KT_FileDataExt src_;
-    KT_String file_;
+    std::mutex io_;
+    KT_TransLogCpOwner* owner_ = nullptr;
+    KT_String file_name_;
+    bool valid_ = false;
+    bool own_file_ = true;  // false: local(), no journal file
+    std::uint32_t link_id_ = 0;
+    KT_String link_name_;
     int fd_ = -1;
-    std::int64_t size_ = 0;
-    std::atomic<std::int64_t> progress_{0};
+
+    std::atomic<std::uint8_t> state_{kNew};
+    std::uint8_t mode_ = 0;
+    std::atomic<std::uint8_t> flags_{kMultiPart};
+    std::int64_t part_size_ = kPartSize;
+    KT_String src_name_;
+    KT_FileDataExt src_;
+    KT_PathDefDir path_src_;
+    KT_PathDefDir path_dst_;
+    std::atomic<std::int64_t> stored_{0};
     KT_FileFragMan frags_;
-    Direct direct_;
+
+    std::int64_t pos_state_ = 0;
+    std::int64_t pos_flags_ = 0;
+    std::int64_t pos_stored_ = 0;
+    std::int64_t data_pos_ = 0;
+    std::int64_t blocks_end_ = 0;
+
+    Addr addr_;
+    KT_String cmp_report_;
+    std::atomic<std::int64_t> progress_{0};
     std::unique_ptr<Writer> writer_;
 };

@@ -142,32 +142,48 @@ KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
 bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     KT_GrellCopy copy;
     copy.req = req;
-    copy.log = req->log();
-    if (!KT_Stat(copy.log != nullptr, KT_STAT_AT)) return false;
+    KT_TransLogCp* log = req->log();
+    copy.log = log;
+    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return false;
     const bool get = req->side() == KT_FileReqCopy::kSrc;
     if (!get && req->side() != KT_FileReqCopy::kDst) return true;
     const KT_ComplPath& remote = get ? req->src() : req->dst();
     if (!path_text(remote.man(), remote.path(), copy.remote)) return false;
-    copy.name = remote.path().last();
+    copy.name = log->name_actual().empty() ? remote.path().last() : log->name_actual();
+    const std::uint8_t ascii = get ? KT_TransLogCp::kSrcAscii : KT_TransLogCp::kDstAscii;
+    copy.mode = (log->mode_flags() & ascii) ? KT_TRANS_ASCII : KT_TRANS_BINARY;
     if (get) {
+        log->size_down = -1;
         KT_FileFrag* frag = req->frag();
         if (frag && (frag->start != 0 || frag->end != 0)) {
             copy.frag = frag;
             copy.offset = frag->pos;
-        } else if (copy.log->size() > 0 && host_ && host_->can_resume_get()) {
-            // Data already received: the download goes on behind them.
-            copy.offset = copy.log->size();
+        } else if ((log->trans_flags() & KT_TransLogCp::kRequested) &&
+                   copy.mode == KT_TRANS_BINARY && host_ && host_->can_resume_get()) {
+            // Data asked for before: the download goes on behind what arrived.
+            copy.offset = log->size();
         }
+        if (!log->set_flags(0, KT_TransLogCp::kRequested)) return false;
         send_status(copy_status(u"GET", copy), KT_String());
-        return copy_get(copy);
+        if (!copy_get(copy)) return false;
+        if (req->executed()) log->size_down = copy.moved;
+        return true;
     }
+    log->size_up = -1;
     std::unique_ptr<KT_FileComparator> cmp;
     if (req->cmp_type() != 0) {
         cmp = std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
         copy.cmp = cmp.get();
     }
+    if (!log->set_flags(0, KT_TransLogCp::kWritten)) return false;
     send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());
-    return copy_put(copy);
+    if (!copy_put(copy)) return false;
+    if (cmp && (!cmp->equal() || req->executed())) {
+        if (!log->set_cmp_report(cmp->report(), cmp->equal() && req->executed())) return false;
+    } else if (req->executed()) {
+        log->size_up = copy.moved;
+    }
+    return true;
 }
 
 bool KT_Grell::path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text) {

@@ -323,17 +323,18 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
         }
         if (ok && req->executed() && !req->stopped()) {
             const KT_InetAddr addr = ftp_.server_addr();
-            KT_TransLogCp::Direct direct;
-            direct.grell = id();
-            direct.resume = host() && host()->can_resume_get();
+            KT_TransLogCp::Addr direct;
+            direct.conn = id();
+            direct.flag = host() && host()->can_resume_get();
             direct.host = addr.numeric();
             direct.port = addr.port();
-            log->set_direct(direct);
+            direct.family = addr.family();
+            log->set_addr(direct);
             set_hold(true);
             return true;
         }
     } else if (req->side() == KT_FileReqCopy::kDst) {
-        const KT_TransLogCp::Direct direct = log->direct();
+        const KT_TransLogCp::Addr direct = log->addr();
         KT_String dst, src;
         if (!path_text(req->dst().man(), req->dst().path(), dst) ||
             !path_text(req->src().man(), req->src().path(), src))
@@ -343,14 +344,14 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
         if (!partner.set_addr(&ftp_, direct.host, direct.port)) {
             req->set_executed(false);
         } else {
-            DirectStart start(*req, direct.grell);
+            DirectStart start(*req, direct.conn);
             KT_FtpActPutDirect put(partner, src, dst, &start, 0);
             put.set_srv_check_ok(host() && host()->server_check_ok());
             ok = exec(req, put);
         }
         // The source's worker is held until it is told the transfer is over.
-        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.grell != 0) {
-            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.grell,
+        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.conn != 0) {
+            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.conn,
                                               req->id(), nullptr, KT_String(), 0, 0),
                          nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
         }

@@ -128,6 +128,7 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
             break;
         }
         case KT_REQ_TYPE_SCAN: ok = do_scan(static_cast<KT_FileReqScan*>(req)); break;
+        case KT_REQ_TYPE_COPY: ok = do_copy(static_cast<KT_FileReqCopy*>(req)); break;
         case KT_REQ_TYPE_UMAN:
             if (static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_DISCONNECT) terminate_ = true;
             break;

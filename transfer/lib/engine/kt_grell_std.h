@@ -7,6 +7,9 @@
 // to), and deleting a link removes the link alone. Permissions are the Unix mode bits; an entry's
 // access text is the ten-character mode text ("drwxr-x---"). The attribute bits of other systems
 // (hidden, system, archive) are refused as not supported.
+//
+// A copy step reads a local file into the copy's sub-journal (side 0) or writes the sub-journal's
+// data to a local file (side 1); a written file is opened under its folder with O_NOFOLLOW.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "options/kt_fman_opts.h"
 
 class KT_FileReqChmod;
+class KT_FileReqCopy;
 class KT_FileReqPwd;
 class KT_FileReqScan;
 
@@ -53,6 +57,11 @@ private:
     bool do_chmod(KT_FileReqChmod* req);
     bool do_pwd(KT_FileReqPwd* req);
     bool do_scan(KT_FileReqScan* req);
+    bool do_copy(KT_FileReqCopy* req);
+    bool copy_read(KT_FileReqCopy* req, const KT_String& src);
+    bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
+    // Opens the destination file of a copy for writing (see kt_grell_std_copy.cpp).
+    bool open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd);
 
     KT_FileManStdOpts opts_;
 };

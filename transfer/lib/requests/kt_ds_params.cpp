@@ -1,7 +1,6 @@
 #include "requests/kt_ds_params.h"
 
 #include <memory>
-#include <type_traits>
 
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
@@ -42,12 +41,7 @@ R with_man(const KT_FileManId& id, R params) {
     const KT_DsPool* pool = KT_DsPool::get();
     KT_DsManReqSettings man;
     if (!id.valid_man() || !pool || !pool->man_req_settings(id, man)) return params;
-    params.inherit_filter(man.tree_filter_on, man.filter_for_reqs, man.filter);
-    if constexpr (std::is_same_v<R, KT_FileReqTransParamsCp>) {
-        params.set_mfrag(man.mfrag);
-        if (man.tmode == 2) params.set_tmode(KT_TRANS_ASCII);
-        if (man.tmode == 3) params.set_tmode(KT_TRANS_BINARY);
-    }
+    params.inherit(man);
     return params;
 }
 

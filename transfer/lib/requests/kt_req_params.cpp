@@ -2,6 +2,7 @@
 
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
+#include "datasources/kt_ds_pool.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ bool KT_FileReqTransParamsCp::operator==(const KT_FileReqTransParamsCp& o) const
            repl_new_ == o.repl_new_ && dfnm_ == o.dfnm_;
 }
 
+void KT_FileReqTransParamsCp::inherit(const KT_DsManReqSettings& man) {
+    KT_FileReqTransParams::inherit(man);
+    mfrag_ = man.mfrag;
+    if (man.tmode == 2) tmode_ = KT_TRANS_ASCII;
+    if (man.tmode == 3) tmode_ = KT_TRANS_BINARY;
+}
+
 bool KT_FileReqTransParamsCp::write_bin(KT_Storage& storage) const {
     KT_Stat st(KT_FileReqTransParams::write_bin(storage), KT_STAT_AT);
     if (st) st = storage.write_le(op_mode_);
@@ -37,8 +45,8 @@ bool KT_FileReqTransParamsCp::write_bin(KT_Storage& storage) const {
     if (st) st = storage.write_le(repl_csens_);
     if (st) st = storage.write_le(mfrag_);
     if (st) st = storage.write_le(sel_app_);
-    if (st) st = repl_srch_.write_bin(storage);
-    if (st) st = repl_new_.write_bin(storage);
+    if (st) st = KT_CLenStr<kReplField>::write_bin(storage, repl_srch_);
+    if (st) st = KT_CLenStr<kReplField>::write_bin(storage, repl_new_);
     if (st) st = dfnm_.write_bin(storage);
     return st;
 }
@@ -62,8 +70,8 @@ bool KT_FileReqTransParamsCp::read_bin(KT_Storage& storage) {
     if (st) st = storage.read_le(repl_csens_);
     if (st) st = storage.read_le(mfrag_);
     if (st) st = storage.read_le(sel_app_);
-    if (st) st = repl_srch_.read_bin(storage);
-    if (st) st = repl_new_.read_bin(storage);
+    if (st) st = KT_CLenStr<kReplField>::read_bin(storage, repl_srch_);
+    if (st) st = KT_CLenStr<kReplField>::read_bin(storage, repl_new_);
     if (st) st = dfnm_.read_bin(storage);
     return st;
 }

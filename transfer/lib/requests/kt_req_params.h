@@ -3,7 +3,8 @@
 // its own fields to the common record and writes them after the common part, little-endian:
 //   copy:        u8 op_mode, u8 skip_tmsz, u32 tmode, u8 cmp_method, u8 mirror_tm, u8 mirror_cmp,
 //                u32 tm_def, u16 dayspec, u8 del_src, u8 dtrans, u8 preserve_tm, u8 repl_csens,
-//                u8 mfrag, u8 sel_app, repl_srch and repl_new (KT_String), the name rules
+//                u8 mfrag, u8 sel_app, repl_srch and repl_new (KT_CLenStr<257> each, so the
+//                record keeps its length when the user changes them), the name rules
 //   rename:      the name rules (KT_DstFileNameMan)
 //   delete:      u8 del_at_once, u8 del_check
 //   make dir:    u8 crparent
@@ -68,6 +69,12 @@ public:
     [[nodiscard]] bool write_bin(KT_Storage& storage) const override;
     // The filter and the fields that decide what a copy does; the schedule takes no part.
     bool operator==(const KT_FileReqTransParamsCp& o) const;
+    // The common part's settings of the manager, then its multi-part setting and its transfer
+    // mode: ASCII (2) and binary (3) set the mode, automatic keeps the record's.
+    void inherit(const KT_DsManReqSettings& man) override;
+
+    // The replace texts keep at most this many characters.
+    static constexpr unsigned kReplField = 257;
 
     // 0 copy, 1 synchronise, 2 mirror, 3 mirror with synchronisation.
     std::uint8_t op_mode() const { return op_mode_; }
@@ -103,14 +110,19 @@ public:
     void set_mfrag(bool v) { mfrag_ = v; }
     bool sel_app() const { return sel_app_; }
     void set_sel_app(bool v) { sel_app_ = v; }
+    // The replace texts, cut to 256 characters (what the record stores).
     const KT_String& repl_srch() const { return repl_srch_; }
-    void set_repl_srch(const KT_String& v) { repl_srch_ = v; }
+    void set_repl_srch(const KT_String& v) { repl_srch_ = cut_repl(v); }
     const KT_String& repl_new() const { return repl_new_; }
-    void set_repl_new(const KT_String& v) { repl_new_ = v; }
+    void set_repl_new(const KT_String& v) { repl_new_ = cut_repl(v); }
     const KT_DstFileNameMan& dfnm_rules() const { return dfnm_; }
     void set_dfnm(const KT_DstFileNameMan& v) { dfnm_ = v; }
 
 private:
+    static KT_String cut_repl(const KT_String& v) {
+        return v.length() < kReplField ? v : v.part(0, kReplField - 1);
+    }
+
     std::uint8_t op_mode_ = 0;
     std::uint8_t mirror_tm_ = 0;
     std::uint8_t mirror_cmp_ = 7;

@@ -36,6 +36,11 @@ void KT_TransLogName::make_rel() {
         stored_ = full_;
 }
 
+void KT_TransLogName::set_stored(const KT_String& stored) {
+    full_ = KT_String();
+    stored_ = stored;
+}
+
 void KT_TransLogName::clear() {
     full_ = KT_String();
     stored_ = KT_String();
@@ -89,11 +94,9 @@ bool KT_TransLog::create_locked(KT_String& failure) {
         return false;
     }
     KT_Stream out(4096);
-    for (const char16_t c : kMagic)
-        if (st) st = out.write_le(static_cast<std::uint16_t>(c));
-    if (st) st = out.write_le(link_id_);
-    if (st) st = link_name_.write_bin(out);
-    if (st) st = out.write_le(std::uint8_t{KT_LOG_NONE});
+    link_name_.make_rel();
+    const KT_TransLogHead head{link_id_, link_name_.stored(), KT_LOG_NONE};
+    st = head.write_bin(out);
     if (st) st = out.length() == kHeader;
     if (st) st = write_data(out);
     // The body reaches the disk before the type byte commits it.
@@ -107,16 +110,12 @@ bool KT_TransLog::create_locked(KT_String& failure) {
 }
 
 bool KT_TransLog::read_header(KT_TransLogIn& in, std::uint8_t& type_byte, bool& magic_ok) {
-    magic_ok = true;
-    for (const char16_t c : kMagic) {
-        std::uint16_t u = 0;
-        if (!in.read_le(u) || u != c) {
-            magic_ok = false;
-            return false;
-        }
-    }
-    if (!in.read_le(link_id_) || !link_name_.read_bin(in)) return false;
-    return in.read_le(type_byte);
+    KT_TransLogHead head;
+    if (!head.read_bin(in, magic_ok)) return false;
+    link_id_ = head.link_id;
+    link_name_.set_stored(head.link_name);
+    type_byte = head.type;
+    return true;
 }
 
 bool KT_TransLog::restore(std::uint8_t* type_out, bool* magic_ok) {

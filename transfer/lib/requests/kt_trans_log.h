@@ -23,6 +23,7 @@
 #include "core/kt_export.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
+#include "core/kt_trans_log_head.h"
 #include "requests/kt_trans_log_file.h"
 
 // Journal type bytes.
@@ -42,7 +43,7 @@ enum KT_LOG_TYPE : std::uint8_t {
 // stands (an absolute name starts with "/"). Cut to 26 characters when written.
 class KT_API KT_TransLogName {
 public:
-    static constexpr unsigned kField = 27;  // KT_CLenStr units
+    static constexpr unsigned kField = KT_TransLogHead::kNameField;  // KT_CLenStr units
 
     KT_TransLogName() = default;
     explicit KT_TransLogName(const KT_String& full) : full_(full) {}
@@ -52,6 +53,8 @@ public:
     KT_String full() const;
     void set_full(const KT_String& full);
     const KT_String& stored() const { return stored_; }
+    // Forgets the full name; it is rebuilt from this stored one.
+    void set_stored(const KT_String& stored);
     // Derives the stored name when it is empty.
     void make_rel();
     bool empty() const { return full_.empty() && stored_.empty(); }
@@ -70,10 +73,9 @@ private:
 
 class KT_API KT_TransLog : public KT_ErrHandler {
 public:
-    static constexpr std::int64_t kLinkPos = 16;
-    static constexpr std::int64_t kTypePos = 74;
-    static constexpr std::int64_t kHeader = 75;
-    static constexpr char16_t kMagic[8] = u"TVX:2.7";
+    static constexpr std::int64_t kLinkPos = KT_TransLogHead::kLinkPos;
+    static constexpr std::int64_t kTypePos = KT_TransLogHead::kTypePos;
+    static constexpr std::int64_t kHeader = KT_TransLogHead::kSize;
 
     explicit KT_TransLog(const KT_String& file_name);
     KT_TransLog(const KT_TransLog&) = delete;

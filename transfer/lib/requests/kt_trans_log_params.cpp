@@ -2,6 +2,7 @@
 
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
+#include "datasources/kt_ds_pool.h"
 
 KT_FileReqTransParams& KT_FileReqTransParams::operator=(const KT_FileReqTransParams& other) {
     forced_exec_ = other.forced_exec_;
@@ -29,6 +30,10 @@ void KT_FileReqTransParams::inherit_filter(bool tree_uses_filter, bool filter_fo
         KT_FileFilterElem& e = filter_.elem(i);
         e.set_apply(static_cast<std::uint8_t>(e.apply() & ~KT_FF_PASS_OTHERS));
     }
+}
+
+void KT_FileReqTransParams::inherit(const KT_DsManReqSettings& man) {
+    inherit_filter(man.tree_filter_on, man.filter_for_reqs, man.filter);
 }
 
 bool KT_FileReqTransParams::write_bin(KT_Storage& storage) const {

@@ -27,6 +27,8 @@ enum KT_FEXEC_TYPE : std::uint32_t {
     KT_FEXEC_UNDEF = 2,  // the undetermined state of the check box
 };
 
+struct KT_DsManReqSettings;
+
 class KT_API KT_FileReqTransParams {
 public:
     // The name keeps at most this many characters.
@@ -55,6 +57,9 @@ public:
     // does not apply to no longer pass it. Otherwise the filter is kept.
     void inherit_filter(bool tree_uses_filter, bool filter_for_requests,
                         const KT_FileFilter& tree_filter);
+    // What a running file manager hands to the requests started on it: the common part takes
+    // its filter as inherit_filter says; a kind may take more.
+    virtual void inherit(const KT_DsManReqSettings& man);
 
     void set_forced_exec(KT_FEXEC_TYPE v) { forced_exec_ = v; }
     KT_FEXEC_TYPE forced_exec() const { return forced_exec_; }

@@ -747,19 +747,24 @@ bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {
     for (const auto& [key, rec] : fops_)
         if (rec->seq == seq) r = rec.get();
     if (!r) return false;
-    std::lock_guard record(r->lock);
+    return run_log_cmd(cmd, r->lock, r->paused, r->skip, r->pos + KT_TransLogFileGrpFop::kSkipAt);
+}
+
+bool KT_TransLogTrans::run_log_cmd(LogCmd cmd, std::mutex& record_lock, bool& paused,
+                                   std::uint32_t& skip, std::int64_t skip_at) {
+    std::lock_guard record(record_lock);
     switch (cmd) {
         case kCmdPause:
-            r->paused = true;
+            paused = true;
             return true;
         case kCmdResume:
-            r->paused = false;
+            paused = false;
             return true;
         case kCmdSkip: {
             unsigned char b[4];
             put_u32(b, KT_LOG_SKIP_USER);
-            KT_Stat st(patch_field(r->pos + KT_TransLogFileGrpFop::kSkipAt, b, 4), KT_STAT_AT);
-            if (st) r->skip = KT_LOG_SKIP_USER;
+            KT_Stat st(patch_field(skip_at, b, 4), KT_STAT_AT);
+            if (st) skip = KT_LOG_SKIP_USER;
             return st;
         }
     }

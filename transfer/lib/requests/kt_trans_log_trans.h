@@ -58,12 +58,12 @@ public:
     [[nodiscard]] bool restore(std::uint8_t* type_out = nullptr);
     // Starts the journal again from nothing under the same name (label and link are kept; the
     // history flag only when `keep_hist`).
-    [[nodiscard]] bool restart(bool keep_hist);
+    [[nodiscard]] virtual bool restart(bool keep_hist);
     // Closes the journal and deletes its file, which must lie in the journal folder.
-    [[nodiscard]] bool del_log();
+    [[nodiscard]] virtual bool del_log();
     // Deletes the sub-journals that file-operation records name, those in the journal folder
     // only; a name outside it is left alone and counted in `outside`.
-    [[nodiscard]] bool del_sublogs(unsigned* outside = nullptr);
+    [[nodiscard]] virtual bool del_sublogs(unsigned* outside = nullptr);
     // Empties the record lists.
     void cleanup();
 
@@ -156,13 +156,13 @@ public:
     [[nodiscard]] bool set_id_req_child(const KT_PathDefDir& path, std::uint32_t id);
     // Counts an error of the entry: 2 (too many errors) once `limit` errors were counted, else
     // the record's skip reason (0 counts the error).
-    std::uint32_t inc_err(const KT_PathDefDir& path, std::uint32_t limit);
-    bool some_processed(ProcCheck check);
-    bool some_skipped();
+    virtual std::uint32_t inc_err(const KT_PathDefDir& path, std::uint32_t limit);
+    virtual bool some_processed(ProcCheck check);
+    virtual bool some_skipped();
     // Whether a record names that sub-journal.
-    bool tmp_used(const KT_String& full_name, bool take_lock = true);
+    virtual bool tmp_used(const KT_String& full_name, bool take_lock = true);
     // Pauses, resumes or skips the record with that sequence number.
-    [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd);
+    [[nodiscard]] virtual bool log_cmd(std::uint32_t seq, LogCmd cmd);
     unsigned fop_count();
 
 protected:
@@ -195,6 +195,20 @@ protected:
     void took_seq(std::uint32_t seq) {
         if (seq > srt_) srt_ = seq;
     }
+    // In-place write of a field, under lock().
+    bool patch_field(std::int64_t at, const unsigned char* bytes, std::size_t n) {
+        return patch(at, bytes, n);
+    }
+    // The request status and the file operation, under lock().
+    std::uint32_t status_locked() const { return status_; }
+    std::uint32_t fileop_locked() const { return fileop_; }
+    void set_fileop_locked(std::uint32_t op) { fileop_ = op; }
+    // Deletes a file inside the journal folder (del_inside), under lock().
+    bool del_file(const KT_String& full_name);
+    // A log command on a record's paused flag and skip reason (the latter at `skip_at` in the
+    // file), under lock(); the record's lock is taken here.
+    bool run_log_cmd(LogCmd cmd, std::mutex& record_lock, bool& paused, std::uint32_t& skip,
+                     std::int64_t skip_at);
 
 private:
     struct AnsKey {
@@ -220,12 +234,8 @@ private:
     }
     // Writes a one-byte flag at its position; memory takes it once written.
     bool set_flag(std::int64_t pos, bool on, bool& field);
-    bool patch_field(std::int64_t at, const unsigned char* bytes, std::size_t n) {
-        return patch(at, bytes, n);
-    }
     bool add_msg_locked(const KT_String& text, std::uint8_t kind, bool search);
     KT_TransLogFileGrpFop* find_fop(const KT_PathDefDir& path);
-    bool del_file(const KT_String& full_name);
 
     AnsMap ans_;
     std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;

@@ -265,8 +265,8 @@ TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
     EXPECT_EQ(run(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(), remote(src),
                                      nullptr, KT_FileReqCopy::kSrc, 0, 1, 0)),
               KT_REQ_STAT_READY);
-    const KT_TransLogCp::Direct direct = log->direct();
-    EXPECT_NE(direct.grell, 0u);
+    const KT_TransLogCp::Addr direct = log->addr();
+    EXPECT_NE(direct.conn, 0u);
     EXPECT_NE(direct.port, 0u);
 
     KT_FileReqObs obs;
@@ -285,6 +285,36 @@ TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
     EXPECT_TRUE(contains(n.statuses, "FXP: get"));
     EXPECT_TRUE(contains(n.statuses, "Busy"));
     peers::remove_tree(home);
+}
+
+// A comparison on the destination side reads the remote file against the local data and records
+// the verdict in the sub-journal.
+TEST_F(GrellFtp, ACompareStepRecordsWhetherTheDataAreEqual) {
+    const std::string local_dir = peers::temp_dir("grell-ftp");
+    const std::string local = local_dir + "/data.bin";
+    std::ofstream(local, std::ios::binary) << "same text here";
+    remote_file("same.bin", "same text here");
+    remote_file("other.bin", "same text HERE");
+    ParentReq parent(eh_);
+    struct Case {
+        const char* name;
+        bool equal;
+    };
+    for (const Case& c : {Case{"same.bin", true}, Case{"other.bin", false}}) {
+        SCOPED_TRACE(c.name);
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(
+            run(new KT_FileReqCopy(remote(dir_ + "/" + c.name), parent, log.get(), remote(local),
+                                   nullptr, KT_FileReqCopy::kDst, 0, 0, KT_CMP_EXACT)),
+            KT_REQ_STAT_READY);
+        EXPECT_EQ((log->trans_flags() & KT_TransLogCp::kCmpEqual) != 0, c.equal);
+        EXPECT_EQ(log->cmp_report().empty(), c.equal);
+        EXPECT_TRUE(contains(statuses(), "COMPARE " + local));
+        // Nothing was written.
+        EXPECT_EQ(read_file(dir_ + "/" + c.name), c.equal ? "same text here" : "same text HERE");
+    }
+    peers::remove_tree(local_dir);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ protected:
             log->close_data();
         }
         EXPECT_EQ(digest(file_bytes(local)), digest(content));
-        EXPECT_TRUE(contains(statuses(), "GET src.bin"));
+        EXPECT_TRUE(contains(statuses(), "GET " + local));
         const std::string back = dir_ + "/back.bin";
         {
             auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
@@ -155,7 +155,7 @@ protected:
                       KT_REQ_STAT_READY);
         }
         EXPECT_EQ(digest(file_bytes(back)), digest(content));
-        EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
+        EXPECT_TRUE(contains(statuses(), "PUT " + local));
         peers::remove_tree(local_dir);
     }
     static std::string file_bytes(const std::string& path) {

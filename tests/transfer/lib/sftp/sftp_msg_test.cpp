@@ -224,7 +224,7 @@ TEST(TransLogCpTest, KeptDataResumeAndFragments) {
     std::ifstream in(dir + "/j", std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    EXPECT_EQ(s.str().substr(KT_TransLogCp::kHeader), "hello");
+    EXPECT_EQ(s.str().substr(static_cast<std::size_t>(log->data_offset())), "hello");
     KT_FileFrag frag{.start = 100, .end = 110, .pos = 100};
     ASSERT_TRUE(log->write_frag_data(frag, "0123456789", 10));
     EXPECT_TRUE(frag.complete());

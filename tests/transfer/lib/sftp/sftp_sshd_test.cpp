@@ -1,7 +1,9 @@
 // SFTP against OpenSSH's sshd: logins, every modern algorithm, the legacy set, host keys,
 // re-exchanges, listings and transfers.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -405,7 +407,7 @@ TEST_F(SftpSshdTest, DownloadsAreExactAndResume) {
     KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 5000, log.get(), nullptr);
     ASSERT_TRUE(c.run(get)) << c.error();
     EXPECT_EQ(log->size(), static_cast<std::int64_t>(content.size()));
-    const std::string held = read_file(journal).substr(KT_TransLogCp::kHeader);
+    const std::string held = read_file(journal).substr(static_cast<std::size_t>(log->data_offset()));
     EXPECT_TRUE(held == content) << "resumed data byte-exact";
 }
 
@@ -514,7 +516,7 @@ TEST_F(SftpSshdTest, BrokenDownloadResumes) {
     const std::int64_t resume = log->size();
     KT_SftpActGet get(KT_TRANS_BINARY, k(remote), resume, log.get(), nullptr);
     ASSERT_TRUE(c.run(get)) << c.error();
-    EXPECT_TRUE(read_file(journal).substr(KT_TransLogCp::kHeader) == content);
+    EXPECT_TRUE(read_file(journal).substr(static_cast<std::size_t>(log->data_offset())) == content);
 }
 
 // A fragment of a file into a sub-journal that keeps fragments, back up from the fragments; a
@@ -536,8 +538,13 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
         ASSERT_TRUE(c.run(get)) << c.error();
         EXPECT_TRUE(frag->complete());
     }
-    const std::string held = read_file(local_ + "/frags").substr(KT_TransLogCp::kHeader);
-    EXPECT_TRUE(held == content);
+    // The fragments' blocks, moved into a file of their own.
+    const std::string joined = local_ + "/frags.out";
+    const int out = ::open(joined.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    EXPECT_TRUE(log->extract_frags(out, 0, nullptr));
+    ::close(out);
+    EXPECT_TRUE(read_file(joined) == content);
     KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(setup_.work + "/joined.bin"), 0);
     ASSERT_TRUE(c.run(put)) << c.error();
     EXPECT_TRUE(read_file(setup_.work + "/joined.bin") == content);

@@ -1,0 +1,493 @@
+// The per-file sub-journal: its stored form, the in-place changes, the fragment blocks, reading it
+// back (damaged records and files cut short), progress, and moving the data out of it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../../../platform/temp_dir.h"
+#include "core/kt_trans_log_cp.h"
+#include "core/kt_trans_log_head.h"
+
+namespace {
+
+constexpr std::int64_t kHead = KT_TransLogHead::kSize;
+
+struct Progress : KT_TransLogCpOwner {
+    void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
+                      std::int64_t size) override {
+        seen.emplace_back(src, percent, count, size);
+    }
+    std::vector<std::tuple<KT_PathDefDir, std::int32_t, std::int64_t, std::int64_t>> seen;
+};
+
+KT_FileDataExt entry(const char16_t* name, std::int64_t size, std::uint16_t flags) {
+    KT_FileDataExt e(name, u"Jan 01 2026", size, KT_String(), KT_String(), KT_String(), KT_Time(),
+                     KT_String(), u"\"tag\"");
+    e.set_flags(flags);
+    return e;
+}
+
+KT_PathDefDir path(std::initializer_list<const char16_t*> names) {
+    KT_PathDef p;
+    for (const char16_t* n : names) EXPECT_TRUE(p.append(n));
+    return KT_PathDefDir(p, false);
+}
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen());
+    return s;
+}
+
+class SubLog : public ::testing::Test {
+protected:
+    KT_String name(const std::string& leaf) const { return KT_File::from_native(dir_.str(leaf)); }
+    std::string read(const std::string& leaf) const {
+        std::ifstream in(dir_.str(leaf), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void write(const std::string& leaf, const std::string& bytes) const {
+        std::ofstream(dir_.str(leaf), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // A new sub-journal in `leaf` keeping its data.
+    std::unique_ptr<KT_TransLogCp> make(const std::string& leaf, bool multi, std::int64_t size,
+                                        KT_TransLogCpOwner* owner = nullptr) {
+        auto log = std::make_unique<KT_TransLogCp>(
+            owner, u"/srv/data/big.bin", entry(u"big.bin", size, KT_FD_SZ_EXACT),
+            path({u"/", u"srv", u"data", u"big.bin"}), path({u"/", u"home", u"big.bin"}));
+        EXPECT_TRUE(log->set_file_name(name(leaf)));
+        log->set_mode_flags(true, KT_TRANS_BINARY, multi, KT_TRANS_ASCII);
+        EXPECT_TRUE(log->create());
+        return log;
+    }
+    std::unique_ptr<KT_TransLogCp> back(const std::string& leaf, KT_TransLogCpOwner* owner = nullptr) {
+        auto log = std::make_unique<KT_TransLogCp>(owner, name(leaf));
+        EXPECT_TRUE(log->restore());
+        return log;
+    }
+    int open_out(const std::string& leaf) const {
+        return ::open(dir_.str(leaf).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+
+    platform_test::TempDir dir_;
+};
+
+TEST(SubLogName, AnEmptyFileNameIsRefused) {
+    KT_TransLogCp log(nullptr, KT_String(), KT_FileData(), KT_PathDefDir(), KT_PathDefDir());
+    EXPECT_FALSE(log.set_file_name(KT_String()));
+    EXPECT_FALSE(log.create());
+}
+
+TEST_F(SubLog, ANewBodyHoldsStateZeroTheMultiPartBitAndNoStoredLength) {
+    struct Case {
+        bool multi;
+        std::uint8_t flags;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, KT_TransLogCp::kMultiPart}}) {
+        SCOPED_TRACE(c.multi);
+        auto log = make("j", c.multi, 5000);
+        // Flags set while running are dropped when the body is written anew.
+        ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kRequested | KT_TransLogCp::kWritten));
+        ASSERT_TRUE(log->set_state(KT_TransLogCp::kSending));
+        ASSERT_TRUE(log->create());
+        const std::string b = read("j");
+        EXPECT_EQ(b.substr(0, 16), std::string("T\0V\0X\0:\0" "2\0.\0" "7\0\0\0", 16));
+        EXPECT_EQ(b[KT_TransLogHead::kTypePos], 1) << "committed";
+        EXPECT_EQ(b[kHead], 0) << "state";
+        EXPECT_EQ(b[kHead + 1], KT_TransLogCp::kKeepsData | KT_TransLogCp::kDstAscii);
+        EXPECT_EQ(b[kHead + 2], c.flags);
+        EXPECT_EQ(b.substr(kHead + 3, 8), std::string("\x00\x90\x01\x00\x00\x00\x00\x00", 8));
+        EXPECT_EQ(log->trans_flags(), c.flags);
+        if (c.multi) {
+            EXPECT_EQ(static_cast<std::int64_t>(b.size()), log->data_offset());
+        } else {
+            EXPECT_EQ(static_cast<std::int64_t>(b.size()), log->data_offset());
+            EXPECT_EQ(b.substr(b.size() - 8), std::string(8, '\0')) << "stored length";
+        }
+    }
+}
+
+TEST_F(SubLog, FieldsAndInPlaceChangesReadBack) {
+    {
+        auto log = make("j", false, 11);
+        ASSERT_TRUE(log->store_data(0, "hello world", 11));
+        ASSERT_TRUE(log->flush());
+        ASSERT_TRUE(log->set_state(KT_TransLogCp::kSending));
+        ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kRequested));
+        ASSERT_TRUE(log->set_cmp_report(u"same", true));
+        ASSERT_TRUE(log->set_link(7, u"tvx-0000000000000003.tmp"));
+    }
+    auto log = back("j");
+    EXPECT_EQ(log->state(), KT_TransLogCp::kSending);
+    EXPECT_EQ(log->trans_flags(), KT_TransLogCp::kRequested | KT_TransLogCp::kCmpEqual);
+    EXPECT_EQ(log->mode_flags(), KT_TransLogCp::kKeepsData | KT_TransLogCp::kDstAscii);
+    EXPECT_EQ(log->part_size(), KT_TransLogCp::kPartSize);
+    EXPECT_EQ(log->src_name(), KT_String(u"/srv/data/big.bin"));
+    EXPECT_EQ(log->src().name(), KT_String(u"big.bin"));
+    EXPECT_EQ(log->src().size(), 11);
+    EXPECT_EQ(log->src().tm_text(), KT_String(u"Jan 01 2026"));
+    EXPECT_TRUE(log->dir_src() == path({u"/", u"srv", u"data", u"big.bin"}));
+    EXPECT_TRUE(log->dir_dst() == path({u"/", u"home", u"big.bin"}));
+    EXPECT_EQ(log->size(), 11);
+    EXPECT_EQ(log->link_id(), 7u);
+    EXPECT_EQ(log->link_name(), KT_String(u"tvx-0000000000000003.tmp"));
+    EXPECT_TRUE(log->cmp_report().empty()) << "memory only";
+    EXPECT_EQ(log->size_down, -1);
+    char buf[16] = {};
+    std::size_t n = sizeof buf;
+    ASSERT_TRUE(log->read_stored_data(6, buf, n));
+    EXPECT_EQ(std::string(buf, n), "world");
+}
+
+TEST_F(SubLog, TheStoredLengthIsRewrittenAfterEachStoreAndCutBySetSize) {
+    auto log = make("j", false, 0);
+    ASSERT_TRUE(log->store_data(0, "abcdef", 6));
+    ASSERT_TRUE(log->flush());
+    const std::int64_t len_at = log->data_offset() - 8;
+    EXPECT_EQ(read("j")[static_cast<std::size_t>(len_at)], 6);
+    ASSERT_TRUE(log->set_size(2));
+    const std::string b = read("j");
+    EXPECT_EQ(b[static_cast<std::size_t>(len_at)], 2);
+    EXPECT_EQ(b.substr(static_cast<std::size_t>(log->data_offset())), "ab") << "no stale bytes";
+}
+
+TEST_F(SubLog, AFragmentsFirstBytesReserveItsBlock) {
+    auto log = make("j", true, 5000);
+    const auto before = static_cast<std::int64_t>(read("j").size());
+    KT_FileFrag frag{.start = 1000, .end = 5000, .pos = 1000};
+    ASSERT_TRUE(log->write_frag_data(frag, "0123456789", 10));
+    EXPECT_EQ(frag.pos, 1010);
+    EXPECT_EQ(frag.jrnl_off, before);
+    const std::string b = read("j");
+    ASSERT_EQ(static_cast<std::int64_t>(b.size()), before + 32 + 4000);
+    KT_Stream rec;
+    KT_FileFrag expect = frag;
+    ASSERT_TRUE(expect.write_bin(rec));
+    EXPECT_EQ(b.substr(static_cast<std::size_t>(before), 32),
+              std::string(reinterpret_cast<const char*>(rec.data()), rec.length()));
+    EXPECT_EQ(b.substr(static_cast<std::size_t>(before) + 32, 10), "0123456789");
+    EXPECT_EQ(b.substr(static_cast<std::size_t>(before) + 42), std::string(3990, '\0'));
+    EXPECT_FALSE(log->write_frag_data(frag, std::string(3991, 'x').data(), 3991))
+        << "beyond the fragment's end";
+    // A second fragment gets the next block, whatever its place in the file.
+    KT_FileFrag first{.start = 0, .end = 1000, .pos = 0};
+    ASSERT_TRUE(log->write_frag_data(first, "A", 1));
+    EXPECT_EQ(first.jrnl_off, before + 32 + 4000);
+}
+
+TEST_F(SubLog, FragmentsReadBackWithGapsDamagedRecordsAndACutLastBlock) {
+    // Sizes of whole records, so the reading that steps over a damaged record finds the next.
+    const std::int64_t size = 10240;
+    std::int64_t cut_block = 0;
+    {
+        auto log = make("j", true, size);
+        KT_FileFrag a{.start = 0, .end = 2048, .pos = 0};
+        KT_FileFrag b{.start = 6144, .end = 8192, .pos = 6144};
+        KT_FileFrag c{.start = 8192, .end = 10240, .pos = 8192};
+        ASSERT_TRUE(log->write_frag_data(b, std::string(2048, 'b').data(), 2048));
+        ASSERT_TRUE(log->write_frag_data(a, std::string(700, 'a').data(), 700));
+        ASSERT_TRUE(log->write_frag_data(c, std::string(100, 'c').data(), 100));
+        cut_block = c.jrnl_off;
+        // b's record gets a wrong check word.
+        std::string bytes = read("j");
+        bytes[static_cast<std::size_t>(b.jrnl_off) + 28] ^= 1;
+        // The last block is cut inside its room.
+        bytes.resize(static_cast<std::size_t>(cut_block) + 32 + 500);
+        write("j", bytes);
+    }
+    auto log = back("j");
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int32_t>> got;
+    for (KT_FileFrag* f : log->frags().frags())
+        got.emplace_back(f->start, f->end, f->pos, f->state);
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int32_t>> want = {
+        {0, 2048, 700, KT_FRAG_PARTIAL},
+        {2048, 8192, 2048, KT_FRAG_PENDING},  // the gap and the damaged fragment's range
+        {8192, 10240, 8292, KT_FRAG_PARTIAL},
+    };
+    EXPECT_EQ(got, want);
+    // The cut fragment goes on at its recorded position; its next bytes land in its block.
+    KT_FileFrag* c = nullptr;
+    ASSERT_TRUE(log->frags().find_at(8292, c));
+    EXPECT_EQ(c->jrnl_off, cut_block);
+    ASSERT_TRUE(log->write_frag_data(*c, "Z", 1));
+    std::size_t n = 2;
+    char buf[2] = {};
+    ASSERT_TRUE(log->read_frag_data(*c, buf, 99, n));
+    EXPECT_EQ(std::string(buf, n), "cZ");
+}
+
+TEST_F(SubLog, DamagedFilesAreNotRestored) {
+    {
+        auto log = make("j", false, 10);
+        ASSERT_TRUE(log->store_data(0, "0123456789", 10));
+    }
+    const std::string good = read("j");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string uncommitted = good;
+    uncommitted[KT_TransLogHead::kTypePos] = 0;
+    std::string other_type = good;
+    other_type[KT_TransLogHead::kTypePos] = 2;
+    std::string bad_magic = good;
+    bad_magic[2] = 'Y';
+    const Case cases[] = {
+        {"empty", std::string()},
+        {"head cut", good.substr(0, 40)},
+        {"body cut", good.substr(0, static_cast<std::size_t>(kHead) + 20)},
+        {"uncommitted", uncommitted},
+        {"another type", other_type},
+        {"magic", bad_magic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("d", c.bytes);
+        KT_TransLogCp log(nullptr, name("d"));
+        EXPECT_FALSE(log.restore());
+        EXPECT_FALSE(log.valid());
+    }
+    std::filesystem::create_symlink(dir_.str("j"), dir_.str("link"));
+    KT_TransLogCp through_link(nullptr, name("link"));
+    EXPECT_FALSE(through_link.restore()) << "never through a link";
+}
+
+TEST_F(SubLog, ProgressFollowsTheState) {
+    struct Case {
+        const char* what;
+        std::int64_t size;
+        std::uint16_t size_flags;
+        KT_TransLogCp::State state;
+        std::int64_t stored;
+        std::int64_t position;
+        std::int32_t percent;
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        {"receiving half", 1000, KT_FD_SZ_EXACT, KT_TransLogCp::kReceiving, 500, 7, 50, 500},
+        {"receiving size 0", 0, KT_FD_SZ_EXACT, KT_TransLogCp::kReceiving, 0, 0,
+         KT_TransLogCp::kProgUnknown, 0},
+        {"receiving, size unknown", 1000, 0, KT_TransLogCp::kReceiving, 10, 10,
+         KT_TransLogCp::kProgUnknown, 10},
+        {"sending half", 1000, KT_FD_SZ_EXACT, KT_TransLogCp::kSending, 0, 500, 151, 500},
+        {"sending, estimated size", 1000, KT_FD_SZ_ESTIMATED, KT_TransLogCp::kSending, 0, 1000,
+         201, 1000},
+        {"new", 1000, KT_FD_SZ_EXACT, KT_TransLogCp::kNew, 0, 3, KT_TransLogCp::kProgUnknown, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Progress owner;
+        auto log = std::make_unique<KT_TransLogCp>(&owner, u"src", entry(u"f", c.size, c.size_flags),
+                                                   path({u"/", u"f"}), path({u"/", u"g"}));
+        ASSERT_TRUE(log->set_file_name(name("p")));
+        log->set_mode_flags(true, KT_TRANS_BINARY, false, KT_TRANS_BINARY);
+        ASSERT_TRUE(log->create());
+        ASSERT_TRUE(log->set_state(c.state));
+        const auto stored = static_cast<std::size_t>(c.stored);
+        if (stored) {
+            ASSERT_TRUE(log->store_data(0, std::string(stored, 'x').data(), stored));
+        }
+        owner.seen.clear();
+        log->progress(c.position);
+        ASSERT_EQ(owner.seen.size(), 1u);
+        EXPECT_TRUE(std::get<0>(owner.seen[0]) == path({u"/", u"f"}));
+        EXPECT_EQ(std::get<1>(owner.seen[0]), c.percent);
+        EXPECT_EQ(std::get<2>(owner.seen[0]), c.count);
+    }
+    // Completion reports at once, with the size as the count.
+    Progress owner;
+    auto log = make("c", false, 4242, &owner);
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kComplete));
+    ASSERT_FALSE(owner.seen.empty());
+    EXPECT_EQ(std::get<1>(owner.seen.back()), KT_TransLogCp::kProgDone);
+    EXPECT_EQ(std::get<2>(owner.seen.back()), 4242);
+    EXPECT_EQ(std::get<3>(owner.seen.back()), 4242);
+}
+
+TEST_F(SubLog, SizeOfAMultiPartJournalIsTheSourceSize) {
+    auto log = make("j", true, 9000);
+    KT_FileFrag f{.start = 0, .end = 100, .pos = 0};
+    ASSERT_TRUE(log->write_frag_data(f, "x", 1));
+    EXPECT_EQ(log->size(), 9000);
+    EXPECT_TRUE(log->size_known(0));
+    EXPECT_FALSE(log->size_known(6)) << "compare";
+    EXPECT_TRUE(log->can_check_size(KT_TRANS_BINARY, 0));
+    EXPECT_FALSE(log->can_check_size(KT_TRANS_ASCII, 0));
+}
+
+TEST_F(SubLog, ExtractMovesTheDataIntoTheDestination) {
+    const std::string content = random_bytes(3u << 20, 5);
+    const auto size = static_cast<std::int64_t>(content.size());
+    // Single-stream, from the start and from an offset into a file that holds the head.
+    {
+        auto log = make("single", false, size);
+        ASSERT_TRUE(log->store_data(0, content.data(), content.size()));
+        for (const std::int64_t from : {std::int64_t{0}, std::int64_t{1234567}}) {
+            write("out", content.substr(0, static_cast<std::size_t>(from)));
+            const int fd = ::open(dir_.str("out").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_TRUE(log->extract_frags(fd, from, nullptr));
+            ::close(fd);
+            EXPECT_TRUE(read("out") == content) << from;
+        }
+    }
+    // Multi-part, the blocks stored in another order than the file's.
+    auto log = make("multi", true, size);
+    log->frags().clear();
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 1000000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 1000000, 2000000));
+    ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 2000000, size));
+    for (const std::int64_t start : {2000000, 0, 1000000}) {
+        KT_FileFrag* f = nullptr;
+        ASSERT_TRUE(log->frags().find_at(start, f));
+        ASSERT_TRUE(log->write_frag_data(*f, content.data() + start,
+                                         static_cast<std::size_t>(f->end - f->start)));
+    }
+    const int fd = open_out("joined");
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(log->extract_frags(fd, 0, nullptr));
+    ::close(fd);
+    EXPECT_TRUE(read("joined") == content);
+
+    // A fragment that is not complete stops the move.
+    auto part = make("part", true, 2000);
+    KT_FileFrag* f = nullptr;
+    ASSERT_TRUE(part->frags().find_at(0, f));
+    ASSERT_TRUE(part->write_frag_data(*f, "abc", 3));
+    const int fd2 = open_out("partial");
+    EXPECT_FALSE(part->extract_frags(fd2, 0, nullptr));
+    ::close(fd2);
+}
+
+TEST_F(SubLog, StoreFileTakesALocalSourceWhole) {
+    const std::string content = random_bytes(200000, 3);
+    write("src", content);
+    auto log = make("j", false, static_cast<std::int64_t>(content.size()));
+    ASSERT_TRUE(log->store_data(0, "stale bytes", 11));
+    const int fd = ::open(dir_.str("src").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(log->store_file(fd, nullptr));
+    ::close(fd);
+    EXPECT_EQ(log->stored(), static_cast<std::int64_t>(content.size()));
+    auto again = back("j");
+    EXPECT_EQ(again->size(), static_cast<std::int64_t>(content.size()));
+    EXPECT_TRUE(read("j").substr(static_cast<std::size_t>(again->data_offset())) == content);
+    auto multi = make("m", true, 10);
+    const int fd2 = ::open(dir_.str("src").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(multi->store_file(fd2, nullptr)) << "single-stream only";
+    ::close(fd2);
+}
+
+TEST_F(SubLog, ComparisonsOfTheKeptData) {
+    const std::string content = random_bytes(10000, 4);
+    auto log = make("j", false, static_cast<std::int64_t>(content.size()));
+    ASSERT_TRUE(log->store_data(0, content.data(), content.size()));
+    std::string flipped = content;
+    flipped[9000] = static_cast<char>(flipped[9000] ^ 1);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same", content, true},
+        {"one byte", flipped, false},
+        {"longer", content + "x", false},
+        {"shorter", content.substr(0, 9999), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("other", c.file);
+        const int fd = ::open(dir_.str("other").c_str(), O_RDONLY | O_CLOEXEC);
+        KT_FileComparator cmp(KT_CMP_EXACT);
+        ASSERT_TRUE(log->compare_data(fd, cmp, nullptr));
+        ::close(fd);
+        EXPECT_EQ(cmp.equal(), c.equal);
+    }
+    // Received bytes against the kept ones; kept bytes nobody received are a difference.
+    KT_FileComparator fed(KT_CMP_EXACT);
+    ASSERT_TRUE(log->feed_comparator(fed, 0, content.data(), 5000));
+    EXPECT_TRUE(fed.equal());
+    ASSERT_TRUE(log->feed_comparator(fed, 5000, nullptr, 0));
+    EXPECT_FALSE(fed.equal());
+}
+
+TEST_F(SubLog, ContentConditions) {
+    // "needle" spans the first two chunks of 4,095 bytes.
+    std::string data(9000, '.');
+    data.replace(4092, 6, "needle");
+    auto log = make("j", false, static_cast<std::int64_t>(data.size()));
+    ASSERT_TRUE(log->store_data(0, data.data(), data.size()));
+    const auto filter = [](const char16_t* include, const char16_t* exclude) {
+        KT_FileFilter f;
+        f.elem(0).set_intrpr(KT_FF_INCLUDE);
+        (void)f.elem(0).set_str_cont(include);
+        f.elem(1).set_intrpr(KT_FF_EXCLUDE);
+        (void)f.elem(1).set_str_cont(exclude);
+        return f;
+    };
+    struct Case {
+        const char16_t* include;
+        const char16_t* exclude;
+        bool passes;
+    };
+    const Case cases[] = {
+        {u"", u"", true},
+        {u"needle", u"", true},
+        {u"thread", u"", false},
+        {u"", u"needle", false},
+        {u"", u"thread", true},
+        {u"needle", u"needle", false},
+        {u"thread", u"thread", false},  // stops at the first condition that fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.include, c.include + std::char_traits<char16_t>::length(c.include)));
+        bool passes = !c.passes;
+        ASSERT_TRUE(log->match_content(filter(c.include, c.exclude), passes, nullptr));
+        EXPECT_EQ(passes, c.passes);
+    }
+    // Without conditions nothing is read: a sub-journal whose file is gone passes.
+    log->close_data();
+    std::filesystem::remove(dir_.str("j"));
+    bool passes = false;
+    EXPECT_TRUE(log->match_content(filter(u"", u""), passes, nullptr));
+    EXPECT_TRUE(passes);
+    EXPECT_FALSE(log->match_content(filter(u"needle", u""), passes, nullptr));
+
+    // Data not kept: the source file is read.
+    write("source", data);
+    auto local = KT_TransLogCp::local(name("source"), KT_FileDataExt());
+    ASSERT_TRUE(local->match_content(filter(u"", u"needle"), passes, nullptr));
+    EXPECT_FALSE(passes);
+    // A fragment not yet complete cannot be scanned.
+    auto multi = make("m", true, 100);
+    KT_FileFrag* f = nullptr;
+    ASSERT_TRUE(multi->frags().find_at(0, f));
+    ASSERT_TRUE(multi->write_frag_data(*f, "needle", 6));
+    EXPECT_FALSE(multi->match_content(filter(u"needle", u""), passes, nullptr));
+    ASSERT_TRUE(multi->write_frag_data(*f, std::string(94, '.').data(), 94));
+    ASSERT_TRUE(multi->match_content(filter(u"needle", u""), passes, nullptr));
+    EXPECT_TRUE(passes);
+}
+
+TEST_F(SubLog, ALocalJournalWritesThroughWithoutAFileOfItsOwn) {
+    write("dest", "12345");
+    auto log = KT_TransLogCp::local(name("dest"), KT_FileDataExt());
+    EXPECT_EQ(log->size(), 5);
+    EXPECT_EQ(log->data_offset(), 0);
+    ASSERT_TRUE(log->set_size(2));
+    ASSERT_TRUE(log->store_data(2, "ab", 2));
+    ASSERT_TRUE(log->flush());
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kSending));
+    EXPECT_EQ(read("dest"), "12ab");
+}
+
+}  // namespace

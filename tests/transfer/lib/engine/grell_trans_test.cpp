@@ -1,0 +1,533 @@
+// The transfer worker copying, synchronising and mirroring between local folders through the local
+// connection workers, with the journal folder in a scratch folder of its own.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file.h"
+#include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_std.h"
+#include "engine/kt_grell_trans.h"
+#include "engine_fixture.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_tmp_file_man.h"
+
+namespace fs = std::filesystem;
+using namespace engine_fixture;
+
+namespace {
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every regular file below the folder with its content, by relative path.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = read(e.path());
+    return out;
+}
+
+// Waits (up to 10 s) for the condition; true when it came.
+template <class F>
+bool eventually(F cond) {
+    for (int i = 0; i < 1000; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+// A local worker whose listings come back with one line the parser could not read, or with
+// entries of hostile names added.
+enum class Doctor { kUnparsed, kHostile };
+
+class DoctoredStd : public KT_GrellStd {
+public:
+    DoctoredStd(KT_Informer* informer, Doctor what) : KT_GrellStd(informer), what_(what) {}
+
+protected:
+    bool exec_req(KT_FileReq* req) override {
+        KT_FileListStore* store = nullptr;
+        if (req->type() == KT_REQ_TYPE_SCAN) store = static_cast<KT_FileReqScan*>(req)->store();
+        if (!store) return KT_GrellStd::exec_req(req);
+        // The listing is doctored before the request ends, while the store is still its own.
+        const bool ok = KT_GrellStd::exec_req(req);
+        if (!ok) return ok;
+        if (what_ == Doctor::kUnparsed) {
+            store->note_unparsed();
+            return ok;
+        }
+        for (const char16_t* name : {u"../up.txt", u"x/y.txt", u"/abs.txt"}) {
+            KT_FileDataExt entry(KT_String(name), KT_String(u"t"), 3, KT_String(), KT_String(),
+                                 KT_String(), KT_Time(), KT_String(), KT_String());
+            entry.add_flags(KT_FD_SZ_EXACT);
+            if (!store->append(std::make_unique<KT_FileTreeNode>(true, entry, KT_TREE_NODE_NEW)))
+                return false;
+        }
+        return ok;
+    }
+
+private:
+    Doctor what_;
+};
+
+class DoctoredPool : public LocalPool {
+public:
+    explicit DoctoredPool(Doctor what) : what_(what) { set_start_on_demand(true); }
+    Doctor what() const { return what_; }
+
+protected:
+    KT_Grell* create_grell() override { return new DoctoredStd(&informer(), what_); }
+
+private:
+    Doctor what_;
+};
+
+class GrellTrans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch.dir().empty());
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(scratch.at("requests"))));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        fs::create_directories(src());
+        fs::create_directories(dst());
+    }
+
+    static KT_String native_of(const fs::path& p) { return KT_File::from_native(p.string()); }
+    fs::path src() const { return scratch.at("src"); }
+    fs::path dst() const { return scratch.at("dst"); }
+
+    KT_FileReqTransCp* make(const KT_FileReqTransParamsCp& params, KT_FileReqMan* from = nullptr) {
+        return new KT_FileReqTransCp(from ? from : &src_man, &dst_man,
+                                     KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+                                     KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()),
+                                     params);
+    }
+    // Adds the request and waits for its end.
+    KT_REQ_STAT run(KT_FileReqTransCp* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+        obs.wait();
+        return obs.status();
+    }
+    // Whether the journal file holds the text (messages are stored as UTF-16LE).
+    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+        const std::string bytes = read(KT_File::native(req.log().file_name()));
+        std::string needle;
+        for (char16_t c : text) {
+            needle.push_back(static_cast<char>(c & 0xFF));
+            needle.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes.find(needle) != std::string::npos;
+    }
+    // Journal and temporary files left in the journal folder.
+    std::size_t leftovers() const {
+        std::size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(scratch.at("requests")))
+            if (e.is_regular_file()) ++n;
+        return n;
+    }
+
+    Scratch scratch;
+    KT_FileManStd src_man;
+    KT_FileManStd dst_man;
+    KT_FileTransQueue queue;
+};
+
+void make_tree(const fs::path& root) {
+    // Three levels, twenty files: five in the top folder, five in each of a, a/b and c.
+    for (const char* dir : {"", "a/", "a/b/", "c/"})
+        for (int i = 0; i < 5; ++i)
+            write(root / (std::string(dir) + "f" + std::to_string(i) + ".txt"),
+                  std::string(dir) + std::string(100 * (i + 1), static_cast<char>('a' + i)));
+}
+
+}  // namespace
+
+TEST_F(GrellTrans, CopiesATreeAndWritesTheResultFile) {
+    make_tree(src());
+    KT_FileReqTransParamsCp params;
+    params.set_id_ret(native_of(scratch.at("result.txt")));
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+
+    const auto copied = tree(dst());
+    EXPECT_EQ(copied.size(), 20u);
+    EXPECT_EQ(copied, tree(src()));
+    EXPECT_EQ(read(scratch.at("result.txt")), "1.0\r\n1\r\nReady\r\n");
+    // The request is removed when it ends, its journal with it; no sub-journal stays behind.
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; }));
+}
+
+TEST_F(GrellTrans, AFileOfEqualLengthIsSkippedWhenAsked) {
+    write(src() / "one.txt", "new");
+    write(dst() / "one.txt", "old");
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    params.set_skip_tmsz(2);  // equal lengths: skipped
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "one.txt"), "old");
+}
+
+TEST_F(GrellTrans, OverwritingNeedsForcedExecution) {
+    struct Case {
+        KT_FEXEC_TYPE forced;
+        const char* expected;
+    };
+    for (const Case c : {Case{KT_FEXEC_OFF, "old"}, Case{KT_FEXEC_ON, "newer"}}) {
+        write(src() / "one.txt", "newer");
+        write(dst() / "one.txt", "old");
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_forced_exec(c.forced);
+        KT_FileReqTransCp* req = make(params);
+        ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        EXPECT_EQ(read(dst() / "one.txt"), c.expected);
+        const bool refused = c.forced == KT_FEXEC_OFF;
+        EXPECT_EQ(journal_has(*req, u"Not overwritten without forced execution: one.txt"), refused);
+        EXPECT_EQ(req->log().answer(KT_LOG_ASK_OVERWRITE, path_of(dst() / "one.txt")),
+                  refused ? KT_LOG_ANS_NO : KT_LOG_ANS_NONE);
+    }
+}
+
+TEST_F(GrellTrans, SynchroniseDeletesDestinationOnlyEntriesOnlyWhenForced) {
+    for (const KT_FEXEC_TYPE forced : {KT_FEXEC_OFF, KT_FEXEC_ON}) {
+        write(src() / "keep.txt", "k");
+        write(dst() / "stale.txt", "s");
+        write(dst() / "stale_dir/inner/x.txt", "x");
+        // A link inside a folder to delete goes as a link; what it points to stays.
+        write(scratch.at("outside/kept.txt"), "o");
+        if (!fs::is_symlink(dst() / "stale_dir/out"))
+            fs::create_directory_symlink(scratch.at("outside"), dst() / "stale_dir/out");
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_op_mode(KT_FileReqTransCp::kSync);
+        params.set_forced_exec(forced);
+        KT_FileReqTransCp* req = make(params);
+        ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        EXPECT_EQ(read(dst() / "keep.txt"), "k");
+        const bool kept = forced == KT_FEXEC_OFF;
+        EXPECT_EQ(fs::exists(dst() / "stale.txt"), kept);
+        EXPECT_EQ(fs::exists(dst() / "stale_dir"), kept);
+        EXPECT_EQ(journal_has(*req, u"Not deleted without forced execution: stale.txt"), kept);
+        EXPECT_EQ(req->log().answer(KT_LOG_ASK_DELETE, path_of(dst() / "stale_dir")),
+                  kept ? KT_LOG_ANS_NO : KT_LOG_ANS_NONE);
+        EXPECT_EQ(read(scratch.at("outside/kept.txt")), "o");
+    }
+}
+
+TEST_F(GrellTrans, ADoubtfulSourceListingDeletesNothing) {
+    struct Case {
+        const char* what;
+        bool unparsed;   // the source listing has a line it could not read
+        bool empty_src;  // the source folder is empty
+    };
+    for (const Case c : {Case{"unparsed line", true, false}, Case{"empty source", false, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(src());
+        fs::remove_all(dst());
+        fs::create_directories(src());
+        if (!c.empty_src) write(src() / "keep.txt", "k");
+        write(dst() / "stale.txt", "s");
+        DoctoredPool doctored(Doctor::kUnparsed);
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_op_mode(KT_FileReqTransCp::kSync);
+        params.set_forced_exec(KT_FEXEC_ON);
+        KT_FileReqTransCp* req = make(params, c.unparsed ? &doctored : nullptr);
+        ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        EXPECT_TRUE(fs::exists(dst() / "stale.txt"));
+        EXPECT_TRUE(journal_has(*req, u" skipped: the source listing "));
+    }
+}
+
+TEST_F(GrellTrans, MirrorRoundsCopyOnlyWhatChanged) {
+    write(src() / "a.txt", "one");
+    write(src() / "b.txt", "two");
+    write(src() / "sub/c.txt", "three");
+    std::atomic<std::int64_t> clock{1'800'000'000};
+    queue.set_clock([&clock] { return clock.load(); });
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kMirror);
+    params.set_mirror_tm(KT_GrellTrans::kInterval);
+    params.set_tm_def(2);
+    params.set_mirror_cmp(1);  // a changed length marks a changed file
+    KT_FileReqTransCp* req = make(params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(eventually([&] { return req->rounds() >= 1; }));
+    EXPECT_EQ(tree(dst()), tree(src()));
+
+    // The destination copies of unchanged files are marked: a second copy would restore them.
+    write(dst() / "b.txt", "TWO");
+    write(dst() / "sub/c.txt", "THREE");
+    write(src() / "a.txt", "one, longer");
+    EXPECT_EQ(req->rounds(), 1u);  // the clock stands: the next round is not due
+    clock += 2;
+    req->params_changed();
+    ASSERT_TRUE(eventually([&] { return req->rounds() >= 2; }));
+    req->stop(KT_STOP_1);
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+    EXPECT_EQ(read(dst() / "a.txt"), "one, longer");
+    EXPECT_EQ(read(dst() / "b.txt"), "TWO");
+    EXPECT_EQ(read(dst() / "sub/c.txt"), "THREE");
+}
+
+TEST_F(GrellTrans, ASourceThatGrewDuringTheTransferIsFetchedAgain) {
+    write(src() / "grow.txt", std::string(1000, 'g'));
+    write(src() / "still.txt", "still");
+    int batches = 0;
+    queue.set_batch_hook([&] {
+        if (++batches == 1) std::ofstream(src() / "grow.txt", std::ios::app) << "more";
+    });
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "grow.txt"), std::string(1000, 'g') + "more");
+    EXPECT_EQ(read(dst() / "still.txt"), "still");
+    EXPECT_TRUE(
+        journal_has(*req,
+                    u"Post transfer check: The length of the source file \"grow.txt\" has changed "
+                    u"(1000, 1004 bytes)."));
+    EXPECT_EQ(batches, 2);  // the second round copies the grown file alone
+}
+
+TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
+    const fs::path outside = scratch.at("outside");
+    write(outside / "victim.txt", "victim");
+    // A destination file that is a link, and a destination folder that is a link.
+    write(src() / "link.txt", "payload");
+    fs::create_symlink(outside / "victim.txt", dst() / "link.txt");
+    write(src() / "dirlink/x.txt", "payload");
+    fs::create_directory_symlink(outside, dst() / "dirlink");
+    // Destination names that climb out or name a subfolder.
+    write(src() / "a.txt", "payload");
+    write(src() / "b.txt", "payload");
+    KTTL::KT_ListVal<KT_String> src_names, dst_names;
+    for (const char16_t* n : {u"link.txt", u"dirlink", u"a.txt", u"b.txt"})
+        ASSERT_TRUE(src_names.append(KT_String(n)));
+    for (const char16_t* n : {u"link.txt", u"dirlink", u"../escape.txt", u"sub/b.txt"})
+        ASSERT_TRUE(dst_names.append(KT_String(n)));
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req =
+        new KT_FileReqTransCp(&src_man, &dst_man, KT_TransFileSet(path_of(src()), src_names),
+                              KT_TransFileSet(path_of(dst()), dst_names), params);
+    EXPECT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_FALSE(fs::exists(scratch.at("escape.txt")));
+    EXPECT_FALSE(fs::exists(dst() / "sub"));
+    EXPECT_TRUE(journal_has(*req, u"The destination \"link.txt\" is a symbolic link"));
+    EXPECT_TRUE(journal_has(*req, u"The name \"../escape.txt\" leaves the target folder"));
+
+    // Names from a listing that climb out or name a path are passed over as well.
+    DoctoredPool hostile(Doctor::kHostile);
+    auto* listed = make(params, &hostile);
+    EXPECT_EQ(run(listed), KT_REQ_STAT_READY);
+    EXPECT_FALSE(fs::exists(scratch.at("up.txt")));
+    EXPECT_FALSE(fs::exists(dst() / "x"));
+    EXPECT_TRUE(journal_has(*listed, u"The name \"../up.txt\" leaves the target folder"));
+}
+
+TEST_F(GrellTrans, TheLocalWriterNeverFollowsALinkBelowTheTarget) {
+    // The destination side of a copy step, on its own: the sub-journal holds the data, and the
+    // destination path runs through a folder that became a link after it was listed.
+    const fs::path outside = scratch.at("outside");
+    fs::create_directories(outside);
+    write(outside / "victim.txt", "victim");
+    fs::create_directory_symlink(outside, dst() / "sub");
+    fs::create_directories(dst() / "real");
+    fs::create_symlink(outside / "victim.txt", dst() / "real" / "link.txt");
+    KT_FileReqTransCp parent(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    parent.reset_executed();
+    const KT_String data = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"d"));
+    KT_FileDataExt entry(KT_String(u"d"), KT_String(), 7, KT_String(), KT_String(), KT_String(),
+                         KT_Time(), KT_String(), KT_String());
+    entry.add_flags(KT_FD_SZ_EXACT);
+    auto sub = KT_TransLogCp::kept(data, entry);
+    ASSERT_TRUE(sub && sub->store_data(0, "payload", 7) && sub->flush());
+    struct Case {
+        const char* rel;  // below the target folder
+        bool written;
+    };
+    for (const Case c :
+         {Case{"sub/x.txt", false}, Case{"real/link.txt", false}, Case{"real/new.txt", true}}) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        KT_PathDef data_path;
+        ASSERT_TRUE(KT_PathMan().split_path(data, data_path));
+        auto* copy = new KT_FileReqCopy(KT_ComplPath(KT_PathMan(), path_of(dst() / c.rel)), parent,
+                                        sub.get(), KT_ComplPath(KT_PathMan(), data_path), nullptr,
+                                        KT_FileReqCopy::kDst, 0, 0, 0);
+        ASSERT_TRUE(dst_man.add(copy, &parent, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        EXPECT_EQ(obs.status() == KT_REQ_STAT_READY, c.written) << c.rel;
+    }
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_EQ(read(dst() / "real" / "new.txt"), "payload");
+}
+
+TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
+    KTTL::KT_ListVal<KT_String> src, dst, one_src, one_dst;
+    for (const char16_t* n : {u"a.txt", u"b.txt"}) ASSERT_TRUE(src.append(KT_String(n)));
+    for (const char16_t* n : {u"x.txt", u"y.txt"}) ASSERT_TRUE(dst.append(KT_String(n)));
+    ASSERT_TRUE(one_src.append(KT_String(u"left.txt")));
+    ASSERT_TRUE(one_dst.append(KT_String(u"right.txt")));
+    struct Case {
+        const KTTL::KT_ListVal<KT_String>* dst;
+        const KTTL::KT_ListVal<KT_String>* src;
+        const char16_t* entry;
+        bool compare;
+        const char16_t* expected;
+    };
+    for (const Case c :
+         {Case{&dst, &src, u"b.txt", false, u"y.txt"}, Case{&dst, &src, u"c.txt", false, u"c.txt"},
+          Case{nullptr, &src, u"a.txt", false, u"a.txt"},
+          Case{&one_dst, &one_src, u"left.txt", true, u"right.txt"},
+          Case{&dst, &src, u"a.txt", true, u"a.txt"}}) {
+        EXPECT_EQ(
+            KT_GrellTrans::dst_name(c.dst, c.src, KT_String(c.entry), true, nullptr, c.compare),
+            KT_String(c.expected))
+            << KT_File::native(KT_String(c.entry));
+    }
+}
+
+// The schedule in a zone far from UTC (UTC+14, no daylight saving), where the local weekday and
+// the UTC weekday differ for ten hours of every day.
+class MirrorSchedule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        had_tz_ = tz != nullptr;
+        if (had_tz_) old_tz_ = tz;
+        ::setenv("TZ", "Pacific/Kiritimati", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (had_tz_)
+            ::setenv("TZ", old_tz_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    bool had_tz_ = false;
+    std::string old_tz_;
+};
+
+TEST_F(MirrorSchedule, DaysAreTakenInLocalTime) {
+    // 2026-12-13 12:00 local is a Sunday (Saturday 22:00 UTC).
+    constexpr std::int64_t kSunNoon = 1797112800;
+    constexpr std::int64_t kMon0100 = 1797159600;  // 2026-12-14 01:00 local (Sunday 11:00 UTC)
+    constexpr std::int64_t kSun0100 = 1797678000;  // 2026-12-20 01:00 local
+    constexpr std::int64_t kOct31 = 1793386800;    // 2026-10-31 09:00 local
+    constexpr std::int64_t kDec31 = 1798628400;    // 2026-12-31 01:00 local
+    struct Case {
+        std::int64_t last;
+        std::uint8_t kind;
+        std::uint32_t tm_def;
+        std::uint16_t dayspec;
+        std::int64_t expected;
+    };
+    for (const Case c : {Case{kSunNoon, KT_GrellTrans::kInterval, 2, 0, kSunNoon + 2},
+                         Case{kSunNoon, KT_GrellTrans::kDaily, 3600, 0, kMon0100},
+                         Case{kSunNoon, KT_GrellTrans::kWeekly, 3600, 0, kSun0100},
+                         Case{kSunNoon, KT_GrellTrans::kWeekly, 3600, 1, kMon0100},
+                         // November has no 31st.
+                         Case{kOct31, KT_GrellTrans::kMonthly, 3600, 31, kDec31}}) {
+        std::int64_t next = 0;
+        ASSERT_TRUE(KT_GrellTrans::next_run(c.last, c.kind, c.tm_def, c.dayspec, next));
+        EXPECT_EQ(next, c.expected) << "kind " << unsigned{c.kind} << " day " << c.dayspec;
+    }
+}
+
+TEST_F(MirrorSchedule, InvalidSchedulesAreRefused) {
+    struct Case {
+        std::uint8_t kind;
+        std::uint16_t dayspec;
+    };
+    for (const Case c : {Case{KT_GrellTrans::kWeekly, 7}, Case{KT_GrellTrans::kMonthly, 0},
+                         Case{KT_GrellTrans::kMonthly, 32}, Case{0, 0}, Case{9, 1}}) {
+        std::int64_t next = 0;
+        EXPECT_FALSE(KT_GrellTrans::next_run(1797112800, c.kind, 0, c.dayspec, next))
+            << unsigned{c.kind} << " " << c.dayspec;
+    }
+}
+
+TEST_F(GrellTrans, CopiesRunInBatchesOfTheTemporaryFileLimit) {
+    for (const char* name : {"e.txt", "D.txt", "c.txt", "B.txt", "a.txt"})
+        write(src() / name, name);
+    int batches = 0;
+    queue.set_batch_hook([&] { ++batches; });
+    queue.set_ntmpfiles(2);
+    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+    EXPECT_EQ(batches, 3);  // two, two, one
+    EXPECT_EQ(tree(dst()), tree(src()));
+}
+
+TEST_F(GrellTrans, AMoveDeletesOnlyTheSourcesThatWereCopied) {
+    write(src() / "moved.txt", "m");
+    write(src() / "refused.txt", "new");
+    write(dst() / "refused.txt", "old");  // not overwritten without forced execution
+    KT_FileReqTransParamsCp params;
+    params.set_del_src(true);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "moved.txt"), "m");
+    EXPECT_FALSE(fs::exists(src() / "moved.txt"));
+    EXPECT_EQ(read(src() / "refused.txt"), "new");
+    EXPECT_EQ(read(dst() / "refused.txt"), "old");
+}
+
+TEST_F(GrellTrans, TheJournalFolderIsNeverCopied) {
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(src() / "journals")));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    write(src() / "a.txt", "a");
+    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dst() / "journals"));
+}
+
+TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
+    write(src() / "a.txt", "a");
+    ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0600), 0);  // never read as a file
+    write(src() / "z.txt", "z");
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_EQ(read(dst() / "z.txt"), "z");
+    EXPECT_FALSE(fs::exists(dst() / "pipe"));
+    EXPECT_TRUE(journal_has(*req, u"The file pipe is skipped after 4 failed attempts."));
+    EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / "pipe"), false), nullptr, nullptr,
+                                nullptr, nullptr, nullptr),
+              KT_CP_SKIP_ERRORS);
+}

@@ -1,0 +1,152 @@
+// KT_GrellTrans: the transfer worker. It executes one copy request (engine-independent: it never
+// touches a file itself) by child requests on the request's source and destination file managers:
+// listings, the two sides of every file copy through a per-file sub-journal, folders made and
+// entries deleted. The connection workers of those managers carry the children out, so the same
+// walk serves local folders and servers alike.
+//
+// One folder level at a time: both folders are listed, every source entry is decided on (copy,
+// skip, descend), files are copied in batches of at most `ntmpfiles` at once, each batch is
+// checked against fresh listings (a source that changed during its transfer, a destination file
+// missing or of the wrong length) and a failed level is tried again while the request's error
+// limit allows. Subfolders are walked depth-first by this worker. Every handled entry is recorded
+// in the request's journal, so a second run copies nothing that is done.
+//
+// The worker asks no questions: an overwrite or a deletion happens only when the request forces
+// execution; otherwise the answer is "no", recorded in the journal with a message. Destination
+// names are plain entries of their folder (no "/", ".", ".."), and a destination entry that is a
+// link is never written through or descended into; such entries are skipped with a message.
+// Synchronise and mirror with deletion skip their deletion pass when the source listing is
+// doubtful: it had lines the parser could not read, or it is empty while the destination is not.
+//
+// KT_FileTransQueue is the queue of transfer requests with a pool of these workers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/kt_export.h"
+#include "core/kt_file_list_store.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kttl_list.h"
+#include "engine/kt_grell.h"
+#include "engine/kt_grell_pool.h"
+#include "options/kt_fman_opts.h"
+
+class KT_FileReqTransCp;
+class KT_FileReqMan;
+
+class KT_API KT_GrellTrans : public KT_Grell {
+public:
+    // Seconds since 1970.
+    using Clock = std::function<std::int64_t()>;
+    // The schedule kinds of a mirror.
+    enum Sched : std::uint8_t { kInterval = 1, kDaily = 2, kWeekly = 3, kMonthly = 4 };
+
+    explicit KT_GrellTrans(KT_Informer* informer);
+    ~KT_GrellTrans() override;
+
+    bool is_trans() const override { return true; }
+    // The most file copies started at once in one batch; 0 = no limit.
+    void set_ntmpfiles(unsigned n) { ntmpfiles_ = n; }
+    // The clock of the mirror schedule (the system clock by default).
+    void set_clock(Clock clock) { clock_ = std::move(clock); }
+    // Called after the transfers of each batch ended and before they are checked.
+    void set_batch_hook(std::function<void()> hook) { batch_hook_ = std::move(hook); }
+
+    // The next run of a mirror after the run at `last` (seconds since 1970): an interval of
+    // `tm_def` seconds, or the next day (weekday 0 Sunday to 6, day of month 1 to 31) at
+    // `tm_def` seconds after local midnight, all in local time. False for an unknown kind or a
+    // day out of range.
+    [[nodiscard]] static bool next_run(std::int64_t last, std::uint8_t kind, std::uint32_t tm_def,
+                                       std::uint16_t dayspec, std::int64_t& next);
+    // The destination name of a source entry: the destination name at the position where the
+    // source list names the entry, else the entry's own name; then the name rules of `req` when
+    // given. With `compare`, lists of one name each pair those two names whatever they are.
+    static KT_String dst_name(const KTTL::KT_ListVal<KT_String>* dst_names,
+                              const KTTL::KT_ListVal<KT_String>* src_names, const KT_String& entry,
+                              bool case_sens, KT_FileReqTransCp* req, bool compare);
+
+protected:
+    bool exec_req(KT_FileReq* req) override;
+
+private:
+    struct Level;
+    struct FileStep;
+
+    bool proc_cp(KT_FileReqTransCp& req);
+    bool managers_ready(KT_FileReqTransCp& req);
+    bool mirror_rounds(KT_FileReqTransCp& req);
+    // A move: deletes the source files whose copy is done.
+    bool rm_sources(KT_FileReqTransCp& req);
+    // Whether a source entry lies in the program's journal folder (never copied).
+    static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
+                                  const KT_String& name);
+    // Waits until the next run is due; false for an invalid schedule or a stop.
+    bool wait_due(KT_FileReqTransCp& req, std::int64_t last);
+    bool walk_top(KT_FileReqTransCp& req);
+    bool walk_dir(KT_FileReqTransCp& req, Level& level);
+    bool walk_round(KT_FileReqTransCp& req, Level& level);
+    bool list_level(KT_FileReqTransCp& req, Level& level);
+    bool decide(KT_FileReqTransCp& req, Level& level, std::vector<std::unique_ptr<FileStep>>& files,
+                std::vector<KT_String>& dirs);
+    bool decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,
+                     const KT_String& dname, std::vector<std::unique_ptr<FileStep>>& files);
+    bool descend(KT_FileReqTransCp& req, Level& level, const KT_String& name);
+    bool deletion_pass(KT_FileReqTransCp& req, Level& level);
+    bool rm_entry(KT_FileReqTransCp& req, const KT_PathDef& path, bool is_dir);
+    bool run_files(KT_FileReqTransCp& req, Level& level,
+                   std::vector<std::unique_ptr<FileStep>>& files);
+    bool run_batch(KT_FileReqTransCp& req, Level& level,
+                   std::vector<std::unique_ptr<FileStep>>& batch);
+    bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side);
+    void check_src(KT_FileReqTransCp& req, Level& level,
+                   std::vector<std::unique_ptr<FileStep>>& batch);
+    void check_dst(KT_FileReqTransCp& req, Level& level,
+                   std::vector<std::unique_ptr<FileStep>>& batch);
+    bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // Whether an overwrite or a deletion may go ahead: only with forced execution. Otherwise
+    // the answer "no" is recorded for the path with a message naming the entry.
+    bool allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_PathDef& path,
+                 const KT_String& name);
+    std::int64_t now() const;
+
+    unsigned ntmpfiles_ = 0;
+    // The files of the current request whose copy was recorded as done.
+    std::vector<KT_PathDefDir> done_;
+    Clock clock_;
+    std::function<void()> batch_hook_;
+};
+
+// The queue of transfer requests and its transfer workers.
+class KT_API KT_FileTransQueue : public KT_FileManGrell {
+public:
+    // `ngrells` workers; a failed folder level is tried `nretries` times (0: no limit).
+    explicit KT_FileTransQueue(std::uint32_t ngrells = 1, std::uint32_t nretries = 5);
+    ~KT_FileTransQueue() override;
+
+    KT_FileReqManOpts opts() const override;
+    // Finished requests are removed (and their journals deleted with them) unless they are
+    // kept for inspection.
+    bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return !keep_finished_.load(); }
+    void set_keep_finished(bool on) { keep_finished_ = on; }
+    // Settings for the workers made from now on.
+    void set_ntmpfiles(unsigned n) { ntmpfiles_ = n; }
+    void set_clock(KT_GrellTrans::Clock clock);
+    void set_batch_hook(std::function<void()> hook);
+
+protected:
+    KT_Grell* create_grell() override;
+
+private:
+    mutable std::mutex l_opts_;
+    KT_FileReqManOpts opts_;
+    unsigned ntmpfiles_ = 0;
+    std::atomic<bool> keep_finished_{false};
+    KT_GrellTrans::Clock clock_;
+    std::function<void()> batch_hook_;
+};

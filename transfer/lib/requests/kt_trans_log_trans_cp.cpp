@@ -1,0 +1,618 @@
+#include "requests/kt_trans_log_trans_cp.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+#include "core/kt_file.h"
+#include "core/kt_stat.h"
+#include "requests/kt_req_types.h"
+#include "requests/kt_tmp_file_man.h"
+
+namespace {
+
+constexpr std::uint32_t kOpCopy = KT_FILEOP_NONE;
+constexpr std::uint32_t kOpFind = KT_FILEOP_FIND;
+constexpr std::uint32_t kOpCompare = KT_FILEOP_COMPARE;
+constexpr std::uint32_t kOpReplace = KT_FILEOP_REPLACE;
+constexpr std::uint32_t kOpCaseUpper = KT_FILEOP_UPPER_CASE;
+// The data-source type of the local file system.
+constexpr std::uint16_t kDsLocal = 1;
+
+void cpj_put_le(unsigned char* out, std::uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool cpj_has_content_cond(const KT_FileFilter& filter) {
+    return !filter.elem(0).str_cont().empty() || !filter.elem(1).str_cont().empty();
+}
+
+}  // namespace
+
+KT_TransLogTransCp::KT_TransLogTransCp(const KT_String& file_name, const KT_TransFileSet& src,
+                                       const KT_TransFileSet& dst,
+                                       const KT_FileReqTransParamsCp& params)
+    : KT_TransLogTrans(file_name), params_(params), set_src_(src), set_dst_(dst) {}
+
+KT_TransLogTransCp::~KT_TransLogTransCp() {
+    cleanup_cp(true);
+}
+
+void KT_TransLogTransCp::set_ids(const KT_FileManId& src, const KT_FileManId& dst) {
+    std::lock_guard guard(lock());
+    id_src_ = src;
+    id_dst_ = dst;
+}
+
+KT_FileManId KT_TransLogTransCp::id_man_src() {
+    std::lock_guard guard(lock());
+    return id_src_;
+}
+
+KT_FileManId KT_TransLogTransCp::id_man_dst() {
+    std::lock_guard guard(lock());
+    return id_dst_;
+}
+
+// ---- parameters ------------------------------------------------------------------------------
+
+KT_FileReqTransParamsCp KT_TransLogTransCp::params() {
+    std::lock_guard guard(lock());
+    return params_;
+}
+
+bool KT_TransLogTransCp::mirror() {
+    std::lock_guard guard(lock());
+    return params_.op_mode() == 2 || params_.op_mode() == 3;
+}
+
+bool KT_TransLogTransCp::synchro() {
+    std::lock_guard guard(lock());
+    return params_.op_mode() == 1;
+}
+
+std::uint32_t KT_TransLogTransCp::cmp_type() {
+    std::lock_guard guard(lock());
+    if (fileop_locked() != kOpCompare) return 0;
+    const bool nocase = params_.cmp_method() & 8;
+    const bool nospace = params_.cmp_method() & 16;
+    if (nocase && nospace) return KT_CMP_NOSPACE_NOCASE;
+    if (nocase) return KT_CMP_NOCASE;
+    if (nospace) return KT_CMP_NOSPACE;
+    return KT_CMP_EXACT;
+}
+
+std::uint16_t KT_TransLogTransCp::lock_auto() {
+    static constexpr std::uint16_t kBits[] = {1, 8, 32, 16, 64, 128, 512, 256};
+    std::lock_guard guard(lock());
+    const std::uint32_t op = fileop_locked();
+    return op < std::size(kBits) ? kBits[op] : 0;
+}
+
+bool KT_TransLogTransCp::can_conv_dst() {
+    std::lock_guard guard(lock());
+    return fileop_locked() == kOpCopy;
+}
+
+bool KT_TransLogTransCp::overwrite_exp() {
+    std::lock_guard guard(lock());
+    return fileop_locked() >= kOpReplace && fileop_locked() <= kOpCaseUpper;
+}
+
+bool KT_TransLogTransCp::forced_exec(std::uint8_t kind) {
+    std::lock_guard guard(lock());
+    if (kind == KT_LOG_ASK_OVERWRITE) return phase_ == kWriteBack;
+    if (kind == KT_LOG_ASK_DELETE) return params_.forced_exec() != KT_FEXEC_OFF;
+    return false;
+}
+
+// ---- sides -----------------------------------------------------------------------------------
+
+KT_PathDef KT_TransLogTransCp::path_src() {
+    std::lock_guard guard(lock());
+    return phase_ == kWriteBack ? set_dst_.path() : set_src_.path();
+}
+
+KT_PathDef KT_TransLogTransCp::path_dst() {
+    std::lock_guard guard(lock());
+    return phase_ == kWriteBack ? set_src_.path() : set_dst_.path();
+}
+
+KT_PathDef KT_TransLogTransCp::path_src_const() {
+    std::lock_guard guard(lock());
+    return set_src_.path();
+}
+
+KT_PathDef KT_TransLogTransCp::path_dst_const() {
+    std::lock_guard guard(lock());
+    return set_dst_.path();
+}
+
+KT_TransFileSet KT_TransLogTransCp::set_src() {
+    std::lock_guard guard(lock());
+    return set_src_;
+}
+
+KT_TransFileSet KT_TransLogTransCp::set_dst() {
+    std::lock_guard guard(lock());
+    return set_dst_;
+}
+
+bool KT_TransLogTransCp::set_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst) {
+    std::lock_guard guard(lock());
+    const std::uint32_t s = status_locked();
+    if (s == KT_REQ_STAT_RUNNING || s == KT_REQ_STAT_PAUSED) return false;
+    if (src == set_src_ && dst == set_dst_) return false;
+    set_src_ = src;
+    set_dst_ = dst;
+    return true;
+}
+
+// ---- phase -----------------------------------------------------------------------------------
+
+std::uint8_t KT_TransLogTransCp::phase() {
+    std::lock_guard guard(lock());
+    return phase_;
+}
+
+void KT_TransLogTransCp::set_phase(std::uint8_t phase) {
+    std::lock_guard guard(lock());
+    phase_ = phase;
+}
+
+bool KT_TransLogTransCp::copy_locked(bool content) {
+    const std::uint32_t op = fileop_locked();
+    if (op == kOpCopy || op == kOpCompare) return true;
+    if (id_src_.type() == kDsLocal && id_dst_.type() == kDsLocal) return false;
+    if (op == kOpFind) return content;
+    return true;
+}
+
+bool KT_TransLogTransCp::copy(bool content) {
+    std::lock_guard guard(lock());
+    return copy_locked(content);
+}
+
+bool KT_TransLogTransCp::next_phase() {
+    std::lock_guard guard(lock());
+    KT_Stat st(phase_ < kDone && pos_phase_ > 0, KT_STAT_AT);
+    if (!st) return false;
+    std::uint8_t next = kDone;
+    const std::uint32_t op = fileop_locked();
+    if (copy_locked(cpj_has_content_cond(params_.filter())) && op != kOpCopy && op != kOpCompare) {
+        if (phase_ == kTransfer) next = kWait;
+        if (phase_ == kWait) next = kWriteBack;
+    }
+    st = patch_field(pos_phase_, &next, 1);
+    if (st) phase_ = next;
+    return st;
+}
+
+KT_Time KT_TransLogTransCp::tm_last_cp() {
+    std::lock_guard guard(lock());
+    return tm_last_cp_;
+}
+
+bool KT_TransLogTransCp::set_tm_last_cp(const KT_Time& time) {
+    std::lock_guard guard(lock());
+    if (time.impl() == tm_last_cp_.impl()) return true;
+    unsigned char b[8];
+    cpj_put_le(b, static_cast<std::uint64_t>(time.impl()), 8);
+    KT_Stat st(pos_tm_last_cp_ > 0 && patch_field(pos_tm_last_cp_, b, 8), KT_STAT_AT);
+    if (st) tm_last_cp_ = time;
+    return st;
+}
+
+// ---- the body --------------------------------------------------------------------------------
+
+bool KT_TransLogTransCp::write_kind(KT_Stream& out) {
+    KT_Stat st(out.write_le(fileop_locked()), KT_STAT_AT);
+    if (st) st = id_src_.write_bin(out);
+    if (st) st = id_dst_.write_bin(out);
+    if (st) st = set_src_.write_bin(out);
+    if (st) st = set_dst_.write_bin(out);
+    pos_phase_ = static_cast<std::int64_t>(out.length());
+    if (st) st = out.write_le(phase_);
+    pos_tm_last_cp_ = static_cast<std::int64_t>(out.length());
+    if (st) st = tm_last_cp_.write_bin(out);
+    return st;
+}
+
+// Runs inside KT_TransLog::restore, which holds lock().
+bool KT_TransLogTransCp::read_kind(KT_TransLogIn& in) {
+    std::uint32_t op = 0;
+    KT_Stat st(in.read_le(op), KT_STAT_AT);
+    if (st) set_fileop_locked(op);
+    if (st) st = id_src_.read_bin(in);
+    if (st) st = id_dst_.read_bin(in);
+    if (st) st = set_src_.read_bin(in);
+    if (st) st = set_dst_.read_bin(in);
+    // A top-level copy names what it copies.
+    if (st) st = has_link() || link_id() != 0 || set_src_.list_files().list_count() > 0;
+    pos_phase_ = in.pos();
+    std::uint8_t phase = 0;
+    if (st) st = in.read_le(phase);
+    if (st) phase_ = std::min<std::uint8_t>(phase, kDone);
+    pos_tm_last_cp_ = in.pos();
+    if (st) st = tm_last_cp_.read_bin(in);
+    return st;
+}
+
+bool KT_TransLogTransCp::read_elem(std::uint32_t type, KT_TransLogIn& in, bool& go_on) {
+    go_on = false;
+    if (type != KT_LOG_REC_CP) return true;
+    auto rec = std::make_unique<KT_TransLogFileGrpFopCp>();
+    rec->pos = in.pos() - 4;
+    // A record cut short ends the reading (the file is cut back to it).
+    if (!rec->read_body(in)) return true;
+    took_seq(rec->seq);
+    // Sub-journal names stay reserved for the journals that name them.
+    if (!rec->sub.empty()) KT_TmpFileMan::singleton().reg(rec->sub.full());
+    Key key{rec->kind, (rec->path_flags & KT_TransLogFileGrpFopCp::kSrcRel) != 0, rec->path_src};
+    auto it = cps_.find(key);
+    if (it != cps_.end())
+        *it->second = *rec;
+    else
+        cps_.emplace(std::move(key), std::move(rec));
+    go_on = true;
+    return true;
+}
+
+// ---- stored paths ----------------------------------------------------------------------------
+
+bool KT_TransLogTransCp::stored_of(const KT_PathDef& dir, const KT_PathDefDir& whole,
+                                   KT_PathDefDir& out) {
+    if (dir.entries() == 0 || dir.entries() >= whole.entries() ||
+        !dir.is_parent(whole.def(), true, nullptr)) {
+        out = whole;
+        return false;
+    }
+    KT_PathDef rel;
+    for (unsigned i = dir.entries(); i < whole.entries(); ++i)
+        if (!rel.append(whole.at(i))) {
+            out = whole;
+            return false;
+        }
+    out = KT_PathDefDir(rel, whole.is_dir());
+    return true;
+}
+
+KT_PathDefDir KT_TransLogTransCp::whole_of(const KT_PathDef& dir, const KT_PathDefDir& stored,
+                                           bool rel) {
+    if (!rel) return stored;
+    KT_PathDef whole = dir;
+    for (unsigned i = 0; i < stored.entries(); ++i) (void)whole.append(stored.at(i));
+    return KT_PathDefDir(whole, stored.is_dir());
+}
+
+KT_TransLogTransCp::Key KT_TransLogTransCp::key_of(std::uint8_t kind,
+                                                   const KT_PathDefDir& src) const {
+    Key key{kind, false, KT_PathDefDir()};
+    key.rel = stored_of(set_src_.path(), src, key.path);
+    return key;
+}
+
+KT_TransLogFileGrpFopCp* KT_TransLogTransCp::find(std::uint8_t kind, const KT_PathDefDir& src) {
+    const auto it = cps_.find(key_of(kind, src));
+    return it == cps_.end() ? nullptr : it->second.get();
+}
+
+// ---- records ---------------------------------------------------------------------------------
+
+bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::uint32_t* seq_out) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(probe.kind, probe.path_src);
+    KT_Stat st(KT_STAT_INIT);
+    if (rec) {
+        rec->status = probe.status;
+        rec->cmp = probe.cmp;
+        rec->size_src = probe.size_src;
+        rec->tm_text = probe.tm_text;
+        rec->tag = probe.tag;
+        rec->tm_status.now();
+        unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
+        rec->status_bytes(b);
+        st = patch_field(rec->pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
+        if (st && !probe.sub.empty()) {
+            rec->sub.set_full(probe.sub.full());
+            KT_Stream name(64);
+            st = rec->sub.write_bin(name) &&
+                 patch_field(rec->pos + KT_TransLogFileGrpFopCp::kSubAt, name.data(),
+                             name.length());
+        }
+    } else {
+        auto fresh = std::make_unique<KT_TransLogFileGrpFopCp>(probe);
+        fresh->ids_src.clear();
+        fresh->ids_dst.clear();
+        fresh->paused = false;
+        fresh->nerr = 0;
+        fresh->prog = KT_TransLogFileGrpFopCp::kProgUnknown;
+        fresh->path_flags = 0;
+        if (stored_of(set_src_.path(), probe.path_src, fresh->path_src))
+            fresh->path_flags |= KT_TransLogFileGrpFopCp::kSrcRel;
+        if (stored_of(set_dst_.path(), probe.path_dst, fresh->path_dst))
+            fresh->path_flags |= KT_TransLogFileGrpFopCp::kDstRel;
+        fresh->tm_status.now();
+        st = append_record(*fresh);
+        if (st) {
+            Key key{fresh->kind, (fresh->path_flags & KT_TransLogFileGrpFopCp::kSrcRel) != 0,
+                    fresh->path_src};
+            rec = fresh.get();
+            cps_[std::move(key)] = std::move(fresh);
+        }
+    }
+    if (!st) return false;
+    rec->msg = probe.msg;
+    if (seq_out) *seq_out = rec->seq;
+    return true;
+}
+
+bool KT_TransLogTransCp::set_props_dst(const KT_PathDefDir& src, std::int64_t size,
+                                       const KT_Time& time) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    rec->size_dst = size;
+    rec->tm_dst = time;
+    unsigned char b[16];
+    rec->dst_bytes(b);
+    return patch_field(rec->pos + KT_TransLogFileGrpFopCp::kDstAt, b, sizeof b);
+}
+
+bool KT_TransLogTransCp::add_req_ids(const KT_PathDefDir& src, std::uint32_t id_src,
+                                     std::uint32_t id_dst) {
+    if (id_src == 0 && id_dst == 0) return true;
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    std::lock_guard record(rec->lock);
+    if (id_src) rec->ids_src.push_back(id_src);
+    if (id_dst) rec->ids_dst.push_back(id_dst);
+    return true;
+}
+
+bool KT_TransLogTransCp::clr_req_ids(const KT_PathDefDir& src) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    std::lock_guard record(rec->lock);
+    rec->ids_src.clear();
+    rec->ids_dst.clear();
+    rec->paused = false;
+    return true;
+}
+
+bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,
+                                     std::int64_t transferred, std::int64_t total) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    rec->prog = percent;
+    if (rec->transferred == transferred && rec->total == total) return true;
+    rec->transferred = transferred;
+    rec->total = total;
+    unsigned char b[16];
+    rec->prog_bytes(b);
+    return patch_field(rec->pos + KT_TransLogFileGrpFopCp::kProgAt, b, sizeof b);
+}
+
+void KT_TransLogTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
+                                      std::int64_t count, std::int64_t size) {
+    (void)update_prog(src, percent, count, size);
+}
+
+std::uint8_t KT_TransLogTransCp::status(const KT_PathDefDir& src, KT_String* sub,
+                                        std::int64_t* size, KT_String* tm_text, KT_String* tag,
+                                        std::uint32_t* skip) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return KT_CP_NONE;
+    if (sub) *sub = rec->sub.full();
+    if (size) *size = rec->size_src;
+    if (tm_text) *tm_text = rec->tm_text;
+    if (tag) *tag = rec->tag;
+    if (skip) *skip = rec->skip;
+    return rec->status;
+}
+
+std::uint32_t KT_TransLogTransCp::skipped(const KT_PathDefDir& src) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    return rec ? rec->skip : KT_LOG_SKIP_NONE;
+}
+
+std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    return rec && rec->status != KT_CP_DONE ? std::uint32_t{KT_REQ_SKIP_INCOMPLETE} : 0u;
+}
+
+std::uint32_t KT_TransLogTransCp::inc_err(const KT_PathDefDir& src, std::uint32_t limit) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return KT_LOG_SKIP_NONE;
+    if (limit != 0 && rec->nerr >= limit) return KT_LOG_SKIP_ERRORS;
+    if (rec->skip == KT_LOG_SKIP_NONE) ++rec->nerr;
+    return rec->skip;
+}
+
+bool KT_TransLogTransCp::log_cmd(std::uint32_t seq, LogCmd cmd) {
+    std::unique_lock guard(lock());
+    KT_TransLogFileGrpFopCp* rec = nullptr;
+    for (const auto& [key, r] : cps_)
+        if (r->seq == seq) rec = r.get();
+    if (!rec) {
+        guard.unlock();
+        return KT_TransLogTrans::log_cmd(seq, cmd);
+    }
+    return run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
+                       rec->pos + KT_TransLogFileGrpFopCp::kSkipAt);
+}
+
+bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const {
+    if (check == kProcNone) return false;
+    bool done = false;
+    const std::uint32_t op = fileop_locked();
+    if (rec.path_src.is_dir()) {
+        done = op == kOpFind ? rec.found != 0 : rec.status == KT_CP_DONE;
+    } else {
+        done = rec.status == KT_CP_DONE ||
+               (rec.status == KT_CP_RUNNING && status_locked() == KT_REQ_STAT_READY);
+        if (op == kOpCompare) done = done && rec.cmp == KT_CP_CMP_MATCH;
+    }
+    return done == (check == kProcDone);
+}
+
+bool KT_TransLogTransCp::some_processed(ProcCheck check) {
+    if (KT_TransLogTrans::some_processed(check)) return true;
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_)
+        if (processed(*rec, check)) return true;
+    return false;
+}
+
+bool KT_TransLogTransCp::some_skipped() {
+    if (KT_TransLogTrans::some_skipped()) return true;
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_)
+        if (rec->status == KT_CP_SKIP_ERRORS) return true;
+    return false;
+}
+
+void KT_TransLogTransCp::rm_tmp_files(std::vector<KT_String>& names) {
+    std::lock_guard guard(lock());
+    names.clear();
+    for (const auto& [key, rec] : cps_) {
+        const unsigned n = rec->path_src.entries();
+        names.push_back(n ? rec->path_src.at(n - 1) : KT_String());
+    }
+}
+
+bool KT_TransLogTransCp::fop_changed(const KT_PathDefDir& src, const KT_String& local_file) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(kTransfer, src);
+    if (!rec) return false;
+    if (rec->path_src.is_dir()) return true;
+    std::int64_t size = 0;
+    KT_Time time;
+    if (!KT_File::props(local_file, size, time)) return true;
+    return size != rec->size_dst || time.impl() != rec->tm_dst.impl();
+}
+
+bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out) {
+    std::lock_guard guard(lock());
+    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    if (!rec) return false;
+    out = *rec;
+    out.path_src = whole_of(set_src_.path(), rec->path_src,
+                            rec->path_flags & KT_TransLogFileGrpFopCp::kSrcRel);
+    out.path_dst = whole_of(set_dst_.path(), rec->path_dst,
+                            rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
+    return true;
+}
+
+unsigned KT_TransLogTransCp::cp_count() {
+    std::lock_guard guard(lock());
+    return static_cast<unsigned>(cps_.size());
+}
+
+// ---- subordinate journals --------------------------------------------------------------------
+
+bool KT_TransLogTransCp::link_sublog(KT_TransLogCp& sub, std::uint32_t seq) {
+    KT_TransLogName name(file_name());
+    name.make_rel();
+    return sub.set_link(seq, name.stored());
+}
+
+bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset) {
+    KT_Stat st(KT_STAT_INIT);
+    if (reset) {
+        rec.status = KT_CP_NONE;
+        rec.cmp = KT_CP_CMP_DIFFER;
+        rec.size_src = 0;
+        rec.tm_text = KT_String();
+        rec.tag = KT_String();
+        unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
+        rec.status_bytes(b);
+        st = patch_field(rec.pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
+    }
+    if (!st || rec.sub.empty()) return st;
+    const KT_String full = rec.sub.full();
+    rec.sub.clear();
+    KT_Stream name(64);
+    st = rec.sub.write_bin(name) &&
+         patch_field(rec.pos + KT_TransLogFileGrpFopCp::kSubAt, name.data(), name.length());
+    // A name outside the journal folder (a damaged journal) is forgotten, never deleted.
+    if (st && KT_TmpFileMan::singleton().inside(full)) st = del_file(full);
+    return st;
+}
+
+bool KT_TransLogTransCp::del_sublog(const KT_PathDefDir& src, bool reset) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    return !rec || del_sublog_locked(*rec, reset);
+}
+
+bool KT_TransLogTransCp::del_sublog(KT_TransLogCp& sub) {
+    sub.close_data();
+    return del_sublog(sub.dir_src(), false);
+}
+
+bool KT_TransLogTransCp::del_sublogs(unsigned* outside) {
+    if (!KT_TransLogTrans::del_sublogs(outside)) return false;
+    std::lock_guard guard(lock());
+    const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    for (auto& [key, rec] : cps_) {
+        if (outside && !rec->sub.empty() && !man.inside(rec->sub.full())) ++*outside;
+        if (!del_sublog_locked(*rec, false)) return false;
+    }
+    return true;
+}
+
+bool KT_TransLogTransCp::file_del(const KT_PathDefDir& dst) {
+    KT_PathDefDir src;
+    {
+        std::lock_guard guard(lock());
+        KT_PathDefDir below;
+        if (!stored_of(set_dst_.path(), dst, below)) return false;
+        src = whole_of(set_src_.path(), below, true);
+    }
+    return del_sublog(src, true);
+}
+
+bool KT_TransLogTransCp::restart(bool keep_hist) {
+    if (!del_sublogs()) return false;
+    {
+        std::lock_guard guard(lock());
+        cps_.clear();
+        phase_ = kTransfer;
+        tm_last_cp_ = KT_Time();
+        pos_phase_ = pos_tm_last_cp_ = 0;
+    }
+    return KT_TransLogTrans::restart(keep_hist);
+}
+
+bool KT_TransLogTransCp::del_log() {
+    if (!del_sublogs()) return false;
+    return KT_TransLogTrans::del_log();
+}
+
+bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {
+    {
+        std::unique_lock guard(lock(), std::defer_lock);
+        if (take_lock) guard.lock();
+        for (const auto& [key, rec] : cps_)
+            if (!rec->sub.empty() && full_name.eq_rev(rec->sub.full())) return true;
+    }
+    return KT_TransLogTrans::tmp_used(full_name, take_lock);
+}
+
+void KT_TransLogTransCp::cleanup_cp(bool clear_sets) {
+    cleanup();
+    std::lock_guard guard(lock());
+    cps_.clear();
+    if (clear_sets) {
+        set_src_.clear();
+        set_dst_.clear();
+    }
+}

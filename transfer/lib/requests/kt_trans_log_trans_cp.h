@@ -1,0 +1,181 @@
+// KT_TransLogTransCp: the journal (type 2) of a copy request: plain copy, move, synchronise,
+// mirror, compare and the file operations that fetch a file to work on it. After the common body
+// (kt_trans_log_trans.h, which ends with the copy parameter record) it holds, little-endian:
+//   u32 file operation, the source and destination file managers (KT_FileManId), the source and
+//   destination file sets (KT_TransFileSet), u8 phase (rewritten in place), i64 time of the last
+//   mirror pass (-1 none; rewritten in place)
+// then the records, among them one copy record (kt_trans_log_records_cp.h) per file or directory
+// handled. A record names the entry's subordinate journal: the per-file sub-journal of a file
+// (whose head is linked back to the record) or the child copy journal of a directory.
+//
+// Phases: 0 transfer; 1 a file operation that works on fetched files waits (edit until the user
+// confirms the upload); 2 write-back of changed files, source and destination sides exchanged;
+// 3 done.
+//
+// Subordinate journal names are stored relative to the journal folder; only files inside that
+// folder are ever deleted, whatever a (damaged) journal names.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/kt_ds_id.h"
+#include "core/kt_export.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kt_time.h"
+#include "core/kt_trans_log_cp.h"
+#include "requests/kt_req_params.h"
+#include "requests/kt_trans_file_set.h"
+#include "requests/kt_trans_log_records_cp.h"
+#include "requests/kt_trans_log_trans.h"
+
+class KT_API KT_TransLogTransCp : public KT_TransLogTrans, public KT_TransLogCpOwner {
+public:
+    enum Phase : std::uint8_t { kTransfer = 0, kWait = 1, kWriteBack = 2, kDone = 3 };
+
+    KT_TransLogTransCp(const KT_String& file_name, const KT_TransFileSet& src,
+                       const KT_TransFileSet& dst, const KT_FileReqTransParamsCp& params);
+    ~KT_TransLogTransCp() override;
+
+    std::uint8_t type() const override { return KT_LOG_TRANS_CP; }
+    // The journal types a copy journal links to: sub-journals, child copy and delete journals.
+    static bool can_contain(std::uint8_t type) {
+        return type == KT_LOG_CP || type == KT_LOG_TRANS_CP || type == KT_LOG_DEL;
+    }
+
+    void set_ids(const KT_FileManId& src, const KT_FileManId& dst);
+    KT_FileManId id_man_src();
+    KT_FileManId id_man_dst();
+
+    // ---- parameters
+    KT_FileReqTransParamsCp params();
+    bool mirror();
+    bool synchro();
+    // 0 unless the operation is compare: 1 exact, 2 ignore case, 3 ignore white space, 4 both.
+    std::uint32_t cmp_type();
+    // The automatic-lock bit of HTTP data sources that belongs to the file operation.
+    std::uint16_t lock_auto();
+    // Destination names are converted for plain transfers only.
+    bool can_conv_dst();
+    bool overwrite_exp() override;
+    // Whether a question of that kind is answered yes without asking: overwriting in the
+    // write-back phase, deleting when the parameters force execution.
+    bool forced_exec(std::uint8_t kind);
+    using KT_TransLogTrans::forced_exec;
+
+    // ---- sides (exchanged in the write-back phase; the _const ones never)
+    KT_PathDef path_src();
+    KT_PathDef path_dst();
+    KT_PathDef path_src_const();
+    KT_PathDef path_dst_const();
+    KT_TransFileSet set_src();
+    KT_TransFileSet set_dst();
+    // While the request neither runs nor is paused and either set differs: both are taken.
+    bool set_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst);
+
+    // ---- phase
+    std::uint8_t phase();
+    void set_phase(std::uint8_t phase);
+    // Whether the request moves file data (`content`: the filter has content conditions).
+    bool copy(bool content);
+    // 0 to 3, or 0 to 1 to 2 to 3 for operations that change fetched files; rewritten in place.
+    [[nodiscard]] bool next_phase();
+    KT_Time tm_last_cp();
+    [[nodiscard]] bool set_tm_last_cp(const KT_Time& time);
+
+    // ---- copy records (paths whole; the records store them relative where they can)
+    // Stores an entry's state from a probe (kind, paths, status, comparison, source size, time
+    // text, tag, message, subordinate name): an existing record takes it in place, else a new
+    // record is appended. `seq_out` gets the record's sequence number.
+    [[nodiscard]] bool set_status(const KT_TransLogFileGrpFopCp& probe, std::uint32_t* seq_out);
+    using KT_TransLogTrans::set_status;
+    [[nodiscard]] bool set_props_dst(const KT_PathDefDir& src, std::int64_t size,
+                                     const KT_Time& time);
+    [[nodiscard]] bool add_req_ids(const KT_PathDefDir& src, std::uint32_t id_src,
+                                   std::uint32_t id_dst);
+    [[nodiscard]] bool clr_req_ids(const KT_PathDefDir& src);
+    [[nodiscard]] bool update_prog(const KT_PathDefDir& src, std::int32_t percent,
+                                   std::int64_t transferred, std::int64_t total);
+    // The status of the current phase's record (0 without one) and the asked fields.
+    std::uint8_t status(const KT_PathDefDir& src, KT_String* sub, std::int64_t* size,
+                        KT_String* tm_text, KT_String* tag, std::uint32_t* skip);
+    using KT_TransLogTrans::status;
+    std::uint32_t skipped(const KT_PathDefDir& src);
+    // 5 (not completely transferred) for a phase-0 record that is not done, else 0.
+    std::uint32_t skip_del(const KT_PathDefDir& src);
+    std::uint32_t inc_err(const KT_PathDefDir& src, std::uint32_t limit) override;
+    [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd) override;
+    bool some_processed(ProcCheck check) override;
+    bool some_skipped() override;
+    // The last name of every record's source path.
+    void rm_tmp_files(std::vector<KT_String>& names);
+    // Whether the local file differs from the destination recorded for the phase-0 record.
+    bool fop_changed(const KT_PathDefDir& src, const KT_String& local_file);
+    // A copy of the current phase's record with whole paths.
+    bool record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out);
+    unsigned cp_count();
+
+    // ---- subordinate journals
+    // Links a sub-journal's head to the record with that sequence number.
+    [[nodiscard]] bool link_sublog(KT_TransLogCp& sub, std::uint32_t seq);
+    // For the current phase's record: resets its status part when asked, then clears its
+    // subordinate name in place and deletes that file when it lies in the journal folder.
+    [[nodiscard]] bool del_sublog(const KT_PathDefDir& src, bool reset);
+    // Closes the sub-journal's file, then the above without reset for its source path.
+    [[nodiscard]] bool del_sublog(KT_TransLogCp& sub);
+    [[nodiscard]] bool del_sublogs(unsigned* outside = nullptr) override;
+    // del_sublog with reset for the source path of a destination path.
+    [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
+    [[nodiscard]] bool restart(bool keep_hist) override;
+    [[nodiscard]] bool del_log() override;
+    bool tmp_used(const KT_String& full_name, bool take_lock = true) override;
+    // Drops the records; the sets too when asked.
+    void cleanup_cp(bool clear_sets);
+
+    // KT_TransLogCpOwner: the progress of a sub-journal.
+    void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
+                      std::int64_t size) override;
+
+protected:
+    KT_FileReqTransParams* params_impl() override { return &params_; }
+    bool write_kind(KT_Stream& out) override;
+    bool read_kind(KT_TransLogIn& in) override;
+    bool read_elem(std::uint32_t type, KT_TransLogIn& in, bool& go_on) override;
+
+private:
+    struct Key {
+        std::uint8_t kind;
+        bool rel;
+        KT_PathDefDir path;
+        bool operator<(const Key& o) const {
+            if (kind != o.kind) return kind < o.kind;
+            if (rel != o.rel) return !rel;
+            return path < o.path;
+        }
+    };
+    using CpMap = std::map<Key, std::unique_ptr<KT_TransLogFileGrpFopCp>>;
+
+    // A path below `dir` as the names under it (true), else the path whole (false).
+    static bool stored_of(const KT_PathDef& dir, const KT_PathDefDir& whole, KT_PathDefDir& out);
+    static KT_PathDefDir whole_of(const KT_PathDef& dir, const KT_PathDefDir& stored, bool rel);
+    Key key_of(std::uint8_t kind, const KT_PathDefDir& src) const;
+    // The record of (kind, source path), under lock().
+    KT_TransLogFileGrpFopCp* find(std::uint8_t kind, const KT_PathDefDir& src);
+    bool copy_locked(bool content);
+    bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
+    bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
+
+    KT_FileReqTransParamsCp params_;
+    KT_TransFileSet set_src_;
+    KT_TransFileSet set_dst_;
+    KT_FileManId id_src_;
+    KT_FileManId id_dst_;
+    std::uint8_t phase_ = kTransfer;
+    KT_Time tm_last_cp_;
+    std::int64_t pos_phase_ = 0;
+    std::int64_t pos_tm_last_cp_ = 0;
+    CpMap cps_;
+};
