@@ -123,6 +123,11 @@ bool KT_Grell::copy_put(KT_GrellCopy& /*copy*/) {
     return false;
 }
 
+bool KT_Grell::list_into(KT_FileReq* /*req*/, const KT_PathDef& /*dir*/, const KT_PathMan& /*man*/,
+                         KT_FileListStore& /*store*/) {
+    return false;
+}
+
 namespace {
 
 // "GET name", "GET name (offset)" or "GET name (position - end)" for a fragment.
@@ -174,6 +179,25 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     if (req->cmp_type() != 0) {
         cmp = std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
         copy.cmp = cmp.get();
+    }
+    if ((log->trans_flags() & KT_TransLogCp::kWritten) && copy.mode == KT_TRANS_BINARY && !cmp &&
+        host_ && host_->can_resume_put()) {
+        // Written to before: the upload goes on behind what the server holds of the file.
+        KT_PathDef dir = remote.path();
+        dir.remove_last();
+        if (!KT_Stat(dir.valid(), KT_STAT_AT)) return false;
+        KT_String text;
+        if (!path_text(remote.man(), dir, text)) return false;
+        send_status(KT_String::format_impl(u"%s %s", u"LIST", text), KT_String());
+        KT_FileListStore store(remote.man().case_sens());
+        if (!list_into(req, dir, remote.man(), store)) return false;
+        if (!req->executed() || req->stopped()) return true;
+        for (const auto& node : store.nodes()) {
+            const KT_FileData& entry = node->data();
+            if (entry.name().compare(remote.path().last(), remote.man().case_sens()) == 0 &&
+                (entry.flags() & KT_FD_SZ_EXACT))
+                copy.offset = entry.size();
+        }
     }
     if (!log->set_flags(0, KT_TransLogCp::kWritten)) return false;
     send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());

@@ -22,6 +22,7 @@
 class KT_FileComparator;
 class KT_FileReq;
 class KT_FileData;
+class KT_FileListStore;
 class KT_FileReqChmod;
 class KT_FileReqCopy;
 class KT_FileReqDTrans;
@@ -134,6 +135,10 @@ protected:
     // The protocol's download and upload of one file; the base has none (the step fails).
     virtual bool copy_get(KT_GrellCopy& copy);
     virtual bool copy_put(KT_GrellCopy& copy);
+    // Lists a folder of the server into the store for the request (a resumed upload looks for
+    // what arrived before); the base lists nothing (the step fails).
+    virtual bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                           KT_FileListStore& store);
     // A rename that may replace its target deletes an existing one first (through op_rm); when
     // that fails the rename's executed flag is cleared and the rename is not attempted.
     void ren_clear_target(KT_FileReqRen* req);

@@ -383,6 +383,21 @@ bool KT_GrellFtp::op_dtrans(KT_FileReqDTrans* req) {
     return man && man->add_task(KT_FileReqTaskCancel(req->req_id(), false, false));
 }
 
+bool KT_GrellFtp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                            KT_FileListStore& store) {
+    KT_String text;
+    if (!path_text(man, dir, text)) return false;
+    if (!change_dir(req, man, text, false, false)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    KT_PathMan syntax = man;
+    KT_FtpListDest dest;
+    dest.store = &store;
+    dest.path_man = &syntax;
+    dest.dir = dir;
+    KT_FtpActList act(&dest);
+    return exec(req, act, true);
+}
+
 bool KT_GrellFtp::copy_get(KT_GrellCopy& copy) {
     if (copy.frag) {
         KT_FtpActGet act(copy.frag, copy.remote, copy.log);

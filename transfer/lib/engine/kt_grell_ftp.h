@@ -62,6 +62,8 @@ protected:
     bool op_copy(KT_FileReqCopy* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
+    bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                   KT_FileListStore& store) override;
 
 private:
     bool no_login();

@@ -224,6 +224,18 @@ bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
     }
 }
 
+bool KT_GrellSftp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                             KT_FileListStore& store) {
+    KT_PathMan syntax = man;
+    KT_SftpListTarget target;
+    target.path_man = &syntax;
+    target.store = &store;
+    target.dir = dir;
+    KT_SftpActList act(&target, false);
+    run(req, act);
+    return true;
+}
+
 bool KT_GrellSftp::copy_get(KT_GrellCopy& copy) {
     std::unique_ptr<KT_SftpActGet> act =
         copy.frag ? std::make_unique<KT_SftpActGet>(copy.frag, copy.mode, copy.remote, copy.log)

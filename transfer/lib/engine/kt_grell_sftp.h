@@ -45,6 +45,8 @@ protected:
     bool op_reslnk(KT_FileReqResLnk* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
+    bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                   KT_FileListStore& store) override;
 
 private:
     // Runs an action for the request; its outcome joins the request's executed flag.

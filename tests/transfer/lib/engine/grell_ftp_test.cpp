@@ -317,4 +317,15 @@ TEST_F(GrellFtp, ACompareStepRecordsWhetherTheDataAreEqual) {
     peers::remove_tree(local_dir);
 }
 
+// An upload that wrote before goes on behind what the server holds; a first one starts over.
+TEST_F(GrellFtp, UploadsResumeOnlyAfterAnEarlierAttempt) {
+    KT_FileManFtpConn c = conn(true);
+    c.opts.set_can_resume_put(true);
+    c.opts.ftp().set_use_append(true);
+    man_->set_params(c);
+    const std::string content = random_bytes((1 << 20) + 555, 31);
+    resumed_upload(content, 300000, true);
+    resumed_upload(content, 300000, false);
+}
+
 }  // namespace

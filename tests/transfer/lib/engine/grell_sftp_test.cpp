@@ -302,4 +302,14 @@ TEST_F(GrellSftp, TheCurrentFolderIsTheLoginFolderOrTheOneAskedFor) {
     EXPECT_EQ(n.pwds[0], dir_);
 }
 
+// An upload that wrote before goes on behind what the server holds; a first one starts over.
+TEST_F(GrellSftp, UploadsResumeOnlyAfterAnEarlierAttempt) {
+    KT_FileManSftpConn c = conn();
+    c.opts.set_can_resume_put(true);
+    man_->set_params(c);
+    const std::string content = random_bytes((1 << 20) + 555, 31);
+    resumed_upload(content, 300000, true);
+    resumed_upload(content, 300000, false);
+}
+
 }  // namespace

@@ -158,6 +158,30 @@ protected:
         EXPECT_TRUE(contains(statuses(), "PUT " + local));
         peers::remove_tree(local_dir);
     }
+    // An upload of `content` onto a server file that holds its first `held` bytes: with the
+    // sub-journal's record of an earlier attempt and resumed uploads allowed it goes on behind
+    // them ("PUT name (held)"); otherwise it starts over.
+    void resumed_upload(const std::string& content, std::size_t held, bool written) {
+        const std::string dst = remote_file("up.bin", content.substr(0, held));
+        const std::string local_dir = peers::temp_dir("grell-copy");
+        const std::string local = local_dir + "/up.bin";
+        std::ofstream(local, std::ios::binary) << content;
+        ParentReq parent(eh_);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        if (written) {
+            ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kWritten));
+        }
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(dst), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(digest(file_bytes(dst)), digest(content));
+        const std::string word = "PUT " + local;
+        EXPECT_TRUE(
+            contains(statuses(), written ? word + " (" + std::to_string(held) + ")" : word));
+        peers::remove_tree(local_dir);
+    }
     static std::string file_bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
