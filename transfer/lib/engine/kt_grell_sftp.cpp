@@ -33,7 +33,7 @@ bool KT_GrellSftp::no_conn() {
     return !sftp_.live();
 }
 
-void KT_GrellSftp::run(KT_FileReq* req, KT_SftpAct& act) {
+void KT_GrellSftp::exec_act(KT_FileReq* req, KT_SftpAct& act) {
     (void)sftp_.exec(&req->eh(), act, req);
     req->set_executed(act.executed());
 }
@@ -58,7 +58,7 @@ bool KT_GrellSftp::op_mkdir(KT_FileReqMkdir* req) {
     if (!path(req, req->path(), text)) return false;
     send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
     KT_SftpActMkDir act(text);
-    run(req, act);
+    exec_act(req, act);
     return true;
 }
 
@@ -69,7 +69,7 @@ bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
     if (!path(req, req->src().def(), from) || !path(req, req->dst().def(), to)) return false;
     send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
     KT_SftpActRen act(from, to);
-    run(req, act);
+    exec_act(req, act);
     return true;
 }
 
@@ -90,10 +90,10 @@ bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {
     send_status(KT_String::format_impl(u"%s %s", dir ? u"RMDIR" : u"DEL", text), KT_String());
     if (dir) {
         KT_SftpActRmDir act(text);
-        run(req, act);
+        exec_act(req, act);
     } else {
         KT_SftpActDel act(text);
-        run(req, act);
+        exec_act(req, act);
     }
     return true;
 }
@@ -112,7 +112,7 @@ bool KT_GrellSftp::op_chmod(KT_FileReqChmod* req) {
     attr.flags = KT_SftpFileAttr::kPerm;
     attr.perm = mode;
     KT_SftpActSetstat act(attr, text);
-    run(req, act);
+    exec_act(req, act);
     if (req->executed()) req->set_result(chmod_text(entry, mode));
     return true;
 }
@@ -125,7 +125,7 @@ bool KT_GrellSftp::op_pwd(KT_FileReqPwd* req) {
         if (!man.split_path(req->start(), dir)) return false;
     } else {
         KT_SftpActPwd act;
-        run(req, act);
+        exec_act(req, act);
         if (!req->executed()) return true;
         if (!man.split_path(act.path(), dir)) return false;
     }
@@ -149,7 +149,7 @@ bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
     target.receiver = informer();
     target.dir = req->path();
     KT_SftpActList act(&target, false);
-    run(req, act);
+    exec_act(req, act);
     return true;
 }
 
@@ -160,7 +160,7 @@ bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
     if (!path(req, req->path(), text)) return false;
     sftp_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
     KT_SftpActRdLnk read(text);
-    run(req, read);
+    exec_act(req, read);
     if (!req->executed()) return true;
     KT_String target = read.target();
     if (!man.is_abs(target)) {
@@ -193,7 +193,7 @@ bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
         case KT_MANAGE_CONNECT: {
             send_status(KT_String(u"Connecting"), KT_String());
             KT_SftpActConnMan act;
-            run(req, act);
+            exec_act(req, act);
             return true;
         }
         case KT_MANAGE_DISCONNECT:
@@ -206,10 +206,10 @@ bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
             const bool had_session = !no_conn();
             if (req->cmd() == KT_MANAGE_CHECK_PWD) {
                 KT_SftpActPwd act;
-                run(req, act);
+                exec_act(req, act);
             } else {
                 KT_SftpActConnMan act;
-                run(req, act);
+                exec_act(req, act);
                 if (no_conn()) req->set_executed(false);
             }
             // A check leaves no connection behind that it had to open.
@@ -232,7 +232,7 @@ bool KT_GrellSftp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_Pa
     target.store = &store;
     target.dir = dir;
     KT_SftpActList act(&target, false);
-    run(req, act);
+    exec_act(req, act);
     return true;
 }
 
@@ -241,7 +241,7 @@ bool KT_GrellSftp::copy_get(KT_GrellCopy& copy) {
         copy.frag ? std::make_unique<KT_SftpActGet>(copy.frag, copy.mode, copy.remote, copy.log)
                   : std::make_unique<KT_SftpActGet>(copy.mode, copy.remote, copy.offset, copy.log,
                                                     nullptr);
-    run(copy.req, *act);
+    exec_act(copy.req, *act);
     if (copy.req->executed()) copy.moved = act->pos();
     return true;
 }
@@ -250,12 +250,12 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     KT_FileReq* req = copy.req;
     if (copy.cmp) {
         KT_SftpActGet act(copy.mode, copy.remote, copy.offset, copy.log, copy.cmp);
-        run(req, act);
+        exec_act(req, act);
         return true;
     }
     KT_SftpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
     act.set_eh(&req->eh());
-    run(req, act);
+    exec_act(req, act);
     if (!req->executed() || req->stopped() || !opts_.sftp().preserve_tm()) return true;
     // The source's time goes with the file, when the protocol's field can hold it.
     const KT_FileData& src = copy.log->src();
@@ -263,6 +263,6 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     if (!src.valid_time() || !attr.set_times(src.time())) return true;
     send_status(KT_String::format_impl(u"%s %s", u"CHMOD", copy.remote), KT_String());
     KT_SftpActSetstat times(attr, copy.remote);
-    run(req, times);
+    exec_act(req, times);
     return true;
 }

@@ -50,7 +50,7 @@ protected:
 
 private:
     // Runs an action for the request; its outcome joins the request's executed flag.
-    void run(KT_FileReq* req, KT_SftpAct& act);
+    void exec_act(KT_FileReq* req, KT_SftpAct& act);
     bool no_conn();
     bool path(KT_FileReq* req, const KT_PathDef& def, KT_String& text) const;
 
