@@ -214,24 +214,6 @@ public:
     // Flushes and closes the file (the transfers do so in their clean-up); it opens again on use.
     void close_data();
 
-    // The source half of a server-to-server transfer, kept for the destination half: the worker
-    // that holds the source server's passive data port, whether that server allows resumed
-    // downloads, and the port's numeric address.
-    struct Direct {
-        std::uint32_t grell = 0;
-        bool resume = false;
-        KT_String host;
-        std::uint16_t port = 0;
-    };
-    void set_direct(const Direct& direct) {
-        KT_LockGuard g(lock_);
-        direct_ = direct;
-    }
-    Direct direct() {
-        KT_LockGuard g(lock_);
-        return direct_;
-    }
-
     // KT_ProgressMan: the percentage of the state goes to the owner (see the .cpp).
     void progress(std::int64_t position) override;
     std::int64_t progress_pos() const { return progress_.load(); }
@@ -289,6 +271,5 @@ private:
     Addr addr_;
     KT_String cmp_report_;
     std::atomic<std::int64_t> progress_{0};
-    Direct direct_;
     std::unique_ptr<Writer> writer_;
 };

@@ -46,7 +46,7 @@ public:
 
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
+    const KT_FileReqManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
         return conn.opts;
     }
     const KT_FileManNetOpts* net_opts(const KT_FileManFtpConn& conn) const override {

@@ -111,9 +111,20 @@ public:
     KT_FILE_MAN_TYPE type() const override = 0;
 
     // ---- KT_FileManCaps and the queue: the answers of the settings
+    // The type a parameter record names; the managers whose settings name none say it.
+    KT_FILE_MAN_TYPE type() const override {
+        if constexpr (requires(const Settings& s) { s.type(); }) {
+            std::lock_guard<std::mutex> g(l_params_);
+            return settings_.type();
+        } else {
+            return KT_FILE_MAN_STD;
+        }
+    }
     std::uint32_t scan_cache() override {
         std::lock_guard<std::mutex> g(l_params_);
-        return req_opts(settings_).scan_cache();
+        const KT_FileManOpts* man = man_opts(settings_);
+        if (!man) man = net_opts(settings_);
+        return man ? man->scan_cache() : 0;
     }
     // Network data sources keep this many workers free of single-file copies.
     std::uint32_t ngrells_rsrv() override {
@@ -146,7 +157,9 @@ public:
 
 protected:
     // The queue options inside the settings.
-    virtual const KT_FileManOpts& req_opts(const Settings& settings) const = 0;
+    virtual const KT_FileReqManOpts& req_opts(const Settings& settings) const = 0;
+    // The file-manager options inside the settings (network sources: net_opts).
+    virtual const KT_FileManOpts* man_opts(const Settings& /*settings*/) const { return nullptr; }
     // The network options inside the settings; none for the local computer.
     virtual const KT_FileManNetOpts* net_opts(const Settings& /*settings*/) const {
         return nullptr;

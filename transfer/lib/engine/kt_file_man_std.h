@@ -27,7 +27,8 @@ public:
 
 protected:
     KT_Grell* create_grell() override;
-    const KT_FileManOpts& req_opts(const KT_FileManStdOpts& opts) const override { return opts; }
+    const KT_FileReqManOpts& req_opts(const KT_FileManStdOpts& opts) const override { return opts; }
+    const KT_FileManOpts* man_opts(const KT_FileManStdOpts& opts) const override { return &opts; }
     bool push(KT_Grell* grell, const KT_FileManStdOpts& opts) override;
     bool settings_of(const KT_FileManParams& params, KT_FileManStdOpts& out) const override;
 };

@@ -123,6 +123,11 @@ bool KT_Grell::copy_put(KT_GrellCopy& /*copy*/) {
     return false;
 }
 
+bool KT_Grell::list_into(KT_FileReq* /*req*/, const KT_PathDef& /*dir*/, const KT_PathMan& /*man*/,
+                         KT_FileListStore& /*store*/) {
+    return false;
+}
+
 namespace {
 
 // "GET name", "GET name (offset)" or "GET name (position - end)" for a fragment.
@@ -139,35 +144,70 @@ KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
 
 }  // namespace
 
-bool KT_Grell::do_copy(KT_FileReqCopy* req) {
+bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     KT_GrellCopy copy;
     copy.req = req;
-    copy.log = req->log();
-    if (!KT_Stat(copy.log != nullptr, KT_STAT_AT)) return false;
+    KT_TransLogCp* log = req->log();
+    copy.log = log;
+    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return false;
     const bool get = req->side() == KT_FileReqCopy::kSrc;
     if (!get && req->side() != KT_FileReqCopy::kDst) return true;
     const KT_ComplPath& remote = get ? req->src() : req->dst();
     if (!path_text(remote.man(), remote.path(), copy.remote)) return false;
-    copy.name = remote.path().last();
+    copy.name = log->name_actual().empty() ? remote.path().last() : log->name_actual();
+    const std::uint8_t ascii = get ? KT_TransLogCp::kSrcAscii : KT_TransLogCp::kDstAscii;
+    copy.mode = (log->mode_flags() & ascii) ? KT_TRANS_ASCII : KT_TRANS_BINARY;
     if (get) {
+        log->size_down = -1;
         KT_FileFrag* frag = req->frag();
         if (frag && (frag->start != 0 || frag->end != 0)) {
             copy.frag = frag;
             copy.offset = frag->pos;
-        } else if (copy.log->size() > 0 && host_ && host_->can_resume_get()) {
-            // Data already received: the download goes on behind them.
-            copy.offset = copy.log->size();
+        } else if ((log->trans_flags() & KT_TransLogCp::kRequested) &&
+                   copy.mode == KT_TRANS_BINARY && host_ && host_->can_resume_get()) {
+            // Data asked for before: the download goes on behind what arrived.
+            copy.offset = log->size();
         }
+        if (!log->set_flags(0, KT_TransLogCp::kRequested)) return false;
         send_status(copy_status(u"GET", copy), KT_String());
-        return copy_get(copy);
+        if (!copy_get(copy)) return false;
+        if (req->executed()) log->size_down = copy.moved;
+        return true;
     }
+    log->size_up = -1;
     std::unique_ptr<KT_FileComparator> cmp;
     if (req->cmp_type() != 0) {
         cmp = std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
         copy.cmp = cmp.get();
     }
+    if ((log->trans_flags() & KT_TransLogCp::kWritten) && copy.mode == KT_TRANS_BINARY && !cmp &&
+        host_ && host_->can_resume_put()) {
+        // Written to before: the upload goes on behind what the server holds of the file.
+        KT_PathDef dir = remote.path();
+        dir.remove_last();
+        if (!KT_Stat(dir.valid(), KT_STAT_AT)) return false;
+        KT_String text;
+        if (!path_text(remote.man(), dir, text)) return false;
+        send_status(KT_String::format_impl(u"%s %s", u"LIST", text), KT_String());
+        KT_FileListStore store(remote.man().case_sens());
+        if (!list_into(req, dir, remote.man(), store)) return false;
+        if (!req->executed() || req->stopped()) return true;
+        for (const auto& node : store.nodes()) {
+            const KT_FileData& entry = node->data();
+            if (entry.name().compare(remote.path().last(), remote.man().case_sens()) == 0 &&
+                (entry.flags() & KT_FD_SZ_EXACT))
+                copy.offset = entry.size();
+        }
+    }
+    if (!log->set_flags(0, KT_TransLogCp::kWritten)) return false;
     send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());
-    return copy_put(copy);
+    if (!copy_put(copy)) return false;
+    if (cmp && (!cmp->equal() || req->executed())) {
+        if (!log->set_cmp_report(cmp->report(), cmp->equal() && req->executed())) return false;
+    } else if (req->executed()) {
+        log->size_up = copy.moved;
+    }
+    return true;
 }
 
 bool KT_Grell::path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text) {
@@ -216,10 +256,84 @@ KT_String KT_Grell::chmod_text(const KT_FileData* entry, std::uint32_t mode) {
     return KT_FileData::mode_text(type, mode);
 }
 
-void KT_Grell::report_end(KT_FileReq* req, bool ok, const KT_String& last_err, bool show_status) {
+bool KT_Grell::exec_op(KT_FileReq* req) {
+    switch (req->type()) {
+        case KT_REQ_TYPE_MKDIR:
+            return op_mkdir(static_cast<KT_FileReqMkdir*>(req));
+        case KT_REQ_TYPE_REN:
+            return op_ren(static_cast<KT_FileReqRen*>(req));
+        case KT_REQ_TYPE_CHMOD:
+            return op_chmod(static_cast<KT_FileReqChmod*>(req));
+        case KT_REQ_TYPE_PWD:
+            return op_pwd(static_cast<KT_FileReqPwd*>(req));
+        case KT_REQ_TYPE_RM:
+            return op_rm(static_cast<KT_FileReqRm*>(req));
+        case KT_REQ_TYPE_SCAN:
+            return op_scan(static_cast<KT_FileReqScan*>(req));
+        case KT_REQ_TYPE_COPY:
+            return op_copy(static_cast<KT_FileReqCopy*>(req));
+        case KT_REQ_TYPE_UMAN:
+            return op_uman(static_cast<KT_FileReqUMan*>(req));
+        case KT_REQ_TYPE_DTRANS:
+            return op_dtrans(static_cast<KT_FileReqDTrans*>(req));
+        case KT_REQ_TYPE_RES_LNK:
+            return op_reslnk(static_cast<KT_FileReqResLnk*>(req));
+        case KT_REQ_TYPE_LOCK:
+        case KT_REQ_TYPE_UNLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool KT_Grell::op_mkdir(KT_FileReqMkdir* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_ren(KT_FileReqRen* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_chmod(KT_FileReqChmod* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_pwd(KT_FileReqPwd* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_rm(KT_FileReqRm* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_scan(KT_FileReqScan* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_uman(KT_FileReqUMan* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_dtrans(KT_FileReqDTrans* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_reslnk(KT_FileReqResLnk* /*req*/) {
+    return false;
+}
+
+void KT_Grell::ren_clear_target(KT_FileReqRen* req) {
+    if (!req->overwrite()) return;
+    KT_FileReqRm rm(*req->parent(), req->dst(), false);
+    rm.reset_executed();
+    if (!op_rm(&rm) || !rm.executed() || rm.stopped()) req->set_executed(false);
+}
+
+void KT_Grell::end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet) {
     set_result(req, ok);
-    const bool done = req->executed() && !req->stopped();
-    const KT_String error = done || req->stopped() ? KT_String() : last_err;
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    if (show_status) send_status(KT_String(done ? u"Ready" : u"Error"), error);
+    KT_String text;
+    if (!req->executed() && !req->stopped()) text = error;
+    if (KT_FileReq::processed(result_)) req->set_err_msg(text);
+    if (!quiet) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), text);
+}
+
+void KT_Grell::set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir) {
+    req->set_lnk(target, is_dir);
+    if (KT_FileData* entry = req->entry()) {
+        const std::uint16_t flags = entry->flags();
+        entry->set_flags(
+            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
+    }
 }

@@ -22,8 +22,17 @@
 class KT_FileComparator;
 class KT_FileReq;
 class KT_FileData;
+class KT_FileListStore;
+class KT_FileReqChmod;
 class KT_FileReqCopy;
+class KT_FileReqDTrans;
+class KT_FileReqMkdir;
+class KT_FileReqPwd;
+class KT_FileReqRen;
+class KT_FileReqResLnk;
+class KT_FileReqRm;
 class KT_FileReqScan;
+class KT_FileReqUMan;
 class KT_PathDef;
 class KT_PathMan;
 class KT_TransLogCp;
@@ -44,7 +53,7 @@ public:
 
 // One side of a single-file copy as a connection worker carries it out: the download of the
 // remote file into the copy's sub-journal, or the upload of the sub-journal's data to the remote
-// file (or their comparison with the remote file). `KT_Grell::do_copy` fills it from the copy
+// file (or their comparison with the remote file). `KT_Grell::op_copy` fills it from the copy
 // request and hands it to the protocol's `copy_get` or `copy_put`.
 struct KT_API KT_GrellCopy {
     KT_FileReqCopy* req = nullptr;
@@ -102,21 +111,43 @@ protected:
     virtual bool exec_req(KT_FileReq* req);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
-    // The end of a network worker's exec_req: the result, the error text of a failed request
-    // (`last_err`, the protocol's last error) as the request's error message, and the final
-    // "Ready" or "Error" notification with that text (none when `show_status` is false: a held
-    // worker keeps showing "Busy").
-    void report_end(KT_FileReq* req, bool ok, const KT_String& last_err, bool show_status = true);
 
+    // Carries out one single-operation request through the handler of its type (lock and
+    // unlock succeed at once, an unknown type fails). A handler returns false only when it could
+    // not carry the step out; the request's own outcome is its executed flag. The base has no
+    // handlers: each fails.
+    bool exec_op(KT_FileReq* req);
+    virtual bool op_mkdir(KT_FileReqMkdir* req);
+    virtual bool op_ren(KT_FileReqRen* req);
+    virtual bool op_chmod(KT_FileReqChmod* req);
+    virtual bool op_pwd(KT_FileReqPwd* req);
+    virtual bool op_rm(KT_FileReqRm* req);
+    virtual bool op_scan(KT_FileReqScan* req);
+    virtual bool op_uman(KT_FileReqUMan* req);
+    virtual bool op_dtrans(KT_FileReqDTrans* req);
+    virtual bool op_reslnk(KT_FileReqResLnk* req);
     // One side of a single-file copy (request type 8): side 0 downloads the remote source into
     // the sub-journal, from the fragment's position, or from the data it holds when downloads
     // may resume, else from 0; side 1 uploads the sub-journal's data to the remote destination,
     // or compares them with it when the request names a comparison. False without a sub-journal
     // or a remote path; the request's executed flag carries the transfer's outcome.
-    bool do_copy(KT_FileReqCopy* req);
+    virtual bool op_copy(KT_FileReqCopy* req);
     // The protocol's download and upload of one file; the base has none (the step fails).
     virtual bool copy_get(KT_GrellCopy& copy);
     virtual bool copy_put(KT_GrellCopy& copy);
+    // Lists a folder of the server into the store for the request (a resumed upload looks for
+    // what arrived before); the base lists nothing (the step fails).
+    virtual bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                           KT_FileListStore& store);
+    // A rename that may replace its target deletes an existing one first (through op_rm); when
+    // that fails the rename's executed flag is cleared and the rename is not attempted.
+    void ren_clear_target(KT_FileReqRen* req);
+    // A resolved link: the request's target and whether it is a folder, and the listed entry's
+    // folder flag.
+    static void set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir);
+    // The end of a request's step: its result, its error text (`error` when it failed and was not
+    // stopped) and, unless `quiet`, the notification "Ready" or "Error" with that text.
+    void end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet = false);
 
     // The path as text with the syntax (prefix written); false for an empty one.
     static bool path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text);

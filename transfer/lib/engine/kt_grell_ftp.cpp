@@ -153,23 +153,18 @@ bool KT_GrellFtp::path_arg(KT_FileReq* req, const KT_PathDef& path, bool use_cwd
     return change_dir(req, man, folder, false, false);
 }
 
-bool KT_GrellFtp::do_mkdir(KT_FileReq* req, const KT_PathDef& path) {
+bool KT_GrellFtp::op_mkdir(KT_FileReqMkdir* req) {
     KT_String name;
     const bool cwd = opts_.ftp().use_cwd();
-    if (!path_arg(req, path, cwd, true, name)) return false;
+    if (!path_arg(req, req->path(), cwd, true, name)) return false;
     if (!req->executed() || req->stopped()) return true;
     send_status(KT_String::format_impl(u"%s %s", u"MKDIR", name), KT_String());
     KT_FtpActMkDir act(name);
     return exec(req, act, cwd);
 }
 
-bool KT_GrellFtp::do_ren(KT_FileReqRen* req) {
-    if (req->overwrite()) {
-        // An existing destination must go first; the rename fails when it cannot.
-        KT_FileReqRm rm(*req->parent(), req->dst(), false);
-        rm.reset_executed();
-        if (!do_rm(&rm) || !rm.executed() || rm.stopped()) req->set_executed(false);
-    }
+bool KT_GrellFtp::op_ren(KT_FileReqRen* req) {
+    ren_clear_target(req);
     if (!req->executed() || req->stopped()) return true;
     const KT_PathMan man = req_path_man(req);
     // Bare names only when both lie in one folder.
@@ -184,7 +179,7 @@ bool KT_GrellFtp::do_ren(KT_FileReqRen* req) {
     return exec(req, act, cwd);
 }
 
-bool KT_GrellFtp::do_chmod(KT_FileReqChmod* req) {
+bool KT_GrellFtp::op_chmod(KT_FileReqChmod* req) {
     KT_String name;
     const bool cwd = opts_.ftp().use_cwd();
     if (!path_arg(req, req->path(), cwd, true, name)) return false;
@@ -201,7 +196,7 @@ bool KT_GrellFtp::do_chmod(KT_FileReqChmod* req) {
     return ran;
 }
 
-bool KT_GrellFtp::do_pwd(KT_FileReqPwd* req) {
+bool KT_GrellFtp::op_pwd(KT_FileReqPwd* req) {
     if (!req->start().empty() && !change_dir(req, req_path_man(req), req->start(), true, false))
         return false;
     if (!req->executed() || req->stopped()) return true;
@@ -216,7 +211,7 @@ bool KT_GrellFtp::do_pwd(KT_FileReqPwd* req) {
     return ran;
 }
 
-bool KT_GrellFtp::do_rm(KT_FileReqRm* req) {
+bool KT_GrellFtp::op_rm(KT_FileReqRm* req) {
     KT_String name;
     const bool cwd = opts_.ftp().use_cwd();
     if (!path_arg(req, req->path().def(), cwd, true, name)) return false;
@@ -231,7 +226,7 @@ bool KT_GrellFtp::do_rm(KT_FileReqRm* req) {
     return exec(req, act, cwd);
 }
 
-bool KT_GrellFtp::do_scan(KT_FileReqScan* req) {
+bool KT_GrellFtp::op_scan(KT_FileReqScan* req) {
     KT_PathMan man = req_path_man(req);
     bool ok = true;
     if (scan_begin(req, man, ok)) return ok;
@@ -249,7 +244,7 @@ bool KT_GrellFtp::do_scan(KT_FileReqScan* req) {
     return exec(req, act, true);
 }
 
-bool KT_GrellFtp::do_reslnk(KT_FileReqResLnk* req) {
+bool KT_GrellFtp::op_reslnk(KT_FileReqResLnk* req) {
     if (!opts_.ftp().res_lnks()) return true;
     if (req->lnk().empty()) return false;
     // The link is a folder when the server changes into it.
@@ -263,16 +258,11 @@ bool KT_GrellFtp::do_reslnk(KT_FileReqResLnk* req) {
         return true;
     }
     if (!req->executed() || req->stopped()) return true;
-    req->set_lnk(req->lnk(), is_dir);
-    if (KT_FileData* entry = req->entry()) {
-        const std::uint16_t flags = entry->flags();
-        entry->set_flags(
-            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
-    }
+    set_lnk_result(req, req->lnk(), is_dir);
     return true;
 }
 
-bool KT_GrellFtp::do_uman(KT_FileReqUMan* req) {
+bool KT_GrellFtp::op_uman(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_KEEP_ALIVE:
         case KT_MANAGE_CONNECT: {
@@ -333,17 +323,18 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
         }
         if (ok && req->executed() && !req->stopped()) {
             const KT_InetAddr addr = ftp_.server_addr();
-            KT_TransLogCp::Direct direct;
-            direct.grell = id();
-            direct.resume = host() && host()->can_resume_get();
+            KT_TransLogCp::Addr direct;
+            direct.conn = id();
+            direct.flag = host() && host()->can_resume_get();
             direct.host = addr.numeric();
             direct.port = addr.port();
-            log->set_direct(direct);
+            direct.family = addr.family();
+            log->set_addr(direct);
             set_hold(true);
             return true;
         }
     } else if (req->side() == KT_FileReqCopy::kDst) {
-        const KT_TransLogCp::Direct direct = log->direct();
+        const KT_TransLogCp::Addr direct = log->addr();
         KT_String dst, src;
         if (!path_text(req->dst().man(), req->dst().path(), dst) ||
             !path_text(req->src().man(), req->src().path(), src))
@@ -353,14 +344,14 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
         if (!partner.set_addr(&ftp_, direct.host, direct.port)) {
             req->set_executed(false);
         } else {
-            DirectStart start(*req, direct.grell);
+            DirectStart start(*req, direct.conn);
             KT_FtpActPutDirect put(partner, src, dst, &start, 0);
             put.set_srv_check_ok(host() && host()->server_check_ok());
             ok = exec(req, put);
         }
         // The source's worker is held until it is told the transfer is over.
-        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.grell != 0) {
-            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.grell,
+        if (KT_FileReqQueue* src_man = req->man_src(); src_man && direct.conn != 0) {
+            src_man->add(new KT_FileReqDTrans(req->eh(), KT_FileReqDTrans::kEnd, direct.conn,
                                               req->id(), nullptr, KT_String(), 0, 0),
                          nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
         }
@@ -372,7 +363,7 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
     return ok;
 }
 
-bool KT_GrellFtp::do_dtrans(KT_FileReqDTrans* req) {
+bool KT_GrellFtp::op_dtrans(KT_FileReqDTrans* req) {
     if (req->kind() == KT_FileReqDTrans::kEnd) {
         set_hold(false);
         return true;
@@ -390,6 +381,21 @@ bool KT_GrellFtp::do_dtrans(KT_FileReqDTrans* req) {
     // The destination side waits for data that will not come.
     auto* man = dynamic_cast<KT_FileReqMan*>(req->man());
     return man && man->add_task(KT_FileReqTaskCancel(req->req_id(), false, false));
+}
+
+bool KT_GrellFtp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                            KT_FileListStore& store) {
+    KT_String text;
+    if (!path_text(man, dir, text)) return false;
+    if (!change_dir(req, man, text, false, false)) return false;
+    if (!req->executed() || req->stopped()) return true;
+    KT_PathMan syntax = man;
+    KT_FtpListDest dest;
+    dest.store = &store;
+    dest.path_man = &syntax;
+    dest.dir = dir;
+    KT_FtpActList act(&dest);
+    return exec(req, act, true);
 }
 
 bool KT_GrellFtp::copy_get(KT_GrellCopy& copy) {
@@ -419,51 +425,14 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
         set_result(nullptr, false);
         return false;
     }
-    bool ok = false;
-    switch (req->type()) {
-        case KT_REQ_TYPE_MKDIR:
-            ok = do_mkdir(req, static_cast<KT_FileReqMkdir*>(req)->path());
-            break;
-        case KT_REQ_TYPE_REN:
-            ok = do_ren(static_cast<KT_FileReqRen*>(req));
-            break;
-        case KT_REQ_TYPE_CHMOD:
-            ok = do_chmod(static_cast<KT_FileReqChmod*>(req));
-            break;
-        case KT_REQ_TYPE_PWD:
-            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
-            break;
-        case KT_REQ_TYPE_RM:
-            ok = do_rm(static_cast<KT_FileReqRm*>(req));
-            break;
-        case KT_REQ_TYPE_SCAN:
-            ok = do_scan(static_cast<KT_FileReqScan*>(req));
-            break;
-        case KT_REQ_TYPE_COPY: {
-            auto* copy = static_cast<KT_FileReqCopy*>(req);
-            ok = copy->direct() ? do_fxp(copy) : do_copy(copy);
-            break;
-        }
-        case KT_REQ_TYPE_DTRANS:
-            ok = do_dtrans(static_cast<KT_FileReqDTrans*>(req));
-            break;
-        case KT_REQ_TYPE_UMAN:
-            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
-            break;
-        case KT_REQ_TYPE_RES_LNK:
-            ok = do_reslnk(static_cast<KT_FileReqResLnk*>(req));
-            break;
-        case KT_REQ_TYPE_LOCK:
-        case KT_REQ_TYPE_UNLOCK:
-            ok = true;
-            break;
-        default:
-            ok = false;
-            break;
-    }
+    const bool ok = exec_op(req);
     // A held worker keeps showing "Busy".
-    report_end(req, ok, ftp_.last_reply(), !held());
+    end_req(req, ok, ftp_.last_reply(), held());
     return ok;
+}
+
+bool KT_GrellFtp::op_copy(KT_FileReqCopy* req) {
+    return req->direct() ? do_fxp(req) : KT_Grell::op_copy(req);
 }
 
 void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {

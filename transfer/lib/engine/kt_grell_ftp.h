@@ -28,15 +28,6 @@
 #include "options/kt_fman_opts.h"
 
 class KT_FileManBase;
-class KT_FileReqChmod;
-class KT_FileReqCopy;
-class KT_FileReqDTrans;
-class KT_FileReqPwd;
-class KT_FileReqRen;
-class KT_FileReqResLnk;
-class KT_FileReqRm;
-class KT_FileReqScan;
-class KT_FileReqUMan;
 class KT_SSLCtxImpl;
 
 class KT_API KT_GrellFtp : public KT_Grell {
@@ -58,8 +49,21 @@ public:
 protected:
     bool exec_req(KT_FileReq* req) override;
     void set_result(KT_FileReq* req, bool ok) override;
+    bool op_mkdir(KT_FileReqMkdir* req) override;
+    bool op_ren(KT_FileReqRen* req) override;
+    bool op_chmod(KT_FileReqChmod* req) override;
+    bool op_pwd(KT_FileReqPwd* req) override;
+    bool op_rm(KT_FileReqRm* req) override;
+    bool op_scan(KT_FileReqScan* req) override;
+    bool op_uman(KT_FileReqUMan* req) override;
+    bool op_dtrans(KT_FileReqDTrans* req) override;
+    bool op_reslnk(KT_FileReqResLnk* req) override;
+    // A server-to-server copy here, any other through the base.
+    bool op_copy(KT_FileReqCopy* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
+    bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                   KT_FileListStore& store) override;
 
 private:
     bool no_login();
@@ -75,16 +79,7 @@ private:
     // connection leaves the request executed.
     bool change_dir(KT_FileReq* req, const KT_PathMan& man, const KT_String& dir, bool tolerate,
                     bool log_link);
-    bool do_mkdir(KT_FileReq* req, const KT_PathDef& path);
-    bool do_ren(KT_FileReqRen* req);
-    bool do_chmod(KT_FileReqChmod* req);
-    bool do_pwd(KT_FileReqPwd* req);
-    bool do_rm(KT_FileReqRm* req);
-    bool do_scan(KT_FileReqScan* req);
-    bool do_reslnk(KT_FileReqResLnk* req);
-    bool do_uman(KT_FileReqUMan* req);
     bool do_fxp(KT_FileReqCopy* req);
-    bool do_dtrans(KT_FileReqDTrans* req);
     // Holds the worker for a server-to-server transfer, or frees it (the queue looks again).
     void set_hold(bool on);
     // Drops the control and data connections: the next request starts on a fresh one.

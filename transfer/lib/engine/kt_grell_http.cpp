@@ -112,7 +112,7 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     const Handler* handler = std::find_if(std::begin(kHandlers), std::end(kHandlers),
                                           [&](const Handler& h) { return h.type == req->type(); });
     const bool ok = handler != std::end(kHandlers) && (this->*handler->run)(req);
-    report_end(req, ok, http_.last_err());
+    end_req(req, ok, http_.last_err());
     return ok;
 }
 

@@ -33,7 +33,7 @@ bool KT_GrellSftp::no_conn() {
     return !sftp_.live();
 }
 
-void KT_GrellSftp::run(KT_FileReq* req, KT_SftpAct& act) {
+void KT_GrellSftp::exec_act(KT_FileReq* req, KT_SftpAct& act) {
     (void)sftp_.exec(&req->eh(), act, req);
     req->set_executed(act.executed());
 }
@@ -48,73 +48,29 @@ bool KT_GrellSftp::exec_req(KT_FileReq* req) {
         return false;
     }
     sftp_.clear_last_err();
-    bool ok = true;
-    switch (req->type()) {
-        case KT_REQ_TYPE_MKDIR: {
-            auto* r = static_cast<KT_FileReqMkdir*>(req);
-            KT_String text;
-            ok = path(req, r->path(), text);
-            if (ok) {
-                send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
-                KT_SftpActMkDir act(text);
-                run(req, act);
-            }
-            break;
-        }
-        case KT_REQ_TYPE_REN: {
-            auto* r = static_cast<KT_FileReqRen*>(req);
-            if (r->overwrite()) {
-                // An existing target must go first; the rename fails when it cannot.
-                KT_FileReqRm rm(*r->parent(), r->dst(), false);
-                rm.reset_executed();
-                if (!do_rm(&rm) || !rm.executed() || rm.stopped()) r->set_executed(false);
-            }
-            KT_String from, to;
-            if (r->executed() && !r->stopped()) {
-                ok = path(req, r->src().def(), from) && path(req, r->dst().def(), to);
-                if (ok) {
-                    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to),
-                                KT_String());
-                    KT_SftpActRen act(from, to);
-                    run(req, act);
-                }
-            }
-            break;
-        }
-        case KT_REQ_TYPE_CHMOD:
-            ok = do_chmod(static_cast<KT_FileReqChmod*>(req));
-            break;
-        case KT_REQ_TYPE_PWD:
-            ok = do_pwd(static_cast<KT_FileReqPwd*>(req));
-            break;
-        case KT_REQ_TYPE_RM:
-            ok = do_rm(static_cast<KT_FileReqRm*>(req));
-            break;
-        case KT_REQ_TYPE_SCAN:
-            ok = do_scan(static_cast<KT_FileReqScan*>(req));
-            break;
-        case KT_REQ_TYPE_COPY:
-            ok = do_copy(static_cast<KT_FileReqCopy*>(req));
-            break;
-        case KT_REQ_TYPE_UMAN:
-            ok = do_uman(static_cast<KT_FileReqUMan*>(req));
-            break;
-        case KT_REQ_TYPE_RES_LNK:
-            ok = do_reslnk(static_cast<KT_FileReqResLnk*>(req));
-            break;
-        case KT_REQ_TYPE_LOCK:
-        case KT_REQ_TYPE_UNLOCK:
-            break;
-        default:
-            ok = false;
-            break;
-    }
-    set_result(req, ok);
-    KT_String error;
-    if (!req->executed() && !req->stopped()) error = sftp_.last_err();
-    if (KT_FileReq::processed(result_)) req->set_err_msg(error);
-    send_status(KT_String(req->executed() ? u"Ready" : u"Error"), error);
+    const bool ok = exec_op(req);
+    end_req(req, ok, sftp_.last_err());
     return ok;
+}
+
+bool KT_GrellSftp::op_mkdir(KT_FileReqMkdir* req) {
+    KT_String text;
+    if (!path(req, req->path(), text)) return false;
+    send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
+    KT_SftpActMkDir act(text);
+    exec_act(req, act);
+    return true;
+}
+
+bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
+    ren_clear_target(req);
+    if (!req->executed() || req->stopped()) return true;
+    KT_String from, to;
+    if (!path(req, req->src().def(), from) || !path(req, req->dst().def(), to)) return false;
+    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
+    KT_SftpActRen act(from, to);
+    exec_act(req, act);
+    return true;
 }
 
 void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
@@ -127,22 +83,22 @@ void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
         result_ = KT_REQ_STAT_RESTARTING;
 }
 
-bool KT_GrellSftp::do_rm(KT_FileReqRm* req) {
+bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {
     KT_String text;
     if (!path(req, req->path().def(), text)) return false;
     const bool dir = req->path().is_dir();
     send_status(KT_String::format_impl(u"%s %s", dir ? u"RMDIR" : u"DEL", text), KT_String());
     if (dir) {
         KT_SftpActRmDir act(text);
-        run(req, act);
+        exec_act(req, act);
     } else {
         KT_SftpActDel act(text);
-        run(req, act);
+        exec_act(req, act);
     }
     return true;
 }
 
-bool KT_GrellSftp::do_chmod(KT_FileReqChmod* req) {
+bool KT_GrellSftp::op_chmod(KT_FileReqChmod* req) {
     KT_String text;
     if (!path(req, req->path(), text)) return false;
     send_status(KT_String::format_impl(u"%s %s", u"CHMOD", text), KT_String());
@@ -156,12 +112,12 @@ bool KT_GrellSftp::do_chmod(KT_FileReqChmod* req) {
     attr.flags = KT_SftpFileAttr::kPerm;
     attr.perm = mode;
     KT_SftpActSetstat act(attr, text);
-    run(req, act);
+    exec_act(req, act);
     if (req->executed()) req->set_result(chmod_text(entry, mode));
     return true;
 }
 
-bool KT_GrellSftp::do_pwd(KT_FileReqPwd* req) {
+bool KT_GrellSftp::op_pwd(KT_FileReqPwd* req) {
     send_status(KT_String(u"PWD"), KT_String());
     const KT_PathMan man = req_path_man(req);
     KT_PathDef dir;
@@ -169,7 +125,7 @@ bool KT_GrellSftp::do_pwd(KT_FileReqPwd* req) {
         if (!man.split_path(req->start(), dir)) return false;
     } else {
         KT_SftpActPwd act;
-        run(req, act);
+        exec_act(req, act);
         if (!req->executed()) return true;
         if (!man.split_path(act.path(), dir)) return false;
     }
@@ -179,7 +135,7 @@ bool KT_GrellSftp::do_pwd(KT_FileReqPwd* req) {
     return true;
 }
 
-bool KT_GrellSftp::do_scan(KT_FileReqScan* req) {
+bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
     KT_PathMan man = req_path_man(req);
     bool ok = true;
     if (scan_begin(req, man, ok)) return ok;
@@ -193,18 +149,18 @@ bool KT_GrellSftp::do_scan(KT_FileReqScan* req) {
     target.receiver = informer();
     target.dir = req->path();
     KT_SftpActList act(&target, false);
-    run(req, act);
+    exec_act(req, act);
     return true;
 }
 
-bool KT_GrellSftp::do_reslnk(KT_FileReqResLnk* req) {
+bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
     if (!opts_.sftp().res_lnks()) return true;
     KT_PathMan man = req_path_man(req);
     KT_String text;
     if (!path(req, req->path(), text)) return false;
     sftp_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
     KT_SftpActRdLnk read(text);
-    run(req, read);
+    exec_act(req, read);
     if (!req->executed()) return true;
     KT_String target = read.target();
     if (!man.is_abs(target)) {
@@ -228,21 +184,16 @@ bool KT_GrellSftp::do_reslnk(KT_FileReqResLnk* req) {
         req->set_executed(false);
         return true;
     }
-    req->set_lnk(target, is_dir);
-    if (KT_FileData* entry = req->entry()) {
-        const std::uint16_t flags = entry->flags();
-        entry->set_flags(
-            static_cast<std::uint16_t>(is_dir ? flags | KT_FD_DIR : flags & ~KT_FD_DIR));
-    }
+    set_lnk_result(req, target, is_dir);
     return true;
 }
 
-bool KT_GrellSftp::do_uman(KT_FileReqUMan* req) {
+bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_CONNECT: {
             send_status(KT_String(u"Connecting"), KT_String());
             KT_SftpActConnMan act;
-            run(req, act);
+            exec_act(req, act);
             return true;
         }
         case KT_MANAGE_DISCONNECT:
@@ -255,10 +206,10 @@ bool KT_GrellSftp::do_uman(KT_FileReqUMan* req) {
             const bool had_session = !no_conn();
             if (req->cmd() == KT_MANAGE_CHECK_PWD) {
                 KT_SftpActPwd act;
-                run(req, act);
+                exec_act(req, act);
             } else {
                 KT_SftpActConnMan act;
-                run(req, act);
+                exec_act(req, act);
                 if (no_conn()) req->set_executed(false);
             }
             // A check leaves no connection behind that it had to open.
@@ -273,12 +224,24 @@ bool KT_GrellSftp::do_uman(KT_FileReqUMan* req) {
     }
 }
 
+bool KT_GrellSftp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                             KT_FileListStore& store) {
+    KT_PathMan syntax = man;
+    KT_SftpListTarget target;
+    target.path_man = &syntax;
+    target.store = &store;
+    target.dir = dir;
+    KT_SftpActList act(&target, false);
+    exec_act(req, act);
+    return true;
+}
+
 bool KT_GrellSftp::copy_get(KT_GrellCopy& copy) {
     std::unique_ptr<KT_SftpActGet> act =
         copy.frag ? std::make_unique<KT_SftpActGet>(copy.frag, copy.mode, copy.remote, copy.log)
                   : std::make_unique<KT_SftpActGet>(copy.mode, copy.remote, copy.offset, copy.log,
                                                     nullptr);
-    run(copy.req, *act);
+    exec_act(copy.req, *act);
     if (copy.req->executed()) copy.moved = act->pos();
     return true;
 }
@@ -287,12 +250,12 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     KT_FileReq* req = copy.req;
     if (copy.cmp) {
         KT_SftpActGet act(copy.mode, copy.remote, copy.offset, copy.log, copy.cmp);
-        run(req, act);
+        exec_act(req, act);
         return true;
     }
     KT_SftpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
     act.set_eh(&req->eh());
-    run(req, act);
+    exec_act(req, act);
     if (!req->executed() || req->stopped() || !opts_.sftp().preserve_tm()) return true;
     // The source's time goes with the file, when the protocol's field can hold it.
     const KT_FileData& src = copy.log->src();
@@ -300,6 +263,6 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     if (!src.valid_time() || !attr.set_times(src.time())) return true;
     send_status(KT_String::format_impl(u"%s %s", u"CHMOD", copy.remote), KT_String());
     KT_SftpActSetstat times(attr, copy.remote);
-    run(req, times);
+    exec_act(req, times);
     return true;
 }

@@ -19,12 +19,6 @@
 #include "sftp/kt_sftp_man.h"
 
 class KT_FileManBase;
-class KT_FileReqChmod;
-class KT_FileReqPwd;
-class KT_FileReqResLnk;
-class KT_FileReqRm;
-class KT_FileReqScan;
-class KT_FileReqUMan;
 
 class KT_API KT_GrellSftp : public KT_Grell {
 public:
@@ -41,20 +35,24 @@ public:
 protected:
     bool exec_req(KT_FileReq* req) override;
     void set_result(KT_FileReq* req, bool ok) override;
+    bool op_mkdir(KT_FileReqMkdir* req) override;
+    bool op_ren(KT_FileReqRen* req) override;
+    bool op_chmod(KT_FileReqChmod* req) override;
+    bool op_pwd(KT_FileReqPwd* req) override;
+    bool op_rm(KT_FileReqRm* req) override;
+    bool op_scan(KT_FileReqScan* req) override;
+    bool op_uman(KT_FileReqUMan* req) override;
+    bool op_reslnk(KT_FileReqResLnk* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
+    bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
+                   KT_FileListStore& store) override;
 
 private:
     // Runs an action for the request; its outcome joins the request's executed flag.
-    void run(KT_FileReq* req, KT_SftpAct& act);
+    void exec_act(KT_FileReq* req, KT_SftpAct& act);
     bool no_conn();
     bool path(KT_FileReq* req, const KT_PathDef& def, KT_String& text) const;
-    bool do_rm(KT_FileReqRm* req);
-    bool do_chmod(KT_FileReqChmod* req);
-    bool do_pwd(KT_FileReqPwd* req);
-    bool do_scan(KT_FileReqScan* req);
-    bool do_reslnk(KT_FileReqResLnk* req);
-    bool do_uman(KT_FileReqUMan* req);
 
     KT_SftpMan sftp_;
     KT_FileManSftpOpts opts_;

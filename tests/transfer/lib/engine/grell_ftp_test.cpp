@@ -20,8 +20,8 @@
 #include "core/kt_msg.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
-#include "engine_fixture.h"
 #include "ftp_data_peers.h"
+#include "remote_man_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"
 #include "sftp_client.h"
@@ -36,7 +36,7 @@ using sftptest::to_u8;
 
 namespace {
 
-class GrellFtp : public ::testing::Test {
+class GrellFtp : public RemoteManTest<KT_FileManFtp> {
 protected:
     static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
 
@@ -47,23 +47,12 @@ protected:
             if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
             GTEST_SKIP() << "vsftpd did not start: " << why;
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = setup().work + "/" + info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        give(dir_);
+        make_dir(setup().work, setup().uid, setup().gid);
         man_ = std::make_unique<KT_FileManFtp>();
         man_->set_params(conn(true));
     }
-    void TearDown() override {
-        man_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
 
     static const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
-    static void give(const std::string& path) {
-        EXPECT_EQ(::chown(path.c_str(), setup().uid, setup().gid), 0) << path;
-    }
     KT_FileManFtpConn conn(bool use_cwd) const {
         KT_FileManFtpConn c;
         c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
@@ -75,87 +64,13 @@ protected:
         c.opts.set_ngrells_rsrv(0);
         return c;
     }
-    std::string remote_file(const std::string& name, const std::string& content) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        give(path);
-        return path;
-    }
-    std::string remote_dir(const std::string& name) {
-        const std::string path = dir_ + "/" + name;
-        std::filesystem::create_directories(path);
-        give(path);
-        return path;
-    }
-    KT_REQ_STAT run(KT_FileReq* req) {
-        KT_FileReqObs obs;
-        std::uint32_t id = 0;
-        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-        obs.wait();
-        return obs.status();
-    }
-    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
-        KT_FileListStore store;
-        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
-                  KT_REQ_STAT_READY);
-        std::map<std::string, KT_FileDataExt> entries;
-        for (const auto& node : store.nodes()) {
-            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
-            entries.emplace(to_u8(data.name()), data);
-        }
-        return entries;
-    }
-    // What the workers and requests told the informer so far.
-    struct Notes {
-        std::vector<std::string> statuses;
-        std::vector<std::string> perms;                   // permission texts of changed entries
-        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
-        std::vector<std::string> pwds;                    // current folders
-    };
-    Notes notes() {
-        Notes n;
-        KT_PathMan man;
-        while (KT_Msg* msg = man_->informer().pop()) {
-            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                n.statuses.push_back(to_u8(g->status()));
-            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
-                n.perms.push_back(to_u8(e->fd()->accf()));
-            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
-                n.links.emplace_back(to_u8(l->lnk()), l->is_dir());
-            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
-                KT_String text;
-                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
-                n.pwds.push_back(to_u8(text));
-            }
-            KT_Informer::destroy(msg);
-        }
-        return n;
-    }
-    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
-        Notes n = notes();
-        if (perms) *perms = n.perms;
-        return n.statuses;
-    }
-    static std::uint32_t mode_of(const std::string& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
     static std::size_t count_prefix(const std::vector<std::string>& texts, const std::string& p) {
         return static_cast<std::size_t>(std::count_if(
             texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(p, 0) == 0; }));
     }
-    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
 
     peers::Peer* peer_ = nullptr;
-    std::string dir_;
-    RecordingEh eh_;
-    std::unique_ptr<KT_FileManFtp> man_;
 };
-
-bool contains(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 // The same operations with and without commands on names in the working directory.
 TEST_F(GrellFtp, ListsMakesRenamesAndDeletes) {
@@ -223,14 +138,13 @@ TEST_F(GrellFtp, PermissionChangesGoThroughSiteChmod) {
     (void)statuses();
     EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0600, 0077)), KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(path), 0600u);
-    std::vector<std::string> perms;
-    EXPECT_TRUE(contains(statuses(&perms), "CHMOD p.txt"));
-    EXPECT_EQ(perms, std::vector<std::string>{"-rw-------"});
+    Notes n = notes();
+    EXPECT_TRUE(contains(n.statuses, "CHMOD p.txt"));
+    EXPECT_EQ(n.perms, std::vector<std::string>{"-rw-------"});
     // A mask that changes nothing sends nothing and succeeds.
     EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), 0644, 0777)), KT_REQ_STAT_READY);
-    perms.clear();
-    (void)statuses(&perms);
-    EXPECT_TRUE(perms.empty());
+    n = notes();
+    EXPECT_TRUE(n.perms.empty());
     EXPECT_EQ(mode_of(path), 0600u);
 }
 
@@ -242,33 +156,7 @@ TEST_F(GrellFtp, AFailedCommandEndsWithTheServersReply) {
 }
 
 TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
-    const std::string content = random_bytes((2 << 20) + 999, 11);
-    const std::string src = remote_file("src.bin", content);
-    const std::string local_dir = peers::temp_dir("grell-ftp");
-    const std::string local = local_dir + "/copy.bin";
-    ParentReq parent(eh_);
-    {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        ASSERT_TRUE(log);
-        EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
-                                         KT_FileReqCopy::kSrc, 0, 0, 0)),
-                  KT_REQ_STAT_READY);
-        log->close_data();
-    }
-    EXPECT_EQ(sha256(read_file(local)), sha256(content));
-    EXPECT_TRUE(contains(statuses(), "GET src.bin"));
-
-    const std::string back = dir_ + "/back.bin";
-    {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        ASSERT_TRUE(log);
-        EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local), nullptr,
-                                         KT_FileReqCopy::kDst, 0, 0, 0)),
-                  KT_REQ_STAT_READY);
-    }
-    EXPECT_EQ(sha256(read_file(back)), sha256(content));
-    EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
-    peers::remove_tree(local_dir);
+    round_trip(random_bytes((2 << 20) + 999, 11));
 }
 
 // A link is a folder when the server changes into it; the listed entry follows.
@@ -284,9 +172,8 @@ TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
     for (const Case& c : {Case{"to-dir", true}, Case{"to-file", false}}) {
         SCOPED_TRACE(c.name);
         const std::string target = std::filesystem::read_symlink(dir_ + "/" + c.name).string();
-        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
-                             KT_Time(), k(target), KT_String());
-        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        KT_FileDataExt entry =
+            this->entry(c.name, target, c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
         (void)notes();
         EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), k(target), &entry)),
                   KT_REQ_STAT_READY);
@@ -378,8 +265,8 @@ TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
     EXPECT_EQ(run(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(), remote(src),
                                      nullptr, KT_FileReqCopy::kSrc, 0, 1, 0)),
               KT_REQ_STAT_READY);
-    const KT_TransLogCp::Direct direct = log->direct();
-    EXPECT_NE(direct.grell, 0u);
+    const KT_TransLogCp::Addr direct = log->addr();
+    EXPECT_NE(direct.conn, 0u);
     EXPECT_NE(direct.port, 0u);
 
     KT_FileReqObs obs;
@@ -398,6 +285,47 @@ TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
     EXPECT_TRUE(contains(n.statuses, "FXP: get"));
     EXPECT_TRUE(contains(n.statuses, "Busy"));
     peers::remove_tree(home);
+}
+
+// A comparison on the destination side reads the remote file against the local data and records
+// the verdict in the sub-journal.
+TEST_F(GrellFtp, ACompareStepRecordsWhetherTheDataAreEqual) {
+    const std::string local_dir = peers::temp_dir("grell-ftp");
+    const std::string local = local_dir + "/data.bin";
+    std::ofstream(local, std::ios::binary) << "same text here";
+    remote_file("same.bin", "same text here");
+    remote_file("other.bin", "same text HERE");
+    ParentReq parent(eh_);
+    struct Case {
+        const char* name;
+        bool equal;
+    };
+    for (const Case& c : {Case{"same.bin", true}, Case{"other.bin", false}}) {
+        SCOPED_TRACE(c.name);
+        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(
+            run(new KT_FileReqCopy(remote(dir_ + "/" + c.name), parent, log.get(), remote(local),
+                                   nullptr, KT_FileReqCopy::kDst, 0, 0, KT_CMP_EXACT)),
+            KT_REQ_STAT_READY);
+        EXPECT_EQ((log->trans_flags() & KT_TransLogCp::kCmpEqual) != 0, c.equal);
+        EXPECT_EQ(log->cmp_report().empty(), c.equal);
+        EXPECT_TRUE(contains(statuses(), "COMPARE " + local));
+        // Nothing was written.
+        EXPECT_EQ(read_file(dir_ + "/" + c.name), c.equal ? "same text here" : "same text HERE");
+    }
+    peers::remove_tree(local_dir);
+}
+
+// An upload that wrote before goes on behind what the server holds; a first one starts over.
+TEST_F(GrellFtp, UploadsResumeOnlyAfterAnEarlierAttempt) {
+    KT_FileManFtpConn c = conn(true);
+    c.opts.set_can_resume_put(true);
+    c.opts.ftp().set_use_append(true);
+    man_->set_params(c);
+    const std::string content = random_bytes((1 << 20) + 555, 31);
+    resumed_upload(content, 300000, true);
+    resumed_upload(content, 300000, false);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_sftp.h"
-#include "engine_fixture.h"
+#include "remote_man_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
@@ -36,7 +36,7 @@ namespace {
 // 2100-01-01 00:00 UTC: beyond the signed 32-bit range, within the protocol's unsigned one.
 constexpr std::int64_t kY2100 = 4102444800;
 
-class GrellSftp : public ::testing::Test {
+class GrellSftp : public RemoteManTest<KT_FileManSftp> {
 protected:
     static void SetUpTestSuite() {
         setup_ = new peers::SshdSetup;
@@ -55,18 +55,10 @@ protected:
             if (peers::in_ci()) FAIL() << why_;
             GTEST_SKIP() << why_;
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = setup_->work + "/" + info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        setup_->give(dir_);
+        make_dir(setup_->work, setup_->uid, setup_->gid);
         man_ = std::make_unique<KT_FileManSftp>();
         man_->user().set_trusted();
         man_->set_params(conn());
-    }
-    void TearDown() override {
-        man_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     KT_FileManSftpConn conn() const {
@@ -77,91 +69,15 @@ protected:
         c.opts.set_ngrells_rsrv(0);
         return c;
     }
-    // A file of the test's folder, owned by the account.
-    std::string remote_file(const std::string& name, const std::string& content) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        setup_->give(path);
-        return path;
-    }
-    std::string remote_dir(const std::string& name) {
-        const std::string path = dir_ + "/" + name;
-        std::filesystem::create_directories(path);
-        setup_->give(path);
-        return path;
-    }
-    KT_REQ_STAT run(KT_FileReq* req) {
-        KT_FileReqObs obs;
-        std::uint32_t id = 0;
-        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-        obs.wait();
-        return obs.status();
-    }
-    // The folder's entries by name.
-    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
-        KT_FileListStore store;
-        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
-                  KT_REQ_STAT_READY);
-        std::map<std::string, KT_FileDataExt> entries;
-        for (const auto& node : store.nodes()) {
-            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
-            entries.emplace(sftptest::to_u8(data.name()), data);
-        }
-        return entries;
-    }
-    static std::uint32_t mode_of(const std::string& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
-    // What the workers and requests told the informer so far.
-    struct Notes {
-        std::vector<std::string> statuses;
-        std::vector<std::string> perms;                   // permission texts of changed entries
-        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
-        std::vector<std::string> pwds;                    // current folders
-    };
-    Notes notes() {
-        Notes n;
-        KT_PathMan man;
-        while (KT_Msg* msg = man_->informer().pop()) {
-            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                n.statuses.push_back(sftptest::to_u8(g->status()));
-            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
-                n.perms.push_back(sftptest::to_u8(e->fd()->accf()));
-            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
-                n.links.emplace_back(sftptest::to_u8(l->lnk()), l->is_dir());
-            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
-                KT_String text;
-                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
-                n.pwds.push_back(sftptest::to_u8(text));
-            }
-            KT_Informer::destroy(msg);
-        }
-        return n;
-    }
-    std::vector<std::string> statuses(std::vector<std::string>* perms = nullptr) {
-        Notes n = notes();
-        if (perms) *perms = n.perms;
-        return n.statuses;
-    }
-    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
 
     static peers::SshdSetup* setup_;
     static peers::Peer* peer_;
     static std::string why_;
-    std::string dir_;
-    RecordingEh eh_;
-    std::unique_ptr<KT_FileManSftp> man_;
 };
 
 peers::SshdSetup* GrellSftp::setup_ = nullptr;
 peers::Peer* GrellSftp::peer_ = nullptr;
 std::string GrellSftp::why_;
-
-bool contains(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 TEST_F(GrellSftp, ListsMakesRenamesAndDeletes) {
     remote_file("a.txt", "alpha");
@@ -248,8 +164,9 @@ TEST_F(GrellSftp, PermissionChangesKeepSetIdAndStickyBits) {
         EXPECT_EQ(run(new KT_FileReqChmod(&entry, eh_, path_of(path), c.bits, c.mask)),
                   KT_REQ_STAT_READY);
         EXPECT_EQ(mode_of(path), c.after);
-        std::vector<std::string> perms;
-        EXPECT_TRUE(contains(statuses(&perms), "CHMOD " + path));
+        const Notes n = notes();
+        const std::vector<std::string>& perms = n.perms;
+        EXPECT_TRUE(contains(n.statuses, "CHMOD " + path));
         if (*c.text) {
             EXPECT_EQ(perms, std::vector<std::string>{c.text});
         } else {
@@ -282,34 +199,7 @@ TEST_F(GrellSftp, TheRootOfAPrefixedSourceIsListedWithoutTheServer) {
 }
 
 TEST_F(GrellSftp, DownloadAndUploadAreByteExact) {
-    const std::string content = random_bytes((3 << 20) + 4321, 7);
-    const std::string src = remote_file("src.bin", content);
-    const std::string local_dir = peers::temp_dir("grell-sftp");
-    const std::string local = local_dir + "/copy.bin";
-    ParentReq parent(eh_);
-    {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        ASSERT_TRUE(log);
-        EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
-                                         KT_FileReqCopy::kSrc, 0, 0, 0)),
-                  KT_REQ_STAT_READY)
-            << sftptest::to_u8(eh_.texts().empty() ? KT_String() : eh_.texts().back());
-        log->close_data();
-    }
-    EXPECT_EQ(sha256(read_file(local)), sha256(content));
-    EXPECT_TRUE(contains(statuses(), "GET src.bin"));
-
-    const std::string back = dir_ + "/back.bin";
-    {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        ASSERT_TRUE(log);
-        EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local), nullptr,
-                                         KT_FileReqCopy::kDst, 0, 0, 0)),
-                  KT_REQ_STAT_READY);
-    }
-    EXPECT_EQ(sha256(read_file(back)), sha256(content));
-    EXPECT_TRUE(contains(statuses(), "PUT back.bin"));
-    peers::remove_tree(local_dir);
+    round_trip(random_bytes((3 << 20) + 4321, 7));
 }
 
 // With the source's time kept, the uploaded file gets it when the protocol can carry it; a time
@@ -375,9 +265,7 @@ TEST_F(GrellSftp, LinksResolveToFoldersOrFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The entry starts as the opposite of what the target is.
-        KT_FileDataExt entry(k(c.name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
-                             KT_Time(), KT_String(), KT_String());
-        entry.set_flags(c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
+        KT_FileDataExt entry = this->entry(c.name, "", c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
         (void)notes();
         EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), KT_String(), &entry)),
                   KT_REQ_STAT_READY);
@@ -395,9 +283,7 @@ TEST_F(GrellSftp, LinksAreLeftAloneWhenNotResolved) {
     c.opts.sftp().set_res_lnks(false);
     c.server = KT_String(u"127.0.0.1:1");  // nothing listens: the server must not be asked
     man_->set_params(c);
-    KT_FileDataExt entry(KT_String(u"ln"), KT_String(), 0, KT_String(), KT_String(), KT_String(),
-                         KT_Time(), KT_String(), KT_String());
-    entry.set_flags(KT_FD_LNK | KT_FD_DIR);
+    KT_FileDataExt entry = this->entry("ln", "", KT_FD_LNK | KT_FD_DIR);
     EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/ln"), KT_String(u"x"), &entry)),
               KT_REQ_STAT_READY);
     EXPECT_TRUE(entry.is_dir());
@@ -414,6 +300,16 @@ TEST_F(GrellSftp, TheCurrentFolderIsTheLoginFolderOrTheOneAskedFor) {
     n = notes();
     ASSERT_EQ(n.pwds.size(), 1u);
     EXPECT_EQ(n.pwds[0], dir_);
+}
+
+// An upload that wrote before goes on behind what the server holds; a first one starts over.
+TEST_F(GrellSftp, UploadsResumeOnlyAfterAnEarlierAttempt) {
+    KT_FileManSftpConn c = conn();
+    c.opts.set_can_resume_put(true);
+    man_->set_params(c);
+    const std::string content = random_bytes((1 << 20) + 555, 31);
+    resumed_upload(content, 300000, true);
+    resumed_upload(content, 300000, false);
 }
 
 }  // namespace

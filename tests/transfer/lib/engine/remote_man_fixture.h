@@ -1,0 +1,215 @@
+// What the tests of a server's file manager share: a folder of the test's own on the server's side
+// (owned by the server's account), requests added to the manager and waited for, listings into a
+// store, and what the workers and requests told the manager's informer.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file_data.h"
+#include "core/kt_file_list_store.h"
+#include "core/kt_msg.h"
+#include "core/kt_path.h"
+#include "core/kt_trans_log_cp.h"
+#include "core/kt_utf8.h"
+#include "engine_fixture.h"
+#include "peer_rig.h"
+#include "requests/kt_file_req_ops.h"
+
+namespace engine_fixture {
+
+inline KT_String ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+inline std::string u8s(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
+inline bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+template <class Man>
+class RemoteManTest : public ::testing::Test {
+protected:
+    // What the workers and requests told the informer.
+    struct Notes {
+        std::vector<std::string> statuses;
+        std::vector<std::string> perms;                   // permission texts of changed entries
+        std::vector<std::pair<std::string, bool>> links;  // resolved targets, folder or not
+        std::vector<std::string> pwds;                    // current folders
+    };
+
+    // The test's folder below `root`, empty and given to the server's account (uid, gid).
+    void make_dir(const std::string& root, unsigned uid, unsigned gid) {
+        uid_ = uid;
+        gid_ = gid;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = root + "/" + info->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        give(dir_);
+    }
+    void TearDown() override {
+        man_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    void give(const std::string& path) const {
+        EXPECT_EQ(::lchown(path.c_str(), uid_, gid_), 0) << path;
+    }
+    std::string remote_file(const std::string& name, const std::string& content) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        give(path);
+        return path;
+    }
+    std::string remote_dir(const std::string& name) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_directories(path);
+        give(path);
+        return path;
+    }
+    KT_ComplPath remote(const std::string& path) const { return {KT_PathMan(), path_of(path)}; }
+
+    KT_REQ_STAT run(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    }
+    // The folder's entries by name.
+    std::map<std::string, KT_FileDataExt> scan(const std::string& dir) {
+        KT_FileListStore store;
+        EXPECT_EQ(run(new KT_FileReqScan(eh_, path_of(dir), &store, false, true)),
+                  KT_REQ_STAT_READY);
+        std::map<std::string, KT_FileDataExt> entries;
+        for (const auto& node : store.nodes()) {
+            const auto& data = static_cast<const KT_FileDataExt&>(node->data());
+            entries.emplace(u8s(data.name()), data);
+        }
+        return entries;
+    }
+    Notes notes() {
+        Notes n;
+        const KT_PathMan man;
+        while (KT_Msg* msg = man_->informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                n.statuses.push_back(u8s(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
+                n.perms.push_back(u8s(e->fd()->accf()));
+            if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
+                n.links.emplace_back(u8s(l->lnk()), l->is_dir());
+            if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
+                KT_String text;
+                EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
+                n.pwds.push_back(u8s(text));
+            }
+            KT_Informer::destroy(msg);
+        }
+        return n;
+    }
+    std::vector<std::string> statuses() { return notes().statuses; }
+    static std::uint32_t mode_of(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    // Downloads a file of `content` from the server through a sub-journal that writes a local
+    // file, then uploads that file back beside it; both ends must be byte-exact.
+    void round_trip(const std::string& content) {
+        const std::string src = remote_file("src.bin", content);
+        const std::string local_dir = peers::temp_dir("grell-copy");
+        const std::string local = local_dir + "/copy.bin";
+        ParentReq parent(eh_);
+        {
+            auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+            ASSERT_TRUE(log);
+            EXPECT_EQ(run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(src), nullptr,
+                                             KT_FileReqCopy::kSrc, 0, 0, 0)),
+                      KT_REQ_STAT_READY);
+            log->close_data();
+        }
+        EXPECT_EQ(digest(file_bytes(local)), digest(content));
+        EXPECT_TRUE(contains(statuses(), "GET " + local));
+        const std::string back = dir_ + "/back.bin";
+        {
+            auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+            ASSERT_TRUE(log);
+            EXPECT_EQ(run(new KT_FileReqCopy(remote(back), parent, log.get(), remote(local),
+                                             nullptr, KT_FileReqCopy::kDst, 0, 0, 0)),
+                      KT_REQ_STAT_READY);
+        }
+        EXPECT_EQ(digest(file_bytes(back)), digest(content));
+        EXPECT_TRUE(contains(statuses(), "PUT " + local));
+        peers::remove_tree(local_dir);
+    }
+    // An upload of `content` onto a server file that holds its first `held` bytes: with the
+    // sub-journal's record of an earlier attempt and resumed uploads allowed it goes on behind
+    // them ("PUT name (held)"); otherwise it starts over.
+    void resumed_upload(const std::string& content, std::size_t held, bool written) {
+        const std::string dst = remote_file("up.bin", content.substr(0, held));
+        const std::string local_dir = peers::temp_dir("grell-copy");
+        const std::string local = local_dir + "/up.bin";
+        std::ofstream(local, std::ios::binary) << content;
+        ParentReq parent(eh_);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        if (written) {
+            ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kWritten));
+        }
+        (void)notes();
+        EXPECT_EQ(run(new KT_FileReqCopy(remote(dst), parent, log.get(), remote(local), nullptr,
+                                         KT_FileReqCopy::kDst, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ(digest(file_bytes(dst)), digest(content));
+        const std::string word = "PUT " + local;
+        EXPECT_TRUE(
+            contains(statuses(), written ? word + " (" + std::to_string(held) + ")" : word));
+        peers::remove_tree(local_dir);
+    }
+    static std::string file_bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // SHA-256 of the bytes.
+    static std::string digest(const std::string& bytes) {
+        unsigned char md[32];
+        unsigned n = 0;
+        EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+        return std::string(reinterpret_cast<char*>(md), n);
+    }
+
+    // A listed entry as the tests build it: a name, a link target and flags.
+    static KT_FileDataExt entry(const std::string& name, const std::string& lnk,
+                                std::uint16_t flags) {
+        KT_FileDataExt e(ku(name), KT_String(), 0, KT_String(), KT_String(), KT_String(), KT_Time(),
+                         ku(lnk), KT_String());
+        e.set_flags(flags);
+        return e;
+    }
+
+    std::string dir_;
+    RecordingEh eh_;
+    std::unique_ptr<Man> man_;
+
+private:
+    unsigned uid_ = 0;
+    unsigned gid_ = 0;
+};
+
+}  // namespace engine_fixture
