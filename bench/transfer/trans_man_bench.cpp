@@ -57,7 +57,7 @@ void BM_StartUp(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     if (written != n) {
         folder.reset();
-        folder = std::make_unique<benchutil::JournalFolder>();
+        folder = std::make_unique<benchutil::JournalFolder>("rktstd-trans-man");
         if (!folder->ok || !write_tree(n)) {
             state.SkipWithError("journal folder");
             return;

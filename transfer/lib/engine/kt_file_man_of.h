@@ -107,9 +107,6 @@ public:
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return true; }
     KT_FileTree& tree() { return tree_; }
 
-    // Both bases ask it; each protocol answers.
-    KT_FILE_MAN_TYPE type() const override = 0;
-
     // ---- KT_FileManCaps and the queue: the answers of the settings
     // The type a parameter record names; the managers whose settings name none say it.
     KT_FILE_MAN_TYPE type() const override {
