@@ -130,7 +130,7 @@ void COScopeCtrl::Paint(QPainter& painter) {
                     painter.drawLine(column, zero_row - 3, column, zero_row + 3);
                     last_mark = column;
                     painter.drawText(
-                        QRect(column - 25, zero_row + 3, 50, bottom - kBorder - zero_row - 3),
+                        QRect(column - 35, zero_row + 4, 70, bottom - kBorder - zero_row - 4),
                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                         QString::fromStdString(TimeMark(sample.time)));
                 }
