@@ -61,6 +61,7 @@ public:
     // Whether `dir` holds `name`: in a place that cannot be listed the document is taken to be
     // there (found without a request); elsewhere the folder is listed as a child of `req`.
     bool exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name, bool& found);
+    using KT_FileManOf<KT_FileManParamsHttp>::log_incl_data;
     // Whether a transfer's journal keeps the data of a file: not for a copy (no comparison)
     // between real server directories of this same site, which the server copies itself.
     bool log_incl_data(const KT_PathDef& src, const KT_PathDef& dst, KT_FileManHttp* other,

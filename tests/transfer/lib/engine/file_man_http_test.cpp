@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
@@ -57,6 +58,20 @@ KT_ComplPath site_file(const std::u16string& text) {
     KT_PathMan rules(u'/');
     rules.set_dir_pre(kSite);
     return KT_ComplPath(rules, site_path(text));
+}
+
+// What the sub-journal holds, up to `size` bytes (and one more, to show a surplus); empty when it
+// cannot be read.
+std::string stored_data(KT_TransLogCp& log, std::size_t size) {
+    std::string data(size + 1, '\0');
+    std::size_t got = data.size();
+    if (!log.read_stored_data(0, data.data(), got)) return {};
+    data.resize(got);
+    return data;
+}
+
+std::string sha256_hex(const std::string& data) {
+    return peers::hex_digest(data, "SHA256");
 }
 
 // path_allowed and mkdir_mode of a site by its documents.
@@ -370,10 +385,7 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_READY);
     ASSERT_TRUE(kept->flush());
     EXPECT_EQ(kept->size(), static_cast<std::int64_t>(content.size()));
-    std::string stored(content.size() + 1, '\0');
-    std::size_t got = stored.size();
-    ASSERT_TRUE(kept->read_stored_data(0, stored.data(), got));
-    stored.resize(got);
+    const std::string stored = stored_data(*kept, content.size());
     EXPECT_EQ(stored, content);
     const std::vector<std::string> status = drain(man);
     // The status names the file as the sub-journal does.
@@ -399,19 +411,6 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         run(man, new KT_FileReqCopy(local_side, parent, missing.get(), site_file(u"/xfer/none"),
                                     nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
         KT_REQ_STAT_ERROR);
-}
-
-std::string sha256_hex(const std::string& data) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_Digest(data.data(), data.size(), d, &n, EVP_sha256(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out.push_back(hex[d[i] >> 4]);
-        out.push_back(hex[d[i] & 15]);
-    }
-    return out;
 }
 
 // A download that was cut off goes on from what its sub-journal holds: the rest is asked for
@@ -462,10 +461,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
                                               nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
                   KT_REQ_STAT_READY);
         ASSERT_TRUE(log->flush());
-        std::string stored(content.size() + 1, '\0');
-        std::size_t got = stored.size();
-        ASSERT_TRUE(log->read_stored_data(0, stored.data(), got));
-        stored.resize(got);
+        const std::string stored = stored_data(*log, content.size());
         const std::string lines = httptest::read_file(access).substr(log_before);
         EXPECT_NE(lines.find(std::string("GET ") + kt_http_utf8(KT_String(r.path))),
                   std::string::npos)
@@ -499,10 +495,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
                                     nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
         KT_REQ_STAT_READY);
     ASSERT_TRUE(clean->flush());
-    std::string whole(content.size() + 1, '\0');
-    std::size_t got = whole.size();
-    ASSERT_TRUE(clean->read_stored_data(0, whole.data(), got));
-    whole.resize(got);
+    const std::string whole = stored_data(*clean, content.size());
     EXPECT_EQ(sha256_hex(whole), sha256_hex(content));
 
     // Without an earlier request the download starts at 0 even though data are there; with
@@ -527,10 +520,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
                                               KT_FileReqCopy::kSrc, 0, 0, 0)),
                   KT_REQ_STAT_READY);
         ASSERT_TRUE(again->flush());
-        std::string data(content.size() + 1, '\0');
-        std::size_t n = data.size();
-        ASSERT_TRUE(again->read_stored_data(0, data.data(), n));
-        data.resize(n);
+        const std::string data = stored_data(*again, content.size());
         EXPECT_EQ(sha256_hex(data), sha256_hex(content));
     }
 }
@@ -757,6 +747,44 @@ TEST_P(FileManHttp, HttpsSiteNeedsATrustedCertificateForItsName) {
     EXPECT_NE(kt_http_utf8(texts.back()).find("host name check failed"), std::string::npos)
         << kt_http_utf8(texts.back());
     EXPECT_TRUE(none.nodes().empty());
+}
+
+// An open manager keeps its minimum of connections: the pool's check asks the status monitor which
+// of the first workers are not connected and queues a connect request for each; for a window that
+// shows the workers they connect. A manager that is not open connects nothing.
+TEST_F(FileManHttp, AnOpenManagerKeepsItsMinimumOfConnections) {
+    PEER_READY();
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(3);
+    p.opts_http().set_ngrells_conn(2);
+    man.set_params(p);
+    int window = 0;
+    man.informer().set_target(&window);
+    for (std::uint32_t id : {1U, 2U, 3U}) {
+        man.informer().send(
+            new KT_MsgGrellNtf(KT_GRELL_CREATED, id, KT_String(u"Ready"), KT_String()));
+    }
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    const std::vector<std::string> closed = drain(man);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), "Connecting"), 0);
+    EXPECT_FALSE(man.contains_reqs());
+
+    man.set_cur_dir(true);
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    std::vector<std::string> status = drain(man);
+    // The connect requests run on the pool's workers; wait until both reported.
+    for (int i = 0; i < 200 && std::count(status.begin(), status.end(), "Ready") < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const std::vector<std::string> more = drain(man);
+        status.insert(status.end(), more.begin(), more.end());
+    }
+    man.informer().set_target(nullptr);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 2);
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(summary, u"Connected [2]");
 }
 
 // A server that cannot be reached: the request fails with the connection's error, and a request
