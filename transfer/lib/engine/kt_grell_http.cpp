@@ -584,6 +584,25 @@ bool KT_GrellHttp::op_uman(KT_FileReqUMan* req) {
     }
 }
 
+namespace {
+
+KT_FileDavLock dav_lock(const KT_HttpDavLock& lock) {
+    return {.token = kt_http_text(lock.token),
+            .owner = kt_http_text(lock.owner),
+            .scope = kt_http_text(lock.scope),
+            .depth = kt_http_text(lock.depth),
+            .timeout = kt_http_text(lock.timeout)};
+}
+
+// The entry of a resource with the locks a server described.
+KT_FileDataDav dav_entry(const KT_FileData& entry, const std::vector<KT_HttpDavLock>& locks) {
+    KT_FileDataDav dav(entry);
+    for (const KT_HttpDavLock& lock : locks) dav.add_lock(dav_lock(lock));
+    return dav;
+}
+
+}  // namespace
+
 bool KT_GrellHttp::op_lock(KT_FileReqLock* req) {
     // Only resources of real server directories can be locked.
     if (!man_->path_allowed(parent_of(req->path().def()))) return true;
@@ -592,18 +611,24 @@ bool KT_GrellHttp::op_lock(KT_FileReqLock* req) {
     send_status(KT_String(u"LOCK ") + text, KT_String());
     KT_HttpActLock act(req->scope(), req->timeout(), req->path().is_dir() ? dir_text(text) : text,
                        http_.owner_href());
-    if (exec_act(req, act) && !req->stopped()) status_text_ = http_.lock_token();
+    if (!exec_act(req, act) || req->stopped()) return true;
+    status_text_ = http_.lock_token();
+    // The entry that holds the new lock goes to the request (and from there to the tree).
+    if (act.locks().size() == 1) {
+        req->set_result(
+            dav_entry(KT_FileData(req->path().def().last(), req->path().is_dir()), act.locks()));
+    }
     return true;
 }
 
-bool KT_GrellHttp::released(KT_FileReq* req, const KT_String& url, const KT_String& token) {
+bool KT_GrellHttp::released(KT_FileReqUnlock* req, const KT_String& url, const KT_String& token) {
     KT_HttpActPropfind list(url, true, nullptr);
     if (!exec_act(req, list, false, true)) return false;
-    const std::string wanted = kt_http_utf8(token);
     for (const KT_HttpDavItem& item : list.items()) {
         if (!item.self) continue;
-        return std::none_of(item.locks.begin(), item.locks.end(),
-                            [&](const KT_HttpDavLock& l) { return l.token == wanted; });
+        const KT_FileDataDav entry = dav_entry(item.entry, item.locks);
+        req->set_result(entry);
+        return !entry.contains_tkn(token);
     }
     return false;
 }
@@ -613,11 +638,25 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
     KT_String text;
     if (!text_of(req->path().def(), text)) return false;
     if (req->path().is_dir()) text = dir_text(text);
-    send_status(KT_String(u"UNLOCK ") + text, KT_String());
+    // The tokens given, or else every lock of the entry the request names.
+    std::vector<KT_String> tokens;
     std::u16string_view rest = req->token().view();
-    while (req->executed()) {
+    while (!rest.empty()) {
         const std::size_t end = rest.find(u"\r\n");
-        const KT_String token{rest.substr(0, end)};
+        tokens.emplace_back(rest.substr(0, end));
+        if (end == std::u16string_view::npos) break;
+        rest = rest.substr(end + 2);
+    }
+    const auto* known = dynamic_cast<const KT_FileDataDav*>(req->entry());
+    if (tokens.empty() && known) {
+        for (const KT_FileDavLock& lock : known->locks()) tokens.push_back(lock.token);
+    }
+    if (tokens.empty()) tokens.emplace_back();
+    send_status(KT_String(u"UNLOCK ") + text, KT_String());
+    KT_FileDataDav done(known ? static_cast<const KT_FileData&>(*known)
+                              : KT_FileData(req->path().def().last(), req->path().is_dir()));
+    for (const KT_String& token : tokens) {
+        if (!req->executed() || req->stopped()) break;
         if (token.empty()) {
             req->set_executed(false);
             break;
@@ -629,10 +668,14 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
             if (!released(req, text, token)) {
                 req->eh().set_err(1, u"HTTP: %s", error);
                 req->set_executed(false);
+                continue;
             }
         }
-        if (end == std::u16string_view::npos) break;
-        rest = rest.substr(end + 2);
+        KT_FileDavLock lock;
+        lock.token = token;
+        done.add_lock(lock);
     }
+    // The request's result: the entry with the locks that were released.
+    req->set_result(done);
     return true;
 }

@@ -110,7 +110,8 @@ private:
     static KT_String parent_token(KT_FileReq* parent, const KT_PathDef& path);
 
     // Whether the resource at `url` (listed again) no longer holds the lock of the token.
-    bool released(KT_FileReq* req, const KT_String& url, const KT_String& token);
+    // The entry as listed becomes the request's result.
+    bool released(KT_FileReqUnlock* req, const KT_String& url, const KT_String& token);
 
     KT_HttpSite* man_;
     KT_HttpMan http_;

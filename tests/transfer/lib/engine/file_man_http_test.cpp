@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,11 +258,15 @@ protected:
     }
     // Hands every queued message to the manager as the user interface would, and returns the
     // worker status texts in order.
-    static std::vector<std::string> drain(KT_FileManHttp& man) {
+    // Entries that requests handed to the tree go to `changed`, when given.
+    using Changes = std::vector<std::pair<KT_FD_EXP, std::unique_ptr<KT_FileData>>>;
+    static std::vector<std::string> drain(KT_FileManHttp& man, Changes* changed = nullptr) {
         std::vector<std::string> texts;
         while (KT_Msg* msg = man.informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
                 texts.push_back(kt_http_utf8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd() && changed)
+                changed->emplace_back(e->ntf(), e->fd()->clone());
             (void)man.process_ntf(msg);
             KT_Informer::destroy(msg);
         }
@@ -644,7 +649,35 @@ TEST_P(FileManHttp, LockAndUnlock) {
     EXPECT_EQ(run(man, new KT_FileReqUnlock(nullptr, eh,
                                             KT_PathDefDir(site_path(u"/lck/f.txt"), false), token)),
               KT_REQ_STAT_READY);
-    // Released: the next lock is granted.
+    // The lock's entry went to the tree with the lock; the release names the token.
+    Changes changed;
+    (void)drain(man, &changed);
+    ASSERT_GE(changed.size(), 2u);
+    EXPECT_EQ(changed.front().first, KT_FD_EXP_LOCKED);
+    const auto* locked = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
+    ASSERT_NE(locked, nullptr);
+    ASSERT_EQ(locked->locks().size(), 1u);
+    EXPECT_TRUE(locked->contains_tkn(token));
+    EXPECT_EQ(locked->name(), u"f.txt");
+    EXPECT_EQ(changed.back().first, KT_FD_EXP_UNLOCKED);
+    const auto* unlocked = dynamic_cast<const KT_FileDataDav*>(changed.back().second.get());
+    ASSERT_NE(unlocked, nullptr);
+    EXPECT_TRUE(unlocked->contains_tkn(token));
+
+    // Released: the next lock is granted, and the entry it gave releases it without a token text.
+    EXPECT_EQ(
+        run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
+        KT_REQ_STAT_READY);
+    changed.clear();
+    (void)drain(man, &changed);
+    ASSERT_EQ(changed.size(), 1u);
+    const auto* again = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->locks().size(), 1u);
+    EXPECT_FALSE(again->contains_tkn(token));
+    EXPECT_EQ(run(man, new KT_FileReqUnlock(
+                           again, eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), KT_String())),
+              KT_REQ_STAT_READY);
     EXPECT_EQ(
         run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
         KT_REQ_STAT_READY);
