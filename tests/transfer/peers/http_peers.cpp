@@ -8,12 +8,11 @@
 
 namespace peers {
 
-namespace {
-
-std::string md5_hex(const std::string& text) {
+std::string hex_digest(const std::string& text, const char* algorithm) {
+    const EVP_MD* md = EVP_get_digestbyname(algorithm);
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned n = 0;
-    EVP_Digest(text.data(), text.size(), d, &n, EVP_md5(), nullptr);
+    if (!md || EVP_Digest(text.data(), text.size(), d, &n, md, nullptr) != 1) return {};
     static const char hex[] = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < n; ++i) {
@@ -22,8 +21,6 @@ std::string md5_hex(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace
 
 PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
     const std::string conf = std::string(::geteuid() == 0 ? "user root root;\n" : "") +
@@ -106,7 +103,7 @@ PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port) {
         "<VirtualHost 127.0.0.1:{tls_port}>\n  SSLEngine on\n"
         "  SSLCertificateFile {cert}\n  SSLCertificateKeyFile {key}\n</VirtualHost>\n";
     const std::string ha1 =
-        md5_hex(std::string(kHttpUser) + ":" + kHttpRealm + ":" + kHttpPassword);
+        hex_digest(std::string(kHttpUser) + ":" + kHttpRealm + ":" + kHttpPassword, "MD5");
     return {.name = "apache2",
             .argv = {"/usr/sbin/apache2", "-X", "-d", "{dir}", "-f", "{dir}/apache2.conf"},
             .files = {{"apache2.conf", conf},

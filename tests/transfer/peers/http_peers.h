@@ -28,6 +28,9 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port);
 PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port);
 // The scripted peer (python3).
 PeerSpec http_script_spec();
+// The hexadecimal text of a digest of the bytes, by OpenSSL's name of the algorithm ("MD5",
+// "SHA256"); empty for an unknown algorithm.
+std::string hex_digest(const std::string& text, const char* algorithm);
 // Opens the content folders of a peer that drops its privileges to the web server's account.
 void open_for_web_user(const Peer& peer);
 

@@ -1,5 +1,6 @@
 #include "core/kt_file_data.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -62,6 +63,15 @@ KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, 
 
 std::unique_ptr<KT_FileData> KT_FileDataExt::clone() const {
     return std::make_unique<KT_FileDataExt>(*this);
+}
+
+std::unique_ptr<KT_FileData> KT_FileDataDav::clone() const {
+    return std::make_unique<KT_FileDataDav>(*this);
+}
+
+bool KT_FileDataDav::contains_tkn(const KT_String& token) const {
+    return std::any_of(locks_.begin(), locks_.end(),
+                       [&](const KT_FileDavLock& lock) { return lock.token == token; });
 }
 
 KT_FileTreeNode::KT_FileTreeNode(bool case_sensitive, const KT_FileData& data,

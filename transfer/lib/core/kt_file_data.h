@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
@@ -132,6 +133,32 @@ public:
                    const KT_String& accf, const KT_String& owner, const KT_String& group,
                    const KT_Time& time, const KT_String& lnk, const KT_String& tag);
     std::unique_ptr<KT_FileData> clone() const override;
+};
+
+// A lock that a WebDAV server holds on a resource: its token and, as the server described it,
+// owner, scope, depth and time-out.
+struct KT_API KT_FileDavLock {
+    KT_String token;
+    KT_String owner;
+    KT_String scope;
+    KT_String depth;
+    KT_String timeout;
+};
+
+// An entry of a WebDAV server with the locks it holds.
+class KT_API KT_FileDataDav : public KT_FileData {
+public:
+    KT_FileDataDav() = default;
+    explicit KT_FileDataDav(const KT_FileData& entry) : KT_FileData(entry) {}
+    std::unique_ptr<KT_FileData> clone() const override;
+
+    const std::vector<KT_FileDavLock>& locks() const { return locks_; }
+    void add_lock(const KT_FileDavLock& lock) { locks_.push_back(lock); }
+    // Whether one of the locks has that token (compared exactly).
+    bool contains_tkn(const KT_String& token) const;
+
+private:
+    std::vector<KT_FileDavLock> locks_;
 };
 
 // A node of a listing: an entry, the case rule of its file system and a status.

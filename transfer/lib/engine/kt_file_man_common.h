@@ -120,6 +120,9 @@ protected:
     // Adopts an installed record of the manager's type as the protocol's settings; false when it
     // cannot. Called under the parameters lock.
     virtual bool adopt(const KT_FileManParams& /*params*/) { return false; }
+    // The number of connections to keep for an open network manager: the option of the installed
+    // record; protocols that keep settings of their own answer from those.
+    virtual std::uint32_t ngrells_conn() const;
     // Cancels the queued listings beyond the scan cache, from the newest, never the first.
     void queue_updated() override;
     void nreqs_changed() override { released(); }
@@ -127,8 +130,6 @@ protected:
 private:
     void to_pool(KT_MAN_NTF kind, const KT_String& text = KT_String());
     void to_own(KT_MAN_NTF kind, const KT_String& text = KT_String());
-    // The number of connections to keep for an open network manager.
-    std::uint32_t ngrells_conn() const;
     bool connect_workers();
     // Queues a worker-management request for that worker.
     bool add_uman(std::uint32_t grell, KT_MANAGE_CMD cmd);

@@ -60,7 +60,9 @@ KT_FileManHttp::~KT_FileManHttp() {
 }
 
 KT_Grell* KT_FileManHttp::create_grell() {
-    return new KT_GrellHttp(this, &informer(), &tls_);
+    auto* grell = new KT_GrellHttp(this, &informer(), &tls_);
+    grell->set_host(this);
+    return grell;
 }
 
 bool KT_FileManHttp::push(KT_Grell* grell, const KT_FileManParamsHttp& params) {
@@ -85,16 +87,6 @@ bool KT_FileManHttp::push(KT_Grell* grell, const KT_FileManParamsHttp& params) {
 
 std::uint32_t KT_FileManHttp::ngrells_rsrv() {
     return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().ngrells_rsrv(); });
-}
-
-bool KT_FileManHttp::can_resume_get() const {
-    return with_params(
-        [](const KT_FileManParamsHttp& p) { return p.opts_http().can_resume_get(); });
-}
-
-bool KT_FileManHttp::can_resume_put() const {
-    return with_params(
-        [](const KT_FileManParamsHttp& p) { return p.opts_http().can_resume_put(); });
 }
 
 std::uint16_t KT_FileManHttp::lock_auto_bits() const {

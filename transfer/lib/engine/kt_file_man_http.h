@@ -53,16 +53,15 @@ public:
     bool can_copy(const KT_PathDef& /*src*/, const KT_PathDef& dst, bool make_dirs) override {
         return !(make_dirs && mkdir_mode(dst) == KT_HTTP_MKDIR_NONE);
     }
-    using KT_FileManOf<KT_FileManParamsHttp>::can_resume_get;
-    using KT_FileManOf<KT_FileManParamsHttp>::can_resume_put;
-    bool can_resume_get() const override;
-    bool can_resume_put() const;
+    // A PUT always sends the whole file: an upload starts over whatever the option says.
+    bool can_resume_put() override { return false; }
     // The operations during which WebDAV files are locked (the option's bits; bit 0 copies).
     std::uint16_t lock_auto_bits() const;
     bool lock_auto() override { return (lock_auto_bits() & 1U) != 0; }
     // Whether `dir` holds `name`: in a place that cannot be listed the document is taken to be
     // there (found without a request); elsewhere the folder is listed as a child of `req`.
     bool exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name, bool& found);
+    using KT_FileManOf<KT_FileManParamsHttp>::log_incl_data;
     // Whether a transfer's journal keeps the data of a file: not for a copy (no comparison)
     // between real server directories of this same site, which the server copies itself.
     bool log_incl_data(const KT_PathDef& src, const KT_PathDef& dst, KT_FileManHttp* other,

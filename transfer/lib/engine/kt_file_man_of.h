@@ -123,6 +123,11 @@ public:
         if (!man) man = net_opts(settings_);
         return man ? man->scan_cache() : 0;
     }
+    std::uint32_t ngrells_conn() const override {
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        return net ? net->ngrells_conn() : 0;
+    }
     // Network data sources keep this many workers free of single-file copies.
     std::uint32_t ngrells_rsrv() override {
         std::lock_guard<std::mutex> g(l_params_);

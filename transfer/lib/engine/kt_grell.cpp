@@ -278,9 +278,12 @@ bool KT_Grell::exec_op(KT_FileReq* req) {
             return op_dtrans(static_cast<KT_FileReqDTrans*>(req));
         case KT_REQ_TYPE_RES_LNK:
             return op_reslnk(static_cast<KT_FileReqResLnk*>(req));
+        case KT_REQ_TYPE_CRAWL:
+            return op_crawl(static_cast<KT_FileReqCrawl*>(req));
         case KT_REQ_TYPE_LOCK:
+            return op_lock(static_cast<KT_FileReqLock*>(req));
         case KT_REQ_TYPE_UNLOCK:
-            return true;
+            return op_unlock(static_cast<KT_FileReqUnlock*>(req));
         default:
             return false;
     }
@@ -312,6 +315,15 @@ bool KT_Grell::op_dtrans(KT_FileReqDTrans* /*req*/) {
 }
 bool KT_Grell::op_reslnk(KT_FileReqResLnk* /*req*/) {
     return false;
+}
+bool KT_Grell::op_crawl(KT_FileReqCrawl* /*req*/) {
+    return false;
+}
+bool KT_Grell::op_lock(KT_FileReqLock* /*req*/) {
+    return true;
+}
+bool KT_Grell::op_unlock(KT_FileReqUnlock* /*req*/) {
+    return true;
 }
 
 void KT_Grell::ren_clear_target(KT_FileReqRen* req) {

@@ -25,7 +25,9 @@ class KT_FileData;
 class KT_FileListStore;
 class KT_FileReqChmod;
 class KT_FileReqCopy;
+class KT_FileReqCrawl;
 class KT_FileReqDTrans;
+class KT_FileReqLock;
 class KT_FileReqMkdir;
 class KT_FileReqPwd;
 class KT_FileReqRen;
@@ -33,6 +35,7 @@ class KT_FileReqResLnk;
 class KT_FileReqRm;
 class KT_FileReqScan;
 class KT_FileReqUMan;
+class KT_FileReqUnlock;
 class KT_PathDef;
 class KT_PathMan;
 class KT_TransLogCp;
@@ -112,10 +115,10 @@ protected:
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
 
-    // Carries out one single-operation request through the handler of its type (lock and
-    // unlock succeed at once, an unknown type fails). A handler returns false only when it could
-    // not carry the step out; the request's own outcome is its executed flag. The base has no
-    // handlers: each fails.
+    // Carries out one single-operation request through the handler of its type (an unknown type
+    // fails). A handler returns false only when it could not carry the step out; the request's
+    // own outcome is its executed flag. The base's handlers fail, except lock and unlock, which
+    // succeed at once where the protocol has no locks.
     bool exec_op(KT_FileReq* req);
     virtual bool op_mkdir(KT_FileReqMkdir* req);
     virtual bool op_ren(KT_FileReqRen* req);
@@ -126,6 +129,9 @@ protected:
     virtual bool op_uman(KT_FileReqUMan* req);
     virtual bool op_dtrans(KT_FileReqDTrans* req);
     virtual bool op_reslnk(KT_FileReqResLnk* req);
+    virtual bool op_crawl(KT_FileReqCrawl* req);
+    virtual bool op_lock(KT_FileReqLock* req);
+    virtual bool op_unlock(KT_FileReqUnlock* req);
     // One side of a single-file copy (request type 8): side 0 downloads the remote source into
     // the sub-journal, from the fragment's position, or from the data it holds when downloads
     // may resume, else from 0; side 1 uploads the sub-journal's data to the remote destination,

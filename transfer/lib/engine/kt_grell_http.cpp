@@ -8,6 +8,8 @@
 #include "http/kt_http_dav.h"
 #include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_log_trans.h"
 
 // The entries of one listing: into the request's store, or into one scan message for the tree.
 struct KT_GrellHttp::Sink {
@@ -80,38 +82,14 @@ KT_PathDef KT_GrellHttp::parent_of(const KT_PathDef& path) const {
     return parent;
 }
 
-// ---- dispatch ------------------------------------------------------------------------------
-
-template <class Req, bool (KT_GrellHttp::*Fn)(Req*)>
-bool KT_GrellHttp::call(KT_FileReq* req) {
-    return (this->*Fn)(static_cast<Req*>(req));
-}
-
-const KT_GrellHttp::Handler KT_GrellHttp::kHandlers[] = {
-    {.type = KT_REQ_TYPE_MKDIR,
-     .run = &KT_GrellHttp::call<KT_FileReqMkdir, &KT_GrellHttp::do_mkdir>},
-    {.type = KT_REQ_TYPE_REN, .run = &KT_GrellHttp::call<KT_FileReqRen, &KT_GrellHttp::do_ren>},
-    {.type = KT_REQ_TYPE_PWD, .run = &KT_GrellHttp::call<KT_FileReqPwd, &KT_GrellHttp::do_pwd>},
-    {.type = KT_REQ_TYPE_RM, .run = &KT_GrellHttp::call<KT_FileReqRm, &KT_GrellHttp::do_rm>},
-    {.type = KT_REQ_TYPE_SCAN, .run = &KT_GrellHttp::call<KT_FileReqScan, &KT_GrellHttp::do_scan>},
-    {.type = KT_REQ_TYPE_COPY, .run = &KT_GrellHttp::call<KT_FileReqCopy, &KT_GrellHttp::do_copy>},
-    {.type = KT_REQ_TYPE_CRAWL,
-     .run = &KT_GrellHttp::call<KT_FileReqCrawl, &KT_GrellHttp::do_crawl>},
-    {.type = KT_REQ_TYPE_UMAN, .run = &KT_GrellHttp::call<KT_FileReqUMan, &KT_GrellHttp::do_uman>},
-    {.type = KT_REQ_TYPE_LOCK, .run = &KT_GrellHttp::call<KT_FileReqLock, &KT_GrellHttp::do_lock>},
-    {.type = KT_REQ_TYPE_UNLOCK,
-     .run = &KT_GrellHttp::call<KT_FileReqUnlock, &KT_GrellHttp::do_unlock>},
-};
-
 bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     if (!KT_Grell::exec_req(req)) {
         set_result(nullptr, false);
         return false;
     }
-    // Permissions, server-to-server transfers and links do not exist on HTTP.
-    const Handler* handler = std::find_if(std::begin(kHandlers), std::end(kHandlers),
-                                          [&](const Handler& h) { return h.type == req->type(); });
-    const bool ok = handler != std::end(kHandlers) && (this->*handler->run)(req);
+    // Permissions, server-to-server transfers and links do not exist on HTTP: the base's
+    // handlers fail them.
+    const bool ok = exec_op(req);
     end_req(req, ok, http_.last_err());
     return ok;
 }
@@ -359,7 +337,7 @@ bool KT_GrellHttp::server_path(const KT_String& link, const KT_String& base,
     return true;
 }
 
-bool KT_GrellHttp::do_scan(KT_FileReqScan* req) {
+bool KT_GrellHttp::op_scan(KT_FileReqScan* req) {
     KT_FileListStore* store = req->store();
     KT_Informer* inf = informer();
     if (store) {
@@ -424,7 +402,7 @@ bool KT_GrellHttp::list_from_docs(KT_FileReqScan* req, const KT_String& text, Si
 
 // ---- file operations -----------------------------------------------------------------------
 
-bool KT_GrellHttp::do_mkdir(KT_FileReqMkdir* req) {
+bool KT_GrellHttp::op_mkdir(KT_FileReqMkdir* req) {
     KT_String text;
     if (!text_of(req->path(), text)) return false;
     send_status(KT_String(u"MKDIR ") + text, KT_String());
@@ -434,44 +412,40 @@ bool KT_GrellHttp::do_mkdir(KT_FileReqMkdir* req) {
     return true;
 }
 
-bool KT_GrellHttp::remove(KT_FileReq* req, const KT_String& text, bool is_dir) {
+bool KT_GrellHttp::remove(KT_FileReq* req, const KT_String& text, bool is_dir,
+                          const KT_String& token) {
     send_status(KT_String(u"DEL ") + text, KT_String());
-    KT_HttpActDel act(is_dir ? dir_text(text) : text, KT_String());
+    KT_HttpActDel act(is_dir ? dir_text(text) : text, token);
     return exec_act(req, act);
 }
 
-bool KT_GrellHttp::do_rm(KT_FileReqRm* req) {
+bool KT_GrellHttp::op_rm(KT_FileReqRm* req) {
     KT_String text;
     if (!text_of(req->path().def(), text)) return false;
-    if (!remove(req, text, req->path().is_dir()) || req->stopped()) return true;
+    if (!remove(req, text, req->path().is_dir(), parent_token(req->parent(), req->path().def())) ||
+        req->stopped())
+        return true;
     // A resource of its own in a directory that cannot be listed was one of the documents.
     if (!man_->path_allowed(parent_of(req->path().def())))
         (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, text);
     return true;
 }
 
-bool KT_GrellHttp::do_ren(KT_FileReqRen* req) {
+bool KT_GrellHttp::op_ren(KT_FileReqRen* req) {
     KT_String src, dst;
     if (!text_of(req->src().def(), src) || !text_of(req->dst().def(), dst)) return false;
     const bool is_dir = req->src().is_dir();
-    if (req->overwrite()) {
-        // The destination goes first; one that is not there is nothing to delete.
-        KT_HttpActDel del(req->dst().is_dir() ? dir_text(dst) : dst, KT_String());
-        send_status(KT_String(u"DEL ") + dst, KT_String());
-        if (!exec_act(req, del, true, true) && http_.outcome() != KT_HTTP_OUT_NOT_FOUND) {
-            req->set_executed(false);
-            return true;
-        }
-        if (req->stopped()) return true;
-    }
+    // An existing destination goes first.
+    ren_clear_target(req);
+    if (!req->executed() || req->stopped()) return true;
     send_status(KT_String(u"MOVE ") + src + u" -> " + dst, KT_String());
     KT_HttpActCopy act(true, is_dir ? dir_text(src) : src, is_dir ? dir_text(dst) : dst,
-                       KT_String());
+                       parent_token(req->parent(), req->src().def()));
     (void)exec_act(req, act);
     return true;
 }
 
-bool KT_GrellHttp::do_pwd(KT_FileReqPwd* req) {
+bool KT_GrellHttp::op_pwd(KT_FileReqPwd* req) {
     send_status(KT_String(u"PWD"), KT_String());
     const KT_PathMan& rules = opts_.man_path();
     KT_PathDef root;
@@ -490,86 +464,80 @@ bool KT_GrellHttp::do_pwd(KT_FileReqPwd* req) {
 
 // ---- copies --------------------------------------------------------------------------------
 
-bool KT_GrellHttp::do_copy(KT_FileReqCopy* req) {
-    if (!req->log()) return false;
-    KT_String src, dst;
-    if (!req->src().build_path(src, false, 0) || src.empty()) return false;
-    if (!req->dst().build_path(dst, false, 0) || dst.empty()) return false;
-    switch (req->side()) {
-        case KT_FileReqCopy::kSrc:
-            return do_download(req, src);
-        case KT_FileReqCopy::kDst:
-            if (req->log()->keeps_data() || !req->same_ds()) return do_upload(req, dst);
-            break;
-        default:
-            return true;
-    }
+namespace {
+
+// The server path text of one side of a copy (without the data source's prefix); false when empty.
+bool copy_text(const KT_ComplPath& side, KT_String& text) {
+    text.clear();
+    return side.build_path(text, false, 0) && !text.empty();
+}
+
+}  // namespace
+
+bool KT_GrellHttp::op_copy(KT_FileReqCopy* req) {
+    KT_TransLogCp* log = req->log();
+    if (!log) return false;
+    if (req->side() != KT_FileReqCopy::kDst || log->keeps_data() || !req->same_ds())
+        return KT_Grell::op_copy(req);
     // Within one data source the server copies the file itself.
+    KT_String src, dst;
+    if (!copy_text(req->src(), src) || !copy_text(req->dst(), dst)) return false;
     send_status(KT_String(u"COPY ") + src + u" -> " + dst, KT_String());
-    KT_HttpActCopy act(false, src, dst, KT_String());
+    KT_HttpActCopy act(false, src, dst, parent_token(req->parent(), req->src().path()));
     (void)exec_act(req, act);
     return true;
 }
 
-bool KT_GrellHttp::do_download(KT_FileReqCopy* req, const KT_String& src) {
-    KT_TransLogCp* log = req->log();
-    const KT_FileData& entry = log->src();
+bool KT_GrellHttp::copy_get(KT_GrellCopy& copy) {
+    KT_FileReqCopy* req = copy.req;
+    KT_String src;
+    if (!copy_text(req->src(), src)) return false;
+    const KT_FileData& entry = copy.log->src();
     const std::int64_t size = entry.valid_size() ? entry.size() : -1;
-    KT_FileFrag* frag = req->frag();
-    const bool is_frag = frag && (frag->start != 0 || frag->end != 0);
-    std::int64_t offset = 0;
-    if (is_frag) {
-        offset = frag->pos;
-    } else if (log->size() > 0 && man_->can_resume_get()) {
-        offset = log->size();
-    }
     // Everything is there already; a file of unknown size counts as complete when resumed.
-    if (!is_frag && offset > 0 && offset >= std::max<std::int64_t>(size, 0)) return true;
-    const KT_String name = entry.name().empty() ? src : entry.name();
-    if (is_frag) {
-        send_status(KT_String::format_impl(u"%s %s (%s - %s)", KT_String(u"GET"), name,
-                                           KT_String::format_impl(u"%I64d", frag->start),
-                                           KT_String::format_impl(u"%I64d", frag->end)),
-                    KT_String());
-    } else if (offset > 0) {
-        send_status(KT_String::format_impl(u"%s %s (%s)", KT_String(u"GET"), name,
-                                           KT_String::format_impl(u"%I64d", offset)),
-                    KT_String());
-    } else {
-        send_status(KT_String::format_impl(u"%s %s", KT_String(u"GET"), name), KT_String());
-    }
-    if (is_frag) {
-        KT_HttpActGet act(frag, KT_TRANS_BINARY, src, log);
-        (void)exec_act(req, act);
+    if (!copy.frag && copy.offset > 0 && copy.offset >= std::max<std::int64_t>(size, 0)) {
+        copy.moved = copy.offset;
         return true;
     }
-    KT_HttpActGet act(KT_TRANS_BINARY, src, offset, log, size);
-    (void)exec_act(req, act);
+    const KT_String token = parent_token(req->parent(), req->src().path());
+    std::unique_ptr<KT_HttpActGet> act =
+        copy.frag
+            ? std::make_unique<KT_HttpActGet>(copy.frag, copy.mode, src, copy.log, token)
+            : std::make_unique<KT_HttpActGet>(copy.mode, src, copy.offset, copy.log, size, token);
+    (void)exec_act(req, *act);
+    // The size the server announced for the file, or what arrived of one of unknown size.
+    if (req->executed()) copy.moved = act->size() >= 0 ? act->size() : act->position();
     return true;
 }
 
-bool KT_GrellHttp::do_upload(KT_FileReqCopy* req, const KT_String& dst) {
-    KT_TransLogCp* log = req->log();
-    const bool compare = req->cmp_type() != 0;
-    const KT_String name = log->src().name().empty() ? dst : log->src().name();
-    send_status(KT_String::format_impl(u"%s %s", KT_String(compare ? u"COMPARE" : u"PUT"), name),
-                KT_String());
-    if (compare) {
+bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {
+    KT_FileReqCopy* req = copy.req;
+    if (copy.cmp) {
         // The HTTP download has no comparing form yet: a comparison fails instead of guessing.
         req->eh().set_err(1, u"HTTP: %s", KT_String(u"Comparing files is not supported here."));
         req->set_executed(false);
         return true;
     }
-    KT_HttpActPut act(log, KT_TRANS_BINARY, log->file(), dst, KT_String());
+    KT_String dst;
+    if (!copy_text(req->dst(), dst)) return false;
+    KT_HttpActPut act(copy.log, copy.mode, copy.log->file(), dst,
+                      parent_token(req->parent(), req->dst().path()));
     if (!exec_act(req, act) || req->stopped()) return true;
+    copy.moved = copy.log->size();
     KT_PathDef dir = parent_of(req->dst().path());
     if (!man_->path_allowed(dir)) (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dst);
     return true;
 }
 
+KT_String KT_GrellHttp::parent_token(KT_FileReq* parent, const KT_PathDef& path) {
+    KT_FileReqTransOps* ops = parent ? parent->trans_ops() : nullptr;
+    KT_TransLogTrans* journal = ops ? ops->journal() : nullptr;
+    return journal ? journal->lck_tkn(path, true) : KT_String();
+}
+
 // ---- pages, connection, locks --------------------------------------------------------------
 
-bool KT_GrellHttp::do_crawl(KT_FileReqCrawl* req) {
+bool KT_GrellHttp::op_crawl(KT_FileReqCrawl* req) {
     KT_String text;
     if (!text_of(req->path().def(), text)) return false;
     if (req->path().is_dir()) text = dir_text(text);
@@ -586,7 +554,7 @@ bool KT_GrellHttp::do_crawl(KT_FileReqCrawl* req) {
     return true;
 }
 
-bool KT_GrellHttp::do_uman(KT_FileReqUMan* req) {
+bool KT_GrellHttp::op_uman(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_CONNECT: {
             // Connections are opened ahead only for a window that shows them.
@@ -616,7 +584,26 @@ bool KT_GrellHttp::do_uman(KT_FileReqUMan* req) {
     }
 }
 
-bool KT_GrellHttp::do_lock(KT_FileReqLock* req) {
+namespace {
+
+KT_FileDavLock dav_lock(const KT_HttpDavLock& lock) {
+    return {.token = kt_http_text(lock.token),
+            .owner = kt_http_text(lock.owner),
+            .scope = kt_http_text(lock.scope),
+            .depth = kt_http_text(lock.depth),
+            .timeout = kt_http_text(lock.timeout)};
+}
+
+// The entry of a resource with the locks a server described.
+KT_FileDataDav dav_entry(const KT_FileData& entry, const std::vector<KT_HttpDavLock>& locks) {
+    KT_FileDataDav dav(entry);
+    for (const KT_HttpDavLock& lock : locks) dav.add_lock(dav_lock(lock));
+    return dav;
+}
+
+}  // namespace
+
+bool KT_GrellHttp::op_lock(KT_FileReqLock* req) {
     // Only resources of real server directories can be locked.
     if (!man_->path_allowed(parent_of(req->path().def()))) return true;
     KT_String text;
@@ -624,32 +611,52 @@ bool KT_GrellHttp::do_lock(KT_FileReqLock* req) {
     send_status(KT_String(u"LOCK ") + text, KT_String());
     KT_HttpActLock act(req->scope(), req->timeout(), req->path().is_dir() ? dir_text(text) : text,
                        http_.owner_href());
-    if (exec_act(req, act) && !req->stopped()) status_text_ = http_.lock_token();
+    if (!exec_act(req, act) || req->stopped()) return true;
+    status_text_ = http_.lock_token();
+    // The entry that holds the new lock goes to the request (and from there to the tree).
+    if (act.locks().size() == 1) {
+        req->set_result(
+            dav_entry(KT_FileData(req->path().def().last(), req->path().is_dir()), act.locks()));
+    }
     return true;
 }
 
-bool KT_GrellHttp::released(KT_FileReq* req, const KT_String& url, const KT_String& token) {
+bool KT_GrellHttp::released(KT_FileReqUnlock* req, const KT_String& url, const KT_String& token) {
     KT_HttpActPropfind list(url, true, nullptr);
     if (!exec_act(req, list, false, true)) return false;
-    const std::string wanted = kt_http_utf8(token);
     for (const KT_HttpDavItem& item : list.items()) {
         if (!item.self) continue;
-        return std::none_of(item.locks.begin(), item.locks.end(),
-                            [&](const KT_HttpDavLock& l) { return l.token == wanted; });
+        const KT_FileDataDav entry = dav_entry(item.entry, item.locks);
+        req->set_result(entry);
+        return !entry.contains_tkn(token);
     }
     return false;
 }
 
-bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
+bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
     if (!man_->path_allowed(parent_of(req->path().def()))) return true;
     KT_String text;
     if (!text_of(req->path().def(), text)) return false;
     if (req->path().is_dir()) text = dir_text(text);
-    send_status(KT_String(u"UNLOCK ") + text, KT_String());
+    // The tokens given, or else every lock of the entry the request names.
+    std::vector<KT_String> tokens;
     std::u16string_view rest = req->token().view();
-    while (req->executed()) {
+    while (!rest.empty()) {
         const std::size_t end = rest.find(u"\r\n");
-        const KT_String token{rest.substr(0, end)};
+        tokens.emplace_back(rest.substr(0, end));
+        if (end == std::u16string_view::npos) break;
+        rest = rest.substr(end + 2);
+    }
+    const auto* known = dynamic_cast<const KT_FileDataDav*>(req->entry());
+    if (tokens.empty() && known) {
+        for (const KT_FileDavLock& lock : known->locks()) tokens.push_back(lock.token);
+    }
+    if (tokens.empty()) tokens.emplace_back();
+    send_status(KT_String(u"UNLOCK ") + text, KT_String());
+    KT_FileDataDav done(known ? static_cast<const KT_FileData&>(*known)
+                              : KT_FileData(req->path().def().last(), req->path().is_dir()));
+    for (const KT_String& token : tokens) {
+        if (!req->executed() || req->stopped()) break;
         if (token.empty()) {
             req->set_executed(false);
             break;
@@ -661,10 +668,14 @@ bool KT_GrellHttp::do_unlock(KT_FileReqUnlock* req) {
             if (!released(req, text, token)) {
                 req->eh().set_err(1, u"HTTP: %s", error);
                 req->set_executed(false);
+                continue;
             }
         }
-        if (end == std::u16string_view::npos) break;
-        rest = rest.substr(end + 2);
+        KT_FileDavLock lock;
+        lock.token = token;
+        done.add_lock(lock);
     }
+    // The request's result: the entry with the locks that were released.
+    req->set_result(done);
     return true;
 }

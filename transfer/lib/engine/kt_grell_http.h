@@ -30,16 +30,6 @@
 #include "http/kt_http_man.h"
 #include "options/kt_http_opts.h"
 
-class KT_FileReqCopy;
-class KT_FileReqCrawl;
-class KT_FileReqLock;
-class KT_FileReqMkdir;
-class KT_FileReqPwd;
-class KT_FileReqRen;
-class KT_FileReqRm;
-class KT_FileReqScan;
-class KT_FileReqUMan;
-class KT_FileReqUnlock;
 class KT_SSLCtxImpl;
 
 class KT_API KT_GrellHttp : public KT_Grell {
@@ -59,17 +49,24 @@ protected:
     bool exec_req(KT_FileReq* req) override;
     void set_result(KT_FileReq* req, bool ok) override;
 
+    bool op_mkdir(KT_FileReqMkdir* req) override;
+    bool op_ren(KT_FileReqRen* req) override;
+    bool op_pwd(KT_FileReqPwd* req) override;
+    bool op_rm(KT_FileReqRm* req) override;
+    bool op_scan(KT_FileReqScan* req) override;
+    // Within one data source, when the data are not kept, the server copies the file itself
+    // (WebDAV COPY); otherwise the base's download or upload.
+    bool op_copy(KT_FileReqCopy* req) override;
+    bool copy_get(KT_GrellCopy& copy) override;
+    bool copy_put(KT_GrellCopy& copy) override;
+    bool op_crawl(KT_FileReqCrawl* req) override;
+    bool op_uman(KT_FileReqUMan* req) override;
+    bool op_lock(KT_FileReqLock* req) override;
+    bool op_unlock(KT_FileReqUnlock* req) override;
+
 private:
     // Where the listing of one directory goes: the request's store or one scan message.
     struct Sink;
-    // The handler of each request type, in one table.
-    struct Handler {
-        KT_REQ_TYPE type;
-        bool (KT_GrellHttp::*run)(KT_FileReq*);
-    };
-    static const Handler kHandlers[];
-    template <class Req, bool (KT_GrellHttp::*Fn)(Req*)>
-    bool call(KT_FileReq* req);
 
     // Runs one action; its success. The request's executed flag is cleared on failure unless
     // `keep` is set.
@@ -107,22 +104,14 @@ private:
     // The server path a link of a page names (relative to the page's folder `base`); false for a
     // link to another server or protocol, or one that makes no valid path.
     bool server_path(const KT_String& link, const KT_String& base, KT_String& path) const;
-    bool remove(KT_FileReq* req, const KT_String& text, bool is_dir);
+    bool remove(KT_FileReq* req, const KT_String& text, bool is_dir, const KT_String& token);
+    // The lock token that the transfer request `parent` recorded for the path (the deepest lock
+    // at or above it); empty when there is none.
+    static KT_String parent_token(KT_FileReq* parent, const KT_PathDef& path);
 
-    bool do_mkdir(KT_FileReqMkdir* req);
-    bool do_ren(KT_FileReqRen* req);
-    bool do_pwd(KT_FileReqPwd* req);
-    bool do_rm(KT_FileReqRm* req);
-    bool do_scan(KT_FileReqScan* req);
-    bool do_copy(KT_FileReqCopy* req);
-    bool do_download(KT_FileReqCopy* req, const KT_String& src);
-    bool do_upload(KT_FileReqCopy* req, const KT_String& dst);
-    bool do_crawl(KT_FileReqCrawl* req);
-    bool do_uman(KT_FileReqUMan* req);
-    bool do_lock(KT_FileReqLock* req);
-    bool do_unlock(KT_FileReqUnlock* req);
     // Whether the resource at `url` (listed again) no longer holds the lock of the token.
-    bool released(KT_FileReq* req, const KT_String& url, const KT_String& token);
+    // The entry as listed becomes the request's result.
+    bool released(KT_FileReqUnlock* req, const KT_String& url, const KT_String& token);
 
     KT_HttpSite* man_;
     KT_HttpMan http_;

@@ -38,7 +38,6 @@ public:
                            const KT_PathDef& dir, const KT_FileListStore* store) const = 0;
     // A server path found (KT_MAN_NTF_DOC_ADD, KT_MAN_NTF_DOC_CRAWL) or gone (KT_MAN_NTF_DOC_DEL).
     virtual bool ntf_pool(KT_MAN_NTF kind, const KT_String& text) = 0;
-    virtual bool can_resume_get() const = 0;
     // The login and trust answers of the site's user.
     virtual KT_FileMan& user() = 0;
 };

@@ -44,24 +44,29 @@ void KT_HttpAct::finish(bool) {}
 // ---- GET
 
 KT_HttpActGet::KT_HttpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64_t restart,
-                             KT_TransLogCp* log, std::int64_t size)
+                             KT_TransLogCp* log, std::int64_t size, const KT_String& lock_token)
     : target_(kt_http_encode_path(path, false)),
       log_(log),
       mode_(mode),
       pos_(restart),
-      size_(size) {}
+      size_(size),
+      lock_token_(kt_http_utf8(lock_token)) {}
 
 KT_HttpActGet::KT_HttpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path,
-                             KT_TransLogCp* log)
+                             KT_TransLogCp* log, const KT_String& lock_token)
     : target_(kt_http_encode_path(path, false)),
       frag_(frag),
       log_(log),
       mode_(mode),
       pos_(frag ? frag->pos : 0),
-      size_(-1) {}
+      size_(-1),
+      lock_token_(kt_http_utf8(lock_token)) {}
 
 bool KT_HttpActGet::build_hdr(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
     if (!log_) return fail("No transfer journal.");
+    if (!lock_token_.empty() &&
+        !hdr.add(std::make_unique<KT_HttpHdrIf>(std::string(), lock_token_)))
+        return false;
     // A download of unknown size cannot be resumed safely: start over.
     if (!frag_ && pos_ > 0 && size_ < 0) pos_ = 0;
     asked_ = pos_;

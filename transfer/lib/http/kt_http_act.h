@@ -83,11 +83,13 @@ private:
 class KT_API KT_HttpActGet : public KT_HttpAct {
 public:
     // A single-stream download from `restart` (0 for the whole file). `size` is the size of the
-    // file when known, -1 otherwise.
+    // file when known, -1 otherwise. A lock token, when given, goes with the request (If header).
     KT_HttpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64_t restart,
-                  KT_TransLogCp* log, std::int64_t size = -1);
+                  KT_TransLogCp* log, std::int64_t size = -1,
+                  const KT_String& lock_token = KT_String());
     // One fragment of a multi-part download.
-    KT_HttpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path, KT_TransLogCp* log);
+    KT_HttpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path, KT_TransLogCp* log,
+                  const KT_String& lock_token = KT_String());
 
     std::string method() const override { return "GET"; }
     std::string target() const override { return target_; }
@@ -111,6 +113,7 @@ private:
     std::int64_t pos_;
     std::int64_t size_;
     std::int64_t asked_ = 0;  // the first byte of the Range sent, 0 without one
+    std::string lock_token_;
 };
 
 // HEAD of a resource: whether it exists, and what its header says of it.

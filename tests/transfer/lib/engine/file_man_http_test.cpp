@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/kt_file.h"
 #include "core/kt_msg.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
@@ -20,6 +24,8 @@
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net/kt_http_hdr.h"
+#include "net/kt_tls.h"
+#include "net/kt_trust.h"
 #include "requests/kt_file_req_ops.h"
 #include "test_pki.h"
 
@@ -53,6 +59,20 @@ KT_ComplPath site_file(const std::u16string& text) {
     KT_PathMan rules(u'/');
     rules.set_dir_pre(kSite);
     return KT_ComplPath(rules, site_path(text));
+}
+
+// What the sub-journal holds, up to `size` bytes (and one more, to show a surplus); empty when it
+// cannot be read.
+std::string stored_data(KT_TransLogCp& log, std::size_t size) {
+    std::string data(size + 1, '\0');
+    std::size_t got = data.size();
+    if (!log.read_stored_data(0, data.data(), got)) return {};
+    data.resize(got);
+    return data;
+}
+
+std::string sha256_hex(const std::string& data) {
+    return peers::hex_digest(data, "SHA256");
 }
 
 // path_allowed and mkdir_mode of a site by its documents.
@@ -164,6 +184,7 @@ protected:
     struct Shared {
         std::unique_ptr<peers::TestPki> pki;
         std::unique_ptr<peers::Peer> peer;
+        std::uint16_t tls_port = 0;
         std::string why;
         bool tried = false;
     };
@@ -186,12 +207,14 @@ protected:
         s.tried = true;
         s.pki = peers::TestPki::make(s.why);
         if (!s.pki) return s;
-        const std::uint16_t tls_port = peers::free_port();
+        s.tls_port = peers::free_port();
         s.peer =
-            peers::Peer::start(server() == Server::nginx ? peers::nginx_spec(*s.pki, tls_port)
-                                                         : peers::apache_spec(*s.pki, tls_port),
+            peers::Peer::start(server() == Server::nginx ? peers::nginx_spec(*s.pki, s.tls_port)
+                                                         : peers::apache_spec(*s.pki, s.tls_port),
                                s.why);
         if (s.peer) peers::open_for_web_user(*s.peer);
+        if (s.peer && !peers::wait_port(s.tls_port, 10000, s.peer->pid()))
+            s.why = "the TLS port never opened";
         return s;
     }
     bool ready() const { return peer().peer && peer().why.empty(); }
@@ -235,11 +258,15 @@ protected:
     }
     // Hands every queued message to the manager as the user interface would, and returns the
     // worker status texts in order.
-    static std::vector<std::string> drain(KT_FileManHttp& man) {
+    // Entries that requests handed to the tree go to `changed`, when given.
+    using Changes = std::vector<std::pair<KT_FD_EXP, std::unique_ptr<KT_FileData>>>;
+    static std::vector<std::string> drain(KT_FileManHttp& man, Changes* changed = nullptr) {
         std::vector<std::string> texts;
         while (KT_Msg* msg = man.informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
                 texts.push_back(kt_http_utf8(g->status()));
+            if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd() && changed)
+                changed->emplace_back(e->ntf(), e->fd()->clone());
             (void)man.process_ntf(msg);
             KT_Informer::destroy(msg);
         }
@@ -354,6 +381,8 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
     auto kept = KT_TransLogCp::kept(kt_http_text(local("kept.tvx")), src);
     ASSERT_TRUE(kept);
     ASSERT_TRUE(kept->store_data(0, content.data(), 1000));
+    // An earlier attempt asked for the file and got the first 1000 bytes.
+    ASSERT_TRUE(kept->set_flags(0, KT_TransLogCp::kRequested));
     ASSERT_TRUE(kept->flush());
     EXPECT_EQ(
         run(man, new KT_FileReqCopy(local_side, parent, kept.get(), site_file(u"/xfer/src.bin"),
@@ -361,13 +390,12 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_READY);
     ASSERT_TRUE(kept->flush());
     EXPECT_EQ(kept->size(), static_cast<std::int64_t>(content.size()));
-    std::string stored(content.size() + 1, '\0');
-    std::size_t got = stored.size();
-    ASSERT_TRUE(kept->read_stored_data(0, stored.data(), got));
-    stored.resize(got);
+    const std::string stored = stored_data(*kept, content.size());
     EXPECT_EQ(stored, content);
     const std::vector<std::string> status = drain(man);
-    EXPECT_NE(std::find(status.begin(), status.end(), "GET src.bin (1000)"), status.end());
+    // The status names the file as the sub-journal does.
+    const std::string resumed = "GET " + kt_http_utf8(kept->name_actual()) + " (1000)";
+    EXPECT_NE(std::find(status.begin(), status.end(), resumed), status.end()) << resumed;
 
     EXPECT_EQ(run(man, new KT_FileReqCopy(site_file(u"/xfer/up.bin"), parent, kept.get(),
                                           local_side, nullptr, KT_FileReqCopy::kDst, 0, 0, 0)),
@@ -388,6 +416,118 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         run(man, new KT_FileReqCopy(local_side, parent, missing.get(), site_file(u"/xfer/none"),
                                     nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
         KT_REQ_STAT_ERROR);
+}
+
+// A download that was cut off goes on from what its sub-journal holds: the rest is asked for
+// with a Range and the journal ends up with the server's file byte for byte. Where the server
+// does not send ranges, the whole file comes again and is stored from the start, so that bytes of
+// the earlier attempt that differ from the file do not survive.
+TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
+    PEER_READY();
+    make_dir("xfer");
+    const std::string content = httptest::random_bytes(900 * 1024 + 7, 21);
+    httptest::write_file(www("xfer/cut.bin"), content);
+    httptest::write_file(www("norange/cut.bin"), content);
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    ParentReq parent(eh);
+    KT_FileDataExt src(KT_String(u"cut.bin"), KT_String(),
+                       static_cast<std::int64_t>(content.size()), KT_String(), KT_String(),
+                       KT_String(), KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    const KT_ComplPath local_side(KT_PathMan(), path_of(local("unused")));
+    const std::string access = peer().peer->dir() + "/access.log";
+
+    struct Row {
+        const char* name;
+        std::u16string path;
+        const char* status;  // of the GET in the server's access log
+    };
+    const Row rows[] = {
+        {"ranged", u"/xfer/cut.bin", "\" 206 "},
+        {"norange", u"/norange/cut.bin", "\" 200 "},
+    };
+    const std::int64_t part = 300 * 1024 + 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto log = KT_TransLogCp::kept(kt_http_text(local(std::string(r.name) + ".tvx")), src);
+        ASSERT_TRUE(log);
+        // The earlier attempt stored the first part; its last 100 bytes are wrong, which only a
+        // download from the start repairs.
+        std::string earlier = content.substr(0, static_cast<std::size_t>(part));
+        std::fill(earlier.end() - 100, earlier.end(), '\x5a');
+        ASSERT_TRUE(log->store_data(0, earlier.data(), earlier.size()));
+        ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kRequested));
+        ASSERT_TRUE(log->flush());
+        const std::size_t log_before = httptest::read_file(access).size();
+
+        EXPECT_EQ(run(man, new KT_FileReqCopy(local_side, parent, log.get(), site_file(r.path),
+                                              nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        ASSERT_TRUE(log->flush());
+        const std::string stored = stored_data(*log, content.size());
+        const std::string lines = httptest::read_file(access).substr(log_before);
+        EXPECT_NE(lines.find(std::string("GET ") + kt_http_utf8(KT_String(r.path))),
+                  std::string::npos)
+            << lines;
+        EXPECT_NE(lines.find(r.status), std::string::npos) << lines;
+        EXPECT_EQ(log->size_down, static_cast<std::int64_t>(content.size()));
+        const std::vector<std::string> status = drain(man);
+        const std::string resumed =
+            "GET " + kt_http_utf8(log->name_actual()) + " (" + std::to_string(part) + ")";
+        EXPECT_NE(std::find(status.begin(), status.end(), resumed), status.end()) << resumed;
+        if (std::string(r.name) == "ranged") {
+            // The ranged answer only carries the rest: the wrong bytes of the earlier attempt
+            // stay, and everything behind them is the file's.
+            ASSERT_EQ(stored.size(), content.size());
+            EXPECT_EQ(stored.substr(static_cast<std::size_t>(part)),
+                      content.substr(static_cast<std::size_t>(part)));
+            EXPECT_EQ(stored.substr(0, static_cast<std::size_t>(part)), earlier);
+        } else {
+            EXPECT_EQ(sha256_hex(stored), sha256_hex(content));
+        }
+    }
+
+    // A clean earlier part and a ranged rest give the file itself.
+    auto clean = KT_TransLogCp::kept(kt_http_text(local("clean.tvx")), src);
+    ASSERT_TRUE(clean);
+    ASSERT_TRUE(clean->store_data(0, content.data(), static_cast<std::size_t>(part)));
+    ASSERT_TRUE(clean->set_flags(0, KT_TransLogCp::kRequested));
+    ASSERT_TRUE(clean->flush());
+    EXPECT_EQ(
+        run(man, new KT_FileReqCopy(local_side, parent, clean.get(), site_file(u"/xfer/cut.bin"),
+                                    nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+        KT_REQ_STAT_READY);
+    ASSERT_TRUE(clean->flush());
+    const std::string whole = stored_data(*clean, content.size());
+    EXPECT_EQ(sha256_hex(whole), sha256_hex(content));
+
+    // Without an earlier request the download starts at 0 even though data are there; with
+    // resumed downloads switched off as well.
+    for (const bool requested : {false, true}) {
+        SCOPED_TRACE(requested ? "resume off" : "not requested");
+        KT_FileManHttp off;
+        KT_FileManParamsHttp p = site_params(port(), u"/");
+        p.opts_http().set_can_resume_get(!requested);
+        off.set_params(p);
+        auto again =
+            KT_TransLogCp::kept(kt_http_text(local(requested ? "off.tvx" : "fresh.tvx")), src);
+        ASSERT_TRUE(again);
+        std::string junk(static_cast<std::size_t>(part), '\x11');
+        ASSERT_TRUE(again->store_data(0, junk.data(), junk.size()));
+        if (requested) {
+            ASSERT_TRUE(again->set_flags(0, KT_TransLogCp::kRequested));
+        }
+        ASSERT_TRUE(again->flush());
+        EXPECT_EQ(run(off, new KT_FileReqCopy(local_side, parent, again.get(),
+                                              site_file(u"/xfer/cut.bin"), nullptr,
+                                              KT_FileReqCopy::kSrc, 0, 0, 0)),
+                  KT_REQ_STAT_READY);
+        ASSERT_TRUE(again->flush());
+        const std::string data = stored_data(*again, content.size());
+        EXPECT_EQ(sha256_hex(data), sha256_hex(content));
+    }
 }
 
 // A directory of a server without WebDAV: the probe records it as one read through its index
@@ -509,7 +649,35 @@ TEST_P(FileManHttp, LockAndUnlock) {
     EXPECT_EQ(run(man, new KT_FileReqUnlock(nullptr, eh,
                                             KT_PathDefDir(site_path(u"/lck/f.txt"), false), token)),
               KT_REQ_STAT_READY);
-    // Released: the next lock is granted.
+    // The lock's entry went to the tree with the lock; the release names the token.
+    Changes changed;
+    (void)drain(man, &changed);
+    ASSERT_GE(changed.size(), 2u);
+    EXPECT_EQ(changed.front().first, KT_FD_EXP_LOCKED);
+    const auto* locked = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
+    ASSERT_NE(locked, nullptr);
+    ASSERT_EQ(locked->locks().size(), 1u);
+    EXPECT_TRUE(locked->contains_tkn(token));
+    EXPECT_EQ(locked->name(), u"f.txt");
+    EXPECT_EQ(changed.back().first, KT_FD_EXP_UNLOCKED);
+    const auto* unlocked = dynamic_cast<const KT_FileDataDav*>(changed.back().second.get());
+    ASSERT_NE(unlocked, nullptr);
+    EXPECT_TRUE(unlocked->contains_tkn(token));
+
+    // Released: the next lock is granted, and the entry it gave releases it without a token text.
+    EXPECT_EQ(
+        run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
+        KT_REQ_STAT_READY);
+    changed.clear();
+    (void)drain(man, &changed);
+    ASSERT_EQ(changed.size(), 1u);
+    const auto* again = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->locks().size(), 1u);
+    EXPECT_FALSE(again->contains_tkn(token));
+    EXPECT_EQ(run(man, new KT_FileReqUnlock(
+                           again, eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), KT_String())),
+              KT_REQ_STAT_READY);
     EXPECT_EQ(
         run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
         KT_REQ_STAT_READY);
@@ -539,6 +707,117 @@ TEST_F(FileManHttp, ConnectOnlyForAVisibleWindow) {
     EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 1);
     man.grell_info().status(summary, colour);
     EXPECT_EQ(summary, u"Connected [1]");
+}
+
+// The trust settings of an HTTPS test: the test CA as the trusted roots of the file manager's
+// context, an empty store of trusted certificates, and no one to ask.
+class TlsTrust {
+public:
+    TlsTrust(const std::string& ca, const std::string& store) {
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_CA_FILE, KT_File::from_native(ca)));
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS, KT_File::from_native(store)));
+        KT_SSLSessImpl::man_cert().clear();
+        KT_Informer::set_interactive(false);
+    }
+    ~TlsTrust() {
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_CA_FILE, KT_String()));
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS, KT_String()));
+        KT_SSLSessImpl::man_cert().clear();
+        KT_Informer::set_interactive(true);
+    }
+    TlsTrust(const TlsTrust&) = delete;
+    TlsTrust& operator=(const TlsTrust&) = delete;
+};
+
+// Over TLS the site is listed and a file comes down exactly when the server's certificate is
+// vouched for by a trusted root and names the host; a certificate for another name is refused
+// when there is no one to ask, and nothing is sent to that server.
+TEST_P(FileManHttp, HttpsSiteNeedsATrustedCertificateForItsName) {
+    PEER_READY();
+    make_dir("tls");
+    const std::string content = httptest::random_bytes(64 * 1024 + 3, 5);
+    httptest::write_file(www("tls/f.bin"), content);
+    open_content();
+    TlsTrust trust(peer().pki->ca_cert, local("trusted-certs.bin"));
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(peer().tls_port, u"/");
+    p.set_addr_dst(KT_String::format_impl(u"localhost:%u", unsigned{peer().tls_port}));
+    p.set_security(1);
+    man.set_params(p);
+    KT_FileListStore list;
+    ASSERT_EQ(scan(man, u"/tls", list), KT_REQ_STAT_READY)
+        << kt_http_utf8(eh.texts().empty() ? KT_String() : eh.texts().back());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"f.bin"}));
+    ParentReq parent(eh);
+    KT_FileDataExt src(KT_String(u"f.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+                       KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    auto direct = KT_TransLogCp::local(kt_http_text(local("f.bin")), src);
+    EXPECT_EQ(run(man, new KT_FileReqCopy(KT_ComplPath(KT_PathMan(), path_of(local("unused"))),
+                                          parent, direct.get(), site_file(u"/tls/f.bin"), nullptr,
+                                          KT_FileReqCopy::kSrc, 0, 0, 0)),
+              KT_REQ_STAT_READY);
+    direct->close_data();
+    EXPECT_EQ(httptest::read_file(local("f.bin")), content);
+
+    // A server whose certificate is for another name.
+    PEER_START(other, (peers::PeerSpec{.name = "s_server",
+                                       .argv = {"/usr/bin/openssl", "s_server", "-accept",
+                                                "127.0.0.1:{port}", "-cert", peer().pki->other_cert,
+                                                "-key", peer().pki->other_key, "-WWW"}}));
+    KT_FileManHttp wrong;
+    KT_FileManParamsHttp w = site_params(other->port(), u"/");
+    w.set_addr_dst(KT_String::format_impl(u"localhost:%u", unsigned{other->port()}));
+    w.set_security(1);
+    wrong.set_params(w);
+    RecordingEh refused;
+    KT_FileListStore none;
+    EXPECT_EQ(run(wrong, new KT_FileReqScan(refused, site_path(u"/tls"), &none, false, true)),
+              KT_REQ_STAT_ERROR);
+    const auto texts = refused.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(kt_http_utf8(texts.back()).find("host name check failed"), std::string::npos)
+        << kt_http_utf8(texts.back());
+    EXPECT_TRUE(none.nodes().empty());
+}
+
+// An open manager keeps its minimum of connections: the pool's check asks the status monitor which
+// of the first workers are not connected and queues a connect request for each; for a window that
+// shows the workers they connect. A manager that is not open connects nothing.
+TEST_F(FileManHttp, AnOpenManagerKeepsItsMinimumOfConnections) {
+    PEER_READY();
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(3);
+    p.opts_http().set_ngrells_conn(2);
+    man.set_params(p);
+    int window = 0;
+    man.informer().set_target(&window);
+    for (std::uint32_t id : {1U, 2U, 3U}) {
+        man.informer().send(
+            new KT_MsgGrellNtf(KT_GRELL_CREATED, id, KT_String(u"Ready"), KT_String()));
+    }
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    const std::vector<std::string> closed = drain(man);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), "Connecting"), 0);
+    EXPECT_FALSE(man.contains_reqs());
+
+    man.set_cur_dir(true);
+    man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
+    std::vector<std::string> status = drain(man);
+    // The connect requests run on the pool's workers; wait until both reported.
+    for (int i = 0; i < 200 && std::count(status.begin(), status.end(), "Ready") < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const std::vector<std::string> more = drain(man);
+        status.insert(status.end(), more.begin(), more.end());
+    }
+    man.informer().set_target(nullptr);
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 2);
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    man.grell_info().status(summary, colour);
+    EXPECT_EQ(summary, u"Connected [2]");
 }
 
 // A server that cannot be reached: the request fails with the connection's error, and a request
