@@ -97,6 +97,8 @@ private:
 class DoctoredPool : public LocalPool {
 public:
     explicit DoctoredPool(Doctor what) : what_(what) { set_start_on_demand(true); }
+    // The queue ends before this part goes: its thread calls the workers' factory.
+    ~DoctoredPool() override { close(); }
     Doctor what() const { return what_; }
 
 protected:
