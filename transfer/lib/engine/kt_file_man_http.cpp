@@ -52,6 +52,8 @@ bool is_http(const KT_FileManParamsHttp& params) {
 }  // namespace
 
 KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id) : user_(&informer(), id) {
+    user_.set_login_source([this] { return this->id(); },
+                           [this] { return params().ldata(); });
     adopt_case();
 }
 
