@@ -39,6 +39,13 @@ void KT_FileManCommon::to_pool(KT_MAN_NTF kind, const KT_String& text) {
     pool->send(std::make_unique<KT_MsgManNtf>(id(), kind, text).release());
 }
 
+void KT_FileManCommon::to_pool_ds(KT_MAN_NTF kind, const KT_String& text) {
+    KT_Informer* pool = pool_ntf_.load();
+    if (!pool) return;
+    const KT_FileManId site(static_cast<const KT_DsId&>(id()), 0);
+    pool->send(std::make_unique<KT_MsgManNtf>(site, kind, text).release());
+}
+
 void KT_FileManCommon::to_own(KT_MAN_NTF kind, const KT_String& text) {
     informer().send(std::make_unique<KT_MsgManNtf>(id(), kind, text).release());
 }

@@ -129,6 +129,9 @@ protected:
     // Cancels the queued listings beyond the scan cache, from the newest, never the first.
     void queue_updated() override;
     void nreqs_changed() override { released(); }
+    // A notification about the data source itself (its identity with instance 0) to the pool's
+    // informer, when there is a pool: the data-source tree keeps the documents of HTTP sites.
+    void to_pool_ds(KT_MAN_NTF kind, const KT_String& text);
     // Keeps the limited count: a request that counts against the scan cache raises it while it
     // waits or runs and lowers it (never below 0) when it is paused or ends.
     void req_active(KT_FileReq* req, bool active) override;

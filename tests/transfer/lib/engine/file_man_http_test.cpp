@@ -122,6 +122,54 @@ TEST(FileManHttpDocs, ExistenceAndKeptDataFollowTheDocuments) {
     }
 }
 
+TEST(FileManHttpDocs, FoundAndGoneDocumentsChangeTheSiteAndReachThePool) {
+    const KT_DsId site(3, KT_String(u"Sites"), kSite, KT_String());
+    KT_Informer pool(false);
+    KT_FileManHttp man(KT_FileManId(site, 2));
+    man.set_pool(&pool, nullptr);
+    man.set_params(site_params(80, u"/a/b.html"));
+    const auto has_doc = [&man](const char16_t* doc) {
+        const KT_FileManParamsHttp held = man.params();
+        const auto& docs = held.list_docs();
+        return std::find(docs.begin(), docs.end(), KT_String(doc)) != docs.end();
+    };
+    struct Row {
+        KT_MAN_NTF kind;
+        const char16_t* doc;
+        bool taken;
+        bool held;
+    };
+    const Row rows[] = {
+        {KT_MAN_NTF_DOC_ADD, u"/new/c.html", true, true},
+        {KT_MAN_NTF_DOC_CRAWL, u"/crawl/d.html", true, true},
+        {KT_MAN_NTF_DOC_DEL, u"/a/b.html", true, false},
+        {KT_MAN_NTF_IDLE, u"/x.html", false, false},  // not a document notification
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.kind));
+        EXPECT_EQ(man.ntf_pool(r.kind, KT_String(r.doc)), r.taken);
+        EXPECT_EQ(has_doc(r.doc), r.held);
+        KT_Msg* msg = pool.pop();
+        if (!r.taken) {
+            EXPECT_EQ(msg, nullptr);
+            if (msg) KT_Informer::destroy(msg);
+            continue;
+        }
+        const auto* note = dynamic_cast<const KT_MsgManNtf*>(msg);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->ntf(), r.kind);
+        EXPECT_EQ(note->str(), KT_String(r.doc));
+        // The data source itself, not this instance.
+        EXPECT_EQ(note->id(), KT_FileManId(site, 0));
+        KT_Informer::destroy(msg);
+    }
+    // Nothing of it goes to the manager's own window.
+    while (KT_Msg* msg = man.informer().pop()) {
+        EXPECT_EQ(dynamic_cast<const KT_MsgManNtf*>(msg), nullptr);
+        KT_Informer::destroy(msg);
+    }
+}
+
 TEST(FileManHttpDocs, AFilteredListingOfASiteWithoutDocumentsIsNotAllowed) {
     KT_FileManHttp man;
     man.set_params(site_params(80));
