@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/kt_uri.h"
+#include "core/kt_utf8.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "net/kt_sess_msg.h"
@@ -151,6 +152,23 @@ bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
     return true;
 }
 
+namespace {
+
+KT_String from_utf8(const std::string& text) {
+    return utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+}  // namespace
+
+// A listed resource with the locks the server reported on it.
+KT_FileDataDav KT_GrellHttp::dav_entry(const KT_HttpDavItem& item) {
+    KT_FileDataDav entry(static_cast<const KT_FileData&>(item.entry));
+    for (const KT_HttpDavLock& l : item.locks)
+        entry.add(KT_FileDavLock(from_utf8(l.token), from_utf8(l.owner), from_utf8(l.scope),
+                                 from_utf8(l.depth), from_utf8(l.timeout)));
+    return entry;
+}
+
 bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink) {
     send_status(KT_String(u"LIST ") + dir, KT_String());
     KT_FileListStore found(opts_.man_path().case_sens());
@@ -161,7 +179,7 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
     }
     if (sink.store) return true;
     for (const KT_HttpDavItem& item : act.items()) {
-        if (!sink.take(item.entry)) return false;
+        if (!sink.take(dav_entry(item))) return false;
     }
     return true;
 }

@@ -16,6 +16,8 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_http.h"
+#include "engine/kt_grell_http.h"
+#include "http/kt_http_dav.h"
 #include "engine_fixture.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -168,6 +170,31 @@ TEST(FileManHttpDocs, FoundAndGoneDocumentsChangeTheSiteAndReachThePool) {
         EXPECT_EQ(dynamic_cast<const KT_MsgManNtf*>(msg), nullptr);
         KT_Informer::destroy(msg);
     }
+}
+
+TEST(FileManHttpDocs, AListedResourceKeepsItsLocksForTheTree) {
+    KT_HttpDavItem item;
+    item.entry = KT_FileDataExt(KT_String(u"r\u00e9sum\u00e9.txt"), KT_String(), 5, KT_String(),
+                                KT_String(), KT_String(), KT_Time(), KT_String(),
+                                KT_String(u"\"e1\""));
+    item.entry.set_flags(KT_FD_SZ_EXACT | KT_FD_TAG);
+    item.locks.push_back({"opaquelocktoken:2", "b\xc3\xa9", "shared", "0", "Second-60"});
+    item.locks.push_back({"opaquelocktoken:1", "ann", "exclusive", "infinity", "Infinite"});
+    const KT_FileDataDav entry = KT_GrellHttp::dav_entry(item);
+    EXPECT_EQ(entry.name(), KT_String(u"r\u00e9sum\u00e9.txt"));
+    EXPECT_EQ(entry.size(), 5);
+    EXPECT_EQ(entry.flags(), KT_FD_SZ_EXACT | KT_FD_TAG);
+    ASSERT_EQ(entry.list().size(), 2u);
+    // In token order, texts decoded.
+    EXPECT_EQ(entry.list()[0].token(), KT_String(u"opaquelocktoken:1"));
+    EXPECT_EQ(entry.list()[1].owner(), KT_String(u"b\u00e9"));
+    EXPECT_EQ(entry.list()[1].tmout(), KT_String(u"Second-60"));
+    EXPECT_TRUE(entry.locked(KT_String()));
+    EXPECT_TRUE(entry.locked(KT_String(u"opaquelocktoken:2")));
+    EXPECT_FALSE(entry.locked(KT_String(u"opaquelocktoken:3")));
+    // A resource without locks is not locked.
+    item.locks.clear();
+    EXPECT_FALSE(KT_GrellHttp::dav_entry(item).locked(KT_String()));
 }
 
 TEST(FileManHttpDocs, AFilteredListingOfASiteWithoutDocumentsIsNotAllowed) {
