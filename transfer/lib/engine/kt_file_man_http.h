@@ -65,6 +65,7 @@ public:
     bool exists(KT_FileReq& req, const KT_PathDef& dir, const KT_String& name, bool& found);
     // Whether a transfer's journal keeps the data of a file: not for a copy (no comparison)
     // between real server directories of this same site, which the server copies itself.
+    using KT_FileManCaps::log_incl_data;
     bool log_incl_data(const KT_PathDef& src, const KT_PathDef& dst, KT_FileManHttp* other,
                        bool compare);
     // Adds (or removes) a document; false when the list could not be changed.
