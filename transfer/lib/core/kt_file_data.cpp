@@ -1,8 +1,10 @@
 #include "core/kt_file_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "core/kt_stat.h"
 #include "core/kt_storage.h"
@@ -61,17 +63,68 @@ KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, 
     tag_ = tag;
 }
 
-std::unique_ptr<KT_FileData> KT_FileDataExt::clone() const {
-    return std::make_unique<KT_FileDataExt>(*this);
+namespace {
+
+std::atomic<KT_FileData::NemptyHook> g_nempty_hook{nullptr};
+
+}  // namespace
+
+void KT_FileData::update_exp(const KT_FileData* other, std::uint32_t kind) {
+    // 2: the permissions changed.
+    if (kind == 2 && other && other->valid_accf()) set_accf(other->accf());
+}
+
+void KT_FileData::update_nempty(const KT_String& path) {
+    const NemptyHook hook = g_nempty_hook.load();
+    if (hook && hook(path)) add_flags(KT_FD_NOT_EMPTY);
+}
+
+void KT_FileData::set_impl_dir_nempty(NemptyHook hook) {
+    g_nempty_hook = hook;
+}
+
+bool KT_FileDavLock::operator<(const KT_FileDavLock& o) const {
+    return std::u16string_view(token_.data(), token_.length()) <
+           std::u16string_view(o.token_.data(), o.token_.length());
 }
 
 std::unique_ptr<KT_FileData> KT_FileDataDav::clone() const {
     return std::make_unique<KT_FileDataDav>(*this);
 }
 
+void KT_FileDataDav::add(const KT_FileDavLock& lock) {
+    locks_.insert(std::upper_bound(locks_.begin(), locks_.end(), lock), lock);
+}
+
 bool KT_FileDataDav::contains_tkn(const KT_String& token) const {
     return std::any_of(locks_.begin(), locks_.end(),
-                       [&](const KT_FileDavLock& lock) { return lock.token == token; });
+                       [&token](const KT_FileDavLock& l) { return l.token() == token; });
+}
+
+bool KT_FileDataDav::locked(const KT_String& token) const {
+    return token.empty() ? !locks_.empty() : contains_tkn(token);
+}
+
+bool KT_FileDataDav::same_locks(const KT_FileDataDav& other) const {
+    return locks_ == other.locks_;
+}
+
+void KT_FileDataDav::update_exp(const KT_FileData* other, std::uint32_t kind) {
+    const auto* dav = dynamic_cast<const KT_FileDataDav*>(other);
+    if (!dav) return;
+    // 3: locks were added; 4: locks were removed, one per token of the other entry.
+    if (kind == 3) {
+        for (const KT_FileDavLock& l : dav->locks_) add(l);
+    } else if (kind == 4) {
+        for (const KT_FileDavLock& l : dav->locks_) {
+            auto it = std::find(locks_.begin(), locks_.end(), l);
+            if (it != locks_.end()) locks_.erase(it);
+        }
+    }
+}
+
+std::unique_ptr<KT_FileData> KT_FileDataExt::clone() const {
+    return std::make_unique<KT_FileDataExt>(*this);
 }
 
 KT_FileTreeNode::KT_FileTreeNode(bool case_sensitive, const KT_FileData& data,

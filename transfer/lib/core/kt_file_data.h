@@ -44,6 +44,20 @@ public:
 
     // A heap copy of the most derived kind, deleted through the virtual destructor.
     virtual std::unique_ptr<KT_FileData> clone() const;
+    // Applies an observed change (the KT_FD_EXP kinds of tree messages: 2 permissions changed,
+    // 3 locks added, 4 locks removed) that `other` describes. Entries take the permission text
+    // of another entry that has one; the other kinds belong to the entries that carry locks.
+    virtual void update_exp(const KT_FileData* other, std::uint32_t kind);
+    // Whether the entry is locked: with an empty token by any lock, else by that token.
+    virtual bool locked(const KT_String& /*token*/) const { return false; }
+    // Marks a directory as holding entries when the installed hook says that the local
+    // directory at `path` has sub-directories; never clears the mark. Without a hook nothing
+    // changes.
+    void update_nempty(const KT_String& path);
+    // Installs the hook of update_nempty (null: none), once at start before other threads use
+    // entries.
+    using NemptyHook = bool (*)(const KT_String& path);
+    static void set_impl_dir_nempty(NemptyHook hook);
 
     const KT_String& name() const { return name_; }
     const KT_String& tm_text() const { return tm_text_; }
@@ -135,27 +149,49 @@ public:
     std::unique_ptr<KT_FileData> clone() const override;
 };
 
-// A lock that a WebDAV server holds on a resource: its token and, as the server described it,
-// owner, scope, depth and time-out.
-struct KT_API KT_FileDavLock {
-    KT_String token;
-    KT_String owner;
-    KT_String scope;
-    KT_String depth;
-    KT_String timeout;
+// A WebDAV lock as a server reported it. Equality and order look at the token alone.
+class KT_API KT_FileDavLock {
+public:
+    KT_FileDavLock() = default;
+    KT_FileDavLock(const KT_String& token, const KT_String& owner, const KT_String& scope,
+                   const KT_String& depth, const KT_String& tmout)
+        : token_(token), owner_(owner), scope_(scope), depth_(depth), tmout_(tmout) {}
+    const KT_String& token() const { return token_; }
+    const KT_String& owner() const { return owner_; }
+    const KT_String& scope() const { return scope_; }
+    const KT_String& depth() const { return depth_; }
+    const KT_String& tmout() const { return tmout_; }
+    bool operator==(const KT_FileDavLock& o) const { return token_ == o.token_; }
+    bool operator<(const KT_FileDavLock& o) const;
+
+private:
+    KT_String token_;
+    KT_String owner_;
+    KT_String scope_;
+    KT_String depth_;
+    KT_String tmout_;
 };
 
-// An entry of a WebDAV server with the locks it holds.
+// An entry of a WebDAV listing with the locks held on it, kept in token order (two locks may
+// share a token).
 class KT_API KT_FileDataDav : public KT_FileData {
 public:
     KT_FileDataDav() = default;
+    KT_FileDataDav(const KT_String& name, bool dir) : KT_FileData(name, dir) {}
     explicit KT_FileDataDav(const KT_FileData& entry) : KT_FileData(entry) {}
     std::unique_ptr<KT_FileData> clone() const override;
+    // Kind 3 adds the other WebDAV entry's locks; kind 4 removes, for each of them, one lock
+    // with the same token. Other entries change nothing.
+    void update_exp(const KT_FileData* other, std::uint32_t kind) override;
+    bool locked(const KT_String& token) const override;
 
-    const std::vector<KT_FileDavLock>& locks() const { return locks_; }
-    void add_lock(const KT_FileDavLock& lock) { locks_.push_back(lock); }
-    // Whether one of the locks has that token (compared exactly).
+    const std::vector<KT_FileDavLock>& list() const { return locks_; }
+    void add(const KT_FileDavLock& lock);
+    void clear() { locks_.clear(); }
+    // Whether some lock has exactly this token (an empty token finds only a lock without one).
     bool contains_tkn(const KT_String& token) const;
+    // Same locks in the same order (by token).
+    bool same_locks(const KT_FileDataDav& other) const;
 
 private:
     std::vector<KT_FileDavLock> locks_;

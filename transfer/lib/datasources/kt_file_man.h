@@ -9,6 +9,7 @@
 
 #include "core/kt_export.h"
 #include "net/kt_file_man_base.h"
+#include "net/kt_login.h"
 
 class KT_API KT_FileMan : public KT_FileManBase {
 public:
@@ -18,12 +19,27 @@ public:
     // Called with true before a login or trust question and with false after it: the owner
     // counts the question as a user of the manager, so that it is not deleted meanwhile.
     void set_holder(std::function<void(bool)> holder) { holder_ = std::move(holder); }
+    // Where the owner's present identity and the login data of its settings are read; without
+    // them the identity given at construction counts and rejected logins count whatever data
+    // they used.
+    void set_login_source(std::function<KT_FileManId()> id, std::function<KT_LoginData()> stored) {
+        id_src_ = std::move(id);
+        stored_src_ = std::move(stored);
+    }
 
 protected:
     void hold(bool on) override {
         if (holder_) holder_(on);
     }
+    KT_FileManId login_id() override { return id_src_ ? id_src_() : id(); }
+    bool stored_login(KT_LoginData& out) override {
+        if (!stored_src_) return false;
+        out = stored_src_();
+        return true;
+    }
 
 private:
     std::function<void(bool)> holder_;
+    std::function<KT_FileManId()> id_src_;
+    std::function<KT_LoginData()> stored_src_;
 };

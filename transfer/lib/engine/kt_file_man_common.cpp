@@ -39,6 +39,13 @@ void KT_FileManCommon::to_pool(KT_MAN_NTF kind, const KT_String& text) {
     pool->send(std::make_unique<KT_MsgManNtf>(id(), kind, text).release());
 }
 
+void KT_FileManCommon::to_pool_ds(KT_MAN_NTF kind, const KT_String& text) {
+    KT_Informer* pool = pool_ntf_.load();
+    if (!pool) return;
+    const KT_FileManId site(static_cast<const KT_DsId&>(id()), 0);
+    pool->send(std::make_unique<KT_MsgManNtf>(site, kind, text).release());
+}
+
 void KT_FileManCommon::to_own(KT_MAN_NTF kind, const KT_String& text) {
     informer().send(std::make_unique<KT_MsgManNtf>(id(), kind, text).release());
 }
@@ -97,7 +104,7 @@ bool KT_FileManCommon::set_params(const KT_DsId* ds, const KT_FileManParams* par
     if (cur_dir())
         informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
     const KT_FileManId now = id();
-    if (layout_changed && now.valid() && now.impl() != 0) to_own(KT_MAN_NTF_LAYOUT);
+    if (layout_changed && now.valid() && now.impl() != 0) to_own(KT_MAN_NTF_PANE_INFO);
     return ok;
 }
 
@@ -201,34 +208,23 @@ std::uint32_t KT_FileManCommon::scan_cache() {
     return params_ ? params_->opts().scan_cache() : 0;
 }
 
-namespace {
-
-// Queued and running requests count against the scan cache; paused and ended ones do not.
-bool counts_active(const KT_FileReq& req) {
-    switch (req.status()) {
-        case KT_REQ_STAT_PAUSED:
-        case KT_REQ_STAT_READY:
-        case KT_REQ_STAT_ERROR:
-        case KT_REQ_STAT_CANCELLED:
-            return false;
-        default:
-            return true;
+void KT_FileManCommon::req_active(KT_FileReq* req, bool active) {
+    if (!req || !req->cnt_limit()) return;
+    if (active) {
+        ++limited_;
+        return;
+    }
+    std::uint32_t n = limited_.load();
+    while (n > 0 && !limited_.compare_exchange_weak(n, n - 1)) {
     }
 }
 
-}  // namespace
-
 void KT_FileManCommon::queue_updated() {
+    auto& q = queue();
+    if (limited_.load() == 0 || q.list_count() == 0) return;
     const std::uint32_t cache = scan_cache();
     if (cache == 0) return;
-    auto& q = queue();
-    for (;;) {
-        std::uint32_t limited = 0;
-        for (unsigned i = 0; i < q.list_count(); ++i) {
-            const KT_FileReq* req = q.at(i);
-            if (req && req->cnt_limit() && counts_active(*req)) ++limited;
-        }
-        if (limited <= cache) return;
+    while (cache < limited_.load()) {
         // From the newest: the first waiting limited request is the victim, provided an older
         // limited request exists (the first one of the queue is never cancelled).
         KT_FileReq* victim = nullptr;
@@ -244,6 +240,7 @@ void KT_FileManCommon::queue_updated() {
                 victim = req;
         }
         if (!victim || !older) return;
+        // The cancellation lowers the limited count at once (req_active).
         if (!victim->set_status(KT_REQ_STAT_CANCELLED)) return;
     }
 }
@@ -266,7 +263,9 @@ bool KT_FileManCommon::connect_workers() {
 }
 
 bool KT_FileManCommon::process_ntf(KT_Msg* msg) {
-    if (!KT_FileManGrell::process_ntf(msg)) return false;
+    const bool pool_ok = KT_FileManGrell::process_ntf(msg);
+    const bool info_ok = info_man_.process_ntf(msg, &informer());
+    if (!pool_ok || !info_ok) return false;
     if (!msg || stopped()) return true;
     if (const auto* g = dynamic_cast<const KT_MsgGrellNtf*>(msg)) {
         if (g->ntf() == KT_GRELL_CONNECT && g->id() == 0) return connect_workers();

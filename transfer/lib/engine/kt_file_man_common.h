@@ -25,13 +25,14 @@
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
 #include "options/kt_bookmark.h"
+#include "requests/kt_file_req_info_man.h"
 #include "requests/kt_req_types.h"
 
-// Manager notifications beside those of the network layer (8 idle, 15 refused).
+// Manager notifications beside those of the network layer (3 pane layouts, 8 idle, 9 to 11
+// documents, 15 refused).
 inline constexpr auto KT_MAN_NTF_ANNOUNCED = static_cast<KT_MAN_NTF>(0);
 inline constexpr auto KT_MAN_NTF_DESTROYED = static_cast<KT_MAN_NTF>(1);
 inline constexpr auto KT_MAN_NTF_HANDED_OUT = static_cast<KT_MAN_NTF>(2);
-inline constexpr auto KT_MAN_NTF_LAYOUT = static_cast<KT_MAN_NTF>(3);
 inline constexpr auto KT_MAN_NTF_VISIBILITY = static_cast<KT_MAN_NTF>(4);
 inline constexpr auto KT_MAN_NTF_RELEASED = static_cast<KT_MAN_NTF>(5);
 inline constexpr auto KT_MAN_NTF_SHOWN = static_cast<KT_MAN_NTF>(6);
@@ -111,7 +112,12 @@ public:
     void set_visibility(KT_FILE_MAN_VIS state);
     KT_FILE_MAN_VIS visibility() const { return visibility_.load(); }
 
-    // The pool's messages, then connecting workers once opened (a pass created workers, or the
+    // The information and logs of this manager's requests, fed by process_ntf.
+    KT_FileReqInfoMan& info_man() { return info_man_; }
+    // Queued and running requests of the queue that count against the scan cache.
+    std::uint32_t limited() const { return limited_.load(); }
+
+    // The pool's messages and the request information, then connecting workers once opened (a pass created workers, or the
     // settings changed), visibility checks and answers, and the idle note of the connections
     // (forwarded to the pool). Runs on the thread that takes the informer's messages.
     bool process_ntf(KT_Msg* msg) override;
@@ -126,6 +132,12 @@ protected:
     // Cancels the queued listings beyond the scan cache, from the newest, never the first.
     void queue_updated() override;
     void nreqs_changed() override { released(); }
+    // A notification about the data source itself (its identity with instance 0) to the pool's
+    // informer, when there is a pool: the data-source tree keeps the documents of HTTP sites.
+    void to_pool_ds(KT_MAN_NTF kind, const KT_String& text);
+    // Keeps the limited count: a request that counts against the scan cache raises it while it
+    // waits or runs and lowers it (never below 0) when it is paused or ends.
+    void req_active(KT_FileReq* req, bool active) override;
 
 private:
     void to_pool(KT_MAN_NTF kind, const KT_String& text = KT_String());
@@ -148,4 +160,6 @@ private:
     std::atomic<KT_FileReqMan*> trans_man_{nullptr};
     std::atomic<KT_FILE_MAN_VIS> visibility_{KT_FILE_MAN_VIS_UNKNOWN};
     std::atomic<std::uint32_t> tmode_{KT_FILE_MAN_TMODE_AUTO};
+    std::atomic<std::uint32_t> limited_{0};
+    KT_FileReqInfoMan info_man_;
 };

@@ -7,6 +7,8 @@ KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id)
     : KT_FileManOf<KT_FileManFtpConn>(id), user_(&informer(), id) {
     // An open question is a user of the manager.
     user_.set_holder([this](bool on) { on ? use(false) : release(false); });
+    user_.set_login_source([this] { return this->id(); },
+                           [this] { return KT_LoginData(params().login); });
     adopt_case();
 }
 

@@ -51,7 +51,10 @@ bool is_http(const KT_FileManParamsHttp& params) {
 
 }  // namespace
 
-KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id) : user_(&informer(), id) {
+KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id)
+    : KT_FileManOf<KT_FileManParamsHttp>(id), user_(&informer(), id) {
+    user_.set_login_source([this] { return this->id(); },
+                           [this] { return params().ldata(); });
     adopt_case();
 }
 
@@ -222,7 +225,7 @@ bool KT_FileManHttp::ntf_pool(KT_MAN_NTF kind, const KT_String& text) {
     const bool add = kind == KT_MAN_NTF_DOC_ADD || kind == KT_MAN_NTF_DOC_CRAWL;
     if (!add && kind != KT_MAN_NTF_DOC_DEL) return false;
     if (!upd_doc(text, add)) return false;
-    // The data source itself (instance 0): the tree stores the change there.
-    informer().send(new KT_MsgManNtf(KT_FileManId(user_.id(), 0), kind, text));
+    // The data source itself (instance 0): the data-source tree stores the change there.
+    to_pool_ds(kind, text);
     return true;
 }

@@ -64,6 +64,7 @@ public:
     using KT_FileManOf<KT_FileManParamsHttp>::log_incl_data;
     // Whether a transfer's journal keeps the data of a file: not for a copy (no comparison)
     // between real server directories of this same site, which the server copies itself.
+    using KT_FileManCaps::log_incl_data;
     bool log_incl_data(const KT_PathDef& src, const KT_PathDef& dst, KT_FileManHttp* other,
                        bool compare);
     // Adds (or removes) a document; false when the list could not be changed.

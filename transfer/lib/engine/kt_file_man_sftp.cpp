@@ -2,7 +2,10 @@
 
 #include "engine/kt_grell_sftp.h"
 
-KT_FileManSftp::KT_FileManSftp(const KT_FileManId& id) : user_(&informer(), id) {
+KT_FileManSftp::KT_FileManSftp(const KT_FileManId& id)
+    : KT_FileManOf<KT_FileManSftpConn>(id), user_(&informer(), id) {
+    user_.set_login_source([this] { return this->id(); },
+                           [this] { return KT_LoginData(params().login); });
     adopt_case();
 }
 

@@ -11,9 +11,14 @@ namespace {
 const KT_String kParent(u"..");
 
 bool same_entry(const KT_FileData& a, const KT_FileData& b) {
-    return a.name() == b.name() && a.flags() == b.flags() && a.size() == b.size() &&
-           a.time() == b.time() && a.accf() == b.accf() && a.lnk() == b.lnk() &&
-           a.owner() == b.owner() && a.group() == b.group() && a.tag() == b.tag();
+    if (!(a.name() == b.name() && a.flags() == b.flags() && a.size() == b.size() &&
+          a.time() == b.time() && a.accf() == b.accf() && a.lnk() == b.lnk() &&
+          a.owner() == b.owner() && a.group() == b.group() && a.tag() == b.tag()))
+        return false;
+    // Two WebDAV entries are the same only with the same locks.
+    const auto* da = dynamic_cast<const KT_FileDataDav*>(&a);
+    const auto* db = dynamic_cast<const KT_FileDataDav*>(&b);
+    return !da || !db || da->same_locks(*db);
 }
 
 KT_PathDef parent_of(const KT_PathDef& path) {
@@ -83,13 +88,24 @@ KT_String KT_FileTreeItem::info(const KT_PathMan& syntax, const KT_PathDef& path
     if (!e.accf().empty()) line(KT_String::format_impl(u"permissions: %s", e.accf()));
     if (!e.owner().empty()) line(KT_String::format_impl(u"user: %s", e.owner()));
     if (!e.group().empty()) line(KT_String::format_impl(u"group: %s", e.group()));
+    if (const auto* dav = dynamic_cast<const KT_FileDataDav*>(&e)) {
+        for (const KT_FileDavLock& lock : dav->list()) {
+            if (lock.token().empty()) continue;
+            if (!lock.owner().empty()) line(KT_String::format_impl(u"owner: %s", lock.owner()));
+            if (!lock.scope().empty()) line(KT_String::format_impl(u"scope: %s", lock.scope()));
+            if (!lock.depth().empty()) line(KT_String::format_impl(u"depth: %s", lock.depth()));
+            if (!lock.tmout().empty())
+                line(KT_String::format_impl(u"timeout: %s", lock.tmout()));
+            line(lock.token());
+        }
+    }
     if (!err_str_.empty()) line(KT_String::format_impl(u"last error: %s", err_str_));
     return text;
 }
 
 void KT_FileTreeItem::update_exp(KT_FileTree& tree, const KT_PathDef& dir, const KT_FileData* other,
                                  KT_FD_EXP kind) {
-    if (kind == KT_FD_EXP_PERMS && other && other->valid_accf()) entry_->set_accf(other->accf());
+    entry_->update_exp(other, kind);
     tree.tell(this, KT_TREE_ITEM_CHANGED, dir);
     if (kind != KT_FD_EXP_LOCKED && kind != KT_FD_EXP_UNLOCKED) return;
     KT_PathDef below(dir);

@@ -83,11 +83,15 @@ public:
     std::int64_t sum_size() const { return sum_size_; }
     const KT_String& err_str() const { return err_str_; }
     // The information text of the browse window: the name and one CR LF line per known detail
-    // (time, size, tag, link target, permissions, owner and group, last error); for "." and ".."
-    // the current directory, `path` written in `syntax`.
+    // (time, size, tag, link target, permissions, owner and group, for a WebDAV entry each lock
+    // with a token: its owner, scope, depth and time-out, then the token, and the last error);
+    // for "." and ".." the current directory, `path` written in `syntax`.
     KT_String info(const KT_PathMan& syntax, const KT_PathDef& path) const;
-    // Applies an operation's effect to the entry: kind 2 takes the other entry's permission text;
-    // every kind tells the receivers that the item changed, kinds 3 and 4 (locks added, removed)
+    // Marks the entry as holding entries when the local directory at `path` has sub-directories
+    // (KT_FileData::update_nempty).
+    void update_nempty(const KT_String& path) { entry_->update_nempty(path); }
+    // Applies an operation's effect to the entry (KT_FileData::update_exp: permissions, locks
+    // added or removed); every kind tells the receivers that the item changed, kinds 3 and 4 (locks added, removed)
     // also for the whole subtree. `dir` is the path of the folder that holds the item.
     void update_exp(KT_FileTree& tree, const KT_PathDef& dir, const KT_FileData* other,
                     KT_FD_EXP kind);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/kt_uri.h"
+#include "core/kt_utf8.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "net/kt_sess_msg.h"
@@ -129,6 +130,32 @@ bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
     return true;
 }
 
+namespace {
+
+KT_String from_utf8(const std::string& text) {
+    return utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// An entry with the locks a server described on its resource.
+KT_FileDataDav with_locks(const KT_FileData& entry, const std::vector<KT_HttpDavLock>& locks) {
+    KT_FileDataDav dav(entry);
+    for (const KT_HttpDavLock& l : locks)
+        dav.add(KT_FileDavLock(from_utf8(l.token), from_utf8(l.owner), from_utf8(l.scope),
+                               from_utf8(l.depth), from_utf8(l.timeout)));
+    return dav;
+}
+
+}  // namespace
+
+// A listed resource with the locks the server reported on it.
+KT_FileDataDav KT_GrellHttp::dav_entry(const KT_HttpDavItem& item) {
+    return with_locks(static_cast<const KT_FileData&>(item.entry), item.locks);
+}
+
 bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink) {
     send_status(KT_String(u"LIST ") + dir, KT_String());
     KT_FileListStore found(opts_.man_path().case_sens());
@@ -139,7 +166,7 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
     }
     if (sink.store) return true;
     for (const KT_HttpDavItem& item : act.items()) {
-        if (!sink.take(item.entry)) return false;
+        if (!sink.take(dav_entry(item))) return false;
     }
     return true;
 }
@@ -584,25 +611,6 @@ bool KT_GrellHttp::op_uman(KT_FileReqUMan* req) {
     }
 }
 
-namespace {
-
-KT_FileDavLock dav_lock(const KT_HttpDavLock& lock) {
-    return {.token = kt_http_text(lock.token),
-            .owner = kt_http_text(lock.owner),
-            .scope = kt_http_text(lock.scope),
-            .depth = kt_http_text(lock.depth),
-            .timeout = kt_http_text(lock.timeout)};
-}
-
-// The entry of a resource with the locks a server described.
-KT_FileDataDav dav_entry(const KT_FileData& entry, const std::vector<KT_HttpDavLock>& locks) {
-    KT_FileDataDav dav(entry);
-    for (const KT_HttpDavLock& lock : locks) dav.add_lock(dav_lock(lock));
-    return dav;
-}
-
-}  // namespace
-
 bool KT_GrellHttp::op_lock(KT_FileReqLock* req) {
     // Only resources of real server directories can be locked.
     if (!man_->path_allowed(parent_of(req->path().def()))) return true;
@@ -616,7 +624,7 @@ bool KT_GrellHttp::op_lock(KT_FileReqLock* req) {
     // The entry that holds the new lock goes to the request (and from there to the tree).
     if (act.locks().size() == 1) {
         req->set_result(
-            dav_entry(KT_FileData(req->path().def().last(), req->path().is_dir()), act.locks()));
+            with_locks(KT_FileData(req->path().def().last(), req->path().is_dir()), act.locks()));
     }
     return true;
 }
@@ -626,7 +634,7 @@ bool KT_GrellHttp::released(KT_FileReqUnlock* req, const KT_String& url, const K
     if (!exec_act(req, list, false, true)) return false;
     for (const KT_HttpDavItem& item : list.items()) {
         if (!item.self) continue;
-        const KT_FileDataDav entry = dav_entry(item.entry, item.locks);
+        const KT_FileDataDav entry = dav_entry(item);
         req->set_result(entry);
         return !entry.contains_tkn(token);
     }
@@ -649,7 +657,7 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
     }
     const auto* known = dynamic_cast<const KT_FileDataDav*>(req->entry());
     if (tokens.empty() && known) {
-        for (const KT_FileDavLock& lock : known->locks()) tokens.push_back(lock.token);
+        for (const KT_FileDavLock& lock : known->list()) tokens.push_back(lock.token());
     }
     if (tokens.empty()) tokens.emplace_back();
     send_status(KT_String(u"UNLOCK ") + text, KT_String());
@@ -671,9 +679,7 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
                 continue;
             }
         }
-        KT_FileDavLock lock;
-        lock.token = token;
-        done.add_lock(lock);
+        done.add(KT_FileDavLock(token, KT_String(), KT_String(), KT_String(), KT_String()));
     }
     // The request's result: the entry with the locks that were released.
     req->set_result(done);

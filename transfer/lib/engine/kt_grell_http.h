@@ -31,12 +31,16 @@
 #include "options/kt_http_opts.h"
 
 class KT_SSLCtxImpl;
+struct KT_HttpDavItem;
 
 class KT_API KT_GrellHttp : public KT_Grell {
 public:
     // `site`: the owning file manager.
     KT_GrellHttp(KT_HttpSite* site, KT_Informer* informer, KT_SSLCtxImpl* tls);
     ~KT_GrellHttp() override;
+
+    // The entry a WebDAV listing gives the tree for a resource: its values and its locks.
+    static KT_FileDataDav dav_entry(const KT_HttpDavItem& item);
 
     bool is_trans() const override { return false; }
     void set_id(std::uint32_t id) override;

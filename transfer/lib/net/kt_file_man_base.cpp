@@ -75,13 +75,15 @@ unsigned KT_FileManBase::conns() {
 
 bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     unsigned failures = 0;
+    bool accepted = false;
     {
         std::lock_guard guard(l_man_);
         failures = failures_;
+        accepted = login_ok_;
     }
     const bool missing = ((flags & KT_LDATA_ASK_USER) && ldata.user().empty()) ||
                          ((flags & KT_LDATA_ASK_PASS) && ldata.pass().empty());
-    if (failures == 0 && !missing) return true;
+    if (accepted || (failures <= 1 && !missing)) return true;
     // A manager whose user refused once is not asked again: its logins fail from now on.
     if (refused()) return false;
     KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = ldata.pass()};
@@ -99,18 +101,36 @@ bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     }
     ldata.set_user(ask.user);
     ldata.set_pass(ask.pass);
+    {
+        std::lock_guard guard(l_man_);
+        failures_ = 0;
+    }
     return true;
 }
 
-bool KT_FileManBase::login_failed(const KT_LoginData&, bool id_changed) {
+bool KT_FileManBase::login_failed(const KT_LoginData& ldata, bool force) {
+    KT_LoginData stored;
+    const bool have_stored = stored_login(stored);
+    const bool retry = login_retry(ldata);
+    const KT_FileManId now = login_id();
     std::lock_guard guard(l_man_);
-    failures_ = id_changed ? 1 : failures_ + 1;
+    if (force || !(now == id_at_login_)) login_ok_ = false;
+    // Data the user typed in answer to a question are not the settings' and count nothing.
+    if (!login_ok_ && (!have_stored || ldata == stored)) failures_ = retry ? failures_ + 1 : 2;
     return failures_ > 1;
 }
 
 void KT_FileManBase::login_ok() {
+    const KT_FileManId now = login_id();
     std::lock_guard guard(l_man_);
+    login_ok_ = true;
+    id_at_login_ = now;
     failures_ = 0;
+}
+
+bool KT_FileManBase::login_accepted() {
+    std::lock_guard guard(l_man_);
+    return login_ok_;
 }
 
 // The login record's side of the questions (declared with KT_LoginData), here so that the login
@@ -124,6 +144,6 @@ bool KT_LoginData::set(KT_FileManBase* man, std::uint8_t flags) {
     return true;
 }
 
-bool KT_LoginData::reset_pass(KT_FileManBase* man, bool id_changed) {
-    return man ? man->login_failed(*this, id_changed) : true;
+bool KT_LoginData::reset_pass(KT_FileManBase* man, bool force) {
+    return man ? man->login_failed(*this, force) : true;
 }

@@ -17,7 +17,7 @@ class KT_LoginData;
 
 // Manager notifications posted to the informer.
 enum KT_MAN_NTF : std::uint32_t {
-    KT_MAN_NTF_PANE_INFO = 3,  // the pane layouts of the transfer options changed
+    KT_MAN_NTF_PANE_INFO = 3,  // the pane layouts of the new settings differ from the old ones
     KT_MAN_NTF_IDLE = 8,       // the last open network operation ended
     KT_MAN_NTF_DOC_CRAWL = 9,  // an HTTP worker's crawl found a server path
     KT_MAN_NTF_DOC_ADD = 10,   // an HTTP worker found a server path
@@ -50,15 +50,20 @@ public:
     void conn_count(bool up);
     unsigned conns();
 
-    // The login data to use: the stored ones, or after rejected logins (or when the flags ask
-    // for a missing part) the user's answer to a login question. A refusal marks the manager
-    // refused, and a refused manager asks nothing more. False when the user refused.
+    // The login data to use: the stored ones, or, while no login is marked accepted, the user's
+    // answer to a login question after a rejection recorded by login_failed (or when the flags
+    // ask for a missing part). An answer starts the count of rejections again. A refusal marks
+    // the manager refused, and a refused manager asks nothing more. False when the user refused.
     bool get_ldata(KT_LoginData& ldata, std::uint8_t flags);
-    // Records a rejected login; true when the user must be asked again (repeated failures with
-    // unchanged data).
-    bool login_failed(const KT_LoginData& ldata, bool id_changed);
-    // Records an accepted login: the count of rejected ones starts again.
+    // Records a rejected login; true when the user must be asked (through get_ldata). `force`
+    // drops the accepted-login mark; without it the mark goes only when the manager's identity
+    // changed since that login. Only a rejection of the stored login data counts: at once
+    // (asking at the next login) unless login_retry() lets the manager try them once more.
+    bool login_failed(const KT_LoginData& ldata, bool force);
+    // Records an accepted login: marks it accepted for the present identity, the count of
+    // rejected ones starts again.
     void login_ok();
+    bool login_accepted();
 
     bool case_sensitive() const { return case_sensitive_; }
     const KT_FileManId& id() const { return id_; }
@@ -67,6 +72,13 @@ public:
 protected:
     // Around a question to the user: while it is open (`on`) the manager must stay.
     virtual void hold(bool /*on*/) {}
+    // The manager's present identity (it may change after construction).
+    virtual KT_FileManId login_id() { return id_; }
+    // The login data of the manager's settings; false when it has none to compare with (a
+    // rejected login then counts whatever data it used).
+    virtual bool stored_login(KT_LoginData& /*out*/) { return false; }
+    // Whether a rejection of the stored data is tried once more before the user is asked.
+    virtual bool login_retry(const KT_LoginData& /*ldata*/) { return false; }
 
 private:
     void post(KT_MAN_NTF ntf);
@@ -80,4 +92,6 @@ private:
     bool refused_ = false;
     unsigned conns_ = 0;
     unsigned failures_ = 0;
+    bool login_ok_ = false;
+    KT_FileManId id_at_login_;
 };

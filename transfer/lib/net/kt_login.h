@@ -40,7 +40,7 @@ public:
     // Both are defined with the file manager (kt_file_man_base.cpp).
     bool set(KT_FileManBase* man, std::uint8_t flags);
     // Records a rejected login at the file manager: whether the user must be asked again.
-    bool reset_pass(KT_FileManBase* man, bool id_changed);
+    bool reset_pass(KT_FileManBase* man, bool force);
 
 private:
     KT_String user_;

@@ -112,6 +112,8 @@ public:
     bool dupl_found() const { return dupl_found_.load(); }
     bool req_reg() const { return req_reg_.load(); }
     bool busy_reg() const { return busy_reg_.load(); }
+    // Whether the queue counts the request as active (neither paused nor ended) at present.
+    bool counted_active() const { return counted_active_.load(); }
     // True when the queue exists and compares names case-sensitively.
     bool case_sens() const;
     const char16_t* op() const;
@@ -134,6 +136,7 @@ public:
     void set_skipped(KT_REQ_SKIP skip) { skipped_ = skip; }
     void set_req_reg(bool on) { req_reg_ = on; }
     void set_busy_reg(bool on) { busy_reg_ = on; }
+    void set_counted_active(bool on) { counted_active_ = on; }
     void set_dupl_found(bool on) { dupl_found_ = on; }
     // No final status is taken from now on unless a change is forced.
     void set_no_term();
@@ -272,6 +275,7 @@ private:
     bool ntf_on_ = true;
     std::atomic<bool> req_reg_{false};
     std::atomic<bool> busy_reg_{true};
+    std::atomic<bool> counted_active_{false};
     std::atomic<bool> executed_{false};
     std::atomic<bool> fast_proc_{false};
     bool term_ok_ = true;

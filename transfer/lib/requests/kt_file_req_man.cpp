@@ -411,8 +411,13 @@ void KT_FileReqMan::update_reg(KT_FileReq* req) {
     const std::uint32_t limit = max_reg();
     {
         KT_LockGuard g(l_reg_);
+        const KT_REQ_STAT st = req->status();
+        const bool active = st != KT_REQ_STAT_PAUSED && !KT_FileReq::processed(st);
+        if (active != req->counted_active()) {
+            req->set_counted_active(active);
+            req_active(req, active);
+        }
         if (req->busy_reg()) {
-            const KT_REQ_STAT st = req->status();
             if (!req->req_reg() && (st == KT_REQ_STAT_QUEUED || KT_FileReq::running(st))) {
                 req->set_req_reg(true);
                 ++nreg_;

@@ -130,6 +130,10 @@ protected:
     // Hook after added requests were moved into the queue (not while stopped).
     virtual void queue_updated() {}
     virtual void req_reg_changed(KT_FileReq* /*req*/, bool /*registered*/) {}
+    // Hook when a request begins to count as active (waiting or running) and when it stops
+    // (paused or ended). Called on the thread that changed the status, under the registration
+    // lock: it must not block.
+    virtual void req_active(KT_FileReq* /*req*/, bool /*active*/) {}
     // Limit of registered requests, 0 for none.
     virtual std::uint32_t max_reg() { return 0; }
     virtual bool thread_end() { return true; }

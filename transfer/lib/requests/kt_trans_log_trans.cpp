@@ -5,6 +5,7 @@
 #include "core/kt_clen_str.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -14,6 +15,8 @@ namespace {
 std::mutex g_label_lock;
 std::uint32_t g_label = 0;
 std::uint32_t g_id_log_req = 0;
+std::uint32_t g_id_log_query = 0;
+KT_TransLogTrans::ProcCheck g_log_proc = KT_TransLogTrans::kProcNone;
 
 void put_u32(unsigned char* out, std::uint32_t v) {
     for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -313,6 +316,72 @@ std::uint32_t KT_TransLogTrans::id_log_req() {
 void KT_TransLogTrans::set_id_log_req(std::uint32_t id) {
     std::lock_guard<std::mutex> labels(g_label_lock);
     g_id_log_req = id;
+}
+
+std::uint32_t KT_TransLogTrans::id_log_query() {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    return g_id_log_query;
+}
+
+KT_TransLogTrans::ProcCheck KT_TransLogTrans::log_proc(KT_REQ_STAT status) {
+    if (!KT_FileReq::processed(status)) return kProcNone;
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    return g_log_proc;
+}
+
+void KT_TransLogTrans::clr_req_query() {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    g_id_log_query = 0;
+    g_id_log_req = 0;
+    g_log_proc = kProcNone;
+}
+
+bool KT_TransLogTrans::log_this(bool own) {
+    const std::uint32_t family = own || id_master() == 0 ? id() : id_master();
+    return family == id_log_req();
+}
+
+bool KT_TransLogTrans::get_log(KT_Informer* informer, std::uint32_t query, std::uint8_t flags,
+                               ProcCheck check, const KT_FileReqInfo* info, KT_REQ_STAT status) {
+    if (query != 0) {
+        std::lock_guard<std::mutex> labels(g_label_lock);
+        if (query != g_id_log_query) {
+            g_id_log_req = id_master() != 0 ? id_master() : id();
+            g_id_log_query = query;
+            g_log_proc = check;
+        }
+    }
+    if (!informer || !log_this(false)) return true;
+    auto msg = std::make_unique<KT_MsgReqLog>(file_name(), link_name(), link_id(), id_log_query());
+    KT_FileReqLog& log = msg->log();
+    log.clear();
+    if (info) {
+        log.info() = *info;
+        log.set_flags(KT_FILE_REQ_LOG_INFO | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR);
+    }
+    log.info().set_status(status, KT_FileReq::status_str(status, nullptr, nullptr));
+    if (flags & KT_FILE_REQ_LOG_LINES) {
+        log.set_flags(KT_FILE_REQ_LOG_LINES);
+        KT_Stat st(get_log_impl(log, log_proc(status)), KT_STAT_AT);
+        if (!st) return false;
+    }
+    informer->send(msg.release());
+    return true;
+}
+
+bool KT_TransLogTrans::get_log(KT_FileReqLog& log) {
+    log.clear();
+    if (!log_this(false)) return true;
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    return get_log_impl(log, log_proc(static_cast<KT_REQ_STAT>(req_status())));
+}
+
+void KT_TransLogTrans::log_clr(KT_Informer* informer) {
+    if (!informer || id() != id_log_req()) return;
+    auto msg = std::make_unique<KT_MsgReqLog>(file_name(), link_name(), link_id(), id_log_query());
+    msg->log().set_flags(KT_FILE_REQ_LOG_CLEAR | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR);
+    informer->send(msg.release());
+    clr_req_query();
 }
 
 void KT_TransLogTrans::set_fileop(std::uint32_t op) {

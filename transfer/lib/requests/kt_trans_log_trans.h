@@ -140,12 +140,41 @@ public:
                               const KT_FileData& entry, KT_ASK ask, void* context);
     // Whether the overwrite question is the explicit one ("Are you sure ...").
     virtual bool overwrite_exp() { return false; }
+    // Every line of the journal: answers, messages, file operations; kinds add their own.
+    virtual bool get_log_impl(KT_FileReqLog& log, ProcCheck check) {
+        return add_log_lines(log, check);
+    }
 
     // Puts a log line for every answer, message and file-operation record into the log (answers
     // and messages whose time is unset are left out) and marks the log as holding lines. An error
     // message also becomes the log's last error. File operations that satisfy `check` are marked
     // (0x10).
     [[nodiscard]] bool add_log_lines(KT_FileReqLog& log, ProcCheck check = kProcNone);
+
+    // ---- the request log on display ----
+    // The user interface shows the log of one request family at a time: the query that asked
+    // for it last, the family's request (id_log_req) and which entries the query marks; all
+    // process-wide.
+    static std::uint32_t id_log_query();
+    // The marking check of the query for a request of that status: none until it has ended.
+    static ProcCheck log_proc(KT_REQ_STAT status);
+    // No log is on display any more.
+    static void clr_req_query();
+    // Whether the log on display is this journal's (`own`) or its family's (the master's id,
+    // or its own for a top journal).
+    bool log_this(bool own);
+    // Answers a log query: a new query (not 0) puts this journal's family on display, marking
+    // with `check`. While the family is on display a log message goes through `informer`: with
+    // the information record when one is given, the request's status, and all lines when
+    // `flags` has KT_FILE_REQ_LOG_LINES. Nothing is sent without an informer or for another
+    // family. False when the lines could not be gathered.
+    [[nodiscard]] bool get_log(KT_Informer* informer, std::uint32_t query, std::uint8_t flags,
+                               ProcCheck check, const KT_FileReqInfo* info, KT_REQ_STAT status);
+    // Fills a log with all lines (the old ones dropped) while the family is on display; a log of
+    // another family is left empty.
+    [[nodiscard]] bool get_log(KT_FileReqLog& log);
+    // When this journal's log is on display: a message that clears it, and no log is on display.
+    void log_clr(KT_Informer* informer);
 
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).

@@ -570,6 +570,24 @@ bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck
     return done == (check == kProcDone);
 }
 
+bool KT_TransLogTransCp::get_log_impl(KT_FileReqLog& log, ProcCheck check) {
+    if (!KT_TransLogTrans::get_log_impl(log, check)) return false;
+    std::lock_guard guard(lock());
+    const bool copy_data = copy_locked(cpj_has_content_cond(params_.filter()));
+    for (const auto& [key, rec] : cps_) {
+        if (key.kind != phase_) continue;
+        View v = view_of(*rec, copy_data);
+        if (check != kProcNone && processed(*rec, check)) v.flags |= 0x10;
+        const KT_String name = rec->path_src.empty() ? KT_String() : rec->path_src.def().last();
+        if (!log.insert(std::make_unique<KT_FileReqLogElem>(
+                KT_FILE_REQ_LOG_COPY, v.flags, id(), rec->seq, rec->tm_status, name, v.kind,
+                v.text, rec->path_src.is_dir(), v.percent, rec->msg)))
+            return false;
+    }
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    return true;
+}
+
 bool KT_TransLogTransCp::some_processed(ProcCheck check) {
     if (KT_TransLogTrans::some_processed(check)) return true;
     std::lock_guard guard(lock());

@@ -203,6 +203,10 @@ protected:
     bool write_kind(KT_Stream& out) override;
     bool read_kind(KT_TransLogIn& in) override;
     bool read_elem(std::uint32_t type, KT_TransLogIn& in, bool& go_on) override;
+    // The common lines, then one copy line (KT_FILE_REQ_LOG_COPY) per entry of the current
+    // phase: its name, display kind, status text and percentage, marked (0x10) when it passes
+    // `check`.
+    bool get_log_impl(KT_FileReqLog& log, ProcCheck check) override;
 
 private:
     struct Key {

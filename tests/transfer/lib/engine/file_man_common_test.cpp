@@ -17,6 +17,7 @@
 #include "engine_fixture.h"
 #include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 
 using namespace engine_fixture;
@@ -205,6 +206,61 @@ TEST(FileManCommon, QueuedListingsBeyondTheScanCacheAreCancelledFromTheNewest) {
         ASSERT_TRUE(obs[static_cast<std::size_t>(i)]->done()) << i;
         EXPECT_EQ(o.status() == KT_REQ_STAT_CANCELLED, i >= 3) << i;
     }
+}
+
+TEST(FileManCommon, TheLimitedCountFollowsEachStatusChange) {
+    KT_FileManStd man;
+    KT_FileManParamsStd record = local_params(u"local");
+    ASSERT_TRUE(man.set_params(nullptr, &record));
+    // No pass runs: the requests stay where add() put them and change status only here.
+    man.set_start_on_demand(false);
+    RecordingEh eh;
+    std::vector<KT_FileReq*> scans;
+    for (int i = 0; i < 3; ++i) {
+        auto* req = new KT_FileReqScan(eh, path_of("/d" + std::to_string(i)), nullptr, false, true);
+        ASSERT_TRUE(man.add(req, nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr));
+        scans.push_back(req);
+    }
+    // A listing into a store is not limited.
+    KT_FileListStore store(true);
+    ASSERT_TRUE(man.add(new KT_FileReqScan(eh, path_of("/s"), &store, false, true),
+                        nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr));
+    EXPECT_EQ(man.limited(), 3u);
+
+    struct Step {
+        int req;
+        KT_REQ_STAT status;
+        bool taken;
+        std::uint32_t limited;
+    };
+    const Step steps[] = {
+        {0, KT_REQ_STAT_PAUSED, true, 2},     // paused stops counting
+        {0, KT_REQ_STAT_PAUSED, false, 2},    // a paused one cannot be paused again
+        {0, KT_REQ_STAT_RESUME, true, 3},     // back to waiting
+        {1, KT_REQ_STAT_RUNNING, true, 3},    // running still counts
+        {1, KT_REQ_STAT_READY, true, 2},      // ended
+        {2, KT_REQ_STAT_CANCELLED, true, 1},  // ended
+        {2, KT_REQ_STAT_CANCELLED, false, 1}, // an ended one is not counted twice
+    };
+    for (const Step& s : steps) {
+        KT_FileReq* req = scans[static_cast<std::size_t>(s.req)];
+        EXPECT_EQ(req->set_status(s.status), s.taken) << s.req << " " << s.status;
+        EXPECT_EQ(man.limited(), s.limited) << s.req << " " << s.status;
+    }
+}
+
+TEST(FileManCommon, RequestNotesReachTheRequestInformation) {
+    KT_FileManStd man;
+    KT_MsgReqNtf* added = new KT_MsgReqNtf(KT_REQ_NTF_ADDED, 7);
+    added->info().set_operation(u"List");
+    man.informer().send(added);
+    drain(man.informer(), &man);
+    ASSERT_NE(man.info_man().at(7), nullptr);
+    EXPECT_EQ(std::u16string(man.info_man().at(7)->operation()), u"List");
+
+    man.informer().send(new KT_MsgReqNtf(KT_REQ_NTF_ENDED, 7));
+    drain(man.informer(), &man);
+    EXPECT_EQ(man.info_man().at(7), nullptr);
 }
 
 TEST(FileManCommon, TransferModeOfAnEntry) {

@@ -20,6 +20,8 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_http.h"
+#include "engine/kt_grell_http.h"
+#include "http/kt_http_dav.h"
 #include "engine_fixture.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -140,6 +142,79 @@ TEST(FileManHttpDocs, ExistenceAndKeptDataFollowTheDocuments) {
         EXPECT_EQ(man.log_incl_data(site_path(r.src), site_path(r.dst), r.to, r.compare), r.kept)
             << kt_http_utf8(KT_String(std::u16string_view(r.src)));
     }
+}
+
+TEST(FileManHttpDocs, FoundAndGoneDocumentsChangeTheSiteAndReachThePool) {
+    const KT_DsId site(3, KT_String(u"Sites"), kSite, KT_String());
+    KT_Informer pool(false);
+    KT_FileManHttp man(KT_FileManId(site, 2));
+    man.set_pool(&pool, nullptr);
+    man.set_params(site_params(80, u"/a/b.html"));
+    const auto has_doc = [&man](const char16_t* doc) {
+        const KT_FileManParamsHttp held = man.params();
+        const auto& docs = held.list_docs();
+        return std::find(docs.begin(), docs.end(), KT_String(doc)) != docs.end();
+    };
+    struct Row {
+        KT_MAN_NTF kind;
+        const char16_t* doc;
+        bool taken;
+        bool held;
+    };
+    const Row rows[] = {
+        {KT_MAN_NTF_DOC_ADD, u"/new/c.html", true, true},
+        {KT_MAN_NTF_DOC_CRAWL, u"/crawl/d.html", true, true},
+        {KT_MAN_NTF_DOC_DEL, u"/a/b.html", true, false},
+        {KT_MAN_NTF_IDLE, u"/x.html", false, false},  // not a document notification
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.kind));
+        EXPECT_EQ(man.ntf_pool(r.kind, KT_String(r.doc)), r.taken);
+        EXPECT_EQ(has_doc(r.doc), r.held);
+        KT_Msg* msg = pool.pop();
+        if (!r.taken) {
+            EXPECT_EQ(msg, nullptr);
+            if (msg) KT_Informer::destroy(msg);
+            continue;
+        }
+        const auto* note = dynamic_cast<const KT_MsgManNtf*>(msg);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->ntf(), r.kind);
+        EXPECT_EQ(note->str(), KT_String(r.doc));
+        // The data source itself, not this instance.
+        EXPECT_EQ(note->id(), KT_FileManId(site, 0));
+        KT_Informer::destroy(msg);
+    }
+    // Nothing of it goes to the manager's own window.
+    while (KT_Msg* msg = man.informer().pop()) {
+        EXPECT_EQ(dynamic_cast<const KT_MsgManNtf*>(msg), nullptr);
+        KT_Informer::destroy(msg);
+    }
+}
+
+TEST(FileManHttpDocs, AListedResourceKeepsItsLocksForTheTree) {
+    KT_HttpDavItem item;
+    item.entry = KT_FileDataExt(KT_String(u"r\u00e9sum\u00e9.txt"), KT_String(), 5, KT_String(),
+                                KT_String(), KT_String(), KT_Time(), KT_String(),
+                                KT_String(u"\"e1\""));
+    item.entry.set_flags(KT_FD_SZ_EXACT | KT_FD_TAG);
+    item.locks.push_back({"opaquelocktoken:2", "b\xc3\xa9", "shared", "0", "Second-60"});
+    item.locks.push_back({"opaquelocktoken:1", "ann", "exclusive", "infinity", "Infinite"});
+    const KT_FileDataDav entry = KT_GrellHttp::dav_entry(item);
+    EXPECT_EQ(entry.name(), KT_String(u"r\u00e9sum\u00e9.txt"));
+    EXPECT_EQ(entry.size(), 5);
+    EXPECT_EQ(entry.flags(), KT_FD_SZ_EXACT | KT_FD_TAG);
+    ASSERT_EQ(entry.list().size(), 2u);
+    // In token order, texts decoded.
+    EXPECT_EQ(entry.list()[0].token(), KT_String(u"opaquelocktoken:1"));
+    EXPECT_EQ(entry.list()[1].owner(), KT_String(u"b\u00e9"));
+    EXPECT_EQ(entry.list()[1].tmout(), KT_String(u"Second-60"));
+    EXPECT_TRUE(entry.locked(KT_String()));
+    EXPECT_TRUE(entry.locked(KT_String(u"opaquelocktoken:2")));
+    EXPECT_FALSE(entry.locked(KT_String(u"opaquelocktoken:3")));
+    // A resource without locks is not locked.
+    item.locks.clear();
+    EXPECT_FALSE(KT_GrellHttp::dav_entry(item).locked(KT_String()));
 }
 
 TEST(FileManHttpDocs, AFilteredListingOfASiteWithoutDocumentsIsNotAllowed) {
@@ -656,7 +731,7 @@ TEST_P(FileManHttp, LockAndUnlock) {
     EXPECT_EQ(changed.front().first, KT_FD_EXP_LOCKED);
     const auto* locked = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
     ASSERT_NE(locked, nullptr);
-    ASSERT_EQ(locked->locks().size(), 1u);
+    ASSERT_EQ(locked->list().size(), 1u);
     EXPECT_TRUE(locked->contains_tkn(token));
     EXPECT_EQ(locked->name(), u"f.txt");
     EXPECT_EQ(changed.back().first, KT_FD_EXP_UNLOCKED);

@@ -136,3 +136,114 @@ TEST_F(FileTree, AnExpectedEntryStaysOnlyWhenTheNextListingHasIt) {
     listing(dir, {file(u"a", 1)});
     EXPECT_FALSE(tree.find(made));
 }
+
+namespace {
+
+KT_FileDataDav dav(const char16_t* name, bool dir, std::initializer_list<const char16_t*> tokens) {
+    KT_FileDataDav e{KT_String(name), dir};
+    for (const char16_t* t : tokens)
+        e.add(KT_FileDavLock(KT_String(t), KT_String(u"ann"), KT_String(u"exclusive"),
+                             KT_String(u"infinity"), KT_String(u"Second-600")));
+    return e;
+}
+
+void scan_dav(KT_FileTree& tree, const KT_PathDef& p, const KT_FileDataDav& e) {
+    KT_MsgTreeScan msg(p);
+    ASSERT_TRUE(msg.insert(new KT_FileTreeNode(true, e, KT_TREE_NODE_NEW)));
+    ASSERT_TRUE(tree.process_ntf(&msg));
+}
+
+}  // namespace
+
+TEST_F(FileTree, TheInformationOfAWebDavEntryShowsEachLockEndingWithItsToken) {
+    const KT_PathDef dir = path({u"/", u"dav"});
+    KT_FileDataDav e = dav(u"report.txt", false, {u"opaquelocktoken:b", u"opaquelocktoken:a"});
+    // A lock without a token is not shown.
+    e.add(KT_FileDavLock(KT_String(), KT_String(u"ghost"), KT_String(), KT_String(), KT_String()));
+    scan_dav(tree, dir, e);
+    KT_PathDef at(dir);
+    ASSERT_TRUE(at.append(KT_String(u"report.txt")));
+    const KT_FileTreeItem* item = tree.find(at);
+    ASSERT_TRUE(item);
+    const KT_String expected(
+        u"report.txt"
+        u"\r\nowner: ann\r\nscope: exclusive\r\ndepth: infinity\r\ntimeout: Second-600"
+        u"\r\nopaquelocktoken:a"
+        u"\r\nowner: ann\r\nscope: exclusive\r\ndepth: infinity\r\ntimeout: Second-600"
+        u"\r\nopaquelocktoken:b");
+    EXPECT_EQ(item->info(KT_PathMan(), at), expected);
+}
+
+TEST_F(FileTree, LockEffectsReachTheWholeSubtreeAndAListingWithOtherLocksIsAChange) {
+    const KT_PathDef root = path({u"/", u"dav"});
+    scan_dav(tree, root, dav(u"docs", true, {}));
+    KT_PathDef docs(root);
+    ASSERT_TRUE(docs.append(KT_String(u"docs")));
+    scan_dav(tree, docs, dav(u"a.txt", false, {u"t1"}));
+    KT_PathDef file_at(docs);
+    ASSERT_TRUE(file_at.append(KT_String(u"a.txt")));
+
+    const auto locked = [&](const KT_PathDef& p, const char16_t* token) {
+        const KT_FileTreeItem* item = tree.find(p);
+        return item && item->fdc().locked(KT_String(token));
+    };
+    struct Step {
+        KT_FD_EXP kind;
+        const char16_t* token;
+        bool docs_t2;
+        bool file_t1;
+        bool file_t2;
+    };
+    const Step steps[] = {
+        {static_cast<KT_FD_EXP>(3), u"t2", true, true, true},    // added on the folder and below
+        {static_cast<KT_FD_EXP>(4), u"t1", true, false, true},   // one lock of that token goes
+        {static_cast<KT_FD_EXP>(4), u"t2", false, false, false},
+    };
+    for (const Step& s : steps) {
+        KT_MsgTreeExp msg(docs, s.kind, dav(u"docs", true, {s.token}));
+        ASSERT_TRUE(tree.process_ntf(&msg));
+        EXPECT_EQ(locked(docs, u"t2"), s.docs_t2) << "step " << (&s - steps);
+        EXPECT_EQ(locked(file_at, u"t1"), s.file_t1) << "step " << (&s - steps);
+        EXPECT_EQ(locked(file_at, u"t2"), s.file_t2) << "step " << (&s - steps);
+    }
+    EXPECT_FALSE(locked(file_at, u""));
+
+    // The same entry listed with a lock now is announced as changed.
+    recv.events.clear();
+    scan_dav(tree, docs, dav(u"a.txt", false, {u"t9"}));
+    ASSERT_EQ(recv.events.size(), 1u);
+    EXPECT_EQ(recv.events[0].first, KT_TREE_ITEM_CHANGED);
+    EXPECT_TRUE(locked(file_at, u"t9"));
+}
+
+namespace {
+
+bool g_has_subdirs = false;
+bool subdirs_hook(const KT_String&) {
+    return g_has_subdirs;
+}
+
+}  // namespace
+
+TEST_F(FileTree, TheNotEmptyMarkFollowsTheHookAndIsNeverCleared) {
+    const KT_PathDef dir = path({u"/", u"srv"});
+    listing(dir, {KT_FileData(KT_String(u"sub"), true)});
+    KT_PathDef at(dir);
+    ASSERT_TRUE(at.append(KT_String(u"sub")));
+    KT_FileTreeItem* item = tree.find(at);
+    ASSERT_TRUE(item);
+    // Without a hook nothing changes.
+    item->update_nempty(KT_String(u"/srv/sub"));
+    EXPECT_FALSE(item->fdc().not_empty());
+    KT_FileData::set_impl_dir_nempty(&subdirs_hook);
+    g_has_subdirs = false;
+    item->update_nempty(KT_String(u"/srv/sub"));
+    EXPECT_FALSE(item->fdc().not_empty());
+    g_has_subdirs = true;
+    item->update_nempty(KT_String(u"/srv/sub"));
+    EXPECT_TRUE(item->fdc().not_empty());
+    g_has_subdirs = false;
+    item->update_nempty(KT_String(u"/srv/sub"));
+    EXPECT_TRUE(item->fdc().not_empty());
+    KT_FileData::set_impl_dir_nempty(nullptr);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/kt_ds_id.h"
 #include "datasources/kt_file_man.h"
 #include "net/kt_login.h"
 #include "net_test_util.h"
@@ -46,20 +47,70 @@ TEST(LoginTest, KeyIsASetting) {
     KT_LoginData::set_bf_key(before);
 }
 
-TEST(LoginTest, FileManagerAsksAfterRejectedLogins) {
+TEST(LoginTest, FileManagerAsksAfterARejectedLogin) {
     nettest::RecordingInformer informer;
     informer.answer = KT_ANS_YES;
     KT_FileMan man(&informer, KT_FileManId{});
     KT_LoginData login(KT_String(u"u"), KT_String(u"p"));
     EXPECT_TRUE(login.set(&man, 0));
     EXPECT_EQ(informer.questions(), 0) << "stored data are used as they are";
-    EXPECT_FALSE(login.reset_pass(&man, true)) << "the first failure does not ask";
-    EXPECT_TRUE(login.reset_pass(&man, false)) << "a repeated failure asks";
+    EXPECT_TRUE(login.reset_pass(&man, false)) << "a rejection asks at the next login";
     EXPECT_TRUE(login.set(&man, 0));
     EXPECT_EQ(informer.questions(), 1);
+    EXPECT_TRUE(login.set(&man, 0));
+    EXPECT_EQ(informer.questions(), 1) << "the answer starts the count again";
+
+    man.login_ok();
+    EXPECT_TRUE(man.login_accepted());
+    EXPECT_FALSE(login.reset_pass(&man, false)) << "an accepted login stays accepted";
+    EXPECT_TRUE(login.set(&man, 0));
+    EXPECT_EQ(informer.questions(), 1);
+    EXPECT_TRUE(login.reset_pass(&man, true)) << "force drops the accepted login";
+    EXPECT_FALSE(man.login_accepted());
+    EXPECT_TRUE(login.set(&man, 0));
+    EXPECT_EQ(informer.questions(), 2);
+
+    EXPECT_TRUE(login.reset_pass(&man, false));
     informer.answer = KT_ANS_NO;
     EXPECT_FALSE(login.set(&man, 0));
     EXPECT_TRUE(man.refused());
+    EXPECT_FALSE(login.set(&man, 0));
+    EXPECT_EQ(informer.questions(), 3) << "a refused manager asks nothing more";
+}
+
+// Rejections with the settings' own data count; data typed by the user do not. The accepted mark
+// survives a rejection until the manager's identity changes.
+TEST(LoginTest, OnlyTheStoredDataCountAndANewIdentityDropsTheAcceptedLogin) {
+    nettest::RecordingInformer informer;
+    informer.answer = KT_ANS_YES;
+    const KT_FileManId first(KT_DsId(2, KT_String(u"Sites"), KT_String(u"a"), KT_String()), 1);
+    const KT_FileManId second(KT_DsId(2, KT_String(u"Sites"), KT_String(u"b"), KT_String()), 1);
+    KT_FileManId now = first;
+    const KT_LoginData stored(KT_String(u"u"), KT_String(u"p"));
+
+    struct Case {
+        const char* what;
+        bool login_ok_first;
+        bool change_id;
+        KT_LoginData used;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"stored data rejected", false, false, stored, true},
+        {"typed data rejected", false, false, KT_LoginData(KT_String(u"u"), KT_String(u"x")),
+         false},
+        {"accepted, same identity", true, false, stored, false},
+        {"accepted, new identity", true, true, stored, true},
+    };
+    for (const Case& c : cases) {
+        KT_FileMan fresh(&informer, first);
+        now = first;
+        fresh.set_login_source([&now] { return now; }, [&stored] { return stored; });
+        if (c.login_ok_first) fresh.login_ok();
+        if (c.change_id) now = second;
+        EXPECT_EQ(fresh.login_failed(c.used, false), c.asks) << c.what;
+        EXPECT_EQ(fresh.login_accepted(), c.login_ok_first && !c.change_id) << c.what;
+    }
 }
 
 }  // namespace

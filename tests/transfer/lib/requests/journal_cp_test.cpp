@@ -8,6 +8,7 @@
 #include "req_fixture.h"
 #include "core/kt_speed.h"
 #include "requests/kt_req_types.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
 namespace {
@@ -699,3 +700,80 @@ TEST_F(JournalCp, SetsChangeOnlyWhileTheRequestIsIdle) {
 }
 
 }  // namespace
+
+// The log on display belongs to one request family: a new query puts a journal's family on
+// display and sends its lines, copy lines among them; other families send nothing; clearing ends
+// the display.
+TEST_F(JournalCp, TheRequestLogOfTheFamilyOnDisplayCarriesACopyLinePerEntry) {
+    KT_TransLogTrans::clr_req_query();
+    auto log = make();
+    log->set_id(41);
+    auto other = make();
+    other->set_id(42);
+    ASSERT_TRUE(log->set_req_status(KT_REQ_STAT_READY));
+    KT_TransLogFileGrpFopCp done = probe(in_src, in_dst, KT_CP_DONE);
+    ASSERT_TRUE(log->set_status(done, nullptr));
+    const KT_PathDefDir second = file({u"/", u"srv", u"logs", u"old"});
+    ASSERT_TRUE(
+        log->set_status(probe(second, file({u"/", u"home", u"u", u"old"}), KT_CP_SKIP_USER),
+                        nullptr));
+
+    KT_Informer ui(false);
+    KT_FileReqInfo info;
+    info.set_label(7);
+    ASSERT_TRUE(log->get_log(&ui, 5, KT_FILE_REQ_LOG_LINES, KT_TransLogTrans::kProcDone, &info,
+                             KT_REQ_STAT_READY));
+    EXPECT_EQ(KT_TransLogTrans::id_log_req(), 41u);
+    EXPECT_EQ(KT_TransLogTrans::id_log_query(), 5u);
+    EXPECT_EQ(KT_TransLogTrans::log_proc(KT_REQ_STAT_READY), KT_TransLogTrans::kProcDone);
+    EXPECT_EQ(KT_TransLogTrans::log_proc(KT_REQ_STAT_RUNNING), KT_TransLogTrans::kProcNone);
+    std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(ui.pop(), &KT_Informer::destroy);
+    auto* sent = dynamic_cast<KT_MsgReqLog*>(msg.get());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->id_log_query(), 5u);
+    EXPECT_EQ(sent->log_this(), log->file_name());
+    const KT_FileReqLog& shown = sent->log();
+    EXPECT_EQ(shown.flags(), KT_FILE_REQ_LOG_INFO | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR |
+                                 KT_FILE_REQ_LOG_LINES);
+    EXPECT_EQ(shown.info().label(), 7u);
+    EXPECT_EQ(shown.info().status(), KT_REQ_STAT_READY);
+    struct Line {
+        const char16_t* name;
+        bool marked;
+    };
+    std::vector<Line> lines;
+    for (const auto& e : shown.list_elems()) {
+        ASSERT_EQ(e->kind(), KT_FILE_REQ_LOG_COPY);
+        EXPECT_EQ(e->id_log(), 41u);
+        lines.push_back({e->main() == KT_String(u"access.log") ? u"access.log" : u"old",
+                         (e->flags() & 0x10) != 0});
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    // In journal order; only the transferred entry passes the "processed" check.
+    EXPECT_EQ(std::u16string(lines[0].name), u"access.log");
+    EXPECT_TRUE(lines[0].marked);
+    EXPECT_EQ(std::u16string(lines[1].name), u"old");
+    EXPECT_FALSE(lines[1].marked);
+
+    // Another family is not on display: it sends nothing and fills no log.
+    ASSERT_TRUE(other->get_log(&ui, 0, KT_FILE_REQ_LOG_LINES, KT_TransLogTrans::kProcDone,
+                               nullptr, KT_REQ_STAT_READY));
+    EXPECT_EQ(ui.pop(), nullptr);
+    KT_FileReqLog plain;
+    ASSERT_TRUE(other->get_log(plain));
+    EXPECT_TRUE(plain.list_elems().empty());
+    ASSERT_TRUE(log->get_log(plain));
+    EXPECT_EQ(plain.list_elems().size(), 2u);
+
+    // Clearing: the other journal's call changes nothing, this one's ends the display.
+    other->log_clr(&ui);
+    EXPECT_EQ(ui.pop(), nullptr);
+    log->log_clr(&ui);
+    std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> clr(ui.pop(), &KT_Informer::destroy);
+    auto* cleared = dynamic_cast<KT_MsgReqLog*>(clr.get());
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(cleared->log().flags(),
+              KT_FILE_REQ_LOG_CLEAR | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR);
+    EXPECT_EQ(KT_TransLogTrans::id_log_req(), 0u);
+    EXPECT_EQ(KT_TransLogTrans::id_log_query(), 0u);
+}
