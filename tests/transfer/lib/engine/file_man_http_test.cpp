@@ -748,7 +748,7 @@ TEST_P(FileManHttp, LockAndUnlock) {
     ASSERT_EQ(changed.size(), 1u);
     const auto* again = dynamic_cast<const KT_FileDataDav*>(changed.front().second.get());
     ASSERT_NE(again, nullptr);
-    ASSERT_EQ(again->locks().size(), 1u);
+    ASSERT_EQ(again->list().size(), 1u);
     EXPECT_FALSE(again->contains_tkn(token));
     EXPECT_EQ(run(man, new KT_FileReqUnlock(
                            again, eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), KT_String())),
