@@ -1,0 +1,209 @@
+// The transfer worker copying folder trees between a local folder and servers: vsftpd over FTP and
+// OpenSSH's sshd over SFTP (each started once for its suite). The listings come from the server's
+// file manager and every file goes through the protocol worker's copy side and a sub-journal.
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_sftp.h"
+#include "engine/kt_file_man_std.h"
+#include "engine/kt_grell_trans.h"
+#include "remote_man_fixture.h"
+#include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_tmp_file_man.h"
+#include "sftp_client.h"
+#include "sshd_peer.h"
+#include "vsftpd_peer.h"
+
+namespace fs = std::filesystem;
+using namespace engine_fixture;
+using sftptest::k;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every regular file below the folder with its content, by relative path.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = slurp(e.path());
+    return out;
+}
+
+// Files left in the journal folder (journals and sub-journals), waited for up to 10 s to drop
+// to none.
+std::size_t leftovers_after_wait(const fs::path& dir) {
+    std::size_t n = 0;
+    for (int i = 0; i < 1000; ++i) {
+        n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) ++n;
+        if (n == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return n;
+}
+
+// The server side of a transfer test: the server's file manager with the test's folder on the
+// server, a local folder, the journal folder and the queue of transfer workers.
+template <class Man>
+class TransRemote : public RemoteManTest<Man> {
+protected:
+    void prepare_local() {
+        ASSERT_FALSE(scratch_.dir().empty());
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                      KT_File::from_native(scratch_.at("requests").string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        fs::create_directories(scratch_.at("local"));
+    }
+    void TearDown() override {
+        queue_.reset();
+        RemoteManTest<Man>::TearDown();
+    }
+
+    // A tree of three levels and twenty files on the server: five files in the top folder and
+    // five in each of a, a/b and c, of different lengths.
+    void remote_tree(const std::string& top) {
+        this->remote_dir(top);
+        for (const char* dir : {"", "a/", "a/b/", "c/"}) {
+            if (*dir) this->remote_dir(top + "/" + std::string(dir, std::strlen(dir) - 1));
+            for (int i = 0; i < 5; ++i)
+                this->remote_file(top + "/" + dir + "f" + std::to_string(i) + ".txt",
+                                  std::string(dir) +
+                                      std::string(1000 * (i + 1) + 7, static_cast<char>('a' + i)));
+        }
+    }
+
+    KT_REQ_STAT copy(KT_FileReqMan& from, const fs::path& src, KT_FileReqMan& to,
+                     const fs::path& dst, const fs::path& result) {
+        if (!queue_) queue_ = std::make_unique<KT_FileTransQueue>();
+        KT_FileReqTransParamsCp params;
+        params.set_id_ret(KT_File::from_native(result.string()));
+        auto* req = new KT_FileReqTransCp(
+            &from, &to, KT_TransFileSet(path_of(src), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()), params);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+        obs.wait();
+        return obs.status();
+    }
+
+    // Down from the server into the local folder and back up into a second server folder.
+    void round_trip() {
+        remote_tree("tree");
+        const fs::path remote_src = this->dir_ + "/tree";
+        const fs::path local = scratch_.at("local");
+        const fs::path down_result = scratch_.at("down.txt");
+        ASSERT_EQ(copy(*this->man_, remote_src, local_man_, local, down_result),
+                  KT_REQ_STAT_READY);
+        const auto original = tree_of(remote_src);
+        ASSERT_EQ(original.size(), 20u);
+        EXPECT_EQ(tree_of(local), original);
+        EXPECT_EQ(slurp(down_result), "1.0\r\n1\r\nReady\r\n");
+        EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+
+        this->remote_dir("back");
+        const fs::path remote_back = this->dir_ + "/back";
+        const fs::path up_result = scratch_.at("up.txt");
+        ASSERT_EQ(copy(local_man_, local, *this->man_, remote_back, up_result), KT_REQ_STAT_READY);
+        EXPECT_EQ(tree_of(remote_back), original);
+        EXPECT_EQ(slurp(up_result), "1.0\r\n1\r\nReady\r\n");
+        EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+    }
+
+    Scratch scratch_;
+    KT_FileManStd local_man_;
+    std::unique_ptr<KT_FileTransQueue> queue_;
+};
+
+class TransFtp : public TransRemote<KT_FileManFtp> {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        make_dir(setup.work, setup.uid, setup.gid);
+        prepare_local();
+        man_ = std::make_unique<KT_FileManFtp>();
+        KT_FileManFtpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
+        c.opts.ftp().set_tmout_cmd_resp(10);
+        c.opts.ftp().set_tmout_welcome(5);
+        c.opts.set_ngrells(2);
+        c.opts.set_ngrells_rsrv(0);
+        man_->set_params(c);
+    }
+
+    peers::Peer* peer_ = nullptr;
+};
+
+class TransSftp : public TransRemote<KT_FileManSftp> {
+protected:
+    static void SetUpTestSuite() {
+        setup_ = new peers::SshdSetup;
+        if (!setup_->prepare(why_)) return;
+        peer_ = peers::Peer::start(peers::sshd_spec(*setup_, peers::SshdConfig::kDefaults), why_)
+                    .release();
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+        delete setup_;
+        setup_ = nullptr;
+    }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        make_dir(setup_->work, setup_->uid, setup_->gid);
+        prepare_local();
+        man_ = std::make_unique<KT_FileManSftp>();
+        man_->user().set_trusted();
+        KT_FileManSftpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
+        c.opts.set_ngrells(2);
+        c.opts.set_ngrells_rsrv(0);
+        man_->set_params(c);
+    }
+
+    static peers::SshdSetup* setup_;
+    static peers::Peer* peer_;
+    static std::string why_;
+};
+
+peers::SshdSetup* TransSftp::setup_ = nullptr;
+peers::Peer* TransSftp::peer_ = nullptr;
+std::string TransSftp::why_;
+
+}  // namespace
+
+TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
+    round_trip();
+}
+
+TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
+    round_trip();
+}
