@@ -18,6 +18,7 @@
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans.h"
+#include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
@@ -206,4 +207,78 @@ TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
 
 TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
+}
+
+namespace {
+
+// A synchronisation from the scripted FTP peer (its canned listing for every folder) into a local
+// folder that holds a file the source does not list.
+class TransFtpScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch_.dir().empty());
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                      KT_File::from_native(scratch_.at("requests").string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    }
+    static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
+        const std::string bytes = slurp(KT_File::native(req.log().file_name()));
+        std::string needle;
+        for (char16_t c : text) {
+            needle.push_back(static_cast<char>(c & 0xFF));
+            needle.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes.find(needle) != std::string::npos;
+    }
+
+    Scratch scratch_;
+};
+
+}  // namespace
+
+TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
+    struct Case {
+        const char* what;
+        const char* listing;  // JSON lines
+        bool deleted;         // the destination-only file goes
+    };
+    const std::string keep = R"("-rw-r--r-- 1 u g 300 Mar 13 2005 keep.bin")";
+    const Case cases[] = {
+        {"clean listing", R"(["total 8", )", true},
+        {"a line no layout reads", R"(["total 8", "this is no listing line", )", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path local = scratch_.at(std::string("local-") + (c.deleted ? "a" : "b"));
+        fs::create_directories(local);
+        std::ofstream(local / "stale.txt") << "stale";
+        PEER_START(peer, peers::ftp_data_script_spec(std::string(R"({"size": 300, "listing": )") +
+                                                     c.listing + keep + "]}"));
+        KT_FileManFtp ftp;
+        KT_FileManFtpConn conn;
+        conn.server = k("127.0.0.1:" + std::to_string(peer->port()));
+        conn.login = KT_FtpLoginData(k("u"), k("p"), KT_String());
+        conn.opts.ftp().set_tmout_cmd_resp(10);
+        conn.opts.ftp().set_tmout_welcome(5);
+        conn.opts.set_ngrells(1);
+        conn.opts.set_ngrells_rsrv(0);
+        ftp.set_params(conn);
+        KT_FileManStd local_man;
+        KT_FileTransQueue queue;
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_op_mode(KT_FileReqTransCp::kSync);
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransCp(
+            &ftp, &local_man, KT_TransFileSet(path_of("/data"), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        ASSERT_EQ(obs.status(), KT_REQ_STAT_READY) << peers::ftp_data_script_commands(*peer).size();
+        EXPECT_EQ(slurp(local / "keep.bin").size(), 300u);
+        EXPECT_EQ(fs::exists(local / "stale.txt"), !c.deleted);
+        EXPECT_EQ(journal_has(*req, u" skipped: the source listing had 1 line(s) "), !c.deleted);
+    }
 }
