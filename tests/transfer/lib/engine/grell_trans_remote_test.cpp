@@ -17,11 +17,13 @@
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_file_man_std.h"
+#include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_req_kinds.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
 #include "vsftpd_peer.h"
@@ -83,9 +85,9 @@ protected:
         for (const char* dir : {"", "a/", "a/b/", "c/"}) {
             if (*dir) this->remote_dir(top + "/" + std::string(dir, std::strlen(dir) - 1));
             for (int i = 0; i < 5; ++i)
-                this->remote_file(top + "/" + dir + "f" + std::to_string(i) + ".txt",
-                                  std::string(dir) +
-                                      std::string(1000 * (i + 1) + 7, static_cast<char>('a' + i)));
+                this->remote_file(
+                    top + "/" + dir + "f" + std::to_string(i) + ".txt",
+                    std::string(dir) + std::string(1000 * (i + 1) + 7, static_cast<char>('a' + i)));
         }
     }
 
@@ -110,8 +112,7 @@ protected:
         const fs::path remote_src = this->dir_ + "/tree";
         const fs::path local = scratch_.at("local");
         const fs::path down_result = scratch_.at("down.txt");
-        ASSERT_EQ(copy(*this->man_, remote_src, local_man_, local, down_result),
-                  KT_REQ_STAT_READY);
+        ASSERT_EQ(copy(*this->man_, remote_src, local_man_, local, down_result), KT_REQ_STAT_READY);
         const auto original = tree_of(remote_src);
         ASSERT_EQ(original.size(), 20u);
         EXPECT_EQ(tree_of(local), original);
@@ -281,4 +282,82 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
         EXPECT_EQ(fs::exists(local / "stale.txt"), !c.deleted);
         EXPECT_EQ(journal_has(*req, u" skipped: the source listing had 1 line(s) "), !c.deleted);
     }
+}
+
+namespace {
+
+// The running file managers by the identities that journals name.
+class ManLookup : public KT_TransManLookup {
+public:
+    KT_FileReqMan* get_man(const KT_FileManId& id) override {
+        for (auto& [known, man] : mans)
+            if (known == id) return man;
+        return nullptr;
+    }
+    std::vector<std::pair<KT_FileManId, KT_FileReqMan*>> mans;
+};
+
+// A transfer manager without its thread: what start-up put into its queue.
+class RestoreMan : public KT_FileTransMan {
+public:
+    ~RestoreMan() override { close(); }
+    std::vector<KT_FileReq*> reqs() {
+        std::vector<KT_FileReq*> out;
+        for (unsigned i = 0; i < queue().entries(); ++i) out.push_back(queue().at(i));
+        with_added([&out](KTTL::KT_ListPtr<KT_FileReq>& added) {
+            for (unsigned i = 0; i < added.entries(); ++i) out.push_back(added.at(i));
+        });
+        return out;
+    }
+};
+
+KT_FileManId man_id(const char16_t* name) {
+    return KT_FileManId(KT_DsId(1, KT_String(name), KT_String(), KT_String()), 1);
+}
+
+}  // namespace
+
+TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
+    RestoreMan man;  // registers the copy request's kind
+    ASSERT_NE(KT_TransReqKinds::singleton().find(KT_LOG_TRANS_CP), nullptr);
+    KT_FileManStd src_man, dst_man;
+    const fs::path src = scratch_.at("src"), dst = scratch_.at("dst");
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    // A journal of a top request names what it copies.
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"a.txt")));
+    KT_String journal;
+    for (const bool known : {true, false}) {
+        KT_FileReqTransParamsCp params;
+        params.set_op_mode(KT_FileReqTransCp::kSync);
+        KT_FileReqTransCp req(&src_man, &dst_man, KT_TransFileSet(path_of(src), names),
+                              KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()), params);
+        req.set_man_ids(man_id(u"left"), man_id(known ? u"right" : u"gone"));
+        ASSERT_TRUE(req.req_preadd());
+        ASSERT_TRUE(req.log().set_req_status(KT_REQ_STAT_RUNNING));
+        if (known) journal = req.log().file_name();
+    }
+    ASSERT_TRUE(fs::exists(KT_File::native(journal)));
+    ManLookup lookup;
+    lookup.mans = {{man_id(u"left"), &src_man}, {man_id(u"right"), &dst_man}};
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(man.load_req(lookup, cancel, nullptr));
+    ASSERT_TRUE(man.init_req(cancel, nullptr));
+    const auto reqs = man.reqs();
+    ASSERT_EQ(reqs.size(), 1u) << "a journal whose file manager does not run is not restored";
+    auto* restored = dynamic_cast<KT_FileReqTransCp*>(reqs[0]);
+    ASSERT_NE(restored, nullptr);
+    // A request that was running when the program ended comes back queued, bound to its file
+    // managers, with its folders and parameters from the journal.
+    EXPECT_EQ(restored->status(), KT_REQ_STAT_QUEUED);
+    EXPECT_EQ(restored->log().file_name(), journal);
+    EXPECT_EQ(restored->man_src(), &src_man);
+    EXPECT_EQ(restored->man_dst(), &dst_man);
+    EXPECT_TRUE(restored->src_set().path() == path_of(src));
+    EXPECT_EQ(restored->src_set().list_files().list_count(), 1u);
+    EXPECT_TRUE(restored->dst_set().path() == path_of(dst));
+    EXPECT_EQ(restored->log().params().op_mode(), KT_FileReqTransCp::kSync);
+    EXPECT_TRUE(restored->man_involved(man_id(u"right")));
+    EXPECT_FALSE(restored->man_involved(man_id(u"gone")));
 }
