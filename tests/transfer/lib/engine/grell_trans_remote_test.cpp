@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
+#include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_file_man_std.h"
@@ -23,6 +24,7 @@
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records_cp.h"
 #include "requests/kt_trans_req_kinds.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
@@ -128,6 +130,59 @@ protected:
         EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
     }
 
+    // A download that stopped after `held` bytes of a server file left its sub-journal and a
+    // copy record in progress; the next run goes on behind those bytes.
+    void resumed_download(std::size_t size, std::size_t held) {
+        const std::string content = sftptest::random_bytes(size, 4711);
+        const std::string remote = this->remote_file("big.bin", content);
+        const fs::path local = scratch_.at("local");
+        const auto listed = this->scan(this->dir_);
+        ASSERT_EQ(listed.count("big.bin"), 1u);
+        const KT_FileDataExt& entry = listed.at("big.bin");
+
+        queue_ = std::make_unique<KT_FileTransQueue>();
+        queue_->set_keep_finished(true);
+        auto* req = new KT_FileReqTransCp(
+            this->man_.get(), &local_man_,
+            KT_TransFileSet(path_of(this->dir_), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        ASSERT_TRUE(req->req_preadd());
+        const KT_String sub_name =
+            KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"big.bin"));
+        {
+            auto sub = KT_TransLogCp::kept(sub_name, entry);
+            ASSERT_TRUE(sub && sub->valid());
+            ASSERT_TRUE(sub->store_data(0, content.data(), held));
+            ASSERT_TRUE(sub->flush());
+            ASSERT_TRUE(sub->set_flags(0, KT_TransLogCp::kRequested));
+        }
+        KT_TransLogFileGrpFopCp rec;
+        rec.path_src = KT_PathDefDir(path_of(remote), false);
+        rec.path_dst = KT_PathDefDir(path_of(local / "big.bin"), false);
+        rec.status = KT_CP_RUNNING;
+        rec.size_src = entry.size();
+        rec.tm_text = entry.tm_text();
+        rec.sub = KT_TransLogName(sub_name);
+        ASSERT_TRUE(req->log().set_status(rec, nullptr));
+        (void)this->notes();
+
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+        EXPECT_EQ(this->digest(slurp(local / "big.bin")), this->digest(content));
+        const std::string from = " (" + std::to_string(held) + ")";
+        bool resumed = false;
+        for (const std::string& text : this->statuses())
+            resumed = resumed || (text.rfind("GET ", 0) == 0 && text.size() > from.size() &&
+                                  text.compare(text.size() - from.size(), from.size(), from) == 0);
+        EXPECT_TRUE(resumed) << "the download went on at byte " << held;
+        // The finished file's sub-journal is gone.
+        EXPECT_FALSE(fs::exists(KT_File::native(sub_name)));
+    }
+
     Scratch scratch_;
     KT_FileManStd local_man_;
     std::unique_ptr<KT_FileTransQueue> queue_;
@@ -208,6 +263,14 @@ TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
 
 TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
+}
+
+TEST_F(TransFtp, ADownloadGoesOnFromItsSubJournal) {
+    resumed_download(3 << 20, 1 << 20);
+}
+
+TEST_F(TransSftp, ADownloadGoesOnFromItsSubJournal) {
+    resumed_download(3 << 20, 1 << 20);
 }
 
 namespace {
