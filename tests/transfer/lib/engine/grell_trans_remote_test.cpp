@@ -424,3 +424,82 @@ TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
     EXPECT_TRUE(restored->man_involved(man_id(u"right")));
     EXPECT_FALSE(restored->man_involved(man_id(u"gone")));
 }
+
+TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
+    const std::string listing = R"("listing": ["-rw-r--r-- 1 u g 300000 Mar 13 2005 big.bin"])";
+    // The first server sends a third of the file and then nothing, until the copy is stopped.
+    PEER_START(first, peers::ftp_data_script_spec(R"({"size": 300000, "stall_after": 100000, )" +
+                                                  listing + "}"));
+    KT_FileManFtp ftp;
+    auto conn_to = [](const peers::Peer& peer) {
+        KT_FileManFtpConn conn;
+        conn.server = k("127.0.0.1:" + std::to_string(peer.port()));
+        conn.login = KT_FtpLoginData(k("u"), k("p"), KT_String());
+        conn.opts.ftp().set_tmout_cmd_resp(10);
+        conn.opts.ftp().set_tmout_welcome(5);
+        conn.opts.set_ngrells(1);
+        conn.opts.set_ngrells_rsrv(0);
+        return conn;
+    };
+    ftp.set_params(conn_to(*first));
+    KT_FileManStd local_man;
+    const fs::path local = scratch_.at("local");
+    fs::create_directories(local);
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"big.bin")));
+    auto queue = std::make_unique<KT_FileTransQueue>();
+    queue->set_keep_finished(true);
+    auto* req = new KT_FileReqTransCp(
+        &ftp, &local_man, KT_TransFileSet(path_of("/data"), names),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    req->set_man_ids(man_id(u"server"), man_id(u"local"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    // Waits for the sub-journal to hold what the server sent.
+    auto sub_held = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& e : fs::recursive_directory_iterator(scratch_.at("requests")))
+                if (e.is_regular_file() && e.file_size() > 100000) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_TRUE(sub_held()) << [&] {
+        std::string out;
+        for (const auto& e : fs::recursive_directory_iterator(scratch_.at("requests")))
+            if (e.is_regular_file())
+                out += e.path().string() + " " + std::to_string(e.file_size()) + "\n";
+        for (const auto& c : peers::ftp_data_script_commands(*first)) out += c + "\n";
+        return out;
+    }();
+    req->stop(KT_STOP_1);
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+    const KT_String journal = req->log().file_name();
+    // The queue ends: the request goes, its journal and the sub-journal stay.
+    queue.reset();
+    ASSERT_TRUE(fs::exists(KT_File::native(journal)));
+    EXPECT_FALSE(fs::exists(local / "big.bin"));
+
+    // The next start: the request comes back from its journal and the second server is asked
+    // for the missing two thirds only.
+    PEER_START(second, peers::ftp_data_script_spec(R"({"size": 300000, )" + listing + "}"));
+    ftp.set_params(conn_to(*second));
+    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(journal));
+    ASSERT_TRUE(restored->trans_ops()->journal()->restore());
+    ManLookup lookup;
+    lookup.mans = {{man_id(u"server"), &ftp}, {man_id(u"local"), &local_man}};
+    ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+    KT_FileTransQueue again;
+    KT_FileReqObs obs2;
+    ASSERT_TRUE(again.add(restored.release(), nullptr, &obs2, KT_REQ_STAT_QUEUED, &id));
+    obs2.wait();
+    ASSERT_EQ(obs2.status(), KT_REQ_STAT_READY);
+    std::string expected(300000, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i % 251);
+    EXPECT_TRUE(slurp(local / "big.bin") == expected);
+    const std::vector<std::string> sent = peers::ftp_data_script_commands(*second);
+    EXPECT_TRUE(contains(sent, "REST 100000"));
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
