@@ -4,9 +4,11 @@
 #include <ctime>
 #include <string>
 
+#include "core/kt_file.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
+#include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "requests/kt_file_req_man.h"
@@ -70,12 +72,21 @@ struct Rec {
     std::int64_t size = -1;
     KT_String tm_text;
     KT_String tag;
+    KT_String sub;  // the sub-journal's full name
 };
 
 Rec rec_of(KT_TransLogTransCp& log, const KT_PathDefDir& src) {
     Rec r;
-    r.status = log.status(src, nullptr, &r.size, &r.tm_text, &r.tag, nullptr);
+    r.status = log.status(src, &r.sub, &r.size, &r.tm_text, &r.tag, nullptr);
     return r;
+}
+
+// Whether a record in progress names a sub-journal of the entry as it is listed now: the same
+// length and time text, so the bytes it holds are the start of this file.
+bool resumable(const Rec& rec, const KT_FileData& entry) {
+    if (rec.status != KT_CP_RUNNING || rec.sub.empty()) return false;
+    if (!entry.valid_size() || rec.size != entry.size()) return false;
+    return rec.tm_text.compare(entry.tm_text(), true) == 0;
 }
 
 // Writes the entry's copy record: its status and, for a file, the source's length, time text
@@ -128,8 +139,14 @@ struct KT_GrellTrans::FileStep {
     FileStep() = default;
     FileStep(const FileStep&) = delete;
     FileStep& operator=(const FileStep&) = delete;
-    // A step that ends without being finished (a stop, a failed batch) leaves no sub-journal.
-    ~FileStep() { drop(); }
+    // A step that ends without being finished leaves no sub-journal, unless the request was
+    // stopped during its transfer: then the next run resumes from it.
+    ~FileStep() {
+        if (keep)
+            sub.reset();
+        else
+            drop();
+    }
 
     // Closes the sub-journal and deletes its file.
     void drop() {
@@ -147,6 +164,7 @@ struct KT_GrellTrans::FileStep {
     KT_FileReqObs obs;
     bool src_ok = false;
     bool dst_ok = false;
+    bool keep = false;
     std::uint8_t checks = 0;
 };
 
@@ -280,10 +298,21 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
 }
 
 bool KT_GrellTrans::managers_ready(KT_FileReqTransCp& req) {
-    if (req.man_src() && req.man_dst()) return true;
-    req.eh().set_err(2, u"The copy has no %s file manager.",
-                     req.man_src() ? u"destination" : u"source");
-    return false;
+    if (!req.man_src() || !req.man_dst()) {
+        req.eh().set_err(2, u"The copy has no %s file manager.",
+                         req.man_src() ? u"destination" : u"source");
+        return false;
+    }
+    // Each server is asked once what it supports (resumed transfers among it). A server that
+    // supports less only transfers whole files, so the outcome does not end the copy.
+    for (KT_FileReqMan* man : {req.man_src(), req.man_dst()}) {
+        auto* caps = dynamic_cast<KT_FileManCaps*>(man);
+        if (!caps || req.stopped()) continue;
+        req.reset_executed();
+        if (!caps->server_check(req)) return false;
+    }
+    req.reset_executed();
+    return true;
 }
 
 bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
@@ -639,11 +668,24 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     KT_TransLogTransCp& log = req.log();
     const KT_PathMan local;
     if (src_side) {
-        step.sub_file = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
-        if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
-        step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
-        if (!set_rec(log, KT_PathDefDir(step.src_path, false), step.dst_path, KT_CP_RUNNING,
-                     step.entry.get()))
+        const KT_PathDefDir key(step.src_path, false);
+        const Rec rec = rec_of(log, key);
+        // The sub-journal of an earlier run that stopped during this file's transfer: the
+        // download goes on behind the bytes it holds. Only a file inside the journal folder is
+        // taken, whatever the record names.
+        if (resumable(rec, *step.entry) && KT_TmpFileMan::singleton().inside(rec.sub) &&
+            KT_File::exists(rec.sub)) {
+            step.sub_file = rec.sub;
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
+            if (!step.sub || !step.sub->valid()) step.drop();
+        }
+        if (!step.sub) {
+            step.sub_file =
+                KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
+            if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
+        }
+        if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file))
             return false;
     }
     KT_PathDef data;
@@ -684,6 +726,10 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
+    }
+    if (req.stopped()) {
+        // What arrived stays for the next run; a file that was written is fetched again.
+        for (FileStep* step : started) step->keep = !step->dst_ok;
     }
     if (!ok || req.stopped()) return ok;
     if (batch_hook_) batch_hook_();

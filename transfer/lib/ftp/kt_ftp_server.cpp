@@ -118,6 +118,17 @@ char16_t upper_first(std::u16string_view s) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
+// The block count that heads many Unix listings: "total" and a number.
+bool is_total_line(std::u16string_view line) {
+    constexpr std::u16string_view kWord = u"total ";
+    if (line.size() <= kWord.size()) return false;
+    for (std::size_t i = 0; i < kWord.size(); ++i) {
+        const char16_t c = line[i];
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != kWord[i]) return false;
+    }
+    return all_digits(line.substr(kWord.size()));
+}
+
 }  // namespace
 
 std::unique_ptr<KT_FtpServer> KT_FtpServer::create(unsigned type) {
@@ -393,7 +404,11 @@ void KT_FtpListReader::line(std::string_view bytes) {
 void KT_FtpListReader::line_text(const KT_String& text) {
     if (text.empty()) return;
     KT_FtpListFields fields;
-    if (server_.parse(text.view(), fields)) add(fields);
+    if (server_.parse(text.view(), fields)) {
+        add(fields);
+    } else if (is_total_line(text.view())) {
+        ++listing_.totals;
+    }
 }
 
 std::vector<KT_FileDataExt> KT_FtpListReader::take() {

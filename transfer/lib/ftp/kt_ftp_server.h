@@ -153,8 +153,12 @@ struct KT_API KT_FtpListing {
 
     std::vector<KT_FileDataExt> entries;
     std::uint32_t unparsed = 0;       // lines that no layout of the server type took
+    std::uint32_t totals = 0;         // of those, block-count lines ("total 12")
     std::uint32_t dropped = 0;        // entries left out: ".", "..", and names no path can hold
     std::vector<KT_String> warnings;  // why entries were dropped (at most kMaxWarnings)
+
+    // Lines that were neither an entry nor a block count: what makes the listing doubtful.
+    std::uint32_t unread() const { return unparsed > totals ? unparsed - totals : 0; }
 };
 
 // Reads the lines of one listing with a server object. Links "name -> target" are split into the

@@ -564,6 +564,10 @@ bool KT_FtpActList::on_close() {
     unparsed_ = rest.unparsed;
     dropped_ = rest.dropped;
     warnings_ = std::move(rest.warnings);
+    // The store counts the lines that were no entry (a block count aside), so that whoever acts
+    // on the listing can tell it may be incomplete.
+    if (dest_->store)
+        for (std::uint32_t i = 0; i < rest.unread(); ++i) dest_->store->note_unparsed();
     KT_FtpMan* m = ftp();
     if (unparsed_ || dropped_) {
         const KT_String text = KT_String::format_impl(

@@ -3,6 +3,7 @@
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_req_kinds.h"
 
 // ---- request ----
 
@@ -16,6 +17,63 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
       src_set_(src_set),
       dst_set_(dst_set) {
     log_.set_eh(nullptr);
+}
+
+KT_FileReqTransCp::KT_FileReqTransCp(const KT_String& file_name)
+    : KT_TransCpLogHolder(file_name), KT_FileReq(log_), src_(nullptr), dst_(nullptr) {
+    log_.set_eh(nullptr);
+}
+
+KT_FileReq* KT_FileReqTransCp::make(const KT_String& file_name) {
+    if (file_name.empty()) return nullptr;
+    return new KT_FileReqTransCp(file_name);
+}
+
+void KT_FileReqTransCp::register_kind() {
+    // A second registration (the kind is there already) changes nothing.
+    (void)KT_TransReqKinds::singleton().add(KT_LOG_TRANS_CP, &KT_FileReqTransCp::make);
+}
+
+bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
+    KT_FileReqMan* src = lookup.get_man(log_.id_man_src());
+    KT_FileReqMan* dst = lookup.get_man(log_.id_man_dst());
+    if (!src || !dst) return false;
+    src_ = src;
+    dst_ = dst;
+    src_set_ = log_.set_src();
+    dst_set_ = log_.set_dst();
+    return true;
+}
+
+bool KT_FileReqTransCp::is_hist() const {
+    return log_.req_hist();
+}
+
+void KT_FileReqTransCp::journal_msg(const KT_String& text) {
+    (void)log_.add_msg(text, KT_LOG_MSG_OTHER, false);
+}
+
+bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
+                                   const KT_TransFileSet& dst) {
+    const std::unique_ptr<KT_FileReqTransParams> owned(params);
+    if (!log_.set_sets(src, dst)) return false;
+    src_set_ = src;
+    dst_set_ = dst;
+    params_changed();
+    return true;
+}
+
+KT_FileReqTransParams* KT_FileReqTransCp::clone_params() const {
+    return new KT_FileReqTransParamsCp(log_.params());
+}
+
+bool KT_FileReqTransCp::ds_involved(const KT_DsId& ds) const {
+    return static_cast<const KT_DsId&>(log_.id_man_src()) == ds ||
+           static_cast<const KT_DsId&>(log_.id_man_dst()) == ds;
+}
+
+bool KT_FileReqTransCp::man_involved(const KT_FileManId& man) const {
+    return log_.id_man_src() == man || log_.id_man_dst() == man;
 }
 
 KT_FileReqTransCp::~KT_FileReqTransCp() {

@@ -9,6 +9,10 @@
 // and deleted when the queue's rules remove the request; a request deleted because its queue
 // ends keeps it, so it resumes at the next start.
 //
+// A request left behind by an earlier run is rebuilt from its journal file: the transfer manager
+// finds the kind under the copy journal type (register_kind), reads the journal and binds the
+// request to the file managers that the journal names (bind_mans).
+//
 // Lock order: the request's status lock, then the journal's lock.
 #pragma once
 
@@ -21,11 +25,11 @@
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req.h"
+#include "requests/kt_file_req_man.h"
 #include "requests/kt_req_params.h"
+#include "requests/kt_req_trans_ops.h"
 #include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_cp.h"
-
-class KT_FileReqMan;
 
 namespace kt_detail {
 // Holds the journal so that it exists before the request base that reports to it.
@@ -33,11 +37,17 @@ struct KT_TransCpLogHolder {
     KT_TransCpLogHolder(const KT_TransFileSet& src, const KT_TransFileSet& dst,
                         const KT_FileReqTransParamsCp& params)
         : log_(KT_String(), src, dst, params) {}
-    KT_TransLogTransCp log_;
+    // A journal file to be read (restore) before anything else is asked of it.
+    explicit KT_TransCpLogHolder(const KT_String& file_name)
+        : log_(file_name, KT_TransFileSet(), KT_TransFileSet(), KT_FileReqTransParamsCp()) {}
+    // Read by the request's const answers (the journal takes its own lock).
+    mutable KT_TransLogTransCp log_;
 };
 }  // namespace kt_detail
 
-class KT_API KT_FileReqTransCp : private kt_detail::KT_TransCpLogHolder, public KT_FileReq {
+class KT_API KT_FileReqTransCp : private kt_detail::KT_TransCpLogHolder,
+                                 public KT_FileReq,
+                                 public KT_FileReqTransOps {
 public:
     // The operating modes of the copy parameters.
     enum Mode : std::uint8_t { kCopy = 0, kSync = 1, kMirror = 2, kMirrorSync = 3 };
@@ -51,8 +61,17 @@ public:
     // start.
     ~KT_FileReqTransCp() override;
 
-    KT_FileReqMan* man_src() const { return src_; }
-    KT_FileReqMan* man_dst() const { return dst_; }
+    // A request to be rebuilt from its journal file; null when it cannot be made. It runs only
+    // once its journal is restored and bind_mans found its file managers.
+    static KT_FileReq* make(const KT_String& file_name);
+    // Registers make() for copy journals with the process-wide registry of request kinds.
+    static void register_kind();
+    // The identities of the two file managers, kept in the journal for a restart; set before
+    // the request is added.
+    void set_man_ids(const KT_FileManId& src, const KT_FileManId& dst) { log_.set_ids(src, dst); }
+
+    KT_FileReqMan* man_src() const override { return src_; }
+    KT_FileReqMan* man_dst() const override { return dst_; }
     const KT_TransFileSet& src_set() const { return src_set_; }
     const KT_TransFileSet& dst_set() const { return dst_set_; }
     KT_TransLogTransCp& log() { return log_; }
@@ -75,11 +94,42 @@ public:
     bool req_preadd() override;
     // Removed by the queue's rules: the journal file is deleted.
     bool req_prerm() override;
+    KT_FileReqTransOps* trans_ops() override { return this; }
+
+    // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
+    bool is_child() const override { return false; }
+    bool is_hist() const override;
+    bool check_hist() override { return true; }
+    bool set_hist(bool on) override { return log_.set_req_hist(on); }
+    void journal_msg(const KT_String& text) override;
+    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
+                 KT_FileReqInfo*) override {
+        return true;
+    }
+    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    bool req_skip_err() override { return false; }
+    bool req_browse() override { return false; }
+    // Takes the record over; the folders change while the request neither runs nor is paused.
+    bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
+                    const KT_TransFileSet& dst) override;
+    KT_FileReqTransParams* clone_params() const override;
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
+    bool ds_involved(const KT_DsId& ds) const override;
+    bool man_involved(const KT_FileManId& man) const override;
+    KT_TransLogTrans* journal() override { return &log_; }
+    KT_FileReq* req_root() override { return this; }
+    bool can_contain(std::uint8_t log_type) const override {
+        return KT_TransLogTransCp::can_contain(log_type);
+    }
+    // Both file managers named by the journal must run; the folders come from the journal.
+    bool bind_mans(KT_TransManLookup& lookup) override;
 
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
 private:
+    explicit KT_FileReqTransCp(const KT_String& file_name);
+
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;
     KT_TransFileSet src_set_;

@@ -87,7 +87,8 @@ bool KT_SftpActList::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& ou
 }
 
 // Converts the entries of one NAME; names that cannot be a directory's entry ("." and "..",
-// empty, with "/" or NUL) are dropped with a warning.
+// empty, with "/" or NUL) are dropped, the last three with a warning and counted in the store as
+// entries it could not read.
 bool KT_SftpActList::take(const KT_SftpReply& names) {
     KT_SftpMan* m = sftp();
     const bool cs = m && m->file_man() ? m->file_man()->case_sensitive() : false;
@@ -101,6 +102,7 @@ bool KT_SftpActList::take(const KT_SftpReply& names) {
             if (!(name == u"." || name == u"..")) {
                 m->log_line(KT_LOG_WARN,
                             KT_String::format_impl(u"Listing entry dropped: \"%s\"", name));
+                if (target_->store) target_->store->note_unparsed();
             }
             continue;
         }

@@ -211,6 +211,9 @@ TEST(FtpListReader, LinksSplitAndUnusableNamesDropped) {
     EXPECT_EQ(l.entries[1].name(), KT_String(u"ok.txt"));
     EXPECT_EQ(l.entries[1].time().year(), 2005u);
     EXPECT_EQ(l.unparsed, 2u);
+    // The block count is no sign of a doubtful listing; the garbage line is.
+    EXPECT_EQ(l.totals, 1u);
+    EXPECT_EQ(l.unread(), 1u);
     EXPECT_EQ(l.dropped, 3u);
     ASSERT_EQ(l.warnings.size(), 3u);
     EXPECT_EQ(l.warnings[2], KT_String(u"entry 'a/b' skipped: name holds '/'"));

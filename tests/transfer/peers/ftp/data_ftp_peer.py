@@ -86,7 +86,8 @@ class Conn:
             return socket.create_connection(self.active, timeout=10)
         return None
 
-    def transfer(self, send_bytes=None, receive=False):
+    def transfer(self, send_bytes=None, receive=False, faults=False):
+        # The data faults of the scenario (abort_after, stall_after) hit file data only.
         self.reply("150 Opening data connection.")
         try:
             conn = self.data_conn()
@@ -107,7 +108,7 @@ class Conn:
                     total += len(chunk)
                 self.note("! received %d" % total)
             elif send_bytes is not None:
-                abort = int(self.sc.get("abort_after", -1))
+                abort = int(self.sc.get("abort_after", -1)) if faults else -1
                 if abort >= 0:
                     conn.sendall(send_bytes[:abort])
                     self.reply("451 Local error in processing.")
@@ -118,7 +119,7 @@ class Conn:
                     except OSError:
                         pass
                     return
-                stall = int(self.sc.get("stall_after", -1))
+                stall = int(self.sc.get("stall_after", -1)) if faults else -1
                 if stall >= 0:
                     conn.sendall(send_bytes[:stall])
                     conn.settimeout(60)
@@ -209,7 +210,7 @@ class Conn:
                 self.transfer(send_bytes=data)
             elif word == "RETR":
                 size = int(self.sc.get("size", 1024))
-                self.transfer(send_bytes=pattern(self.rest, size))
+                self.transfer(send_bytes=pattern(self.rest, size), faults=True)
                 self.rest = 0
             elif word in ("STOR", "APPE"):
                 self.transfer(receive=True)
