@@ -217,18 +217,8 @@ protected:
 
 class TransSftp : public TransRemote<KT_FileManSftp> {
 protected:
-    static void SetUpTestSuite() {
-        setup_ = new peers::SshdSetup;
-        if (!setup_->prepare(why_)) return;
-        peer_ = peers::Peer::start(peers::sshd_spec(*setup_, peers::SshdConfig::kDefaults), why_)
-                    .release();
-    }
-    static void TearDownTestSuite() {
-        delete peer_;
-        peer_ = nullptr;
-        delete setup_;
-        setup_ = nullptr;
-    }
+    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
+    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
     void SetUp() override {
         if (!peer_) {
             if (peers::in_ci()) FAIL() << why_;

@@ -29,6 +29,7 @@
 #include "core/kt_utf8.h"
 #include "engine_fixture.h"
 #include "peer_rig.h"
+#include "sshd_peer.h"
 #include "requests/kt_file_req_ops.h"
 
 namespace engine_fixture {
@@ -41,6 +42,20 @@ inline std::string u8s(const KT_String& s) {
 }
 inline bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The sshd of a suite: started once (SetUpTestSuite) and stopped after the suite; `why` says
+// why it did not start.
+inline void start_sshd(peers::SshdSetup*& setup, peers::Peer*& peer, std::string& why) {
+    setup = new peers::SshdSetup;
+    if (!setup->prepare(why)) return;
+    peer = peers::Peer::start(peers::sshd_spec(*setup, peers::SshdConfig::kDefaults), why).release();
+}
+inline void stop_sshd(peers::SshdSetup*& setup, peers::Peer*& peer) {
+    delete peer;
+    peer = nullptr;
+    delete setup;
+    setup = nullptr;
 }
 
 template <class Man>
