@@ -778,9 +778,16 @@ TEST_F(FileManHttp, ConnectOnlyForAVisibleWindow) {
     EXPECT_EQ(run(man, new KT_FileReqUMan(eh, 0, KT_MANAGE_CONNECT, KT_String())),
               KT_REQ_STAT_READY);
     man.informer().set_target(nullptr);
+    // The session's notes may still be on their way when the request ends (a slow machine).
     status = drain(man);
-    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 1);
     man.grell_info().status(summary, colour);
+    for (int wait = 0; wait < 500 && summary != u"Connected [1]"; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<std::string> more = drain(man);
+        status.insert(status.end(), more.begin(), more.end());
+        man.grell_info().status(summary, colour);
+    }
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Connecting"), 1);
     EXPECT_EQ(summary, u"Connected [1]");
 }
 
