@@ -21,6 +21,7 @@
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
 #include "ftp_data_peers.h"
+#include "null_trans_ops.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"
@@ -202,7 +203,7 @@ TEST_F(GrellFtp, TheCurrentFolderIsReportedAfterAChangeInto) {
 
 // The transfer request over a server-to-server copy: it names the source and destination
 // managers, which is all the copy steps ask of it.
-class FxpParent : public KT_FileReq, public KT_FileReqTransOps {
+class FxpParent : public KT_FileReq, public NullTransOps {
 public:
     FxpParent(KT_ErrHandler& eh, KT_FileReqQueue* src, KT_FileReqQueue* dst)
         : KT_FileReq(eh), src_(src), dst_(dst) {}
@@ -213,24 +214,7 @@ public:
 
     bool is_child() const override { return false; }
     bool is_hist() const override { return false; }
-    bool check_hist() override { return true; }
     bool set_hist(bool) override { return true; }
-    void journal_msg(const KT_String&) override {}
-    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
-                 KT_FileReqInfo*) override {
-        return true;
-    }
-    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
-    bool req_skip_err() override { return true; }
-    bool req_browse() override { return true; }
-    bool set_params(KT_FileReqTransParams*, const KT_TransFileSet&,
-                    const KT_TransFileSet&) override {
-        return true;
-    }
-    KT_FileReqTransParams* clone_params() const override { return nullptr; }
-    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
-    bool ds_involved(const KT_DsId&) const override { return false; }
-    bool man_involved(const KT_FileManId&) const override { return false; }
     KT_FileReqQueue* man_src() const override { return src_; }
     KT_FileReqQueue* man_dst() const override { return dst_; }
 

@@ -13,6 +13,7 @@
 #include "../requests/journal_kind.h"
 #include "core/kt_trans_log_head.h"
 #include "engine/kt_file_trans_man.h"
+#include "null_trans_ops.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_trans_ops.h"
@@ -50,7 +51,7 @@ struct LogHolder {
     ReqLog log;
 };
 
-class TransReq : private LogHolder, public KT_FileReq, public KT_FileReqTransOps {
+class TransReq : private LogHolder, public KT_FileReq, public engine_fixture::NullTransOps {
 public:
     explicit TransReq(const KT_String& file) : LogHolder(file), KT_FileReq(log) {}
     ~TransReq() override { set_term_status(); }
@@ -95,24 +96,7 @@ public:
     // ---- KT_FileReqTransOps ----
     bool is_child() const override { return parent_ != nullptr; }
     bool is_hist() const override { return const_cast<ReqLog&>(log).req_hist(); }
-    bool check_hist() override { return true; }
     bool set_hist(bool on) override { return log.set_req_hist(on); }
-    void journal_msg(const KT_String&) override {}
-    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
-                 KT_FileReqInfo*) override {
-        return true;
-    }
-    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
-    bool req_skip_err() override { return true; }
-    bool req_browse() override { return true; }
-    bool set_params(KT_FileReqTransParams*, const KT_TransFileSet&,
-                    const KT_TransFileSet&) override {
-        return true;
-    }
-    KT_FileReqTransParams* clone_params() const override { return nullptr; }
-    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
-    bool ds_involved(const KT_DsId&) const override { return false; }
-    bool man_involved(const KT_FileManId&) const override { return false; }
     KT_FileReqQueue* man_src() const override { return nullptr; }
     KT_FileReqQueue* man_dst() const override { return nullptr; }
 
