@@ -330,8 +330,9 @@ bool KT_FtpActGet::pret_args(KT_String& word, KT_String& path) {
 }
 
 bool KT_FtpActGet::restart() {
-    if (offset_ <= 0) return true;
-    KT_FtpActRest rest(offset_);
+    // The starting offset: the data session's thread moves offset_ once data flows.
+    if (start_ <= 0) return true;
+    KT_FtpActRest rest(start_);
     (void)run_step(rest);
     join_result(rest.success());
     return success();
@@ -434,8 +435,8 @@ bool KT_FtpActPut::pret_args(KT_String& word_out, KT_String& path) {
 }
 
 bool KT_FtpActPut::restart() {
-    if (offset_ <= 0 || !ftp()->opts().use_restart() || !srv_check_ok_) return true;
-    KT_FtpActRest rest(offset_);
+    if (start_ <= 0 || !ftp()->opts().use_restart() || !srv_check_ok_) return true;
+    KT_FtpActRest rest(start_);
     (void)run_step(rest);
     join_result(rest.success());
     return success();
