@@ -61,6 +61,12 @@ bool KT_Grell::run() {
             finish();
         }
     }
+    // From here on a request handed over waits for this thread to end and starts a new one: without
+    // the mark it could land between the last look at req_ and the thread's end, and never end.
+    {
+        KT_LockGuard g(grell_lock_);
+        terminate_ = true;
+    }
     // A request that was assigned but never begun ends here without being executed.
     finish();
     return ok;
