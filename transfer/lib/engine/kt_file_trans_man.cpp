@@ -58,9 +58,12 @@ KT_FileTransMan::KT_FileTransMan() {
     KT_FileReqTransCp::register_kind();
     log_names_.set_grow_step(1024);
     info_man_.set_man(this);
+    // The log on display follows its journal's changes through this manager's informer.
+    KT_TransLogTrans::set_log_informer(&informer());
 }
 
 KT_FileTransMan::~KT_FileTransMan() {
+    if (KT_TransLogTrans::log_informer() == &informer()) KT_TransLogTrans::set_log_informer(nullptr);
     close();
     log_names_.clear();
 }

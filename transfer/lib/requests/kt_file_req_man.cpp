@@ -6,6 +6,8 @@
 
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_log_trans.h"
 
 KT_FileReqMan::KT_FileReqMan() {
     informer_.set_processor(this);
@@ -47,6 +49,10 @@ bool KT_FileReqMan::add(KT_FileReq* req, KT_Stoppable* parent, KT_FileReqObs* ob
         KT_LockGuard g(l_added_);
         if (++id_counter_ == 0) id_counter_ = 1;
         req->set_id(id_counter_);
+        // A transfer request's journal knows its request by the same id (the request log on
+        // display is found by it).
+        if (KT_FileReqTransOps* ops = req->trans_ops())
+            if (KT_TransLogTrans* journal = ops->journal()) journal->set_id(id_counter_);
         if (id_out) *id_out = id_counter_;
         req->set_data(this, parent ? parent : this, obs, status == KT_REQ_STAT_SUSPENDED);
         ok = !(blocked_ && !req->force_exec()) && added_.append(req);

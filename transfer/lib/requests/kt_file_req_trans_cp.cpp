@@ -1,5 +1,6 @@
 #include "requests/kt_file_req_trans_cp.h"
 
+#include "core/kt_msg.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_tmp_file_man.h"
@@ -51,6 +52,34 @@ bool KT_FileReqTransCp::is_hist() const {
 
 void KT_FileReqTransCp::journal_msg(const KT_String& text) {
     (void)log_.add_msg(text, KT_LOG_MSG_OTHER, false);
+}
+
+bool KT_FileReqTransCp::get_log(KT_FileReq*, std::uint32_t query, std::uint8_t flags,
+                                KT_PROC_CHECK check, KT_FileReqInfo* info) {
+    return log_.get_log(KT_TransLogTrans::log_informer(), query, flags,
+                        static_cast<KT_TransLogTrans::ProcCheck>(check), info, status());
+}
+
+bool KT_FileReqTransCp::log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) {
+    std::uint32_t child = 0;
+    std::vector<std::uint32_t> ids_src;
+    std::vector<std::uint32_t> ids_dst;
+    if (log_.log_ctrl_ids(seq, child, ids_src, ids_dst)) {
+        const auto post = [cmd](KT_FileReqQueue* queue, std::uint32_t id) {
+            if (queue && id != 0) queue->informer().send(new KT_MsgReqLogCtrl(id, cmd));
+        };
+        // A child copy request waits in the queue of this request's manager.
+        post(man_resp(), child);
+        for (const std::uint32_t id : ids_src) post(src_, id);
+        for (const std::uint32_t id : ids_dst) post(dst_, id);
+    }
+    return log_.log_cmd(seq, static_cast<KT_TransLogTrans::LogCmd>(cmd));
+}
+
+bool KT_FileReqTransCp::req_status_changed() {
+    const bool ok = KT_FileReq::req_status_changed();
+    log_.req_status_changed(status(), op(), descr());
+    return ok;
 }
 
 bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,

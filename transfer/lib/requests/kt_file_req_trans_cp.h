@@ -102,11 +102,12 @@ public:
     bool check_hist() override { return true; }
     bool set_hist(bool on) override { return log_.set_req_hist(on); }
     void journal_msg(const KT_String& text) override;
-    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
-                 KT_FileReqInfo*) override {
-        return true;
-    }
-    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    // Answers a log query through the journal; the message goes to the log informer.
+    bool get_log(KT_FileReq* req, std::uint32_t query, std::uint8_t flags, KT_PROC_CHECK check,
+                 KT_FileReqInfo* info) override;
+    // Pauses, resumes or skips one entry of the log: the requests carrying it out at the source,
+    // the destination and a child copy request hear of it, then the journal records it.
+    bool log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) override;
     bool req_skip_err() override { return false; }
     bool req_browse() override { return false; }
     // Takes the record over; the folders change while the request neither runs nor is paused.
@@ -123,6 +124,9 @@ public:
     }
     // Both file managers named by the journal must run; the folders come from the journal.
     bool bind_mans(KT_TransManLookup& lookup) override;
+
+    // The status also goes to the request log on display.
+    bool req_status_changed() override;
 
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;

@@ -110,6 +110,15 @@ public:
     std::vector<std::uint32_t> ids_dst;
     bool paused = false;
     KT_String msg;
+    // What the request log on display last showed of the record: a change sends a line only when
+    // one of these differs.
+    struct Shown {
+        bool valid = false;
+        std::uint8_t kind = 0;
+        std::uint8_t flags = 0;
+        KT_String text;
+        KT_Time tm;
+    } shown;
     std::int32_t prog = kProgUnknown;
     std::uint32_t nerr = 0;
 };

@@ -17,6 +17,7 @@ std::uint32_t g_label = 0;
 std::uint32_t g_id_log_req = 0;
 std::uint32_t g_id_log_query = 0;
 KT_TransLogTrans::ProcCheck g_log_proc = KT_TransLogTrans::kProcNone;
+KT_Informer* g_log_informer = nullptr;
 
 void put_u32(unsigned char* out, std::uint32_t v) {
     for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -231,6 +232,7 @@ bool KT_TransLogTrans::append(const KT_Stream& record, std::int64_t& pos) {
 // ---- head fields ---------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_req_status(std::uint32_t status) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     if (status == status_) return true;
     unsigned char b[4];
@@ -240,12 +242,18 @@ bool KT_TransLogTrans::set_req_status(std::uint32_t status) {
     const std::uint32_t old = status_;
     status_ = status;
     changing_status(old, status);
+    // Entering or leaving an end status changes the texts of the lines on display.
+    if (end_status(old) != end_status(status) && post.log()) (void)add_status_lines(*post.log());
     return true;
 }
 
 void KT_TransLogTrans::changing_status(std::uint32_t old_status, std::uint32_t new_status) {
     if (end_status(old_status) == end_status(new_status)) return;
     if (end_status(new_status)) msgs_.shrink_to_fit();
+}
+
+bool KT_TransLogTrans::add_status_lines(KT_FileReqLog& log) {
+    return add_fop_lines(log);
 }
 
 bool KT_TransLogTrans::set_flag(std::int64_t pos, bool on, bool& field) {
@@ -338,7 +346,9 @@ void KT_TransLogTrans::clr_req_query() {
 
 bool KT_TransLogTrans::log_this(bool own) {
     const std::uint32_t family = own || id_master() == 0 ? id() : id_master();
-    return family == id_log_req();
+    const std::uint32_t shown = id_log_req();
+    // 0 is no request: nothing is on display then, also for a journal not yet given its id.
+    return shown != 0 && family == shown;
 }
 
 bool KT_TransLogTrans::get_log(KT_Informer* informer, std::uint32_t query, std::uint8_t flags,
@@ -352,7 +362,7 @@ bool KT_TransLogTrans::get_log(KT_Informer* informer, std::uint32_t query, std::
         }
     }
     if (!informer || !log_this(false)) return true;
-    auto msg = std::make_unique<KT_MsgReqLog>(file_name(), link_name(), link_id(), id_log_query());
+    std::unique_ptr<KT_MsgReqLog> msg = new_log_msg();
     KT_FileReqLog& log = msg->log();
     log.clear();
     if (info) {
@@ -378,10 +388,58 @@ bool KT_TransLogTrans::get_log(KT_FileReqLog& log) {
 
 void KT_TransLogTrans::log_clr(KT_Informer* informer) {
     if (!informer || id() != id_log_req()) return;
-    auto msg = std::make_unique<KT_MsgReqLog>(file_name(), link_name(), link_id(), id_log_query());
+    std::unique_ptr<KT_MsgReqLog> msg = new_log_msg();
     msg->log().set_flags(KT_FILE_REQ_LOG_CLEAR | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR);
     informer->send(msg.release());
     clr_req_query();
+}
+
+std::unique_ptr<KT_MsgReqLog> KT_TransLogTrans::new_log_msg() {
+    return std::make_unique<KT_MsgReqLog>(file_name(), link_name(), link_id(), id_log_query());
+}
+
+void KT_TransLogTrans::set_log_informer(KT_Informer* informer) {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    g_log_informer = informer;
+}
+
+KT_Informer* KT_TransLogTrans::log_informer() {
+    std::lock_guard<std::mutex> labels(g_label_lock);
+    return g_log_informer;
+}
+
+KT_TransLogTrans::LivePost::LivePost(KT_TransLogTrans& journal, bool own) {
+    if (!journal.log_this(own)) return;
+    informer_ = log_informer();
+    if (informer_) msg_ = journal.new_log_msg();
+}
+
+KT_TransLogTrans::LivePost::~LivePost() {
+    if (!msg_) return;
+    const KT_FileReqLog& log = msg_->log();
+    // A change that produced no line and no other mark has nothing to show.
+    if (!log.list_elems().empty() || (log.flags() & ~KT_FILE_REQ_LOG_LINES) != 0)
+        informer_->send(msg_.release());
+}
+
+KT_FileReqLog* KT_TransLogTrans::LivePost::log() {
+    return msg_ ? &msg_->log() : nullptr;
+}
+
+void KT_TransLogTrans::req_status_changed(KT_REQ_STAT status, const char16_t* operation,
+                                          const KT_String& descr) {
+    LivePost post(*this, true);
+    KT_FileReqLog* log = post.log();
+    if (!log) return;
+    log->info().set_status(status, KT_FileReq::status_str(status, nullptr, nullptr));
+    log->set_flags(KT_FILE_REQ_LOG_SHOW);
+    std::lock_guard guard(lock());
+    if (srt_ == 0) {
+        log->info().set_operation(operation);
+        log->info().set_descr(descr);
+        log->info().set_tm_started(tm_started_);
+        log->set_flags(KT_FILE_REQ_LOG_CLEAR | KT_FILE_REQ_LOG_INFO | KT_FILE_REQ_LOG_ERR);
+    }
 }
 
 void KT_TransLogTrans::set_fileop(std::uint32_t op) {
@@ -466,12 +524,14 @@ KT_String KT_TransLogTrans::last_msg(KT_Time* time) {
 }
 
 void KT_TransLogTrans::set_paused(bool paused) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     paused_ = paused;
     for (auto& [key, rec] : fops_) {
         std::lock_guard record(rec->lock);
         rec->paused = paused;
     }
+    if (post.log()) (void)add_fop_lines(*post.log());
 }
 
 bool KT_TransLogTrans::clr_running_status(std::uint32_t status) {
@@ -500,15 +560,20 @@ bool KT_TransLogTrans::send_result(std::uint32_t status) {
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
-    return add_msg_locked(text, kind, search);
+    KT_TransLogFileGrpMsg* written = nullptr;
+    if (!add_msg_locked(text, kind, search, &written)) return false;
+    if (post.log() && written) (void)add_msg_line(*post.log(), *written);
+    return true;
 }
 
 // The repeat search goes from the newest message backwards. A message of another kind ends it,
 // or is passed over when `search` is set. A message of the same kind and text is the repeat. One
 // of the same kind with another text ends it, except that with `search` a run of errors is looked
 // through, over at most three of them.
-bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, bool search) {
+bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, bool search,
+                                      KT_TransLogFileGrpMsg** written) {
     KT_TransLogFileGrpMsg* repeat = nullptr;
     unsigned run = 0;
     for (std::size_t i = msgs_.size(); i-- > 0;) {
@@ -535,6 +600,7 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
         KT_Stat st(patch_field(repeat->pos + KT_TransLogFileGrpMsg::kPatchAt, b, sizeof b),
                    KT_STAT_AT);
         if (st) *repeat = next;
+        if (st && written) *written = repeat;
         return st;
     }
     auto r = std::make_unique<KT_TransLogFileGrpMsg>();
@@ -543,6 +609,7 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
     r->count = 1;
     r->tm.now();
     if (!append_record(*r)) return false;
+    if (written) *written = r.get();
     msgs_.push_back(std::move(r));
     return true;
 }
@@ -560,6 +627,7 @@ unsigned KT_TransLogTrans::msg_count() {
 // ---- answers -------------------------------------------------------------------------------
 
 bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     const AnsKey key{answer.kind, answer.path};
     const auto it = ans_.find(key);
@@ -574,11 +642,13 @@ bool KT_TransLogTrans::set_answer(const KT_TransLogFileGrpAns& answer) {
         next.patch_bytes(b);
         KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpAns::kPatchAt, b, sizeof b), KT_STAT_AT);
         if (st) r = next;
+        if (st && post.log()) (void)add_ans_line(*post.log(), r);
         return st;
     }
     auto r = std::make_unique<KT_TransLogFileGrpAns>(answer);
     if (r->stamp) r->tm.now();
     if (!append_record(*r)) return false;
+    if (post.log()) (void)add_ans_line(*post.log(), *r);
     ans_[key] = std::move(r);
     return true;
 }
@@ -590,6 +660,7 @@ std::uint8_t KT_TransLogTrans::answer(std::uint8_t kind, const KT_PathDef& path)
 }
 
 bool KT_TransLogTrans::clr_answer(std::uint8_t kind, const KT_PathDef& path) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     for (auto& [key, rec] : ans_) {
         KT_TransLogFileGrpAns& r = *rec;
@@ -602,6 +673,7 @@ bool KT_TransLogTrans::clr_answer(std::uint8_t kind, const KT_PathDef& path) {
         KT_Stat st(patch_field(r.pos + KT_TransLogFileGrpAns::kPatchAt, b, sizeof b), KT_STAT_AT);
         if (!st) return false;
         r = next;
+        if (post.log()) (void)add_ans_line(*post.log(), r);
     }
     return true;
 }
@@ -830,35 +902,45 @@ bool KT_TransLogTrans::add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& r
         code, detail, r.path.is_dir(), -1, KT_String()));
 }
 
+bool KT_TransLogTrans::add_ans_line(KT_FileReqLog& log, const KT_TransLogFileGrpAns& r) {
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    if (!r.tm.valid()) return true;
+    const KT_String title = r.path.empty() ? KT_String(u"All files") : r.path.last();
+    return log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_ANS, 0, id(), r.seq, r.tm,
+                                                          title, -1, answer_detail(r), false, -1,
+                                                          KT_String()));
+}
+
+bool KT_TransLogTrans::add_msg_line(KT_FileReqLog& log, const KT_TransLogFileGrpMsg& r) {
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    if (!r.tm.valid()) return true;
+    const KT_String detail = r.count > 1 ? KT_String::format_impl(u"%u times", r.count) : KT_String();
+    if (r.kind == KT_LOG_MSG_ERROR) {
+        log.info().set_last_err(r.text);
+        log.set_flags(KT_FILE_REQ_LOG_ERR);
+    }
+    return log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_MSG, 0, id(), r.seq, r.tm,
+                                                          r.text, r.kind, detail, false, -1,
+                                                          KT_String()));
+}
+
+bool KT_TransLogTrans::add_fop_lines(KT_FileReqLog& log) {
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    const ProcCheck check = log_proc(static_cast<KT_REQ_STAT>(status_));
+    for (auto& [key, rec] : fops_)
+        if (!add_fop_line(log, *rec, check)) return false;
+    return true;
+}
+
 bool KT_TransLogTrans::add_log_lines(KT_FileReqLog& log, ProcCheck check) {
     std::lock_guard guard(lock());
     log.set_flags(KT_FILE_REQ_LOG_LINES);
-    for (const auto& [key, rec] : ans_) {
-        const KT_TransLogFileGrpAns& r = *rec;
-        if (!r.tm.valid()) continue;
-        const KT_String title = r.path.empty() ? KT_String(u"All files") : r.path.last();
-        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_ANS, 0, id(), r.seq,
-                                                            r.tm, title, -1, answer_detail(r),
-                                                            false, -1, KT_String())))
-            return false;
-    }
-    for (const auto& rec : msgs_) {
-        const KT_TransLogFileGrpMsg& r = *rec;
-        if (!r.tm.valid()) continue;
-        const KT_String detail =
-            r.count > 1 ? KT_String::format_impl(u"%u times", r.count) : KT_String();
-        if (r.kind == KT_LOG_MSG_ERROR) {
-            log.info().set_last_err(r.text);
-            log.set_flags(KT_FILE_REQ_LOG_ERR);
-        }
-        if (!log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_MSG, 0, id(), r.seq,
-                                                            r.tm, r.text, r.kind, detail, false, -1,
-                                                            KT_String())))
-            return false;
-    }
-    for (auto& [key, rec] : fops_) {
+    for (const auto& [key, rec] : ans_)
+        if (!add_ans_line(log, *rec)) return false;
+    for (const auto& rec : msgs_)
+        if (!add_msg_line(log, *rec)) return false;
+    for (auto& [key, rec] : fops_)
         if (!add_fop_line(log, *rec, check)) return false;
-    }
     return true;
 }
 
@@ -915,7 +997,9 @@ KT_TransLogFileGrpFop* KT_TransLogTrans::find_fop(const KT_PathDefDir& path) {
 }
 
 bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint32_t* seq_out) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
+    const ProcCheck check = log_proc(static_cast<KT_REQ_STAT>(status_));
     if (KT_TransLogFileGrpFop* r = find_fop(record.path)) {
         KT_TransLogFileGrpFop next(*r);
         next.state = record.state;
@@ -936,12 +1020,14 @@ bool KT_TransLogTrans::set_status(const KT_TransLogFileGrpFop& record, std::uint
         r->tm = next.tm;
         r->sub = next.sub;
         if (seq_out) *seq_out = r->seq;
+        if (post.log()) (void)add_fop_line(*post.log(), *r, check);
         return true;
     }
     auto r = std::make_unique<KT_TransLogFileGrpFop>(record);
     r->tm.now();
     if (!append_record(*r)) return false;
     if (seq_out) *seq_out = r->seq;
+    if (post.log()) (void)add_fop_line(*post.log(), *r, check);
     KT_PathDefDir key = r->path;
     fops_[key] = std::move(r);
     return true;
@@ -959,21 +1045,30 @@ std::uint8_t KT_TransLogTrans::status(const KT_PathDefDir& path, KT_String* sub_
 }
 
 bool KT_TransLogTrans::set_id_req_child(const KT_PathDefDir& path, std::uint32_t id) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = find_fop(path);
     if (!r) return false;
-    std::lock_guard record(r->lock);
-    r->id_req_child = id;
-    r->paused = false;
+    {
+        std::lock_guard record(r->lock);
+        r->id_req_child = id;
+        r->paused = false;
+    }
+    if (post.log()) (void)add_fop_line(*post.log(), *r, log_proc(static_cast<KT_REQ_STAT>(status_)));
     return true;
 }
 
 std::uint32_t KT_TransLogTrans::inc_err(const KT_PathDefDir& path, std::uint32_t limit) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = find_fop(path);
     if (!r) return KT_LOG_SKIP_NONE;
     if (limit != 0 && r->nerr >= limit) return KT_LOG_SKIP_ERRORS;
-    if (r->skip == KT_LOG_SKIP_NONE) ++r->nerr;
+    if (r->skip == KT_LOG_SKIP_NONE) {
+        ++r->nerr;
+        if (post.log())
+            (void)add_fop_line(*post.log(), *r, log_proc(static_cast<KT_REQ_STAT>(status_)));
+    }
     return r->skip;
 }
 
@@ -1018,12 +1113,16 @@ void KT_TransLogTrans::sub_names(std::vector<KT_String>& out) {
 }
 
 bool KT_TransLogTrans::log_cmd(std::uint32_t seq, LogCmd cmd) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFop* r = nullptr;
     for (const auto& [key, rec] : fops_)
         if (rec->seq == seq) r = rec.get();
     if (!r) return false;
-    return run_log_cmd(cmd, r->lock, r->paused, r->skip, r->pos + KT_TransLogFileGrpFop::kSkipAt);
+    if (!run_log_cmd(cmd, r->lock, r->paused, r->skip, r->pos + KT_TransLogFileGrpFop::kSkipAt))
+        return false;
+    if (post.log()) (void)add_fop_line(*post.log(), *r, log_proc(static_cast<KT_REQ_STAT>(status_)));
+    return true;
 }
 
 bool KT_TransLogTrans::run_log_cmd(LogCmd cmd, std::mutex& record_lock, bool& paused,

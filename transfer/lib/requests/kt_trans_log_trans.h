@@ -39,6 +39,8 @@
 #include "requests/kt_trans_log_params.h"
 #include "requests/kt_trans_log_records.h"
 
+class KT_MsgReqLog;
+
 class KT_API KT_TransLogTrans : public KT_TransLog {
 public:
     static bool end_status(std::uint32_t s) {
@@ -175,6 +177,14 @@ public:
     [[nodiscard]] bool get_log(KT_FileReqLog& log);
     // When this journal's log is on display: a message that clears it, and no log is on display.
     void log_clr(KT_Informer* informer);
+    // Where the log messages of changes go while a family's log is on display (the transfer
+    // manager's informer); null: nowhere. Process-wide.
+    static void set_log_informer(KT_Informer* informer);
+    static KT_Informer* log_informer();
+    // The owning request's status changed: while this journal's own log is on display, a message
+    // with the status and its word; before the first record also the operation word, the
+    // description and the start time.
+    void req_status_changed(KT_REQ_STAT status, const char16_t* operation, const KT_String& descr);
 
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
@@ -210,10 +220,33 @@ public:
     unsigned fop_count();
 
 protected:
+    // A log message of a change, made only while this journal's family is on display and a log
+    // informer is set, and sent when it goes out of scope if it carries lines or flags. Declared
+    // before a journal lock guard it goes out after the lock is released.
+    class LivePost {
+    public:
+        explicit LivePost(KT_TransLogTrans& journal, bool own = false);
+        ~LivePost();
+        LivePost(const LivePost&) = delete;
+        LivePost& operator=(const LivePost&) = delete;
+        // The message's log, null when nothing is to be sent.
+        KT_FileReqLog* log();
+
+    private:
+        KT_Informer* informer_ = nullptr;
+        std::unique_ptr<KT_MsgReqLog> msg_;
+    };
+    std::unique_ptr<KT_MsgReqLog> new_log_msg();
+
     // The kind's parameter record (never null).
     virtual KT_FileReqTransParams* params_impl() = 0;
     // Called by set_req_status after the change is on the disk.
     virtual void changing_status(std::uint32_t old_status, std::uint32_t new_status);
+    // The lines whose texts depend on whether the request has ended, under lock(): every
+    // file-operation line; kinds add their own.
+    virtual bool add_status_lines(KT_FileReqLog& log);
+    // Every file-operation line, under lock(), with the check of the request's status.
+    bool add_fop_lines(KT_FileReqLog& log);
     // The kind's own fields after the head.
     virtual bool write_kind(KT_Stream&) { return true; }
     virtual bool read_kind(KT_TransLogIn&) { return true; }
@@ -278,7 +311,9 @@ private:
     }
     // Writes a one-byte flag at its position; memory takes it once written.
     bool set_flag(std::int64_t pos, bool on, bool& field);
-    bool add_msg_locked(const KT_String& text, std::uint8_t kind, bool search);
+    // `written` gets the record that was appended or counted again.
+    bool add_msg_locked(const KT_String& text, std::uint8_t kind, bool search,
+                        KT_TransLogFileGrpMsg** written);
     // The reply when no user can be asked: overwriting and deleting are refused (the refusal is
     // recorded as a message; 0 when that failed), other questions take their default yes when
     // the program is not interactive and no when the user interface has no question hook.
@@ -287,6 +322,9 @@ private:
     // A file operation counts as processed (under lock()).
     bool fop_done(const KT_TransLogFileGrpFop& rec) const;
     bool add_fop_line(KT_FileReqLog& log, KT_TransLogFileGrpFop& rec, ProcCheck check);
+    // One line of a record, under lock(); the answer line needs a stamped answer.
+    bool add_ans_line(KT_FileReqLog& log, const KT_TransLogFileGrpAns& rec);
+    bool add_msg_line(KT_FileReqLog& log, const KT_TransLogFileGrpMsg& rec);
 
     AnsMap ans_;
     std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;

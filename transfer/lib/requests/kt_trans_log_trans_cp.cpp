@@ -339,6 +339,7 @@ KT_TransLogFileGrpFopCp* KT_TransLogTransCp::find(std::uint8_t kind, const KT_Pa
 // ---- records ---------------------------------------------------------------------------------
 
 bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::uint32_t* seq_out) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFopCp* rec = find(probe.kind, probe.path_src);
     KT_Stat st(KT_STAT_INIT);
@@ -383,6 +384,7 @@ bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::u
     if (!st) return false;
     rec->msg = probe.msg;
     if (seq_out) *seq_out = rec->seq;
+    if (rec->kind == phase_) post_cp_line(post, *rec);
     return true;
 }
 
@@ -411,28 +413,36 @@ bool KT_TransLogTransCp::add_req_ids(const KT_PathDefDir& src, std::uint32_t id_
 }
 
 bool KT_TransLogTransCp::clr_req_ids(const KT_PathDefDir& src) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFopCp* rec = find(phase_, src);
     if (!rec) return false;
-    std::lock_guard record(rec->lock);
-    rec->ids_src.clear();
-    rec->ids_dst.clear();
-    rec->paused = false;
+    {
+        std::lock_guard record(rec->lock);
+        rec->ids_src.clear();
+        rec->ids_dst.clear();
+        rec->paused = false;
+    }
+    post_cp_line(post, *rec);
     return true;
 }
 
 bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                      std::int64_t transferred, std::int64_t total) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFopCp* rec = find(phase_, src);
     if (!rec) return false;
     rec->prog = percent;
-    if (rec->transferred == transferred && rec->total == total) return true;
-    rec->transferred = transferred;
-    rec->total = total;
-    unsigned char b[16];
-    rec->prog_bytes(b);
-    return patch_field(rec->pos + KT_TransLogFileGrpFopCp::kProgAt, b, sizeof b);
+    if (rec->transferred != transferred || rec->total != total) {
+        rec->transferred = transferred;
+        rec->total = total;
+        unsigned char b[16];
+        rec->prog_bytes(b);
+        if (!patch_field(rec->pos + KT_TransLogFileGrpFopCp::kProgAt, b, sizeof b)) return false;
+    }
+    post_cp_line(post, *rec);
+    return true;
 }
 
 void KT_TransLogTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
@@ -474,25 +484,49 @@ std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src, KT_FileReq*
 }
 
 std::uint32_t KT_TransLogTransCp::inc_err(const KT_PathDefDir& src, std::uint32_t limit) {
+    LivePost post(*this);
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFopCp* rec = find(phase_, src);
     if (!rec) return KT_LOG_SKIP_NONE;
     if (limit != 0 && rec->nerr >= limit) return KT_LOG_SKIP_ERRORS;
-    if (rec->skip == KT_LOG_SKIP_NONE) ++rec->nerr;
+    if (rec->skip == KT_LOG_SKIP_NONE) {
+        ++rec->nerr;
+        post_cp_line(post, *rec);
+    }
     return rec->skip;
 }
 
 bool KT_TransLogTransCp::log_cmd(std::uint32_t seq, LogCmd cmd) {
-    std::unique_lock guard(lock());
-    KT_TransLogFileGrpFopCp* rec = nullptr;
-    for (const auto& [key, r] : cps_)
-        if (r->seq == seq) rec = r.get();
-    if (!rec) {
-        guard.unlock();
-        return KT_TransLogTrans::log_cmd(seq, cmd);
+    {
+        LivePost post(*this);
+        std::lock_guard guard(lock());
+        KT_TransLogFileGrpFopCp* rec = nullptr;
+        for (const auto& [key, r] : cps_)
+            if (r->seq == seq) rec = r.get();
+        if (rec) {
+            if (!run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
+                             rec->pos + KT_TransLogFileGrpFopCp::kSkipAt))
+                return false;
+            post_cp_line(post, *rec);
+            return true;
+        }
     }
-    return run_log_cmd(cmd, rec->lock, rec->paused, rec->skip,
-                       rec->pos + KT_TransLogFileGrpFopCp::kSkipAt);
+    return KT_TransLogTrans::log_cmd(seq, cmd);
+}
+
+bool KT_TransLogTransCp::log_ctrl_ids(std::uint32_t seq, std::uint32_t& child,
+                                      std::vector<std::uint32_t>& src,
+                                      std::vector<std::uint32_t>& dst) {
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_) {
+        if (rec->seq != seq) continue;
+        std::lock_guard record(rec->lock);
+        child = rec->child ? rec->child->id() : 0;
+        src = rec->ids_src;
+        dst = rec->ids_dst;
+        return true;
+    }
+    return false;
 }
 
 void KT_TransLogTransCp::release(KT_FileReq* child) {
@@ -570,21 +604,45 @@ bool KT_TransLogTransCp::processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck
     return done == (check == kProcDone);
 }
 
+bool KT_TransLogTransCp::add_cp_line(KT_FileReqLog& log, KT_TransLogFileGrpFopCp& rec,
+                                     ProcCheck check, bool whole) {
+    log.set_flags(KT_FILE_REQ_LOG_LINES);
+    View v = view_of(rec, copy_locked(cpj_has_content_cond(params_.filter())));
+    if (check != kProcNone && processed(rec, check)) v.flags |= 0x10;
+    KT_TransLogFileGrpFopCp::Shown& shown = rec.shown;
+    const bool differs = !shown.valid || shown.kind != v.kind || shown.flags != v.flags ||
+                         shown.text != v.text || shown.tm != rec.tm_status;
+    if (differs) shown = {true, v.kind, v.flags, v.text, rec.tm_status};
+    if (!differs && !whole) return true;
+    const KT_String name = rec.path_src.empty() ? KT_String() : rec.path_src.def().last();
+    return log.insert(std::make_unique<KT_FileReqLogElem>(
+        KT_FILE_REQ_LOG_COPY, v.flags, id(), rec.seq, rec.tm_status, name, v.kind, v.text,
+        rec.path_src.is_dir(), v.percent, rec.msg));
+}
+
+void KT_TransLogTransCp::post_cp_line(LivePost& post, KT_TransLogFileGrpFopCp& rec) {
+    if (KT_FileReqLog* log = post.log())
+        (void)add_cp_line(*log, rec, log_proc(static_cast<KT_REQ_STAT>(status_locked())), false);
+}
+
 bool KT_TransLogTransCp::get_log_impl(KT_FileReqLog& log, ProcCheck check) {
     if (!KT_TransLogTrans::get_log_impl(log, check)) return false;
     std::lock_guard guard(lock());
-    const bool copy_data = copy_locked(cpj_has_content_cond(params_.filter()));
-    for (const auto& [key, rec] : cps_) {
+    for (auto& [key, rec] : cps_) {
         if (key.kind != phase_) continue;
-        View v = view_of(*rec, copy_data);
-        if (check != kProcNone && processed(*rec, check)) v.flags |= 0x10;
-        const KT_String name = rec->path_src.empty() ? KT_String() : rec->path_src.def().last();
-        if (!log.insert(std::make_unique<KT_FileReqLogElem>(
-                KT_FILE_REQ_LOG_COPY, v.flags, id(), rec->seq, rec->tm_status, name, v.kind,
-                v.text, rec->path_src.is_dir(), v.percent, rec->msg)))
-            return false;
+        if (!add_cp_line(log, *rec, check, true)) return false;
     }
     log.set_flags(KT_FILE_REQ_LOG_LINES);
+    return true;
+}
+
+bool KT_TransLogTransCp::add_status_lines(KT_FileReqLog& log) {
+    if (!KT_TransLogTrans::add_status_lines(log)) return false;
+    const ProcCheck check = log_proc(static_cast<KT_REQ_STAT>(status_locked()));
+    for (auto& [key, rec] : cps_) {
+        if (key.kind != phase_) continue;
+        if (!add_cp_line(log, *rec, check, false)) return false;
+    }
     return true;
 }
 
@@ -950,10 +1008,14 @@ bool KT_TransLogTransCp::del_log(const KT_PathMan& rules) {
 
 void KT_TransLogTransCp::set_paused(bool paused) {
     KT_TransLogTrans::set_paused(paused);
+    LivePost post(*this);
     std::lock_guard guard(lock());
     for (auto& [key, rec] : cps_) {
-        std::lock_guard record(rec->lock);
-        rec->paused = paused;
+        {
+            std::lock_guard record(rec->lock);
+            rec->paused = paused;
+        }
+        if (key.kind == phase_) post_cp_line(post, *rec);
     }
 }
 

@@ -132,6 +132,11 @@ public:
     void truncate_cp();
     std::uint32_t inc_err(const KT_PathDefDir& src, std::uint32_t limit) override;
     [[nodiscard]] bool log_cmd(std::uint32_t seq, LogCmd cmd) override;
+    // Who carries out the entry of the copy record with that sequence number: the id of its
+    // child copy request (0: none) and the ids of the requests queued for it at the source and
+    // the destination. False when no copy record has that number.
+    bool log_ctrl_ids(std::uint32_t seq, std::uint32_t& child, std::vector<std::uint32_t>& src,
+                      std::vector<std::uint32_t>& dst);
     bool some_processed(ProcCheck check) override;
     bool some_skipped() override;
     // The last name of every record's source path.
@@ -207,6 +212,7 @@ protected:
     // phase: its name, display kind, status text and percentage, marked (0x10) when it passes
     // `check`.
     bool get_log_impl(KT_FileReqLog& log, ProcCheck check) override;
+    bool add_status_lines(KT_FileReqLog& log) override;
 
 private:
     struct Key {
@@ -231,6 +237,11 @@ private:
     bool del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool reset);
     bool processed(const KT_TransLogFileGrpFopCp& rec, ProcCheck check) const;
     View view_of(const KT_TransLogFileGrpFopCp& rec, bool copy_data) const;
+    // The copy line of a record, under lock(): always when `whole` (the whole log is built),
+    // else only when it differs from what the log on display last showed.
+    bool add_cp_line(KT_FileReqLog& log, KT_TransLogFileGrpFopCp& rec, ProcCheck check, bool whole);
+    // The line of a changed record for the log on display (a no-op without one), under lock().
+    void post_cp_line(LivePost& post, KT_TransLogFileGrpFopCp& rec);
     static bool changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file);
     // The text of a record whose work is done, by the file operation.
     void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,

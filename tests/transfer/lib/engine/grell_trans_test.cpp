@@ -25,6 +25,8 @@
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_msg_ext.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 
 namespace fs = std::filesystem;
@@ -640,4 +642,41 @@ TEST_F(GrellTrans, SynchroniseWithNamedSourcesDeletesNothing) {
     EXPECT_EQ(read(dst() / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(dst() / "b.txt"));  // not named
     EXPECT_TRUE(fs::exists(dst() / "stale.txt"));
+}
+
+// The request-information window asks a request for its log through a task of the queue: the
+// copy request's journal puts its family on display and answers through the log informer.
+TEST_F(GrellTrans, ALogQueryReachesTheCopyRequestsJournal) {
+    KT_TransLogTrans::clr_req_query();
+    KT_Informer ui(false);
+    KT_TransLogTrans::set_log_informer(&ui);
+    write(src() / "a.txt", "abc");
+    KT_FileReqTransParamsCp params;
+    KT_FileReqTransCp* req = make(params);
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, nullptr, KT_REQ_STAT_SUSPENDED, &id));
+    ASSERT_TRUE(queue.add_task(KT_FileReqTaskInfo(
+        id, &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 4,
+        static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
+    KT_MsgReqLog* shown = nullptr;
+    std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(nullptr, &KT_Informer::destroy);
+    ASSERT_TRUE(eventually([&] {
+        msg.reset(ui.pop());
+        shown = dynamic_cast<KT_MsgReqLog*>(msg.get());
+        return shown != nullptr;
+    }));
+    EXPECT_EQ(KT_TransLogTrans::id_log_req(), id);
+    EXPECT_EQ(shown->id_log_query(), 4u);
+    EXPECT_EQ(shown->log_this(), req->log().file_name());
+    EXPECT_TRUE(shown->log().flags() & KT_FILE_REQ_LOG_INFO);
+    EXPECT_EQ(shown->log().info().status(), KT_REQ_STAT_SUSPENDED);
+    // While it is on display, its journal's messages follow at once.
+    req->journal_msg(KT_String(u"note for the window"));
+    msg.reset(ui.pop());
+    shown = dynamic_cast<KT_MsgReqLog*>(msg.get());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->log().list_elems().size(), 1u);
+    EXPECT_EQ(shown->log().list_elems()[0]->main(), u"note for the window");
+    KT_TransLogTrans::clr_req_query();
+    KT_TransLogTrans::set_log_informer(nullptr);
 }

@@ -777,3 +777,82 @@ TEST_F(JournalCp, TheRequestLogOfTheFamilyOnDisplayCarriesACopyLinePerEntry) {
     EXPECT_EQ(KT_TransLogTrans::id_log_req(), 0u);
     EXPECT_EQ(KT_TransLogTrans::id_log_query(), 0u);
 }
+
+// While a family's log is on display every change of its journal sends the changed lines through
+// the log informer; a copy line goes out only when what it shows changed, and other families
+// send nothing.
+TEST_F(JournalCp, ChangesOfTheFamilyOnDisplaySendTheirLines) {
+    KT_TransLogTrans::clr_req_query();
+    KT_Informer ui(false);
+    KT_TransLogTrans::set_log_informer(&ui);
+    auto log = make();
+    log->set_id(51);
+    auto other = make();
+    other->set_id(52);
+    ASSERT_TRUE(log->set_req_status(KT_REQ_STAT_RUNNING));
+    ASSERT_TRUE(log->set_status(probe(in_src, in_dst, KT_CP_RUNNING), nullptr));
+    EXPECT_EQ(ui.pop(), nullptr) << "nothing is on display yet";
+
+    ASSERT_TRUE(log->get_log(&ui, 9, 0, KT_TransLogTrans::kProcDone, nullptr, KT_REQ_STAT_RUNNING));
+    KT_Informer::destroy(ui.pop());
+
+    // Takes the next message: its copy, message and file-operation lines as "main: detail".
+    const auto next = [&ui]() {
+        std::vector<std::u16string> out;
+        std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(ui.pop(), &KT_Informer::destroy);
+        const auto* sent = dynamic_cast<KT_MsgReqLog*>(msg.get());
+        if (!sent) return out;
+        EXPECT_EQ(sent->id_log_query(), 9u);
+        for (const auto& e : sent->log().list_elems())
+            out.push_back(std::u16string(e->main().view()) + u": " +
+                          std::u16string(e->detail().view()));
+        if (out.empty()) out.push_back(u"<no lines>");
+        return out;
+    };
+
+    ASSERT_TRUE(log->update_prog(in_src, 50, 512, 1024));
+    auto lines = next();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(u"access.log: Downloading ("), std::u16string::npos);
+    EXPECT_NE(lines[0].find(u"50%)"), std::u16string::npos);
+    // The same progress again shows nothing new.
+    ASSERT_TRUE(log->update_prog(in_src, 50, 512, 1024));
+    EXPECT_TRUE(next().empty());
+
+    // Another family changes: nothing is sent.
+    ASSERT_TRUE(other->set_status(probe(in_src, in_dst, KT_CP_RUNNING), nullptr));
+    ASSERT_TRUE(other->add_msg(KT_String(u"elsewhere"), KT_LOG_MSG_OTHER, false));
+    EXPECT_TRUE(next().empty());
+
+    ASSERT_TRUE(log->add_msg(KT_String(u"Connection lost"), KT_LOG_MSG_ERROR, true));
+    EXPECT_EQ(next(), std::vector<std::u16string>{u"Connection lost: "});
+    ASSERT_TRUE(log->add_msg(KT_String(u"Connection lost"), KT_LOG_MSG_ERROR, true));
+    EXPECT_EQ(next(), std::vector<std::u16string>{u"Connection lost: 2 times"});
+
+    // Pausing shows the entry paused; ending the request shows its final word.
+    log->set_paused(true);
+    lines = next();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"access.log: Paused");
+    log->set_paused(false);
+    (void)next();
+    ASSERT_TRUE(log->set_req_status(KT_REQ_STAT_CANCELLED));
+    EXPECT_EQ(next(), std::vector<std::u16string>{u"access.log: Cancelled"});
+
+    // The owning request's status reaches the log on display with its word.
+    log->req_status_changed(KT_REQ_STAT_CANCELLED, u"Copy", KT_String(u"/srv/logs"));
+    {
+        std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(ui.pop(), &KT_Informer::destroy);
+        const auto* sent = dynamic_cast<KT_MsgReqLog*>(msg.get());
+        ASSERT_NE(sent, nullptr);
+        EXPECT_TRUE(sent->log().flags() & KT_FILE_REQ_LOG_SHOW);
+        EXPECT_EQ(sent->log().info().status(), KT_REQ_STAT_CANCELLED);
+    }
+
+    // Once the display ends, changes are quiet again.
+    log->log_clr(&ui);
+    KT_Informer::destroy(ui.pop());
+    ASSERT_TRUE(log->add_msg(KT_String(u"after"), KT_LOG_MSG_OTHER, false));
+    EXPECT_EQ(ui.pop(), nullptr);
+    KT_TransLogTrans::set_log_informer(nullptr);
+}
