@@ -69,9 +69,142 @@ std::atomic<KT_FileData::NemptyHook> g_nempty_hook{nullptr};
 
 }  // namespace
 
-void KT_FileData::update_exp(const KT_FileData* other, std::uint32_t kind) {
+void KT_FileData::update_exp(const KT_FileData*, std::uint32_t) {}
+
+void KT_FileDataExt::update_exp(const KT_FileData* other, std::uint32_t kind) {
     // 2: the permissions changed.
-    if (kind == 2 && other && other->valid_accf()) set_accf(other->accf());
+    if (kind == 2 && other && other->type() == KT_FD_TYPE_EXT && other->valid_accf())
+        set_accf(other->accf());
+}
+
+// ---- comparisons ---------------------------------------------------------------------------
+
+void KT_FileData::assign(const KT_FileData& other) {
+    if (&other == this) return;
+    name_ = other.name_;
+    tm_text_ = other.tm_text_;
+    tm_disp_ = other.tm_disp_;
+    size_ = other.size_;
+    time_ = other.time_;
+    lnk_ = other.lnk_;
+    tag_ = other.tag_;
+    flags_ = other.flags_;
+}
+
+void KT_FileDataExt::assign(const KT_FileData& other) {
+    KT_FileData::assign(other);
+    if (&other == this || other.type() != KT_FD_TYPE_EXT) return;
+    accf_ = other.accf();
+    owner_ = other.owner();
+    group_ = other.group();
+}
+
+void KT_FileDataDav::assign(const KT_FileData& other) {
+    KT_FileData::assign(other);
+    if (&other == this || other.type() != KT_FD_TYPE_DAV) return;
+    locks_ = static_cast<const KT_FileDataDav&>(other).locks_;
+}
+
+bool KT_FileData::equals(const KT_FileData& other) const {
+    return name_ == other.name_ && tm_text_ == other.tm_text_ && size(false) == other.size(false) &&
+           flags_ == other.flags_;
+}
+
+bool KT_FileDataExt::equals(const KT_FileData& other) const {
+    if (!KT_FileData::equals(other)) return false;
+    return other.type() != KT_FD_TYPE_EXT ||
+           (accf_ == other.accf() && owner_ == other.owner() && group_ == other.group());
+}
+
+bool KT_FileDataDav::equals(const KT_FileData& other) const {
+    if (!KT_FileData::equals(other)) return false;
+    return other.type() != KT_FD_TYPE_DAV ||
+           same_locks(static_cast<const KT_FileDataDav&>(other));
+}
+
+namespace {
+
+int sign_of(std::int64_t v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+int ordinal(const KT_String& a, const KT_String& b) {
+    return sign_of(a.view().compare(b.view()));
+}
+
+// The order that does not depend on the sort kind: directories first, and among directories
+// "." and ".." first. Sets `decided` when it decides.
+int kind_order(const KT_FileData& a, const KT_FileData& b, bool& decided) {
+    decided = true;
+    if (a.is_dir() != b.is_dir()) return a.is_dir() ? -1 : 1;
+    if (a.is_dir() && a.valid_name() != b.valid_name()) return a.valid_name() ? 1 : -1;
+    decided = false;
+    return 0;
+}
+
+}  // namespace
+
+int KT_FileData::compare(const KT_FileData& other, KT_SORT_FD kind, bool descending) const {
+    bool decided = false;
+    int r = kind_order(*this, other, decided);
+    if (!decided) {
+        switch (kind) {
+            case KT_SORT_FD_SIZE:
+                r = sign_of(size(false) - other.size(false));
+                break;
+            case KT_SORT_FD_TIME:
+                r = time_.valid() && other.time_.valid() ? sign_of(time_ - other.time_)
+                                                         : ordinal(tm_text_, other.tm_text_);
+                break;
+            case KT_SORT_FD_EXT:
+                r = fext().compare(other.fext(), false);
+                break;
+            default:
+                break;
+        }
+        if (r == 0) r = name_.compare(other.name_, false);
+    }
+    r = r < 0 ? -1 : r > 0 ? 1 : 0;
+    return descending ? -r : r;
+}
+
+int KT_FileDataExt::compare(const KT_FileData& other, KT_SORT_FD kind, bool descending) const {
+    const bool own = kind == KT_SORT_FD_ACCF || kind == KT_SORT_FD_OWNER || kind == KT_SORT_FD_GROUP;
+    if (!own || other.type() != KT_FD_TYPE_EXT) return KT_FileData::compare(other, kind, descending);
+    bool decided = false;
+    int r = kind_order(*this, other, decided);
+    if (!decided) {
+        r = kind == KT_SORT_FD_ACCF    ? ordinal(accf_, other.accf())
+            : kind == KT_SORT_FD_OWNER ? ordinal(owner_, other.owner())
+                                       : ordinal(group_, other.group());
+        if (r == 0) r = name_.compare(other.name(), false);
+    }
+    r = r < 0 ? -1 : r > 0 ? 1 : 0;
+    return descending ? -r : r;
+}
+
+KT_String KT_FileData::fext() const {
+    const std::u16string_view name = name_.view();
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos) return {};
+    return KT_String(name.substr(dot + 1));
+}
+
+bool KT_FileData::cmp_tm(const KT_FileData& other) const {
+    if (time_.valid() && other.time_.valid()) return time_ == other.time_;
+    return tm_text_ == other.tm_text_;
+}
+
+bool KT_FileData::cmp_tm(const KT_FileData& other, bool strict) const {
+    const bool both = valid_time() && other.valid_time();
+    if (strict) return both && cmp_tm(other);
+    return !both || cmp_tm(other);
+}
+
+bool KT_FileData::cmp_size(const KT_FileData& other, bool strict) const {
+    const bool both = (flags_ & KT_FD_SZ_EXACT) && (other.flags_ & KT_FD_SZ_EXACT);
+    if (strict) return both && size_ == other.size_;
+    return !both || size_ == other.size_;
 }
 
 void KT_FileData::update_nempty(const KT_String& path) {

@@ -32,6 +32,24 @@ enum KT_FD_FLAGS : std::uint16_t {
     KT_FD_MULTI_FRAG = 0x200,
 };
 
+// The kind of an entry (KT_FileData::type).
+enum KT_FD_TYPE : std::uint32_t {
+    KT_FD_TYPE_BASE = 0,  // KT_FileData
+    KT_FD_TYPE_EXT = 1,   // KT_FileDataExt: permission text, owner and group
+    KT_FD_TYPE_DAV = 2,   // KT_FileDataDav: WebDAV locks
+};
+
+// What KT_FileData::compare sorts by.
+enum KT_SORT_FD : std::uint32_t {
+    KT_SORT_FD_NAME = 0,
+    KT_SORT_FD_SIZE = 1,
+    KT_SORT_FD_TIME = 2,
+    KT_SORT_FD_ACCF = 3,
+    KT_SORT_FD_OWNER = 4,
+    KT_SORT_FD_GROUP = 5,
+    KT_SORT_FD_EXT = 6,
+};
+
 class KT_API KT_FileData {
 public:
     KT_FileData() = default;
@@ -42,11 +60,24 @@ public:
     KT_FileData& operator=(const KT_FileData&) = default;
     virtual ~KT_FileData();
 
+    virtual KT_FD_TYPE type() const { return KT_FD_TYPE_BASE; }
     // A heap copy of the most derived kind, deleted through the virtual destructor.
     virtual std::unique_ptr<KT_FileData> clone() const;
+    // Takes the values of another entry of any kind: the common fields always, the fields of
+    // this kind only from an entry of the same kind.
+    virtual void assign(const KT_FileData& other);
+    // Same name and time text (exactly), same size as size(false) gives it and the same flags;
+    // entries of one kind also compare what that kind adds. Times, display times, link targets
+    // and tags take no part.
+    virtual bool equals(const KT_FileData& other) const;
+    bool operator==(const KT_FileData& other) const { return equals(other); }
+    // Negative, zero or positive: directories before files, "." and ".." before the other
+    // directories, then by `kind` (permission text, owner and group only between two entries
+    // that carry them), then by name ignoring case; `descending` reverses the whole order.
+    virtual int compare(const KT_FileData& other, KT_SORT_FD kind, bool descending) const;
     // Applies an observed change (the KT_FD_EXP kinds of tree messages: 2 permissions changed,
-    // 3 locks added, 4 locks removed) that `other` describes. Entries take the permission text
-    // of another entry that has one; the other kinds belong to the entries that carry locks.
+    // 3 locks added, 4 locks removed) that `other` describes: the kinds belong to the entries
+    // that carry permissions or locks; a plain entry takes none of them.
     virtual void update_exp(const KT_FileData* other, std::uint32_t kind);
     // Whether the entry is locked: with an empty token by any lock, else by that token.
     virtual bool locked(const KT_String& /*token*/) const { return false; }
@@ -89,6 +120,24 @@ public:
     bool valid_time() const { return flags_ & KT_FD_TIME; }
     bool valid_size() const { return flags_ & (KT_FD_SZ_EXACT | KT_FD_SZ_ESTIMATED); }
     bool valid_tag() const { return flags_ & KT_FD_TAG; }
+    // The size when it is known exactly, or (with `approx`) known roughly; else 0.
+    std::int64_t size(bool approx) const { return valid_size(approx) ? size_ : 0; }
+    bool valid_size(bool approx) const {
+        return (flags_ & KT_FD_SZ_EXACT) || (approx && (flags_ & KT_FD_SZ_ESTIMATED));
+    }
+    // The content can be fetched in several parts at once: an exact, non-zero size from a
+    // source that accepts byte ranges.
+    bool multifrag() const {
+        return (flags_ & KT_FD_SZ_EXACT) && size_ != 0 && (flags_ & KT_FD_MULTI_FRAG);
+    }
+    // The name's extension: what follows its last dot ("" without a dot or after a final one).
+    KT_String fext() const;
+    // Same time: by tm when both are known, else by the time texts. The strict form needs both
+    // times marked valid; the other one holds when either is not.
+    bool cmp_tm(const KT_FileData& other) const;
+    bool cmp_tm(const KT_FileData& other, bool strict) const;
+    // Same exact size, likewise by the size-valid marks.
+    bool cmp_size(const KT_FileData& other, bool strict) const;
     bool not_empty() const { return flags_ & KT_FD_NOT_EMPTY; }
     // False for "." and "..".
     bool valid_name() const { return !(name_ == u"." || name_ == u".."); }
@@ -146,7 +195,13 @@ public:
     KT_FileDataExt(const KT_String& name, const KT_String& tm_text, std::int64_t size,
                    const KT_String& accf, const KT_String& owner, const KT_String& group,
                    const KT_Time& time, const KT_String& lnk, const KT_String& tag);
+    KT_FD_TYPE type() const override { return KT_FD_TYPE_EXT; }
     std::unique_ptr<KT_FileData> clone() const override;
+    void assign(const KT_FileData& other) override;
+    bool equals(const KT_FileData& other) const override;
+    int compare(const KT_FileData& other, KT_SORT_FD kind, bool descending) const override;
+    // Kind 2 (permissions changed) takes the permission text of another entry that carries one.
+    void update_exp(const KT_FileData* other, std::uint32_t kind) override;
 };
 
 // A WebDAV lock as a server reported it. Equality and order look at the token alone.
@@ -179,7 +234,10 @@ public:
     KT_FileDataDav() = default;
     KT_FileDataDav(const KT_String& name, bool dir) : KT_FileData(name, dir) {}
     explicit KT_FileDataDav(const KT_FileData& entry) : KT_FileData(entry) {}
+    KT_FD_TYPE type() const override { return KT_FD_TYPE_DAV; }
     std::unique_ptr<KT_FileData> clone() const override;
+    void assign(const KT_FileData& other) override;
+    bool equals(const KT_FileData& other) const override;
     // Kind 3 adds the other WebDAV entry's locks; kind 4 removes, for each of them, one lock
     // with the same token. Other entries change nothing.
     void update_exp(const KT_FileData* other, std::uint32_t kind) override;

@@ -20,14 +20,14 @@ KT_PathDef path(std::initializer_list<const char16_t*> names) {
     return p;
 }
 
-KT_FileData file(const char16_t* name, std::int64_t size) {
+KT_FileDataExt file(const char16_t* name, std::int64_t size) {
     KT_FileDataExt e(KT_String(name), KT_String(), size, KT_String(u"-rw-r--r--"),
                      KT_String(u"ann"), KT_String(), KT_Time(), KT_String(), KT_String());
     e.add_flags(KT_FD_SZ_EXACT | KT_FD_ACCF);
     return e;
 }
 
-KT_FileData link_to(const char16_t* name, const char16_t* target) {
+KT_FileDataExt link_to(const char16_t* name, const char16_t* target) {
     KT_FileDataExt e(KT_String(name), KT_String(), 0, KT_String(), KT_String(), KT_String(),
                      KT_Time(), KT_String(target), KT_String());
     e.add_flags(KT_FD_LNK);
@@ -78,6 +78,13 @@ protected:
         for (const auto& e : entries)
             EXPECT_TRUE(msg.insert(new KT_FileTreeNode(true, e, KT_TREE_NODE_NEW)));
         return tree.process_ntf(&msg, man);
+    }
+    // A listing whose entries keep their permission texts, as FTP, SFTP and local ones do.
+    bool scan_ext(const KT_PathDef& p, const std::vector<KT_FileDataExt>& entries) {
+        KT_MsgTreeScan msg(p);
+        for (const auto& e : entries)
+            EXPECT_TRUE(msg.insert(new KT_FileTreeNode(true, e, KT_TREE_NODE_NEW)));
+        return tree.process_ntf(&msg);
     }
     void note(const KT_PathDef& p, KT_TREE_NTF kind) {
         KT_MsgTreeNtf msg(p, kind, true, KT_String());
@@ -210,7 +217,7 @@ TEST_F(FileTreeBrowse, InformationText) {
 }
 
 TEST_F(FileTreeBrowse, PermissionAndLockEffectsReachTheirItems) {
-    ASSERT_TRUE(scan(dir, {file(u"a.log", 1)}));
+    ASSERT_TRUE(scan_ext(dir, {file(u"a.log", 1)}));
     ASSERT_TRUE(scan(path({u"/", u"srv", u"logs", u"sub"}), {file(u"deep", 1)}));
     KT_FileDataExt perms(KT_String(u"a.log"), KT_String(), 0, KT_String(u"-rwx------"), KT_String(),
                          KT_String(), KT_Time(), KT_String(), KT_String());
