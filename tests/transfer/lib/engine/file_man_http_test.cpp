@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_http.h"
+#include "engine/kt_file_man_std.h"
+#include "engine/kt_grell_trans.h"
 #include "engine/kt_grell_http.h"
 #include "http/kt_http_dav.h"
 #include "engine_fixture.h"
@@ -29,6 +32,8 @@
 #include "net/kt_tls.h"
 #include "net/kt_trust.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_tmp_file_man.h"
 #include "test_pki.h"
 
 using namespace engine_fixture;
@@ -948,6 +953,89 @@ TEST_F(FileManHttp, PagesFollowRedirectionsWithinTheServerOnly) {
     EXPECT_EQ(eh.texts().size(), errors);
     const std::vector<std::string> status = drain(man);
     EXPECT_NE(std::find(status.begin(), status.end(), "GET /away/"), status.end());
+}
+
+// A copy request carries a WebDAV folder tree down into a local folder and back up into another
+// WebDAV folder: the transfer worker lists the site through the HTTP manager and every file goes
+// through the HTTP worker's copy side and a sub-journal. Both results read "Ready" and no journal
+// stays behind.
+TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
+    PEER_READY();
+    std::map<std::string, std::string> original;
+    for (const char* sub : {"", "a/", "a/b/", "c d/"}) {
+        make_dir("cptree/" + std::string(sub));
+        for (int i = 0; i < 3; ++i) {
+            const std::string rel = std::string(sub) + "f" + std::to_string(i) + ".txt";
+            original[rel] = std::string(sub) + std::string(2000 * (i + 1) + 5, char('a' + i));
+            httptest::write_file(www("cptree/" + rel), original[rel]);
+        }
+    }
+    make_dir("cpback");
+    open_content();
+    const std::filesystem::path requests = local("requests");
+    std::filesystem::create_directories(requests);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(down);
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(2);
+    man.set_params(p);
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    const auto copy = [&](KT_FileReqMan& from, const KT_PathDef& src, KT_FileReqMan& to,
+                          const KT_PathDef& dst, const std::string& result) {
+        KT_FileReqTransParamsCp params;
+        params.set_id_ret(kt_http_text(local(result)));
+        auto* req = new KT_FileReqTransCp(&from, &to,
+                                          KT_TransFileSet(src, KTTL::KT_ListVal<KT_String>()),
+                                          KT_TransFileSet(dst, KTTL::KT_ListVal<KT_String>()),
+                                          params);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    };
+    // The files below the folder, each with whether its content is the original's.
+    const auto files_below = [&original](const std::filesystem::path& root) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = std::filesystem::relative(e.path(), root).string();
+            const auto it = original.find(rel);
+            const bool same =
+                it != original.end() && httptest::read_file(e.path().string()) == it->second;
+            out.push_back(rel + (same ? "" : " (differs)"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> expected;
+    for (const auto& [rel, content] : original) expected.push_back(rel);
+
+    ASSERT_EQ(copy(man, site_path(u"/cptree"), local_man, path_of(down), "down.txt"),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(files_below(down), expected);
+    EXPECT_EQ(httptest::read_file(local("down.txt")), "1.0\r\n1\r\nReady\r\n");
+
+    ASSERT_EQ(copy(local_man, path_of(down), man, site_path(u"/cpback"), "up.txt"),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(files_below(www("cpback")), expected);
+    EXPECT_EQ(httptest::read_file(local("up.txt")), "1.0\r\n1\r\nReady\r\n");
+    // Ended requests go with their journals and sub-journals.
+    std::size_t left = 0;
+    for (int i = 0; i < 500; ++i) {
+        left = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(requests))
+            if (e.is_regular_file()) ++left;
+        if (left == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, 0u);
+    (void)drain(man);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
