@@ -539,14 +539,15 @@ bool KT_GrellHttp::copy_get(KT_GrellCopy& copy) {
 
 bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {
     KT_FileReqCopy* req = copy.req;
-    if (copy.cmp) {
-        // The HTTP download has no comparing form yet: a comparison fails instead of guessing.
-        req->eh().set_err(1, u"HTTP: %s", KT_String(u"Comparing files is not supported here."));
-        req->set_executed(false);
-        return true;
-    }
     KT_String dst;
     if (!copy_text(req->dst(), dst)) return false;
+    if (copy.cmp) {
+        // The destination resource is read against the source's data.
+        KT_HttpActGet act(copy.mode, dst, copy.log, copy.cmp,
+                          parent_token(req->parent(), req->dst().path()));
+        (void)exec_act(req, act);
+        return true;
+    }
     KT_HttpActPut act(copy.log, copy.mode, copy.log->file(), dst,
                       parent_token(req->parent(), req->dst().path()));
     if (!exec_act(req, act) || req->stopped()) return true;

@@ -62,6 +62,16 @@ KT_HttpActGet::KT_HttpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_Str
       size_(-1),
       lock_token_(kt_http_utf8(lock_token)) {}
 
+KT_HttpActGet::KT_HttpActGet(KT_TRANS_MODE mode, const KT_String& path, KT_TransLogCp* log,
+                             KT_FileComparator* cmp, const KT_String& lock_token)
+    : target_(kt_http_encode_path(path, false)),
+      cmp_(cmp),
+      log_(log),
+      mode_(mode),
+      pos_(0),
+      size_(-1),
+      lock_token_(kt_http_utf8(lock_token)) {}
+
 bool KT_HttpActGet::build_hdr(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
     if (!log_) return fail("No transfer journal.");
     if (!lock_token_.empty() &&
@@ -96,6 +106,11 @@ bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
         return true;
     }
     if (frag_) return fail("The server does not send parts of files.");
+    if (cmp_) {
+        // A comparison reads the resource from its start and leaves the kept data alone.
+        size_ = head.content_length;
+        return true;
+    }
     if (asked_ > 0) {
         // The whole file came instead of its rest: store it from the start.
         pos_ = 0;
@@ -123,14 +138,26 @@ bool KT_HttpActGet::consume(const unsigned char* bytes, std::size_t count) {
     std::size_t out_n = 0;
     const unsigned char* out = conv_.write(bytes, count, out_n, mode_);
     if (!out) return fail("Out of memory.");
+    if (cmp_) {
+        // Once a difference is found the rest of the body is only read.
+        (void)log_->feed_comparator(*cmp_, pos_, out, out_n);
+        pos_ += static_cast<std::int64_t>(out_n);
+        log_->progress(pos_);
+        return true;
+    }
     if (!log_->store_data(pos_, out, out_n)) return fail("Couldn't write the temporary file.");
     pos_ += static_cast<std::int64_t>(out_n);
     log_->progress(pos_);
     return true;
 }
 
-void KT_HttpActGet::finish(bool) {
+void KT_HttpActGet::finish(bool ok) {
     if (!log_) return;
+    if (cmp_) {
+        // The comparison ends with what the kept data hold beyond the resource's end.
+        if (ok) (void)log_->feed_comparator(*cmp_, pos_, nullptr, 0);
+        return;
+    }
     KT_LockGuard guard(log_->lock());
     if (!log_->flush()) (void)fail("Couldn't write the temporary file.");
     log_->close_data();

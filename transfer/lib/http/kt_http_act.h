@@ -90,6 +90,10 @@ public:
     // One fragment of a multi-part download.
     KT_HttpActGet(KT_FileFrag* frag, KT_TRANS_MODE mode, const KT_String& path, KT_TransLogCp* log,
                   const KT_String& lock_token = KT_String());
+    // A comparison: the whole resource is read against the data the sub-journal stands for,
+    // through the comparator; nothing is stored.
+    KT_HttpActGet(KT_TRANS_MODE mode, const KT_String& path, KT_TransLogCp* log,
+                  KT_FileComparator* cmp, const KT_String& lock_token = KT_String());
 
     std::string method() const override { return "GET"; }
     std::string target() const override { return target_; }
@@ -108,6 +112,7 @@ private:
     KT_AConv conv_;
     std::string target_;
     KT_FileFrag* frag_ = nullptr;
+    KT_FileComparator* cmp_ = nullptr;
     KT_TransLogCp* log_;
     KT_TRANS_MODE mode_;
     std::int64_t pos_;

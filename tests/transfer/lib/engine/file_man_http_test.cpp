@@ -498,6 +498,49 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_ERROR);
 }
 
+// A comparison on the destination side reads the server's resource against the local data and
+// records the verdict in the sub-journal; the resource stays as it was.
+TEST_P(FileManHttp, ACompareStepRecordsWhetherTheDataAreEqual) {
+    PEER_READY();
+    make_dir("cmp");
+    const std::string content = httptest::random_bytes(300 * 1024 + 7, 21);
+    std::string changed = content;
+    changed[200000] = static_cast<char>(changed[200000] ^ 0x55);
+    httptest::write_file(www("cmp/same.bin"), content);
+    httptest::write_file(www("cmp/other.bin"), changed);
+    httptest::write_file(www("cmp/short.bin"), content.substr(0, 1000));
+    open_content();
+    httptest::write_file(local("data.bin"), content);
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    ParentReq parent(eh);
+    const KT_ComplPath local_side(KT_PathMan(), path_of(local("data.bin")));
+    struct Case {
+        const char16_t* path;
+        const char* name;
+        bool equal;
+    };
+    for (const Case& c : {Case{u"/cmp/same.bin", "same.bin", true},
+                          Case{u"/cmp/other.bin", "other.bin", false},
+                          Case{u"/cmp/short.bin", "short.bin", false}}) {
+        SCOPED_TRACE(c.name);
+        auto log = KT_TransLogCp::local(kt_http_text(local("data.bin")), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(run(man, new KT_FileReqCopy(site_file(c.path), parent, log.get(), local_side,
+                                              nullptr, KT_FileReqCopy::kDst, 0, 0, KT_CMP_EXACT)),
+                  KT_REQ_STAT_READY);
+        EXPECT_EQ((log->trans_flags() & KT_TransLogCp::kCmpEqual) != 0, c.equal);
+        EXPECT_EQ(log->cmp_report().empty(), c.equal);
+    }
+    const std::vector<std::string> status = drain(man);
+    EXPECT_NE(std::find_if(status.begin(), status.end(),
+                           [](const std::string& s) { return s.rfind("COMPARE ", 0) == 0; }),
+              status.end());
+    // Nothing was written on either side.
+    EXPECT_EQ(httptest::read_file(www("cmp/other.bin")), changed);
+    EXPECT_EQ(httptest::read_file(local("data.bin")), content);
+}
+
 // A download that was cut off goes on from what its sub-journal holds: the rest is asked for
 // with a Range and the journal ends up with the server's file byte for byte. Where the server
 // does not send ranges, the whole file comes again and is stored from the start, so that bytes of
