@@ -2,27 +2,17 @@
 // creation function for the pool, as the host program does.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "core/kt_init.h"
 #include "core/kt_thread.h"
+#include "detached_threads.h"
 
 namespace {
-
-bool start_detached(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] { proc(arg); }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
 
 class LibraryEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(kt_init(u"C.UTF-8"));
-        KT_ThreadMan::set_impl(&start_detached);
+        KT_ThreadMan::set_impl(&tvx_test::start_detached);
     }
     void TearDown() override { kt_cleanup(); }
 };

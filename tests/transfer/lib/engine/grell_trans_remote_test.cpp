@@ -1,15 +1,22 @@
 // The transfer worker copying folder trees between a local folder and servers: vsftpd over FTP and
 // OpenSSH's sshd over SFTP (each started once for its suite). The listings come from the server's
 // file manager and every file goes through the protocol worker's copy side and a sub-journal.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +189,15 @@ protected:
         // The finished file's sub-journal is gone.
         EXPECT_FALSE(fs::exists(KT_File::native(sub_name)));
     }
+
+    // A download killed in the middle of the file by SIGKILL goes on from its journal in a new
+    // run (defined below, with the child process).
+    void killed_download(const std::string& proto, const std::string& addr,
+                         const std::string& user, const std::string& password);
+    KT_REQ_STAT restart_from(const std::string& journal, KT_FileTransQueue& again);
+    // The same for an upload: it goes on behind what the server holds.
+    void killed_upload(const std::string& proto, const std::string& addr,
+                       const std::string& user, const std::string& password);
 
     Scratch scratch_;
     KT_FileManStd local_man_;
@@ -492,4 +508,212 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     const std::vector<std::string> sent = peers::ftp_data_script_commands(*second);
     EXPECT_TRUE(contains(sent, "REST 100000"));
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
+namespace {
+
+// Starts the copy child with its output on a pipe, waits until `reached` answers true and kills
+// the child there. The child's journal, or "" with the reason.
+std::string copy_child_killed(const std::vector<std::string>& args, const std::string& password,
+                              const std::function<bool(const std::string&)>& reached_fn,
+                              std::string& why) {
+    std::vector<std::string> argv_s = {TVX_COPY_CHILD};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string pass_env = "TVX_CHILD_PASSWORD=" + password;
+    std::vector<char*> envp = {pass_env.data(), nullptr};
+    int out[2];
+    if (::pipe(out) != 0) {
+        why = "no pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        why = "no fork";
+        return {};
+    }
+    // The first line names the journal.
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    ::close(out[0]);
+    std::string journal;
+    if (line.rfind("journal ", 0) == 0) journal = line.substr(8);
+    bool reached = false;
+    for (int i = 0; i < 10000 && !journal.empty() && !reached; ++i) {
+        reached = reached_fn(journal);
+        int status = 0;
+        if (!reached && ::waitpid(pid, &status, WNOHANG) == pid) {
+            why = "the child ended before it was killed (status " + std::to_string(status) + ")";
+            return {};
+        }
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (journal.empty()) why = "the child named no journal: " + line;
+    if (!reached) why = "the transfer never got far enough";
+    return reached ? journal : std::string();
+}
+
+// The number after `key` in the text's last line that holds `key`; -1 without one.
+long long last_number_after(const std::string& text, const std::string& key) {
+    const std::size_t at = text.rfind(key);
+    if (at == std::string::npos) return -1;
+    std::size_t i = at + key.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == '"')) ++i;
+    long long v = -1;
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) v = std::stoll(text.substr(i));
+    return v;
+}
+
+}  // namespace
+
+namespace {
+
+// A download killed with SIGKILL in the middle of the file goes on from its journal in the next
+// process: only the missing bytes are fetched, and the file ends up byte for byte the server's.
+// The next run of a killed child's copy: the request rebuilt from its journal, bound to this
+// test's managers, run to its end on the queue (which removes it, journal and all, while it runs).
+template <class Man>
+KT_REQ_STAT TransRemote<Man>::restart_from(const std::string& journal, KT_FileTransQueue& again) {
+    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(KT_File::from_native(journal)));
+    if (!restored->trans_ops()->journal()->restore()) return KT_REQ_STAT_ERROR;
+    ManLookup lookup;
+    lookup.mans = {{man_id(u"server"), this->man_.get()}, {man_id(u"local"), &local_man_}};
+    if (!restored->trans_ops()->bind_mans(lookup)) return KT_REQ_STAT_ERROR;
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    if (!again.add(restored.release(), nullptr, &obs, KT_REQ_STAT_QUEUED, &id))
+        return KT_REQ_STAT_ERROR;
+    obs.wait();
+    return obs.status();
+}
+
+template <class Man>
+void TransRemote<Man>::killed_download(const std::string& proto, const std::string& addr,
+                                       const std::string& user, const std::string& password) {
+    const std::string content = sftptest::random_bytes(6 << 20, 4242);
+    this->remote_file("big.bin", content);
+    const fs::path local = scratch_.at("local");
+    const fs::path journals = scratch_.at("requests");
+    // Killed once a sub-journal holds a megabyte.
+    const auto held = [&journals](const std::string& journal) {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(journals, ec))
+            if (e.is_regular_file(ec) && e.path() != journal && e.file_size(ec) >= (1u << 20))
+                return true;
+        return false;
+    };
+    std::string why;
+    const std::string journal = copy_child_killed(
+        {proto, addr, user, this->dir_, "big.bin", local.string(), journals.string(), "2000000"},
+        password, held, why);
+    ASSERT_FALSE(journal.empty()) << why;
+    EXPECT_FALSE(fs::exists(local / "big.bin"));
+
+    KT_FileTransQueue again;
+    ASSERT_EQ(restart_from(journal, again), KT_REQ_STAT_READY);
+    EXPECT_EQ(this->digest(slurp(local / "big.bin")), this->digest(content));
+    EXPECT_EQ(leftovers_after_wait(journals), 0u);
+}
+
+template <class Man>
+void TransRemote<Man>::killed_upload(const std::string& proto, const std::string& addr,
+                                     const std::string& user, const std::string& password) {
+    const std::string content = sftptest::random_bytes(6 << 20, 2424);
+    const fs::path local = scratch_.at("local");
+    const fs::path journals = scratch_.at("requests");
+    std::ofstream(local / "up.bin", std::ios::binary) << content;
+    const fs::path target = fs::path(this->remote_dir("in")) / "up.bin";
+    // Killed once the server holds a megabyte of the file.
+    const auto held = [&target](const std::string&) {
+        std::error_code ec;
+        return fs::file_size(target, ec) >= (1u << 20) && !ec;
+    };
+    std::string why;
+    const std::string journal = copy_child_killed(
+        {proto, addr, user, target.parent_path().string(), "up.bin", local.string(),
+         journals.string(), "2000000", "up"},
+        password, held, why);
+    ASSERT_FALSE(journal.empty()) << why;
+    ASSERT_LT(fs::file_size(target), content.size());
+
+    KT_FileTransQueue again;
+    ASSERT_EQ(restart_from(journal, again), KT_REQ_STAT_READY);
+    EXPECT_EQ(this->digest(slurp(target)), this->digest(content));
+    EXPECT_EQ(leftovers_after_wait(journals), 0u);
+}
+
+}  // namespace
+
+TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
+    const auto& setup = peers::VsftpdPeers::get().setup();
+    const std::string log = peer_->dir() + "/vsftpd.log";
+    const std::size_t before = slurp(log).size();
+    killed_download("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user,
+                    setup.password);
+    // The restart asked for the rest only, and vsftpd counted exactly that.
+    const std::string lines = slurp(log).substr(before);
+    const long long rest = last_number_after(lines, "\"REST");
+    const long long sent = last_number_after(lines, "big.bin\",");
+    ASSERT_GT(rest, 0) << lines;
+    EXPECT_EQ(sent, (6 << 20) - rest) << lines;
+}
+
+TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
+    (void)notes();
+    killed_download("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
+                    setup_->password);
+    // The restart read from where the killed run's sub-journal ended, not from the start.
+    bool resumed = false;
+    for (const std::string& text : statuses()) {
+        const long long from = last_number_after(text, "big.bin (");
+        resumed = resumed || (text.rfind("GET ", 0) == 0 && from > 0 && from < (6 << 20));
+    }
+    EXPECT_TRUE(resumed);
+}
+
+TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
+    const auto& setup = peers::VsftpdPeers::get().setup();
+    KT_FileManFtpConn c = man_->params();
+    c.opts.set_can_resume_put(true);
+    man_->set_params(c);
+    const std::string log = peer_->dir() + "/vsftpd.log";
+    const std::size_t before = slurp(log).size();
+    killed_upload("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user,
+                  setup.password);
+    // The restart sent the rest only, and vsftpd counted exactly that.
+    const std::string lines = slurp(log).substr(before);
+    const long long rest = last_number_after(lines, "\"REST");
+    const long long got = last_number_after(lines, "up.bin\",");
+    ASSERT_GT(rest, 0) << lines;
+    EXPECT_EQ(got, (6 << 20) - rest) << lines;
+}
+
+TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
+    KT_FileManSftpConn c = man_->params();
+    c.opts.set_can_resume_put(true);
+    man_->set_params(c);
+    (void)notes();
+    killed_upload("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
+                  setup_->password);
+    bool resumed = false;
+    for (const std::string& text : statuses()) {
+        const long long from = last_number_after(text, "up.bin (");
+        resumed = resumed || (text.rfind("PUT ", 0) == 0 && from > 0 && from < (6 << 20));
+    }
+    EXPECT_TRUE(resumed);
 }
