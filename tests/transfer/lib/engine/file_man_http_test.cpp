@@ -804,6 +804,27 @@ TEST_P(FileManHttp, LockAndUnlock) {
     EXPECT_EQ(
         run(man, new KT_FileReqLock(eh, KT_PathDefDir(site_path(u"/lck/f.txt"), false), 0, 60)),
         KT_REQ_STAT_READY);
+
+    // A listing of the folder brings the lock as the server reports it, and the entry's
+    // information shows it with its token.
+    (void)drain(man);
+    EXPECT_EQ(run(man, new KT_FileReqScan(eh, site_path(u"/lck"), nullptr, false, true)),
+              KT_REQ_STAT_READY);
+    (void)drain(man);
+    const KT_FileTreeItem* dir = man.tree().find(site_path(u"/lck"));
+    ASSERT_NE(dir, nullptr);
+    const KT_FileTreeItem* file = dir->find(KT_String(u"f.txt"));
+    ASSERT_NE(file, nullptr);
+    const auto* listed = dynamic_cast<const KT_FileDataDav*>(&file->fdc());
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->list().size(), 1u);
+    EXPECT_TRUE(listed->locked(KT_String()));
+    KT_PathMan syntax(u'/');
+    syntax.set_dir_pre(kSite);
+    const std::string info = kt_http_utf8(file->info(syntax, site_path(u"/lck/f.txt")));
+    EXPECT_NE(info.find(kt_http_utf8(listed->list()[0].token())), std::string::npos) << info;
+    EXPECT_NE(info.find("scope: "), std::string::npos) << info;
+    EXPECT_NE(info.find("timeout: "), std::string::npos) << info;
 }
 
 // Connecting ahead happens only for a window that shows the workers; the status model then shows
