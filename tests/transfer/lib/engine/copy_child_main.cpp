@@ -2,10 +2,11 @@
 // journal, as the program does, so that a test can kill it in the middle of the transfer and
 // restart the copy from the journal in a process of its own.
 //
-//   rktstd_copy_child ftp|sftp <host:port> <user> <remote folder> <name> <local folder>
+//   rktstd_copy_child ftp|sftp|http <host:port> <user> <remote folder> <name> <local folder>
 //                     <journal folder> <bytes per second> [up]
 //
-// With "up" the file goes from the local folder to the server, resumable there.
+// With "up" the file goes from the local folder to the server, resumable there. An HTTP site is
+// the data source "site" (its paths carry that prefix); its user and password are not used.
 // The password comes in the environment (TVX_CHILD_PASSWORD), not on the command line. The child
 // prints "journal <file name>" once the journal exists, and exits 0 when the copy is ready.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "core/kt_thread.h"
 #include "detached_threads.h"
 #include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans.h"
@@ -45,14 +47,14 @@ KT_FileManId man_id(const char16_t* name) {
 int main(int argc, char** argv) {
     if (argc != 9 && argc != 10) {
         std::fprintf(stderr,
-                     "usage: %s ftp|sftp host:port user remote name local journals bps [up]\n",
+                     "usage: %s ftp|sftp|http host:port user remote name local journals bps [up]\n",
                      argv[0]);
         return 2;
     }
     const bool up = argc == 10 && std::string(argv[9]) == "up";
     const std::string proto = argv[1];
     const char* password = std::getenv("TVX_CHILD_PASSWORD");
-    if (!password || (proto != "ftp" && proto != "sftp")) return 2;
+    if (!password || (proto != "ftp" && proto != "sftp" && proto != "http")) return 2;
     if (!kt_init(u"C.UTF-8")) return 3;
     KT_ThreadMan::set_impl(&tvx_test::start_detached);
     if (!KT_File::set_path(KT_PATH_REQUESTS, text(argv[7])) ||
@@ -67,8 +69,22 @@ int main(int argc, char** argv) {
 
     KT_FileManFtp ftp;
     KT_FileManSftp sftp;
+    KT_FileManHttp http;
     KT_FileReqMan* server = nullptr;
-    if (proto == "ftp") {
+    KT_PathDef remote = path(argv[4]);
+    if (proto == "http") {
+        KT_FileManParamsHttp p;
+        p.set_addr_dst(text(argv[2]));
+        p.set_name(KT_String(u"site"));
+        p.opts_http().set_ngrells(1);
+        if (!p.set_docs(KT_String(u"/"))) return 3;
+        http.set_params(p);
+        KT_PathMan rules(u'/');
+        rules.set_dir_pre(KT_String(u"site"));
+        remote.clear();
+        if (!rules.split_path(text(argv[4]), remote) || !remote.set_dir_pre(rules)) return 3;
+        server = &http;
+    } else if (proto == "ftp") {
         KT_FileManFtpConn c;
         c.server = text(argv[2]);
         c.login = KT_FtpLoginData(text(argv[3]), text(password), KT_String());
@@ -95,9 +111,8 @@ int main(int argc, char** argv) {
     KT_FileTransQueue queue;
     const KTTL::KT_ListVal<KT_String> all;
     auto* req = up ? new KT_FileReqTransCp(&local, server, KT_TransFileSet(path(argv[6]), names),
-                                           KT_TransFileSet(path(argv[4]), all),
-                                           KT_FileReqTransParamsCp())
-                   : new KT_FileReqTransCp(server, &local, KT_TransFileSet(path(argv[4]), names),
+                                           KT_TransFileSet(remote, all), KT_FileReqTransParamsCp())
+                   : new KT_FileReqTransCp(server, &local, KT_TransFileSet(remote, names),
                                            KT_TransFileSet(path(argv[6]), all),
                                            KT_FileReqTransParamsCp());
     if (up) {

@@ -25,6 +25,7 @@
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_grell_http.h"
 #include "http/kt_http_dav.h"
+#include "copy_child.h"
 #include "engine_fixture.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -651,6 +652,61 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
         const std::string data = stored_data(*again, content.size());
         EXPECT_EQ(sha256_hex(data), sha256_hex(content));
     }
+}
+
+// A download killed with SIGKILL in the middle of the file goes on from its journal in the next
+// process: nginx is asked for the rest with a range, and the file ends byte for byte the server's.
+TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
+    PEER_READY();
+    make_dir("kill");
+    const std::size_t size = 6 << 20;
+    const std::string content = httptest::random_bytes(size, 77);
+    httptest::write_file(www("kill/big.bin"), content);
+    open_content();
+    const std::filesystem::path journals = local("requests");
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(journals);
+    std::filesystem::create_directories(down);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(journals.string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    const auto held = [&journals](const std::string& journal) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(journals, ec))
+            if (e.is_regular_file(ec) && e.path() != journal && e.file_size(ec) >= (1u << 20))
+                return true;
+        return false;
+    };
+    std::string why;
+    const std::string journal = copy_child::killed(
+        {"http", "127.0.0.1:" + std::to_string(port()), "-", "/kill", "big.bin", down.string(),
+         journals.string(), "2000000"},
+        "", held, why);
+    ASSERT_FALSE(journal.empty()) << why;
+    EXPECT_FALSE(std::filesystem::exists(down / "big.bin"));
+    const std::string access = peer().peer->dir() + "/access.log";
+    const std::size_t log_before = httptest::read_file(access).size();
+
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(kt_http_text(journal)));
+    ASSERT_TRUE(restored->trans_ops()->journal()->restore());
+    copy_child::ManLookup lookup;
+    lookup.mans = {{copy_child::man_id(u"server"), &man},
+                   {copy_child::man_id(u"local"), &local_man}};
+    ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+    KT_FileTransQueue queue;
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(restored.release(), nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(sha256_hex(httptest::read_file((down / "big.bin").string())), sha256_hex(content));
+    // Only the rest was asked for.
+    const std::string lines = httptest::read_file(access).substr(log_before);
+    EXPECT_NE(lines.find("GET /kill/big.bin"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\" 206 "), std::string::npos) << lines;
+    (void)drain(man);
 }
 
 // A directory of a server without WebDAV: the probe records it as one read through its index

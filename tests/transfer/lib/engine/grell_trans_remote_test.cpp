@@ -27,6 +27,7 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
+#include "copy_child.h"
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -356,15 +357,7 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
 namespace {
 
 // The running file managers by the identities that journals name.
-class ManLookup : public KT_TransManLookup {
-public:
-    KT_FileReqMan* get_man(const KT_FileManId& id) override {
-        for (auto& [known, man] : mans)
-            if (known == id) return man;
-        return nullptr;
-    }
-    std::vector<std::pair<KT_FileManId, KT_FileReqMan*>> mans;
-};
+using copy_child::ManLookup;
 
 // A transfer manager without its thread: what start-up put into its queue.
 class RestoreMan : public KT_FileTransMan {
@@ -380,9 +373,7 @@ public:
     }
 };
 
-KT_FileManId man_id(const char16_t* name) {
-    return KT_FileManId(KT_DsId(1, KT_String(name), KT_String(), KT_String()), 1);
-}
+using copy_child::man_id;
 
 }  // namespace
 
@@ -512,62 +503,6 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
 
 namespace {
 
-// Starts the copy child with its output on a pipe, waits until `reached` answers true and kills
-// the child there. The child's journal, or "" with the reason.
-std::string copy_child_killed(const std::vector<std::string>& args, const std::string& password,
-                              const std::function<bool(const std::string&)>& reached_fn,
-                              std::string& why) {
-    std::vector<std::string> argv_s = {TVX_COPY_CHILD};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string pass_env = "TVX_CHILD_PASSWORD=" + password;
-    std::vector<char*> envp = {pass_env.data(), nullptr};
-    int out[2];
-    if (::pipe(out) != 0) {
-        why = "no pipe";
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    if (pid < 0) {
-        ::close(out[0]);
-        why = "no fork";
-        return {};
-    }
-    // The first line names the journal.
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    ::close(out[0]);
-    std::string journal;
-    if (line.rfind("journal ", 0) == 0) journal = line.substr(8);
-    bool reached = false;
-    for (int i = 0; i < 10000 && !journal.empty() && !reached; ++i) {
-        reached = reached_fn(journal);
-        int status = 0;
-        if (!reached && ::waitpid(pid, &status, WNOHANG) == pid) {
-            why = "the child ended before it was killed (status " + std::to_string(status) + ")";
-            return {};
-        }
-        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (journal.empty()) why = "the child named no journal: " + line;
-    if (!reached) why = "the transfer never got far enough";
-    return reached ? journal : std::string();
-}
-
 // The number after `key` in the text's last line that holds `key`; -1 without one.
 long long last_number_after(const std::string& text, const std::string& key) {
     const std::size_t at = text.rfind(key);
@@ -618,7 +553,7 @@ void TransRemote<Man>::killed_download(const std::string& proto, const std::stri
         return false;
     };
     std::string why;
-    const std::string journal = copy_child_killed(
+    const std::string journal = copy_child::killed(
         {proto, addr, user, this->dir_, "big.bin", local.string(), journals.string(), "2000000"},
         password, held, why);
     ASSERT_FALSE(journal.empty()) << why;
@@ -644,7 +579,7 @@ void TransRemote<Man>::killed_upload(const std::string& proto, const std::string
         return fs::file_size(target, ec) >= (1u << 20) && !ec;
     };
     std::string why;
-    const std::string journal = copy_child_killed(
+    const std::string journal = copy_child::killed(
         {proto, addr, user, target.parent_path().string(), "up.bin", local.string(),
          journals.string(), "2000000", "up"},
         password, held, why);
