@@ -832,5 +832,5 @@ void KT_TransLogCp::progress(std::int64_t position) {
         default:
             break;
     }
-    owner_->sub_progress(path_src_, percent, count, size);
+    owner_->sub_progress(reported_as_.empty() ? path_src_ : reported_as_, percent, count, size);
 }

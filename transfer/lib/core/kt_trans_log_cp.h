@@ -101,6 +101,13 @@ public:
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
                                                 const KT_FileData& src);
 
+    // Who hears of the file's progress from now on, and the source path it is reported under
+    // (memory only; the stored source path stays as written). Set before the transfer starts.
+    void set_owner(KT_TransLogCpOwner* owner, const KT_PathDefDir& reported_as) {
+        owner_ = owner;
+        reported_as_ = reported_as;
+    }
+
     // ---- the journal file
     // The sub-journal's own file; false for an empty name.
     [[nodiscard]] bool set_file_name(const KT_String& name);
@@ -244,6 +251,7 @@ private:
     KT_Lock lock_;
     std::mutex io_;
     KT_TransLogCpOwner* owner_ = nullptr;
+    KT_PathDefDir reported_as_;  // the progress's source path when set, else path_src_
     KT_String file_name_;
     bool valid_ = false;
     bool own_file_ = true;  // false: local(), no journal file

@@ -22,20 +22,30 @@ KT_Grell::~KT_Grell() {
 }
 
 bool KT_Grell::assign_req(KT_FileReq* req) {
-    {
+    for (;;) {
+        {
+            KT_LockGuard g(grell_lock_);
+            if (!terminate_.load() && !ending_) {
+                fast_ = false;
+                result_ = KT_REQ_STAT_ERROR;
+                result_code_ = 0;
+                status_text_.clear();
+                req_ = req;
+                req->reset_executed();
+                req->set_status(KT_REQ_STAT_RUNNING);
+                idle_event_.reset();
+                work_event_.set();
+                break;
+            }
+        }
+        // A thread that was told to end, or that is past its last look at the request, must be
+        // gone before a new one starts. Its end takes the lock: it is waited for without it.
+        KT_Thread::wait_term();
         KT_LockGuard g(grell_lock_);
-        // A thread that ended after `terminate` must be gone before a new one starts.
-        if (terminate_.load()) KT_Thread::wait_term();
-        fast_ = false;
-        terminate_ = false;
-        result_ = KT_REQ_STAT_ERROR;
-        result_code_ = 0;
-        status_text_.clear();
-        req_ = req;
-        req->reset_executed();
-        req->set_status(KT_REQ_STAT_RUNNING);
-        idle_event_.reset();
-        work_event_.set();
+        if (!running()) {
+            terminate_ = false;
+            ending_ = false;
+        }
     }
     if (!running() && !start()) {
         finish();
@@ -51,21 +61,24 @@ bool KT_Grell::busy(KT_FileReq* /*req*/) {
 
 bool KT_Grell::run() {
     bool ok = true;
-    while (!terminate_.load()) {
-        if (stopped()) break;
-        work_event_.wait(KT_INFINITE);
-        if (stopped()) break;
-        if (KT_FileReq* req = req_.load()) {
-            fast_ = req->fast_proc();
-            if (!exec_req(req)) ok = false;
-            finish();
+    for (;;) {
+        while (!terminate_.load()) {
+            if (stopped()) break;
+            work_event_.wait(KT_INFINITE);
+            if (stopped()) break;
+            if (KT_FileReq* req = req_.load()) {
+                fast_ = req->fast_proc();
+                if (!exec_req(req)) ok = false;
+                finish();
+            }
         }
-    }
-    // From here on a request handed over waits for this thread to end and starts a new one: without
-    // the mark it could land between the last look at req_ and the thread's end, and never end.
-    {
+        // A request handed over after the last look is run, unless the worker stops or was told
+        // to end; from the mark on, a request handed over waits for this thread's end and starts
+        // a new one (without it, it could land between the last look and the end, and never run).
         KT_LockGuard g(grell_lock_);
-        terminate_ = true;
+        if (req_.load() != nullptr && !stopped() && !terminate_.load()) continue;
+        ending_ = true;
+        break;
     }
     // A request that was assigned but never begun ends here without being executed.
     finish();
@@ -175,6 +188,7 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
             copy.offset = log->size();
         }
         if (!log->set_flags(0, KT_TransLogCp::kRequested)) return false;
+        (void)log->set_state(KT_TransLogCp::kReceiving);
         send_status(copy_status(u"GET", copy), KT_String());
         if (!copy_get(copy)) return false;
         if (req->executed()) log->size_down = copy.moved;
@@ -206,8 +220,10 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
         }
     }
     if (!log->set_flags(0, KT_TransLogCp::kWritten)) return false;
+    (void)log->set_state(KT_TransLogCp::kSending);
     send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());
     if (!copy_put(copy)) return false;
+    if (req->executed() && !req->stopped()) (void)log->set_state(KT_TransLogCp::kComplete);
     if (cmp && (!cmp->equal() || req->executed())) {
         if (!log->set_cmp_report(cmp->report(), cmp->equal() && req->executed())) return false;
     } else if (req->executed()) {

@@ -172,6 +172,7 @@ protected:
     std::uint32_t result_code_ = 0;
     KT_String status_text_;
     std::atomic<bool> terminate_{false};
+    bool ending_ = false;  // under grell_lock_: the thread is past its last look at the request
     std::atomic<bool> proven_{false};
 
 private:

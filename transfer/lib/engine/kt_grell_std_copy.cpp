@@ -153,9 +153,17 @@ bool KT_GrellStd::copy_write(KT_FileReqCopy* req, const KT_PathDef& dst) {
 }
 
 bool KT_GrellStd::do_copy(KT_FileReqCopy* req) {
+    // The sub-journal's state tells its progress reports which way the data go.
+    KT_TransLogCp* log = req->log();
     if (req->side() == KT_FileReqCopy::kSrc) {
         KT_String src;
-        return build(req, req->src().path(), src) && copy_read(req, src);
+        if (log) (void)log->set_state(KT_TransLogCp::kReceiving);
+        if (!build(req, req->src().path(), src) || !copy_read(req, src)) return false;
+        log->progress(log->size());
+        return true;
     }
-    return copy_write(req, req->dst().path());
+    if (log) (void)log->set_state(KT_TransLogCp::kSending);
+    if (!copy_write(req, req->dst().path())) return false;
+    (void)log->set_state(KT_TransLogCp::kComplete);
+    return true;
 }

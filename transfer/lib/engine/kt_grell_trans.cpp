@@ -431,6 +431,13 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     std::vector<KT_String> dirs;
     if (!decide(req, level, files, dirs)) return false;
     if (!req.executed() || req.stopped()) return true;
+    // What this level copies counts towards the request's progress.
+    std::int64_t bytes = 0;
+    for (const auto& step : files) {
+        const KT_FileData& e = *step->entry;
+        bytes = bytes < 0 || !e.valid_size(false) ? -1 : bytes + e.size(false);
+    }
+    if (!files.empty()) req.add_total(bytes);
     const std::uint8_t mode = req.log().params().op_mode();
     const bool deletions = !level.src_names && (mode == KT_FileReqTransCp::kSync ||
                                                 mode == KT_FileReqTransCp::kMirrorSync);
@@ -687,6 +694,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         }
         if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file))
             return false;
+        // The file's progress goes to the request (its record and its progress text).
+        step.sub->set_owner(&req, key);
     }
     KT_PathDef data;
     if (!local.split_path(step.sub_file, data)) return false;

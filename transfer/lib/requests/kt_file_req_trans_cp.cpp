@@ -1,6 +1,10 @@
 #include "requests/kt_file_req_trans_cp.h"
 
+#include <algorithm>
+
 #include "core/kt_msg.h"
+#include "core/kt_speed.h"
+#include "core/kt_trans_log_cp.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_tmp_file_man.h"
@@ -80,6 +84,48 @@ bool KT_FileReqTransCp::req_status_changed() {
     const bool ok = KT_FileReq::req_status_changed();
     log_.req_status_changed(status(), op(), descr());
     return ok;
+}
+
+void KT_FileReqTransCp::add_total(std::int64_t bytes) {
+    std::lock_guard<std::mutex> g(l_prog_);
+    total_ = total_ < 0 || bytes < 0 ? -1 : total_ + bytes;
+}
+
+void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
+                                     std::int64_t count, std::int64_t size) {
+    (void)update_prog(src, percent, count, size);
+}
+
+bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,
+                                    std::int64_t count, std::int64_t size) {
+    using Clock = std::chrono::steady_clock;
+    const bool final = percent == KT_TransLogCp::kProgUnknown || percent == KT_TransLogCp::kProgDone;
+    std::int64_t total = 0;
+    {
+        std::lock_guard<std::mutex> g(l_prog_);
+        if (!final && count < size && Clock::now() - last_prog_ < std::chrono::milliseconds(250))
+            return true;
+        last_prog_ = Clock::now();
+        total = total_;
+    }
+    if (!log_.update_prog(src, percent, count, size)) return false;
+    // Percentages up to 100 are downloads; the sums count the way the data go.
+    const bool down = percent >= 0 && percent <= 100;
+    std::int64_t done = 0;
+    std::int64_t children = 0;
+    log_.sum_sz(done, children, down, 0);
+    std::int32_t whole = KT_TransLogCp::kProgUnknown;
+    if (total != 0 && total != -1) {
+        const std::int64_t p = std::min<std::int64_t>(100, done * 100 / total);
+        whole = static_cast<std::int32_t>(down ? p : p + 101);
+    }
+    KT_String text;
+    if (done > 0) text = KT_TransSpeedMan::conv_b(static_cast<double>(done), false, false);
+    if (whole != KT_TransLogCp::kProgUnknown)
+        text = KT_String::format_impl(u"%s, %d%%", text,
+                                      static_cast<int>(whole > 100 ? whole - 101 : whole));
+    set_prog(text);
+    return true;
 }
 
 bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,

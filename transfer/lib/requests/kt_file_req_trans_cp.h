@@ -16,6 +16,9 @@
 // Lock order: the request's status lock, then the journal's lock.
 #pragma once
 
+#include <chrono>
+#include <mutex>
+
 #include <atomic>
 #include <cstdint>
 
@@ -47,7 +50,8 @@ struct KT_TransCpLogHolder {
 
 class KT_API KT_FileReqTransCp : private kt_detail::KT_TransCpLogHolder,
                                  public KT_FileReq,
-                                 public KT_FileReqTransOps {
+                                 public KT_FileReqTransOps,
+                                 public KT_TransLogCpOwner {
 public:
     // The operating modes of the copy parameters.
     enum Mode : std::uint8_t { kCopy = 0, kSync = 1, kMirror = 2, kMirrorSync = 3 };
@@ -128,6 +132,18 @@ public:
     // The status also goes to the request log on display.
     bool req_status_changed() override;
 
+    // ---- progress, reported by the per-file sub-journals
+    // Records the entry's progress in the journal and, at most every 250 ms unless the entry is
+    // finished or its percentage unknown, the request's progress text: the bytes done of the
+    // journal's entries and, when their total is known, the percentage ("12.5 MB, 40%").
+    void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
+                      std::int64_t size) override;
+    [[nodiscard]] bool update_prog(const KT_PathDefDir& src, std::int32_t percent,
+                                   std::int64_t count, std::int64_t size);
+    // The bytes of files the walk has chosen to copy so far grow by `bytes` (-1: a file of
+    // unknown length, which leaves the total unknown); the percentage is taken against them.
+    void add_total(std::int64_t bytes);
+
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
@@ -136,6 +152,9 @@ private:
 
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;
+    std::mutex l_prog_;
+    std::chrono::steady_clock::time_point last_prog_{};
+    std::int64_t total_ = 0;  // under l_prog_
     KT_TransFileSet src_set_;
     KT_TransFileSet dst_set_;
     KT_Event change_{false, false};

@@ -680,3 +680,56 @@ TEST_F(GrellTrans, ALogQueryReachesTheCopyRequestsJournal) {
     KT_TransLogTrans::clr_req_query();
     KT_TransLogTrans::set_log_informer(nullptr);
 }
+
+// The per-file sub-journals report to the request: each copied file's record ends finished with
+// its bytes counted, and while the request runs its progress text shows the bytes done.
+TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
+    const std::string big(3 << 20, 'p');
+    write(src() / "big.bin", big);
+    write(src() / "small.txt", "abc");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    KT_FileReqTransCp* req = make(params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    for (const auto& [name, size] : {std::pair<const char*, std::size_t>{"big.bin", big.size()},
+                                     {"small.txt", 3}}) {
+        SCOPED_TRACE(name);
+        KT_TransLogFileGrpFopCp rec;
+        ASSERT_TRUE(req->log().record(KT_PathDefDir(path_of(src() / name), false), rec));
+        EXPECT_EQ(rec.prog, KT_TransLogCp::kProgDone);
+        EXPECT_EQ(rec.transferred, static_cast<std::int64_t>(size));
+    }
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    req->log().sum_sz(done, total, true, 0);
+    EXPECT_EQ(done, static_cast<std::int64_t>(big.size() + 3));
+    // The request's own progress text is cleared once it has ended.
+    EXPECT_TRUE(req->prog().empty());
+}
+
+// The request's progress text: the bytes done and, with a known total, the percentage; a report
+// within 250 ms of the last one changes nothing unless its file is finished.
+TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
+    write(src() / "a.bin", std::string(1000, 'a'));
+    KT_FileReqTransParamsCp params;
+    std::unique_ptr<KT_FileReqTransCp> req(make(params));
+    ASSERT_TRUE(req->req_preadd());
+    const KT_PathDefDir key(path_of(src() / "a.bin"), false);
+    KT_TransLogFileGrpFopCp probe;
+    probe.path_src = key;
+    probe.path_dst = KT_PathDefDir(path_of(dst() / "a.bin"), false);
+    probe.status = KT_CP_RUNNING;
+    probe.kind = KT_TransLogTransCp::kTransfer;
+    ASSERT_TRUE(req->log().set_status(probe, nullptr));
+    req->add_total(1000);
+    ASSERT_TRUE(req->update_prog(key, 40, 400, 1000));
+    const std::u16string first(req->prog().view());
+    EXPECT_NE(first.find(u"40%"), std::u16string::npos);
+    // Too soon for another report of the same file in progress.
+    ASSERT_TRUE(req->update_prog(key, 50, 500, 1000));
+    EXPECT_EQ(std::u16string(req->prog().view()), first);
+    // A finished file is reported at once.
+    ASSERT_TRUE(req->update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
+    EXPECT_NE(std::u16string(req->prog().view()).find(u"100%"), std::u16string::npos);
+    EXPECT_TRUE(req->req_prerm());
+}
