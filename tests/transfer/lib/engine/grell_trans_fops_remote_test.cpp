@@ -1,0 +1,195 @@
+// The transfer worker deleting and moving folder trees on servers: vsftpd over FTP and OpenSSH's
+// sshd over SFTP (each started once for its suite). The walks list the server's folders through
+// its file manager and change them through the protocol workers.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_sftp.h"
+#include "engine/kt_grell_trans.h"
+#include "remote_man_fixture.h"
+#include "requests/kt_file_req_trans_ren.h"
+#include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
+#include "sftp_client.h"
+#include "sshd_peer.h"
+#include "vsftpd_peer.h"
+
+namespace fs = std::filesystem;
+using namespace engine_fixture;
+using sftptest::k;
+
+namespace {
+
+// Every entry below the folder (links not followed), folders with a trailing "/".
+std::set<std::string> entries_of(const fs::path& root) {
+    std::set<std::string> out;
+    if (!fs::exists(root)) return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const bool dir = it->is_directory() && !it->is_symlink();
+        out.insert(fs::relative(it->path(), root).string() + (dir ? "/" : ""));
+    }
+    return out;
+}
+
+KTTL::KT_ListVal<KT_String> one_name(const char16_t* name) {
+    KTTL::KT_ListVal<KT_String> out;
+    EXPECT_TRUE(out.append(KT_String(name)));
+    return out;
+}
+
+// The server side: the server's file manager with the test's folder on the server, the journal
+// folder and the queue of transfer workers.
+template <class Man>
+class FopsRemote : public RemoteManTest<Man> {
+protected:
+    void prepare_local() {
+        ASSERT_FALSE(scratch_.dir().empty());
+        fs::create_directories(scratch_.at("requests"));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                      KT_File::from_native(scratch_.at("requests").string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        queue_.set_keep_finished(true);
+    }
+    KT_REQ_STAT run_req(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue_.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+        obs.wait();
+        return obs.status();
+    }
+    // A link on the server's side, owned by the server's account.
+    void remote_link(const std::string& target, const std::string& name) {
+        const std::string path = this->dir_ + "/" + name;
+        fs::create_directory_symlink(target, path);
+        this->give(path);
+    }
+    static int state(KT_TransLogTrans& log, const std::string& path, bool dir) {
+        bool found = false;
+        const std::uint8_t s =
+            log.status(KT_PathDefDir(path_of(path), dir), nullptr, nullptr, &found);
+        return found ? s : -1;
+    }
+
+    // A tree with a link to a folder outside it goes, the link as a link.
+    void tree_delete() {
+        for (const char* f :
+             {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt", "outside/precious.txt"}) {
+            const std::string path(f);
+            this->remote_dir(path.substr(0, path.rfind('/')));
+            this->remote_file(path, path);
+        }
+        remote_link(this->dir_ + "/outside", "tree/sub/link");
+        KT_FileReqTransParamsRm params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransRm(
+            this->man_.get(), KT_TransFileSet(path_of(this->dir_), one_name(u"tree")), params);
+        ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
+        EXPECT_EQ(entries_of(this->dir_),
+                  (std::set<std::string>{"outside/", "outside/precious.txt"}));
+        EXPECT_EQ(state(req->log(), this->dir_ + "/tree", true), KT_FOP_DONE);
+    }
+
+    // A folder moved onto one of the same name is merged into it.
+    void merge_move() {
+        for (const char* dir : {"src", "src/A", "src/A/sub", "dst", "dst/A"}) this->remote_dir(dir);
+        this->remote_file("src/A/x.txt", "x");
+        this->remote_file("src/A/sub/y.txt", "y");
+        this->remote_file("dst/A/z.txt", "z");
+        KT_FileReqTransParamsRen params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransRen(
+            this->man_.get(), KT_TransFileSet(path_of(this->dir_ + "/src"), one_name(u"A")),
+            KT_TransFileSet(path_of(this->dir_ + "/dst"), KTTL::KT_ListVal<KT_String>()), params);
+        ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
+        EXPECT_EQ(state(req->log(), this->dir_ + "/src/A", true), KT_FOP_DONE);
+        EXPECT_EQ(entries_of(this->dir_ + "/src"), std::set<std::string>{});
+        EXPECT_EQ(entries_of(this->dir_ + "/dst"),
+                  (std::set<std::string>{"A/", "A/sub/", "A/sub/y.txt", "A/x.txt", "A/z.txt"}));
+    }
+
+    Scratch scratch_;
+    KT_FileTransQueue queue_;
+};
+
+class FopsFtp : public FopsRemote<KT_FileManFtp> {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        make_dir(setup.work, setup.uid, setup.gid);
+        prepare_local();
+        man_ = std::make_unique<KT_FileManFtp>();
+        KT_FileManFtpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
+        c.opts.ftp().set_tmout_cmd_resp(10);
+        c.opts.ftp().set_tmout_welcome(5);
+        c.opts.set_ngrells(2);
+        c.opts.set_ngrells_rsrv(0);
+        man_->set_params(c);
+    }
+
+    peers::Peer* peer_ = nullptr;
+};
+
+class FopsSftp : public FopsRemote<KT_FileManSftp> {
+protected:
+    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
+    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        make_dir(setup_->work, setup_->uid, setup_->gid);
+        prepare_local();
+        man_ = std::make_unique<KT_FileManSftp>();
+        man_->user().set_trusted();
+        KT_FileManSftpConn c;
+        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
+        c.opts.set_ngrells(2);
+        c.opts.set_ngrells_rsrv(0);
+        man_->set_params(c);
+    }
+
+    static peers::SshdSetup* setup_;
+    static peers::Peer* peer_;
+    static std::string why_;
+};
+
+peers::SshdSetup* FopsSftp::setup_ = nullptr;
+peers::Peer* FopsSftp::peer_ = nullptr;
+std::string FopsSftp::why_;
+
+}  // namespace
+
+TEST_F(FopsFtp, DeletesATreeButNotWhatItsLinksPointTo) {
+    tree_delete();
+}
+
+TEST_F(FopsSftp, DeletesATreeButNotWhatItsLinksPointTo) {
+    tree_delete();
+}
+
+TEST_F(FopsFtp, MovingAFolderOntoAnExistingOneMergesIt) {
+    merge_move();
+}
+
+TEST_F(FopsSftp, MovingAFolderOntoAnExistingOneMergesIt) {
+    merge_move();
+}
