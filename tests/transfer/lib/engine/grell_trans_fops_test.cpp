@@ -22,6 +22,7 @@
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
@@ -311,6 +312,67 @@ TEST_F(TransFops, MakesADirectoryWithItsParentsOnlyWhenAsked) {
         EXPECT_EQ(fs::is_directory(dir), c.parents);
         EXPECT_EQ(state(req->log(), dir, true), c.state);
     }
+}
+
+namespace {
+
+// A local worker that fails every deletion of an entry named "stuck.txt".
+class StuckStd : public KT_GrellStd {
+public:
+    using KT_GrellStd::KT_GrellStd;
+
+protected:
+    bool exec_req(KT_FileReq* req) override {
+        if (req->type() == KT_REQ_TYPE_RM &&
+            static_cast<KT_FileReqRm*>(req)->path().def().last() == u"stuck.txt") {
+            set_result(req, false);
+            return true;
+        }
+        return KT_GrellStd::exec_req(req);
+    }
+};
+
+class StuckPool : public LocalPool {
+public:
+    StuckPool() { set_start_on_demand(true); }
+    ~StuckPool() override { close(); }
+
+protected:
+    KT_Grell* create_grell() override { return new StuckStd(&informer()); }
+};
+
+}  // namespace
+
+TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
+    write(at("work/dir/stuck.txt"), "s");
+    write(at("work/dir/gone.txt"), "g");
+    write(at("work/other.txt"), "o");
+    StuckPool stuck;
+    auto* req = new KT_FileReqTransRm(
+        &stuck, KT_TransFileSet(path_of(at("work")), names_of({u"dir", u"other.txt"})),
+        forced_rm());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), (std::set<std::string>{"dir/", "dir/stuck.txt"}));
+    EXPECT_EQ(state(req->log(), at("work/dir/stuck.txt"), false), KT_FOP_SKIP_ERRORS);
+    // The folder stays for what stayed in it.
+    EXPECT_EQ(state(req->log(), at("work/dir"), true), KT_FOP_SKIP_ERRORS);
+}
+
+TEST_F(TransFops, DeletionsOfTheSameNamesDifferByTheirFilters) {
+    KT_FileReqTransParamsRm plain = forced_rm();
+    KT_FileReqTransParamsRm filtered = forced_rm();
+    KT_FileFilter filter;
+    KT_FileFilterElem elem;
+    ASSERT_TRUE(elem.set_str_patt(KT_String(u"*.log")));
+    filter.set_elem(0, elem);
+    filtered.set_filter(filter);
+    const std::unique_ptr<KT_FileReqTransRm> a(rm(at("w"), names_of({u"x"}), plain));
+    const std::unique_ptr<KT_FileReqTransRm> same(rm(at("w"), names_of({u"x"}), plain));
+    const std::unique_ptr<KT_FileReqTransRm> other(rm(at("w"), names_of({u"x"}), filtered));
+    const std::unique_ptr<KT_FileReqTransRm> names(rm(at("w"), names_of({u"y"}), plain));
+    EXPECT_TRUE(a->is_dupl(*same));
+    EXPECT_FALSE(a->is_dupl(*other));
+    EXPECT_FALSE(a->is_dupl(*names));
 }
 
 namespace {
