@@ -10,8 +10,11 @@
 
 #include "core/kt_file.h"
 #include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
+#include "http_peer_util.h"
+#include "http_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
@@ -19,6 +22,7 @@
 #include "requests/kt_trans_log_records.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
+#include "test_pki.h"
 #include "vsftpd_peer.h"
 
 namespace fs = std::filesystem;
@@ -192,4 +196,112 @@ TEST_F(FopsFtp, MovingAFolderOntoAnExistingOneMergesIt) {
 
 TEST_F(FopsSftp, MovingAFolderOntoAnExistingOneMergesIt) {
     merge_move();
+}
+
+namespace {
+
+// nginx's WebDAV site (started once for the suite), its data source as a file manager, the
+// journal folder and the queue of transfer workers.
+class FopsDav : public ::testing::Test {
+protected:
+    struct Shared {
+        std::unique_ptr<peers::TestPki> pki;
+        std::unique_ptr<peers::Peer> peer;
+        std::string why;
+    };
+    static Shared& shared() {
+        static Shared s;
+        return s;
+    }
+    static void SetUpTestSuite() {
+        Shared& s = shared();
+        s.pki = peers::TestPki::make(s.why);
+        if (!s.pki) return;
+        const std::uint16_t tls_port = peers::free_port();
+        s.peer = peers::Peer::start(peers::nginx_spec(*s.pki, tls_port), s.why);
+        if (s.peer && !peers::wait_port(tls_port, 10000, s.peer->pid()))
+            s.why = "the TLS port never opened";
+    }
+    static void TearDownTestSuite() { shared() = Shared(); }
+
+    void SetUp() override {
+        if (!shared().peer || !shared().why.empty()) {
+            if (peers::in_ci()) FAIL() << "nginx did not start: " << shared().why;
+            GTEST_SKIP() << "nginx did not start: " << shared().why;
+        }
+        ASSERT_FALSE(scratch_.dir().empty());
+        fs::create_directories(scratch_.at("requests"));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                      KT_File::from_native(scratch_.at("requests").string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        queue_.set_keep_finished(true);
+        KT_FileManParamsHttp p;
+        p.set_addr_dst(KT_String::format_impl(u"127.0.0.1:%u", unsigned{shared().peer->port()}));
+        p.set_name(KT_String(u"site"));
+        p.opts_http().set_ngrells(1);
+        p.opts_http().http().set_tmout_hdr_resp(10);
+        man_.set_params(p);
+    }
+
+    std::string www(const std::string& rel) const { return shared().peer->dir() + "/www/" + rel; }
+    // A server path of the site, with the data source's prefix.
+    static KT_PathDef site_path(const std::u16string& text) {
+        KT_PathMan rules(u'/');
+        rules.set_dir_pre(KT_String(u"site"));
+        KT_PathDef path;
+        EXPECT_TRUE(rules.split_path(KT_String(std::u16string_view(text)), path));
+        EXPECT_TRUE(path.set_dir_pre(rules));
+        return path;
+    }
+    KT_REQ_STAT run_req(KT_FileReq* req) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue_.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+        obs.wait();
+        return obs.status();
+    }
+    // The worker status texts so far.
+    std::vector<std::string> statuses() {
+        std::vector<std::string> texts;
+        while (KT_Msg* msg = man_.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                texts.push_back(u8s(g->status()));
+            KT_Informer::destroy(msg);
+        }
+        return texts;
+    }
+
+    Scratch scratch_;
+    KT_FileManHttp man_;
+    KT_FileTransQueue queue_;
+};
+
+}  // namespace
+
+TEST_F(FopsDav, DeleteAtOnceRemovesACollectionWithOneRequest) {
+    struct Case {
+        bool at_once;
+        const char* dir;
+    };
+    for (const Case c : {Case{true, "once"}, Case{false, "walked"}}) {
+        SCOPED_TRACE(c.dir);
+        const std::string dir(c.dir);
+        fs::create_directories(www(dir + "/tree/sub"));
+        httptest::write_file(www(dir + "/tree/a.txt"), "a");
+        httptest::write_file(www(dir + "/tree/sub/b.txt"), "b");
+        peers::open_for_web_user(*shared().peer);
+        (void)statuses();
+        KT_FileReqTransParamsRm params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        params.set_del_at_once(c.at_once);
+        const std::u16string top = u"/" + std::u16string(dir.begin(), dir.end());
+        auto* req = new KT_FileReqTransRm(&man_, KT_TransFileSet(site_path(top), one_name(u"tree")),
+                                          params);
+        ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
+        EXPECT_FALSE(fs::exists(www(dir + "/tree")));
+        const std::vector<std::string> sent = statuses();
+        EXPECT_TRUE(contains(sent, "DEL /" + dir + "/tree"));
+        // Walked, the files go one by one first; at once, one request takes the tree.
+        EXPECT_EQ(contains(sent, "DEL /" + dir + "/tree/sub/b.txt"), !c.at_once);
+    }
 }
