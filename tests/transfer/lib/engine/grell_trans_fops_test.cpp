@@ -133,6 +133,10 @@ protected:
         }
         return bytes.find(needle) != std::string::npos;
     }
+    static std::u16string path_text(const fs::path& p) {
+        const KT_String text = KT_File::from_native(p.string());
+        return std::u16string(text.view());
+    }
     static KT_FileReqTransParamsRm forced_rm() {
         KT_FileReqTransParamsRm p;
         p.set_forced_exec(KT_FEXEC_ON);
@@ -158,6 +162,10 @@ TEST_F(TransFops, DeletesATreeButNotWhatItsLinksPointTo) {
     EXPECT_EQ(read(at("outside/precious.txt")), "p");
     EXPECT_EQ(state(req->log(), at("work/tree"), true), KT_FOP_DONE);
     EXPECT_EQ(state(req->log(), at("work/tree/sub/link"), false), KT_FOP_DONE);
+    // A first run: its journal tells where it deleted.
+    EXPECT_TRUE(journal_has(req->log(), u"Started"));
+    EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
+    EXPECT_TRUE(journal_has(req->log(), u"Location: " + std::u16string(path_text(at("work")))));
 }
 
 TEST_F(TransFops, WithoutForcedExecutionAProgramThatCannotAskDeletesNothing) {
@@ -405,6 +413,7 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
         req.set_man_id(OneLookup::id_of(u"local"));
         ASSERT_TRUE(req.req_preadd());
         ASSERT_TRUE(req.log().set_req_status(KT_REQ_STAT_RUNNING));
+        ASSERT_TRUE(req.log().add_msg(KT_String(u"Started"), KT_LOG_MSG_OTHER, true));
         // An earlier run: the user had b.txt skipped.
         KT_TransLogFileGrpFop rec;
         rec.path = KT_PathDefDir(path_of(at("work/b.txt")), false);
@@ -424,6 +433,7 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
     EXPECT_TRUE(again->log().forced_exec());
     ASSERT_EQ(run(restored.release()), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("work")), (std::set<std::string>{"b.txt"}));
+    EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
 }
 
 TEST_F(TransFops, TheTransferManagerRebuildsEveryKindFromItsJournal) {
