@@ -13,6 +13,7 @@
 #include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
+#include "fops_fixture.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "remote_man_fixture.h"
@@ -27,27 +28,10 @@
 
 namespace fs = std::filesystem;
 using namespace engine_fixture;
+using namespace fops_test;
 using sftptest::k;
 
 namespace {
-
-// Every entry below the folder (links not followed), folders with a trailing "/".
-std::set<std::string> entries_of(const fs::path& root) {
-    std::set<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const bool dir = it->is_directory() && !it->is_symlink();
-        out.insert(fs::relative(it->path(), root).string() + (dir ? "/" : ""));
-    }
-    return out;
-}
-
-KTTL::KT_ListVal<KT_String> one_name(const char16_t* name) {
-    KTTL::KT_ListVal<KT_String> out;
-    EXPECT_TRUE(out.append(KT_String(name)));
-    return out;
-}
 
 // The server side: the server's file manager with the test's folder on the server, the journal
 // folder and the queue of transfer workers.
@@ -75,12 +59,6 @@ protected:
         fs::create_directory_symlink(target, path);
         this->give(path);
     }
-    static int state(KT_TransLogTrans& log, const std::string& path, bool dir) {
-        bool found = false;
-        const std::uint8_t s =
-            log.status(KT_PathDefDir(path_of(path), dir), nullptr, nullptr, &found);
-        return found ? s : -1;
-    }
 
     // A tree with a link to a folder outside it goes, the link as a link.
     void tree_delete() {
@@ -94,10 +72,9 @@ protected:
         KT_FileReqTransParamsRm params;
         params.set_forced_exec(KT_FEXEC_ON);
         auto* req = new KT_FileReqTransRm(
-            this->man_.get(), KT_TransFileSet(path_of(this->dir_), one_name(u"tree")), params);
+            this->man_.get(), KT_TransFileSet(path_of(this->dir_), names_of({u"tree"})), params);
         ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
-        EXPECT_EQ(entries_of(this->dir_),
-                  (std::set<std::string>{"outside/", "outside/precious.txt"}));
+        EXPECT_EQ(entries(this->dir_), (std::set<std::string>{"outside/", "outside/precious.txt"}));
         EXPECT_EQ(state(req->log(), this->dir_ + "/tree", true), KT_FOP_DONE);
     }
 
@@ -110,12 +87,12 @@ protected:
         KT_FileReqTransParamsRen params;
         params.set_forced_exec(KT_FEXEC_ON);
         auto* req = new KT_FileReqTransRen(
-            this->man_.get(), KT_TransFileSet(path_of(this->dir_ + "/src"), one_name(u"A")),
+            this->man_.get(), KT_TransFileSet(path_of(this->dir_ + "/src"), names_of({u"A"})),
             KT_TransFileSet(path_of(this->dir_ + "/dst"), KTTL::KT_ListVal<KT_String>()), params);
         ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
         EXPECT_EQ(state(req->log(), this->dir_ + "/src/A", true), KT_FOP_DONE);
-        EXPECT_EQ(entries_of(this->dir_ + "/src"), std::set<std::string>{});
-        EXPECT_EQ(entries_of(this->dir_ + "/dst"),
+        EXPECT_EQ(entries(this->dir_ + "/src"), std::set<std::string>{});
+        EXPECT_EQ(entries(this->dir_ + "/dst"),
                   (std::set<std::string>{"A/", "A/sub/", "A/sub/y.txt", "A/x.txt", "A/z.txt"}));
     }
 
@@ -137,14 +114,7 @@ protected:
         make_dir(setup.work, setup.uid, setup.gid);
         prepare_local();
         man_ = std::make_unique<KT_FileManFtp>();
-        KT_FileManFtpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
-        c.opts.ftp().set_tmout_cmd_resp(10);
-        c.opts.ftp().set_tmout_welcome(5);
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
+        man_->set_params(vsftpd_conn(*peer_, 2));
     }
 
     peers::Peer* peer_ = nullptr;
@@ -163,12 +133,7 @@ protected:
         prepare_local();
         man_ = std::make_unique<KT_FileManSftp>();
         man_->user().set_trusted();
-        KT_FileManSftpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
+        man_->set_params(sshd_conn(*peer_, *setup_, 2));
     }
 
     static peers::SshdSetup* setup_;
@@ -295,8 +260,8 @@ TEST_F(FopsDav, DeleteAtOnceRemovesACollectionWithOneRequest) {
         params.set_forced_exec(KT_FEXEC_ON);
         params.set_del_at_once(c.at_once);
         const std::u16string top = u"/" + std::u16string(dir.begin(), dir.end());
-        auto* req = new KT_FileReqTransRm(&man_, KT_TransFileSet(site_path(top), one_name(u"tree")),
-                                          params);
+        auto* req = new KT_FileReqTransRm(
+            &man_, KT_TransFileSet(site_path(top), names_of({u"tree"})), params);
         ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
         EXPECT_FALSE(fs::exists(www(dir + "/tree")));
         const std::vector<std::string> sent = statuses();

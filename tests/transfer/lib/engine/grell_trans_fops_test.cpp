@@ -22,6 +22,7 @@
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "fops_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_ren.h"
@@ -32,36 +33,9 @@
 
 namespace fs = std::filesystem;
 using namespace engine_fixture;
+using namespace fops_test;
 
 namespace {
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Every entry below the folder (links not followed), folders with a trailing "/".
-std::set<std::string> entries(const fs::path& root) {
-    std::set<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const bool dir = it->is_directory() && !it->is_symlink();
-        out.insert(fs::relative(it->path(), root).string() + (dir ? "/" : ""));
-    }
-    return out;
-}
-
-KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
-    KTTL::KT_ListVal<KT_String> out;
-    for (const char16_t* n : names) EXPECT_TRUE(out.append(KT_String(n)));
-    return out;
-}
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {
@@ -117,21 +91,6 @@ protected:
         return new KT_FileReqTransRen(&man, KT_TransFileSet(path_of(src), names),
                                       KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()),
                                       params, fileop);
-    }
-    // The state the journal records for a path (-1 without a record).
-    static int state(KT_TransLogTrans& log, const fs::path& p, bool dir) {
-        bool found = false;
-        const std::uint8_t s = log.status(KT_PathDefDir(path_of(p), dir), nullptr, nullptr, &found);
-        return found ? s : -1;
-    }
-    static bool journal_has(KT_TransLogTrans& log, const std::u16string& text) {
-        const std::string bytes = read(KT_File::native(log.file_name()));
-        std::string needle;
-        for (char16_t c : text) {
-            needle.push_back(static_cast<char>(c & 0xFF));
-            needle.push_back(static_cast<char>(c >> 8));
-        }
-        return bytes.find(needle) != std::string::npos;
     }
     static std::u16string path_text(const fs::path& p) {
         const KT_String text = KT_File::from_native(p.string());
