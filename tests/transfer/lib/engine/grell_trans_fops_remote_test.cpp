@@ -100,50 +100,8 @@ protected:
     KT_FileTransQueue queue_;
 };
 
-class FopsFtp : public FopsRemote<KT_FileManFtp> {
-protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void SetUp() override {
-        std::string why;
-        peer_ = peers::VsftpdPeers::get().plain(why);
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
-            GTEST_SKIP() << "vsftpd did not start: " << why;
-        }
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        make_dir(setup.work, setup.uid, setup.gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManFtp>();
-        man_->set_params(vsftpd_conn(*peer_, 2));
-    }
-
-    peers::Peer* peer_ = nullptr;
-};
-
-class FopsSftp : public FopsRemote<KT_FileManSftp> {
-protected:
-    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
-    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
-    void SetUp() override {
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << why_;
-            GTEST_SKIP() << why_;
-        }
-        make_dir(setup_->work, setup_->uid, setup_->gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManSftp>();
-        man_->user().set_trusted();
-        man_->set_params(sshd_conn(*peer_, *setup_, 2));
-    }
-
-    static peers::SshdSetup* setup_;
-    static peers::Peer* peer_;
-    static std::string why_;
-};
-
-peers::SshdSetup* FopsSftp::setup_ = nullptr;
-peers::Peer* FopsSftp::peer_ = nullptr;
-std::string FopsSftp::why_;
+using FopsFtp = OverVsftpd<FopsRemote<KT_FileManFtp>>;
+using FopsSftp = OverSshd<FopsRemote<KT_FileManSftp>>;
 
 }  // namespace
 

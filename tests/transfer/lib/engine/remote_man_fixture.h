@@ -255,4 +255,53 @@ private:
     unsigned gid_ = 0;
 };
 
+// A suite over the plain vsftpd. Base, a RemoteManTest<KT_FileManFtp>, gets for each test its
+// folder on the server, its own preparation (prepare_local) and an FTP file manager with two
+// workers.
+template <class Base>
+class OverVsftpd : public Base {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        this->make_dir(setup.work, setup.uid, setup.gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManFtp>();
+        this->man_->set_params(vsftpd_conn(*peer_, 2));
+    }
+
+    peers::Peer* peer_ = nullptr;
+};
+
+// A suite over an sshd of its own (started once for the suite). Base, a
+// RemoteManTest<KT_FileManSftp>, gets for each test its folder on the server, its own
+// preparation (prepare_local) and an SFTP file manager with two workers.
+template <class Base>
+class OverSshd : public Base {
+protected:
+    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
+    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        this->make_dir(setup_->work, setup_->uid, setup_->gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManSftp>();
+        this->man_->user().set_trusted();
+        this->man_->set_params(sshd_conn(*peer_, *setup_, 2));
+    }
+
+    static inline peers::SshdSetup* setup_ = nullptr;
+    static inline peers::Peer* peer_ = nullptr;
+    static inline std::string why_;
+};
+
 }  // namespace engine_fixture
