@@ -158,6 +158,8 @@ protected:
     virtual void sub_level(const Level& level, const Item& item, Level& sub) = 0;
     // Whether a folder itself is changed after its contents.
     virtual bool changes_folder(const Item&) const { return true; }
+    // Whether a folder's contents are walked before the folder itself is changed.
+    virtual bool descends(const Item&) const { return true; }
     // The child request that changes a file, and a folder after its contents.
     virtual KT_FileReq* file_child(const Item& item) = 0;
     virtual KT_FileReq* folder_child(const Item& item) = 0;
@@ -205,7 +207,7 @@ private:
         Level sub;
         sub_level(level, item, sub);
         std::uint32_t inner = 0;
-        if (!walk(sub, inner)) return false;
+        if (descends(item) && !walk(sub, inner)) return false;
         if (abort_ || !req.executed() || req.stopped()) return true;
         if (!item.matched) note(inner, KT_REQ_SKIP_FILTER);
         note(skip, inner);
@@ -402,8 +404,12 @@ private:
 
 class ConvRun : public FolderRun {
 public:
-    ConvRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules)
-        : FolderRun(walk, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE), rules_(rules) {}
+    // `recursive`: the file filter reaches into subfolders; without it a matching folder only
+    // gets its own new name.
+    ConvRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules, bool recursive)
+        : FolderRun(walk, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE),
+          rules_(rules),
+          recursive_(recursive) {}
 
 private:
     KT_String convert(const KT_String& name) const {
@@ -451,6 +457,7 @@ private:
         sub.dir = item.path.def();
     }
     bool changes_folder(const Item& item) const override { return item.rename; }
+    bool descends(const Item&) const override { return recursive_; }
     KT_FileReq* file_child(const Item& item) override {
         return new KT_FileReqRen(walk_.req(), item.path, item.target, false);
     }
@@ -458,6 +465,7 @@ private:
     const KT_PathDef& asked(const Item& item) const override { return item.target.def(); }
 
     KT_DstFileNameMan rules_;
+    bool recursive_;
 };
 
 bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
@@ -475,7 +483,7 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
     if (log.files_ren_src(src_names)) top.names = &src_names;
     std::uint32_t skip = 0;
     if (log.conv()) {
-        ConvRun conv(walk, params.dfnm_rules());
+        ConvRun conv(walk, params.dfnm_rules(), params.filter().recursive());
         return conv.walk(top, skip);
     }
     top.dst = log.set_dst().path();

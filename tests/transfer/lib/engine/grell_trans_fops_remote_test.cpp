@@ -228,3 +228,23 @@ TEST_F(FopsDav, DeleteAtOnceRemovesACollectionWithOneRequest) {
         EXPECT_EQ(contains(sent, "DEL /" + dir + "/tree/sub/b.txt"), !c.at_once);
     }
 }
+
+TEST_F(FopsDav, MovingACollectionOntoAnExistingOneMergesIt) {
+    fs::create_directories(www("merge/src/A/sub"));
+    fs::create_directories(www("merge/dst/A"));
+    httptest::write_file(www("merge/src/A/x.txt"), "x");
+    httptest::write_file(www("merge/src/A/sub/y.txt"), "y");
+    httptest::write_file(www("merge/dst/A/z.txt"), "z");
+    peers::open_for_web_user(*shared().peer);
+    KT_FileReqTransParamsRen params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransRen(
+        &man_, KT_TransFileSet(site_path(u"/merge/src"), names_of({u"A"})),
+        KT_TransFileSet(site_path(u"/merge/dst"), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_req(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(www("merge/src")), std::set<std::string>{});
+    EXPECT_EQ(entries(www("merge/dst")),
+              (std::set<std::string>{"A/", "A/sub/", "A/sub/y.txt", "A/x.txt", "A/z.txt"}));
+    // The subfolder that had no counterpart went with one MOVE.
+    EXPECT_TRUE(contains(statuses(), "MOVE /merge/src/A/sub -> /merge/dst/A/sub"));
+}

@@ -263,6 +263,20 @@ TEST_F(TransFops, LowerCaseConversionLeavesNamesThatWouldCollide) {
     EXPECT_EQ(state(req->log(), at("top/conv/BAR.txt"), false), KT_FOP_DONE);
 }
 
+TEST_F(TransFops, WithoutARecursiveFilterAConvertedFolderKeepsItsContentsNames) {
+    write(at("top/DIR/INNER.TXT"), "i");
+    KT_FileReqTransParamsRen params;
+    KT_DstFileNameMan rules;
+    rules.set_cmd(KT_DST_REN_LOWER);
+    params.set_dfnm(rules);
+    KT_FileFilter filter;
+    filter.set_recursive(false);
+    params.set_filter(filter);
+    ASSERT_EQ(run(ren(at("top"), names_of({u"DIR"}), at("top"), params, KT_FILEOP_NAME_CONV)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("top")), (std::set<std::string>{"dir/", "dir/INNER.TXT"}));
+}
+
 TEST_F(TransFops, MakesADirectoryWithItsParentsOnlyWhenAsked) {
     struct Case {
         bool parents;
