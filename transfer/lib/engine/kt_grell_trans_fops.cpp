@@ -23,6 +23,10 @@ namespace {
 using Names = KTTL::KT_ListVal<KT_String>;
 using Step = KT_TransWalk::Step;
 
+// The operation bits of the data source's automatic WebDAV locks.
+constexpr std::uint16_t kLockRm = 2;
+constexpr std::uint16_t kLockRen = 4;
+
 // One entry chosen in a folder.
 struct Item {
     KT_PathDefDir path;
@@ -77,9 +81,9 @@ bool finish(KT_TransWalk& walk, const KT_PathDefDir& path, bool ok, std::uint8_t
         if (skipped) note(skip, KT_REQ_SKIP_ERRORS);
         return true;
     }
-    // The answer has served its entry.
+    // The answer has served its entry, and a lock of the entry went with it.
     (void)walk.log().clr_answer(ask_kind, asked);
-    return walk.record(path, KT_FOP_DONE, op);
+    return walk.record(path, KT_FOP_DONE, op) && walk.lock_gone(path);
 }
 
 KT_FileReqMan* man_of(KT_FileReqTransOne& req) {
@@ -119,8 +123,11 @@ public:
             KT_FileListStore store(walk_.case_sens());
             add_masks(store, level.names);
             if (!walk_.list(level.dir, store) || !list_more(level)) return false;
+            if (req.executed() && !req.stopped() && level.names) {
+                walk_.report_missing(store);
+                if (!lock_named(level, store)) return false;
+            }
             if (req.executed() && !req.stopped()) {
-                if (level.names) walk_.report_missing(store);
                 std::vector<Item> dirs;
                 std::vector<Item> files;
                 if (!choose(level, store, dirs, files, skip)) return false;
@@ -139,6 +146,19 @@ public:
             if (walk_.attempt_done(level.dir, ok)) break;
         }
         return ok;
+    }
+
+    // Automatic WebDAV locks of the named entries (operation bit, KT_LOCK_TYPE, timeout).
+    void set_lock(std::uint16_t bit, std::uint32_t scope, std::uint32_t timeout) {
+        lock_bit_ = bit;
+        lock_scope_ = scope;
+        lock_tmout_ = timeout;
+    }
+    // Releases the automatic locks at the end, unless the request was stopped to go on later.
+    bool unlock() {
+        KT_STOP_TYPE level = KT_STOP_NONE;
+        walk_.req().stopped(&level, false);
+        return level == KT_STOP_2 || walk_.unlock_auto(lock_bit_);
     }
 
 protected:
@@ -197,6 +217,19 @@ protected:
     bool abort_ = false;
 
 private:
+    bool lock_named(const Level& level, const KT_FileListStore& store) {
+        if (lock_bit_ == 0) return true;
+        std::vector<KT_PathDefDir> paths;
+        for (const auto& node : store.nodes()) {
+            KT_PathDefDir path;
+            const KT_FileData& entry = node->data();
+            if (!KT_TransWalk::is_dot(entry.name()) &&
+                KT_TransWalk::entry_path(level.dir, entry, path))
+                paths.push_back(path);
+        }
+        return walk_.lock_auto(lock_bit_, paths, lock_scope_, lock_tmout_);
+    }
+
     // A folder: its contents one level down, then the folder itself unless something in it
     // stayed or it does not match the filter.
     bool subdir(const Level& level, const Item& item, std::uint32_t& skip) {
@@ -229,6 +262,9 @@ private:
 
     std::uint8_t op_;
     std::uint8_t ask_;
+    std::uint16_t lock_bit_ = 0;
+    std::uint32_t lock_scope_ = 0;
+    std::uint32_t lock_tmout_ = 0;
 };
 
 // ---- delete ----
@@ -290,12 +326,15 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     const bool tree = dynamic_cast<KT_FileManStd*>(man) || dynamic_cast<KT_FileManHttp*>(man);
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     RmRun rm(walk, params.del_at_once() && tree);
+    // Forced execution deletes without taking locks first.
+    if (!log.forced_exec())
+        rm.set_lock(kLockRm, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
     Names names;
     Level top;
     top.dir = log.set().path();
     if (log.files_rm(names)) top.names = &names;
     std::uint32_t skip = 0;
-    return rm.walk(top, skip);
+    return rm.walk(top, skip) && rm.unlock();
 }
 
 // ---- rename and move ----
@@ -489,7 +528,8 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
     top.dst = log.set_dst().path();
     if (log.files_ren_dst(dst_names)) top.dst_names = &dst_names;
     RenRun ren(walk, params.dfnm_rules());
-    return ren.walk(top, skip);
+    ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
+    return ren.walk(top, skip) && ren.unlock();
 }
 
 // ---- make directory ----

@@ -158,14 +158,19 @@ protected:
                                       KT_File::from_native(scratch_.at("requests").string())));
         ASSERT_TRUE(KT_TmpFileMan::singleton().init());
         queue_.set_keep_finished(true);
+        man_.set_params(site(0));
+    }
+
+    // The site's parameters, with the operations that take automatic locks.
+    static KT_FileManParamsHttp site(std::uint16_t lock_auto) {
         KT_FileManParamsHttp p;
         p.set_addr_dst(KT_String::format_impl(u"127.0.0.1:%u", unsigned{shared().peer->port()}));
         p.set_name(KT_String(u"site"));
         p.opts_http().set_ngrells(1);
         p.opts_http().http().set_tmout_hdr_resp(10);
-        man_.set_params(p);
+        p.opts_http().set_lock_auto(lock_auto);
+        return p;
     }
-
     std::string www(const std::string& rel) const { return shared().peer->dir() + "/www/" + rel; }
     // A server path of the site, with the data source's prefix.
     static KT_PathDef site_path(const std::u16string& text) {
@@ -247,4 +252,45 @@ TEST_F(FopsDav, MovingACollectionOntoAnExistingOneMergesIt) {
               (std::set<std::string>{"A/", "A/sub/", "A/sub/y.txt", "A/x.txt", "A/z.txt"}));
     // The subfolder that had no counterpart went with one MOVE.
     EXPECT_TRUE(contains(statuses(), "MOVE /merge/src/A/sub -> /merge/dst/A/sub"));
+}
+
+TEST_F(FopsDav, DeletionsAndMovesLockTheNamedEntriesFirst) {
+    man_.set_params(site(2 | 4));
+    fs::create_directories(www("locks/dir"));
+    fs::create_directories(www("locks/to"));
+    httptest::write_file(www("locks/a.txt"), "a");
+    httptest::write_file(www("locks/dir/b.txt"), "b");
+    httptest::write_file(www("locks/m.txt"), "m");
+    peers::open_for_web_user(*shared().peer);
+    (void)statuses();
+    // Asked whether to delete, the user said yes to all.
+    KT_FileReqTransParamsRm params;
+    auto* del = new KT_FileReqTransRm(
+        &man_, KT_TransFileSet(site_path(u"/locks"), names_of({u"a.txt", u"dir"})), params);
+    ASSERT_TRUE(del->req_preadd());
+    KT_TransLogFileGrpAns yes_all;
+    yes_all.kind = KT_LOG_ASK_DELETE;
+    yes_all.ans = KT_LOG_ANS_YES;
+    ASSERT_TRUE(del->log().set_answer(yes_all));
+    ASSERT_EQ(run_req(del), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(www("locks")), (std::set<std::string>{"m.txt", "to/"}));
+    // A move takes its locks in forced execution too.
+    KT_FileReqTransParamsRen ren_params;
+    ren_params.set_forced_exec(KT_FEXEC_ON);
+    auto* move = new KT_FileReqTransRen(
+        &man_, KT_TransFileSet(site_path(u"/locks"), names_of({u"m.txt"})),
+        KT_TransFileSet(site_path(u"/locks/to"), KTTL::KT_ListVal<KT_String>()), ren_params);
+    ASSERT_EQ(run_req(move), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(www("locks")), (std::set<std::string>{"to/", "to/m.txt"}));
+    const std::vector<std::string> sent = statuses();
+    for (const char* lock : {"LOCK /locks/a.txt", "LOCK /locks/dir", "LOCK /locks/m.txt"})
+        EXPECT_TRUE(contains(sent, lock)) << lock;
+    // The locks went with their entries: none is left in the journals.
+    for (KT_TransLogTrans* log : {static_cast<KT_TransLogTrans*>(&del->log()),
+                                  static_cast<KT_TransLogTrans*>(&move->log())}) {
+        std::vector<KT_TransLogFileGrpLck> held;
+        ASSERT_TRUE(log->get_lcks(held));
+        EXPECT_FALSE(held.empty());
+        for (const auto& lck : held) EXPECT_TRUE(lck.token.empty());
+    }
 }

@@ -145,6 +145,19 @@ TEST_F(TransFops, WithoutForcedExecutionAProgramThatCannotAskDeletesNothing) {
     }
 }
 
+TEST_F(TransFops, AnAnswerForAllHoldsForEveryEntry) {
+    write(at("work/one.txt"), "1");
+    write(at("work/dir/two.txt"), "2");
+    KT_FileReqTransRm* req = rm(at("work"), names_of({u"*"}), KT_FileReqTransParamsRm());
+    ASSERT_TRUE(req->req_preadd());
+    KT_TransLogFileGrpAns yes_all;
+    yes_all.kind = KT_LOG_ASK_DELETE;
+    yes_all.ans = KT_LOG_ANS_YES;
+    ASSERT_TRUE(req->log().set_answer(yes_all));
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), std::set<std::string>{});
+}
+
 TEST_F(TransFops, TheJournalFolderIsNeverDeleted) {
     struct Case {
         bool at_once;
