@@ -395,6 +395,32 @@ TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
     EXPECT_EQ(state(req->log(), at("work/dir"), true), KT_FOP_SKIP_ERRORS);
 }
 
+TEST_F(TransFops, AClonedRequestTakesOneEntryBelowItsFolder) {
+    write(at("work/sub/x.txt"), "x");
+    write(at("work/sub/y.txt"), "y");
+    const std::unique_ptr<KT_FileReqTransRm> del(rm(at("work"), names_of({u"sub"}), forced_rm()));
+    std::unique_ptr<KT_FileReq> made(del->clone(names_of({u"sub", u"x.txt"})));
+    ASSERT_NE(made, nullptr);
+    auto* one = dynamic_cast<KT_FileReqTransRm*>(made.get());
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->set().path() == path_of(at("work/sub")));
+    ASSERT_EQ(one->set().list_files().list_count(), 1u);
+    EXPECT_EQ(one->set().list_files().at(0), KT_String(u"x.txt"));
+    ASSERT_EQ(run(made.release()), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), (std::set<std::string>{"sub/", "sub/y.txt"}));
+    // A make-directory request is not cloned.
+    KT_FileReqTransMkdir mk(&man, path_of(at("new")), KT_FileReqTransParamsMkdir());
+    EXPECT_EQ(mk.clone(names_of({u"x"})), nullptr);
+    // A moved entry's clone goes to the destination folder extended the same way.
+    const std::unique_ptr<KT_FileReqTransRen> move(
+        ren(at("work"), names_of({u"sub"}), at("dst"), KT_FileReqTransParamsRen()));
+    std::unique_ptr<KT_FileReq> moved(move->clone(names_of({u"sub", u"y.txt"})));
+    auto* one_move = dynamic_cast<KT_FileReqTransRen*>(moved.get());
+    ASSERT_NE(one_move, nullptr);
+    EXPECT_TRUE(one_move->src_set().path() == path_of(at("work/sub")));
+    EXPECT_TRUE(one_move->dst_set().path() == path_of(at("dst/sub")));
+}
+
 TEST_F(TransFops, DeletionsOfTheSameNamesDifferByTheirFilters) {
     KT_FileReqTransParamsRm plain = forced_rm();
     KT_FileReqTransParamsRm filtered = forced_rm();
