@@ -486,6 +486,43 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
     EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
 }
 
+TEST_F(TransFops, ARestoredMoveGoesOnWhereItStopped) {
+    write(at("src/a.txt"), "a");
+    write(at("src/dir/c.txt"), "c");
+    // An earlier run moved b.txt and recorded it.
+    write(at("dst/b.txt"), "b");
+    KT_String journal;
+    {
+        KT_FileReqTransParamsRen params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        KT_FileReqTransRen req(
+            &man, KT_TransFileSet(path_of(at("src")), names_of({u"a.txt", u"b.txt", u"dir"})),
+            KT_TransFileSet(path_of(at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+        req.set_man_id(OneLookup::id_of(u"local"));
+        ASSERT_TRUE(req.req_preadd());
+        ASSERT_TRUE(req.log().set_req_status(KT_REQ_STAT_RUNNING));
+        ASSERT_TRUE(req.log().add_msg(KT_String(u"Started"), KT_LOG_MSG_OTHER, true));
+        KT_TransLogFileGrpFop rec;
+        rec.path = KT_PathDefDir(path_of(at("src/b.txt")), false);
+        rec.state = KT_FOP_DONE;
+        rec.op = 1;
+        ASSERT_TRUE(req.log().set_status(rec, nullptr));
+        journal = req.log().file_name();
+    }
+    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransRen::make(journal));
+    ASSERT_TRUE(restored->trans_ops()->journal()->restore());
+    OneLookup lookup(man);
+    ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+    auto* again = dynamic_cast<KT_FileReqTransRen*>(restored.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->dst_set().path() == path_of(at("dst")));
+    ASSERT_EQ(run(restored.release()), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("src")), std::set<std::string>{});
+    EXPECT_EQ(entries(at("dst")), (std::set<std::string>{"a.txt", "b.txt", "dir/", "dir/c.txt"}));
+    EXPECT_EQ(state(again->log(), at("src/b.txt"), false), KT_FOP_DONE);
+    EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
+}
+
 TEST_F(TransFops, TheTransferManagerRebuildsEveryKindFromItsJournal) {
     class Man : public KT_FileTransMan {
     public:
