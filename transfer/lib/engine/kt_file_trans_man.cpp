@@ -16,7 +16,10 @@
 #include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
+#include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_perm.h"
+#include "requests/kt_file_req_trans_ren.h"
+#include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_req_trans_ops.h"
@@ -62,6 +65,9 @@ KT_FileTransMan::KT_FileTransMan() {
     KT_FileReqTransSetPerm::register_kind();
     KT_FileReqTransCrawl::register_kind();
     KT_FileReqTransWatch::register_kind();
+    KT_FileReqTransRen::register_kind();
+    KT_FileReqTransRm::register_kind();
+    KT_FileReqTransMkdir::register_kind();
     log_names_.set_grow_step(1024);
     info_man_.set_man(this);
 }

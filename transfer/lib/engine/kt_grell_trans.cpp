@@ -11,7 +11,9 @@
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
-#include "engine/kt_grell_trans_walk.h"
+#include "engine/kt_grell_trans_fops.h"
+#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_ops.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -24,10 +26,17 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 // A long wait is computed again at least this often (seconds).
 constexpr std::int64_t kMaxWait = 3600;
+// Attempts at one file when the request's error count has no limit.
+constexpr std::uint32_t kFileTries = 3;
 
 KT_String dec(std::int64_t value) {
     const std::string s = std::to_string(value);
     return KT_String(std::u16string(s.begin(), s.end()));
+}
+
+bool is_link(const KT_FileData& entry) {
+    return entry.is_lnk() ||
+           (entry.valid_accf() && !entry.accf().empty() && entry.accf().view()[0] == u'l');
 }
 
 // The listed entry of that name; with `kind` 0 a file, 1 a folder, -1 either.
@@ -41,11 +50,23 @@ const KT_FileData* find(const KT_FileListStore& store, const KT_String& name, bo
     return nullptr;
 }
 
+bool listed(const KTTL::KT_ListVal<KT_String>& names, const KT_String& name, bool case_sens) {
+    for (unsigned i = 0; i < names.list_count(); ++i)
+        if (names.at(i).compare(name, case_sens) == 0) return true;
+    return false;
+}
+
 unsigned count_entries(const KT_FileListStore& store) {
     unsigned n = 0;
     for (const auto& node : store.nodes())
         if (node->data().valid_name()) ++n;
     return n;
+}
+
+KT_PathDef child_path(const KT_PathDef& dir, const KT_String& name) {
+    KT_PathDef out(dir);
+    if (!out.append(name)) out.clear();
+    return out;
 }
 
 // What the copy record of an entry says.
@@ -150,7 +171,10 @@ struct KT_GrellTrans::FileStep {
     std::uint8_t checks = 0;
 };
 
-KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {}
+KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
+    KT_GrellTransFops::register_ops();
+    KT_GrellTransMisc::register_ops();
+}
 
 KT_GrellTrans::~KT_GrellTrans() {
     KT_Thread::wait_term();
@@ -243,51 +267,46 @@ KT_String KT_GrellTrans::dst_name(const KTTL::KT_ListVal<KT_String>* dst_names,
 
 bool KT_GrellTrans::exec_req(KT_FileReq* req) {
     auto* cp = dynamic_cast<KT_FileReqTransCp*>(req);
-    if (!cp) return exec_one(req);
-    if (!KT_Grell::exec_req(req)) {
+    const KT_TransOpFn op = req && !cp ? KT_GrellTransOps::singleton().find(req->type()) : nullptr;
+    KT_FileReqTransOps* ops = req ? req->trans_ops() : nullptr;
+    KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
+    if (!KT_Grell::exec_req(req) || (!cp && !op) || !log) {
         set_result(req, false);
         return false;
     }
-    KT_TransLogTransCp& log = cp->log();
-    bool first = false;
-    bool ok = journal_begin(log, first);
-    if (ok) {
-        const KT_FileReqTransParamsCp p = log.params();
-        if (ok && first && p.filter().ff_set())
-            ok = log.add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
-        if (ok && first &&
-            (p.dfnm_rules().rules_skip().set() || p.dfnm_rules().rules_ovrwrt().set()))
-            ok = log.add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
-                             true);
-        if (ok && first && p.dfnm_rules().cmd() != KT_DST_REN_KEEP)
-            ok = log.add_msg(KT_String(u"WARNING! File name conversions in effect."),
-                             KT_LOG_MSG_OTHER, true);
-        if (ok) ok = proc_cp(*cp);
-    }
-    journal_end(req, log, ok);
-    return ok;
-}
-
-bool KT_GrellTrans::journal_begin(KT_TransLogTrans& log, bool& first) {
-    bool ok = log.set_req_status(KT_REQ_STAT_RUNNING);
+    bool ok = log->set_req_status(KT_REQ_STAT_RUNNING);
     send_status(KT_String(u"Started"), KT_String());
-    if (!ok) return false;
-    first = log.nomsgs();
-    return log.add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
-}
-
-void KT_GrellTrans::journal_end(KT_FileReq* req, KT_TransLogTrans& log, bool ok) {
+    if (ok) {
+        const bool first = log->nomsgs();
+        ok = log->add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
+        const std::unique_ptr<KT_FileReqTransParams> p = log->clone_params();
+        if (ok && first && p && p->filter().ff_set())
+            ok =
+                log->add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
+        const KT_DstFileNameMan* rules = p ? p->dfnm() : nullptr;
+        if (ok && first && rules && (rules->rules_skip().set() || rules->rules_ovrwrt().set()))
+            ok = log->add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
+                              true);
+        if (ok && first && rules && rules->cmd() != KT_DST_REN_KEEP)
+            ok = log->add_msg(KT_String(u"WARNING! File name conversions in effect."),
+                              KT_LOG_MSG_OTHER, true);
+        KT_TransOpRun run;
+        run.ntmpfiles = ntmpfiles_;
+        run.first = first;
+        if (ok) ok = cp ? proc_cp(*cp) : op(run, *req);
+    }
     set_result(req, ok);
     KT_STOP_TYPE level = KT_STOP_NONE;
     req->stopped(&level, false);
     // A request stopped to be continued later keeps its status Running in the journal.
     if (level != KT_STOP_2) {
-        KT_Stat st(log.set_req_status(result_), KT_STAT_AT);
-        if (st) st = log.set_tm_finished();
-        if (st) st = log.add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
-        if (st) st = log.send_result(result_);
+        KT_Stat st(log->set_req_status(result_), KT_STAT_AT);
+        if (st) st = log->set_tm_finished();
+        if (st) st = log->add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
+        if (st) st = log->send_result(result_);
     }
     send_status(KT_ResultFile::status_word(result_), KT_String());
+    return ok;
 }
 
 bool KT_GrellTrans::managers_ready(KT_FileReqTransCp& req) {
@@ -446,8 +465,7 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
     for (const auto& node : level.src_list.nodes()) {
         const KT_FileData& entry = node->data();
         if (!entry.valid_name() || req.stopped()) continue;
-        if (level.src_names && !kt_name_listed(*level.src_names, entry.name(), level.src_case))
-            continue;
+        if (level.src_names && !listed(*level.src_names, entry.name(), level.src_case)) continue;
         bool descend_ok = true;
         const bool match = p.filter().matches(entry, level.src_case, false, &descend_ok);
         if (!match && !(entry.is_dir() && descend_ok && p.filter().recursive())) continue;
@@ -466,8 +484,8 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             continue;
         }
         if (in_journal_folder(req, level, entry.name())) {
-            const KT_PathDefDir key(kt_child_path(level.src, entry.name()), entry.is_dir());
-            if (!set_rec(req.log(), key, kt_child_path(level.dst, dname), KT_CP_SKIP_TEMP))
+            const KT_PathDefDir key(child_path(level.src, entry.name()), entry.is_dir());
+            if (!set_rec(req.log(), key, child_path(level.dst, dname), KT_CP_SKIP_TEMP))
                 return false;
             continue;
         }
@@ -494,7 +512,7 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
                                       const KT_String& name) {
     // Only a local source can hold the program's own journal folder.
     if (!dynamic_cast<KT_FileManStd*>(req.man_src())) return false;
-    const KT_PathDef path = kt_child_path(level.src, name);
+    const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
 
@@ -504,8 +522,8 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     KT_TransLogTransCp& log = req.log();
     const KT_FileReqTransParamsCp p = log.params();
     const bool mirror = p.op_mode() >= KT_FileReqTransCp::kMirror;
-    const KT_PathDef src_path = kt_child_path(level.src, entry.name());
-    const KT_PathDef dst_path = kt_child_path(level.dst, dname);
+    const KT_PathDef src_path = child_path(level.src, entry.name());
+    const KT_PathDef dst_path = child_path(level.dst, dname);
     if (src_path.empty() || dst_path.empty()) return false;
     const KT_PathDefDir key(src_path, false);
     const Rec rec = rec_of(log, key);
@@ -572,7 +590,7 @@ bool KT_GrellTrans::allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_
 bool KT_GrellTrans::descend(KT_FileReqTransCp& req, Level& level, const KT_String& name) {
     const KT_String dname =
         dst_name(level.dst_names, level.src_names, name, level.src_case, &req, false);
-    Level sub(kt_child_path(level.src, name), kt_child_path(level.dst, dname), level.src_case,
+    Level sub(child_path(level.src, name), child_path(level.dst, dname), level.src_case,
               level.dst_case);
     if (sub.src.empty() || sub.dst.empty()) return false;
     const bool ok_before = req.executed();
@@ -612,7 +630,7 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
         if (!e.valid_name() || req.stopped()) continue;
         if (find(level.src_list, e.name(), level.dst_case, -1)) continue;
         if (!kt_plain_name(e.name())) continue;
-        const KT_PathDef path = kt_child_path(level.dst, e.name());
+        const KT_PathDef path = child_path(level.dst, e.name());
         if (path.empty()) return false;
         if (!allowed(req, KT_LOG_ASK_DELETE, path, e.name())) continue;
         if (!rm_entry(req, path, e.is_dir() && !is_link(e))) return false;
@@ -629,8 +647,7 @@ bool KT_GrellTrans::rm_entry(KT_FileReqTransCp& req, const KT_PathDef& path, boo
         for (const auto& node : inside.nodes()) {
             const KT_FileData& e = node->data();
             if (!e.valid_name() || !kt_plain_name(e.name())) continue;
-            if (!rm_entry(req, kt_child_path(path, e.name()), e.is_dir() && !is_link(e)))
-                return false;
+            if (!rm_entry(req, child_path(path, e.name()), e.is_dir() && !is_link(e))) return false;
             if (!req.executed() || req.stopped()) return true;
         }
     }
@@ -815,8 +832,7 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
         // of the level is not held up by it; any other stays in progress and the level's next
         // round copies it anew.
         const std::uint32_t n = req.max_err_cnt();
-        const std::uint32_t limit =
-            n == 0 ? KT_TRANS_ENTRY_TRIES : std::max<std::uint32_t>(1, n - 1);
+        const std::uint32_t limit = n == 0 ? kFileTries : std::max<std::uint32_t>(1, n - 1);
         if (req.log().inc_err(key, limit) != KT_LOG_SKIP_ERRORS) {
             req.set_executed(false);
             return true;

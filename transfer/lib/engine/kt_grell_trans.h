@@ -18,6 +18,9 @@
 // Synchronise and mirror with deletion skip their deletion pass when the source listing is
 // doubtful: it had lines the parser could not read, or it is empty while the destination is not.
 //
+// The other transfer requests are worked off by the operations registered for their types
+// (engine/kt_grell_trans_ops.h); the worker keeps their journal's status and messages the same way.
+//
 // KT_FileTransQueue is the queue of transfer requests with a pool of these workers.
 #pragma once
 
@@ -38,11 +41,7 @@
 #include "options/kt_fman_opts.h"
 
 class KT_FileReqTransCp;
-class KT_FileReqTransCrawl;
-class KT_FileReqTransSetPerm;
-class KT_FileReqTransWatch;
 class KT_FileReqMan;
-class KT_TransLogTrans;
 
 class KT_API KT_GrellTrans : public KT_Grell {
 public:
@@ -75,47 +74,12 @@ public:
                               const KTTL::KT_ListVal<KT_String>* src_names, const KT_String& entry,
                               bool case_sens, KT_FileReqTransCp* req, bool compare);
 
-    // The mail texts of a watch for a reachable and an unreachable server (process-wide); no
-    // mail goes out while either is empty. "%DS%" becomes the data source's prefix, "%TM%" the
-    // time, "%LOG%" the request's log.
-    static void set_watch_templates(const KT_String& ok, const KT_String& err);
-    // Loads them from "wpatt-ok.def" and "wpatt-err.def" of the per-user data folder.
-    static void load_watch_templates();
-    // Whether a watch may mail to the address: a plain addr-spec (dot-atom local part, "@",
-    // dot-atom domain) in printable ASCII, without white space and not starting with "-".
-    static bool mail_addr_ok(const KT_String& addr);
-    // Whether a listed entry is a symbolic link (by its flag or its permission text).
-    static bool is_link(const KT_FileData& entry);
-
 protected:
     bool exec_req(KT_FileReq* req) override;
 
 private:
     struct Level;
     struct FileStep;
-    struct PermStep;
-
-    // The journal's status and messages at the start and the end of a request.
-    bool journal_begin(KT_TransLogTrans& log, bool& first);
-    void journal_end(KT_FileReq* req, KT_TransLogTrans& log, bool ok);
-    // The requests on one file manager (kt_grell_trans_ops.cpp).
-    bool exec_one(KT_FileReq* req);
-    bool proc_set_perm(KT_FileReqTransSetPerm& req);
-    bool perm_dir(KT_FileReqTransSetPerm& req, const KT_PathDef& dir,
-                  const KTTL::KT_ListVal<KT_String>* names);
-    bool perm_round(KT_FileReqTransSetPerm& req, const KT_PathDef& dir,
-                    const KTTL::KT_ListVal<KT_String>* names);
-    bool perm_self(KT_FileReqTransSetPerm& req, const KT_FileData& entry,
-                   const KT_PathDefDir& path);
-    bool run_perm(KT_FileReqTransSetPerm& req, std::vector<std::unique_ptr<PermStep>>& steps);
-    bool start_perm(KT_FileReqTransSetPerm& req, PermStep& step);
-    bool finish_perm(KT_FileReqTransSetPerm& req, PermStep& step);
-    bool proc_crawl(KT_FileReqTransCrawl& req);
-    bool crawl_pass(KT_FileReqTransCrawl& req, bool& any);
-    bool crawl_links(KT_FileReqTransCrawl& req, const KT_String& links, bool& capped);
-    bool crawl_export(KT_FileReqTransCrawl& req);
-    bool proc_watch(KT_FileReqTransWatch& req);
-    bool watch_mail(KT_FileReqTransWatch& req, bool server_ok);
 
     bool proc_cp(KT_FileReqTransCp& req);
     bool managers_ready(KT_FileReqTransCp& req);

@@ -27,14 +27,16 @@ unsigned KT_TransLogTransCrawl::pages() {
 }
 
 bool KT_TransLogTransCrawl::write_kind(KT_Stream& out) {
-    KT_Stat st(KT_TransLogTransOne::write_kind(out), KT_STAT_AT);
+    KT_Stat st(write_id(out), KT_STAT_AT);
+    if (st) st = write_set(out);
     if (st) st = out.write_le(max_pages_);
     return st;
 }
 
 // Runs inside KT_TransLog::restore, which holds lock().
 bool KT_TransLogTransCrawl::read_kind(KT_TransLogIn& in) {
-    KT_Stat st(KT_TransLogTransOne::read_kind(in), KT_STAT_AT);
+    KT_Stat st(read_id(in), KT_STAT_AT);
+    if (st) st = read_set(in);
     std::uint32_t n = 0;
     if (st) st = in.read_le(n);
     if (st) max_pages_ = n == 0 ? 1 : n;
@@ -45,10 +47,11 @@ bool KT_TransLogTransCrawl::read_kind(KT_TransLogIn& in) {
 
 KT_FileReqTransCrawl::KT_FileReqTransCrawl(KT_FileReqMan* man, const KT_TransFileSet& start,
                                            const KT_FileReqTransParamsCrawl& params)
-    : KT_TransCrawlLogHolder(start, params), KT_FileReqTransOne(log_, man) {}
+    : KT_TransOneLogHolder(KT_String(), start, params), KT_FileReqTransOne(log_, man) {}
 
 KT_FileReqTransCrawl::KT_FileReqTransCrawl(const KT_String& file_name)
-    : KT_TransCrawlLogHolder(file_name), KT_FileReqTransOne(log_, nullptr) {}
+    : KT_TransOneLogHolder(file_name, KT_TransFileSet(), KT_FileReqTransParamsCrawl()),
+      KT_FileReqTransOne(log_, nullptr) {}
 
 KT_FileReqTransCrawl::~KT_FileReqTransCrawl() {
     set_term_status();
@@ -65,8 +68,4 @@ void KT_FileReqTransCrawl::register_kind() {
 
 const char16_t* KT_FileReqTransCrawl::op_word() {
     return describe(log_.set().path(), u"Create Site Map");
-}
-
-bool KT_FileReqTransCrawl::take_set(const KT_TransFileSet& set) {
-    return set.empty() || log_.set_set(set);
 }

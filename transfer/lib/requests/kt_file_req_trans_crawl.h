@@ -19,17 +19,19 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "requests/kt_file_req_trans_one.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log.h"
+#include "requests/kt_trans_log_trans_one_set.h"
 
 // The file-operation code of page records.
 inline constexpr std::uint8_t KT_FOP_OP_CRAWL = 5;
 
 class KT_API KT_TransLogTransCrawl
-    : public KT_TransLogTransOne<KT_FileReqTransParamsCrawl, KT_LOG_CRAWL, true> {
+    : public KT_TransLogTransOneSet<KT_FileReqTransParamsCrawl, KT_LOG_CRAWL> {
 public:
     static constexpr std::uint32_t kMaxPagesDefault = 10000;
 
-    using KT_TransLogTransOne::KT_TransLogTransOne;
+    using KT_TransLogTransOneSet::KT_TransLogTransOneSet;
 
     // The most pages a crawl records (0 counts as 1).
     std::uint32_t max_pages() {
@@ -55,17 +57,7 @@ private:
     std::uint32_t max_pages_ = kMaxPagesDefault;
 };
 
-namespace kt_detail {
-struct KT_TransCrawlLogHolder {
-    KT_TransCrawlLogHolder(const KT_TransFileSet& set, const KT_FileReqTransParamsCrawl& p)
-        : log_(KT_String(), set, p) {}
-    explicit KT_TransCrawlLogHolder(const KT_String& file_name)
-        : log_(file_name, KT_TransFileSet(), KT_FileReqTransParamsCrawl()) {}
-    mutable KT_TransLogTransCrawl log_;
-};
-}  // namespace kt_detail
-
-class KT_API KT_FileReqTransCrawl : private kt_detail::KT_TransCrawlLogHolder,
+class KT_API KT_FileReqTransCrawl : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransCrawl>,
                                     public KT_FileReqTransOne {
 public:
     // A new crawl on the HTTP manager `man` (not owned, outlives the request): the start folder
@@ -76,7 +68,8 @@ public:
 
     static KT_FileReq* make(const KT_String& file_name);
     static void register_kind();
-    void set_man_id(const KT_FileManId& id) { log_.set_id(id); }
+    void set_man_id(const KT_FileManId& id) override { log_.set_id(id); }
+    KT_FileManId man_id() const override { return log_.id_man(); }
     // The page cap (KT_TransLogTransCrawl::kMaxPagesDefault unless set); set before the request
     // is added, so the journal keeps it.
     void set_max_pages(std::uint32_t n) { log_.set_max_pages(n); }
@@ -86,9 +79,13 @@ public:
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_CRAWL; }
 
+    bool can_contain(std::uint8_t) const override { return false; }
+
 protected:
-    KT_FileManId id_man() const override { return log_.id_man(); }
-    bool take_set(const KT_TransFileSet& set) override;
+    bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
+        return log_.set_sets(src);
+    }
+    bool add_info(const KT_PathMan& rules) override { return log_.add_info(rules); }
 
 private:
     explicit KT_FileReqTransCrawl(const KT_String& file_name);

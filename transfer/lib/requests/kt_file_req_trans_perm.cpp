@@ -30,7 +30,8 @@ bool KT_TransLogTransSetPerm::proc_file(const KT_FileData& entry) {
 
 bool KT_TransLogTransSetPerm::write_kind(KT_Stream& out) {
     KT_Stat st(out.write_le(fileop_locked()), KT_STAT_AT);
-    if (st) st = KT_TransLogTransOne::write_kind(out);
+    if (st) st = write_id(out);
+    if (st) st = write_set(out);
     if (st) st = out.write_le(params_.lock_tmout());
     return st;
 }
@@ -40,7 +41,8 @@ bool KT_TransLogTransSetPerm::read_kind(KT_TransLogIn& in) {
     std::uint32_t op = 0;
     KT_Stat st(in.read_le(op), KT_STAT_AT);
     if (st) set_fileop_locked(op);
-    if (st) st = KT_TransLogTransOne::read_kind(in);
+    if (st) st = read_id(in);
+    if (st) st = read_set(in);
     std::uint32_t tmout = 0;
     if (st) st = in.read_le(tmout);
     if (st) params_.set_lock_tmout(tmout);
@@ -52,12 +54,13 @@ bool KT_TransLogTransSetPerm::read_kind(KT_TransLogIn& in) {
 KT_FileReqTransSetPerm::KT_FileReqTransSetPerm(KT_FileReqMan* man, const KT_TransFileSet& set,
                                                const KT_FileReqTransParamsSetPerm& params,
                                                KT_FILEOP op)
-    : KT_TransSetPermLogHolder(set, params), KT_FileReqTransOne(log_, man) {
+    : KT_TransOneLogHolder(KT_String(), set, params), KT_FileReqTransOne(log_, man) {
     log_.set_fileop(op);
 }
 
 KT_FileReqTransSetPerm::KT_FileReqTransSetPerm(const KT_String& file_name)
-    : KT_TransSetPermLogHolder(file_name), KT_FileReqTransOne(log_, nullptr) {}
+    : KT_TransOneLogHolder(file_name, KT_TransFileSet(), KT_FileReqTransParamsSetPerm()),
+      KT_FileReqTransOne(log_, nullptr) {}
 
 KT_FileReqTransSetPerm::~KT_FileReqTransSetPerm() {
     set_term_status();
@@ -82,8 +85,4 @@ const char16_t* KT_FileReqTransSetPerm::op_word() {
         default:
             return describe(path, u"Chmod");
     }
-}
-
-bool KT_FileReqTransSetPerm::take_set(const KT_TransFileSet& set) {
-    return set.empty() || log_.set_set(set);
 }

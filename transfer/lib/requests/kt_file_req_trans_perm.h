@@ -19,12 +19,14 @@
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
 #include "requests/kt_file_req_trans_one.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log.h"
+#include "requests/kt_trans_log_trans_one_set.h"
 
 class KT_API KT_TransLogTransSetPerm
-    : public KT_TransLogTransOne<KT_FileReqTransParamsSetPerm, KT_LOG_CHMOD, true> {
+    : public KT_TransLogTransOneSet<KT_FileReqTransParamsSetPerm, KT_LOG_CHMOD> {
 public:
-    using KT_TransLogTransOne::KT_TransLogTransOne;
+    using KT_TransLogTransOneSet::KT_TransLogTransOneSet;
 
     std::uint32_t lock_tmout() {
         std::lock_guard guard(lock());
@@ -52,18 +54,9 @@ protected:
     bool read_kind(KT_TransLogIn& in) override;
 };
 
-namespace kt_detail {
-struct KT_TransSetPermLogHolder {
-    KT_TransSetPermLogHolder(const KT_TransFileSet& set, const KT_FileReqTransParamsSetPerm& p)
-        : log_(KT_String(), set, p) {}
-    explicit KT_TransSetPermLogHolder(const KT_String& file_name)
-        : log_(file_name, KT_TransFileSet(), KT_FileReqTransParamsSetPerm()) {}
-    mutable KT_TransLogTransSetPerm log_;
-};
-}  // namespace kt_detail
-
-class KT_API KT_FileReqTransSetPerm : private kt_detail::KT_TransSetPermLogHolder,
-                                      public KT_FileReqTransOne {
+class KT_API KT_FileReqTransSetPerm
+    : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransSetPerm>,
+      public KT_FileReqTransOne {
 public:
     // A new top request on `man` (not owned, outlives the request): the folder and the names of
     // the entries to change (none: the folder's whole contents), the parameters (copied), and
@@ -78,7 +71,8 @@ public:
     static void register_kind();
     // The identity of the file manager, kept in the journal for a restart; set before the
     // request is added.
-    void set_man_id(const KT_FileManId& id) { log_.set_id(id); }
+    void set_man_id(const KT_FileManId& id) override { log_.set_id(id); }
+    KT_FileManId man_id() const override { return log_.id_man(); }
 
     KT_TransLogTransSetPerm& log() { return log_; }
     KT_FILEOP fileop() const { return static_cast<KT_FILEOP>(log_.fileop()); }
@@ -88,8 +82,10 @@ public:
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:
-    KT_FileManId id_man() const override { return log_.id_man(); }
-    bool take_set(const KT_TransFileSet& set) override;
+    bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
+        return log_.set_sets(src);
+    }
+    bool add_info(const KT_PathMan& rules) override { return log_.add_info(rules); }
 
 private:
     explicit KT_FileReqTransSetPerm(const KT_String& file_name);

@@ -11,10 +11,11 @@ std::uint32_t KT_TransLogTransWatch::tm_poll() {
 
 KT_FileReqTransWatch::KT_FileReqTransWatch(KT_FileReqMan* man,
                                            const KT_FileReqTransParamsWatch& params)
-    : KT_TransWatchLogHolder(params), KT_FileReqTransOne(log_, man) {}
+    : KT_TransOneLogHolder(KT_String(), params), KT_FileReqTransOne(log_, man) {}
 
 KT_FileReqTransWatch::KT_FileReqTransWatch(const KT_String& file_name)
-    : KT_TransWatchLogHolder(file_name), KT_FileReqTransOne(log_, nullptr) {}
+    : KT_TransOneLogHolder(file_name, KT_FileReqTransParamsWatch()),
+      KT_FileReqTransOne(log_, nullptr) {}
 
 KT_FileReqTransWatch::~KT_FileReqTransWatch() {
     set_term_status();

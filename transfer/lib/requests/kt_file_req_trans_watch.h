@@ -14,10 +14,12 @@
 #include "core/kt_export.h"
 #include "core/kt_string.h"
 #include "requests/kt_file_req_trans_one.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log.h"
+#include "requests/kt_trans_log_trans_one.h"
 
 class KT_API KT_TransLogTransWatch
-    : public KT_TransLogTransOne<KT_FileReqTransParamsWatch, KT_LOG_WATCH, false> {
+    : public KT_TransLogTransOne<KT_FileReqTransParamsWatch, KT_LOG_WATCH> {
 public:
     using KT_TransLogTransOne::KT_TransLogTransOne;
 
@@ -31,19 +33,14 @@ public:
         std::lock_guard guard(lock());
         return params_.email();
     }
+
+protected:
+    bool write_kind(KT_Stream& out) override { return write_id(out); }
+    // Runs inside KT_TransLog::restore, which holds lock().
+    bool read_kind(KT_TransLogIn& in) override { return read_id(in); }
 };
 
-namespace kt_detail {
-struct KT_TransWatchLogHolder {
-    explicit KT_TransWatchLogHolder(const KT_FileReqTransParamsWatch& p)
-        : log_(KT_String(), KT_TransFileSet(), p) {}
-    explicit KT_TransWatchLogHolder(const KT_String& file_name)
-        : log_(file_name, KT_TransFileSet(), KT_FileReqTransParamsWatch()) {}
-    mutable KT_TransLogTransWatch log_;
-};
-}  // namespace kt_detail
-
-class KT_API KT_FileReqTransWatch : private kt_detail::KT_TransWatchLogHolder,
+class KT_API KT_FileReqTransWatch : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransWatch>,
                                     public KT_FileReqTransOne {
 public:
     // A new watch of the server of `man` (not owned, outlives the request) with the parameters
@@ -53,7 +50,8 @@ public:
 
     static KT_FileReq* make(const KT_String& file_name);
     static void register_kind();
-    void set_man_id(const KT_FileManId& id) { log_.set_id(id); }
+    void set_man_id(const KT_FileManId& id) override { log_.set_id(id); }
+    KT_FileManId man_id() const override { return log_.id_man(); }
 
     KT_TransLogTransWatch& log() { return log_; }
     // Set when the request is stopped or its parameters change: a watch waiting for its next
@@ -63,13 +61,15 @@ public:
 
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_WATCH; }
+    bool can_contain(std::uint8_t) const override { return false; }
 
 protected:
-    KT_FileManId id_man() const override { return log_.id_man(); }
-    bool take_set(const KT_TransFileSet&) override {
+    // A watch has no sets; a change of its parameters wakes it.
+    bool take_sets(const KT_TransFileSet&, const KT_TransFileSet&) override {
         params_changed();
-        return true;
+        return false;
     }
+    bool add_info(const KT_PathMan&) override { return true; }
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
 private:

@@ -26,6 +26,7 @@
 #include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
+#include "engine/kt_grell_trans_misc.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -154,7 +155,7 @@ TEST(TransOpsJournal, WatchIntervalIsNeverBelowOneSecond) {
     for (const Row r : {Row{0, 1}, Row{1, 60}, Row{180, 10800}}) {
         KT_FileReqTransParamsWatch p;
         p.set_tm_poll(r.minutes);
-        KT_TransLogTransWatch log(KT_String(), KT_TransFileSet(), p);
+        KT_TransLogTransWatch log(KT_String(), p);
         EXPECT_EQ(log.tm_poll(), r.seconds) << r.minutes;
     }
 }
@@ -204,7 +205,8 @@ TEST(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
         {u"\u00f6ps@example.org", false},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(KT_GrellTrans::mail_addr_ok(KT_String(r.addr)), r.ok) << u8s(KT_String(r.addr));
+        EXPECT_EQ(KT_GrellTransMisc::mail_addr_ok(KT_String(r.addr)), r.ok)
+            << u8s(KT_String(r.addr));
 }
 
 // ---- permissions on FTP and SFTP servers ----
@@ -618,8 +620,8 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     use_journal_folder(scratch);
     KT_FileManFtp ftp;
     ftp.set_params(PermFtp::ftp_conn(spec.port, setup));
-    KT_GrellTrans::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
-                                       KT_String(u"DOWN %DS% %TM%\r\n%LOG%\r\n%LOG%"));
+    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
+                                           KT_String(u"DOWN %DS% %TM%\r\n%LOG%\r\n%LOG%"));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
     p.set_email(KT_String(u"ops@example.org"));
@@ -680,7 +682,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     watch->stop(KT_STOP_1);
     obs.wait();
     EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
-    KT_GrellTrans::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
 
 TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
@@ -690,7 +692,7 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     KT_FileManFtp ftp;
     peers::VsftpdSetup nobody;
     ftp.set_params(PermFtp::ftp_conn(peers::free_port(), nobody));
-    KT_GrellTrans::set_watch_templates(KT_String(u"UP"), KT_String(u"DOWN"));
+    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String(u"DOWN"));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
     p.set_email(KT_String(u"ops@example.org\r\nBcc: all@example.org"));
@@ -714,5 +716,5 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
         KT_Informer::destroy(msg);
     }
     EXPECT_FALSE(mailed);
-    KT_GrellTrans::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
