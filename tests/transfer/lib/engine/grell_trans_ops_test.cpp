@@ -272,19 +272,7 @@ protected:
         const auto& setup = peers::VsftpdPeers::get().setup();
         make_dir(setup.work, setup.uid, setup.gid);
         man_ = std::make_unique<KT_FileManFtp>();
-        man_->set_params(ftp_conn(peer->port(), setup));
-    }
-
-public:
-    static KT_FileManFtpConn ftp_conn(std::uint16_t port, const peers::VsftpdSetup& setup) {
-        KT_FileManFtpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(port));
-        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
-        c.opts.ftp().set_tmout_cmd_resp(10);
-        c.opts.ftp().set_tmout_welcome(5);
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        return c;
+        man_->set_params(ftp_conn(peer->port(), setup, 2));
     }
 };
 
@@ -300,12 +288,7 @@ protected:
         make_dir(setup_->work, setup_->uid, setup_->gid);
         man_ = std::make_unique<KT_FileManSftp>();
         man_->user().set_trusted();
-        KT_FileManSftpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
+        man_->set_params(sftp_conn(peer_->port(), *setup_, 2));
     }
 
     static peers::SshdSetup* setup_;
@@ -619,7 +602,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     Scratch scratch;
     use_journal_folder(scratch);
     KT_FileManFtp ftp;
-    ftp.set_params(PermFtp::ftp_conn(spec.port, setup));
+    ftp.set_params(ftp_conn(spec.port, setup, 2));
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
                                            KT_String(u"DOWN %DS% %TM%\r\n%LOG%\r\n%LOG%"));
     KT_FileReqTransParamsWatch p;
@@ -691,7 +674,7 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     // No server listens there: the first check fails, which is a change of state.
     KT_FileManFtp ftp;
     peers::VsftpdSetup nobody;
-    ftp.set_params(PermFtp::ftp_conn(peers::free_port(), nobody));
+    ftp.set_params(ftp_conn(peers::free_port(), nobody, 1));
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String(u"DOWN"));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);

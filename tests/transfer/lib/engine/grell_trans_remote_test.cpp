@@ -202,14 +202,7 @@ protected:
         make_dir(setup.work, setup.uid, setup.gid);
         prepare_local();
         man_ = std::make_unique<KT_FileManFtp>();
-        KT_FileManFtpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
-        c.opts.ftp().set_tmout_cmd_resp(10);
-        c.opts.ftp().set_tmout_welcome(5);
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
+        man_->set_params(ftp_conn(peer_->port(), setup, 2));
     }
 
     peers::Peer* peer_ = nullptr;
@@ -228,12 +221,7 @@ protected:
         prepare_local();
         man_ = std::make_unique<KT_FileManSftp>();
         man_->user().set_trusted();
-        KT_FileManSftpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
+        man_->set_params(sftp_conn(peer_->port(), *setup_, 2));
     }
 
     static peers::SshdSetup* setup_;

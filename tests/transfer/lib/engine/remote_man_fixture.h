@@ -27,10 +27,13 @@
 #include "core/kt_path.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_sftp.h"
 #include "engine_fixture.h"
 #include "peer_rig.h"
-#include "sshd_peer.h"
 #include "requests/kt_file_req_ops.h"
+#include "sshd_peer.h"
+#include "vsftpd_peer.h"
 
 namespace engine_fixture {
 
@@ -49,13 +52,37 @@ inline bool contains(const std::vector<std::string>& texts, const std::string& t
 inline void start_sshd(peers::SshdSetup*& setup, peers::Peer*& peer, std::string& why) {
     setup = new peers::SshdSetup;
     if (!setup->prepare(why)) return;
-    peer = peers::Peer::start(peers::sshd_spec(*setup, peers::SshdConfig::kDefaults), why).release();
+    peer =
+        peers::Peer::start(peers::sshd_spec(*setup, peers::SshdConfig::kDefaults), why).release();
 }
 inline void stop_sshd(peers::SshdSetup*& setup, peers::Peer*& peer) {
     delete peer;
     peer = nullptr;
     delete setup;
     setup = nullptr;
+}
+
+// The connection to vsftpd or sshd on 127.0.0.1 with the account of the setup and `ngrells`
+// workers, none held in reserve.
+inline KT_FileManFtpConn ftp_conn(std::uint16_t port, const peers::VsftpdSetup& setup,
+                                  std::uint32_t ngrells) {
+    KT_FileManFtpConn c;
+    c.server = ku("127.0.0.1:" + std::to_string(port));
+    c.login = KT_FtpLoginData(ku(setup.user), ku(setup.password), KT_String());
+    c.opts.ftp().set_tmout_cmd_resp(10);
+    c.opts.ftp().set_tmout_welcome(5);
+    c.opts.set_ngrells(ngrells);
+    c.opts.set_ngrells_rsrv(0);
+    return c;
+}
+inline KT_FileManSftpConn sftp_conn(std::uint16_t port, const peers::SshdSetup& setup,
+                                    std::uint32_t ngrells) {
+    KT_FileManSftpConn c;
+    c.server = ku("127.0.0.1:" + std::to_string(port));
+    c.login = KT_SshLoginData(ku(setup.user), ku(setup.password));
+    c.opts.set_ngrells(ngrells);
+    c.opts.set_ngrells_rsrv(0);
+    return c;
 }
 
 template <class Man>
