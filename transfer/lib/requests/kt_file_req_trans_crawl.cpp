@@ -69,3 +69,13 @@ void KT_FileReqTransCrawl::register_kind() {
 const char16_t* KT_FileReqTransCrawl::op_word() {
     return describe(log_.set().path(), u"Create Site Map");
 }
+
+bool KT_FileReqTransCrawl::is_dupl(const KT_FileReq& added) const {
+    const auto* o = dynamic_cast<const KT_FileReqTransCrawl*>(&added);
+    if (!o || !same_man(*o)) return false;
+    const KT_TransFileSet mine = log_.set();
+    const KT_TransFileSet other = o->log_.set();
+    if (!mine.path().is_equal(other.path(), names_case(), false)) return false;
+    if (!same_names(mine.list_files(), other.list_files())) return false;
+    return static_cast<const KT_FileReqTransParams&>(log_.params()) == o->log_.params();
+}

@@ -78,6 +78,8 @@ public:
 
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_CRAWL; }
+    // The same start pages of the same data source with the same file filter.
+    bool is_dupl(const KT_FileReq& added) const override;
 
     bool can_contain(std::uint8_t) const override { return false; }
 

@@ -86,3 +86,13 @@ const char16_t* KT_FileReqTransSetPerm::op_word() {
             return describe(path, u"Chmod");
     }
 }
+
+bool KT_FileReqTransSetPerm::is_dupl(const KT_FileReq& added) const {
+    const auto* o = dynamic_cast<const KT_FileReqTransSetPerm*>(&added);
+    if (!o || !same_man(*o) || fileop() != o->fileop()) return false;
+    const KT_TransFileSet mine = log_.set();
+    const KT_TransFileSet other = o->log_.set();
+    if (!mine.path().is_equal(other.path(), names_case(), false)) return false;
+    if (!same_names(mine.list_files(), other.list_files())) return false;
+    return static_cast<const KT_FileReqTransParams&>(log_.params()) == o->log_.params();
+}

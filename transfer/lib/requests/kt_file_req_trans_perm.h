@@ -79,6 +79,9 @@ public:
 
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_SET_PERM; }
+    // The same operation on the same names in the same folder of the same data source with the
+    // same file filter.
+    bool is_dupl(const KT_FileReq& added) const override;
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:

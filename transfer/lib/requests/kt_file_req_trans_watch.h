@@ -61,6 +61,12 @@ public:
 
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_WATCH; }
+    // One watch per data source: another one of the same data source is a duplicate whatever
+    // its parameters.
+    bool is_dupl(const KT_FileReq& added) const override {
+        const auto* o = dynamic_cast<const KT_FileReqTransWatch*>(&added);
+        return o && same_man(*o);
+    }
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:

@@ -180,6 +180,38 @@ TEST(TransOpsJournal, UnlockTokensSelectTheEntries) {
     EXPECT_TRUE(log.proc_file(other));
 }
 
+TEST(TransOpsJournal, DuplicatesByDataSourceNamesOperationAndFilter) {
+    LocalPool pool;
+    LocalPool other;
+    const KT_TransFileSet set(path_of("/x"), names_of({u"f.txt"}));
+    KT_FileReqTransParamsSetPerm p;
+    KT_FileReqTransParamsSetPerm filtered;
+    KT_FileFilter filter;
+    filter.set_recursive(false);
+    filtered.set_filter(filter);
+    KT_FileReqTransSetPerm chmod(&pool, set, p);
+    EXPECT_TRUE(chmod.is_dupl(KT_FileReqTransSetPerm(&pool, set, p)));
+    EXPECT_FALSE(chmod.is_dupl(KT_FileReqTransSetPerm(&pool, set, p, KT_FILEOP_LOCK)));
+    EXPECT_FALSE(chmod.is_dupl(KT_FileReqTransSetPerm(&pool, set, filtered)));
+    EXPECT_FALSE(chmod.is_dupl(KT_FileReqTransSetPerm(&other, set, p)));
+    EXPECT_FALSE(chmod.is_dupl(
+        KT_FileReqTransSetPerm(&pool, KT_TransFileSet(path_of("/x"), names_of({u"g.txt"})), p)));
+
+    KT_FileReqTransCrawl crawl(&pool, set, KT_FileReqTransParamsCrawl());
+    EXPECT_TRUE(crawl.is_dupl(KT_FileReqTransCrawl(&pool, set, KT_FileReqTransParamsCrawl())));
+    KT_FileReqTransParamsCrawl crawl_filtered;
+    crawl_filtered.set_filter(filter);
+    EXPECT_FALSE(crawl.is_dupl(KT_FileReqTransCrawl(&pool, set, crawl_filtered)));
+
+    // Two watches of one data source are duplicates whatever their parameters.
+    KT_FileReqTransParamsWatch often;
+    often.set_tm_poll(1);
+    KT_FileReqTransWatch watch(&pool, KT_FileReqTransParamsWatch());
+    EXPECT_TRUE(watch.is_dupl(KT_FileReqTransWatch(&pool, often)));
+    EXPECT_FALSE(watch.is_dupl(KT_FileReqTransWatch(&other, often)));
+    EXPECT_FALSE(watch.is_dupl(crawl));
+}
+
 TEST(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
     struct Row {
         const char16_t* addr;
