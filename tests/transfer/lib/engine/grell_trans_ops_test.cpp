@@ -132,6 +132,7 @@ TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
             KT_TransFileSet(path_of("/site"),
                             named ? names_of({u"index.html"}) : KTTL::KT_ListVal<KT_String>()),
             KT_FileReqTransParamsCrawl());
+        EXPECT_EQ(req->log().max_pages(), 10000u);
         req->set_max_pages(7);
         ASSERT_TRUE(req->req_preadd());
         const KT_String name = req->log().file_name();
@@ -268,6 +269,13 @@ protected:
         ::chmod(outside.c_str(), 0644);
         ASSERT_EQ(::symlink(outside.c_str(), (top + "/link").c_str()), 0);
         this->give(top + "/link");
+        // A link to a folder is not walked either.
+        const std::string away = this->remote_dir("away");
+        ::chmod(away.c_str(), 0755);
+        const std::string inner = this->remote_file("away/inner.txt", "inner");
+        ::chmod(inner.c_str(), 0644);
+        ASSERT_EQ(::symlink(away.c_str(), (top + "/dirlink").c_str()), 0);
+        this->give(top + "/dirlink");
 
         queue_ = std::make_unique<KT_FileTransQueue>();
         queue_->set_keep_finished(true);
@@ -281,6 +289,8 @@ protected:
                                 "top/sub/deep/f3.txt"})
             EXPECT_EQ(this->mode_of(this->dir_ + "/" + rel), 0750u) << rel;
         EXPECT_EQ(this->mode_of(outside), 0644u) << "the link was followed";
+        EXPECT_EQ(this->mode_of(away), 0755u) << "the folder link was followed";
+        EXPECT_EQ(this->mode_of(inner), 0644u) << "the folder link was walked";
         // One record per changed entry, all done.
         unsigned done = 0;
         for (const auto& f : req->log().fop_states(4)) done += f.state == KT_FOP_DONE ? 1 : 0;
