@@ -232,14 +232,13 @@ public:
 private:
     // Records a page not recorded yet.
     bool page(const KT_PathDefDir& path, std::uint8_t state) {
+        return known_page(path) || record(path, state);
+    }
+
+    bool known_page(const KT_PathDefDir& path) {
         bool found = false;
         (void)log_.status(path, nullptr, nullptr, &found);
-        if (found) return true;
-        KT_TransLogFileGrpFop rec;
-        rec.path = path;
-        rec.state = state;
-        rec.op = KT_FOP_OP_CRAWL;
-        return log_.set_status(rec, nullptr);
+        return found;
     }
 
     bool record(const KT_PathDefDir& path, std::uint8_t state) {
@@ -314,9 +313,7 @@ private:
             if (!rules_.split_path(link, path) || !path.set_dir_pre(rules_)) continue;
             const bool is_dir = link.ends_with(KT_String(rules_.dir_sep()), true);
             const KT_PathDefDir key(path, is_dir);
-            bool found = false;
-            (void)log_.status(key, nullptr, nullptr, &found);
-            if (found) continue;
+            if (known_page(key)) continue;
             const bool match = filter.matches(
                 KT_FileData(path.valid() ? path.last() : link, is_dir), rules_.case_sens(), false);
             if (match && known >= cap) {
