@@ -23,6 +23,10 @@ namespace {
 using Names = KTTL::KT_ListVal<KT_String>;
 using Step = KT_TransWalk::Step;
 
+// The operation bits of the data source's automatic WebDAV locks.
+constexpr std::uint16_t kLockRm = 2;
+constexpr std::uint16_t kLockRen = 4;
+
 // One entry chosen in a folder.
 struct Item {
     KT_PathDefDir path;
@@ -77,23 +81,9 @@ bool finish(KT_TransWalk& walk, const KT_PathDefDir& path, bool ok, std::uint8_t
         if (skipped) note(skip, KT_REQ_SKIP_ERRORS);
         return true;
     }
-    // The answer has served its entry.
+    // The answer has served its entry, and a lock of the entry went with it.
     (void)walk.log().clr_answer(ask_kind, asked);
-    return walk.record(path, KT_FOP_DONE, op);
-}
-
-// Renames the files to their targets in batches; the overwrite answer of a target has served
-// once the file is there.
-bool ren_files(KT_TransWalk& walk, const std::vector<Item>& files, std::uint32_t& skip) {
-    std::vector<Step> steps;
-    for (const Item& item : files)
-        steps.push_back(Step{item.path,
-                             new KT_FileReqRen(walk.req(), item.path, item.target, item.replace),
-                             item.target.def()});
-    return walk.run(steps, [&walk, &skip](Step& step, bool ok) {
-        return finish(walk, step.path, ok, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE, step.target,
-                      skip);
-    });
+    return walk.record(path, KT_FOP_DONE, op) && walk.lock_gone(path);
 }
 
 KT_FileReqMan* man_of(KT_FileReqTransOne& req) {
@@ -102,63 +92,199 @@ KT_FileReqMan* man_of(KT_FileReqTransOne& req) {
     return man;
 }
 
-// ---- delete ----
+// One folder of a walk and what the kind needs to know of it.
+struct Level {
+    KT_PathDef dir;
+    const Names* names = nullptr;  // null: every entry of the folder
+    // Rename: the destination folder, its names, and 1 when it exists (the contents are merged
+    // into it), 2 when the folder does not match the filter (the destination is made only when
+    // something goes into it).
+    KT_PathDef dst;
+    const Names* dst_names = nullptr;
+    std::uint32_t info = 0;
+    bool dst_made = true;
+    std::unique_ptr<KT_FileListStore> dst_list;
+};
 
-class RmRun {
+// The walk of a folder tree that the kinds share: per folder, attempts of listing, choosing the
+// entries, the subfolders (each walked one level down, then the folder itself changed) and the
+// files in batches; a failed attempt lists the folder again until the retries run out.
+class FolderRun {
 public:
-    RmRun(KT_TransWalk& walk, bool at_once) : walk_(walk), at_once_(at_once) {}
+    virtual ~FolderRun() = default;
 
-    // Deletes the chosen entries of the folder (all without names), folders after their
-    // contents; `skip` gets the highest skip reason of the entries left in place.
-    bool dir(const KT_PathDef& dir, const Names* names, std::uint32_t& skip) {
+    // `skip` gets the highest skip reason of the entries left in place.
+    bool walk(Level& level, std::uint32_t& skip) {
         KT_FileReq& req = walk_.req();
         bool ok = true;
         for (;;) {
             req.reset_executed();
             skip = 0;
             KT_FileListStore store(walk_.case_sens());
-            add_masks(store, names);
-            if (!walk_.list(dir, store)) return false;
+            add_masks(store, level.names);
+            if (!walk_.list(level.dir, store) || !list_more(level)) return false;
+            if (req.executed() && !req.stopped() && level.names) {
+                walk_.report_missing(store);
+                if (!lock_named(level, store)) return false;
+            }
             if (req.executed() && !req.stopped()) {
-                if (names) walk_.report_missing(store);
                 std::vector<Item> dirs;
                 std::vector<Item> files;
-                if (!choose(store, dir, dirs, files, skip)) return false;
+                if (!choose(level, store, dirs, files, skip)) return false;
+                if (abort_) {
+                    req.set_executed(false);
+                    return true;
+                }
+                if (!files_ahead(level, files)) return false;
                 for (const Item& item : dirs) {
                     if (!req.executed() || req.stopped()) break;
-                    if (!subdir(item, skip)) return false;
+                    if (!subdir(level, item, skip)) return false;
+                    if (abort_) return true;
                 }
-                if (req.executed() && !req.stopped() && !rm_files(files, skip)) return false;
+                if (req.executed() && !req.stopped() && !run_files(files, skip)) return false;
             }
-            if (walk_.attempt_done(dir, ok)) break;
+            if (walk_.attempt_done(level.dir, ok)) break;
         }
         return ok;
     }
 
+    // Automatic WebDAV locks of the named entries (operation bit, KT_LOCK_TYPE, timeout).
+    void set_lock(std::uint16_t bit, std::uint32_t scope, std::uint32_t timeout) {
+        lock_bit_ = bit;
+        lock_scope_ = scope;
+        lock_tmout_ = timeout;
+    }
+    // Releases the automatic locks at the end, unless the request was stopped to go on later.
+    bool unlock() {
+        KT_STOP_TYPE level = KT_STOP_NONE;
+        walk_.req().stopped(&level, false);
+        return level == KT_STOP_2 || walk_.unlock_auto(lock_bit_);
+    }
+
+protected:
+    // Where the journal folder protects an entry beyond the entries inside it.
+    enum Holds : std::uint8_t { kNever, kWhenMatched, kAlways };
+
+    FolderRun(KT_TransWalk& walk, std::uint8_t op, std::uint8_t ask)
+        : walk_(walk), op_(op), ask_(ask) {}
+
+    // Lists what the kind needs besides the folder (the executed flag tells whether it could).
+    virtual bool list_more(Level&) { return true; }
+    virtual bool choose(Level& level, const KT_FileListStore& store, std::vector<Item>& dirs,
+                        std::vector<Item>& files, std::uint32_t& skip) = 0;
+    // Called before the folder's entries are changed, with the files that will be.
+    virtual bool files_ahead(Level&, const std::vector<Item>&) { return true; }
+    // The level below a folder.
+    virtual void sub_level(const Level& level, const Item& item, Level& sub) = 0;
+    // Whether a folder itself is changed after its contents.
+    virtual bool changes_folder(const Item&) const { return true; }
+    // Whether a folder's contents are walked before the folder itself is changed.
+    virtual bool descends(const Item&) const { return true; }
+    // The child request that changes a file, and a folder after its contents.
+    virtual KT_FileReq* file_child(const Item& item) = 0;
+    virtual KT_FileReq* folder_child(const Item& item) = 0;
+    // The path whose answer has served once the entry is changed.
+    virtual const KT_PathDef& asked(const Item& item) const = 0;
+
+    // The prologue of every listed entry: the names "." and "..", the file filter, names that
+    // are no plain names, the journal folder, and the states of an earlier run; false when the
+    // entry is passed over (`ok` false for an internal failure).
+    bool item_of(const KT_FileData& entry, const KT_PathDef& dir, Holds holds, bool done_too,
+                 Item& item, std::uint32_t& skip, bool& ok) {
+        ok = true;
+        if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name())) return false;
+        const KT_TransWalk::Pick pick = walk_.pick(entry);
+        if (pick == KT_TransWalk::kDrop) {
+            note(skip, KT_REQ_SKIP_FILTER);
+            return false;
+        }
+        if (!KT_TransWalk::entry_path(dir, entry, item.path)) return false;
+        item.matched = pick == KT_TransWalk::kMatch;
+        const bool holding = item.path.is_dir() &&
+                             (holds == kAlways || (holds == kWhenMatched && item.matched)) &&
+                             walk_.holds_journal(item.path.def());
+        if (holding || walk_.in_journal(item.path.def())) {
+            ok = walk_.record(item.path, KT_FOP_SKIP_TEMP, KT_TransWalk::kOpNone,
+                              KT_REQ_SKIP_TMP_FILE);
+            note(skip, KT_REQ_SKIP_TMP_FILE);
+            return false;
+        }
+        return !passed_over(walk_, item.path, done_too, skip);
+    }
+
+    KT_TransWalk& walk_;
+    // An existing target of the other kind ended the request.
+    bool abort_ = false;
+
 private:
-    bool choose(const KT_FileListStore& store, const KT_PathDef& dir, std::vector<Item>& dirs,
-                std::vector<Item>& files, std::uint32_t& skip) {
+    bool lock_named(const Level& level, const KT_FileListStore& store) {
+        if (lock_bit_ == 0) return true;
+        std::vector<KT_PathDefDir> paths;
+        for (const auto& node : store.nodes()) {
+            KT_PathDefDir path;
+            const KT_FileData& entry = node->data();
+            if (!KT_TransWalk::is_dot(entry.name()) &&
+                KT_TransWalk::entry_path(level.dir, entry, path))
+                paths.push_back(path);
+        }
+        return walk_.lock_auto(lock_bit_, paths, lock_scope_, lock_tmout_);
+    }
+
+    // A folder: its contents one level down, then the folder itself unless something in it
+    // stayed or it does not match the filter.
+    bool subdir(const Level& level, const Item& item, std::uint32_t& skip) {
+        KT_FileReq& req = walk_.req();
+        const bool changes = changes_folder(item);
+        if (changes && !walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone))
+            return false;
+        Level sub;
+        sub_level(level, item, sub);
+        std::uint32_t inner = 0;
+        if (descends(item) && !walk(sub, inner)) return false;
+        if (abort_ || !req.executed() || req.stopped()) return true;
+        if (!item.matched) note(inner, KT_REQ_SKIP_FILTER);
+        note(skip, inner);
+        if (!changes) return true;
+        if (inner != 0) return walk_.record(item.path, KT_TransWalk::state_of(inner), op_);
+        bool ok = false;
+        if (!walk_.run_one(item.path, folder_child(item), ok)) return false;
+        return finish(walk_, item.path, ok, op_, ask_, asked(item), skip);
+    }
+
+    bool run_files(const std::vector<Item>& files, std::uint32_t& skip) {
+        std::vector<Step> steps;
+        for (const Item& item : files)
+            steps.push_back(Step{item.path, file_child(item), asked(item)});
+        return walk_.run(steps, [this, &skip](Step& step, bool ok) {
+            return finish(walk_, step.path, ok, op_, ask_, step.target, skip);
+        });
+    }
+
+    std::uint8_t op_;
+    std::uint8_t ask_;
+    std::uint16_t lock_bit_ = 0;
+    std::uint32_t lock_scope_ = 0;
+    std::uint32_t lock_tmout_ = 0;
+};
+
+// ---- delete ----
+
+class RmRun : public FolderRun {
+public:
+    RmRun(KT_TransWalk& walk, bool at_once)
+        : FolderRun(walk, KT_TransWalk::kOpRm, KT_LOG_ASK_DELETE), at_once_(at_once) {}
+
+private:
+    bool choose(Level& level, const KT_FileListStore& store, std::vector<Item>& dirs,
+                std::vector<Item>& files, std::uint32_t& skip) override {
         for (const auto& node : store.nodes()) {
             const KT_FileData& entry = node->data();
-            if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name())) continue;
-            const KT_TransWalk::Pick pick = walk_.pick(entry);
-            if (pick == KT_TransWalk::kDrop) {
-                note(skip, KT_REQ_SKIP_FILTER);
-                continue;
-            }
             Item item;
-            if (!KT_TransWalk::entry_path(dir, entry, item.path)) continue;
-            item.matched = pick == KT_TransWalk::kMatch;
-            const bool whole = at_once_ && item.matched;
-            if (walk_.in_journal(item.path.def()) ||
-                (whole && item.path.is_dir() && walk_.holds_journal(item.path.def()))) {
-                if (!walk_.record(item.path, KT_FOP_SKIP_TEMP, KT_TransWalk::kOpNone,
-                                  KT_REQ_SKIP_TMP_FILE))
-                    return false;
-                note(skip, KT_REQ_SKIP_TMP_FILE);
-                continue;
-            }
-            if (passed_over(walk_, item.path, false, skip)) continue;
+            bool ok = true;
+            const bool chosen =
+                item_of(entry, level.dir, at_once_ ? kWhenMatched : kNever, false, item, skip, ok);
+            if (!ok) return false;
+            if (!chosen) continue;
             if (item.matched) {
                 bool yes = false;
                 if (!walk_.ask(KT_LOG_ASK_DELETE, item.path.def(), entry, yes)) return false;
@@ -167,44 +293,25 @@ private:
                     continue;
                 }
             }
+            // A matching folder goes with one request when the manager removes trees at once.
+            const bool whole = at_once_ && item.matched;
             (item.path.is_dir() && !whole ? dirs : files).push_back(item);
         }
         sort_items(dirs);
         sort_items(files);
         return true;
     }
-
-    // Empties a folder through the walk one level down, then removes it unless something in
-    // it stayed or the folder itself does not match the filter.
-    bool subdir(const Item& item, std::uint32_t& skip) {
-        KT_FileReq& req = walk_.req();
-        if (!walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone)) return false;
-        std::uint32_t inner = 0;
-        if (!dir(item.path.def(), nullptr, inner)) return false;
-        if (!req.executed() || req.stopped()) return true;
-        if (!item.matched) note(inner, KT_REQ_SKIP_FILTER);
-        if (inner != 0) {
-            note(skip, inner);
-            return walk_.record(item.path, KT_TransWalk::state_of(inner), KT_TransWalk::kOpRm);
-        }
-        bool ok = false;
-        if (!walk_.run_one(item.path, new KT_FileReqRm(req, item.path, false), ok)) return false;
-        return finish(walk_, item.path, ok, KT_TransWalk::kOpRm, KT_LOG_ASK_DELETE, item.path.def(),
-                      skip);
+    void sub_level(const Level&, const Item& item, Level& sub) override {
+        sub.dir = item.path.def();
     }
-
-    bool rm_files(const std::vector<Item>& files, std::uint32_t& skip) {
-        std::vector<Step> steps;
-        for (const Item& item : files)
-            steps.push_back(
-                Step{item.path, new KT_FileReqRm(walk_.req(), item.path, at_once_), KT_PathDef()});
-        return walk_.run(steps, [this, &skip](Step& step, bool ok) {
-            return finish(walk_, step.path, ok, KT_TransWalk::kOpRm, KT_LOG_ASK_DELETE,
-                          step.path.def(), skip);
-        });
+    KT_FileReq* file_child(const Item& item) override {
+        return new KT_FileReqRm(walk_.req(), item.path, at_once_);
     }
+    KT_FileReq* folder_child(const Item& item) override {
+        return new KT_FileReqRm(walk_.req(), item.path, false);
+    }
+    const KT_PathDef& asked(const Item& item) const override { return item.path.def(); }
 
-    KT_TransWalk& walk_;
     bool at_once_;
 };
 
@@ -219,118 +326,70 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     const bool tree = dynamic_cast<KT_FileManStd*>(man) || dynamic_cast<KT_FileManHttp*>(man);
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     RmRun rm(walk, params.del_at_once() && tree);
+    // Forced execution deletes without taking locks first.
+    if (!log.forced_exec())
+        rm.set_lock(kLockRm, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
     Names names;
-    const bool named = log.files_rm(names);
+    Level top;
+    top.dir = log.set().path();
+    if (log.files_rm(names)) top.names = &names;
     std::uint32_t skip = 0;
-    return rm.dir(log.set().path(), named ? &names : nullptr, skip);
+    return rm.walk(top, skip) && rm.unlock();
 }
 
 // ---- rename and move ----
 
-class RenRun {
+class RenRun : public FolderRun {
 public:
-    RenRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules) : walk_(walk), rules_(rules) {}
-
-    // Moves the chosen entries of `src` (all without names) into `dst`. `info` 1: `dst` exists
-    // and the contents are merged into it; 2: `src` does not match the filter and `dst` is made
-    // only when something goes into it.
-    bool dir(const KT_PathDef& src, const KT_PathDef& dst, const Names* src_names,
-             const Names* dst_names, std::uint32_t info, std::uint32_t& skip) {
-        KT_FileReq& req = walk_.req();
-        bool made = info != 2;
-        bool ok = true;
-        for (;;) {
-            req.reset_executed();
-            skip = 0;
-            KT_FileListStore src_list(walk_.case_sens());
-            KT_FileListStore dst_list(walk_.case_sens());
-            add_masks(src_list, src_names);
-            if (!walk_.list(src, src_list)) return false;
-            if (req.executed() && info != 2 && !walk_.list(dst, dst_list)) return false;
-            if (req.executed() && !req.stopped()) {
-                if (src_names) walk_.report_missing(src_list);
-                std::vector<Item> dirs;
-                std::vector<Item> files;
-                if (!choose(src_list, dst_list, src, dst, src_names, dst_names, info, dirs, files,
-                            skip))
-                    return false;
-                if (abort_) {
-                    req.set_executed(false);
-                    return true;
-                }
-                if (!made && !files.empty()) {
-                    if (!KT_FileManSync::mkdir_parents(req, walk_.man(), dst)) return false;
-                    made = req.executed();
-                }
-                for (const Item& item : dirs) {
-                    if (!req.executed() || req.stopped()) break;
-                    if (!subdir(item, skip)) return false;
-                    if (abort_) return true;
-                }
-                if (req.executed() && !req.stopped() && !ren_files(walk_, files, skip))
-                    return false;
-            }
-            if (walk_.attempt_done(src, ok)) break;
-        }
-        return ok;
-    }
+    RenRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules)
+        : FolderRun(walk, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE), rules_(rules) {}
 
 private:
+    bool list_more(Level& level) override {
+        level.dst_list = std::make_unique<KT_FileListStore>(walk_.case_sens());
+        if (!walk_.req().executed() || level.info == 2) return true;
+        return walk_.list(level.dst, *level.dst_list);
+    }
+
     // The target name of an entry: the destination name at the position where the source
     // names hold the entry's name, else the name itself; then the conversion rules.
-    KT_String target(const KT_String& name, const Names* src_names, const Names* dst_names) {
+    KT_String target(const Level& level, const KT_String& name) const {
         const KT_String paired =
-            KT_TransWalk::paired_name(src_names, dst_names, name, walk_.case_sens());
+            KT_TransWalk::paired_name(level.names, level.dst_names, name, walk_.case_sens());
         const KT_String converted = rules_.get_dst(paired, walk_.case_sens());
         return converted.empty() ? paired : converted;
     }
 
-    bool choose(const KT_FileListStore& src_list, const KT_FileListStore& dst_list,
-                const KT_PathDef& src, const KT_PathDef& dst, const Names* src_names,
-                const Names* dst_names, std::uint32_t info, std::vector<Item>& dirs,
-                std::vector<Item>& files, std::uint32_t& skip) {
-        const bool cs = walk_.case_sens();
-        for (const auto& node : src_list.nodes()) {
+    bool choose(Level& level, const KT_FileListStore& store, std::vector<Item>& dirs,
+                std::vector<Item>& files, std::uint32_t& skip) override {
+        for (const auto& node : store.nodes()) {
             const KT_FileData& entry = node->data();
-            if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name())) continue;
-            const KT_TransWalk::Pick pick = walk_.pick(entry);
-            if (pick == KT_TransWalk::kDrop) {
-                note(skip, KT_REQ_SKIP_FILTER);
-                continue;
-            }
             Item item;
-            if (!KT_TransWalk::entry_path(src, entry, item.path)) continue;
-            item.matched = pick == KT_TransWalk::kMatch;
-            if (walk_.in_journal(item.path.def()) || walk_.holds_journal(item.path.def())) {
-                if (!walk_.record(item.path, KT_FOP_SKIP_TEMP, KT_TransWalk::kOpNone,
-                                  KT_REQ_SKIP_TMP_FILE))
-                    return false;
-                note(skip, KT_REQ_SKIP_TMP_FILE);
-                continue;
-            }
-            const KT_String name = target(entry.name(), src_names, dst_names);
+            bool ok = true;
+            const bool chosen = item_of(entry, level.dir, kAlways, false, item, skip, ok);
+            if (!ok) return false;
+            if (!chosen) continue;
+            const KT_String name = target(level, entry.name());
             // A target name that is not a plain entry of its folder would lead elsewhere.
-            if (!kt_plain_name(name) || !path_below(dst, name, item.path.is_dir(), item.target)) {
-                req().eh().set_err(1,
-                                   u"The name \"%s\" leaves the target folder; the entry is "
-                                   u"skipped.",
-                                   name);
+            if (!kt_plain_name(name) ||
+                !path_below(level.dst, name, item.path.is_dir(), item.target)) {
+                walk_.req().eh().set_err(
+                    1, u"The name \"%s\" leaves the target folder; the entry is skipped.", name);
                 continue;
             }
-            if (passed_over(walk_, item.path, false, skip)) continue;
-            if (item.path.def().is_equal(item.target.def(), cs, false)) {
+            if (item.path.def().is_equal(item.target.def(), walk_.case_sens(), false)) {
                 if (!walk_.record(item.path, KT_FOP_DONE, KT_TransWalk::kOpRen)) return false;
                 continue;
             }
-            const KT_FileTreeNode* found = info == 2 ? nullptr : dst_list.find(name);
+            const KT_FileTreeNode* found = level.dst_list->find(name);
             const KT_FileData* existing = found ? &found->data() : nullptr;
             if (existing) {
                 const bool existing_dir = existing->is_dir() && !KT_TransWalk::is_link(*existing);
                 if (existing_dir != item.path.is_dir()) {
-                    req().eh().set_err(2,
-                                       existing_dir ? u"The directory %s already exists."
-                                                    : u"The file %s already exists.",
-                                       existing->name());
+                    walk_.req().eh().set_err(2,
+                                             existing_dir ? u"The directory %s already exists."
+                                                          : u"The file %s already exists.",
+                                             existing->name());
                     abort_ = true;
                     return true;
                 }
@@ -356,77 +415,49 @@ private:
         sort_items(files);
         return true;
     }
-
-    // Moves a folder's contents through the walk one level down, then removes the emptied
-    // folder unless something in it stayed or it does not match the filter.
-    bool subdir(const Item& item, std::uint32_t& skip) {
-        KT_FileReq& r = req();
-        if (!walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone)) return false;
-        std::uint32_t inner = 0;
-        if (!dir(item.path.def(), item.target.def(), nullptr, nullptr, item.info, inner))
-            return false;
-        if (abort_ || !r.executed() || r.stopped()) return true;
-        if (!item.matched) note(inner, KT_REQ_SKIP_FILTER);
-        if (inner != 0) {
-            note(skip, inner);
-            return walk_.record(item.path, KT_TransWalk::state_of(inner), KT_TransWalk::kOpRen);
-        }
-        bool ok = false;
-        if (!walk_.run_one(item.path, new KT_FileReqRm(r, item.path, false), ok)) return false;
-        return finish(walk_, item.path, ok, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE,
-                      item.target.def(), skip);
+    bool files_ahead(Level& level, const std::vector<Item>& files) override {
+        if (level.dst_made || files.empty()) return true;
+        if (!KT_FileManSync::mkdir_parents(walk_.req(), walk_.man(), level.dst)) return false;
+        level.dst_made = walk_.req().executed();
+        return true;
     }
+    void sub_level(const Level&, const Item& item, Level& sub) override {
+        sub.dir = item.path.def();
+        sub.dst = item.target.def();
+        sub.info = item.info;
+        sub.dst_made = item.info != 2;
+    }
+    KT_FileReq* file_child(const Item& item) override {
+        return new KT_FileReqRen(walk_.req(), item.path, item.target, item.replace);
+    }
+    // The emptied source folder goes.
+    KT_FileReq* folder_child(const Item& item) override {
+        return new KT_FileReqRm(walk_.req(), item.path, false);
+    }
+    const KT_PathDef& asked(const Item& item) const override { return item.target.def(); }
 
-    KT_FileReq& req() { return walk_.req(); }
-
-    KT_TransWalk& walk_;
     KT_DstFileNameMan rules_;
-    // An existing target of the other kind ended the request.
-    bool abort_ = false;
 };
 
 // ---- name conversion ----
 
-class ConvRun {
+class ConvRun : public FolderRun {
 public:
-    ConvRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules) : walk_(walk), rules_(rules) {}
-
-    // Converts the names of the chosen entries of the folder (all without names) and of
-    // everything below them.
-    bool dir(const KT_PathDef& dir, const Names* names, std::uint32_t& skip) {
-        KT_FileReq& req = walk_.req();
-        bool ok = true;
-        for (;;) {
-            req.reset_executed();
-            skip = 0;
-            KT_FileListStore store(walk_.case_sens());
-            add_masks(store, names);
-            if (!walk_.list(dir, store)) return false;
-            if (req.executed() && !req.stopped()) {
-                if (names) walk_.report_missing(store);
-                std::vector<Item> dirs;
-                std::vector<Item> files;
-                if (!choose(store, dir, dirs, files, skip)) return false;
-                for (const Item& item : dirs) {
-                    if (!req.executed() || req.stopped()) break;
-                    if (!subdir(item, skip)) return false;
-                }
-                if (req.executed() && !req.stopped() && !ren_files(walk_, files, skip))
-                    return false;
-            }
-            if (walk_.attempt_done(dir, ok)) break;
-        }
-        return ok;
-    }
+    // `recursive`: the file filter reaches into subfolders; without it a matching folder only
+    // gets its own new name.
+    ConvRun(KT_TransWalk& walk, const KT_DstFileNameMan& rules, bool recursive)
+        : FolderRun(walk, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE),
+          rules_(rules),
+          recursive_(recursive) {}
 
 private:
-    KT_String convert(const KT_String& name) {
+    KT_String convert(const KT_String& name) const {
         const KT_String converted = rules_.get_dst(name, walk_.case_sens());
         return converted.empty() ? name : converted;
     }
 
-    bool choose(const KT_FileListStore& store, const KT_PathDef& dir, std::vector<Item>& dirs,
-                std::vector<Item>& files, std::uint32_t& skip) {
+    bool choose(Level& level, const KT_FileListStore& store, std::vector<Item>& dirs,
+                std::vector<Item>& files, std::uint32_t& skip) override {
         const bool cs = walk_.case_sens();
         std::vector<std::pair<const KT_FileData*, KT_String>> listed;
         for (const auto& node : store.nodes()) {
@@ -437,69 +468,43 @@ private:
         for (std::size_t i = 0; i < listed.size(); ++i) {
             const KT_FileData& entry = *listed[i].first;
             const KT_String& converted = listed[i].second;
-            const KT_TransWalk::Pick pick = walk_.pick(entry);
-            if (pick == KT_TransWalk::kDrop) {
-                note(skip, KT_REQ_SKIP_FILTER);
-                continue;
-            }
             Item item;
-            if (!KT_TransWalk::entry_path(dir, entry, item.path)) continue;
-            item.matched = pick == KT_TransWalk::kMatch;
-            if (walk_.in_journal(item.path.def())) {
-                if (!walk_.record(item.path, KT_FOP_SKIP_TEMP, KT_TransWalk::kOpNone,
-                                  KT_REQ_SKIP_TMP_FILE))
-                    return false;
-                note(skip, KT_REQ_SKIP_TMP_FILE);
-                continue;
-            }
-            if (passed_over(walk_, item.path, true, skip)) continue;
+            bool ok = true;
+            const bool chosen = item_of(entry, level.dir, kNever, true, item, skip, ok);
+            if (!ok) return false;
+            if (!chosen) continue;
             // Two entries whose new names would be one: both keep their names.
             bool clash = false;
             for (std::size_t j = 0; j < listed.size() && !clash; ++j)
                 clash = j != i && listed[j].second.compare(converted, cs) == 0;
             if (clash && !walk_.record(item.path, KT_FOP_EXISTS, KT_TransWalk::kOpRen))
                 return false;
-            const bool changes = item.matched && !clash &&
-                                 converted.compare(entry.name(), true) != 0 &&
-                                 kt_plain_name(converted);
-            if (changes && !path_below(dir, converted, item.path.is_dir(), item.target))
+            item.rename = item.matched && !clash && converted.compare(entry.name(), true) != 0 &&
+                          kt_plain_name(converted);
+            if (item.rename && !path_below(level.dir, converted, item.path.is_dir(), item.target))
                 return false;
-            item.rename = changes;
             if (item.path.is_dir())
                 dirs.push_back(item);
-            else if (changes)
+            else if (item.rename)
                 files.push_back(item);
         }
         sort_items(dirs);
         sort_items(files);
         return true;
     }
-
-    // Converts the names inside a folder, then the folder's own name.
-    bool subdir(const Item& item, std::uint32_t& skip) {
-        KT_FileReq& req = walk_.req();
-        if (item.rename && !walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone))
-            return false;
-        std::uint32_t inner = 0;
-        if (!dir(item.path.def(), nullptr, inner)) return false;
-        if (!req.executed() || req.stopped()) return true;
-        if (!item.rename) {
-            note(skip, inner);
-            return true;
-        }
-        if (inner != 0) {
-            note(skip, inner);
-            return walk_.record(item.path, KT_TransWalk::state_of(inner), KT_TransWalk::kOpRen);
-        }
-        bool ok = false;
-        if (!walk_.run_one(item.path, new KT_FileReqRen(req, item.path, item.target, false), ok))
-            return false;
-        return finish(walk_, item.path, ok, KT_TransWalk::kOpRen, KT_LOG_ASK_OVERWRITE,
-                      item.target.def(), skip);
+    void sub_level(const Level&, const Item& item, Level& sub) override {
+        sub.dir = item.path.def();
     }
+    bool changes_folder(const Item& item) const override { return item.rename; }
+    bool descends(const Item&) const override { return recursive_; }
+    KT_FileReq* file_child(const Item& item) override {
+        return new KT_FileReqRen(walk_.req(), item.path, item.target, false);
+    }
+    KT_FileReq* folder_child(const Item& item) override { return file_child(item); }
+    const KT_PathDef& asked(const Item& item) const override { return item.target.def(); }
 
-    KT_TransWalk& walk_;
     KT_DstFileNameMan rules_;
+    bool recursive_;
 };
 
 bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
@@ -511,17 +516,20 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
     const KT_FileReqTransParamsRen params = log.params();
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     Names src_names;
-    const bool src_named = log.files_ren_src(src_names);
+    Names dst_names;
+    Level top;
+    top.dir = log.set_src().path();
+    if (log.files_ren_src(src_names)) top.names = &src_names;
     std::uint32_t skip = 0;
     if (log.conv()) {
-        ConvRun conv(walk, params.dfnm_rules());
-        return conv.dir(log.set_src().path(), src_named ? &src_names : nullptr, skip);
+        ConvRun conv(walk, params.dfnm_rules(), params.filter().recursive());
+        return conv.walk(top, skip);
     }
-    Names dst_names;
-    const bool dst_named = log.files_ren_dst(dst_names);
+    top.dst = log.set_dst().path();
+    if (log.files_ren_dst(dst_names)) top.dst_names = &dst_names;
     RenRun ren(walk, params.dfnm_rules());
-    return ren.dir(log.set_src().path(), log.set_dst().path(), src_named ? &src_names : nullptr,
-                   dst_named ? &dst_names : nullptr, 0, skip);
+    ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
+    return ren.walk(top, skip) && ren.unlock();
 }
 
 // ---- make directory ----

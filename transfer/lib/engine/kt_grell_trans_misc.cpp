@@ -191,6 +191,7 @@ bool proc_set_perm(const KT_TransOpRun& run, KT_FileReq& base) {
     KT_FileReqMan* man = req ? bound_man(*req) : nullptr;
     if (!man) return false;
     KT_TransLogTransSetPerm& log = req->log();
+    if (run.first && !log.add_info(man->man_path())) return false;
     const KT_TransFileSet set = log.set();
     KT_TransWalk walk(*req, *man, log, log.params().filter(), run.ntmpfiles);
     PermRun perm(walk, *req);
@@ -377,6 +378,7 @@ bool proc_crawl(const KT_TransOpRun& run, KT_FileReq& base) {
     auto* req = dynamic_cast<KT_FileReqTransCrawl*>(&base);
     KT_FileReqMan* man = req ? bound_man(*req) : nullptr;
     if (!man) return false;
+    if (run.first && !req->log().add_info(man->man_path())) return false;
     CrawlRun crawl(*req, *man, run.ntmpfiles);
     return crawl.run();
 }

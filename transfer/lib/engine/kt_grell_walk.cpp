@@ -6,6 +6,7 @@
 #include "core/kt_file_names.h"
 #include "core/kt_informer.h"
 #include "core/kt_stat.h"
+#include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "requests/kt_file_req_ops.h"
@@ -94,6 +95,8 @@ bool KT_TransWalk::holds_journal(const KT_PathDef& path) const {
 bool KT_TransWalk::ask(std::uint8_t kind, const KT_PathDef& path, const KT_FileData& entry,
                        bool& yes) {
     std::uint8_t answer = log_.answer(kind, path);
+    // An answer to all (recorded without a path) holds for every entry.
+    if (answer == KT_LOG_ANS_NONE) answer = log_.answer(kind, KT_PathDef());
     bool for_all = false;
     KT_Informer* informer = req_.informer();
     if (!informer) informer = &man_.informer();
@@ -218,6 +221,95 @@ bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, bool& skip
         return true;
     }
     return record(path, KT_FOP_SKIP_ERRORS, op, KT_REQ_SKIP_ERRORS);
+}
+
+// ---- automatic locks ----
+
+bool KT_TransWalk::locks_auto(std::uint16_t bit) const {
+    const auto* http = dynamic_cast<const KT_FileManHttp*>(&man_);
+    return bit != 0 && http && (http->lock_auto_bits() & bit) != 0;
+}
+
+bool KT_TransWalk::run_all(std::vector<KT_FileReq*>& children, std::vector<bool>& ok,
+                           std::vector<KT_String>& texts) {
+    std::vector<std::unique_ptr<KT_FileReqObs>> obs;
+    bool queued = true;
+    for (KT_FileReq*& child : children) {
+        KT_FileReq* next = child;
+        child = nullptr;
+        if (!queued) {
+            delete next;
+            continue;
+        }
+        obs.push_back(std::make_unique<KT_FileReqObs>());
+        std::uint32_t id = 0;
+        // The queue owns the child from here on, also when it refuses it.
+        queued =
+            KT_Stat(man_.add(next, &req_, obs.back().get(), KT_REQ_STAT_QUEUED, &id), KT_STAT_AT);
+        if (!queued) obs.pop_back();
+    }
+    for (auto& o : obs) {
+        o->wait();
+        ok.push_back(o->status() == KT_REQ_STAT_READY);
+        texts.push_back(o->text());
+    }
+    return queued;
+}
+
+bool KT_TransWalk::lock_auto(std::uint16_t bit, const std::vector<KT_PathDefDir>& paths,
+                             std::uint32_t scope, std::uint32_t timeout) {
+    if (!locks_auto(bit)) return true;
+    std::vector<KT_TransLogFileGrpLck> held;
+    if (!log_.get_lcks(held)) return false;
+    std::vector<KT_PathDefDir> locking;
+    std::vector<KT_FileReq*> children;
+    for (const KT_PathDefDir& path : paths) {
+        const bool has = std::any_of(held.begin(), held.end(), [&path](const auto& lck) {
+            return lck.path == path && !lck.token.empty();
+        });
+        if (has) continue;
+        locking.push_back(path);
+        children.push_back(new KT_FileReqLock(req_.eh(), path, scope, timeout));
+    }
+    std::vector<bool> ok;
+    std::vector<KT_String> tokens;
+    const bool queued = run_all(children, ok, tokens);
+    for (std::size_t i = 0; i < ok.size(); ++i) {
+        if (!ok[i] || tokens[i].empty()) {
+            req_.set_executed(false);
+            continue;
+        }
+        KT_TransLogFileGrpLck lck;
+        lck.path = locking[i];
+        lck.token = tokens[i];
+        if (!log_.set_lck(lck)) return false;
+    }
+    return queued;
+}
+
+bool KT_TransWalk::unlock_auto(std::uint16_t bit) {
+    if (!locks_auto(bit)) return true;
+    std::vector<KT_TransLogFileGrpLck> held;
+    if (!log_.get_lcks(held)) return false;
+    std::vector<KT_PathDefDir> paths;
+    std::vector<KT_FileReq*> children;
+    for (const KT_TransLogFileGrpLck& lck : held) {
+        if (lck.token.empty()) continue;
+        paths.push_back(lck.path);
+        children.push_back(new KT_FileReqUnlock(nullptr, req_.eh(), lck.path, lck.token));
+    }
+    std::vector<bool> ok;
+    std::vector<KT_String> texts;
+    const bool queued = run_all(children, ok, texts);
+    for (std::size_t i = 0; i < ok.size(); ++i)
+        if (ok[i] && !lock_gone(paths[i])) return false;
+    return queued;
+}
+
+bool KT_TransWalk::lock_gone(const KT_PathDefDir& path) {
+    KT_TransLogFileGrpLck lck;
+    lck.path = path;
+    return log_.set_lck(lck);
 }
 
 bool KT_TransWalk::attempt_done(const KT_PathDef& dir, bool& ok) {

@@ -107,12 +107,30 @@ public:
     // skipped for too many errors (its record then says so). Otherwise the request is not
     // executed and the folder is tried again.
     bool failed(const KT_PathDefDir& path, std::uint8_t op, bool& skipped);
+    // Automatic WebDAV locks: on a WebDAV manager whose automatic locks include `bit`, each path
+    // without a lock recorded yet is locked (scope KT_LOCK_TYPE, timeout in seconds, 0 none) and
+    // the token recorded in the journal, so that the manager's requests on the path and below
+    // carry it. A lock that fails clears the executed flag. Nothing on other managers.
+    bool lock_auto(std::uint16_t bit, const std::vector<KT_PathDefDir>& paths, std::uint32_t scope,
+                   std::uint32_t timeout);
+    // Releases the locks that the journal records (on a WebDAV manager whose automatic locks
+    // include `bit`); a released lock is recorded as gone, one that cannot be released stays.
+    bool unlock_auto(std::uint16_t bit);
+    // The entry is gone or moved: its lock went with it.
+    bool lock_gone(const KT_PathDefDir& path);
+
     // Ends a folder's attempt: true to leave the attempt loop. A failed attempt leaves it when
     // the folder vanished (the request succeeds: nothing is left to do), the request was stopped
     // or may not try again. `ok` is false for an internal failure.
     bool attempt_done(const KT_PathDef& dir, bool& ok);
 
 private:
+    bool locks_auto(std::uint16_t bit) const;
+    // Runs the children side by side and waits for all; `texts` get the observers' texts, `ok`
+    // whether each ended Ready. False when one could not be queued.
+    bool run_all(std::vector<KT_FileReq*>& children, std::vector<bool>& ok,
+                 std::vector<KT_String>& texts);
+
     KT_FileReq& req_;
     KT_FileReqMan& man_;
     KT_TransLogTrans& log_;

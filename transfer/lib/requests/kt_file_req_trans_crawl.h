@@ -87,7 +87,6 @@ protected:
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
         return log_.set_sets(src);
     }
-    bool add_info(const KT_PathMan& rules) override { return log_.add_info(rules); }
 
 private:
     explicit KT_FileReqTransCrawl(const KT_String& file_name);

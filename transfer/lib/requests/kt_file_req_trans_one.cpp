@@ -26,7 +26,6 @@ bool KT_FileReqTransOne::req_preadd() {
         st = jlog_.create();
     }
     if (st) jlog_.set_tm_started();
-    if (st && man_) st = add_info(man_->opts().man_path());
     return st;
 }
 

@@ -54,8 +54,8 @@ public:
 
     bool trans() const override { return true; }
     KT_FileReqTransOps* trans_ops() override { return this; }
-    // Creates the journal file and records what the request works on; false (the queue ends
-    // the request with an error) when it cannot be created.
+    // Creates the journal file; false (the queue ends the request with an error) when it cannot
+    // be created.
     bool req_preadd() override;
     // Removed by the queue's rules: the journal file is deleted.
     bool req_prerm() override;
@@ -97,8 +97,6 @@ protected:
     virtual void sets_from_log() {}
     // The kind takes the sets; false when they are refused or unchanged.
     virtual bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst) = 0;
-    // The kind's description messages, written once with the new journal.
-    virtual bool add_info(const KT_PathMan& rules) = 0;
     // Whether two requests of the same kind work on the same data source (both bound).
     bool same_man(const KT_FileReqTransOne& other) const;
     // Whether both lists hold the same names in the same order (case as the manager says).

@@ -54,7 +54,6 @@ protected:
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst) override {
         return log_.set_sets(src, dst);
     }
-    bool add_info(const KT_PathMan& rules) override { return log_.add_info(rules); }
 
 private:
     explicit KT_FileReqTransRen(const KT_String& file_name);

@@ -75,7 +75,6 @@ protected:
         params_changed();
         return false;
     }
-    bool add_info(const KT_PathMan&) override { return true; }
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
 private:

@@ -29,17 +29,11 @@ bool KT_TransLogTransMkdir::set_sets(const KT_TransFileSet& set) {
 }
 
 bool KT_TransLogTransMkdir::add_info(const KT_PathMan& rules) {
-    KT_String dir;
-    {
-        std::lock_guard guard(lock());
-        KT_PathDef parent(path_);
-        if (parent.entries() == 0) return true;
-        parent.remove_last();
-        if (!rules.build_path(dir, parent, true, 0)) return true;
-    }
-    if (dir.empty()) return true;
-    return add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Location"), dir), KT_LOG_MSG_DESCR,
-                   false);
+    // The folder the new directory goes into.
+    KT_PathDef parent = path();
+    if (parent.entries() == 0) return true;
+    parent.remove_last();
+    return add_places(rules, {{u"Location", parent}});
 }
 
 bool KT_TransLogTransMkdir::write_kind(KT_Stream& out) {

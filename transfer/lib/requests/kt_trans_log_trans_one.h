@@ -9,12 +9,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/kt_ds_id.h"
+#include "core/kt_path.h"
 #include "core/kt_storage.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_params.h"
+#include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_log_trans.h"
 
 template <class P, KT_LOG_TYPE T>
@@ -51,6 +56,21 @@ protected:
     // A journal neither made by a master request nor linked to a parent one.
     bool top_level() const { return id_master() == 0 && !has_link(); }
     [[nodiscard]] bool write_id(KT_Storage& out) const { return id_man_.write_bin(out); }
+    // Records a description message "<label>: <folder>" for each folder, written with the
+    // rules; nothing when one of the folders gives no text.
+    [[nodiscard]] bool add_places(
+        const KT_PathMan& rules,
+        std::initializer_list<std::pair<const char16_t*, KT_PathDef>> places) {
+        std::vector<KT_String> texts;
+        for (const auto& [label, path] : places) {
+            KT_String text;
+            if (!rules.build_path(text, path, true, 0) || text.empty()) return true;
+            texts.push_back(KT_String::format_impl(u"%s: %s", KT_String(label), text));
+        }
+        for (const KT_String& text : texts)
+            if (!add_msg(text, KT_LOG_MSG_DESCR, false)) return false;
+        return true;
+    }
     [[nodiscard]] bool read_id(KT_Storage& in) { return id_man_.read_bin(in); }
 
     P params_;

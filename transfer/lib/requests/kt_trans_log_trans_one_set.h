@@ -35,14 +35,7 @@ public:
     }
     // Records the folder as a description message ("Location: ...") built with the rules.
     [[nodiscard]] bool add_info(const KT_PathMan& rules) {
-        KT_String dir;
-        {
-            std::lock_guard guard(this->lock());
-            if (!rules.build_path(dir, set_.path(), true, 0)) return true;
-        }
-        if (dir.empty()) return true;
-        return this->add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Location"), dir),
-                             KT_LOG_MSG_DESCR, false);
+        return this->add_places(rules, {{u"Location", set().path()}});
     }
 
 protected:

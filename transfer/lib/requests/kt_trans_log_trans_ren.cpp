@@ -56,19 +56,7 @@ bool KT_TransLogTransRen::set_sets(const KT_TransFileSet& src, const KT_TransFil
 }
 
 bool KT_TransLogTransRen::add_info(const KT_PathMan& rules) {
-    KT_String src;
-    KT_String dst;
-    {
-        std::lock_guard guard(lock());
-        if (!rules.build_path(src, set_src_.path(), true, 0) ||
-            !rules.build_path(dst, set_dst_.path(), true, 0))
-            return true;
-    }
-    if (src.empty() || dst.empty()) return true;
-    return add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Source"), src), KT_LOG_MSG_DESCR,
-                   false) &&
-           add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Destination"), dst),
-                   KT_LOG_MSG_DESCR, false);
+    return add_places(rules, {{u"Source", set_src().path()}, {u"Destination", set_dst().path()}});
 }
 
 void KT_TransLogTransRen::cleanup_sets() {

@@ -41,14 +41,7 @@ bool KT_TransLogTransRm::set_sets(const KT_TransFileSet& set) {
 }
 
 bool KT_TransLogTransRm::add_info(const KT_PathMan& rules) {
-    KT_String dir;
-    {
-        std::lock_guard guard(lock());
-        if (!rules.build_path(dir, set_.path(), true, 0)) return true;
-    }
-    if (dir.empty()) return true;
-    return add_msg(KT_String::format_impl(u"%s: %s", KT_String(u"Location"), dir), KT_LOG_MSG_DESCR,
-                   false);
+    return add_places(rules, {{u"Location", set().path()}});
 }
 
 void KT_TransLogTransRm::cleanup_set() {

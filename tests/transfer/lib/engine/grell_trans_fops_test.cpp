@@ -22,6 +22,8 @@
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "fops_fixture.h"
+#include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
@@ -31,36 +33,9 @@
 
 namespace fs = std::filesystem;
 using namespace engine_fixture;
+using namespace fops_test;
 
 namespace {
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Every entry below the folder (links not followed), folders with a trailing "/".
-std::set<std::string> entries(const fs::path& root) {
-    std::set<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const bool dir = it->is_directory() && !it->is_symlink();
-        out.insert(fs::relative(it->path(), root).string() + (dir ? "/" : ""));
-    }
-    return out;
-}
-
-KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
-    KTTL::KT_ListVal<KT_String> out;
-    for (const char16_t* n : names) EXPECT_TRUE(out.append(KT_String(n)));
-    return out;
-}
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {
@@ -117,20 +92,9 @@ protected:
                                       KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()),
                                       params, fileop);
     }
-    // The state the journal records for a path (-1 without a record).
-    static int state(KT_TransLogTrans& log, const fs::path& p, bool dir) {
-        bool found = false;
-        const std::uint8_t s = log.status(KT_PathDefDir(path_of(p), dir), nullptr, nullptr, &found);
-        return found ? s : -1;
-    }
-    static bool journal_has(KT_TransLogTrans& log, const std::u16string& text) {
-        const std::string bytes = read(KT_File::native(log.file_name()));
-        std::string needle;
-        for (char16_t c : text) {
-            needle.push_back(static_cast<char>(c & 0xFF));
-            needle.push_back(static_cast<char>(c >> 8));
-        }
-        return bytes.find(needle) != std::string::npos;
+    static std::u16string path_text(const fs::path& p) {
+        const KT_String text = KT_File::from_native(p.string());
+        return std::u16string(text.view());
     }
     static KT_FileReqTransParamsRm forced_rm() {
         KT_FileReqTransParamsRm p;
@@ -157,6 +121,10 @@ TEST_F(TransFops, DeletesATreeButNotWhatItsLinksPointTo) {
     EXPECT_EQ(read(at("outside/precious.txt")), "p");
     EXPECT_EQ(state(req->log(), at("work/tree"), true), KT_FOP_DONE);
     EXPECT_EQ(state(req->log(), at("work/tree/sub/link"), false), KT_FOP_DONE);
+    // A first run: its journal tells where it deleted.
+    EXPECT_TRUE(journal_has(req->log(), u"Started"));
+    EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
+    EXPECT_TRUE(journal_has(req->log(), u"Location: " + std::u16string(path_text(at("work")))));
 }
 
 TEST_F(TransFops, WithoutForcedExecutionAProgramThatCannotAskDeletesNothing) {
@@ -175,6 +143,19 @@ TEST_F(TransFops, WithoutForcedExecutionAProgramThatCannotAskDeletesNothing) {
         EXPECT_TRUE(journal_has(req->log(), c.note));
         EXPECT_EQ(req->log().answer(KT_LOG_ASK_DELETE, path_of(at("work/one.txt"))), KT_LOG_ANS_NO);
     }
+}
+
+TEST_F(TransFops, AnAnswerForAllHoldsForEveryEntry) {
+    write(at("work/one.txt"), "1");
+    write(at("work/dir/two.txt"), "2");
+    KT_FileReqTransRm* req = rm(at("work"), names_of({u"*"}), KT_FileReqTransParamsRm());
+    ASSERT_TRUE(req->req_preadd());
+    KT_TransLogFileGrpAns yes_all;
+    yes_all.kind = KT_LOG_ASK_DELETE;
+    yes_all.ans = KT_LOG_ANS_YES;
+    ASSERT_TRUE(req->log().set_answer(yes_all));
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), std::set<std::string>{});
 }
 
 TEST_F(TransFops, TheJournalFolderIsNeverDeleted) {
@@ -295,6 +276,20 @@ TEST_F(TransFops, LowerCaseConversionLeavesNamesThatWouldCollide) {
     EXPECT_EQ(state(req->log(), at("top/conv/BAR.txt"), false), KT_FOP_DONE);
 }
 
+TEST_F(TransFops, WithoutARecursiveFilterAConvertedFolderKeepsItsContentsNames) {
+    write(at("top/DIR/INNER.TXT"), "i");
+    KT_FileReqTransParamsRen params;
+    KT_DstFileNameMan rules;
+    rules.set_cmd(KT_DST_REN_LOWER);
+    params.set_dfnm(rules);
+    KT_FileFilter filter;
+    filter.set_recursive(false);
+    params.set_filter(filter);
+    ASSERT_EQ(run(ren(at("top"), names_of({u"DIR"}), at("top"), params, KT_FILEOP_NAME_CONV)),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("top")), (std::set<std::string>{"dir/", "dir/INNER.TXT"}));
+}
+
 TEST_F(TransFops, MakesADirectoryWithItsParentsOnlyWhenAsked) {
     struct Case {
         bool parents;
@@ -311,6 +306,67 @@ TEST_F(TransFops, MakesADirectoryWithItsParentsOnlyWhenAsked) {
         EXPECT_EQ(fs::is_directory(dir), c.parents);
         EXPECT_EQ(state(req->log(), dir, true), c.state);
     }
+}
+
+namespace {
+
+// A local worker that fails every deletion of an entry named "stuck.txt".
+class StuckStd : public KT_GrellStd {
+public:
+    using KT_GrellStd::KT_GrellStd;
+
+protected:
+    bool exec_req(KT_FileReq* req) override {
+        if (req->type() == KT_REQ_TYPE_RM &&
+            static_cast<KT_FileReqRm*>(req)->path().def().last() == u"stuck.txt") {
+            set_result(req, false);
+            return true;
+        }
+        return KT_GrellStd::exec_req(req);
+    }
+};
+
+class StuckPool : public LocalPool {
+public:
+    StuckPool() { set_start_on_demand(true); }
+    ~StuckPool() override { close(); }
+
+protected:
+    KT_Grell* create_grell() override { return new StuckStd(&informer()); }
+};
+
+}  // namespace
+
+TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
+    write(at("work/dir/stuck.txt"), "s");
+    write(at("work/dir/gone.txt"), "g");
+    write(at("work/other.txt"), "o");
+    StuckPool stuck;
+    auto* req = new KT_FileReqTransRm(
+        &stuck, KT_TransFileSet(path_of(at("work")), names_of({u"dir", u"other.txt"})),
+        forced_rm());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), (std::set<std::string>{"dir/", "dir/stuck.txt"}));
+    EXPECT_EQ(state(req->log(), at("work/dir/stuck.txt"), false), KT_FOP_SKIP_ERRORS);
+    // The folder stays for what stayed in it.
+    EXPECT_EQ(state(req->log(), at("work/dir"), true), KT_FOP_SKIP_ERRORS);
+}
+
+TEST_F(TransFops, DeletionsOfTheSameNamesDifferByTheirFilters) {
+    KT_FileReqTransParamsRm plain = forced_rm();
+    KT_FileReqTransParamsRm filtered = forced_rm();
+    KT_FileFilter filter;
+    KT_FileFilterElem elem;
+    ASSERT_TRUE(elem.set_str_patt(KT_String(u"*.log")));
+    filter.set_elem(0, elem);
+    filtered.set_filter(filter);
+    const std::unique_ptr<KT_FileReqTransRm> a(rm(at("w"), names_of({u"x"}), plain));
+    const std::unique_ptr<KT_FileReqTransRm> same(rm(at("w"), names_of({u"x"}), plain));
+    const std::unique_ptr<KT_FileReqTransRm> other(rm(at("w"), names_of({u"x"}), filtered));
+    const std::unique_ptr<KT_FileReqTransRm> names(rm(at("w"), names_of({u"y"}), plain));
+    EXPECT_TRUE(a->is_dupl(*same));
+    EXPECT_FALSE(a->is_dupl(*other));
+    EXPECT_FALSE(a->is_dupl(*names));
 }
 
 namespace {
@@ -343,6 +399,7 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
         req.set_man_id(OneLookup::id_of(u"local"));
         ASSERT_TRUE(req.req_preadd());
         ASSERT_TRUE(req.log().set_req_status(KT_REQ_STAT_RUNNING));
+        ASSERT_TRUE(req.log().add_msg(KT_String(u"Started"), KT_LOG_MSG_OTHER, true));
         // An earlier run: the user had b.txt skipped.
         KT_TransLogFileGrpFop rec;
         rec.path = KT_PathDefDir(path_of(at("work/b.txt")), false);
@@ -362,6 +419,7 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
     EXPECT_TRUE(again->log().forced_exec());
     ASSERT_EQ(run(restored.release()), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("work")), (std::set<std::string>{"b.txt"}));
+    EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
 }
 
 TEST_F(TransFops, TheTransferManagerRebuildsEveryKindFromItsJournal) {

@@ -257,9 +257,12 @@ protected:
     // top/f1.txt, top/sub/f2.txt, top/sub/deep/f3.txt, top/link -> a file outside the tree, all
     // 0644 and folders 0755; then every mode below top becomes 0750 (the link's target keeps
     // its mode).
-    void recursive_chmod() {
+    void prepare_local() {
         ASSERT_FALSE(scratch_.dir().empty());
         use_journal_folder(scratch_);
+    }
+
+    void recursive_chmod() {
         const std::string top = this->remote_dir("top");
         this->remote_dir("top/sub");
         this->remote_dir("top/sub/deep");
@@ -301,46 +304,8 @@ protected:
     std::unique_ptr<KT_FileTransQueue> queue_;
 };
 
-class PermFtp : public PermRemote<KT_FileManFtp> {
-protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void SetUp() override {
-        std::string why;
-        peers::Peer* peer = peers::VsftpdPeers::get().plain(why);
-        if (!peer) {
-            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
-            GTEST_SKIP() << "vsftpd did not start: " << why;
-        }
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        make_dir(setup.work, setup.uid, setup.gid);
-        man_ = std::make_unique<KT_FileManFtp>();
-        man_->set_params(ftp_conn(peer->port(), setup, 2));
-    }
-};
-
-class PermSftp : public PermRemote<KT_FileManSftp> {
-protected:
-    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
-    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
-    void SetUp() override {
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << why_;
-            GTEST_SKIP() << why_;
-        }
-        make_dir(setup_->work, setup_->uid, setup_->gid);
-        man_ = std::make_unique<KT_FileManSftp>();
-        man_->user().set_trusted();
-        man_->set_params(sftp_conn(peer_->port(), *setup_, 2));
-    }
-
-    static peers::SshdSetup* setup_;
-    static peers::Peer* peer_;
-    static std::string why_;
-};
-
-peers::SshdSetup* PermSftp::setup_ = nullptr;
-peers::Peer* PermSftp::peer_ = nullptr;
-std::string PermSftp::why_;
+using PermFtp = OverVsftpd<PermRemote<KT_FileManFtp>>;
+using PermSftp = OverSshd<PermRemote<KT_FileManSftp>>;
 
 }  // namespace
 
@@ -644,7 +609,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     Scratch scratch;
     use_journal_folder(scratch);
     KT_FileManFtp ftp;
-    ftp.set_params(ftp_conn(spec.port, setup, 2));
+    ftp.set_params(vsftpd_conn(*server, 2));
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
                                            KT_String(u"DOWN %DS% %TM%\r\n%LOG%\r\n%LOG%"));
     KT_FileReqTransParamsWatch p;
@@ -715,8 +680,11 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     use_journal_folder(scratch);
     // No server listens there: the first check fails, which is a change of state.
     KT_FileManFtp ftp;
-    peers::VsftpdSetup nobody;
-    ftp.set_params(ftp_conn(peers::free_port(), nobody, 1));
+    KT_FileManFtpConn conn;
+    conn.server = ku("127.0.0.1:" + std::to_string(peers::free_port()));
+    conn.login = KT_FtpLoginData(ku("nobody"), ku("none"), KT_String());
+    conn.opts.ftp().set_tmout_welcome(5);
+    ftp.set_params(conn);
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String(u"DOWN"));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);

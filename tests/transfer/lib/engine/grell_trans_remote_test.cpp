@@ -188,50 +188,8 @@ protected:
     std::unique_ptr<KT_FileTransQueue> queue_;
 };
 
-class TransFtp : public TransRemote<KT_FileManFtp> {
-protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void SetUp() override {
-        std::string why;
-        peer_ = peers::VsftpdPeers::get().plain(why);
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
-            GTEST_SKIP() << "vsftpd did not start: " << why;
-        }
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        make_dir(setup.work, setup.uid, setup.gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManFtp>();
-        man_->set_params(ftp_conn(peer_->port(), setup, 2));
-    }
-
-    peers::Peer* peer_ = nullptr;
-};
-
-class TransSftp : public TransRemote<KT_FileManSftp> {
-protected:
-    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
-    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
-    void SetUp() override {
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << why_;
-            GTEST_SKIP() << why_;
-        }
-        make_dir(setup_->work, setup_->uid, setup_->gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManSftp>();
-        man_->user().set_trusted();
-        man_->set_params(sftp_conn(peer_->port(), *setup_, 2));
-    }
-
-    static peers::SshdSetup* setup_;
-    static peers::Peer* peer_;
-    static std::string why_;
-};
-
-peers::SshdSetup* TransSftp::setup_ = nullptr;
-peers::Peer* TransSftp::peer_ = nullptr;
-std::string TransSftp::why_;
+using TransFtp = OverVsftpd<TransRemote<KT_FileManFtp>>;
+using TransSftp = OverSshd<TransRemote<KT_FileManSftp>>;
 
 }  // namespace
 

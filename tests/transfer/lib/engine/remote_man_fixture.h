@@ -62,12 +62,11 @@ inline void stop_sshd(peers::SshdSetup*& setup, peers::Peer*& peer) {
     setup = nullptr;
 }
 
-// The connection to vsftpd or sshd on 127.0.0.1 with the account of the setup and `ngrells`
-// workers, none held in reserve.
-inline KT_FileManFtpConn ftp_conn(std::uint16_t port, const peers::VsftpdSetup& setup,
-                                  std::uint32_t ngrells) {
+// A connection to the suite's plain vsftpd as its test account, with `ngrells` workers.
+inline KT_FileManFtpConn vsftpd_conn(const peers::Peer& peer, std::uint32_t ngrells) {
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
     KT_FileManFtpConn c;
-    c.server = ku("127.0.0.1:" + std::to_string(port));
+    c.server = ku("127.0.0.1:" + std::to_string(peer.port()));
     c.login = KT_FtpLoginData(ku(setup.user), ku(setup.password), KT_String());
     c.opts.ftp().set_tmout_cmd_resp(10);
     c.opts.ftp().set_tmout_welcome(5);
@@ -75,10 +74,12 @@ inline KT_FileManFtpConn ftp_conn(std::uint16_t port, const peers::VsftpdSetup& 
     c.opts.set_ngrells_rsrv(0);
     return c;
 }
-inline KT_FileManSftpConn sftp_conn(std::uint16_t port, const peers::SshdSetup& setup,
+
+// A connection to a suite's sshd as its test account, with `ngrells` workers.
+inline KT_FileManSftpConn sshd_conn(const peers::Peer& peer, const peers::SshdSetup& setup,
                                     std::uint32_t ngrells) {
     KT_FileManSftpConn c;
-    c.server = ku("127.0.0.1:" + std::to_string(port));
+    c.server = ku("127.0.0.1:" + std::to_string(peer.port()));
     c.login = KT_SshLoginData(ku(setup.user), ku(setup.password));
     c.opts.set_ngrells(ngrells);
     c.opts.set_ngrells_rsrv(0);
@@ -252,6 +253,55 @@ protected:
 private:
     unsigned uid_ = 0;
     unsigned gid_ = 0;
+};
+
+// A suite over the plain vsftpd. Base, a RemoteManTest<KT_FileManFtp>, gets for each test its
+// folder on the server, its own preparation (prepare_local) and an FTP file manager with two
+// workers.
+template <class Base>
+class OverVsftpd : public Base {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        this->make_dir(setup.work, setup.uid, setup.gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManFtp>();
+        this->man_->set_params(vsftpd_conn(*peer_, 2));
+    }
+
+    peers::Peer* peer_ = nullptr;
+};
+
+// A suite over an sshd of its own (started once for the suite). Base, a
+// RemoteManTest<KT_FileManSftp>, gets for each test its folder on the server, its own
+// preparation (prepare_local) and an SFTP file manager with two workers.
+template <class Base>
+class OverSshd : public Base {
+protected:
+    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
+    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        this->make_dir(setup_->work, setup_->uid, setup_->gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManSftp>();
+        this->man_->user().set_trusted();
+        this->man_->set_params(sshd_conn(*peer_, *setup_, 2));
+    }
+
+    static inline peers::SshdSetup* setup_ = nullptr;
+    static inline peers::Peer* peer_ = nullptr;
+    static inline std::string why_;
 };
 
 }  // namespace engine_fixture
