@@ -559,6 +559,27 @@ TEST_F(HttpOps, CrawlVisitsTheSiteOnceAndWritesItsSiteMap) {
     EXPECT_EQ(gets, 4u);
 }
 
+TEST_F(HttpOps, ASiteMapThatCannotBeWrittenFailsTheCrawl) {
+    HTTP_PEER(false);
+    const PageSuffixes suffixes;
+    write_site(www("nomap"));
+    peers::open_for_web_user(*peer_);
+    KT_FileManHttp man;
+    man.set_params(site_params(peer_->port()));
+    KT_FileReqTransParamsCrawl p;
+    p.set_export_file(true);
+    const fs::path map = scratch_.at("missing") / "map.xml";
+    p.set_export_path(KT_File::from_native(map.string()));
+    auto* crawl = new KT_FileReqTransCrawl(
+        &man, KT_TransFileSet(site_path(man, u"/nomap/"), names_of({u"index.html"})), p);
+    EXPECT_EQ(run_on(queue(), crawl), KT_REQ_STAT_ERROR);
+    bool told = false;
+    for (const std::string& m : journal_msgs(crawl->log()))
+        told = told || m.rfind("Couldn't open the file " + map.string() + " for writing (", 0) == 0;
+    EXPECT_TRUE(told) << ::testing::PrintToString(journal_msgs(crawl->log()));
+    EXPECT_FALSE(fs::exists(map));
+}
+
 TEST_F(HttpOps, CrawlStopsAtItsPageCap) {
     HTTP_PEER(false);
     const PageSuffixes suffixes;
