@@ -35,6 +35,7 @@
 #include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_req_kinds.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
@@ -578,6 +579,36 @@ TEST_F(HttpOps, ASiteMapThatCannotBeWrittenFailsTheCrawl) {
         told = told || m.rfind("Couldn't open the file " + map.string() + " for writing (", 0) == 0;
     EXPECT_TRUE(told) << ::testing::PrintToString(journal_msgs(crawl->log()));
     EXPECT_FALSE(fs::exists(map));
+}
+
+// The page records drive a crawl: one that resumes visits only the pages still pending.
+TEST_F(HttpOps, ACrawlGoesOnFromItsPageRecords) {
+    HTTP_PEER(false);
+    const PageSuffixes suffixes;
+    write_site(www("again"));
+    peers::open_for_web_user(*peer_);
+    KT_FileManHttp man;
+    man.set_params(site_params(peer_->port()));
+    auto* crawl = new KT_FileReqTransCrawl(
+        &man, KT_TransFileSet(site_path(man, u"/again/"), names_of({u"index.html"})),
+        KT_FileReqTransParamsCrawl());
+    ASSERT_TRUE(crawl->req_preadd());
+    // An earlier run visited the index page and found a.html.
+    for (const auto& [page, state] : {std::pair{u"/again/index.html", KT_FOP_DONE},
+                                      std::pair{u"/again/a.html", KT_FOP_PENDING}}) {
+        KT_TransLogFileGrpFop rec;
+        rec.path = KT_PathDefDir(site_path(man, page), false);
+        rec.state = state;
+        rec.op = KT_FOP_OP_CRAWL;
+        ASSERT_TRUE(crawl->log().set_status(rec, nullptr));
+    }
+    ASSERT_EQ(run_on(queue(), crawl), KT_REQ_STAT_READY);
+    std::vector<std::string> visited;
+    for (const KT_PathDefDir& page : crawl->log().visited())
+        visited.push_back(u8s(page.def().last()));
+    std::sort(visited.begin(), visited.end());
+    // b.html is linked from the index page only, which was not fetched again.
+    EXPECT_EQ(visited, (std::vector<std::string>{"a.html", "c.html", "index.html"}));
 }
 
 TEST_F(HttpOps, CrawlStopsAtItsPageCap) {
