@@ -154,11 +154,12 @@ public:
         lock_scope_ = scope;
         lock_tmout_ = timeout;
     }
-    // Releases the automatic locks at the end, unless the request was stopped to go on later.
+    // Releases the automatic locks at the end, unless the request was stopped to go on later or
+    // ended at an existing target of the other kind.
     bool unlock() {
         KT_STOP_TYPE level = KT_STOP_NONE;
         walk_.req().stopped(&level, false);
-        return level == KT_STOP_2 || walk_.unlock_auto(lock_bit_);
+        return level == KT_STOP_2 || abort_ || walk_.unlock_auto(lock_bit_);
     }
 
 protected:

@@ -172,9 +172,14 @@ bool KT_TransWalk::run(std::vector<Step>& steps, const std::function<bool(Step&,
             std::uint32_t id = 0;
             KT_FileReq* child = step.child;
             step.child = nullptr;
+            if (!record(step.path, KT_FOP_PENDING, 0)) {
+                delete child;
+                obs.pop_back();
+                ok = false;
+                break;
+            }
             // The queue owns the child from here on, also when it refuses it.
-            ok = record(step.path, KT_FOP_PENDING, 0) &&
-                 KT_Stat(man_.add(child, &req_, obs.back().get(), KT_REQ_STAT_QUEUED, &id),
+            ok = KT_Stat(man_.add(child, &req_, obs.back().get(), KT_REQ_STAT_QUEUED, &id),
                          KT_STAT_AT);
             if (!ok) {
                 obs.pop_back();
