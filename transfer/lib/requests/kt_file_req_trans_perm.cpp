@@ -96,3 +96,14 @@ bool KT_FileReqTransSetPerm::is_dupl(const KT_FileReq& added) const {
     if (!same_names(mine.list_files(), other.list_files())) return false;
     return static_cast<const KT_FileReqTransParams&>(log_.params()) == o->log_.params();
 }
+
+KT_FileReq* KT_FileReqTransSetPerm::clone(const KTTL::KT_ListVal<KT_String>& path) {
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    if (!clone_set(log_.set().path(), path, dir, names)) return nullptr;
+    auto* made =
+        new KT_FileReqTransSetPerm(man(), KT_TransFileSet(dir, names), log_.params(), fileop());
+    made->set_man_id(man_id());
+    made->log().reset_tm_susp();
+    return made;
+}

@@ -82,6 +82,9 @@ public:
     // The same operation on the same names in the same folder of the same data source with the
     // same file filter.
     bool is_dupl(const KT_FileReq& added) const override;
+    // A new top request for the entry that `path` names below the folder, with the same manager,
+    // parameters and operation (a lock's clone locks), due at once; the caller owns it.
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:

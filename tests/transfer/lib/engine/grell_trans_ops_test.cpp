@@ -205,6 +205,18 @@ TEST(TransOpsJournal, DuplicatesByDataSourceNamesOperationAndFilter) {
     crawl_filtered.set_filter(filter);
     EXPECT_FALSE(crawl.is_dupl(KT_FileReqTransCrawl(&pool, set, crawl_filtered)));
 
+    // A clone works on the one entry below the folder, with the same operation; a crawl and a
+    // watch make none.
+    KT_FileReqTransSetPerm lock(&pool, set, p, KT_FILEOP_LOCK);
+    std::unique_ptr<KT_FileReq> one(lock.clone(names_of({u"sub", u"g.txt"})));
+    auto* cloned = dynamic_cast<KT_FileReqTransSetPerm*>(one.get());
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->fileop(), KT_FILEOP_LOCK);
+    EXPECT_EQ(cloned->man(), &pool);
+    EXPECT_TRUE(cloned->log().set() == KT_TransFileSet(path_of("/x/sub"), names_of({u"g.txt"})));
+    EXPECT_EQ(lock.clone(KTTL::KT_ListVal<KT_String>()), nullptr);
+    EXPECT_EQ(crawl.clone(names_of({u"a.html"})), nullptr);
+
     // Two watches of one data source are duplicates whatever their parameters.
     KT_FileReqTransParamsWatch often;
     often.set_tm_poll(1);
