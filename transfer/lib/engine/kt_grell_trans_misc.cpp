@@ -396,6 +396,12 @@ KT_String& template_text(bool ok) {
     return ok ? ok_text : err_text;
 }
 
+// Whether the texts were set or loaded (under templates_lock()).
+bool& templates_set() {
+    static bool set = false;
+    return set;
+}
+
 bool atext(char16_t c) {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
         return true;
@@ -423,6 +429,13 @@ bool watch_mail(KT_FileReqTransWatch& req, KT_FileReqMan& man, bool server_ok) {
     KT_TransLogTransWatch& log = req.log();
     const KT_String addr = log.email();
     if (addr.empty()) return true;
+    // Texts nobody set come from the definition files, once.
+    bool loaded = false;
+    {
+        std::lock_guard guard(templates_lock());
+        loaded = templates_set();
+    }
+    if (!loaded) KT_GrellTransMisc::load_watch_templates();
     KT_String text;
     {
         std::lock_guard guard(templates_lock());
@@ -518,6 +531,7 @@ void KT_GrellTransMisc::set_watch_templates(const KT_String& ok, const KT_String
     std::lock_guard guard(templates_lock());
     template_text(true) = ok;
     template_text(false) = err;
+    templates_set() = true;
 }
 
 void KT_GrellTransMisc::load_watch_templates() {

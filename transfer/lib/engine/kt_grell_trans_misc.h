@@ -27,7 +27,8 @@ public:
     static void register_ops();
 
     // The mail texts of a watch for a reachable and an unreachable server (process-wide); no
-    // mail goes out while either is empty.
+    // mail goes out while either is empty. Texts that nobody set are loaded when the first mail
+    // is due (load_watch_templates).
     static void set_watch_templates(const KT_String& ok, const KT_String& err);
     // Loads them from "wpatt-ok.def" and "wpatt-err.def" of the per-user data folder.
     static void load_watch_templates();

@@ -749,7 +749,15 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     conn.login = KT_FtpLoginData(ku("nobody"), ku("none"), KT_String());
     conn.opts.ftp().set_tmout_welcome(5);
     ftp.set_params(conn);
-    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String(u"DOWN"));
+    // The texts come from the definition files of the per-user data folder.
+    const KT_String user_data = KT_File::path(KT_PATH_USER_DATA, false);
+    fs::create_directories(scratch.at("user"));
+    std::ofstream(scratch.at("user") / "wpatt-ok.def") << "UP %TM%";
+    std::ofstream(scratch.at("user") / "wpatt-err.def") << "DOWN %TM%";
+    ASSERT_TRUE(
+        KT_File::set_path(KT_PATH_USER_DATA, KT_File::from_native(scratch.at("user").string())));
+    KT_GrellTransMisc::load_watch_templates();
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, user_data));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
     p.set_email(KT_String(u"ops@example.org\r\nBcc: all@example.org"));
