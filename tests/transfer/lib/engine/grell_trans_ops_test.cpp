@@ -149,6 +149,32 @@ TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
     }
 }
 
+TEST(TransOpsJournal, AWatchJournalKeepsItsAddressIntervalAndManager) {
+    Scratch scratch;
+    use_journal_folder(scratch);
+    LocalPool pool;
+    KT_FileReqTransParamsWatch p;
+    p.set_tm_poll(3);
+    p.set_use_pwd(false);
+    // The record keeps 128 characters of the address.
+    p.set_email(KT_String(std::u16string(130, u'a')));
+    auto req = std::make_unique<KT_FileReqTransWatch>(&pool, p);
+    ASSERT_TRUE(req->req_preadd());
+    const KT_String name = req->log().file_name();
+    req.reset();
+    std::unique_ptr<KT_FileReq> back(KT_FileReqTransWatch::make(name));
+    auto* watch = dynamic_cast<KT_FileReqTransWatch*>(back.get());
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(watch->log().restore());
+    EXPECT_EQ(watch->log().tm_poll(), 180u);
+    EXPECT_FALSE(watch->log().use_pwd());
+    EXPECT_EQ(watch->log().email(), KT_String(std::u16string(128, u'a')));
+    OneMan lookup(&pool);
+    ASSERT_TRUE(watch->bind_mans(lookup));
+    EXPECT_EQ(watch->man(), &pool);
+    EXPECT_TRUE(watch->log().del_log());
+}
+
 TEST(TransOpsJournal, WatchIntervalIsNeverBelowOneSecond) {
     struct Row {
         std::uint32_t minutes;
