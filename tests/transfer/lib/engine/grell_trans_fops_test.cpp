@@ -66,11 +66,6 @@ protected:
     }
     void TearDown() override { KT_Informer::set_interactive(true); }
 
-    static void use_journal_folder(const fs::path& dir) {
-        fs::create_directories(dir);
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(dir.string())));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-    }
     fs::path at(const std::string& name) const { return scratch.at(name); }
 
     // Adds the request and waits for its end.
