@@ -27,6 +27,7 @@
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_grell_trans_misc.h"
+#include "fops_fixture.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -43,15 +44,11 @@
 
 namespace fs = std::filesystem;
 using namespace engine_fixture;
+using fops_test::names_of;
+using fops_test::use_journal_folder;
 using sftptest::k;
 
 namespace {
-
-KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
-    KTTL::KT_ListVal<KT_String> out;
-    for (const char16_t* n : names) EXPECT_TRUE(out.append(KT_String(n)));
-    return out;
-}
 
 KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
     KT_FileReqObs obs;
@@ -80,19 +77,13 @@ private:
     KT_FileReqMan* man_;
 };
 
-void use_journal_folder(const Scratch& scratch) {
-    ASSERT_TRUE(
-        KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(scratch.at("requests").string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-}
-
 }  // namespace
 
 // ---- journals and checks without a server ----
 
 TEST(TransOpsJournal, ALockJournalKeepsItsOperationLockTypeAndTimeOut) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     KT_FileReqTransParamsSetPerm p;
     p.set_lock_type(KT_LOCK_SHARED);
@@ -124,7 +115,7 @@ TEST(TransOpsJournal, ALockJournalKeepsItsOperationLockTypeAndTimeOut) {
 
 TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "with a start page" : "without one");
@@ -151,7 +142,7 @@ TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
 
 TEST(TransOpsJournal, AWatchJournalKeepsItsAddressIntervalAndManager) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(3);
@@ -298,7 +289,7 @@ protected:
     // its mode).
     void prepare_local() {
         ASSERT_FALSE(scratch_.dir().empty());
-        use_journal_folder(scratch_);
+        use_journal_folder(scratch_.at("requests"));
     }
 
     void recursive_chmod() {
@@ -424,7 +415,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(scratch_.dir().empty());
-        use_journal_folder(scratch_);
+        use_journal_folder(scratch_.at("requests"));
     }
     void TearDown() override { queue_.reset(); }
     std::string www(const std::string& rel) const { return peer_->dir() + "/www/" + rel; }
@@ -697,7 +688,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     ASSERT_TRUE(server) << why;
     spec.port = server->port();
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     KT_FileManFtp ftp;
     ftp.set_params(vsftpd_conn(*server, 2));
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
@@ -767,7 +758,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
 
 TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     // No server listens there: the first check fails, which is a change of state.
     KT_FileManFtp ftp;
     KT_FileManFtpConn conn;
