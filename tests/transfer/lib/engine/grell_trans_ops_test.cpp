@@ -77,6 +77,21 @@ private:
     KT_FileReqMan* man_;
 };
 
+// The request that the new request's journal rebuilds (the journal is made as the queue makes
+// it, the request deleted as at the end of a run); null when the journal does not read back.
+template <class R>
+std::unique_ptr<R> rebuilt(std::unique_ptr<R> req) {
+    EXPECT_TRUE(req->req_preadd());
+    const KT_String name = req->log().file_name();
+    req.reset();
+    std::unique_ptr<R> back(static_cast<R*>(R::make(name)));
+    if (!back || !back->log().restore()) {
+        if (back) (void)back->log().del_log();
+        return nullptr;
+    }
+    return back;
+}
+
 }  // namespace
 
 // ---- journals and checks without a server ----
@@ -89,16 +104,9 @@ TEST(TransOpsJournal, ALockJournalKeepsItsOperationLockTypeAndTimeOut) {
     p.set_lock_type(KT_LOCK_SHARED);
     p.set_lock_tmout(120);
     p.set_tkns(KT_String(u"a\r\nb"), KT_String(u"b"));
-    auto req = std::make_unique<KT_FileReqTransSetPerm>(
-        &pool, KT_TransFileSet(path_of("/x"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK);
-    ASSERT_TRUE(req->req_preadd());
-    const KT_String name = req->log().file_name();
-    req.reset();
-
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransSetPerm::make(name));
-    auto* perm = dynamic_cast<KT_FileReqTransSetPerm*>(back.get());
+    const auto perm = rebuilt(std::make_unique<KT_FileReqTransSetPerm>(
+        &pool, KT_TransFileSet(path_of("/x"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK));
     ASSERT_NE(perm, nullptr);
-    ASSERT_TRUE(perm->log().restore());
     EXPECT_EQ(perm->fileop(), KT_FILEOP_LOCK);
     EXPECT_EQ(perm->log().lock_type(), KT_LOCK_SHARED);
     EXPECT_EQ(perm->log().lock_tmout(), 120u);
@@ -126,17 +134,12 @@ TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
             KT_FileReqTransParamsCrawl());
         EXPECT_EQ(req->log().max_pages(), 10000u);
         req->set_max_pages(7);
-        ASSERT_TRUE(req->req_preadd());
-        const KT_String name = req->log().file_name();
-        req.reset();
-        std::unique_ptr<KT_FileReq> back(KT_FileReqTransCrawl::make(name));
-        auto* crawl = dynamic_cast<KT_FileReqTransCrawl*>(back.get());
-        ASSERT_NE(crawl, nullptr);
-        EXPECT_EQ(crawl->log().restore(), named);
-        if (named) {
+        const auto crawl = rebuilt(std::move(req));
+        ASSERT_EQ(crawl != nullptr, named);
+        if (crawl) {
             EXPECT_EQ(crawl->log().max_pages(), 7u);
+            (void)crawl->log().del_log();
         }
-        (void)crawl->log().del_log();
     }
 }
 
@@ -149,14 +152,8 @@ TEST(TransOpsJournal, AWatchJournalKeepsItsAddressIntervalAndManager) {
     p.set_use_pwd(false);
     // The record keeps 128 characters of the address.
     p.set_email(KT_String(std::u16string(130, u'a')));
-    auto req = std::make_unique<KT_FileReqTransWatch>(&pool, p);
-    ASSERT_TRUE(req->req_preadd());
-    const KT_String name = req->log().file_name();
-    req.reset();
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransWatch::make(name));
-    auto* watch = dynamic_cast<KT_FileReqTransWatch*>(back.get());
+    const auto watch = rebuilt(std::make_unique<KT_FileReqTransWatch>(&pool, p));
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(watch->log().restore());
     EXPECT_EQ(watch->log().tm_poll(), 180u);
     EXPECT_FALSE(watch->log().use_pwd());
     EXPECT_EQ(watch->log().email(), KT_String(std::u16string(128, u'a')));
@@ -518,19 +515,12 @@ TEST_F(HttpOps, ALockRequestRebuiltFromItsJournalKeepsItsTimeOut) {
     man.set_params(site_params(peer_->port()));
     KT_FileReqTransParamsSetPerm p;
     p.set_lock_tmout(4000);
-    auto first = std::make_unique<KT_FileReqTransSetPerm>(
-        &man, KT_TransFileSet(site_path(man, u"/rst/"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK);
-    ASSERT_TRUE(first->req_preadd());
-    const KT_String name = first->log().file_name();
-    first.reset();
-
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransSetPerm::make(name));
-    auto* again = dynamic_cast<KT_FileReqTransSetPerm*>(back.get());
+    auto again = rebuilt(std::make_unique<KT_FileReqTransSetPerm>(
+        &man, KT_TransFileSet(site_path(man, u"/rst/"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK));
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(again->log().restore());
     OneMan lookup(&man);
     ASSERT_TRUE(again->bind_mans(lookup));
-    ASSERT_EQ(run_on(queue(), back.release()), KT_REQ_STAT_READY);
+    ASSERT_EQ(run_on(queue(), again.release()), KT_REQ_STAT_READY);
     auto held = locks_in(u"/rst/");
     ASSERT_EQ(held["f.txt"].size(), 1u);
     EXPECT_TRUE(seconds_left(held["f.txt"][0].timeout, 4000)) << held["f.txt"][0].timeout;
