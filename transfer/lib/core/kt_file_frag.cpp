@@ -110,16 +110,17 @@ bool KT_FileFragMan::cover(std::int64_t size) {
     return cursor >= size || add(KT_FRAG_PENDING, cursor, size);
 }
 
-bool KT_FileFragMan::next(KT_FileFrag*& frag) {
+bool KT_FileFragMan::next(KT_FileFrag*& frag, std::int64_t size) {
     frag = nullptr;
+    if (size <= 0) size = kMinSize;
     if (find_state(KT_FRAG_PARTIAL, &frag)) return true;
     if (!find_state(KT_FRAG_PENDING, &frag)) return true;
-    if (frag->end - frag->start <= kMinSize) return true;
-    if (!add(KT_FRAG_PENDING, frag->start + kMinSize, frag->end)) {
+    if (frag->end - frag->start <= size) return true;
+    if (!add(KT_FRAG_PENDING, frag->start + size, frag->end)) {
         frag = nullptr;
         return false;
     }
-    frag->end = frag->start + kMinSize;
+    frag->end = frag->start + size;
     frag->pos = std::min(frag->pos, frag->end);
     return true;
 }

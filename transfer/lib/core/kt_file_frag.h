@@ -46,7 +46,7 @@ struct KT_API KT_FileFrag {
 
 class KT_API KT_FileFragMan {
 public:
-    static constexpr std::int64_t kMinSize = 102400;  // the longest range next() hands out
+    static constexpr std::int64_t kMinSize = 102400;  // the longest range next() hands out by default
 
     KT_FileFragMan() = default;
     KT_FileFragMan(const KT_FileFragMan&) = delete;
@@ -65,10 +65,10 @@ public:
     // Adds pending fragments for the parts of [0, size) that no fragment covers; existing
     // fragments stay as they are. False when one cannot be added.
     bool cover(std::int64_t size);
-    // The next fragment to transfer: a partial one whole, else a pending one cut to kMinSize
+    // The next fragment to transfer: a partial one whole, else a pending one cut to `size`
     // (the remainder stays pending). `frag` is null when nothing is left; false only when the
     // remainder cannot be added.
-    bool next(KT_FileFrag*& frag);
+    bool next(KT_FileFrag*& frag, std::int64_t size = kMinSize);
     // Bytes transferred: complete fragments whole, others up to their position.
     std::int64_t done_size();
     // The fragments in order of start; they live as long as the manager (or until clear).

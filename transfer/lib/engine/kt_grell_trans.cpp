@@ -165,6 +165,10 @@ struct KT_GrellTrans::FileStep {
     KT_String sub_file;
     std::unique_ptr<KT_TransLogCp> sub;
     KT_FileReqObs obs;
+    // A file read in fragments: the observers of the fragments after the first (which `obs`
+    // watches), and the size the fragments are cut to.
+    std::vector<std::unique_ptr<KT_FileReqObs>> frag_obs;
+    std::int64_t frag_size = 0;
     bool src_ok = false;
     bool dst_ok = false;
     bool keep = false;
@@ -702,7 +706,11 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             step.sub_file =
                 KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
             if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
+            step.frag_size = frag_size_for(req, *step.entry);
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0);
+            if (step.sub && step.frag_size > 0) step.sub->set_part_size(step.frag_size);
+        } else if (step.sub->multi_frag()) {
+            step.frag_size = step.sub->part_size();
         }
         if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file))
             return false;
@@ -713,6 +721,7 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     if (!local.split_path(step.sub_file, data)) return false;
     KT_FileReqMan& man = src_side ? *req.man_src() : *req.man_dst();
     const KT_ComplPath here(local, data);
+    if (src_side && step.sub->multi_frag()) return start_frags(req, step, man, here);
     KT_FileReqCopy* child =
         src_side ? new KT_FileReqCopy(here, req, step.sub.get(),
                                       KT_ComplPath(man.opts().man_path(), step.src_path), nullptr,
@@ -721,6 +730,61 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                                       step.sub.get(), here, nullptr, KT_FileReqCopy::kDst, 0, 0, 0);
     std::uint32_t id = 0;
     return man.add(child, &req, &step.obs, KT_REQ_STAT_QUEUED, &id);
+}
+
+std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry) {
+    // In parts only when asked for, of a known length, and where the source can send ranges: an
+    // HTTP resource that says so, an FTP or SFTP server that can resume.
+    auto* caps = dynamic_cast<KT_FileManCaps*>(req.man_src());
+    if (!caps || !req.log().params().mfrag() || !entry.valid_size(false) || entry.size(false) <= 0)
+        return 0;
+    // The worker's copies are binary (the sub-journal's modes); comparisons read in one piece.
+    if (req.log().fileop() != KT_FILEOP_NONE) return 0;
+    const bool ranges =
+        caps->type() == KT_FILE_MAN_HTTP ? entry.multifrag() : caps->can_resume_get();
+    std::uint32_t n = 0;
+    const std::int64_t min = caps->frag_params(n);
+    if (!ranges || min <= 0) return 0;
+    // The most fragments that are each at least the minimum.
+    const std::int64_t size = entry.size(false);
+    for (; n > 1; --n) {
+        const std::int64_t part = (size + n - 1) / n;
+        if (part >= min) return part;
+    }
+    return 0;
+}
+
+bool KT_GrellTrans::start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileReqMan& man,
+                                const KT_ComplPath& here) {
+    KT_TransLogCp& sub = *step.sub;
+    if (!sub.init_frags(false)) return false;
+    KT_FileFragMan& frags = sub.frags();
+    const KT_ComplPath remote(man.opts().man_path(), step.src_path);
+    bool first = true;
+    for (;;) {
+        KT_FileFrag* frag = nullptr;
+        {
+            std::lock_guard<std::mutex> g(frags.state_lock());
+            if (!frags.next(frag, step.frag_size)) return false;
+            if (frag) frag->state = KT_FRAG_TRANS;
+        }
+        if (!frag || req.stopped()) break;
+        KT_FileReqObs* obs = &step.obs;
+        if (!first) {
+            step.frag_obs.push_back(std::make_unique<KT_FileReqObs>());
+            obs = step.frag_obs.back().get();
+        }
+        first = false;
+        std::uint32_t id = 0;
+        if (!man.add(new KT_FileReqCopy(here, req, &sub, remote, frag, KT_FileReqCopy::kSrc, 0, 0,
+                                        0),
+                     &req, obs, KT_REQ_STAT_QUEUED, &id))
+            return false;
+    }
+    // Nothing left to fetch (every fragment complete): the step's observer has nothing to wait
+    // for, so it is given an end of its own.
+    if (first) step.obs.set_ready();
+    return true;
 }
 
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
@@ -737,6 +801,13 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : started) {
         step->obs.wait();
         step->src_ok = step->obs.status() == KT_REQ_STAT_READY;
+        for (const auto& obs : step->frag_obs) {
+            obs->wait();
+            step->src_ok = step->src_ok && obs->status() == KT_REQ_STAT_READY;
+        }
+        step->frag_obs.clear();
+        if (step->src_ok && step->sub && step->sub->multi_frag())
+            step->src_ok = step->sub->frags().all_done();
     }
     std::vector<FileStep*> writing;
     for (FileStep* step : started) {

@@ -107,6 +107,12 @@ private:
     bool run_batch(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side);
+    // The size a file is cut to for reading it in fragments on several connections at once, or
+    // 0 for one piece.
+    static std::int64_t frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry);
+    // Queues a reading request on the source manager for every fragment not yet complete.
+    bool start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileReqMan& man,
+                     const KT_ComplPath& here);
     void check_src(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     void check_dst(KT_FileReqTransCp& req, Level& level,

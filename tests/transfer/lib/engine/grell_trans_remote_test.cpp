@@ -196,6 +196,8 @@ protected:
     void killed_download(const std::string& proto, const std::string& addr,
                          const std::string& user, const std::string& password);
     KT_REQ_STAT restart_from(const std::string& journal, KT_FileTransQueue& again);
+    // A large file in fragments on several connections.
+    void fragments(const std::string& content);
     // The same for an upload: it goes on behind what the server holds.
     void killed_upload(const std::string& proto, const std::string& addr,
                        const std::string& user, const std::string& password);
@@ -597,4 +599,60 @@ TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
         resumed = resumed || (text.rfind("PUT ", 0) == 0 && from > 0 && from < (6 << 20));
     }
     EXPECT_TRUE(resumed);
+}
+
+namespace {
+
+// A file of several megabytes from a server that can resume comes in fragments on the workers
+// the manager has (two here, a megabyte at least each: two halves), each fetched from its
+// offset, and ends byte for byte the server's.
+template <class Man>
+void TransRemote<Man>::fragments(const std::string& content) {
+    this->remote_file("big.bin", content);
+    const fs::path local = scratch_.at("local");
+    (void)this->notes();
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"big.bin")));
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    auto* req = new KT_FileReqTransCp(this->man_.get(), &local_man_,
+                                      KT_TransFileSet(path_of(this->dir_), names),
+                                      KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
+                                      KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(this->digest(slurp(local / "big.bin")), this->digest(content));
+    const std::string half = std::to_string(content.size() / 2);
+    const std::string whole = std::to_string(content.size());
+    // The worker names the file by its sub-journal; the second fragment is the second half.
+    const std::string second = " (" + half + " - " + whole + ")";
+    bool from_half = false;
+    for (const std::string& text : this->statuses())
+        from_half = from_half || (text.rfind("GET ", 0) == 0 && text.size() > second.size() &&
+                                  text.compare(text.size() - second.size(), second.size(),
+                                               second) == 0);
+    EXPECT_TRUE(from_half);
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
+}  // namespace
+
+TEST_F(TransFtp, ALargeFileComesInFragmentsOnSeveralConnections) {
+    const std::string log = peer_->dir() + "/vsftpd.log";
+    const std::size_t before = slurp(log).size();
+    fragments(sftptest::random_bytes(4 << 20, 99));
+    // vsftpd sent the second half from its offset.
+    const std::string lines = slurp(log).substr(before);
+    std::size_t retrs = 0;
+    for (std::size_t at = lines.find("RETR "); at != std::string::npos;
+         at = lines.find("RETR ", at + 1))
+        ++retrs;
+    EXPECT_EQ(retrs, 2u) << lines;
+    EXPECT_NE(lines.find("\"REST 2097152\""), std::string::npos) << lines;
+}
+
+TEST_F(TransSftp, ALargeFileComesInFragmentsOnSeveralConnections) {
+    fragments(sftptest::random_bytes(4 << 20, 98));
 }
