@@ -181,12 +181,8 @@ protected:
         obs.wait();
         ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
         EXPECT_EQ(this->digest(slurp(local / "big.bin")), this->digest(content));
-        const std::string from = " (" + std::to_string(held) + ")";
-        bool resumed = false;
-        for (const std::string& text : this->statuses())
-            resumed = resumed || (text.rfind("GET ", 0) == 0 && text.size() > from.size() &&
-                                  text.compare(text.size() - from.size(), from.size(), from) == 0);
-        EXPECT_TRUE(resumed) << "the download went on at byte " << held;
+        EXPECT_TRUE(got_ending(" (" + std::to_string(held) + ")"))
+            << "the download went on at byte " << held;
         // The finished file's sub-journal is gone.
         EXPECT_FALSE(fs::exists(KT_File::native(sub_name)));
     }
@@ -196,6 +192,14 @@ protected:
     void killed_download(const std::string& proto, const std::string& addr,
                          const std::string& user, const std::string& password);
     KT_REQ_STAT restart_from(const std::string& journal, KT_FileTransQueue& again);
+    // Whether a worker said "GET <file><ending>" since the notes were last taken.
+    bool got_ending(const std::string& ending) {
+        for (const std::string& text : this->statuses())
+            if (text.rfind("GET ", 0) == 0 && text.size() > ending.size() &&
+                text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+                return true;
+        return false;
+    }
     // A large file in fragments on several connections.
     void fragments(const std::string& content);
     // The same for an upload: it goes on behind what the server holds.
@@ -627,13 +631,7 @@ void TransRemote<Man>::fragments(const std::string& content) {
     const std::string half = std::to_string(content.size() / 2);
     const std::string whole = std::to_string(content.size());
     // The worker names the file by its sub-journal; the second fragment is the second half.
-    const std::string second = " (" + half + " - " + whole + ")";
-    bool from_half = false;
-    for (const std::string& text : this->statuses())
-        from_half = from_half || (text.rfind("GET ", 0) == 0 && text.size() > second.size() &&
-                                  text.compare(text.size() - second.size(), second.size(),
-                                               second) == 0);
-    EXPECT_TRUE(from_half);
+    EXPECT_TRUE(this->got_ending(" (" + half + " - " + whole + ")"));
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
 }
 
