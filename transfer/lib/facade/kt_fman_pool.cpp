@@ -18,15 +18,6 @@
 
 namespace {
 
-// The manager's cached directory tree, whatever its protocol.
-KT_FileTree* tree_of(KT_FileManCommon* man) {
-    if (auto* m = dynamic_cast<KT_FileManStd*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManFtp*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManSftp*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManHttp*>(man)) return &m->tree();
-    return nullptr;
-}
-
 // The count of open network operations of a network manager (0 for local ones).
 unsigned conns_of(KT_FileManCommon* man) {
     if (auto* m = dynamic_cast<KT_FileManFtp*>(man)) return m->user().conns();
@@ -140,6 +131,14 @@ KT_FileManCaps* KT_FileManPool::caps(KT_FileManCommon* man) {
     return dynamic_cast<KT_FileManCaps*>(man);
 }
 
+KT_FileTree* KT_FileManPool::tree_of(KT_FileManCommon* man) {
+    if (auto* m = dynamic_cast<KT_FileManStd*>(man)) return &m->tree();
+    if (auto* m = dynamic_cast<KT_FileManFtp*>(man)) return &m->tree();
+    if (auto* m = dynamic_cast<KT_FileManSftp*>(man)) return &m->tree();
+    if (auto* m = dynamic_cast<KT_FileManHttp*>(man)) return &m->tree();
+    return nullptr;
+}
+
 bool KT_FileManPool::contains_man(const KT_DsId& ds) const {
     std::lock_guard<std::recursive_mutex> g(l_reg_);
     return std::any_of(mans_.begin(), mans_.end(), [&ds](const auto& man) {
@@ -183,8 +182,8 @@ KT_FileManCommon* KT_FileManPool::create_man(const KT_FileManId& id, const KT_St
                                              const KT_String& path_start_peer) {
     KT_Stat st(KT_STAT_INIT);
     KT_DsTreeNode* ds_node = nullptr;
-    std::unique_ptr<KT_DsTreeNode> copy = tree_.clone(static_cast<const KT_DsId&>(id), true,
-                                                      &ds_node);
+    std::unique_ptr<KT_DsTreeNode> copy =
+        tree_.clone(static_cast<const KT_DsId&>(id), true, &ds_node);
     st = copy && ds_node && copy->params();
     if (!st) return nullptr;
     KT_FileManParams* params = copy->params();

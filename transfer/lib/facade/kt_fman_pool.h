@@ -31,6 +31,7 @@
 #include "requests/kt_trans_req_kinds.h"
 
 class KT_FileManCaps;
+class KT_FileTree;
 class KT_LoginData;
 
 class KT_API KT_FileManPool {
@@ -71,6 +72,8 @@ public:
     std::vector<KT_FileManId> man_ids() const;
     // The manager's protocol answers (null when the manager has none).
     static KT_FileManCaps* caps(KT_FileManCommon* man);
+    // The manager's cached directory tree, whatever its protocol.
+    static KT_FileTree* tree_of(KT_FileManCommon* man);
 
     // ---- what the tree asks of the pool ----
     bool man_visible(const KT_FileManId& id) const;
