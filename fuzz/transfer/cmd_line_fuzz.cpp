@@ -21,9 +21,8 @@ public:
     Host() : inf_(false), tree_(&inf_) {}
     KT_Informer& informer() override { return inf_; }
     KT_DsTree& tree() override { return tree_; }
-    std::uint32_t copy(const KT_FileManId&, const KT_FileManId&, const KT_String&,
-                       const KT_String&, const KT_FileReqTransParamsCp&, KT_FILEOP,
-                       KT_String&) override {
+    std::uint32_t copy(const KT_FileManId&, const KT_FileManId&, const KT_String&, const KT_String&,
+                       const KT_FileReqTransParamsCp&, KT_FILEOP, KT_String&) override {
         return 1;
     }
     std::uint32_t mkdir(const KT_FileManId&, const KT_String&, const KT_FileReqTransParamsMkdir&,
@@ -60,7 +59,8 @@ private:
 
 std::string& result_dir() {
     static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tvx-cmd-fuzz-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tvx-cmd-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         return tmpl;
     }();

@@ -7,9 +7,13 @@
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
+#include "facade/kt_cmd_host_tvx.h"
 #include "requests/kt_result_file.h"
 
 KT_CmdHost::~KT_CmdHost() = default;
+
+KT_CmdProc::KT_CmdProc(KT_Tvx& tvx)
+    : own_host_(std::make_shared<KT_CmdHostTvx>(tvx)), host_(*own_host_) {}
 
 KT_CmdProc::KT_CmdProc(KT_CmdHost& host) : host_(host) {}
 

@@ -60,6 +60,8 @@ public:
         KT_CMD_CP_MIRROR2 = 3,
     };
 
+    // Over the library's top-level object, which stays alive as long as the processor.
+    explicit KT_CmdProc(KT_Tvx& tvx);
     // Over a host that stays alive as long as the processor.
     explicit KT_CmdProc(KT_CmdHost& host);
     KT_CmdProc(const KT_CmdProc& other) = default;
@@ -172,6 +174,8 @@ private:
                     std::uint8_t kind);
 
     std::uint32_t id_new_ = 0;
+    // The host made over a top-level object (shared by copies).
+    std::shared_ptr<KT_CmdHost> own_host_;
     KT_CmdHost& host_;
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
     KT_String net_result_dir_;
