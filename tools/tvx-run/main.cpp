@@ -4,11 +4,12 @@
 // question with its default, prints the library's errors, waits until the requests those lines
 // made have ended and stops the library in order.
 //
-//   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] LINE...
+//   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] [--verbose] LINE...
 //
 // --data is the user data folder (data-source file, definition files, program log; default
 // $XDG_DATA_HOME/tarvex or ~/.local/share/tarvex), --requests the journal folder (default
-// DATA/requests), --install the installation data folder with the shipped defaults.
+// DATA/requests), --install the installation data folder with the shipped defaults; --verbose
+// copies the program log at its finest level to the standard error.
 //
 // Exit status: 0 when every line took effect and every request it made ended ready; 1 when one
 // did not; 2 for a wrong call or a library that did not start; 3 when the requests had not ended
@@ -25,6 +26,7 @@
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_init.h"
+#include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
@@ -41,6 +43,7 @@ struct Options {
     std::string requests;
     std::string install;
     unsigned timeout_s = 600;
+    bool verbose = false;
     std::vector<std::string> lines;
 };
 
@@ -61,10 +64,15 @@ bool start_thread(unsigned (*proc)(void*), void* arg) {
     }
 }
 
+void log_to_stderr(void*, KT_LOG_LEVEL level, const KT_String& line) {
+    std::fprintf(stderr, "%s %s\n", u8(KT_String(KT_LogMan::log_level_str(level))).c_str(),
+                 u8(line).c_str());
+}
+
 int usage(const char* why) {
     std::fprintf(stderr,
                  "tvx-run: %s\nusage: tvx-run [--data DIR] [--requests DIR] [--install DIR] "
-                 "[--timeout SECONDS] LINE...\n",
+                 "[--timeout SECONDS] [--verbose] LINE...\n",
                  why);
     return 2;
 }
@@ -113,6 +121,10 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
                 }
                 o.timeout_s = static_cast<unsigned>(s);
             }
+            continue;
+        }
+        if (a == "--verbose") {
+            o.verbose = true;
             continue;
         }
         if (a.rfind("--", 0) == 0) {
@@ -224,6 +236,10 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o, why)) return usage(why.c_str());
     KT_Tvx::set_impl(&start_thread);
     KT_Informer::set_interactive(false);
+    if (o.verbose) {
+        KT_LogMan::singleton().set_sink(&log_to_stderr, nullptr);
+        KT_LogMan::singleton().set_log_level(KT_LOG_DEBUG);
+    }
     if (!prepare(o)) return usage("the folders could not be set");
     if (!KT_Tvx::init(u"C.UTF-8", KT_String(KT_Tvx::kFtpSystDef))) {
         std::fprintf(stderr, "tvx-run: the library did not start\n");
