@@ -50,15 +50,17 @@ static bool read_path_text(KT_Tvx& tvx, KT_FileManCommon& man, const KT_String& 
     if (man.type() == KT_FILE_MAN_STD && !t.empty()) t = KT_File::path_full(t, false);
     const KT_PathMan rules = man.man_path();
     KT_PathDef path;
-    bool ok = !t.empty() && rules.split_path(t, path) && path.validate();
+    // Paths on a data source's manager begin with the data source's prefix.
+    bool ok = !t.empty() && rules.split_path(t, path) && path.set_dir_pre(rules) &&
+              path.validate();
     if (ok && split && (kind == TextKind::kSrc || rules.is_file(t))) {
-        ok = !path.empty();
+        ok = path.valid();
         if (ok) {
             const KT_String name = path.last();
             ok = path.remove_last() && set.add(name);
         }
     }
-    if (ok && !split) ok = !path.empty();
+    if (ok && !split) ok = path.valid();
     if (!ok) {
         tvx.informer().set_err(2, invalid_text(kind), text);
         return false;
@@ -159,16 +161,21 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
     KT_FileManCommon* man_local = get_man(best_man(local->id()), KT_String(), KT_String());
     st = man_local != nullptr;
     if (!st) return 0;
+    // Each name gets a new file of its own in the temporary folder (never a name chosen
+    // before for this request); the destination folder is the one they were made in.
     KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
     KT_PathDef dir;
-    st = tmp.tmp_dir(KT_PATH_TEMP, dir, false);
-    if (!st) return 0;
     KTTL::KT_ListVal<KT_String> chosen;
     const KTTL::KT_ListVal<KT_String>& names = set.list_files();
+    st = names.list_count() > 0;
     for (unsigned i = 0; st && i < names.list_count(); ++i) {
         KT_PathDef file;
         st = tmp.new_file(KT_PATH_TEMP, file, names.at(i), &chosen);
         if (st) st = chosen.append(file.last());
+        if (st && i == 0) {
+            dir = file;
+            st = dir.remove_last() && dir.set_dir_pre(man_local->man_path());
+        }
     }
     if (!st) return 0;
     // The temporary files were made for this request: it writes them without asking.
@@ -189,7 +196,8 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_String& path,
     if (id_out) *id_out = own;
     KT_PathDef dir;
     std::uint32_t result = 0;
-    if (man->man_path().split_path(path, dir) && !dir.empty()) {
+    const KT_PathMan rules = man->man_path();
+    if (rules.split_path(path, dir) && dir.set_dir_pre(rules) && dir.valid()) {
         KT_TransFileSet set;
         const KT_String name = dir.last();
         if (dir.remove_last() && set.add(name)) {
