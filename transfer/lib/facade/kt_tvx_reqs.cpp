@@ -51,8 +51,7 @@ static bool read_path_text(KT_Tvx& tvx, KT_FileManCommon& man, const KT_String& 
     const KT_PathMan rules = man.man_path();
     KT_PathDef path;
     // Paths on a data source's manager begin with the data source's prefix.
-    bool ok = !t.empty() && rules.split_path(t, path) && path.set_dir_pre(rules) &&
-              path.validate();
+    bool ok = !t.empty() && rules.split_path(t, path) && path.set_dir_pre(rules) && path.validate();
     if (ok && split && (kind == TextKind::kSrc || rules.is_file(t))) {
         ok = path.valid();
         if (ok) {

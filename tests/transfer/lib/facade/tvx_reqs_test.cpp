@@ -43,8 +43,7 @@ TEST_F(TvxReqs, UnusableTextsAreReportedAndMakeNothing) {
     const KT_FileManId local(local_ds(), 0);
     const KT_FileReqTransParamsCp params;
     drain();
-    EXPECT_EQ(tvx_->copy(local, local, ku("  \t "), ku(root_ + "/x/"), params, KT_FILEOP_NONE),
-              0u);
+    EXPECT_EQ(tvx_->copy(local, local, ku("  \t "), ku(root_ + "/x/"), params, KT_FILEOP_NONE), 0u);
     const auto errors = errors_of(*tvx_);
     ASSERT_EQ(errors.size(), 1u) << "the destination is not read after a bad source";
     EXPECT_EQ(errors[0], "Invalid source file name   \t .");
@@ -174,9 +173,9 @@ TEST_F(TvxFtp, ACopyFromTextsDownloadsThroughTheTransferManager) {
     EXPECT_TRUE(arrives(result, "1.0\r\n1\r\nReady\r\n"));
     // One that names a file gives the copy that name.
     params.set_id_ret(KT_String());
-    const std::uint32_t second = tvx_->copy(ftp_, KT_FileManId(local_ds(), 0), ku(src),
-                                            ku(root_ + "/down/renamed.txt"), params,
-                                            KT_FILEOP_NONE);
+    const std::uint32_t second =
+        tvx_->copy(ftp_, KT_FileManId(local_ds(), 0), ku(src), ku(root_ + "/down/renamed.txt"),
+                   params, KT_FILEOP_NONE);
     EXPECT_NE(second, 0u);
     EXPECT_NE(second, id);
     EXPECT_TRUE(arrives(root_ + "/down/renamed.txt", content));
@@ -191,8 +190,8 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     const std::string src = remote_file("notes.txt", "remote notes\n");
     ASSERT_TRUE(tvx_->start());
     KT_FileManId used;
-    const std::uint32_t id = tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(),
-                                          KT_FILEOP_VIEW, &used);
+    const std::uint32_t id =
+        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, &used);
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(used.valid_man());
     // The copy lands in the temporary folder below the journal folder, under the remote name.
@@ -205,8 +204,8 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
         return !fetched.empty();
     }));
     // A second operation on the same name gets a file of its own.
-    const std::uint32_t again = tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(),
-                                             KT_FILEOP_VIEW, nullptr);
+    const std::uint32_t again =
+        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, nullptr);
     EXPECT_NE(again, 0u);
     EXPECT_TRUE(eventually([&] {
         pump();
