@@ -218,3 +218,33 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
 }
+
+TEST_F(TvxReqs, FolderFactoriesMakeRenameAndDeleteThroughTheTransferManager) {
+    const KT_FileManId local(local_ds(), 0);
+    ASSERT_TRUE(tvx_->start());
+    const std::string top = root_ + "/work";
+    EXPECT_NE(tvx_->mkdir(local, ku(top + "/made/deep"), KT_FileReqTransParamsMkdir()), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::is_directory(top + "/made/deep");
+    })) << "the missing parents are made too";
+    std::ofstream(top + "/made/deep/file.txt") << "x";
+    KT_FileReqTransParamsRm forced;
+    forced.set_forced_exec(KT_FEXEC_ON);
+    EXPECT_NE(tvx_->rename(local, ku(top + "/made/deep/file.txt"), ku(top + "/made/deep/new.txt"),
+                           forced),
+              0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::exists(top + "/made/deep/new.txt") && !fs::exists(top + "/made/deep/file.txt");
+    }));
+    EXPECT_NE(tvx_->remove(local, ku(top + "/made"), forced), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return !fs::exists(top + "/made");
+    }));
+    EXPECT_TRUE(fs::exists(top)) << "only the named folder goes";
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
