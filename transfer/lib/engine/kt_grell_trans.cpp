@@ -11,6 +11,8 @@
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
+#include "engine/kt_grell_trans_fops.h"
+#include "engine/kt_grell_trans_ops.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -168,7 +170,9 @@ struct KT_GrellTrans::FileStep {
     std::uint8_t checks = 0;
 };
 
-KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {}
+KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
+    KT_GrellTransFops::register_ops();
+}
 
 KT_GrellTrans::~KT_GrellTrans() {
     KT_Thread::wait_term();
@@ -261,37 +265,43 @@ KT_String KT_GrellTrans::dst_name(const KTTL::KT_ListVal<KT_String>* dst_names,
 
 bool KT_GrellTrans::exec_req(KT_FileReq* req) {
     auto* cp = dynamic_cast<KT_FileReqTransCp*>(req);
-    if (!KT_Grell::exec_req(req) || !cp) {
+    const KT_TransOpFn op = req && !cp ? KT_GrellTransOps::singleton().find(req->type()) : nullptr;
+    KT_FileReqTransOps* ops = req ? req->trans_ops() : nullptr;
+    KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
+    if (!KT_Grell::exec_req(req) || (!cp && !op) || !log) {
         set_result(req, false);
         return false;
     }
-    KT_TransLogTransCp& log = cp->log();
-    bool ok = log.set_req_status(KT_REQ_STAT_RUNNING);
+    bool ok = log->set_req_status(KT_REQ_STAT_RUNNING);
     send_status(KT_String(u"Started"), KT_String());
     if (ok) {
-        const bool first = log.nomsgs();
-        ok = log.add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
-        const KT_FileReqTransParamsCp p = log.params();
-        if (ok && first && p.filter().ff_set())
-            ok = log.add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
-        if (ok && first &&
-            (p.dfnm_rules().rules_skip().set() || p.dfnm_rules().rules_ovrwrt().set()))
-            ok = log.add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
-                             true);
-        if (ok && first && p.dfnm_rules().cmd() != KT_DST_REN_KEEP)
-            ok = log.add_msg(KT_String(u"WARNING! File name conversions in effect."),
-                             KT_LOG_MSG_OTHER, true);
-        if (ok) ok = proc_cp(*cp);
+        const bool first = log->nomsgs();
+        ok = log->add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
+        const std::unique_ptr<KT_FileReqTransParams> p = log->clone_params();
+        if (ok && first && p && p->filter().ff_set())
+            ok =
+                log->add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
+        const KT_DstFileNameMan* rules = p ? p->dfnm() : nullptr;
+        if (ok && first && rules && (rules->rules_skip().set() || rules->rules_ovrwrt().set()))
+            ok = log->add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
+                              true);
+        if (ok && first && rules && rules->cmd() != KT_DST_REN_KEEP)
+            ok = log->add_msg(KT_String(u"WARNING! File name conversions in effect."),
+                              KT_LOG_MSG_OTHER, true);
+        KT_TransOpRun run;
+        run.ntmpfiles = ntmpfiles_;
+        run.first = first;
+        if (ok) ok = cp ? proc_cp(*cp) : op(run, *req);
     }
     set_result(req, ok);
     KT_STOP_TYPE level = KT_STOP_NONE;
-    cp->stopped(&level, false);
+    req->stopped(&level, false);
     // A request stopped to be continued later keeps its status Running in the journal.
     if (level != KT_STOP_2) {
-        KT_Stat st(log.set_req_status(result_), KT_STAT_AT);
-        if (st) st = log.set_tm_finished();
-        if (st) st = log.add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
-        if (st) st = log.send_result(result_);
+        KT_Stat st(log->set_req_status(result_), KT_STAT_AT);
+        if (st) st = log->set_tm_finished();
+        if (st) st = log->add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
+        if (st) st = log->send_result(result_);
     }
     send_status(KT_ResultFile::status_word(result_), KT_String());
     return ok;

@@ -18,6 +18,9 @@
 // Synchronise and mirror with deletion skip their deletion pass when the source listing is
 // doubtful: it had lines the parser could not read, or it is empty while the destination is not.
 //
+// The other transfer requests are worked off by the operations registered for their types
+// (engine/kt_grell_trans_ops.h); the worker keeps their journal's status and messages the same way.
+//
 // KT_FileTransQueue is the queue of transfer requests with a pool of these workers.
 #pragma once
 

@@ -44,6 +44,7 @@ class KT_GrellInfoMan;
 class KT_InetAddr;
 class KT_LoginData;
 class KT_RemoteCtrlServer;
+class KT_FileReqTransOne;
 
 class KT_API KT_Tvx : public KT_FileManPool, public KT_MsgProcessor {
 public:
@@ -222,6 +223,8 @@ public:
 private:
     // Hands a new transfer request to the transfer manager; its request id, 0 on failure.
     std::uint32_t add_req(KT_FileReq* req);
+    // The same for a request on one manager, which keeps the manager's identity for a restart.
+    std::uint32_t add_one(KT_FileManCommon* man, KT_FileReqTransOne* one, KT_FileReq* req);
     // Stops and deletes a server, logging the line.
     void drop_server(std::unique_ptr<KT_RemoteCtrlServer>& server, const char16_t* log_line);
 

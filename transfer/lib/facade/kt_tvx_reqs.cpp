@@ -11,6 +11,9 @@
 #include "facade/kt_tvx.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_mkdir.h"
+#include "requests/kt_file_req_trans_ren.h"
+#include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -50,15 +53,16 @@ static bool read_path_text(KT_Tvx& tvx, KT_FileManCommon& man, const KT_String& 
     if (man.type() == KT_FILE_MAN_STD && !t.empty()) t = KT_File::path_full(t, false);
     const KT_PathMan rules = man.man_path();
     KT_PathDef path;
-    bool ok = !t.empty() && rules.split_path(t, path) && path.validate();
+    // Paths on a data source's manager begin with the data source's prefix.
+    bool ok = !t.empty() && rules.split_path(t, path) && path.set_dir_pre(rules) && path.validate();
     if (ok && split && (kind == TextKind::kSrc || rules.is_file(t))) {
-        ok = !path.empty();
+        ok = path.valid();
         if (ok) {
             const KT_String name = path.last();
             ok = path.remove_last() && set.add(name);
         }
     }
-    if (ok && !split) ok = !path.empty();
+    if (ok && !split) ok = path.valid();
     if (!ok) {
         tvx.informer().set_err(2, invalid_text(kind), text);
         return false;
@@ -159,16 +163,21 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
     KT_FileManCommon* man_local = get_man(best_man(local->id()), KT_String(), KT_String());
     st = man_local != nullptr;
     if (!st) return 0;
+    // Each name gets a new file of its own in the temporary folder (never a name chosen
+    // before for this request); the destination folder is the one they were made in.
     KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
     KT_PathDef dir;
-    st = tmp.tmp_dir(KT_PATH_TEMP, dir, false);
-    if (!st) return 0;
     KTTL::KT_ListVal<KT_String> chosen;
     const KTTL::KT_ListVal<KT_String>& names = set.list_files();
+    st = names.list_count() > 0;
     for (unsigned i = 0; st && i < names.list_count(); ++i) {
         KT_PathDef file;
         st = tmp.new_file(KT_PATH_TEMP, file, names.at(i), &chosen);
         if (st) st = chosen.append(file.last());
+        if (st && i == 0) {
+            dir = file;
+            st = dir.remove_last() && dir.set_dir_pre(man_local->man_path());
+        }
     }
     if (!st) return 0;
     // The temporary files were made for this request: it writes them without asking.
@@ -189,7 +198,8 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_String& path,
     if (id_out) *id_out = own;
     KT_PathDef dir;
     std::uint32_t result = 0;
-    if (man->man_path().split_path(path, dir) && !dir.empty()) {
+    const KT_PathMan rules = man->man_path();
+    if (rules.split_path(path, dir) && dir.set_dir_pre(rules) && dir.valid()) {
         KT_TransFileSet set;
         const KT_String name = dir.last();
         if (dir.remove_last() && set.add(name)) {
@@ -219,10 +229,11 @@ KT_String KT_Tvx::file_op_tmp(const KT_String& path) {
     return st ? full : KT_String();
 }
 
-// ---- the transfer kinds whose requests are not part of this library yet ----
+// ---- requests on one file manager ----
 
 namespace {
 
+// The kinds whose transfer requests this library does not have yet.
 std::uint32_t not_available(const char16_t* what) {
     KT_LogMan::singleton().log_format(KT_LOG_WARN, u"%s requests are not available.",
                                       KT_String(what));
@@ -230,6 +241,21 @@ std::uint32_t not_available(const char16_t* what) {
 }
 
 }  // namespace
+
+std::uint32_t KT_Tvx::add_one(KT_FileManCommon* man, KT_FileReqTransOne* one, KT_FileReq* req) {
+    one->set_man_id(man->id());
+    return add_req(req);
+}
+
+// The registered manager of `id` and a new request on it made by `make`; 0 when the manager is
+// not registered.
+template <class Make>
+static std::uint32_t on_registered(KT_Tvx& tvx, const KT_FileManId& id, Make&& make) {
+    KT_FileManCommon* man = tvx.find_man(id);
+    KT_Stat st(man != nullptr, KT_STAT_AT);
+    if (!st) return 0;
+    return make(man);
+}
 
 std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_PathDef& from, const KT_PathDef& to,
                              bool /*flag*/) {
@@ -247,10 +273,13 @@ std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_PathDef& from, con
     return rename(id, set_from, set_to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
 }
 
-std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_TransFileSet&, const KT_TransFileSet&,
-                             const KT_FileReqTransParamsRen&, KT_FILEOP) {
-    if (!find_man(id)) return 0;
-    return not_available(u"Rename");
+std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_TransFileSet& set_src,
+                             const KT_TransFileSet& set_dst, const KT_FileReqTransParamsRen& params,
+                             KT_FILEOP fileop) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new KT_FileReqTransRen(man, set_src, set_dst, params, fileop);
+        return add_one(man, req, req);
+    });
 }
 
 std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_String& from, const KT_String& to,
@@ -262,13 +291,16 @@ std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_String& from, cons
     KT_TransFileSet set_to;
     if (!read_path_text(*this, *man, from, TextKind::kSrc, true, set_from)) return 0;
     if (!read_path_text(*this, *man, to, TextKind::kDst, true, set_to)) return 0;
+    // Only the common part of the delete parameters carries over.
     return rename(man->id(), set_from, set_to, KT_FileReqTransParamsRen(params), KT_FILEOP_NONE);
 }
 
-std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_TransFileSet&,
-                             const KT_FileReqTransParamsRm&) {
-    if (!find_man(id)) return 0;
-    return not_available(u"Delete");
+std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_TransFileSet& set,
+                             const KT_FileReqTransParamsRm& params) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new KT_FileReqTransRm(man, set, params);
+        return add_one(man, req, req);
+    });
 }
 
 std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_String& path,
@@ -283,14 +315,16 @@ std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_String& path,
 
 std::uint32_t KT_Tvx::set_perm(const KT_FileManId& id, const KT_TransFileSet&,
                                const KT_FileReqTransParamsSetPerm&, KT_FILEOP) {
-    if (!find_man(id)) return 0;
-    return not_available(u"Set-permission");
+    return on_registered(*this, id,
+                         [](KT_FileManCommon*) { return not_available(u"Set-permission"); });
 }
 
-std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_PathDef&,
-                            const KT_FileReqTransParamsMkdir&) {
-    if (!find_man(id)) return 0;
-    return not_available(u"Make-directory");
+std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_PathDef& path,
+                            const KT_FileReqTransParamsMkdir& params) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new KT_FileReqTransMkdir(man, path, params);
+        return add_one(man, req, req);
+    });
 }
 
 std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_String& path,
@@ -305,16 +339,13 @@ std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_String& path,
 
 std::uint32_t KT_Tvx::crawl(const KT_FileManId& id, const KT_TransFileSet&,
                             const KT_FileReqTransParamsCrawl&) {
-    if (!find_man(id)) return 0;
-    return not_available(u"Crawl");
+    return on_registered(*this, id, [](KT_FileManCommon*) { return not_available(u"Crawl"); });
 }
 
 std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch&) {
-    KT_FileManCommon* man = nullptr;
-    if (id.valid_man())
-        man = find_man(id);
-    else
-        man = get_man(best_man(id), KT_String(), KT_String());
+    // A named instance must run; otherwise a usable manager of the data source, or a new one.
+    const KT_FileManId use = id.impl() != 0 ? id : best_man(id);
+    KT_FileManCommon* man = id.impl() != 0 ? find_man(use) : get_man(use, KT_String(), KT_String());
     KT_Stat st(man != nullptr, KT_STAT_AT);
     if (!st) return 0;
     return not_available(u"Watch");

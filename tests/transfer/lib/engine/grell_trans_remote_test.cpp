@@ -188,62 +188,8 @@ protected:
     std::unique_ptr<KT_FileTransQueue> queue_;
 };
 
-class TransFtp : public TransRemote<KT_FileManFtp> {
-protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void SetUp() override {
-        std::string why;
-        peer_ = peers::VsftpdPeers::get().plain(why);
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
-            GTEST_SKIP() << "vsftpd did not start: " << why;
-        }
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        make_dir(setup.work, setup.uid, setup.gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManFtp>();
-        KT_FileManFtpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_FtpLoginData(k(setup.user), k(setup.password), KT_String());
-        c.opts.ftp().set_tmout_cmd_resp(10);
-        c.opts.ftp().set_tmout_welcome(5);
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
-    }
-
-    peers::Peer* peer_ = nullptr;
-};
-
-class TransSftp : public TransRemote<KT_FileManSftp> {
-protected:
-    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
-    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
-    void SetUp() override {
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << why_;
-            GTEST_SKIP() << why_;
-        }
-        make_dir(setup_->work, setup_->uid, setup_->gid);
-        prepare_local();
-        man_ = std::make_unique<KT_FileManSftp>();
-        man_->user().set_trusted();
-        KT_FileManSftpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
-        c.opts.set_ngrells(2);
-        c.opts.set_ngrells_rsrv(0);
-        man_->set_params(c);
-    }
-
-    static peers::SshdSetup* setup_;
-    static peers::Peer* peer_;
-    static std::string why_;
-};
-
-peers::SshdSetup* TransSftp::setup_ = nullptr;
-peers::Peer* TransSftp::peer_ = nullptr;
-std::string TransSftp::why_;
+using TransFtp = OverVsftpd<TransRemote<KT_FileManFtp>>;
+using TransSftp = OverSshd<TransRemote<KT_FileManSftp>>;
 
 }  // namespace
 

@@ -27,10 +27,13 @@
 #include "core/kt_path.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
+#include "engine/kt_file_man_ftp.h"
+#include "engine/kt_file_man_sftp.h"
 #include "engine_fixture.h"
 #include "peer_rig.h"
-#include "sshd_peer.h"
 #include "requests/kt_file_req_ops.h"
+#include "sshd_peer.h"
+#include "vsftpd_peer.h"
 
 namespace engine_fixture {
 
@@ -49,13 +52,38 @@ inline bool contains(const std::vector<std::string>& texts, const std::string& t
 inline void start_sshd(peers::SshdSetup*& setup, peers::Peer*& peer, std::string& why) {
     setup = new peers::SshdSetup;
     if (!setup->prepare(why)) return;
-    peer = peers::Peer::start(peers::sshd_spec(*setup, peers::SshdConfig::kDefaults), why).release();
+    peer =
+        peers::Peer::start(peers::sshd_spec(*setup, peers::SshdConfig::kDefaults), why).release();
 }
 inline void stop_sshd(peers::SshdSetup*& setup, peers::Peer*& peer) {
     delete peer;
     peer = nullptr;
     delete setup;
     setup = nullptr;
+}
+
+// A connection to the suite's plain vsftpd as its test account, with `ngrells` workers.
+inline KT_FileManFtpConn vsftpd_conn(const peers::Peer& peer, std::uint32_t ngrells) {
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    KT_FileManFtpConn c;
+    c.server = ku("127.0.0.1:" + std::to_string(peer.port()));
+    c.login = KT_FtpLoginData(ku(setup.user), ku(setup.password), KT_String());
+    c.opts.ftp().set_tmout_cmd_resp(10);
+    c.opts.ftp().set_tmout_welcome(5);
+    c.opts.set_ngrells(ngrells);
+    c.opts.set_ngrells_rsrv(0);
+    return c;
+}
+
+// A connection to a suite's sshd as its test account, with `ngrells` workers.
+inline KT_FileManSftpConn sshd_conn(const peers::Peer& peer, const peers::SshdSetup& setup,
+                                    std::uint32_t ngrells) {
+    KT_FileManSftpConn c;
+    c.server = ku("127.0.0.1:" + std::to_string(peer.port()));
+    c.login = KT_SshLoginData(ku(setup.user), ku(setup.password));
+    c.opts.set_ngrells(ngrells);
+    c.opts.set_ngrells_rsrv(0);
+    return c;
 }
 
 template <class Man>
@@ -225,6 +253,55 @@ protected:
 private:
     unsigned uid_ = 0;
     unsigned gid_ = 0;
+};
+
+// A suite over the plain vsftpd. Base, a RemoteManTest<KT_FileManFtp>, gets for each test its
+// folder on the server, its own preparation (prepare_local) and an FTP file manager with two
+// workers.
+template <class Base>
+class OverVsftpd : public Base {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        this->make_dir(setup.work, setup.uid, setup.gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManFtp>();
+        this->man_->set_params(vsftpd_conn(*peer_, 2));
+    }
+
+    peers::Peer* peer_ = nullptr;
+};
+
+// A suite over an sshd of its own (started once for the suite). Base, a
+// RemoteManTest<KT_FileManSftp>, gets for each test its folder on the server, its own
+// preparation (prepare_local) and an SFTP file manager with two workers.
+template <class Base>
+class OverSshd : public Base {
+protected:
+    static void SetUpTestSuite() { start_sshd(setup_, peer_, why_); }
+    static void TearDownTestSuite() { stop_sshd(setup_, peer_); }
+    void SetUp() override {
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << why_;
+            GTEST_SKIP() << why_;
+        }
+        this->make_dir(setup_->work, setup_->uid, setup_->gid);
+        this->prepare_local();
+        this->man_ = std::make_unique<KT_FileManSftp>();
+        this->man_->user().set_trusted();
+        this->man_->set_params(sshd_conn(*peer_, *setup_, 2));
+    }
+
+    static inline peers::SshdSetup* setup_ = nullptr;
+    static inline peers::Peer* peer_ = nullptr;
+    static inline std::string why_;
 };
 
 }  // namespace engine_fixture

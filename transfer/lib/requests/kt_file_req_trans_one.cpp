@@ -1,0 +1,100 @@
+#include "requests/kt_file_req_trans_one.h"
+
+#include <memory>
+
+#include "core/kt_stat.h"
+#include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
+#include "requests/kt_trans_req_kinds.h"
+
+KT_FileReqTransOne::KT_FileReqTransOne(KT_TransLogTrans& log, KT_FileReqMan* man)
+    : KT_FileReq(log), jlog_(log), man_(man) {
+    jlog_.set_eh(nullptr);
+}
+
+KT_FileReqTransOne::~KT_FileReqTransOne() {
+    // The kind has ended the request already (set_term_status asks its virtual operations).
+    jlog_.close();
+}
+
+bool KT_FileReqTransOne::req_preadd() {
+    if (!jlog_.file_name().empty()) return true;
+    const KT_String name = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String());
+    KT_Stat st(!name.empty(), KT_STAT_AT);
+    if (st) {
+        jlog_.set_file_name(name);
+        st = jlog_.create();
+    }
+    if (st) jlog_.set_tm_started();
+    return st;
+}
+
+bool KT_FileReqTransOne::req_prerm() {
+    return jlog_.del_log();
+}
+
+bool KT_FileReqTransOne::is_hist() const {
+    return jlog_.req_hist();
+}
+
+bool KT_FileReqTransOne::set_hist(bool on) {
+    return jlog_.set_req_hist(on);
+}
+
+void KT_FileReqTransOne::journal_msg(const KT_String& text) {
+    (void)jlog_.add_msg(text, KT_LOG_MSG_OTHER, false);
+}
+
+bool KT_FileReqTransOne::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
+                                    const KT_TransFileSet& dst) {
+    const std::unique_ptr<KT_FileReqTransParams> owned(params);
+    const std::unique_ptr<KT_FileReqTransParams> mine = jlog_.clone_params();
+    bool changed = false;
+    if (owned && mine && owned->type() == mine->type()) {
+        if (!jlog_.set_trans_params(*owned)) return false;
+        changed = true;
+    }
+    if (take_sets(src, dst)) {
+        sets_from_log();
+        changed = true;
+    }
+    return changed;
+}
+
+KT_FileReqTransParams* KT_FileReqTransOne::clone_params() const {
+    return jlog_.clone_params().release();
+}
+
+bool KT_FileReqTransOne::ds_involved(const KT_DsId& ds) const {
+    return static_cast<const KT_DsId&>(man_id()) == ds;
+}
+
+bool KT_FileReqTransOne::man_involved(const KT_FileManId& man) const {
+    return man_id() == man;
+}
+
+bool KT_FileReqTransOne::bind_mans(KT_TransManLookup& lookup) {
+    KT_FileReqMan* man = lookup.get_man(man_id());
+    if (!man) return false;
+    man_ = man;
+    sets_from_log();
+    return true;
+}
+
+bool KT_FileReqTransOne::same_man(const KT_FileReqTransOne& other) const {
+    if (!man_ || !other.man_) return false;
+    if (man_ == other.man_) return true;
+    // Identities that were never set say nothing.
+    const KT_FileManId mine = man_id();
+    return mine.type() != 0 &&
+           static_cast<const KT_DsId&>(mine) == static_cast<const KT_DsId&>(other.man_id());
+}
+
+bool KT_FileReqTransOne::same_names(const KTTL::KT_ListVal<KT_String>& a,
+                                    const KTTL::KT_ListVal<KT_String>& b) const {
+    if (a.list_count() != b.list_count()) return false;
+    const bool cs = names_case();
+    for (unsigned i = 0; i < a.list_count(); ++i)
+        if (a.at(i).compare(b.at(i), cs) != 0) return false;
+    return true;
+}

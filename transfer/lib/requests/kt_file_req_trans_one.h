@@ -1,0 +1,110 @@
+// KT_FileReqTransOne: the part that the transfer requests working on one file manager share
+// (rename and move, delete, make directory): the journal that is the request's error handler,
+// the file manager (not owned), the journal file made when the request enters its queue and
+// deleted when the queue's rules remove it, and the binding of a request rebuilt from its
+// journal to the file manager the journal names. A transfer worker (engine/kt_grell_trans.h)
+// executes the requests; each kind says what it works on.
+//
+// A kind derives from a holder of its journal first and from this class second, so that its
+// journal exists before the request base that reports to it:
+//
+//     class KT_FileReqTransRm : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransRm>,
+//                               public KT_FileReqTransOne { ... };
+//
+// Lock order: the request's status lock, then the journal's lock.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/kt_ds_id.h"
+#include "core/kt_export.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+#include "core/kttl_list.h"
+#include "requests/kt_file_req.h"
+#include "requests/kt_file_req_man.h"
+#include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_file_set.h"
+#include "requests/kt_trans_log_trans.h"
+
+namespace kt_detail {
+// Holds a request's journal so that it is built before the request base.
+template <class Log>
+struct KT_TransOneLogHolder {
+    template <class... Args>
+    explicit KT_TransOneLogHolder(Args&&... args) : log_(std::forward<Args>(args)...) {}
+    // Read by the request's const answers (the journal takes its own lock).
+    mutable Log log_;
+};
+}  // namespace kt_detail
+
+class KT_API KT_FileReqTransOne : public KT_FileReq, public KT_FileReqTransOps {
+public:
+    // The journal file stays: a request deleted when its queue ends resumes from it at the next
+    // start.
+    ~KT_FileReqTransOne() override;
+
+    // The file manager the request works on (null for a rebuilt request not bound yet).
+    KT_FileReqMan* man() const { return man_; }
+    // The identity of the file manager, kept in the journal for a restart; set before the
+    // request is added.
+    virtual void set_man_id(const KT_FileManId& id) = 0;
+    virtual KT_FileManId man_id() const = 0;
+
+    bool trans() const override { return true; }
+    KT_FileReqTransOps* trans_ops() override { return this; }
+    // Creates the journal file; false (the queue ends the request with an error) when it cannot
+    // be created.
+    bool req_preadd() override;
+    // Removed by the queue's rules: the journal file is deleted.
+    bool req_prerm() override;
+
+    // ---- KT_FileReqTransOps ----
+    bool is_child() const override { return false; }
+    bool is_hist() const override;
+    bool check_hist() override { return true; }
+    bool set_hist(bool on) override;
+    void journal_msg(const KT_String& text) override;
+    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
+                 KT_FileReqInfo*) override {
+        return true;
+    }
+    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    bool req_skip_err() override { return false; }
+    bool req_browse() override { return false; }
+    // Takes the record over (a record of the request's kind replaces the parameters); the sets
+    // change while the request neither runs nor is paused.
+    bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
+                    const KT_TransFileSet& dst) override;
+    KT_FileReqTransParams* clone_params() const override;
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
+    bool ds_involved(const KT_DsId& ds) const override;
+    bool man_involved(const KT_FileManId& man) const override;
+    KT_FileReqQueue* man_src() const override { return man_; }
+    KT_FileReqQueue* man_dst() const override { return man_; }
+    KT_TransLogTrans* journal() override { return &jlog_; }
+    KT_FileReq* req_root() override { return this; }
+    // The file manager named by the journal must run; what the request works on comes from the
+    // journal.
+    bool bind_mans(KT_TransManLookup& lookup) override;
+
+protected:
+    KT_FileReqTransOne(KT_TransLogTrans& log, KT_FileReqMan* man);
+
+    // The kind's sets changed (set_params) or were read back (bind_mans): the request takes
+    // them from its journal.
+    virtual void sets_from_log() {}
+    // The kind takes the sets; false when they are refused or unchanged.
+    virtual bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst) = 0;
+    // Whether two requests of the same kind work on the same data source (both bound).
+    bool same_man(const KT_FileReqTransOne& other) const;
+    // Whether both lists hold the same names in the same order (case as the manager says).
+    bool same_names(const KTTL::KT_ListVal<KT_String>& a,
+                    const KTTL::KT_ListVal<KT_String>& b) const;
+    bool names_case() const { return man_ ? man_->case_sens() : true; }
+
+private:
+    KT_TransLogTrans& jlog_;
+    KT_FileReqMan* man_;
+};
