@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/kt_file.h"
-#include "core/kt_log.h"
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_node.h"
 #include "engine/kt_file_man_of.h"
@@ -13,9 +12,12 @@
 #include "facade/kt_tvx.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_mkdir.h"
+#include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -251,17 +253,6 @@ KT_String KT_Tvx::file_op_tmp(const KT_String& path) {
 
 // ---- requests on one file manager ----
 
-namespace {
-
-// The kinds whose transfer requests this library does not have yet.
-std::uint32_t not_available(const char16_t* what) {
-    KT_LogMan::singleton().log_format(KT_LOG_WARN, u"%s requests are not available.",
-                                      KT_String(what));
-    return 0;
-}
-
-}  // namespace
-
 std::uint32_t KT_Tvx::add_one(KT_FileManCommon* man, KT_FileReqTransOne* one, KT_FileReq* req) {
     one->set_man_id(man->id());
     return add_req(req);
@@ -344,10 +335,12 @@ std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_String& path,
                           });
 }
 
-std::uint32_t KT_Tvx::set_perm(const KT_FileManId& id, const KT_TransFileSet&,
-                               const KT_FileReqTransParamsSetPerm&, KT_FILEOP) {
-    return on_registered(*this, id,
-                         [](KT_FileManCommon*) { return not_available(u"Set-permission"); });
+std::uint32_t KT_Tvx::set_perm(const KT_FileManId& id, const KT_TransFileSet& set,
+                               const KT_FileReqTransParamsSetPerm& params, KT_FILEOP fileop) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new Bound<KT_FileReqTransSetPerm>({man}, man, set, params, fileop);
+        return add_one(man, req, req);
+    });
 }
 
 std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_PathDef& path,
@@ -367,18 +360,22 @@ std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_String& path,
                           });
 }
 
-std::uint32_t KT_Tvx::crawl(const KT_FileManId& id, const KT_TransFileSet&,
-                            const KT_FileReqTransParamsCrawl&) {
-    return on_registered(*this, id, [](KT_FileManCommon*) { return not_available(u"Crawl"); });
+std::uint32_t KT_Tvx::crawl(const KT_FileManId& id, const KT_TransFileSet& set,
+                            const KT_FileReqTransParamsCrawl& params) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new Bound<KT_FileReqTransCrawl>({man}, man, set, params);
+        return add_one(man, req, req);
+    });
 }
 
-std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch&) {
+std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch& params) {
     // A named instance must run; otherwise a usable manager of the data source, or a new one.
     const KT_FileManId use = id.impl() != 0 ? id : best_man(id);
     KT_FileManCommon* man = id.impl() != 0 ? find_man(use) : get_man(use, KT_String(), KT_String());
     KT_Stat st(man != nullptr, KT_STAT_AT);
     if (!st) return 0;
-    return not_available(u"Watch");
+    auto* req = new Bound<KT_FileReqTransWatch>({man}, man, params);
+    return add_one(man, req, req);
 }
 
 std::uint32_t KT_Tvx::compare(const KT_FileReqTransParamsCp& params) {
