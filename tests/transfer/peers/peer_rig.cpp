@@ -225,7 +225,7 @@ std::unique_ptr<Peer> Peer::start(const PeerSpec& spec, std::string& why) {
     std::unique_ptr<Peer> peer(new Peer());
     peer->name_ = spec.name;
     peer->dir_ = temp_dir(spec.name);
-    peer->port_ = free_port();
+    peer->port_ = spec.port != 0 ? spec.port : free_port();
     if (peer->dir_.empty() || peer->port_ == 0) {
         why = spec.name + ": no temporary folder or free port";
         return nullptr;

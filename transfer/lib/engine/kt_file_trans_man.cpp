@@ -15,9 +15,12 @@
 #include "core/kt_stat.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_mkdir.h"
+#include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_tmp_file_man.h"
@@ -59,6 +62,9 @@ void queue_start_rules(KT_FileReqMan& man, bool at_start) {
 KT_FileTransMan::KT_FileTransMan() {
     // The request kinds this layer knows rebuild from their journals at start.
     KT_FileReqTransCp::register_kind();
+    KT_FileReqTransSetPerm::register_kind();
+    KT_FileReqTransCrawl::register_kind();
+    KT_FileReqTransWatch::register_kind();
     KT_FileReqTransRen::register_kind();
     KT_FileReqTransRm::register_kind();
     KT_FileReqTransMkdir::register_kind();

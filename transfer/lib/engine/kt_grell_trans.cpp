@@ -12,6 +12,7 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_fops.h"
+#include "engine/kt_grell_trans_misc.h"
 #include "engine/kt_grell_trans_ops.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
@@ -172,6 +173,7 @@ struct KT_GrellTrans::FileStep {
 
 KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
     KT_GrellTransFops::register_ops();
+    KT_GrellTransMisc::register_ops();
 }
 
 KT_GrellTrans::~KT_GrellTrans() {

@@ -86,10 +86,19 @@ bool finish(KT_TransWalk& walk, const KT_PathDefDir& path, bool ok, std::uint8_t
     return walk.record(path, KT_FOP_DONE, op) && walk.lock_gone(path);
 }
 
-KT_FileReqMan* man_of(KT_FileReqTransOne& req) {
-    KT_FileReqMan* man = req.man();
-    if (!man) req.eh().set_err(2, u"The request has no file manager.");
-    return man;
+// The request of the operation's kind with its file manager, its description written on its
+// first run; null when it is of another kind, has no manager or the description failed.
+template <class Req>
+Req* begin_op(const KT_TransOpRun& run, KT_FileReq& base) {
+    auto* req = dynamic_cast<Req*>(&base);
+    if (!req) return nullptr;
+    KT_FileReqMan* man = req->man();
+    if (!man) {
+        req->eh().set_err(2, u"The request has no file manager.");
+        return nullptr;
+    }
+    if (run.first && !req->log().add_info(man->opts().man_path())) return nullptr;
+    return req;
 }
 
 // One folder of a walk and what the kind needs to know of it.
@@ -154,11 +163,12 @@ public:
         lock_scope_ = scope;
         lock_tmout_ = timeout;
     }
-    // Releases the automatic locks at the end, unless the request was stopped to go on later.
+    // Releases the automatic locks at the end, unless the request was stopped to go on later or
+    // ended at an existing target of the other kind.
     bool unlock() {
         KT_STOP_TYPE level = KT_STOP_NONE;
         walk_.req().stopped(&level, false);
-        return level == KT_STOP_2 || walk_.unlock_auto(lock_bit_);
+        return level == KT_STOP_2 || abort_ || walk_.unlock_auto(lock_bit_);
     }
 
 protected:
@@ -316,11 +326,10 @@ private:
 };
 
 bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = dynamic_cast<KT_FileReqTransRm*>(&base);
-    KT_FileReqMan* man = req ? man_of(*req) : nullptr;
-    if (!man) return false;
+    auto* req = begin_op<KT_FileReqTransRm>(run, base);
+    if (!req) return false;
+    KT_FileReqMan* man = req->man();
     KT_TransLogTransRm& log = req->log();
-    if (run.first && !log.add_info(man->opts().man_path())) return false;
     const KT_FileReqTransParamsRm params = log.params();
     // Only the local file system (to the recycle bin) and WebDAV remove a tree with one request.
     const bool tree = dynamic_cast<KT_FileManStd*>(man) || dynamic_cast<KT_FileManHttp*>(man);
@@ -508,11 +517,10 @@ private:
 };
 
 bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = dynamic_cast<KT_FileReqTransRen*>(&base);
-    KT_FileReqMan* man = req ? man_of(*req) : nullptr;
-    if (!man) return false;
+    auto* req = begin_op<KT_FileReqTransRen>(run, base);
+    if (!req) return false;
+    KT_FileReqMan* man = req->man();
     KT_TransLogTransRen& log = req->log();
-    if (run.first && !log.add_info(man->opts().man_path())) return false;
     const KT_FileReqTransParamsRen params = log.params();
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     Names src_names;
@@ -535,11 +543,10 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
 // ---- make directory ----
 
 bool proc_mkdir(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = dynamic_cast<KT_FileReqTransMkdir*>(&base);
-    KT_FileReqMan* man = req ? man_of(*req) : nullptr;
-    if (!man) return false;
+    auto* req = begin_op<KT_FileReqTransMkdir>(run, base);
+    if (!req) return false;
+    KT_FileReqMan* man = req->man();
     KT_TransLogTransMkdir& log = req->log();
-    if (run.first && !log.add_info(man->opts().man_path())) return false;
     const KT_PathDef path = log.path();
     const bool parents = log.crparent();
     bool ok = true;

@@ -192,8 +192,10 @@ bool KT_TransWalk::run(std::vector<Step>& steps, const std::function<bool(Step&,
             obs[i]->wait();
             (void)log_.set_id_req_child(steps[at + i].path, 0);
         }
-        for (std::size_t i = 0; ok && i < obs.size(); ++i)
+        for (std::size_t i = 0; ok && i < obs.size(); ++i) {
+            child_text_ = obs[i]->text();
             ok = req_.stopped() || done(steps[at + i], obs[i]->status() == KT_REQ_STAT_READY);
+        }
         at = started;
     }
     // Children that were never handed to the queue.

@@ -99,6 +99,8 @@ public:
     // it ended Ready (in the steps' order); a child that cannot be queued ends the run with
     // false. `done` returns false for an internal failure, which ends the run too.
     bool run(std::vector<Step>& steps, const std::function<bool(Step&, bool)>& done);
+    // The result text of the child whose `done` runs (a lock's token).
+    const KT_String& child_text() const { return child_text_; }
     // Runs one child and waits; `ok` tells whether it ended Ready.
     bool run_one(const KT_PathDefDir& path, KT_FileReq* child, bool& ok);
     // After a failed child: counts an error of the entry and tells whether the entry is now
@@ -136,4 +138,5 @@ private:
     unsigned batch_;
     bool case_;
     bool local_;
+    KT_String child_text_;
 };

@@ -56,15 +56,7 @@ KT_String plain(const KT_String& text) {
 
 bool KT_AutoUpdtMan::parse_version(const KT_String& line, std::uint64_t& version) {
     KTTL::KT_ListVal<KT_String> parts;
-    const std::u16string_view v = line.view();
-    std::size_t from = 0;
-    while (from <= v.size()) {
-        std::size_t dot = v.find(u'.', from);
-        if (dot == std::u16string_view::npos) dot = v.size();
-        const KT_String part = KT_String(v.substr(from, dot - from)).trim(3, u" \t\r\n");
-        if (!part.empty() && !parts.append(part)) return false;
-        from = dot + 1;
-    }
+    if (!line.parse(parts, KT_String(u"."), false)) return false;
     if (parts.list_count() != 4) return false;
     std::uint64_t packed = 0;
     for (unsigned i = 0; i < 4; ++i) {

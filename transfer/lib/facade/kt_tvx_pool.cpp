@@ -38,7 +38,9 @@ void KT_Tvx::unreg_man(const KT_FileManId& id) {
     KT_FileManCommon* man = find_man(id);
     if (!man) return;
     man->informer().set_target(nullptr);
-    if (man->nreqs(nullptr) > 0) man->release(false);
+    // Only a window's use is given back, never one that a request holds.
+    std::uint32_t bound = 0;
+    if (man->nreqs(&bound) > bound) man->release(false);
 }
 
 KT_FileManId KT_Tvx::best_man(const KT_DsId& ds) const {
@@ -142,7 +144,11 @@ bool KT_Tvx::set_tmode(const KT_FileManId& id, std::uint32_t mode) {
 
 std::uint32_t KT_Tvx::lock_cnt(const KT_FileManId& id) const {
     KT_FileManCommon* man = find_man(id);
-    return man ? man->nreqs(nullptr) : 0;
+    if (!man) return 0;
+    // The users: windows and file operations, not the requests that hold the manager.
+    std::uint32_t bound = 0;
+    const std::uint32_t all = man->nreqs(&bound);
+    return all - bound;
 }
 
 std::uint32_t KT_Tvx::ngrells(const KT_FileManId& id) const {

@@ -1,9 +1,10 @@
 // The request factories of KT_Tvx, the browsing requests it queues on one file manager and the
 // checks a window asks before it offers an operation.
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/kt_file.h"
-#include "core/kt_log.h"
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_node.h"
 #include "engine/kt_file_man_of.h"
@@ -11,9 +12,12 @@
 #include "facade/kt_tvx.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_mkdir.h"
+#include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -37,6 +41,25 @@ const char16_t* invalid_text(TextKind kind) {
     }
     return u"Invalid file name %s.";
 }
+
+// A transfer request made by the facade holds its file managers as bound users while it exists,
+// so that the pool never deletes a manager that a queued or running request works on. Giving
+// them back tells each manager (which lets the pool delete it once nobody else uses it).
+template <class R>
+class Bound final : public R {
+public:
+    template <class... A>
+    Bound(std::initializer_list<KT_FileReqMan*> mans, A&&... args)
+        : R(std::forward<A>(args)...), mans_(mans) {
+        for (KT_FileReqMan* man : mans_) man->use(true);
+    }
+    ~Bound() override {
+        for (KT_FileReqMan* man : mans_) man->release(true);
+    }
+
+private:
+    std::vector<KT_FileReqMan*> mans_;
+};
 
 KT_TransFileSet set_of(const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names) {
     return KT_TransFileSet(dir, names);
@@ -96,7 +119,8 @@ std::uint32_t KT_Tvx::copy(const KT_FileManId& src, const KT_FileManId& dst,
     KT_FileManCommon* man_dst = find_man(dst);
     KT_Stat st(man_src != nullptr && man_dst != nullptr, KT_STAT_AT);
     if (!st) return 0;
-    auto* req = new KT_FileReqTransCp(man_src, man_dst, set_src, set_dst, params);
+    auto* req = new Bound<KT_FileReqTransCp>({man_src, man_dst}, man_src, man_dst, set_src, set_dst,
+                                             params);
     req->set_man_ids(man_src->id(), man_dst->id());
     req->log().set_fileop(fileop);
     return add_req(req);
@@ -125,10 +149,8 @@ std::uint32_t KT_Tvx::copy(const KT_FileManId& src, const KT_FileManId& dst,
     const KT_FileManId id_src = man_src->id();
     const KT_FileManId id_dst = man_dst->id();
     if (!can_copy(id_src, id_dst, dir_src, dir_dst, names, check)) return 0;
-    auto* req = new KT_FileReqTransCp(man_src, man_dst, set_of(dir_src, names),
-                                      set_of(dir_dst, KTTL::KT_ListVal<KT_String>()), params);
-    req->set_man_ids(id_src, id_dst);
-    return add_req(req);
+    return copy(id_src, id_dst, set_of(dir_src, names),
+                set_of(dir_dst, KTTL::KT_ListVal<KT_String>()), params, KT_FILEOP_NONE);
 }
 
 std::uint32_t KT_Tvx::copy(const KT_FileManId& src, const KT_FileManId& dst,
@@ -231,17 +253,6 @@ KT_String KT_Tvx::file_op_tmp(const KT_String& path) {
 
 // ---- requests on one file manager ----
 
-namespace {
-
-// The kinds whose transfer requests this library does not have yet.
-std::uint32_t not_available(const char16_t* what) {
-    KT_LogMan::singleton().log_format(KT_LOG_WARN, u"%s requests are not available.",
-                                      KT_String(what));
-    return 0;
-}
-
-}  // namespace
-
 std::uint32_t KT_Tvx::add_one(KT_FileManCommon* man, KT_FileReqTransOne* one, KT_FileReq* req) {
     one->set_man_id(man->id());
     return add_req(req);
@@ -255,6 +266,19 @@ static std::uint32_t on_registered(KT_Tvx& tvx, const KT_FileManId& id, Make&& m
     KT_Stat st(man != nullptr, KT_STAT_AT);
     if (!st) return 0;
     return make(man);
+}
+
+// The opened manager of `id` and the set of the one text of a delete or make-directory request
+// read with its rules; `make` gets the manager's id and the set. 0 when either fails.
+template <class Make>
+static std::uint32_t on_opened_text(KT_Tvx& tvx, const KT_FileManId& id, const KT_String& text,
+                                    bool split, Make&& make) {
+    KT_FileManCommon* man = tvx.get_man(id, KT_String(), KT_String());
+    KT_Stat st(man != nullptr, KT_STAT_AT);
+    if (!st) return 0;
+    KT_TransFileSet set;
+    if (!read_path_text(tvx, *man, text, TextKind::kOne, split, set)) return 0;
+    return make(man->id(), set);
 }
 
 std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_PathDef& from, const KT_PathDef& to,
@@ -277,7 +301,7 @@ std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_TransFileSet& set_
                              const KT_TransFileSet& set_dst, const KT_FileReqTransParamsRen& params,
                              KT_FILEOP fileop) {
     return on_registered(*this, id, [&](KT_FileManCommon* man) {
-        auto* req = new KT_FileReqTransRen(man, set_src, set_dst, params, fileop);
+        auto* req = new Bound<KT_FileReqTransRen>({man}, man, set_src, set_dst, params, fileop);
         return add_one(man, req, req);
     });
 }
@@ -298,57 +322,60 @@ std::uint32_t KT_Tvx::rename(const KT_FileManId& id, const KT_String& from, cons
 std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_TransFileSet& set,
                              const KT_FileReqTransParamsRm& params) {
     return on_registered(*this, id, [&](KT_FileManCommon* man) {
-        auto* req = new KT_FileReqTransRm(man, set, params);
+        auto* req = new Bound<KT_FileReqTransRm>({man}, man, set, params);
         return add_one(man, req, req);
     });
 }
 
 std::uint32_t KT_Tvx::remove(const KT_FileManId& id, const KT_String& path,
                              const KT_FileReqTransParamsRm& params) {
-    KT_FileManCommon* man = get_man(id, KT_String(), KT_String());
-    KT_Stat st(man != nullptr, KT_STAT_AT);
-    if (!st) return 0;
-    KT_TransFileSet set;
-    if (!read_path_text(*this, *man, path, TextKind::kOne, true, set)) return 0;
-    return remove(man->id(), set, params);
+    return on_opened_text(*this, id, path, true,
+                          [&](const KT_FileManId& man, const KT_TransFileSet& set) {
+                              return remove(man, set, params);
+                          });
 }
 
-std::uint32_t KT_Tvx::set_perm(const KT_FileManId& id, const KT_TransFileSet&,
-                               const KT_FileReqTransParamsSetPerm&, KT_FILEOP) {
-    return on_registered(*this, id,
-                         [](KT_FileManCommon*) { return not_available(u"Set-permission"); });
+std::uint32_t KT_Tvx::set_perm(const KT_FileManId& id, const KT_TransFileSet& set,
+                               const KT_FileReqTransParamsSetPerm& params, KT_FILEOP fileop) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new Bound<KT_FileReqTransSetPerm>({man}, man, set, params, fileop);
+        return add_one(man, req, req);
+    });
 }
 
 std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_PathDef& path,
                             const KT_FileReqTransParamsMkdir& params) {
     return on_registered(*this, id, [&](KT_FileManCommon* man) {
-        auto* req = new KT_FileReqTransMkdir(man, path, params);
+        auto* req = new Bound<KT_FileReqTransMkdir>({man}, man, path, params);
         return add_one(man, req, req);
     });
 }
 
 std::uint32_t KT_Tvx::mkdir(const KT_FileManId& id, const KT_String& path,
                             const KT_FileReqTransParamsMkdir& params) {
-    KT_FileManCommon* man = get_man(id, KT_String(), KT_String());
-    KT_Stat st(man != nullptr, KT_STAT_AT);
-    if (!st) return 0;
-    KT_TransFileSet set;
-    if (!read_path_text(*this, *man, path, TextKind::kOne, false, set)) return 0;
-    return mkdir(man->id(), set.path(), params);
+    // No name is split off: the whole path is the folder to make.
+    return on_opened_text(*this, id, path, false,
+                          [&](const KT_FileManId& man, const KT_TransFileSet& set) {
+                              return mkdir(man, set.path(), params);
+                          });
 }
 
-std::uint32_t KT_Tvx::crawl(const KT_FileManId& id, const KT_TransFileSet&,
-                            const KT_FileReqTransParamsCrawl&) {
-    return on_registered(*this, id, [](KT_FileManCommon*) { return not_available(u"Crawl"); });
+std::uint32_t KT_Tvx::crawl(const KT_FileManId& id, const KT_TransFileSet& set,
+                            const KT_FileReqTransParamsCrawl& params) {
+    return on_registered(*this, id, [&](KT_FileManCommon* man) {
+        auto* req = new Bound<KT_FileReqTransCrawl>({man}, man, set, params);
+        return add_one(man, req, req);
+    });
 }
 
-std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch&) {
+std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch& params) {
     // A named instance must run; otherwise a usable manager of the data source, or a new one.
     const KT_FileManId use = id.impl() != 0 ? id : best_man(id);
     KT_FileManCommon* man = id.impl() != 0 ? find_man(use) : get_man(use, KT_String(), KT_String());
     KT_Stat st(man != nullptr, KT_STAT_AT);
     if (!st) return 0;
-    return not_available(u"Watch");
+    auto* req = new Bound<KT_FileReqTransWatch>({man}, man, params);
+    return add_one(man, req, req);
 }
 
 std::uint32_t KT_Tvx::compare(const KT_FileReqTransParamsCp& params) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/kttl_list.h"
+
 namespace {
 
 const char16_t kBlanks[] = u" \t\r\n";
@@ -57,19 +59,11 @@ KT_String KT_BookmarkMan::as_str() const {
 
 bool KT_BookmarkMan::init(const KT_String& text) {
     list_.clear();
-    std::vector<KT_String> pieces;
-    const std::u16string_view v = text.view();
-    std::size_t from = 0;
-    while (from <= v.size()) {
-        std::size_t end = v.find(u'\n', from);
-        if (end == std::u16string_view::npos) end = v.size();
-        const KT_String piece = KT_String(v.substr(from, end - from)).trim(3, kBlanks);
-        if (!piece.empty()) pieces.push_back(piece);
-        from = end + 1;
-    }
-    if (pieces.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
-        if (!add(KT_Bookmark(pieces[i], pieces[i + 1]))) return false;
+    KTTL::KT_ListVal<KT_String> pieces;
+    if (!text.parse(pieces, KT_String(u"\n"), false)) return false;
+    if (pieces.list_count() % 2 != 0) return false;
+    for (unsigned i = 0; i + 1 < pieces.list_count(); i += 2)
+        if (!add(KT_Bookmark(pieces.at(i), pieces.at(i + 1)))) return false;
     return true;
 }
 

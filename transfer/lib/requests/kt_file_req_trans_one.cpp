@@ -98,3 +98,14 @@ bool KT_FileReqTransOne::same_names(const KTTL::KT_ListVal<KT_String>& a,
         if (a.at(i).compare(b.at(i), cs) != 0) return false;
     return true;
 }
+
+bool KT_FileReqTransOne::clone_set(const KT_PathDef& base, const KTTL::KT_ListVal<KT_String>& path,
+                                   KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names) {
+    const unsigned n = path.list_count();
+    if (n == 0) return false;
+    dir = base;
+    for (unsigned i = 0; i + 1 < n; ++i)
+        if (!dir.append(path.at(i))) return false;
+    names = KTTL::KT_ListVal<KT_String>();
+    return names.append(path.at(n - 1));
+}

@@ -78,6 +78,7 @@ public:
     bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                     const KT_TransFileSet& dst) override;
     KT_FileReqTransParams* clone_params() const override;
+    // A kind that can be cloned for an entry overrides it; the others make none.
     KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
     bool ds_involved(const KT_DsId& ds) const override;
     bool man_involved(const KT_FileManId& man) const override;
@@ -97,6 +98,10 @@ protected:
     virtual void sets_from_log() {}
     // The kind takes the sets; false when they are refused or unchanged.
     virtual bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst) = 0;
+    // For a clone: the names of `path` but the last extend `base` into `dir`; `names` gets the
+    // last one. False for an empty path.
+    static bool clone_set(const KT_PathDef& base, const KTTL::KT_ListVal<KT_String>& path,
+                          KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names);
     // Whether two requests of the same kind work on the same data source (both bound).
     bool same_man(const KT_FileReqTransOne& other) const;
     // Whether both lists hold the same names in the same order (case as the manager says).

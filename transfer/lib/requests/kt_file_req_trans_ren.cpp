@@ -54,3 +54,19 @@ bool KT_FileReqTransRen::is_dupl(const KT_FileReq& added) const {
     }
     return log_.params() == o->log_.params();
 }
+
+KT_FileReq* KT_FileReqTransRen::clone(const KTTL::KT_ListVal<KT_String>& path) {
+    KT_PathDef src;
+    KT_PathDef dst;
+    KTTL::KT_ListVal<KT_String> names;
+    KTTL::KT_ListVal<KT_String> unused;
+    if (!clone_set(src_set_.path(), path, src, names) ||
+        !clone_set(dst_set_.path(), path, dst, unused))
+        return nullptr;
+    auto* made = new KT_FileReqTransRen(man(), KT_TransFileSet(src, names),
+                                        KT_TransFileSet(dst, KTTL::KT_ListVal<KT_String>()),
+                                        log_.params(), log_.fileop());
+    made->set_man_id(man_id());
+    made->log().reset_tm_susp();
+    return made;
+}

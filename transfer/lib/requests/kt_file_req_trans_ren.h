@@ -45,6 +45,10 @@ public:
     // The same operation on the same names with the same targets and parameters, on the same
     // data source.
     bool is_dupl(const KT_FileReq& added) const override;
+    // A new top request for one entry below the source folder (`path`: the names from the
+    // folder down) into the destination folder extended the same way, with the same manager,
+    // parameters and file operation, to start at once; null for an empty path.
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
 
 protected:
     void sets_from_log() override {

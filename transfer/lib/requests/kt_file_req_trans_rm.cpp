@@ -33,3 +33,13 @@ bool KT_FileReqTransRm::is_dupl(const KT_FileReq& added) const {
     if (!same_names(set_.list_files(), o->set_.list_files())) return false;
     return static_cast<const KT_FileReqTransParams&>(log_.params()) == o->log_.params();
 }
+
+KT_FileReq* KT_FileReqTransRm::clone(const KTTL::KT_ListVal<KT_String>& path) {
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    if (!clone_set(set_.path(), path, dir, names)) return nullptr;
+    auto* made = new KT_FileReqTransRm(man(), KT_TransFileSet(dir, names), log_.params());
+    made->set_man_id(man_id());
+    made->log().reset_tm_susp();
+    return made;
+}

@@ -41,6 +41,9 @@ public:
     // The same names in the same folder of the same data source with the same file filter.
     bool is_dupl(const KT_FileReq& added) const override;
     bool can_contain(std::uint8_t) const override { return false; }
+    // A new top request for one entry below the folder (`path`: the names from the folder down),
+    // with the same manager and parameters, to start at once; null for an empty path.
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
 
 protected:
     void sets_from_log() override { set_ = log_.set(); }

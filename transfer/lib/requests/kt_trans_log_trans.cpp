@@ -1052,3 +1052,11 @@ unsigned KT_TransLogTrans::fop_count() {
     std::lock_guard guard(lock());
     return static_cast<unsigned>(fops_.size());
 }
+
+std::vector<KT_TransLogTrans::FopState> KT_TransLogTrans::fop_states(std::uint8_t op) {
+    std::lock_guard guard(lock());
+    std::vector<FopState> out;
+    for (const auto& [key, rec] : fops_)
+        if (rec->op == op) out.push_back(FopState{rec->path, rec->state});
+    return out;
+}

@@ -208,6 +208,12 @@ public:
     // Pauses, resumes or skips the record with that sequence number.
     [[nodiscard]] virtual bool log_cmd(std::uint32_t seq, LogCmd cmd);
     unsigned fop_count();
+    // The path and state of every file-operation record of that operation, in path order.
+    struct FopState {
+        KT_PathDefDir path;
+        std::uint8_t state = 0;
+    };
+    std::vector<FopState> fop_states(std::uint8_t op);
 
 protected:
     // The kind's parameter record (never null).

@@ -17,9 +17,17 @@
 #include "core/kt_path.h"
 #include "core/kttl_list.h"
 #include "engine_fixture.h"
+#include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace fops_test {
+
+// Makes the folder the journal folder of the program.
+inline void use_journal_folder(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(dir.string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+}
 
 inline std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

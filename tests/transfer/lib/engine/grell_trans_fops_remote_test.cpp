@@ -40,10 +40,7 @@ class FopsRemote : public RemoteManTest<Man> {
 protected:
     void prepare_local() {
         ASSERT_FALSE(scratch_.dir().empty());
-        fs::create_directories(scratch_.at("requests"));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
-                                      KT_File::from_native(scratch_.at("requests").string())));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        use_journal_folder(scratch_.at("requests"));
         queue_.set_keep_finished(true);
     }
     KT_REQ_STAT run_req(KT_FileReq* req) {
@@ -153,10 +150,7 @@ protected:
             GTEST_SKIP() << "nginx did not start: " << shared().why;
         }
         ASSERT_FALSE(scratch_.dir().empty());
-        fs::create_directories(scratch_.at("requests"));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
-                                      KT_File::from_native(scratch_.at("requests").string())));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        use_journal_folder(scratch_.at("requests"));
         queue_.set_keep_finished(true);
         man_.set_params(site(0));
     }

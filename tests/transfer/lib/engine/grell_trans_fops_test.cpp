@@ -66,11 +66,6 @@ protected:
     }
     void TearDown() override { KT_Informer::set_interactive(true); }
 
-    static void use_journal_folder(const fs::path& dir) {
-        fs::create_directories(dir);
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(dir.string())));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-    }
     fs::path at(const std::string& name) const { return scratch.at(name); }
 
     // Adds the request and waits for its end.
@@ -95,6 +90,13 @@ protected:
     static std::u16string path_text(const fs::path& p) {
         const KT_String text = KT_File::from_native(p.string());
         return std::u16string(text.view());
+    }
+    // The user answered "yes to all" to the question whether to delete.
+    static bool yes_to_all(KT_FileReqTransRm& req) {
+        KT_TransLogFileGrpAns yes_all;
+        yes_all.kind = KT_LOG_ASK_DELETE;
+        yes_all.ans = KT_LOG_ANS_YES;
+        return req.req_preadd() && req.log().set_answer(yes_all);
     }
     static KT_FileReqTransParamsRm forced_rm() {
         KT_FileReqTransParamsRm p;
@@ -149,13 +151,19 @@ TEST_F(TransFops, AnAnswerForAllHoldsForEveryEntry) {
     write(at("work/one.txt"), "1");
     write(at("work/dir/two.txt"), "2");
     KT_FileReqTransRm* req = rm(at("work"), names_of({u"*"}), KT_FileReqTransParamsRm());
-    ASSERT_TRUE(req->req_preadd());
-    KT_TransLogFileGrpAns yes_all;
-    yes_all.kind = KT_LOG_ASK_DELETE;
-    yes_all.ans = KT_LOG_ANS_YES;
-    ASSERT_TRUE(req->log().set_answer(yes_all));
+    ASSERT_TRUE(yes_to_all(*req));
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("work")), std::set<std::string>{});
+}
+
+TEST_F(TransFops, OnlyTheNamesThatMatchNothingAreReported) {
+    write(at("work/here.txt"), "h");
+    KT_FileReqTransRm* req =
+        rm(at("work"), names_of({u"here.txt", u"gone*.log"}), KT_FileReqTransParamsRm());
+    ASSERT_TRUE(yes_to_all(*req));
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_FALSE(fs::exists(at("work/here.txt")));
+    EXPECT_TRUE(journal_has(req->log(), u"The file(s) gone*.log could not be found."));
 }
 
 TEST_F(TransFops, TheJournalFolderIsNeverDeleted) {
@@ -243,6 +251,36 @@ TEST_F(TransFops, RenamingOntoAnEntryOfTheOtherKindFails) {
     EXPECT_EQ(run(req), KT_REQ_STAT_ERROR);
     EXPECT_TRUE(journal_has(req->log(), u"The directory f already exists."));
     EXPECT_EQ(read(at("src/f")), "file");
+}
+
+TEST_F(TransFops, ARenameOntoItselfAsksNothing) {
+    write(at("dir/a.txt"), "a");
+    KT_FileReqTransRen* req =
+        ren(at("dir"), names_of({u"a.txt"}), at("dir"), KT_FileReqTransParamsRen());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(at("dir/a.txt")), "a");
+    EXPECT_EQ(req->log().answer(KT_LOG_ASK_OVERWRITE, path_of(at("dir/a.txt"))), KT_LOG_ANS_NONE);
+    EXPECT_EQ(state(req->log(), at("dir/a.txt"), false), KT_FOP_DONE);
+}
+
+TEST_F(TransFops, AFolderOutsideTheFilterMovesOnlyItsMatchingContents) {
+    write(at("src/none/x.txt"), "x");
+    write(at("src/some/a.log"), "a");
+    write(at("src/some/y.txt"), "y");
+    KT_FileReqTransParamsRen params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    KT_FileFilter filter;
+    KT_FileFilterElem elem;
+    ASSERT_TRUE(elem.set_str_patt(KT_String(u"*.log")));
+    filter.set_elem(0, elem);
+    params.set_filter(filter);
+    fs::create_directories(at("dst"));
+    KT_FileReqTransRen* req = ren(at("src"), names_of({u"none", u"some"}), at("dst"), params);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    // A folder with nothing to move is not made at the target; the folders themselves stay.
+    EXPECT_EQ(entries(at("dst")), (std::set<std::string>{"some/", "some/a.log"}));
+    EXPECT_EQ(entries(at("src")),
+              (std::set<std::string>{"none/", "none/x.txt", "some/", "some/y.txt"}));
 }
 
 TEST_F(TransFops, DestinationNamesRenameByPosition) {
@@ -350,6 +388,32 @@ TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
     EXPECT_EQ(state(req->log(), at("work/dir/stuck.txt"), false), KT_FOP_SKIP_ERRORS);
     // The folder stays for what stayed in it.
     EXPECT_EQ(state(req->log(), at("work/dir"), true), KT_FOP_SKIP_ERRORS);
+}
+
+TEST_F(TransFops, AClonedRequestTakesOneEntryBelowItsFolder) {
+    write(at("work/sub/x.txt"), "x");
+    write(at("work/sub/y.txt"), "y");
+    const std::unique_ptr<KT_FileReqTransRm> del(rm(at("work"), names_of({u"sub"}), forced_rm()));
+    std::unique_ptr<KT_FileReq> made(del->clone(names_of({u"sub", u"x.txt"})));
+    ASSERT_NE(made, nullptr);
+    auto* one = dynamic_cast<KT_FileReqTransRm*>(made.get());
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->set().path() == path_of(at("work/sub")));
+    ASSERT_EQ(one->set().list_files().list_count(), 1u);
+    EXPECT_EQ(one->set().list_files().at(0), KT_String(u"x.txt"));
+    ASSERT_EQ(run(made.release()), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("work")), (std::set<std::string>{"sub/", "sub/y.txt"}));
+    // A make-directory request is not cloned.
+    KT_FileReqTransMkdir mk(&man, path_of(at("new")), KT_FileReqTransParamsMkdir());
+    EXPECT_EQ(mk.clone(names_of({u"x"})), nullptr);
+    // A moved entry's clone goes to the destination folder extended the same way.
+    const std::unique_ptr<KT_FileReqTransRen> move(
+        ren(at("work"), names_of({u"sub"}), at("dst"), KT_FileReqTransParamsRen()));
+    std::unique_ptr<KT_FileReq> moved(move->clone(names_of({u"sub", u"y.txt"})));
+    auto* one_move = dynamic_cast<KT_FileReqTransRen*>(moved.get());
+    ASSERT_NE(one_move, nullptr);
+    EXPECT_TRUE(one_move->src_set().path() == path_of(at("work/sub")));
+    EXPECT_TRUE(one_move->dst_set().path() == path_of(at("dst/sub")));
 }
 
 TEST_F(TransFops, DeletionsOfTheSameNamesDifferByTheirFilters) {

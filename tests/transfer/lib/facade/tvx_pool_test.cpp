@@ -1,5 +1,6 @@
 // The file-manager pool of the top-level object: instances made on demand from a data source,
 // the choice of a usable manager, the registry under concurrent change, and the polled stop.
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -137,5 +138,20 @@ TEST_F(TvxPool, StopAnswersTrueOnlyOnceTheTransferThreadEnded) {
     ASSERT_TRUE(done);
     EXPECT_TRUE(tvx_->stop()) << "a stopped object stays stopped";
     EXPECT_NE(tvx_->find_man(man->id()), nullptr) << "managers stay registered until deleted";
+    drain();
+}
+
+TEST_F(TvxPool, AManagerARequestWorksOnIsNeverDeleted) {
+    const KT_FileManId local(local_ds(), 0);
+    std::ofstream(root_ + "/a.txt") << "a";
+    // The transfer thread does not run: the request stays queued.
+    const std::uint32_t id = tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"),
+                                        KT_FileReqTransParamsCp(), KT_FILEOP_NONE);
+    ASSERT_NE(id, 0u);
+    const std::vector<KT_FileManId> mans = tvx_->man_ids();
+    ASSERT_EQ(mans.size(), 2u) << "one opened manager per side";
+    EXPECT_TRUE(tvx_->delete_zombies());
+    EXPECT_EQ(tvx_->man_ids().size(), 2u) << "the queued request holds both";
+    for (const KT_FileManId& m : mans) EXPECT_EQ(tvx_->lock_cnt(m), 0u) << "no window uses them";
     drain();
 }

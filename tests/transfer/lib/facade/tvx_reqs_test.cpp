@@ -248,3 +248,40 @@ TEST_F(TvxReqs, FolderFactoriesMakeRenameAndDeleteThroughTheTransferManager) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
 }
+
+TEST_F(TvxReqs, PermissionsAreSetThroughTheTransferManager) {
+    const std::string file = root_ + "/perm.txt";
+    std::ofstream(file) << "p";
+    fs::permissions(file, fs::perms(0644));
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(local_ds(), 0), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    KT_PathDef dir;
+    const KT_PathMan rules = man->man_path();
+    ASSERT_TRUE(rules.split_path(ku(root_), dir) && dir.set_dir_pre(rules));
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("perm.txt")));
+    KT_FileReqTransParamsSetPerm params;
+    params.set_perm(0600, 0777);
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_TRUE(tvx_->start());
+    EXPECT_NE(tvx_->set_perm(man->id(), KT_TransFileSet(dir, names), params, KT_FILEOP_NONE), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return (fs::status(file).permissions() & fs::perms::all) == fs::perms(0600);
+    }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+TEST_F(TvxReqs, AWatchOnADataSourceWhoseManagerIsBlockedGetsANewInstance) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* blocked = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(blocked, nullptr);
+    blocked->set_blocked(true);
+    EXPECT_NE(tvx_->watch(KT_FileManId(ds, 0), KT_FileReqTransParamsWatch()), 0u);
+    EXPECT_NE(tvx_->find_man(KT_FileManId(ds, 2)), nullptr);
+    EXPECT_EQ(tvx_->watch(KT_FileManId(ds, 7), KT_FileReqTransParamsWatch()), 0u)
+        << "a named instance must run";
+    drain();
+}
