@@ -117,10 +117,8 @@ TEST_F(CmdRunTest, RegisterAndUnregister) {
     EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\nInvalid data source.");
 }
 
-// Waits for the facade and the transfer engine: a queued copy request does not yet hold a use of
-// its file managers (the processor's candidate lists delete them as unused), and a source whose
-// last name is "*" is taken as a file of that name rather than every entry of the folder.
-TEST_F(CmdRunTest, DISABLED_DownloadEveryLogOfTheSet) {
+// The source "<folder>/*" names every entry of the folder; they land in the local folder itself.
+TEST_F(CmdRunTest, DownloadEveryLogOfTheSet) {
     const std::string logs = make_logs();
     reg(logs);
     ASSERT_EQ(tvx("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + kSource + logs +

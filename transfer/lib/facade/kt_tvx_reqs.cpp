@@ -75,10 +75,15 @@ static bool read_path_text(KT_Tvx& tvx, KT_FileManCommon& man, const KT_String& 
     KT_String t = text.trim(3, u" \t\r\n");
     if (man.type() == KT_FILE_MAN_STD && !t.empty()) t = KT_File::path_full(t, false);
     const KT_PathMan rules = man.man_path();
+    // A source "folder/*" names every entry of the folder: the folder with no names.
+    KT_String folder;
+    const bool every = split && kind == TextKind::kSrc && rules.is_dir_undef(t, &folder);
+    if (every) t = folder;
     KT_PathDef path;
     // Paths on a data source's manager begin with the data source's prefix.
     bool ok = !t.empty() && rules.split_path(t, path) && path.set_dir_pre(rules) && path.validate();
-    if (ok && split && (kind == TextKind::kSrc || rules.is_file(t))) {
+    if (ok && every) ok = path.valid();
+    if (ok && split && !every && (kind == TextKind::kSrc || rules.is_file(t))) {
         ok = path.valid();
         if (ok) {
             const KT_String name = path.last();
