@@ -87,6 +87,23 @@ void save_marks(KT_DsTreeNode* node, std::vector<std::pair<KT_DsTreeNode*, bool>
 
 }  // namespace
 
+KT_CmdProc::Outcome KT_CmdProc::outcome(KT_CmdWords& switches, bool result) {
+    Outcome out;
+    out.noerr = pop(switches, u"NOERR");
+    if (result) pop_param(switches, KT_String(u"RESULT"), &out.result);
+    return out;
+}
+
+bool KT_CmdProc::candidates(const Outcome& out, const KT_CmdWords& switches, const KT_String& text,
+                            bool local_ok, std::uint16_t flags, const KT_String& folder, Uri& uri,
+                            KT_DsTreeInfo& info) {
+    if (switches.entries() > 0) return fail_leftover(out, switches);
+    uri = split(text, local_ok);
+    if (uri.type == KT_DS_NODE_NONE) return fail(out, invalid_uri(text));
+    if (!collect(info, uri, flags, folder)) return fail(out, kInvalidDs);
+    return true;
+}
+
 bool KT_CmdProc::fail(const Outcome& out, const KT_String& msg, bool quiet, bool keep_out) {
     if (!quiet && !out.noerr) report(msg);
     result(out.result, false, keep_out ? KT_String() : msg);
@@ -148,8 +165,7 @@ bool KT_CmdProc::made_request(const Outcome& out, std::uint32_t id, const KT_Str
 
 bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_String& dst,
                         KT_FILEOP fop, std::uint8_t mode) {
-    Outcome out;
-    out.noerr = pop(switches, u"NOERR");
+    const Outcome out = outcome(switches, true);
     const bool noinfo = pop(switches, u"NOINFO");
     const bool force = pop(switches, u"FORCE");
     const bool skipsz = pop(switches, u"SKIPSZ");
@@ -157,7 +173,6 @@ bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_St
     const bool ascii = pop(switches, u"ASCII");
     const bool binary = pop(switches, u"BINARY");
     const bool delsrc = pop(switches, u"DELSRC");
-    pop_param(switches, KT_String(u"RESULT"), &out.result);
     KT_String timing;
     const bool mirror = mode == KT_CMD_CP_MIRROR1 || mode == KT_CMD_CP_MIRROR2;
     const bool has_timing = mirror && pop_param(switches, KT_String(u"TIMING"), &timing);
@@ -262,16 +277,12 @@ bool KT_CmdProc::cmd_watch(KT_CmdWords& switches, const KT_String& uri) {
 
 bool KT_CmdProc::cmd_single(KT_CmdWords& switches, const KT_String& uri,
                             const KT_String& new_name_arg, std::uint8_t kind) {
-    Outcome out;
-    out.noerr = pop(switches, u"NOERR");
+    const Outcome out = outcome(switches, true);
     const bool noinfo = pop(switches, u"NOINFO");
     const bool force = pop(switches, u"FORCE");
-    pop_param(switches, KT_String(u"RESULT"), &out.result);
-    if (switches.entries() > 0) return fail_leftover(out, switches);
-    const Uri u = split(uri, true);
-    if (u.type == KT_DS_NODE_NONE) return fail(out, invalid_uri(uri));
+    Uri u;
     KT_DsTreeInfo info;
-    if (!collect(info, u, kFlagsRequest, KT_String())) return fail(out, kInvalidDs);
+    if (!candidates(out, switches, uri, true, kFlagsRequest, KT_String(), u, info)) return false;
 
     KT_FileReqTransParamsMkdir p_mkdir;
     KT_FileReqTransParamsRm p_rm;
@@ -334,21 +345,17 @@ bool KT_CmdProc::cmd_single(KT_CmdWords& switches, const KT_String& uri,
 }
 
 bool KT_CmdProc::cmd_reg(KT_CmdWords& switches, const KT_String& uri, const KT_String& name) {
-    Outcome out;
-    out.noerr = pop(switches, u"NOERR");
+    const Outcome out = outcome(switches, true);
     const bool noinfo = pop(switches, u"NOINFO");
     const bool rdonly = pop(switches, u"RDONLY");
     const bool usenew = pop(switches, u"USENEW");
     const bool keeppass = pop(switches, u"KEEPPASS");
-    pop_param(switches, KT_String(u"RESULT"), &out.result);
-    if (switches.entries() > 0) return fail_leftover(out, switches);
-    const Uri u = split(uri, false);
-    if (u.type == KT_DS_NODE_NONE) return fail(out, invalid_uri(uri));
     std::uint16_t flags = kFlagsReg;
     if (rdonly) flags |= KT_DS_INFO_RDONLY;
     if (keeppass) flags |= KT_DS_INFO_PASS;
+    Uri u;
     KT_DsTreeInfo info;
-    if (!collect(info, u, flags, name)) return fail(out, kInvalidDs);
+    if (!candidates(out, switches, uri, false, flags, name, u, info)) return false;
 
     KT_DsTreeNodeInfo* sel = info.select();
     KT_String path = u.path;
@@ -381,15 +388,11 @@ bool KT_CmdProc::cmd_reg(KT_CmdWords& switches, const KT_String& uri, const KT_S
 }
 
 bool KT_CmdProc::cmd_unreg(KT_CmdWords& switches, const KT_String& uri) {
-    Outcome out;
-    out.noerr = pop(switches, u"NOERR");
+    const Outcome out = outcome(switches, true);
     const bool noinfo = pop(switches, u"NOINFO");
-    pop_param(switches, KT_String(u"RESULT"), &out.result);
-    if (switches.entries() > 0) return fail_leftover(out, switches);
-    const Uri u = split(uri, false);
-    if (u.type == KT_DS_NODE_NONE) return fail(out, invalid_uri(uri));
+    Uri u;
     KT_DsTreeInfo info;
-    if (!collect(info, u, kFlagsUnreg, KT_String())) return fail(out, kInvalidDs);
+    if (!candidates(out, switches, uri, false, kFlagsUnreg, KT_String(), u, info)) return false;
 
     KT_DsTreeNodeInfo* sel = info.select();
     if (!noinfo && info.list().size() > 1 &&
@@ -421,8 +424,7 @@ bool KT_CmdProc::cmd_unreg(KT_CmdWords& switches, const KT_String& uri) {
 }
 
 bool KT_CmdProc::cmd_req_op(KT_CmdWords& switches, const KT_String& id, KT_CMD_REQ_OP op) {
-    Outcome out;
-    out.noerr = pop(switches, u"NOERR");
+    const Outcome out = outcome(switches, false);
     if (switches.entries() > 0) return fail_leftover(out, switches);
     KT_FileReqInfoMan* info = host_.man_info();
     KTTL::KT_ListVal<std::uint32_t> ids;

@@ -157,6 +157,13 @@ private:
     // unless `keep_out` (then its fourth line stays empty).
     bool fail(const Outcome& out, const KT_String& msg, bool quiet = false, bool keep_out = false);
     bool fail_leftover(const Outcome& out, const KT_CmdWords& switches);
+    // Takes NOERR and, with `result`, RESULT.
+    static Outcome outcome(KT_CmdWords& switches, bool result);
+    // The common start of the handlers of one URI once they took their switches: none left
+    // over, a URI the language knows, at least one candidate. False once the failure is handled.
+    bool candidates(const Outcome& out, const KT_CmdWords& switches, const KT_String& text,
+                    bool local_ok, std::uint16_t flags, const KT_String& folder, Uri& uri,
+                    KT_DsTreeInfo& info);
 
     // Splits a URI argument; type 0 when it names nothing the language knows.
     Uri split(const KT_String& text, bool local_ok) const;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../core/log_capture.h"
 #include "../datasources/ds_test_util.h"
 #include "core/kt_informer.h"
-#include "core/kt_log.h"
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_fman_params.h"
@@ -21,41 +21,11 @@
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_params.h"
 
-using namespace ds_test;
+using ds_test::DataDir;
+using ds_test::FakePool;
+using ds_test::w;
 
 namespace {
-
-// The program log's lines while it lives (the previous sink and level come back after).
-class LogLines {
-public:
-    LogLines() {
-        auto& log = KT_LogMan::singleton();
-        old_level_ = log.log_level();
-        log.set_sink(&LogLines::sink, this, &old_sink_, &old_context_);
-        log.set_log_level(KT_LOG_DEBUG);
-    }
-    ~LogLines() {
-        auto& log = KT_LogMan::singleton();
-        log.set_sink(old_sink_, old_context_);
-        log.set_log_level(old_level_);
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    std::size_t count_containing(const std::string& part) const {
-        std::size_t n = 0;
-        for (const auto& l : lines) n += l.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void sink(void* context, KT_LOG_LEVEL, const KT_String& line) {
-        static_cast<LogLines*>(context)->lines.push_back(u8(line));
-    }
-    KT_LOG_LEVEL old_level_ = KT_LOG_OFF;
-    KT_LogMan::Sink old_sink_ = nullptr;
-    void* old_context_ = nullptr;
-};
 
 // Keeps the errors and the notifications it is given.
 class RecInformer : public KT_Informer {
@@ -564,13 +534,13 @@ TEST_F(CmdProcTest, LinesThatMustNotRun) {
 }
 
 TEST_F(CmdProcTest, PasswordsStayOutOfTheLog) {
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(
         run("CP \"/RESULT=" + result_file + "\" \"ftp://tvxftp:Top secret@127.0.0.1/x\" relative"));
     EXPECT_FALSE(run("CP \"/RESULT=" + result_file +
                      "\" ftp://tvxftp:Topsecret@127.0.0.1/x"
                      " gopher://u:Hidden@h/"));
-    for (const auto& l : log.lines) {
+    for (const auto& l : log.lines()) {
         EXPECT_EQ(l.find("secret"), std::string::npos) << l;
         EXPECT_EQ(l.find("Hidden"), std::string::npos) << l;
     }
