@@ -11,6 +11,7 @@
 #include "core/kt_uri.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_login.h"
+#include "http/kt_http_man.h"
 #include "net/kt_remote_ctrl.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
@@ -62,6 +63,7 @@ bool KT_Tvx::init(const char16_t* locale, const KT_String& version, const KT_Str
         std::lock_guard<std::mutex> g(g_static_lock);
         g_version() = version;
     }
+    KT_HttpMan::set_agent_version(version);
     KT_FtpActSyst::init_defs(ftp_syst);
     if (!crawl_exts.empty()) KT_UriMan::set_exts_html(load_def(crawl_exts));
     const KT_String ok = load_def(wpatt_ok);
