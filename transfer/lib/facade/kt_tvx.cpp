@@ -11,8 +11,10 @@
 #include "core/kt_uri.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_login.h"
+#include "http/kt_http_man.h"
 #include "net/kt_remote_ctrl.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_trans.h"
@@ -62,6 +64,7 @@ bool KT_Tvx::init(const char16_t* locale, const KT_String& version, const KT_Str
         std::lock_guard<std::mutex> g(g_static_lock);
         g_version() = version;
     }
+    KT_HttpMan::set_agent_version(version);
     KT_FtpActSyst::init_defs(ftp_syst);
     if (!crawl_exts.empty()) KT_UriMan::set_exts_html(load_def(crawl_exts));
     const KT_String ok = load_def(wpatt_ok);
@@ -238,4 +241,36 @@ bool KT_Tvx::stop_rctrl_sys() {
 bool KT_Tvx::stop_rctrl_usr() {
     drop_server(rctrl_usr_, u"Stopping remote control (USR).");
     return true;
+}
+
+// ---- messages ----
+
+bool KT_Tvx::process_ntf(KT_Msg* msg) {
+    const bool ok = KT_FileManPool::process_ntf(msg);
+    if (msg && msg->type() == KT_MSG_REQ_NTF) {
+        const auto* ntf = static_cast<const KT_MsgReqNtf*>(msg);
+        const KT_REQ_STAT status = ntf->info().status();
+        if (KT_FileReq::processed(status))
+            file_op_ended(ntf->info().label(), status == KT_REQ_STAT_READY);
+    }
+    return ok;
+}
+
+void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
+    FileOpFiles files;
+    {
+        std::lock_guard<std::mutex> g(l_fops_);
+        const auto at = fops_.find(label);
+        if (at == fops_.end()) return;
+        files = std::move(at->second);
+        fops_.erase(at);
+    }
+    if (!ready) return;
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        std::int64_t size = -1;
+        KT_Time time;
+        (void)KT_File::props(files.files[i], size, time);
+        informer().send(new KT_MsgFileOp(label, files.op, files.files[i], files.origins[i],
+                                         files.tmp, false, size, time));
+    }
 }

@@ -19,7 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
@@ -117,7 +120,9 @@ public:
     bool rctrl_usr_running() const { return rctrl_usr_ != nullptr; }
 
     // ---- KT_MsgProcessor: the messages of the main informer ----
-    bool process_ntf(KT_Msg* msg) override { return KT_FileManPool::process_ntf(msg); }
+    // The pool's router; then, when a file operation's request has ended ready, one file-operation
+    // message (KT_MsgFileOp) per file it fetched or works on goes to the main informer.
+    bool process_ntf(KT_Msg* msg) override;
 
     // ---- the pool, for the host ----
     KT_FileManId reg_man(const KT_FileManId& id);
@@ -228,6 +233,17 @@ private:
     // Stops and deletes a server, logging the line.
     void drop_server(std::unique_ptr<KT_RemoteCtrlServer>& server, const char16_t* log_line);
 
+    // The files of a file operation's request, by request id, until it has ended.
+    struct FileOpFiles {
+        KT_FILEOP op = KT_FILEOP_NONE;
+        bool tmp = false;                // temporary copies that the host may delete
+        std::vector<KT_String> files;    // full local names
+        std::vector<KT_String> origins;  // the names they stand for
+    };
+    void file_op_ended(std::uint32_t label, bool ready);
+
+    std::mutex l_fops_;
+    std::map<std::uint32_t, FileOpFiles> fops_;
     std::unique_ptr<KT_RemoteCtrlServer> rctrl_sys_;
     std::unique_ptr<KT_RemoteCtrlServer> rctrl_usr_;
     KT_FileSpec cmp_;

@@ -179,38 +179,59 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
     KT_FileManCommon* man = find_man(id);
     KT_Stat st(man != nullptr, KT_STAT_AT);
     if (!st) return 0;
+    const KTTL::KT_ListVal<KT_String>& names = set.list_files();
+    FileOpFiles files;
+    files.op = fileop;
+    std::uint32_t id_req = 0;
     if (man->type() == KT_FILE_MAN_STD) {
         // The operation works on the files where they are.
-        return copy(man->id(), man->id(), set, set_of(set.path(), KTTL::KT_ListVal<KT_String>()),
-                    params, fileop);
-    }
-    KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
-    st = local != nullptr;
-    if (!st) return 0;
-    KT_FileManCommon* man_local = get_man(best_man(local->id()), KT_String(), KT_String());
-    st = man_local != nullptr;
-    if (!st) return 0;
-    // Each name gets a new file of its own in the temporary folder (never a name chosen
-    // before for this request); the destination folder is the one they were made in.
-    KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
-    KT_PathDef dir;
-    KTTL::KT_ListVal<KT_String> chosen;
-    const KTTL::KT_ListVal<KT_String>& names = set.list_files();
-    st = names.list_count() > 0;
-    for (unsigned i = 0; st && i < names.list_count(); ++i) {
-        KT_PathDef file;
-        st = tmp.new_file(KT_PATH_TEMP, file, names.at(i), &chosen);
-        if (st) st = chosen.append(file.last());
-        if (st && i == 0) {
-            dir = file;
-            st = dir.remove_last() && dir.set_dir_pre(man_local->man_path());
+        const KT_PathMan rules = man->man_path();
+        for (unsigned i = 0; st && i < names.list_count(); ++i) {
+            KT_String full;
+            st = rules.build_path(full, set.path(), names.at(i), false, 0);
+            files.files.push_back(full);
+            files.origins.push_back(full);
         }
+        if (!st) return 0;
+        id_req = copy(man->id(), man->id(), set, set_of(set.path(), KTTL::KT_ListVal<KT_String>()),
+                      params, fileop);
+    } else {
+        KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
+        st = local != nullptr;
+        if (!st) return 0;
+        KT_FileManCommon* man_local = get_man(best_man(local->id()), KT_String(), KT_String());
+        st = man_local != nullptr;
+        if (!st) return 0;
+        // Each name gets a new file of its own in the temporary folder (never a name chosen
+        // before for this request); the destination folder is the one they were made in.
+        KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+        KT_PathDef dir;
+        KTTL::KT_ListVal<KT_String> chosen;
+        files.tmp = true;
+        st = names.list_count() > 0;
+        for (unsigned i = 0; st && i < names.list_count(); ++i) {
+            KT_PathDef file;
+            KT_String full;
+            st = tmp.new_file(KT_PATH_TEMP, file, names.at(i), &chosen) &&
+                 chosen.append(file.last()) && tmp.man_path().build_path(full, file, false, 0);
+            files.files.push_back(full);
+            files.origins.push_back(names.at(i));
+            if (st && i == 0) {
+                dir = file;
+                st = dir.remove_last() && dir.set_dir_pre(man_local->man_path());
+            }
+        }
+        if (!st) return 0;
+        // The temporary files were made for this request: it writes them without asking.
+        KT_FileReqTransParamsCp own(params);
+        own.set_forced_exec(KT_FEXEC_ON);
+        id_req = copy(man->id(), man_local->id(), set, set_of(dir, chosen), own, fileop);
     }
-    if (!st) return 0;
-    // The temporary files were made for this request: it writes them without asking.
-    KT_FileReqTransParamsCp own(params);
-    own.set_forced_exec(KT_FEXEC_ON);
-    return copy(man->id(), man_local->id(), set, set_of(dir, chosen), own, fileop);
+    if (id_req != 0) {
+        std::lock_guard<std::mutex> g(l_fops_);
+        fops_[id_req] = std::move(files);
+    }
+    return id_req;
 }
 
 std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_String& path,

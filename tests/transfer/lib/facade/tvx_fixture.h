@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
+#include "core/kt_msg.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_node.h"
 #include "facade/kt_tvx.h"
@@ -75,13 +77,26 @@ protected:
     void drain() {
         while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
     }
-    // Hands every message of the main informer to its processor, as the host does.
+    // Hands every message of the main informer to its processor, as the host does; the
+    // file-operation messages are kept.
     void pump() {
         while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (auto* f = dynamic_cast<KT_MsgFileOp*>(msg))
+                file_ops.push_back(
+                    {f->id(), f->fop(), u8(f->fname()), u8(f->fname_ori()), f->can_del()});
             (void)msg->process();
             KT_Informer::destroy(msg);
         }
     }
+
+    struct FileOp {
+        std::uint32_t id;
+        KT_FILEOP op;
+        std::string file;
+        std::string origin;
+        bool can_del;
+    };
+    std::vector<FileOp> file_ops;
 
     std::string root_;
     std::map<KT_PATH_TYPE, KT_String> before_;

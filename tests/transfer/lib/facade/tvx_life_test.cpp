@@ -8,6 +8,7 @@
 #include "core/kt_init.h"
 #include "core/kt_trans_log_head.h"
 #include "core/kt_uri.h"
+#include "http/kt_http_man.h"
 #include "net/kt_socket.h"
 #include "peer_rig.h"
 #include "tvx_fixture.h"
@@ -69,12 +70,18 @@ TEST_F(TvxLife, MissingDefinitionFilesAreNoFailure) {
                              ku("wpatt-err.def"), ku("crawl-exts.def")));
     EXPECT_TRUE(kt_cleanup());
     EXPECT_EQ(u8(KT_Tvx::version()), "1.2.3.4");
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex/1.2.3.4");
     EXPECT_TRUE(KT_Tvx::watch_template(true).empty());
     EXPECT_EQ(u8(KT_Tvx::watch_template(false)), "Request %s failed.");
     ASSERT_TRUE(KT_Tvx::init(u"C.UTF-8", ku(""), ku("none.def"), ku("none.def"), ku("none.def"),
                              ku("none.def")));
     EXPECT_TRUE(kt_cleanup());
     EXPECT_TRUE(KT_Tvx::watch_template(false).empty());
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex");
+    // A version text never ends the header line.
+    KT_HttpMan::set_agent_version(ku("2.0\r\nX-Evil: 1"));
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex/2.0X-Evil:1");
+    KT_HttpMan::set_agent_version(KT_String());
     KT_UriMan::set_exts_html(KT_String());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/kt_file_man_common.h"
+#include "engine/kt_file_tree.h"
 #include "tvx_fixture.h"
 
 using namespace tvx_test;
@@ -154,4 +155,74 @@ TEST_F(TvxPool, AManagerARequestWorksOnIsNeverDeleted) {
     EXPECT_EQ(tvx_->man_ids().size(), 2u) << "the queued request holds both";
     for (const KT_FileManId& m : mans) EXPECT_EQ(tvx_->lock_cnt(m), 0u) << "no window uses them";
     drain();
+}
+
+namespace {
+
+// A local manager whose cached tree knows the test's folder from a listing.
+class TvxBrowse : public TvxTest {
+protected:
+    void SetUp() override {
+        TvxTest::SetUp();
+        std::filesystem::create_directories(root_ + "/dir/sub");
+        man_ = tvx_->get_man(KT_FileManId(local_ds(), 0), KT_String(), KT_String());
+        ASSERT_NE(man_, nullptr);
+        id_ = man_->id();
+        rules_ = man_->man_path();
+        ASSERT_TRUE(tvx_->scan(id_, path(root_ + "/dir"), false, false));
+        ASSERT_TRUE(eventually([&] {
+            while (KT_Msg* msg = man_->informer().pop()) {
+                (void)msg->process();
+                KT_Informer::destroy(msg);
+            }
+            KT_FileTree* tree = tvx_->man_tree(id_);
+            return tree && tree->root() && tree->find(path(root_ + "/dir/sub"));
+        }));
+    }
+    KT_PathDef path(const std::string& text) const {
+        KT_PathDef p;
+        EXPECT_TRUE(rules_.split_path(ku(text), p) && p.set_dir_pre(rules_));
+        return p;
+    }
+
+    KT_FileManCommon* man_ = nullptr;
+    KT_FileManId id_;
+    KT_PathMan rules_;
+};
+
+}  // namespace
+
+TEST_F(TvxBrowse, SetPathWithCompareOnlyMovesTheScannedPathWhenNothingChanged) {
+    bool changed = false;
+    ASSERT_TRUE(tvx_->set_path(id_, path(root_ + "/dir"), false, false, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(tvx_->path_curr(id_) == path(root_ + "/dir"));
+    ASSERT_TRUE(tvx_->set_path(id_, path(root_ + "/dir"), true, false, changed));
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(tvx_->set_path(id_, path(root_ + "/dir/sub"), true, false, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(tvx_->path_curr(id_) == path(root_ + "/dir/sub"));
+    EXPECT_TRUE(tvx_->path_scan(id_) == path(root_ + "/dir/sub"));
+}
+
+TEST_F(TvxBrowse, ARelativeTextFollowsTheCurrentFolder) {
+    bool changed = false;
+    ASSERT_TRUE(tvx_->set_path(id_, path(root_ + "/dir"), false, false, changed));
+    // "sub" is no top-level entry of the tree: it is taken below the current folder.
+    EXPECT_TRUE(tvx_->set_path(id_, ku("sub"), true, false));
+    EXPECT_TRUE(tvx_->path_scan(id_) == path(root_ + "/dir/sub"));
+    // An absolute text names its folder whatever the current one.
+    EXPECT_TRUE(tvx_->set_path(id_, ku(root_ + "/dir"), true, false));
+    EXPECT_TRUE(tvx_->path_scan(id_) == path(root_ + "/dir"));
+}
+
+TEST_F(TvxBrowse, RefreshAndPwdBeforeTheCurrentFolderIsKnown) {
+    bool known = true;
+    ASSERT_FALSE(man_->cur_dir()) << "a listing does not learn the current folder";
+    EXPECT_TRUE(tvx_->refresh(id_, known));
+    EXPECT_FALSE(known);
+    EXPECT_TRUE(tvx_->can_refresh(id_));
+    man_->set_cur_dir(true);
+    EXPECT_TRUE(tvx_->pwd(id_, KT_FileManId())) << "known: nothing to ask";
+    EXPECT_FALSE(tvx_->pwd(KT_FileManId(local_ds(), 9), KT_FileManId()));
 }

@@ -203,6 +203,15 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
                 fetched = e.path().string();
         return !fetched.empty();
     }));
+    // The host is told which file to open, once the request ended ready.
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return !file_ops.empty();
+    }));
+    EXPECT_EQ(file_ops[0].id, id);
+    EXPECT_EQ(file_ops[0].op, KT_FILEOP_VIEW);
+    EXPECT_EQ(file_ops[0].file, fetched);
+    EXPECT_EQ(file_ops[0].origin, "notes.txt");
     // A second operation on the same name gets a file of its own.
     const std::uint32_t again =
         tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, nullptr);

@@ -253,23 +253,19 @@ TEST_F(AutoUpdtNginx, OneCheckQueuesOneDownloadOverHttps) {
     EXPECT_FALSE(second.man().valid()) << "the second check queued nothing";
 
     ASSERT_TRUE(tvx_->start());
-    std::string fetched;
+    // The host learns of the downloaded definition from a file-operation message.
     ASSERT_TRUE(eventually([&] {
         pump();
-        for (const auto& e : fs::recursive_directory_iterator(root_ + "/requests"))
-            if (e.path().filename() == "autoupdate.def" && fs::file_size(e.path()) > 0)
-                fetched = e.path().string();
-        return !fetched.empty();
+        return !file_ops.empty();
     }));
+    ASSERT_EQ(file_ops.size(), 1u);
+    EXPECT_EQ(file_ops[0].op, KT_FILEOP_UPDATE_DEF);
+    EXPECT_EQ(file_ops[0].origin, "autoupdate.def");
+    EXPECT_TRUE(file_ops[0].can_del) << "a temporary copy";
+    const std::string fetched = file_ops[0].file;
     KT_String uri;
     KT_String text;
     std::uint64_t v = 0;
-    // The file may still be growing: wait for its whole content.
-    ASSERT_TRUE(eventually([&] {
-        std::ifstream in(fetched, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return all.find("Release notes.\n") != std::string::npos;
-    }));
     EXPECT_TRUE(man_.process_check(ku(fetched), ver(2, 7, 0, 2), uri, text, v));
     EXPECT_EQ(v, ver(2, 7, 0, 3));
     EXPECT_EQ(u8(text), "Release notes.\n");
