@@ -242,6 +242,7 @@ bool KT_CmdProc::run(const KT_String& line, KT_CMD_ORIGIN origin) {
     KT_LogMan::singleton().log_format(KT_LOG_DEBUG, u"Processing command: %s",
                                       KT_CmdLine::redact(line));
     origin_ = origin;
+    id_new_ = 0;
     bool ok = false;
     const KT_String why = KT_CmdLine::check(line);
     if (!why.empty()) {

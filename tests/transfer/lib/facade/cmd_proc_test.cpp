@@ -521,7 +521,11 @@ TEST_F(CmdProcTest, LinesThatMustNotRun) {
     };
     for (const Row& r : rows) {
         host.inf.errors.clear();
+        ASSERT_TRUE(run("MKDIR ftp://h/made"));
+        ASSERT_EQ(proc.id_new(), 7u);
+        host.calls.clear();
         EXPECT_FALSE(proc.run(r.line));
+        EXPECT_EQ(proc.id_new(), 0u) << "each line starts without a request";
         EXPECT_EQ(host.inf.errors, std::vector<std::string>{"2 " + r.error});
         if (r.file) {
             EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\n" + r.error);
