@@ -554,4 +554,61 @@ TEST_F(CmdProcTest, PasswordsStayOutOfTheLog) {
     EXPECT_EQ(result().find("Hidden"), std::string::npos);
 }
 
+// A host that shows each command first: it may cancel it or change it before it takes effect.
+class AdjustingProc : public KT_CmdProc {
+public:
+    using KT_CmdProc::KT_CmdProc;
+    bool adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo&, KT_DsTreeNodeInfo*&,
+                       KT_DS_NODE_TYPE, const KT_String&, KT_String& src_path, KT_DsTreeInfo&,
+                       KT_DsTreeNodeInfo*&, KT_DS_NODE_TYPE, const KT_String&, KT_String& dst_path,
+                       bool noerr, KT_FILEOP) override {
+        ++asked;
+        seen_noerr = noerr;
+        seen_dst = u8(dst_path);
+        if (!go) return false;
+        params.set_del_src(true);
+        src_path = KT_String(u"/changed/x.log");
+        return true;
+    }
+    bool adj_params_unreg(KT_DsTreeInfo&, KT_DsTreeNodeInfo*&, KT_DS_NODE_TYPE, const KT_String&,
+                          bool) override {
+        ++asked;
+        return go;
+    }
+    int asked = 0;
+    bool go = true;
+    bool seen_noerr = false;
+    std::string seen_dst;
+};
+
+TEST_F(CmdProcTest, TheHostSeesEachCommandFirst) {
+    AdjustingProc host_proc(host);
+    // Without a destination the host is offered the source's file name.
+    EXPECT_TRUE(host_proc.run(w("CP /NOERR ftp://h/a/x.log")));
+    EXPECT_EQ(host_proc.asked, 1);
+    EXPECT_TRUE(host_proc.seen_noerr);
+    EXPECT_EQ(host_proc.seen_dst, "x.log");
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].src_path, "/changed/x.log") << "the host's change takes effect";
+    EXPECT_TRUE(cp().del_src());
+
+    // NOINFO skips the step.
+    EXPECT_TRUE(host_proc.run(w("CP /NOINFO ftp://h/a/y.log " + out)));
+    EXPECT_EQ(host_proc.asked, 1);
+
+    // A cancelled command goes into the result file only.
+    host_proc.go = false;
+    host.inf.errors.clear();
+    EXPECT_FALSE(host_proc.run(w("CP \"/RESULT=" + result_file + "\" ftp://h/a/z.log " + out)));
+    EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\nCancelled");
+    EXPECT_TRUE(host.inf.errors.empty());
+    EXPECT_EQ(host.calls.size(), 2u);
+
+    // UNREG asks only when the URI names more than one data source.
+    reg_log_set();
+    const int before = host_proc.asked;
+    EXPECT_TRUE(host_proc.run(w("UNREG tarvex://FTP|Logvane|Website3|LogSet1|")));
+    EXPECT_EQ(host_proc.asked, before);
+}
+
 }  // namespace
