@@ -6,9 +6,22 @@
 
 void KT_ErrHandler::process_err(unsigned char, const KT_String&) {}
 
+namespace {
+thread_local KT_ErrSeen* t_capture = nullptr;
+}  // namespace
+
 void KT_ErrHandler::set_err(unsigned char code, const KT_String& text) {
+    if (t_capture) t_capture->last_ = text;
     KT_LockGuard guard(lock_);
     process_err(code, text);
+}
+
+KT_ErrSeen::KT_ErrSeen() : prev_(t_capture) {
+    t_capture = this;
+}
+
+KT_ErrSeen::~KT_ErrSeen() {
+    t_capture = prev_;
 }
 
 void KT_ErrHandler::set_err_formatted(unsigned char code, const std::u16string& text) {

@@ -40,3 +40,21 @@ private:
 
     KT_Lock lock_;
 };
+
+// Keeps the last text that any error handler was given on this thread while it lives, so that
+// a caller learns why an operation it called failed after that operation reported it. Nested
+// captures: the innermost one keeps the text.
+class KT_API KT_ErrSeen {
+public:
+    KT_ErrSeen();
+    ~KT_ErrSeen();
+    KT_ErrSeen(const KT_ErrSeen&) = delete;
+    KT_ErrSeen& operator=(const KT_ErrSeen&) = delete;
+
+    const KT_String& last() const { return last_; }
+
+private:
+    friend class KT_ErrHandler;
+    KT_ErrSeen* prev_;
+    KT_String last_;
+};

@@ -45,11 +45,18 @@ enum KT_MSG : std::uint32_t {
 
 // General notifications (kind 0).
 enum KT_MSG_STD_NTF : std::uint32_t {
-    KT_STD_NTF_QUEUE_DONE = 1,   // every queued request is Ready, Error or Cancelled
-    KT_STD_NTF_DS_CHANGED = 2,   // a data source was created or removed
+    KT_STD_NTF_QUEUE_DONE = 1,  // every queued request is Ready, Error or Cancelled
+    KT_STD_NTF_DS_CHANGED = 2,  // a data source was created or removed
     KT_STD_NTF_AUTO_EXIT = 3,
     KT_STD_NTF_AUTO_PWROFF = 4,
     KT_STD_NTF_AUTO_SUSPEND = 5,
+};
+
+// Where a command line came from: the same user (the local remote-control socket, the console,
+// the program's own command line) or the network remote-control server, whose lines may do less.
+enum KT_CMD_ORIGIN : std::uint8_t {
+    KT_CMD_LOCAL = 0,
+    KT_CMD_NET = 1,
 };
 
 // Connection-worker notifications (kind 3).
@@ -334,11 +341,14 @@ private:
 
 class KT_API KT_MsgCmd : public KT_MsgOf<KT_MSG_CMD> {
 public:
-    explicit KT_MsgCmd(const KT_String& cmd) : cmd_(cmd) {}
+    explicit KT_MsgCmd(const KT_String& cmd, KT_CMD_ORIGIN origin = KT_CMD_LOCAL)
+        : cmd_(cmd), origin_(origin) {}
     const KT_String& cmd() const { return cmd_; }
+    KT_CMD_ORIGIN origin() const { return origin_; }
 
 private:
     KT_String cmd_;
+    KT_CMD_ORIGIN origin_;
 };
 
 // A program-log line (time stamp, level, text, CR LF), or with `init` a replay of earlier lines.

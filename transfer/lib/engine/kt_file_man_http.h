@@ -101,6 +101,13 @@ protected:
         return &params.opts_http();
     }
     bool push(KT_Grell* grell, const KT_FileManParamsHttp& params) override;
+    // A data source's HTTP parameters are the manager's settings as they stand.
+    bool settings_of(const KT_FileManParams& params, KT_FileManParamsHttp& out) const override {
+        const auto* http = dynamic_cast<const KT_FileManParamsHttp*>(&params);
+        if (!http) return false;
+        out = *http;
+        return true;
+    }
 
 private:
     bool tls_init_ = false;  // under the settings lock

@@ -26,3 +26,13 @@ bool KT_FileManSftp::push(KT_Grell* grell, const KT_FileManSftpConn& conn) {
     sftp->set_opts(conn.opts);
     return true;
 }
+
+bool KT_FileManSftp::settings_of(const KT_FileManParams& params, KT_FileManSftpConn& out) const {
+    const auto* sftp = dynamic_cast<const KT_FileManParamsSftp*>(&params);
+    if (!sftp) return false;
+    out.server = sftp->addr();
+    out.login = sftp->ldata_sftp();
+    out.proxy = sftp->proxy();
+    out.opts = sftp->opts_sftp();
+    return true;
+}

@@ -38,6 +38,8 @@ protected:
         return &conn.opts;
     }
     bool push(KT_Grell* grell, const KT_FileManSftpConn& conn) override;
+    // The connection settings of a data source's SFTP parameters.
+    bool settings_of(const KT_FileManParams& params, KT_FileManSftpConn& out) const override;
 
 private:
     KT_FileMan user_;

@@ -177,6 +177,7 @@ public:
 
     // The browse window's receiver (null: none).
     void set_ntf(KT_FileTreeGlobalNtfRecv* recv) { global_ = recv; }
+    KT_FileTreeGlobalNtfRecv* ntf() const { return global_; }
     void set_act_inf(const KT_FileTreeItem* item) {
         if (global_) global_->set_act_inf(item);
     }

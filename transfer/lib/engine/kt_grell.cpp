@@ -234,7 +234,8 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
 
 bool KT_Grell::path_text(const KT_PathMan& man, const KT_PathDef& path, KT_String& text) {
     text.clear();
-    KT_Stat st(man.build_path(text, path, true, 0), KT_STAT_AT);
+    // The server's own path: the data source's name that a path may begin with is not part of it.
+    KT_Stat st(man.build_path(text, path, false, 0), KT_STAT_AT);
     if (st) st = KT_Stat(!text.empty(), KT_STAT_AT);
     return st;
 }

@@ -168,7 +168,7 @@ bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
         KT_PathDef dir = req->path();
         dir.remove_last();
         KT_String base;
-        if (!man.build_path(base, dir, target, true, 0)) return false;
+        if (!man.build_path(base, dir, target, false, 0)) return false;
         target = base;
     }
     // The target is a folder when it opens as one.

@@ -79,7 +79,9 @@ bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,
 bool KT_GrellStd::build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const {
     const KT_FileReqQueue* queue = req->man_resp();
     const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
-    KT_Stat st(man.build_path(text, path, true, 0), KT_STAT_AT);
+    // A local path is the file system's own: the data source's name that a path may begin with
+    // is not part of it.
+    KT_Stat st(man.build_path(text, path, false, 0), KT_STAT_AT);
     if (st) st = KT_Stat(!text.empty(), KT_STAT_AT);
     return st;
 }
@@ -247,7 +249,7 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
             KT_String full;
             KT_FileDataExt entry;
             // An entry that vanished since the folder was read is left out.
-            if (!man.build_path(full, req->path(), name, true, 0) ||
+            if (!man.build_path(full, req->path(), name, false, 0) ||
                 !local_entry(full, name, entry))
                 continue;
             if (!store && req->check_subdirs() && entry.is_dir() && !entry.is_lnk()) {

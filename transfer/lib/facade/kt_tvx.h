@@ -1,30 +1,250 @@
-// KT_Tvx: the least of the library's top-level object: the informer of the transfer manager
-// (it hands it to the remote-control server, whose commands go there as KT_MsgCmd) and its error
-// handler (the informer itself, which turns errors into dialogs or KT_MsgErrNtf), and the start
-// of the library. The facade layer grows the class around these operations.
+// KT_Tvx: the library's top-level object, the one object through which a host drives the
+// library. It is the file-manager pool (the transfer manager, the registered file managers, the
+// data-source tree and the main informer, which is the transfer manager's) plus the two
+// remote-control servers and the compare specification; it turns the host's wishes into requests.
+//
+// Life cycle as a host drives it (all on the host's thread, except load_ds, load_req and init_req,
+// which run on its loading thread): set_impl, the path table, init (static), the temporary-file
+// manager, the object; load_ds, load_req, init_req; start; start_rctrl_sys (and start_rctrl_usr
+// when the user asked for the network server); at exit stop_rctrl_usr, stop_rctrl_sys, save, then
+// stop polled until it answers true, the object deleted, kt_cleanup.
+//
+// Request factories answer the request id (the label of the request's journal), 0 when no request
+// was created; browsing requests and checks answer bool. "Registered" operations look the manager
+// up and never create one; "opened" ones create and register it when needed.
+//
+// The host creates exactly one KT_Tvx: the tree and the remote-control servers reach it through
+// process-wide pointers.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_informer.h"
+#include "core/kt_layout.h"
+#include "core/kt_msg.h"
+#include "core/kt_path.h"
 #include "core/kt_string.h"
+#include "core/kt_thread.h"
+#include "core/kttl_list.h"
+#include "facade/kt_fman_pool.h"
+#include "options/kt_bookmark.h"
+#include "requests/kt_file_req_task.h"
+#include "requests/kt_req_params.h"
+#include "requests/kt_req_types.h"
+#include "requests/kt_trans_file_set.h"
 
-class KT_API KT_Tvx {
+class KT_FileTree;
+class KT_FileTreeGlobalNtfRecv;
+class KT_FileReqInfoMan;
+class KT_GrellInfoMan;
+class KT_InetAddr;
+class KT_LoginData;
+class KT_RemoteCtrlServer;
+class KT_FileReqTransOne;
+
+class KT_API KT_Tvx : public KT_FileManPool, public KT_MsgProcessor {
 public:
-    explicit KT_Tvx(KT_Informer& informer) : informer_(informer) {}
-    virtual ~KT_Tvx();
-    KT_Tvx(const KT_Tvx&) = delete;
-    KT_Tvx& operator=(const KT_Tvx&) = delete;
+    // The definition files read at start from the user data folder (else the installation's).
+    static constexpr const char16_t* kFtpSystDef = u"ftp-syst.def";
+    static constexpr const char16_t* kWattOkDef = u"wpatt-ok.def";
+    static constexpr const char16_t* kWattErrDef = u"wpatt-err.def";
+    static constexpr const char16_t* kCrawlExtsDef = u"crawl-exts.def";
 
-    // Starts the library once per process, before any other use: the run time (kt_init with
-    // `locale`), then the FTP server-type definitions of the file `ftp_syst_def`, read from the
-    // user data folder and, when the user has none, from the installation data folder that
-    // ships the defaults. A missing file leaves no definitions. False when the run time could
-    // not be started; kt_cleanup ends it.
+    // ---- start of the library (before the object exists) ----
+    // The host's thread creation for the thread pool.
+    static void set_impl(KT_ThreadMan::StartFn start);
+    // Starts the run time (kt_init with `locale`), keeps the product version text (the HTTP
+    // User-Agent), then reads the FTP server-type definitions, the crawler's page extensions and
+    // the two watch e-mail templates. A missing or unreadable definition file is no failure.
+    static bool init(const char16_t* locale, const KT_String& version, const KT_String& ftp_syst,
+                     const KT_String& wpatt_ok, const KT_String& wpatt_err,
+                     const KT_String& crawl_exts);
+    // The FTP definitions alone (the other files left unread), with no version text.
     static bool init(const char16_t* locale, const KT_String& ftp_syst_def);
+    static KT_String version();
+    // The e-mail template of watch requests for a success (`ok`) or a failure, as read by init.
+    static KT_String watch_template(bool ok);
 
-    KT_Informer& informer() { return informer_; }
-    KT_ErrHandler& eh() { return informer_; }
+    // Empty pool, no servers, empty compare specification; the object becomes the processor of
+    // the main informer's messages.
+    KT_Tvx();
+    ~KT_Tvx() override;
+
+    KT_Informer& informer() { return trans_man().informer(); }
+    KT_ErrHandler& eh() { return trans_man().informer(); }
+    KT_DsTree& tree() { return ds_tree(); }
+    KT_FileSpec& cmp() { return cmp_; }
+    KT_FileReqInfoMan& man_info() { return trans_man().info_man(); }
+    KT_PaneInfo pane_info() const;
+    bool running();
+    bool all_proc() { return trans_man().all_proc(); }
+    bool contains_reqs() { return trans_man().contains_reqs(); }
+    void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }
+    bool sz_in_bytes() const;
+
+    // ---- life cycle ----
+    // The tree reports to the main informer; the transfer manager re-applies its options.
+    bool init();
+    bool load_ds(KT_Informer* informer);
+    bool load_req(const std::atomic<bool>& cancel, KT_Informer* informer);
+    // Then temporary data sources are deleted once unused (and the unused ones at once).
+    bool init_req(const std::atomic<bool>& cancel, KT_Informer* informer);
+    // After a cancelled load: offers to delete the journals left in the request folder (only
+    // when the transfer manager holds no request). Without a user to ask, the default answer
+    // is "no": nothing is deleted.
+    bool load_req_stopped();
+    bool start();
+    // One call of the polled stop (see KT_FileManPool::stop).
+    bool stop() { return KT_FileManPool::stop(); }
+    bool save();
+    void cleanup() override;
+    // The previous value; switching it on deletes the unused temporary data sources at once.
+    bool set_deltemp(bool on);
+
+    // ---- remote control ----
+    // The system server (this user's local socket); `addr` receives the address it listens on.
+    bool start_rctrl_sys(KT_InetAddr& addr);
+    // The network server on `address` (empty: the loopback address, port 7302), admitting peers
+    // that prove the shared secret; refused without a secret.
+    bool start_rctrl_usr(const KT_String& address, const KT_String& secret);
+    bool stop_rctrl_sys();
+    bool stop_rctrl_usr();
+    bool rctrl_sys_running() const { return rctrl_sys_ != nullptr; }
+    bool rctrl_usr_running() const { return rctrl_usr_ != nullptr; }
+
+    // ---- KT_MsgProcessor: the messages of the main informer ----
+    // The pool's router; then, when a file operation's request has ended ready, one file-operation
+    // message (KT_MsgFileOp) per file it fetched or works on goes to the main informer.
+    bool process_ntf(KT_Msg* msg) override;
+
+    // ---- the pool, for the host ----
+    KT_FileManId reg_man(const KT_FileManId& id);
+    KT_FileManId reg_man(const KT_FileManId& id, KT_FileTreeGlobalNtfRecv* recv,
+                         const KT_String& path_start, const KT_String& path_start_peer,
+                         void* target, KT_PathMan& path_man);
+    void unreg_man(const KT_FileManId& id);
+    KT_FileManId best_man(const KT_DsId& ds) const;
+    // The target window of the first registered manager that has one, or null.
+    void* pop_target() const;
+    bool restore(const KT_FileManId& id);
+    bool upd_fman_param(const KT_DsTreeNode* node, const KT_LoginData* ldata);
+    bool remove_ds(KT_DsTreeNode* node);
+    bool update_ds(KT_DsTreeNode* node, const KT_DsTreeNode* copy, std::uint8_t flags,
+                   const KT_LoginData* ldata);
+    bool set_ds_status(KT_DsTreeNode* node, std::uint8_t flags);
+    bool set_ds_ldata(const KT_DsId& ds, const KT_LoginData& ldata, bool with_pass);
+    KT_DsTreeNode* new_ds(KT_DsTreeNode* folder, std::uint8_t type);
+
+    // ---- per-manager answers (the neutral value when the manager is not registered) ----
+    std::uint32_t type(const KT_FileManId& id) const;
+    std::uint32_t tmode(const KT_FileManId& id) const;
+    bool set_tmode(const KT_FileManId& id, std::uint32_t mode);
+    std::uint32_t lock_cnt(const KT_FileManId& id) const;
+    std::uint32_t ngrells(const KT_FileManId& id) const;
+    KT_FileReqInfoMan* man_req_info(const KT_FileManId& id) const;
+    KT_GrellInfoMan* man_grell_info(const KT_FileManId& id) const;
+    KT_Informer* man_informer(const KT_FileManId& id) const;
+    KT_FileTree* man_tree(const KT_FileManId& id) const;
+    std::unique_ptr<KT_FileManParams> clone_params(const KT_FileManId& id) const;
+    KT_PaneLayout pane_layout(const KT_FileManId& id, const KT_String& pane) const;
+    KT_BookmarkMan bookmarks(const KT_FileManId& id) const;
+    KT_PathMan man_path(const KT_FileManId& id) const;
+    KT_PathDef path_curr(const KT_FileManId& id) const;
+    KT_PathDef path_scan(const KT_FileManId& id) const;
+
+    // ---- copy, rename, delete and file operations ----
+    std::uint32_t copy(const KT_FileManId& src, const KT_FileManId& dst,
+                       const KT_TransFileSet& set_src, const KT_TransFileSet& set_dst,
+                       const KT_FileReqTransParamsCp& params, KT_FILEOP fileop);
+    std::uint32_t copy(const KT_FileManId& src, const KT_FileManId& dst, const KT_PathDef& dir_src,
+                       const KT_PathDef& dir_dst, const KTTL::KT_ListVal<KT_String>& names,
+                       const KT_FileReqTransParamsCp& params, bool move, bool check,
+                       bool move_or_copy);
+    // The command language's form: path texts read with each manager's rules (the source
+    // always names one entry; the destination a folder, or a file when its text names one).
+    std::uint32_t copy(const KT_FileManId& src, const KT_FileManId& dst, const KT_String& path_src,
+                       const KT_String& path_dst, const KT_FileReqTransParamsCp& params,
+                       KT_FILEOP fileop);
+    std::uint32_t rename(const KT_FileManId& id, const KT_PathDef& from, const KT_PathDef& to,
+                         bool flag);
+    std::uint32_t rename(const KT_FileManId& id, const KT_TransFileSet& set_src,
+                         const KT_TransFileSet& set_dst, const KT_FileReqTransParamsRen& params,
+                         KT_FILEOP fileop);
+    std::uint32_t rename(const KT_FileManId& id, const KT_String& from, const KT_String& to,
+                         const KT_FileReqTransParamsRm& params);
+    std::uint32_t remove(const KT_FileManId& id, const KT_TransFileSet& set,
+                         const KT_FileReqTransParamsRm& params);
+    std::uint32_t remove(const KT_FileManId& id, const KT_String& path,
+                         const KT_FileReqTransParamsRm& params);
+    std::uint32_t fileop(const KT_FileManId& id, const KT_TransFileSet& set,
+                         const KT_FileReqTransParamsCp& params, KT_FILEOP fileop);
+    std::uint32_t fileop(const KT_FileManId& id, const KT_String& path,
+                         const KT_FileReqTransParamsCp& params, KT_FILEOP fileop,
+                         KT_FileManId* id_out);
+    // A new temporary file named after the text's last name (either separator); empty on
+    // failure.
+    KT_String file_op_tmp(const KT_String& path);
+
+    // ---- directories, permissions, crawl, watch, compare ----
+    std::uint32_t set_perm(const KT_FileManId& id, const KT_TransFileSet& set,
+                           const KT_FileReqTransParamsSetPerm& params, KT_FILEOP fileop);
+    std::uint32_t mkdir(const KT_FileManId& id, const KT_PathDef& path,
+                        const KT_FileReqTransParamsMkdir& params);
+    std::uint32_t mkdir(const KT_FileManId& id, const KT_String& path,
+                        const KT_FileReqTransParamsMkdir& params);
+    std::uint32_t crawl(const KT_FileManId& id, const KT_TransFileSet& set,
+                        const KT_FileReqTransParamsCrawl& params);
+    std::uint32_t watch(const KT_FileManId& id, const KT_FileReqTransParamsWatch& params);
+    std::uint32_t compare(const KT_FileReqTransParamsCp& params);
+
+    // ---- browsing requests on a manager's own queue ----
+    bool pwd(const KT_FileManId& id, const KT_FileManId& other);
+    bool scan(const KT_FileManId& id, const KT_PathDef& path, bool flag1, bool flag2);
+    bool refresh(const KT_FileManId& id, bool& known);
+    bool set_path(const KT_FileManId& id, const KT_PathDef& path, bool compare, bool notify,
+                  bool& changed);
+    bool set_path(const KT_FileManId& id, const KT_String& path, bool compare, bool notify);
+    bool grell_man(const KT_FileManId& id, std::uint32_t grell, KT_MANAGE_CMD cmd,
+                   const KT_String& text);
+    bool grell_man_all(const KT_FileManId& id, KT_MANAGE_CMD cmd, const KT_String& text);
+    bool add_task(const KT_FileReqTask& task);
+
+    // ---- checks (never change anything) ----
+    bool can_copy(const KT_FileManId& src, const KT_FileManId& dst, const KT_PathDef& dir_src,
+                  const KT_PathDef& dir_dst, const KTTL::KT_ListVal<KT_String>& names, bool check);
+    bool can_move(const KT_FileManId& src, const KT_FileManId& dst, const KT_PathDef& dir_src,
+                  const KT_PathDef& dir_dst, const KTTL::KT_ListVal<KT_String>& names, bool check);
+    bool can_mkdir(const KT_FileManId& id, const KT_PathDef& path);
+    bool can_rename(const KT_FileManId& id, const KT_PathDef& path);
+    bool can_refresh(const KT_FileManId& id);
 
 private:
-    KT_Informer& informer_;
+    // Hands a new transfer request to the transfer manager; its request id, 0 on failure.
+    std::uint32_t add_req(KT_FileReq* req);
+    // The same for a request on one manager, which keeps the manager's identity for a restart.
+    std::uint32_t add_one(KT_FileManCommon* man, KT_FileReqTransOne* one, KT_FileReq* req);
+    // Stops and deletes a server, logging the line.
+    void drop_server(std::unique_ptr<KT_RemoteCtrlServer>& server, const char16_t* log_line);
+
+    // The files of a file operation's request, by request id, until it has ended.
+    struct FileOpFiles {
+        KT_FILEOP op = KT_FILEOP_NONE;
+        bool tmp = false;                // temporary copies that the host may delete
+        std::vector<KT_String> files;    // full local names
+        std::vector<KT_String> origins;  // the names they stand for
+    };
+    void file_op_ended(std::uint32_t label, bool ready);
+
+    std::mutex l_fops_;
+    std::map<std::uint32_t, FileOpFiles> fops_;
+    std::unique_ptr<KT_RemoteCtrlServer> rctrl_sys_;
+    std::unique_ptr<KT_RemoteCtrlServer> rctrl_usr_;
+    KT_FileSpec cmp_;
 };

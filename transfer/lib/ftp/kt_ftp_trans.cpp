@@ -619,7 +619,7 @@ bool KT_FtpActList::deliver(std::vector<KT_FileDataExt>& entries) {
                 KT_String target = e.lnk();
                 if (dest_->path_man && !target.empty() && !dest_->path_man->is_abs(target)) {
                     KT_String full;
-                    if (dest_->path_man->build_path(full, dest_->dir, target, true, 0))
+                    if (dest_->path_man->build_path(full, dest_->dir, target, false, 0))
                         target = full;
                 }
                 e = KT_FileDataExt(e.name(), e.tm_text(), e.size(), e.accf(), e.owner(), e.group(),

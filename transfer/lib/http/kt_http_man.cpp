@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "core/kt_log.h"
 #include "core/kt_time.h"
@@ -316,7 +317,7 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
     if (ok && v11 && (!opts_.persistent() || via_proxy))
         ok = hdr.add(std::make_unique<KT_HttpHdrField>("Connection", "close"));
-    if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", "Tarvex"));
+    if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", user_agent()));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Pragma", "no-cache"));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cache-Control", "no-cache"));
@@ -762,4 +763,25 @@ bool KT_HttpMan::open(KT_ErrHandler* err, KT_Stoppable* caller) {
     if (caller) caller->stop_unreg(this);
     err_ = nullptr;
     return ok;
+}
+
+namespace {
+
+std::mutex g_agent_lock;
+std::string g_agent_version;
+
+}  // namespace
+
+void KT_HttpMan::set_agent_version(const KT_String& version) {
+    // Nothing that could end the header line or add another one.
+    std::string kept;
+    for (const char16_t c : version.view())
+        if (c > 0x20 && c < 0x7F) kept.push_back(static_cast<char>(c));
+    std::lock_guard<std::mutex> g(g_agent_lock);
+    g_agent_version = kept;
+}
+
+std::string KT_HttpMan::user_agent() {
+    std::lock_guard<std::mutex> g(g_agent_lock);
+    return g_agent_version.empty() ? std::string("Tarvex") : "Tarvex/" + g_agent_version;
 }

@@ -59,6 +59,11 @@ public:
     KT_HttpMan();
     ~KT_HttpMan() override;
 
+    // The product version sent with the product name as the User-Agent ("Tarvex/<version>";
+    // "Tarvex" alone without one). Only visible ASCII characters of the text are kept.
+    static void set_agent_version(const KT_String& version);
+    static std::string user_agent();
+
     // ---- settings (worker thread, between requests)
     // `server`: "host" or "host:port"; `local`: the address to bind to, empty for any.
     void set_conn_params(const KT_String& local, const KT_String& server,

@@ -118,7 +118,7 @@ bool KT_RemoteCtrlMsgCmd::read_bin(KT_Storage& storage) {
 
 bool KT_RemoteCtrlMsgCmd::process() {
     if (!informer_) return false;
-    informer_->send(std::make_unique<KT_MsgCmd>(cmd_).release());
+    informer_->send(std::make_unique<KT_MsgCmd>(cmd_, origin_).release());
     return true;
 }
 
@@ -373,7 +373,8 @@ bool KT_RemoteCtrlServerSess::process_in(KT_Stream& in, KT_Stream& out) {
             if (!authenticate(payload, out)) return false;
             continue;
         }
-        KT_RemoteCtrlMsgCmd cmd(&server_->commands());
+        KT_RemoteCtrlMsgCmd cmd(&server_->commands(),
+                                server_->is_local() ? KT_CMD_LOCAL : KT_CMD_NET);
         const bool ok =
             type == KT_RCTRL_CMD && cmd.read_bin(payload) && payload.empty() && cmd.process();
         if (!ok) return refuse(out);

@@ -14,8 +14,9 @@
 // listens on TCP, 127.0.0.1:7302 unless the address says otherwise (an empty host is the loopback
 // address, never the wildcard), and admits a peer only after Challenge and Auth; before that it
 // accepts nothing else. A server session posts each command as KT_MsgCmd to the facade's informer
-// and streams the program log to its peer (KT_LogTargetNet): first this run's recent lines as
-// replay frames, then each line as it is written.
+// (the user server's marked as coming from the network, KT_CMD_NET) and streams the program log
+// to its peer (KT_LogTargetNet): first this run's recent lines as replay frames, then each line
+// as it is written.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_log.h"
+#include "core/kt_msg.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "net/kt_comm.h"
@@ -93,7 +95,9 @@ private:
 class KT_API KT_RemoteCtrlMsgCmd : public KT_RemoteCtrlMsg {
 public:
     explicit KT_RemoteCtrlMsgCmd(const KT_String& cmd) : cmd_(cmd) {}
-    explicit KT_RemoteCtrlMsgCmd(KT_Informer* informer) : informer_(informer) {}
+    // Posts the command it reads to the informer as coming from `origin`.
+    explicit KT_RemoteCtrlMsgCmd(KT_Informer* informer, KT_CMD_ORIGIN origin = KT_CMD_LOCAL)
+        : informer_(informer), origin_(origin) {}
     bool write_bin(KT_Storage& storage) const override;
     bool read_bin(KT_Storage& storage) override;
     bool process() override;
@@ -103,6 +107,7 @@ public:
 private:
     KT_String cmd_;
     KT_Informer* informer_ = nullptr;
+    KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
 };
 
 class KT_API KT_RemoteCtrlMsgLog : public KT_RemoteCtrlMsg {

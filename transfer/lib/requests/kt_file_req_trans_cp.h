@@ -99,6 +99,12 @@ public:
     // Removed by the queue's rules: the journal file is deleted.
     bool req_prerm() override;
     KT_FileReqTransOps* trans_ops() override { return this; }
+    // The request's own information, then the journal's (label, times, last error, file
+    // operation).
+    void get_info(KT_FileReqInfo& info) const override {
+        KT_FileReq::get_info(info);
+        log_.get_info(info);
+    }
 
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
     bool is_child() const override { return false; }

@@ -547,6 +547,7 @@ void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
     info.set_tm_started(tm_started_);
     info.set_tm_finished(tm_finished_);
     info.set_last_err(err);
+    info.set_fileop(static_cast<KT_FILEOP>(fileop_));
 }
 
 bool KT_TransLogTrans::send_result(std::uint32_t status) {

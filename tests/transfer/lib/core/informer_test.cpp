@@ -208,4 +208,30 @@ TEST_F(InformerTest, ErrorsWithoutHookBecomeMessages) {
     EXPECT_EQ(u8(informer.msg()), "bad name");
 }
 
+// A caller learns what the operation it called reported on its own thread, through any handler;
+// reports of other threads and those after the capture ended are not taken.
+TEST(ErrSeen, KeepsTheLastTextOfThisThread) {
+    KT_Informer informer(false);
+    KT_ErrHandler plain;
+    {
+        KT_ErrSeen seen;
+        EXPECT_EQ(u8(seen.last()), "");
+        informer.set_err(2, u"Invalid source file name %s.", u"x");
+        plain.set_err(1, KT_String(u"second"));
+        std::thread([&] { informer.set_err(2, KT_String(u"other thread")); }).join();
+        EXPECT_EQ(u8(seen.last()), "second");
+        {
+            KT_ErrSeen inner;
+            informer.set_err(2, KT_String(u"inner"));
+            EXPECT_EQ(u8(inner.last()), "inner");
+        }
+        EXPECT_EQ(u8(seen.last()), "second") << "the inner capture took it";
+        informer.set_err(2, KT_String(u"after"));
+        EXPECT_EQ(u8(seen.last()), "after");
+    }
+    KT_ErrSeen later;
+    EXPECT_EQ(u8(later.last()), "");
+    while (KT_Msg* m = informer.pop()) KT_Informer::destroy(m);
+}
+
 }  // namespace

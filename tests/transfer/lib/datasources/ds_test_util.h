@@ -106,7 +106,7 @@ public:
 
 protected:
     void process_err(unsigned char code, const KT_String& text) override {
-        all.emplace_back(code, u8(text));
+        all.emplace_back(code, ds_test::u8(text));
     }
 };
 
@@ -129,7 +129,7 @@ private:
 // The names of the root's children in order.
 inline std::vector<std::string> top_names(const KT_DsTree& tree) {
     std::vector<std::string> out;
-    for (const auto& c : tree.root()->list()) out.push_back(u8(c->name()));
+    for (const auto& c : tree.root()->list()) out.push_back(ds_test::u8(c->name()));
     return out;
 }
 

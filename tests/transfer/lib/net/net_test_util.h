@@ -44,7 +44,10 @@ public:
         std::unique_ptr<KT_Msg> owned(msg);
         std::lock_guard guard(m_);
         if (auto* log = dynamic_cast<KT_MsgSessLog*>(msg)) lines_.push_back(u8(log->log().msg()));
-        if (auto* cmd = dynamic_cast<KT_MsgCmd*>(msg)) cmds_.push_back(u8(cmd->cmd()));
+        if (auto* cmd = dynamic_cast<KT_MsgCmd*>(msg)) {
+            cmds_.push_back(u8(cmd->cmd()));
+            origins_.push_back(cmd->origin());
+        }
         if (auto* lg = dynamic_cast<KT_MsgLog*>(msg)) logs_.push_back({lg->init(), u8(lg->msg())});
         if (auto* ntf = dynamic_cast<KT_MsgSessNtf*>(msg))
             infos_.push_back({ntf->id(), ntf->info()});
@@ -69,6 +72,11 @@ public:
     std::vector<std::string> cmds() {
         std::lock_guard guard(m_);
         return cmds_;
+    }
+    // Where each command came from.
+    std::vector<KT_CMD_ORIGIN> origins() {
+        std::lock_guard guard(m_);
+        return origins_;
     }
     std::vector<std::pair<bool, std::string>> logs() {
         std::lock_guard guard(m_);
@@ -108,6 +116,7 @@ private:
     std::condition_variable cv_;
     std::vector<std::string> lines_;
     std::vector<std::string> cmds_;
+    std::vector<KT_CMD_ORIGIN> origins_;
     std::vector<std::pair<bool, std::string>> logs_;
     std::vector<std::pair<std::uint32_t, KT_SessInfo>> infos_;
     int questions_ = 0;

@@ -89,6 +89,8 @@ TEST_F(RemoteCtrlTest, SystemServerPostsCommandsAndConfirms) {
         << ", server sessions: " << server.running_sessions()
         << ", server lines: " << ::testing::PrintToString(app.lines());
     EXPECT_EQ(app.cmds().size(), 2u);
+    // This user's own lines keep the whole command language.
+    EXPECT_EQ(app.origins(), (std::vector<KT_CMD_ORIGIN>{KT_CMD_LOCAL, KT_CMD_LOCAL}));
 }
 
 TEST_F(RemoteCtrlTest, SplitFramesAndTwoFramesInOneWrite) {
@@ -232,6 +234,8 @@ TEST_F(RemoteCtrlTest, UserServerAdmitsOnlyAfterTheChallenge) {
         << "only the challenge, then the close";
     ::close(fd);
     EXPECT_EQ(app.cmds(), (std::vector<std::string>{"hello"}));
+    // Lines from the network may do less (the command processor checks them).
+    EXPECT_EQ(app.origins(), (std::vector<KT_CMD_ORIGIN>{KT_CMD_NET}));
 }
 
 TEST_F(RemoteCtrlTest, EmptyAddressIsLoopbackOnDefaultPort) {

@@ -1,0 +1,175 @@
+// The life cycle of the top-level object: the definition files read at start, the clean-up after
+// a cancelled load of requests, the transfer thread, and the two remote-control servers.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/kt_init.h"
+#include "core/kt_trans_log_head.h"
+#include "core/kt_uri.h"
+#include "http/kt_http_man.h"
+#include "net/kt_socket.h"
+#include "peer_rig.h"
+#include "tvx_fixture.h"
+
+using namespace tvx_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes of a committed journal header (as a per-file sub-journal has it).
+std::string journal_bytes() {
+    std::string b;
+    for (const char16_t c : KT_TransLogHead::kMagic) {
+        b.push_back(static_cast<char>(c & 0xFF));
+        b.push_back(static_cast<char>(c >> 8));
+    }
+    b.append(4 + 54, '\0');
+    b.push_back(static_cast<char>(1));
+    return b;
+}
+
+std::atomic<int> g_asked{0};
+std::atomic<KT_ANS> g_answer{KT_ANS_NO};
+
+class TvxLife : public TvxTest {
+protected:
+    void TearDown() override {
+        KT_Informer::set_impl_block(nullptr);
+        KT_Informer::set_impl_ask(nullptr);
+        KT_Informer::set_interactive(true);
+        TvxTest::TearDown();
+    }
+    // A user who answers every question with `ans`.
+    static void user_answers(KT_ANS ans) {
+        g_asked = 0;
+        g_answer = ans;
+        KT_Informer::set_impl_block([] { return false; });
+        KT_Informer::set_impl_ask([](KT_Informer* inf, bool) {
+            ++g_asked;
+            inf->set_ans(g_answer.load());
+        });
+    }
+    // Three journals and one file that is none, in the journal folder.
+    void leftovers() {
+        for (const char* name : {"a.log", "b.log", "c.log"})
+            std::ofstream(req_dir() + "/" + name, std::ios::binary) << journal_bytes();
+        std::ofstream(req_dir() + "/notes.txt") << "not a journal";
+    }
+    std::string req_dir() const { return root_ + "/requests"; }
+    bool has(const char* name) const { return fs::exists(req_dir() + "/" + name); }
+};
+
+}  // namespace
+
+TEST_F(TvxLife, MissingDefinitionFilesAreNoFailure) {
+    std::ofstream(root_ + "/user/wpatt-err.def") << "Request %s failed.";
+    std::ofstream(root_ + "/user/crawl-exts.def") << "html,php";
+    ASSERT_TRUE(KT_Tvx::init(u"C.UTF-8", ku("1.2.3.4"), ku("ftp-syst.def"), ku("wpatt-ok.def"),
+                             ku("wpatt-err.def"), ku("crawl-exts.def")));
+    EXPECT_TRUE(kt_cleanup());
+    EXPECT_EQ(u8(KT_Tvx::version()), "1.2.3.4");
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex/1.2.3.4");
+    EXPECT_TRUE(KT_Tvx::watch_template(true).empty());
+    EXPECT_EQ(u8(KT_Tvx::watch_template(false)), "Request %s failed.");
+    ASSERT_TRUE(KT_Tvx::init(u"C.UTF-8", ku(""), ku("none.def"), ku("none.def"), ku("none.def"),
+                             ku("none.def")));
+    EXPECT_TRUE(kt_cleanup());
+    EXPECT_TRUE(KT_Tvx::watch_template(false).empty());
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex");
+    // A version text never ends the header line.
+    KT_HttpMan::set_agent_version(ku("2.0\r\nX-Evil: 1"));
+    EXPECT_EQ(KT_HttpMan::user_agent(), "Tarvex/2.0X-Evil:1");
+    KT_HttpMan::set_agent_version(KT_String());
+    KT_UriMan::set_exts_html(KT_String());
+}
+
+TEST_F(TvxLife, CancelledLoadAsksOnceAndDeletesOnlyJournals) {
+    leftovers();
+    user_answers(KT_ANS_YES);
+    EXPECT_TRUE(tvx_->load_req_stopped());
+    EXPECT_EQ(g_asked.load(), 1);
+    EXPECT_FALSE(has("a.log") || has("b.log") || has("c.log"));
+    EXPECT_TRUE(has("notes.txt")) << "a file that is no journal is never deleted";
+}
+
+TEST_F(TvxLife, CancelledLoadKeepsEverythingWhenTheUserSaysNo) {
+    leftovers();
+    user_answers(KT_ANS_NO);
+    EXPECT_TRUE(tvx_->load_req_stopped());
+    EXPECT_EQ(g_asked.load(), 1);
+    EXPECT_TRUE(has("a.log") && has("b.log") && has("c.log") && has("notes.txt"));
+}
+
+TEST_F(TvxLife, CancelledLoadDeletesNothingWithoutAUserToAsk) {
+    leftovers();
+    user_answers(KT_ANS_YES);
+    KT_Informer::set_interactive(false);
+    EXPECT_TRUE(tvx_->load_req_stopped());
+    EXPECT_EQ(g_asked.load(), 0);
+    EXPECT_TRUE(has("a.log") && has("b.log") && has("c.log"));
+}
+
+TEST_F(TvxLife, CancelledLoadAsksNothingWithoutJournals) {
+    std::ofstream(req_dir() + "/notes.txt") << "not a journal";
+    user_answers(KT_ANS_YES);
+    EXPECT_TRUE(tvx_->load_req_stopped());
+    EXPECT_EQ(g_asked.load(), 0);
+    EXPECT_TRUE(has("notes.txt"));
+}
+
+TEST_F(TvxLife, LoadingRequestsFromAnEmptyFolderStartsNothing) {
+    std::atomic<bool> cancel{false};
+    EXPECT_TRUE(tvx_->load_req(cancel, nullptr));
+    EXPECT_TRUE(tvx_->init_req(cancel, nullptr));
+    EXPECT_TRUE(tvx_->set_deltemp(false)) << "restoring the queue switched the deletion on";
+    EXPECT_FALSE(tvx_->contains_reqs());
+}
+
+namespace {
+
+class TvxRctrl : public TvxTest {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        saved_runtime_ = old ? old : "";
+        runtime_ = peers::temp_dir("runtime");
+        ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1), 0);
+        TvxTest::SetUp();
+    }
+    void TearDown() override {
+        TvxTest::TearDown();
+        ::setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
+        peers::remove_tree(runtime_);
+    }
+    std::string saved_runtime_;
+    std::string runtime_;
+};
+
+}  // namespace
+
+TEST_F(TvxRctrl, TheSystemServerRestartsOnItsOwnSocket) {
+    KT_InetAddr first;
+    ASSERT_TRUE(tvx_->start_rctrl_sys(first));
+    EXPECT_TRUE(tvx_->rctrl_sys_running());
+    KT_InetAddr second;
+    ASSERT_TRUE(tvx_->start_rctrl_sys(second)) << "the first server was stopped before";
+    EXPECT_TRUE(fs::exists(runtime_ + "/tarvex"));
+    EXPECT_TRUE(tvx_->stop_rctrl_sys());
+    EXPECT_FALSE(tvx_->rctrl_sys_running());
+    EXPECT_TRUE(tvx_->stop_rctrl_sys());
+}
+
+TEST_F(TvxRctrl, TheNetworkServerNeedsASecret) {
+    EXPECT_TRUE(tvx_->stop_rctrl_usr()) << "nothing to stop";
+    EXPECT_FALSE(tvx_->start_rctrl_usr(ku("127.0.0.1:0"), KT_String()));
+    bool refused = false;
+    while (KT_Msg* msg = tvx_->informer().pop()) {
+        refused = refused || msg->type() == KT_MSG_ERR_NTF;
+        KT_Informer::destroy(msg);
+    }
+    EXPECT_TRUE(refused) << "the refusal is reported";
+    EXPECT_TRUE(tvx_->stop_rctrl_usr());
+    EXPECT_FALSE(tvx_->rctrl_usr_running());
+}

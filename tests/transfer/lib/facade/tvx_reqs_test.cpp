@@ -1,0 +1,296 @@
+// The request factories of the top-level object: path texts read with each manager's rules, and a
+// copy request made from texts that the transfer manager carries out against vsftpd.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/kt_msg.h"
+#include "datasources/kt_ds_sources.h"
+#include "peer_rig.h"
+#include "requests/kt_req_params.h"
+#include "tvx_fixture.h"
+#include "vsftpd_peer.h"
+
+using namespace tvx_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The texts of the error messages the main informer holds; the other messages are processed.
+std::vector<std::string> errors_of(KT_Tvx& tvx) {
+    std::vector<std::string> out;
+    while (KT_Msg* msg = tvx.informer().pop()) {
+        if (auto* e = dynamic_cast<KT_MsgErrNtf*>(msg)) out.push_back(u8(e->msg()));
+        KT_Informer::destroy(msg);
+    }
+    return out;
+}
+
+class TvxReqs : public TvxTest {};
+
+}  // namespace
+
+TEST_F(TvxReqs, UnusableTextsAreReportedAndMakeNothing) {
+    const KT_FileManId local(local_ds(), 0);
+    const KT_FileReqTransParamsCp params;
+    drain();
+    EXPECT_EQ(tvx_->copy(local, local, ku("  \t "), ku(root_ + "/x/"), params, KT_FILEOP_NONE), 0u);
+    const auto errors = errors_of(*tvx_);
+    ASSERT_EQ(errors.size(), 1u) << "the destination is not read after a bad source";
+    EXPECT_EQ(errors[0], "Invalid source file name   \t .");
+    EXPECT_EQ(tvx_->remove(local, ku(""), KT_FileReqTransParamsRm()), 0u);
+    EXPECT_EQ(errors_of(*tvx_), std::vector<std::string>{"Invalid file name ."});
+    EXPECT_FALSE(tvx_->contains_reqs());
+}
+
+TEST_F(TvxReqs, EveryFactoryAnswersZeroForAnUnregisteredManager) {
+    const KT_FileManId none(local_ds(), 7);
+    const KT_TransFileSet set;
+    EXPECT_EQ(tvx_->copy(none, none, set, set, KT_FileReqTransParamsCp(), KT_FILEOP_NONE), 0u);
+    EXPECT_EQ(tvx_->fileop(none, set, KT_FileReqTransParamsCp(), KT_FILEOP_VIEW), 0u);
+    EXPECT_EQ(tvx_->remove(none, set, KT_FileReqTransParamsRm()), 0u);
+    EXPECT_EQ(tvx_->rename(none, KT_PathDef(), KT_PathDef(), false), 0u);
+    EXPECT_EQ(tvx_->compare(KT_FileReqTransParamsCp()), 0u) << "an empty compare specification";
+    EXPECT_FALSE(tvx_->scan(none, KT_PathDef(), true, true));
+    bool known = true;
+    EXPECT_FALSE(tvx_->refresh(none, known));
+    EXPECT_FALSE(tvx_->can_refresh(none));
+    EXPECT_FALSE(tvx_->contains_reqs());
+}
+
+TEST_F(TvxReqs, TheTemporaryFileOfAFileOperationIsNamedAfterTheLastName) {
+    const KT_String made = tvx_->file_op_tmp(ku("/srv/a\\b/report.txt"));
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(fs::path(u8(made)).filename().string(), "report.txt");
+    EXPECT_TRUE(fs::exists(u8(made)));
+    const KT_String again = tvx_->file_op_tmp(ku("c:\\x\\report.txt"));
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(u8(again), u8(made)) << "a name that is taken gets another";
+}
+
+TEST_F(TvxReqs, CopyChecksRefuseAFolderIntoItself) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 0), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    const KT_FileManId id = man->id();
+    auto path = [](const std::string& text) {
+        KT_PathDef p;
+        EXPECT_TRUE(KT_PathMan().split_path(ku(text), p));
+        return p;
+    };
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("docs")));
+    EXPECT_FALSE(tvx_->can_copy(id, id, path("/srv"), path("/srv/docs/old"), names, false));
+    EXPECT_TRUE(tvx_->can_copy(id, id, path("/srv"), path("/srv/other"), names, false));
+    EXPECT_FALSE(tvx_->can_copy(id, id, path("/srv"), path("/srv"), names, false));
+    const KT_DsId ftp(KT_DS_NODE_FTP, ku("elsewhere"), KT_String(), KT_String());
+    EXPECT_FALSE(tvx_->can_move(id, KT_FileManId(ftp, 1), path("/srv"), path("/x"), names, false))
+        << "never between two data sources";
+}
+
+namespace {
+
+// A data source of the tree on vsftpd, with a folder of the test's own on the server.
+class TvxFtp : public TvxTest {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        TvxTest::SetUp();
+        std::string why;
+        peers::Peer* peer = peers::VsftpdPeers::get().plain(why);
+        if (!peer) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        uid_ = setup.uid;
+        gid_ = setup.gid;
+        dir_ = setup.work + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        give(dir_);
+        KT_DsTreeNodeFtp node;
+        node.set_name(ku("vsftpd"));
+        node.params_ftp().set_addr_dst(ku("127.0.0.1:" + std::to_string(peer->port())));
+        node.params_ftp().ldata_ftp().set_user(ku(setup.user));
+        node.params_ftp().ldata_ftp().set_pass(ku(setup.password));
+        KT_DsTreeNode* made =
+            tvx_->tree().create(tvx_->tree().find(KT_DS_NODE_FTP, true), &node, 0, true);
+        ASSERT_NE(made, nullptr);
+        ftp_ = made->id();
+        fs::create_directories(root_ + "/down");
+    }
+    void TearDown() override {
+        TvxTest::TearDown();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    void give(const std::string& path) const {
+        EXPECT_EQ(::lchown(path.c_str(), uid_, gid_), 0) << path;
+    }
+    std::string remote_file(const std::string& name, const std::string& content) const {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        give(path);
+        return path;
+    }
+    // Processes the main informer's messages, as the host does, until the file holds `content`.
+    bool arrives(const std::string& path, const std::string& content) {
+        return eventually([&] {
+            pump();
+            return fs::exists(path) && slurp(path) == content;
+        });
+    }
+
+    std::string dir_;
+    KT_FileManId ftp_;
+    unsigned uid_ = 0;
+    unsigned gid_ = 0;
+};
+
+}  // namespace
+
+TEST_F(TvxFtp, ACopyFromTextsDownloadsThroughTheTransferManager) {
+    const std::string content(70000, 'k');
+    const std::string src = remote_file("hello.txt", content);
+    ASSERT_TRUE(tvx_->start());
+    KT_FileReqTransParamsCp params;
+    const std::string result = root_ + "/result.txt";
+    params.set_id_ret(ku(result));
+    // A destination text that names a folder keeps the source's name.
+    const std::uint32_t id = tvx_->copy(ftp_, KT_FileManId(local_ds(), 0), ku(src),
+                                        ku(root_ + "/down/"), params, KT_FILEOP_NONE);
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(arrives(root_ + "/down/hello.txt", content));
+    EXPECT_TRUE(arrives(result, "1.0\r\n1\r\nReady\r\n"));
+    // One that names a file gives the copy that name.
+    params.set_id_ret(KT_String());
+    const std::uint32_t second =
+        tvx_->copy(ftp_, KT_FileManId(local_ds(), 0), ku(src), ku(root_ + "/down/renamed.txt"),
+                   params, KT_FILEOP_NONE);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, id);
+    EXPECT_TRUE(arrives(root_ + "/down/renamed.txt", content));
+    // The managers the texts opened are registered instances of their data sources.
+    EXPECT_TRUE(tvx_->contains_man(ftp_));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
+    const std::string src = remote_file("notes.txt", "remote notes\n");
+    ASSERT_TRUE(tvx_->start());
+    KT_FileManId used;
+    const std::uint32_t id =
+        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, &used);
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(used.valid_man());
+    // The copy lands in the temporary folder below the journal folder, under the remote name.
+    std::string fetched;
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        for (const auto& e : fs::recursive_directory_iterator(root_ + "/requests"))
+            if (e.path().filename() == "notes.txt" && slurp(e.path().string()) == "remote notes\n")
+                fetched = e.path().string();
+        return !fetched.empty();
+    }));
+    // The host is told which file to open, once the request ended ready.
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return !file_ops.empty();
+    }));
+    EXPECT_EQ(file_ops[0].id, id);
+    EXPECT_EQ(file_ops[0].op, KT_FILEOP_VIEW);
+    EXPECT_EQ(file_ops[0].file, fetched);
+    EXPECT_EQ(file_ops[0].origin, "notes.txt");
+    // A second operation on the same name gets a file of its own.
+    const std::uint32_t again =
+        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, nullptr);
+    EXPECT_NE(again, 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root_ + "/requests"))
+            if (e.is_regular_file() && slurp(e.path().string()) == "remote notes\n") ++n;
+        return n == 2;
+    }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+TEST_F(TvxReqs, FolderFactoriesMakeRenameAndDeleteThroughTheTransferManager) {
+    const KT_FileManId local(local_ds(), 0);
+    ASSERT_TRUE(tvx_->start());
+    const std::string top = root_ + "/work";
+    EXPECT_NE(tvx_->mkdir(local, ku(top + "/made/deep"), KT_FileReqTransParamsMkdir()), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::is_directory(top + "/made/deep");
+    })) << "the missing parents are made too";
+    std::ofstream(top + "/made/deep/file.txt") << "x";
+    KT_FileReqTransParamsRm forced;
+    forced.set_forced_exec(KT_FEXEC_ON);
+    EXPECT_NE(tvx_->rename(local, ku(top + "/made/deep/file.txt"), ku(top + "/made/deep/new.txt"),
+                           forced),
+              0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::exists(top + "/made/deep/new.txt") && !fs::exists(top + "/made/deep/file.txt");
+    }));
+    EXPECT_NE(tvx_->remove(local, ku(top + "/made"), forced), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return !fs::exists(top + "/made");
+    }));
+    EXPECT_TRUE(fs::exists(top)) << "only the named folder goes";
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+TEST_F(TvxReqs, PermissionsAreSetThroughTheTransferManager) {
+    const std::string file = root_ + "/perm.txt";
+    std::ofstream(file) << "p";
+    fs::permissions(file, fs::perms(0644));
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(local_ds(), 0), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    KT_PathDef dir;
+    const KT_PathMan rules = man->man_path();
+    ASSERT_TRUE(rules.split_path(ku(root_), dir) && dir.set_dir_pre(rules));
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("perm.txt")));
+    KT_FileReqTransParamsSetPerm params;
+    params.set_perm(0600, 0777);
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_TRUE(tvx_->start());
+    EXPECT_NE(tvx_->set_perm(man->id(), KT_TransFileSet(dir, names), params, KT_FILEOP_NONE), 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return (fs::status(file).permissions() & fs::perms::all) == fs::perms(0600);
+    }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+TEST_F(TvxReqs, AWatchOnADataSourceWhoseManagerIsBlockedGetsANewInstance) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* blocked = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(blocked, nullptr);
+    blocked->set_blocked(true);
+    EXPECT_NE(tvx_->watch(KT_FileManId(ds, 0), KT_FileReqTransParamsWatch()), 0u);
+    EXPECT_NE(tvx_->find_man(KT_FileManId(ds, 2)), nullptr);
+    EXPECT_EQ(tvx_->watch(KT_FileManId(ds, 7), KT_FileReqTransParamsWatch()), 0u)
+        << "a named instance must run";
+    drain();
+}

@@ -1,0 +1,189 @@
+// KT_CmdProc: the interpreter of the command language (kt_cmd_line.h for its text rules). A line
+// names a verb; the processor checks the line, separates switches and arguments, takes the
+// automatic-end switch, finds the verb in its table and calls the verb's handler
+// (kt_cmd_handlers.cpp), which turns URIs into data sources of the tree and requests of the
+// library.
+//
+// Failures: the line's own errors and those of the dispatch are reported on the host's informer
+// with priority 2; a handler reports its failures there unless the switch NOERR was given. With
+// "/RESULT=file", a command that fails before a request exists writes the automation result file
+// at once ("1.0", "0", "Error", the message); a command that made a request hands the name to the
+// request, which writes the file when it ends; REG and UNREG write it in every case. Passwords of
+// URIs never reach a message, the result file or the program log.
+//
+// Lines from the network remote-control server (KT_CMD_NET) may not start programs on this
+// computer or switch it off: OPEN, VIEW, EDIT, PRINT, AUTO_PWROFF and AUTO_SUSPEND are refused,
+// and RESULT must name a file inside the folder that the host configured for them (none: RESULT
+// is refused). Lines of the same user (the local socket, the console, the command line) keep the
+// whole language.
+//
+// The processor runs on the host's user-interface thread only; the adjustment steps are where a
+// host shows the command to the user before it takes effect (a false answer cancels it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/kt_export.h"
+#include "core/kt_msg.h"
+#include "core/kt_storage.h"
+#include "core/kt_string.h"
+#include "datasources/kt_ds_node.h"
+#include "facade/kt_cmd_host.h"
+#include "facade/kt_cmd_line.h"
+#include "requests/kt_req_types.h"
+
+class KT_DsTreeInfo;
+class KT_DsTreeNodeInfo;
+class KT_FileReqTransParamsCp;
+class KT_FileReqTransParamsMkdir;
+class KT_FileReqTransParamsRen;
+class KT_FileReqTransParamsRm;
+class KT_FileReqTransParamsWatch;
+class KT_Tvx;
+
+class KT_API KT_CmdProc {
+public:
+    // The operations of the request-control verbs.
+    enum KT_CMD_REQ_OP : std::uint8_t {
+        KT_CMD_REQ_STOP = 0,
+        KT_CMD_REQ_RESTART = 1,
+        KT_CMD_REQ_PAUSE = 2,
+        KT_CMD_REQ_RESUME = 3,
+        KT_CMD_REQ_DROP = 4,
+    };
+    // The copy modes of cmd_cp.
+    enum KT_CMD_CP_MODE : std::uint8_t {
+        KT_CMD_CP_COPY = 0,
+        KT_CMD_CP_SYNCHRO = 1,
+        KT_CMD_CP_MIRROR1 = 2,
+        KT_CMD_CP_MIRROR2 = 3,
+    };
+
+    // Over the library's top-level object, which stays alive as long as the processor.
+    explicit KT_CmdProc(KT_Tvx& tvx);
+    // Over a host that stays alive as long as the processor.
+    explicit KT_CmdProc(KT_CmdHost& host);
+    KT_CmdProc(const KT_CmdProc& other) = default;
+    KT_CmdProc& operator=(const KT_CmdProc&) = delete;
+    virtual ~KT_CmdProc();
+
+    // Runs one line; true when the command took effect (a request queued, a data source
+    // registered or removed, a task queued). An empty line does nothing and returns true.
+    bool run(const KT_String& line, KT_CMD_ORIGIN origin = KT_CMD_LOCAL);
+
+    // The folder in which lines from the network may name result files; empty: none may.
+    void set_net_result_dir(const KT_String& dir) { net_result_dir_ = dir; }
+    const KT_String& net_result_dir() const { return net_result_dir_; }
+
+    // Takes one switch out of the list (KT_CmdLine::pop_param).
+    static bool pop_param(KT_CmdWords& switches, const KT_String& name, KT_String* value) {
+        return KT_CmdLine::pop_param(switches, name, value);
+    }
+
+    // The id of the request that the last command made (0: none).
+    std::uint32_t id_new() const { return id_new_; }
+
+    // ---- the host's hooks; the base runs every command unchanged
+    virtual bool help() { return true; }
+    virtual bool quit(bool /*force*/) { return true; }
+    virtual bool adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
+                               KT_DsTreeNodeInfo*& src_sel, KT_DS_NODE_TYPE src_type,
+                               const KT_String& src_addr, KT_String& src_path,
+                               KT_DsTreeInfo& dst_info, KT_DsTreeNodeInfo*& dst_sel,
+                               KT_DS_NODE_TYPE dst_type, const KT_String& dst_addr,
+                               KT_String& dst_path, bool noerr, KT_FILEOP fop);
+    virtual bool adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel,
+                                   KT_DS_NODE_TYPE type, const KT_String& addr,
+                                   const KT_String& path, bool noerr);
+    virtual bool adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
+                                  KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                  const KT_String& addr, KT_String& path, bool noerr);
+    virtual bool adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                const KT_String& addr, KT_String& path, bool noerr, bool rdonly,
+                                bool usenew);
+    virtual bool adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
+                                KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                const KT_String& addr, KT_String& path, KT_String& new_name,
+                                bool noerr);
+    virtual bool adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
+                               KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                               KT_String& path, bool noerr);
+    virtual bool adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel,
+                                  KT_DS_NODE_TYPE type, const KT_String& addr, bool noerr);
+    virtual bool adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
+                                  KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                  const KT_String& addr, bool noerr);
+    // The verb dispatch: `words` holds the verb and the arguments.
+    virtual bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches);
+
+    // ---- the verb handlers (kt_cmd_handlers.cpp)
+    bool cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_String& dst, KT_FILEOP fop,
+                std::uint8_t mode);
+    bool cmd_reg(KT_CmdWords& switches, const KT_String& uri, const KT_String& name);
+    bool cmd_unreg(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_ren(KT_CmdWords& switches, const KT_String& uri, const KT_String& new_name);
+    bool cmd_rm(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_mkdir(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_watch(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_req_op(KT_CmdWords& switches, const KT_String& id, KT_CMD_REQ_OP op);
+    bool cmd_help(KT_CmdWords& switches);
+    bool cmd_quit(KT_CmdWords& switches);
+
+protected:
+    // Separates the words of the stream and runs them.
+    bool run(KT_Stream& words);
+
+    KT_CmdHost& host() { return host_; }
+
+private:
+    struct Uri;
+    struct Outcome;
+
+    // Where the line came from, for the checks of lines from the network.
+    bool net() const { return origin_ == KT_CMD_NET; }
+    // Refuses what lines from the network may not do; false when refused (reported).
+    bool net_allowed(const KT_CmdWords& words, const KT_CmdWords& switches);
+    // Whether `file` lies inside the folder of lines from the network.
+    bool net_result_ok(const KT_String& file) const;
+    // A line that cannot run: reports why and, when the verb takes RESULT, writes the result file.
+    bool refuse_line(const KT_String& line, const KT_String& why);
+
+    // Reports a message on the informer (priority 2), passwords hidden.
+    void report(const KT_String& msg);
+    // Writes the result file (nothing for an empty name), passwords hidden.
+    void result(const KT_String& file, bool ok, const KT_String& msg);
+    // A handler's failure: reported unless `noerr` or `quiet`; the result file gets the message
+    // unless `keep_out` (then its fourth line stays empty).
+    bool fail(const Outcome& out, const KT_String& msg, bool quiet = false, bool keep_out = false);
+    bool fail_leftover(const Outcome& out, const KT_CmdWords& switches);
+    // Takes NOERR and, with `result`, RESULT.
+    static Outcome outcome(KT_CmdWords& switches, bool result);
+    // The common start of the handlers of one URI once they took their switches: none left
+    // over, a URI the language knows, at least one candidate. False once the failure is handled.
+    bool candidates(const Outcome& out, const KT_CmdWords& switches, const KT_String& text,
+                    bool local_ok, std::uint16_t flags, const KT_String& folder, Uri& uri,
+                    KT_DsTreeInfo& info);
+
+    // Splits a URI argument; type 0 when it names nothing the language knows.
+    Uri split(const KT_String& text, bool local_ok) const;
+    bool collect(KT_DsTreeInfo& info, const Uri& uri, std::uint16_t flags,
+                 const KT_String& folder) const;
+    // The data source of a selected entry, inserted into the tree when it is new; null when it
+    // could not be made.
+    KT_DsTreeNode* made_node(KT_DsTreeNodeInfo& sel);
+    // Offers the path to the data source as one of its documents; false when refused.
+    bool offer_doc(const KT_FileManId& id, const KT_String& path);
+    // After a factory: a request id 0 fails the command.
+    bool made_request(const Outcome& out, std::uint32_t id, const KT_String& why);
+    // MKDIR, RM, REN and WATCH: one request on one data source.
+    bool cmd_single(KT_CmdWords& switches, const KT_String& uri, const KT_String& new_name,
+                    std::uint8_t kind);
+
+    std::uint32_t id_new_ = 0;
+    // The host made over a top-level object (shared by copies).
+    std::shared_ptr<KT_CmdHost> own_host_;
+    KT_CmdHost& host_;
+    KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
+    KT_String net_result_dir_;
+};
