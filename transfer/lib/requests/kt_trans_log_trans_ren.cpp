@@ -59,12 +59,6 @@ bool KT_TransLogTransRen::add_info(const KT_PathMan& rules) {
     return add_places(rules, {{u"Source", set_src().path()}, {u"Destination", set_dst().path()}});
 }
 
-void KT_TransLogTransRen::cleanup_sets() {
-    std::lock_guard guard(lock());
-    set_src_.clear();
-    set_dst_.clear();
-}
-
 bool KT_TransLogTransRen::write_kind(KT_Stream& out) {
     KT_Stat st(out.write_le(fileop_locked()), KT_STAT_AT);
     if (st) st = write_id(out);

@@ -37,8 +37,6 @@ public:
     bool set_sets(const KT_TransFileSet& src, const KT_TransFileSet& dst);
     // Records both folders as description messages ("Source: ...", "Destination: ...").
     [[nodiscard]] bool add_info(const KT_PathMan& rules);
-    // Empties both sets.
-    void cleanup_sets();
 
 protected:
     bool write_kind(KT_Stream& out) override;

@@ -44,11 +44,6 @@ bool KT_TransLogTransRm::add_info(const KT_PathMan& rules) {
     return add_places(rules, {{u"Location", set().path()}});
 }
 
-void KT_TransLogTransRm::cleanup_set() {
-    std::lock_guard guard(lock());
-    set_.clear();
-}
-
 bool KT_TransLogTransRm::write_kind(KT_Stream& out) {
     KT_Stat st(write_id(out), KT_STAT_AT);
     if (st) st = set_.write_bin(out);

@@ -29,8 +29,6 @@ public:
     bool set_sets(const KT_TransFileSet& set);
     // Records the folder as a description message ("Location: ...") built with the rules.
     [[nodiscard]] bool add_info(const KT_PathMan& rules);
-    // Empties the set.
-    void cleanup_set();
 
 protected:
     bool write_kind(KT_Stream& out) override;

@@ -450,6 +450,33 @@ private:
     KT_FileReqMan& man_;
 };
 
+// Leaves the request's journal as an earlier run that stopped would: running, started, with
+// one file-operation record. The journal's file name.
+KT_String left_behind(KT_FileReqTransOne& req, const fs::path& entry, std::uint8_t state,
+                      std::uint32_t skip) {
+    req.set_man_id(OneLookup::id_of(u"local"));
+    KT_TransLogTrans& log = *req.journal();
+    KT_TransLogFileGrpFop rec;
+    rec.path = KT_PathDefDir(path_of(entry), false);
+    rec.state = state;
+    rec.skip = skip;
+    const bool ok = req.req_preadd() && log.set_req_status(KT_REQ_STAT_RUNNING) &&
+                    log.add_msg(KT_String(u"Started"), KT_LOG_MSG_OTHER, true) &&
+                    log.set_status(rec, nullptr);
+    EXPECT_TRUE(ok);
+    return log.file_name();
+}
+
+// The request that the factory of its kind rebuilds from the journal, bound as at a start.
+template <class Req>
+std::unique_ptr<KT_FileReq> rebuilt(const KT_String& journal, KT_FileReqMan& man) {
+    std::unique_ptr<KT_FileReq> req(Req::make(journal));
+    OneLookup lookup(man);
+    if (!req || !req->trans_ops()->journal()->restore() || !req->trans_ops()->bind_mans(lookup))
+        return nullptr;
+    return req;
+}
+
 }  // namespace
 
 TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
@@ -458,31 +485,46 @@ TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
     write(at("work/dir/c.txt"), "c");
     KT_String journal;
     {
+        // An earlier run: the user had b.txt skipped.
         KT_FileReqTransRm req(&man, KT_TransFileSet(path_of(at("work")), names_of({u"*"})),
                               forced_rm());
-        req.set_man_id(OneLookup::id_of(u"local"));
-        ASSERT_TRUE(req.req_preadd());
-        ASSERT_TRUE(req.log().set_req_status(KT_REQ_STAT_RUNNING));
-        ASSERT_TRUE(req.log().add_msg(KT_String(u"Started"), KT_LOG_MSG_OTHER, true));
-        // An earlier run: the user had b.txt skipped.
-        KT_TransLogFileGrpFop rec;
-        rec.path = KT_PathDefDir(path_of(at("work/b.txt")), false);
-        rec.state = KT_FOP_SKIP_USER;
-        rec.skip = KT_REQ_SKIP_USER;
-        ASSERT_TRUE(req.log().set_status(rec, nullptr));
-        journal = req.log().file_name();
+        journal = left_behind(req, at("work/b.txt"), KT_FOP_SKIP_USER, KT_REQ_SKIP_USER);
     }
     ASSERT_TRUE(fs::exists(KT_File::native(journal)));
-    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransRm::make(journal));
-    ASSERT_TRUE(restored->trans_ops()->journal()->restore());
-    OneLookup lookup(man);
-    ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+    std::unique_ptr<KT_FileReq> restored = rebuilt<KT_FileReqTransRm>(journal, man);
+    ASSERT_NE(restored, nullptr);
     auto* again = dynamic_cast<KT_FileReqTransRm*>(restored.get());
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->set().path() == path_of(at("work")));
     EXPECT_TRUE(again->log().forced_exec());
     ASSERT_EQ(run(restored.release()), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("work")), (std::set<std::string>{"b.txt"}));
+    EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
+}
+
+TEST_F(TransFops, ARestoredMoveGoesOnWhereItStopped) {
+    write(at("src/a.txt"), "a");
+    write(at("src/dir/c.txt"), "c");
+    // An earlier run moved b.txt and recorded it.
+    write(at("dst/b.txt"), "b");
+    KT_String journal;
+    {
+        KT_FileReqTransParamsRen params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        KT_FileReqTransRen req(
+            &man, KT_TransFileSet(path_of(at("src")), names_of({u"a.txt", u"b.txt", u"dir"})),
+            KT_TransFileSet(path_of(at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+        journal = left_behind(req, at("src/b.txt"), KT_FOP_DONE, 0);
+    }
+    std::unique_ptr<KT_FileReq> restored = rebuilt<KT_FileReqTransRen>(journal, man);
+    ASSERT_NE(restored, nullptr);
+    auto* again = dynamic_cast<KT_FileReqTransRen*>(restored.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->dst_set().path() == path_of(at("dst")));
+    ASSERT_EQ(run(restored.release()), KT_REQ_STAT_READY);
+    EXPECT_EQ(entries(at("src")), std::set<std::string>{});
+    EXPECT_EQ(entries(at("dst")), (std::set<std::string>{"a.txt", "b.txt", "dir/", "dir/c.txt"}));
+    EXPECT_EQ(state(again->log(), at("src/b.txt"), false), KT_FOP_DONE);
     EXPECT_TRUE(journal_has(again->log(), u"Restarted"));
 }
 

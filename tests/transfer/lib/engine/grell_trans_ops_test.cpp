@@ -27,6 +27,7 @@
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_grell_trans_misc.h"
+#include "fops_fixture.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
@@ -43,15 +44,11 @@
 
 namespace fs = std::filesystem;
 using namespace engine_fixture;
+using fops_test::names_of;
+using fops_test::use_journal_folder;
 using sftptest::k;
 
 namespace {
-
-KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
-    KTTL::KT_ListVal<KT_String> out;
-    for (const char16_t* n : names) EXPECT_TRUE(out.append(KT_String(n)));
-    return out;
-}
 
 KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
     KT_FileReqObs obs;
@@ -80,10 +77,19 @@ private:
     KT_FileReqMan* man_;
 };
 
-void use_journal_folder(const Scratch& scratch) {
-    ASSERT_TRUE(
-        KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native(scratch.at("requests").string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+// The request that the new request's journal rebuilds (the journal is made as the queue makes
+// it, the request deleted as at the end of a run); null when the journal does not read back.
+template <class R>
+std::unique_ptr<R> rebuilt(std::unique_ptr<R> req) {
+    EXPECT_TRUE(req->req_preadd());
+    const KT_String name = req->log().file_name();
+    req.reset();
+    std::unique_ptr<R> back(static_cast<R*>(R::make(name)));
+    if (!back || !back->log().restore()) {
+        if (back) (void)back->log().del_log();
+        return nullptr;
+    }
+    return back;
 }
 
 }  // namespace
@@ -92,22 +98,15 @@ void use_journal_folder(const Scratch& scratch) {
 
 TEST(TransOpsJournal, ALockJournalKeepsItsOperationLockTypeAndTimeOut) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     KT_FileReqTransParamsSetPerm p;
     p.set_lock_type(KT_LOCK_SHARED);
     p.set_lock_tmout(120);
     p.set_tkns(KT_String(u"a\r\nb"), KT_String(u"b"));
-    auto req = std::make_unique<KT_FileReqTransSetPerm>(
-        &pool, KT_TransFileSet(path_of("/x"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK);
-    ASSERT_TRUE(req->req_preadd());
-    const KT_String name = req->log().file_name();
-    req.reset();
-
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransSetPerm::make(name));
-    auto* perm = dynamic_cast<KT_FileReqTransSetPerm*>(back.get());
+    const auto perm = rebuilt(std::make_unique<KT_FileReqTransSetPerm>(
+        &pool, KT_TransFileSet(path_of("/x"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK));
     ASSERT_NE(perm, nullptr);
-    ASSERT_TRUE(perm->log().restore());
     EXPECT_EQ(perm->fileop(), KT_FILEOP_LOCK);
     EXPECT_EQ(perm->log().lock_type(), KT_LOCK_SHARED);
     EXPECT_EQ(perm->log().lock_tmout(), 120u);
@@ -124,7 +123,7 @@ TEST(TransOpsJournal, ALockJournalKeepsItsOperationLockTypeAndTimeOut) {
 
 TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "with a start page" : "without one");
@@ -135,37 +134,26 @@ TEST(TransOpsJournal, ACrawlJournalNeedsAStartPageAndKeepsItsCap) {
             KT_FileReqTransParamsCrawl());
         EXPECT_EQ(req->log().max_pages(), 10000u);
         req->set_max_pages(7);
-        ASSERT_TRUE(req->req_preadd());
-        const KT_String name = req->log().file_name();
-        req.reset();
-        std::unique_ptr<KT_FileReq> back(KT_FileReqTransCrawl::make(name));
-        auto* crawl = dynamic_cast<KT_FileReqTransCrawl*>(back.get());
-        ASSERT_NE(crawl, nullptr);
-        EXPECT_EQ(crawl->log().restore(), named);
-        if (named) {
+        const auto crawl = rebuilt(std::move(req));
+        ASSERT_EQ(crawl != nullptr, named);
+        if (crawl) {
             EXPECT_EQ(crawl->log().max_pages(), 7u);
+            (void)crawl->log().del_log();
         }
-        (void)crawl->log().del_log();
     }
 }
 
 TEST(TransOpsJournal, AWatchJournalKeepsItsAddressIntervalAndManager) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     LocalPool pool;
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(3);
     p.set_use_pwd(false);
     // The record keeps 128 characters of the address.
     p.set_email(KT_String(std::u16string(130, u'a')));
-    auto req = std::make_unique<KT_FileReqTransWatch>(&pool, p);
-    ASSERT_TRUE(req->req_preadd());
-    const KT_String name = req->log().file_name();
-    req.reset();
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransWatch::make(name));
-    auto* watch = dynamic_cast<KT_FileReqTransWatch*>(back.get());
+    const auto watch = rebuilt(std::make_unique<KT_FileReqTransWatch>(&pool, p));
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(watch->log().restore());
     EXPECT_EQ(watch->log().tm_poll(), 180u);
     EXPECT_FALSE(watch->log().use_pwd());
     EXPECT_EQ(watch->log().email(), KT_String(std::u16string(128, u'a')));
@@ -298,7 +286,7 @@ protected:
     // its mode).
     void prepare_local() {
         ASSERT_FALSE(scratch_.dir().empty());
-        use_journal_folder(scratch_);
+        use_journal_folder(scratch_.at("requests"));
     }
 
     void recursive_chmod() {
@@ -424,7 +412,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(scratch_.dir().empty());
-        use_journal_folder(scratch_);
+        use_journal_folder(scratch_.at("requests"));
     }
     void TearDown() override { queue_.reset(); }
     std::string www(const std::string& rel) const { return peer_->dir() + "/www/" + rel; }
@@ -527,19 +515,12 @@ TEST_F(HttpOps, ALockRequestRebuiltFromItsJournalKeepsItsTimeOut) {
     man.set_params(site_params(peer_->port()));
     KT_FileReqTransParamsSetPerm p;
     p.set_lock_tmout(4000);
-    auto first = std::make_unique<KT_FileReqTransSetPerm>(
-        &man, KT_TransFileSet(site_path(man, u"/rst/"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK);
-    ASSERT_TRUE(first->req_preadd());
-    const KT_String name = first->log().file_name();
-    first.reset();
-
-    std::unique_ptr<KT_FileReq> back(KT_FileReqTransSetPerm::make(name));
-    auto* again = dynamic_cast<KT_FileReqTransSetPerm*>(back.get());
+    auto again = rebuilt(std::make_unique<KT_FileReqTransSetPerm>(
+        &man, KT_TransFileSet(site_path(man, u"/rst/"), names_of({u"f.txt"})), p, KT_FILEOP_LOCK));
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(again->log().restore());
     OneMan lookup(&man);
     ASSERT_TRUE(again->bind_mans(lookup));
-    ASSERT_EQ(run_on(queue(), back.release()), KT_REQ_STAT_READY);
+    ASSERT_EQ(run_on(queue(), again.release()), KT_REQ_STAT_READY);
     auto held = locks_in(u"/rst/");
     ASSERT_EQ(held["f.txt"].size(), 1u);
     EXPECT_TRUE(seconds_left(held["f.txt"][0].timeout, 4000)) << held["f.txt"][0].timeout;
@@ -697,7 +678,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     ASSERT_TRUE(server) << why;
     spec.port = server->port();
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     KT_FileManFtp ftp;
     ftp.set_params(vsftpd_conn(*server, 2));
     KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
@@ -767,7 +748,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
 
 TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     Scratch scratch;
-    use_journal_folder(scratch);
+    use_journal_folder(scratch.at("requests"));
     // No server listens there: the first check fails, which is a change of state.
     KT_FileManFtp ftp;
     KT_FileManFtpConn conn;
