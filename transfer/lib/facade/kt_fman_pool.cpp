@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "core/kt_log.h"
@@ -60,12 +61,31 @@ private:
 class KT_FileManPool::Lookup : public KT_TransManLookup {
 public:
     explicit Lookup(KT_FileManPool& pool) : pool_(pool) {}
+    // A restored request holds its managers from now on (as a new one does), so that they are
+    // never deleted under it. The request kinds of the journals do not give them back: the pool
+    // does once the transfer queue has ended.
     KT_FileReqMan* get_man(const KT_FileManId& id) override {
-        return pool_.get_man(id, KT_String(), KT_String());
+        KT_FileManCommon* man = pool_.get_man(id, KT_String(), KT_String());
+        if (man) {
+            man->use(true);
+            std::lock_guard<std::mutex> g(l_held_);
+            held_.push_back(man);
+        }
+        return man;
+    }
+    void release_all() {
+        std::vector<KT_FileManCommon*> held;
+        {
+            std::lock_guard<std::mutex> g(l_held_);
+            held.swap(held_);
+        }
+        for (KT_FileManCommon* man : held) man->release(true);
     }
 
 private:
     KT_FileManPool& pool_;
+    std::mutex l_held_;
+    std::vector<KT_FileManCommon*> held_;
 };
 
 KT_FileManPool::KT_FileManPool()
@@ -98,6 +118,8 @@ void KT_FileManPool::cleanup() {
 
 void KT_FileManPool::trans_shutdown() {
     trans_man_.close();
+    // The restored requests are gone with the queue.
+    lookup_->release_all();
 }
 
 void KT_FileManPool::delete_all() {

@@ -87,6 +87,8 @@ public:
     bool all_proc() { return trans_man().all_proc(); }
     bool contains_reqs() { return trans_man().contains_reqs(); }
     void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }
+    // One highlight tick of the request list's new entries (all of them end with `all`).
+    void flash(bool all) { man_info().flash(all, &trans_man()); }
     bool sz_in_bytes() const;
 
     // ---- life cycle ----

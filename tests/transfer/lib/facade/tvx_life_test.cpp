@@ -11,6 +11,7 @@
 #include "http/kt_http_man.h"
 #include "net/kt_socket.h"
 #include "peer_rig.h"
+#include "requests/kt_file_req_info_man.h"
 #include "tvx_fixture.h"
 
 using namespace tvx_test;
@@ -28,6 +29,11 @@ std::string journal_bytes() {
     b.append(4 + 54, '\0');
     b.push_back(static_cast<char>(1));
     return b;
+}
+
+// Requests of a status in the request information.
+unsigned listed_status(KT_Tvx& tvx, KT_REQ_STAT status) {
+    return tvx.man_info().cnt(status);
 }
 
 std::atomic<int> g_asked{0};
@@ -172,4 +178,40 @@ TEST_F(TvxRctrl, TheNetworkServerNeedsASecret) {
     EXPECT_TRUE(refused) << "the refusal is reported";
     EXPECT_TRUE(tvx_->stop_rctrl_usr());
     EXPECT_FALSE(tvx_->rctrl_usr_running());
+}
+
+TEST_F(TvxLife, ARequestLeftByTheLastRunIsRestoredOnItsManagers) {
+    std::ofstream(root_ + "/a.txt") << "a";
+    const KT_FileManId local(local_ds(), 0);
+    // A request due in an hour enters the queue (its journal is written) and waits there; the
+    // journal stays when the object goes.
+    KT_FileReqTransParamsCp params;
+    KT_Time later;
+    later.now();
+    params.set_tm_start(later + 3600);
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_NE(
+        tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, KT_FILEOP_NONE),
+        0u);
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return listed_status(*tvx_, KT_REQ_STAT_SUSPENDED) == 1;
+    }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+    tvx_.reset();
+
+    tvx_ = std::make_unique<KT_Tvx>();
+    ASSERT_TRUE(tvx_->load_ds(nullptr));
+    EXPECT_TRUE(tvx_->man_ids().empty());
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(tvx_->load_req(cancel, nullptr));
+    ASSERT_TRUE(tvx_->init_req(cancel, nullptr));
+    EXPECT_TRUE(tvx_->contains_reqs());
+    const auto mans = tvx_->man_ids();
+    EXPECT_FALSE(mans.empty()) << "the journal's managers run again";
+    EXPECT_TRUE(tvx_->delete_zombies());
+    EXPECT_EQ(tvx_->man_ids().size(), mans.size()) << "the restored request holds them";
+    drain();
 }

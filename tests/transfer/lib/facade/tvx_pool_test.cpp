@@ -226,3 +226,24 @@ TEST_F(TvxBrowse, RefreshAndPwdBeforeTheCurrentFolderIsKnown) {
     EXPECT_TRUE(tvx_->pwd(id_, KT_FileManId())) << "known: nothing to ask";
     EXPECT_FALSE(tvx_->pwd(KT_FileManId(local_ds(), 9), KT_FileManId()));
 }
+
+TEST_F(TvxPool, ChangedSettingsReachTheRunningInstances) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 0), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    const KT_FileManId id = man->id();
+    // The host hands the announcement back: the tree shows the instance below its data source.
+    pump();
+    KT_DsTreeNode* node = tvx_->tree().find(KT_FileManId(ds, 0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(tvx_->tree().find(id), nullptr);
+    std::unique_ptr<KT_DsTreeNode> copy = tvx_->tree().clone(node, false);
+    ASSERT_TRUE(copy && copy->opts());
+    KT_BookmarkMan marks;
+    ASSERT_TRUE(marks.add(ku("Logs"), ku("/var/log")));
+    copy->opts()->set_bookmarks(marks);
+    ASSERT_TRUE(tvx_->update_ds(node, copy.get(), 0, nullptr));
+    EXPECT_TRUE(tvx_->bookmarks(id) == marks) << "the running manager took the new settings";
+    EXPECT_TRUE(tvx_->bookmarks(KT_FileManId(ds, 9)) == KT_BookmarkMan());
+    drain();
+}
