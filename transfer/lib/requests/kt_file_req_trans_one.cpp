@@ -45,6 +45,27 @@ void KT_FileReqTransOne::journal_msg(const KT_String& text) {
     (void)jlog_.add_msg(text, KT_LOG_MSG_OTHER, false);
 }
 
+bool KT_FileReqTransOne::get_log(KT_FileReq*, std::uint32_t query, std::uint8_t flags,
+                                 KT_PROC_CHECK check, KT_FileReqInfo* info) {
+    return jlog_.get_log(KT_TransLogTrans::log_informer(), query, flags,
+                         static_cast<KT_TransLogTrans::ProcCheck>(check), info, status());
+}
+
+bool KT_FileReqTransOne::log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) {
+    return jlog_.log_cmd(seq, static_cast<KT_TransLogTrans::LogCmd>(cmd));
+}
+
+void KT_FileReqTransOne::get_info(KT_FileReqInfo& info) const {
+    KT_FileReq::get_info(info);
+    jlog_.get_info(info);
+}
+
+bool KT_FileReqTransOne::req_status_changed() {
+    const bool ok = KT_FileReq::req_status_changed();
+    jlog_.req_status_changed(status(), op(), descr());
+    return ok;
+}
+
 bool KT_FileReqTransOne::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                                     const KT_TransFileSet& dst) {
     const std::unique_ptr<KT_FileReqTransParams> owned(params);

@@ -66,11 +66,15 @@ public:
     bool check_hist() override { return true; }
     bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
-    bool get_log(KT_FileReq*, std::uint32_t, std::uint8_t, KT_PROC_CHECK,
-                 KT_FileReqInfo*) override {
-        return true;
-    }
-    bool log_cmd(std::uint32_t, KT_REQ_LOG_CTRL_CMD) override { return true; }
+    // Answers a log query through the journal; the message goes to the log informer.
+    bool get_log(KT_FileReq* req, std::uint32_t query, std::uint8_t flags, KT_PROC_CHECK check,
+                 KT_FileReqInfo* info) override;
+    // Pauses, resumes or skips one entry of the log in the journal.
+    bool log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) override;
+    // The request's own information, then the journal's (label, times, last error).
+    void get_info(KT_FileReqInfo& info) const override;
+    // The status also goes to the request log on display.
+    bool req_status_changed() override;
     bool req_skip_err() override { return false; }
     bool req_browse() override { return false; }
     // Takes the record over (a record of the request's kind replaces the parameters); the sets
