@@ -202,6 +202,9 @@ public:
     virtual bool force_exec() const { return false; }
     virtual bool hidden() const { return false; }
     virtual bool can_del() const { return true; }
+    // Returns once no status change of the request is in progress: a thread that set the final
+    // status may still be in the hooks of that change when the queue takes the request out.
+    void settle_status() { KT_LockGuard g(l_status_); }
     // Counts a failure; false once the limit is reached (no limit when it is 0).
     virtual bool can_retry();
     // Not suspended, of the status the queue is starting, and for status 5 due.

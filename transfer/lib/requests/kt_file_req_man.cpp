@@ -354,6 +354,7 @@ bool KT_FileReqMan::remove_processed() {
         index_remove(req);
         if (!queue_stopped) req->req_prerm();
         req_removed(req->id());
+        req->settle_status();
         delete req;
     }
     wake_event_.set();

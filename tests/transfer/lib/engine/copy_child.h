@@ -17,6 +17,20 @@
 
 namespace copy_child {
 
+// Under ThreadSanitizer the child runs many times slower than the bandwidth limit assumes, so
+// where it is killed is left to chance: the tests that kill it run in the plain build only.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kTimingHolds = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kTimingHolds = false;
+#else
+inline constexpr bool kTimingHolds = true;
+#endif
+#else
+inline constexpr bool kTimingHolds = true;
+#endif
+
 // The file managers a restored copy request is bound to, by the identities its journal names.
 class ManLookup : public KT_TransManLookup {
 public:

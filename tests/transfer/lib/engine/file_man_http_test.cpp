@@ -658,6 +658,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
 // process: nginx is asked for the rest with a range, and the file ends byte for byte the server's.
 TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
     PEER_READY();
+    if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     make_dir("kill");
     const std::size_t size = 6 << 20;
     const std::string content = httptest::random_bytes(size, 77);

@@ -547,6 +547,7 @@ void TransRemote<Man>::killed_upload(const std::string& proto, const std::string
 }  // namespace
 
 TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
+    if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     const auto& setup = peers::VsftpdPeers::get().setup();
     const std::string log = peer_->dir() + "/vsftpd.log";
     const std::size_t before = slurp(log).size();
@@ -561,6 +562,7 @@ TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
 }
 
 TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
+    if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     (void)notes();
     killed_download("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
                     setup_->password);
@@ -574,6 +576,7 @@ TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
 }
 
 TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
+    if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     const auto& setup = peers::VsftpdPeers::get().setup();
     KT_FileManFtpConn c = man_->params();
     c.opts.set_can_resume_put(true);
@@ -591,6 +594,7 @@ TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
 }
 
 TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
+    if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     KT_FileManSftpConn c = man_->params();
     c.opts.set_can_resume_put(true);
     man_->set_params(c);
