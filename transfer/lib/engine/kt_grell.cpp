@@ -177,9 +177,12 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     const std::uint8_t ascii = get ? KT_TransLogCp::kSrcAscii : KT_TransLogCp::kDstAscii;
     copy.mode = (log->mode_flags() & ascii) ? KT_TRANS_ASCII : KT_TRANS_BINARY;
     if (get) {
-        log->size_down = -1;
+        // The fragments of one file share its sub-journal: the file's downloaded size is
+        // recorded only by a request that fetches it whole.
         KT_FileFrag* frag = req->frag();
-        if (frag && (frag->start != 0 || frag->end != 0)) {
+        const bool whole = !(frag && (frag->start != 0 || frag->end != 0));
+        if (whole) log->size_down = -1;
+        if (!whole) {
             copy.frag = frag;
             copy.offset = frag->pos;
         } else if ((log->trans_flags() & KT_TransLogCp::kRequested) &&
@@ -191,7 +194,7 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
         (void)log->set_state(KT_TransLogCp::kReceiving);
         send_status(copy_status(u"GET", copy), KT_String());
         if (!copy_get(copy)) return false;
-        if (req->executed()) log->size_down = copy.moved;
+        if (whole && req->executed()) log->size_down = copy.moved;
         return true;
     }
     log->size_up = -1;
