@@ -60,12 +60,6 @@ int main(int argc, char** argv) {
     if (!KT_File::set_path(KT_PATH_REQUESTS, text(argv[7])) ||
         !KT_TmpFileMan::singleton().init())
         return 3;
-    const double limit = std::strtod(argv[8], nullptr);
-    if (up) {
-        KT_Session::set_bwt_speed_out(limit);
-    } else {
-        KT_Session::set_bwt_speed_in(limit);
-    }
 
     KT_FileManFtp ftp;
     KT_FileManSftp sftp;
@@ -124,6 +118,13 @@ int main(int argc, char** argv) {
     const std::string journal = KT_File::native(req->log().file_name());
     std::printf("journal %s\n", journal.c_str());
     std::fflush(stdout);
+    // The limit starts its meter now: the time spent starting up gives no credit of bytes.
+    const double limit = std::strtod(argv[8], nullptr);
+    if (up) {
+        KT_Session::set_bwt_speed_out(limit);
+    } else {
+        KT_Session::set_bwt_speed_in(limit);
+    }
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return 4;

@@ -660,7 +660,7 @@ TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
     PEER_READY();
     if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     make_dir("kill");
-    const std::size_t size = 6 << 20;
+    const std::size_t size = 24 << 20;
     const std::string content = httptest::random_bytes(size, 77);
     httptest::write_file(www("kill/big.bin"), content);
     open_content();

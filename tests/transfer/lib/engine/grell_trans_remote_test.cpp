@@ -492,7 +492,7 @@ KT_REQ_STAT TransRemote<Man>::restart_from(const std::string& journal, KT_FileTr
 template <class Man>
 void TransRemote<Man>::killed_download(const std::string& proto, const std::string& addr,
                                        const std::string& user, const std::string& password) {
-    const std::string content = sftptest::random_bytes(6 << 20, 4242);
+    const std::string content = sftptest::random_bytes(24 << 20, 4242);
     this->remote_file("big.bin", content);
     const fs::path local = scratch_.at("local");
     const fs::path journals = scratch_.at("requests");
@@ -520,7 +520,7 @@ void TransRemote<Man>::killed_download(const std::string& proto, const std::stri
 template <class Man>
 void TransRemote<Man>::killed_upload(const std::string& proto, const std::string& addr,
                                      const std::string& user, const std::string& password) {
-    const std::string content = sftptest::random_bytes(6 << 20, 2424);
+    const std::string content = sftptest::random_bytes(24 << 20, 2424);
     const fs::path local = scratch_.at("local");
     const fs::path journals = scratch_.at("requests");
     std::ofstream(local / "up.bin", std::ios::binary) << content;
@@ -558,7 +558,7 @@ TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
     const long long rest = last_number_after(lines, "\"REST");
     const long long sent = last_number_after(lines, "big.bin\",");
     ASSERT_GT(rest, 0) << lines;
-    EXPECT_EQ(sent, (6 << 20) - rest) << lines;
+    EXPECT_EQ(sent, (24 << 20) - rest) << lines;
 }
 
 TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
@@ -570,7 +570,7 @@ TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
     bool resumed = false;
     for (const std::string& text : statuses()) {
         const long long from = last_number_after(text, "big.bin (");
-        resumed = resumed || (text.rfind("GET ", 0) == 0 && from > 0 && from < (6 << 20));
+        resumed = resumed || (text.rfind("GET ", 0) == 0 && from > 0 && from < (24 << 20));
     }
     EXPECT_TRUE(resumed);
 }
@@ -590,7 +590,7 @@ TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     const long long rest = last_number_after(lines, "\"REST");
     const long long got = last_number_after(lines, "up.bin\",");
     ASSERT_GT(rest, 0) << lines;
-    EXPECT_EQ(got, (6 << 20) - rest) << lines;
+    EXPECT_EQ(got, (24 << 20) - rest) << lines;
 }
 
 TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
@@ -604,7 +604,7 @@ TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     bool resumed = false;
     for (const std::string& text : statuses()) {
         const long long from = last_number_after(text, "up.bin (");
-        resumed = resumed || (text.rfind("PUT ", 0) == 0 && from > 0 && from < (6 << 20));
+        resumed = resumed || (text.rfind("PUT ", 0) == 0 && from > 0 && from < (24 << 20));
     }
     EXPECT_TRUE(resumed);
 }
