@@ -1,5 +1,7 @@
 #include "core/kt_speed.h"
 
+#include <algorithm>
+
 namespace {
 
 const char16_t* const kSizeUnits[] = {u"byte(s)", u"Kb", u"Mb", u"Gb", u"Tb"};
@@ -48,7 +50,12 @@ double KT_TransSpeedMan::speed(std::int64_t min_interval_ms) {
 }
 
 std::int64_t KT_TransSpeedMan::can_trans(double limit) {
-    const auto elapsed = static_cast<double>(elapsed_ms() - buckets_[count_ - 1].start);
+    // Time without traffic earns no more credit than the window holds: a limit that was idle
+    // for an hour must not let an hour's worth of bytes through at once.
+    *this += 0;
+    constexpr std::int64_t kWindowMs = std::int64_t{kBuckets} * 1000;
+    const auto elapsed = static_cast<double>(
+        std::min<std::int64_t>(elapsed_ms() - buckets_[count_ - 1].start, kWindowMs));
     const std::int64_t allowed = static_cast<std::int64_t>(elapsed * limit) / 1000;
     return allowed > sum_ ? allowed - sum_ : 0;
 }

@@ -59,4 +59,14 @@ TEST(KtSpeed, WindowRateAndAllowance) {
     EXPECT_NEAR(rate, 1000.0, 100.0) << "the window forgets the first seconds";
 }
 
+// A limit that saw no traffic for a long time lets through at most its window's worth at once.
+TEST(KtSpeed, IdleTimeEarnsAtMostTheWindow) {
+    ScopedClock clock;
+    KT_TransSpeedMan meter;
+    ScopedClock::advance_ms(3600 * 1000);
+    const std::int64_t burst = meter.can_trans(1000);
+    EXPECT_LE(burst, std::int64_t{KT_TransSpeedMan::kBuckets} * 1000);
+    EXPECT_GT(burst, 0);
+}
+
 }  // namespace
