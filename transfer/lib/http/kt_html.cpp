@@ -4,6 +4,7 @@
 #include <tidybuffio.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "http/kt_http_chars.h"
@@ -78,7 +79,16 @@ bool KT_HttpActCrawl::consume(const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
+namespace {
+
+// HTML Tidy sets and reads the process's locale (setlocale), which is not safe on several
+// threads at once: one page is read by Tidy at a time.
+std::mutex g_tidy_lock;
+
+}  // namespace
+
 bool KT_HtmlHelper::get_links(const std::string& page, std::vector<KT_String>& links) {
+    std::lock_guard<std::mutex> tidy(g_tidy_lock);
     TidyDoc doc = tidyCreate();
     if (!doc) return false;
     TidyBuffer errors;
