@@ -160,24 +160,27 @@ private:
 class HitPool {
 public:
     HitList::Chunk* take() {
-        if (free_ == nullptr) grow();
-        HitList::Chunk* c = free_;
-        free_ = c->next;
+        if (free_.empty()) grow();
+        HitList::Chunk* c = free_.back();
+        free_.pop_back();
         c->next = nullptr;
         c->count = 0;
         return c;
     }
+    // Takes back the chunks from `first` to `last` (linked by `next`); a list of one chunk is
+    // taken back without reading it.
+    void give(HitList::Chunk* first, HitList::Chunk* last) {
+        if (first == nullptr) return;
+        for (HitList::Chunk* c = first; c != last; c = c->next) free_.push_back(c);
+        free_.push_back(last);
+    }
+    // The same for a list whose last chunk is not known.
     void give(HitList::Chunk* first) {
-        while (first != nullptr) {
-            HitList::Chunk* next = first->next;
-            first->count = 0;
-            first->next = free_;
-            free_ = first;
-            first = next;
-        }
+        for (HitList::Chunk* c = first; c != nullptr; c = c->next) free_.push_back(c);
     }
     void release() {
-        free_ = nullptr;
+        free_.clear();
+        free_.shrink_to_fit();
         slabs_.clear();
     }
 
@@ -188,13 +191,13 @@ private:
         std::size_t kSlab = slabs_.size() >= 4 ? 128 : (std::size_t{8} << slabs_.size());
         slabs_.push_back(std::make_unique<HitList::Chunk[]>(kSlab));
         HitList::Chunk* slab = slabs_.back().get();
-        for (std::size_t i = 0; i < kSlab; ++i) {
-            slab[i].next = free_;
-            free_ = &slab[i];
-        }
+        for (std::size_t i = kSlab; i-- > 0;) free_.push_back(&slab[i]);
     }
     std::vector<std::unique_ptr<HitList::Chunk[]>> slabs_;
-    HitList::Chunk* free_ = nullptr;
+    // The free chunks, the one given back last at the end. Held apart from the chunks, so taking
+    // one reads no chunk: a chunk given back was last read on a report thread, and following a
+    // list linked through the chunks stalled on each.
+    std::vector<HitList::Chunk*> free_;
 };
 
 inline Hit& HitList::push_back(const Hit& hit, HitPool& pool) {
@@ -214,7 +217,7 @@ inline Hit& HitList::push_back(const Hit& hit, HitPool& pool) {
 }
 
 inline void HitList::clear(HitPool& pool) {
-    pool.give(head_);
+    pool.give(head_, tail_);
     head_ = tail_ = nullptr;
     size_ = 0;
 }

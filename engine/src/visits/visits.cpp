@@ -337,7 +337,7 @@ void Visits::expire_all(const VisitOptions& options) {
         if (v.state == kVisitorActive && !v.hits.empty()) open.push_back(&v);
     std::sort(open.begin(), open.end(), key_less);
     for (Visitor* v : open) close_visit(*v, options);
-    while (!timeouts_.empty()) timeouts_.pop();
+    timeouts_.clear();
 }
 
 std::vector<const Visitor*> Visits::active_in_key_order() const {
@@ -351,7 +351,7 @@ std::vector<const Visitor*> Visits::active_in_key_order() const {
 void Visits::free_visitors() {
     // Hits handed on to be counted elsewhere come back to the pool before it goes.
     for (VisitAccumulator* acc : accumulators_) acc->settle();
-    while (!timeouts_.empty()) timeouts_.pop();
+    timeouts_.clear();
     by_key_.clear();
     user_trackers_.clear();
     other_trackers_.clear();

@@ -121,6 +121,58 @@ private:
         Visitor* visitor;
         bool operator>(const IndexEntry& o) const { return time > o.time; }
     };
+    // The time-out index: entries by time, the earliest first. Entries are filed at a hit's time
+    // plus the time-out, so nearly always in time order or close behind the last one filed: those
+    // are kept in order in a ring (taking the earliest reads its front), a few slots moved to let
+    // one in; an entry that would move more goes to a heap beside the ring.
+    class TimeoutQueue {
+    public:
+        [[nodiscard]] bool empty() const { return size_ == 0 && heap_.empty(); }
+        void push(const IndexEntry& e) {
+            constexpr std::size_t kMostMoved = 16;
+            std::size_t at = size_;  // where e goes, counted from the front
+            while (at > 0 && size_ - at < kMostMoved && e.time < slot(at - 1).time) --at;
+            if (at > 0 && e.time < slot(at - 1).time) {
+                heap_.push(e);
+                return;
+            }
+            if (size_ == ring_.size()) grow();
+            for (std::size_t i = size_; i > at; --i) slot(i) = slot(i - 1);
+            slot(at) = e;
+            ++size_;
+        }
+        // The earliest entry; not empty.
+        [[nodiscard]] const IndexEntry& top() const {
+            if (size_ == 0) return heap_.top();
+            const IndexEntry& front = ring_[head_];
+            return !heap_.empty() && heap_.top().time < front.time ? heap_.top() : front;
+        }
+        void pop() {
+            if (size_ == 0 || (!heap_.empty() && heap_.top().time < ring_[head_].time)) {
+                heap_.pop();
+                return;
+            }
+            head_ = (head_ + 1) & (ring_.size() - 1);
+            --size_;
+        }
+        void clear() {
+            head_ = size_ = 0;
+            heap_ = {};
+        }
+
+    private:
+        [[nodiscard]] IndexEntry& slot(std::size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+        void grow() {
+            std::vector<IndexEntry> bigger(ring_.empty() ? 64 : 2 * ring_.size());
+            for (std::size_t i = 0; i < size_; ++i) bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+            ring_ = std::move(bigger);
+            head_ = 0;
+        }
+        std::vector<IndexEntry> ring_;  // a power of two long
+        std::size_t head_ = 0;
+        std::size_t size_ = 0;
+        std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> heap_;
+    };
 
     bool build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
                    const HashedText& referrer_key, Hit& hit);
@@ -157,7 +209,7 @@ private:
     absl::flat_hash_set<Visitor*, KeyHash, KeyEq> by_key_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> user_trackers_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> other_trackers_;
-    std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> timeouts_;
+    TimeoutQueue timeouts_;
     std::vector<Visitor*> expiring_;
     HitPool pool_;
     std::deque<TrackerValues> tracker_store_;
