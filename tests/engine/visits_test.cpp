@@ -160,6 +160,35 @@ TEST(Visits, OutOfOrderHitShortensTheTimeOut) {
     ASSERT_EQ(f.recorder.visits.size(), 1u);
 }
 
+// Time-outs filed in any order, near the last one filed or far before it, and moved later by a
+// second hit: every visit closes at the first hit after its own time-out, none earlier.
+TEST(Visits, ExpiryFindsEveryTimeOutWhateverOrderItWasFiledIn) {
+    Fixture f;
+    constexpr int kVisitors = 200;
+    std::vector<std::int64_t> timeout(kVisitors);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int64_t>((seed >> 8) % range);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kVisitors; ++i) {
+            if (round == 1 && i % 3 != 0) continue;
+            // Mostly close behind the latest time, now and then far before it.
+            const std::int64_t t = 10000 + (i % 17 == 0 ? next(300) : 1000 + next(700));
+            f.hit("10.0.0." + std::to_string(i), t);
+            timeout[static_cast<std::size_t>(i)] = t + f.options.timeout_seconds;
+        }
+    }
+    ASSERT_TRUE(f.recorder.visits.empty());
+    for (std::int64_t probe = 11700; probe <= 13600; probe += 7) {
+        f.hit("probe", probe);
+        std::size_t due = 0;
+        for (std::int64_t t : timeout) due += t < probe ? 1u : 0u;
+        ASSERT_EQ(f.recorder.visits.size(), due) << "at " << probe;
+    }
+}
+
 TEST(RedirectPruning, Modes) {
     struct Case {
         std::int32_t mode;

@@ -56,12 +56,18 @@ struct LogLine {
     }
 };
 
+struct UrlEntry;
+struct ReferrerEntry;
+
 // The hashes of a line's URL, referrer and visitor key, worked out where the line was parsed
-// (see Visits::hash_line).
+// (see Visits::hash_line), and the URL and referrer records found there (see LookupHints);
+// nullptr when they are to be looked up.
 struct LineHashes {
     std::size_t url = 0;
     std::size_t referrer = 0;
     std::size_t visitor = 0;
+    UrlEntry* url_entry = nullptr;
+    ReferrerEntry* referrer_entry = nullptr;
 };
 
 enum class ParseResult : std::uint8_t {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "logs/log_reader.h"
+#include "visits/lookup_hints.h"
 
 namespace lv2 {
 namespace {
@@ -126,8 +127,8 @@ struct LinePipeline::Feed {
 };
 
 LinePipeline::LinePipeline(const std::vector<std::unique_ptr<LogSet>>& sets, int threads,
-                           const ParseOptions& parse)
-    : parse_(parse) {
+                           const ParseOptions& parse, const LookupHints* hints)
+    : parse_(parse), hints_(hints) {
     if (parse.default_pages != nullptr) default_pages_ = *parse.default_pages;
     parse_.default_pages = &default_pages_;
     parse_.local_zone = nullptr;  // each worker follows the zone with a cursor of its own
@@ -164,7 +165,7 @@ LinePipeline::LinePipeline(const std::vector<std::unique_ptr<LogSet>>& sets, int
                     block = std::move(to_parse_.front());
                     to_parse_.pop_front();
                 }
-                parse_block(*block, options, scratch);
+                parse_block(*block, options, scratch, hints_);
                 {
                     std::lock_guard lock(mutex_);
                     block->parsed = true;
@@ -284,7 +285,7 @@ void LinePipeline::fill_block(Feed& feed, LineBlock& block) {
 }
 
 void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
-                               LineScratch& scratch) {
+                               LineScratch& scratch, const LookupHints* hints) {
     std::vector<Moved> moved;
     for (std::size_t i = 0; i < block.count; ++i) {
         ReadAheadLine& line = block.lines[i];
@@ -294,6 +295,7 @@ void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
         line.result = parse_line(data, line.size, *line.fields, options, scratch, line.parsed);
         if (line.result != ParseResult::kOk) continue;
         line.hashes = Visits::hash_line(line.parsed);
+        if (hints != nullptr) hints->resolve(line.parsed, line.hashes);
         const std::string_view url = line.parsed.url;
         if (lies_in(url, scratch.joined) || lies_in(url, scratch.trimmed)) {
             moved.push_back({i, block.extra.size(), url.size()});

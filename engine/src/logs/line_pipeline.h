@@ -22,6 +22,7 @@
 namespace lv2 {
 
 class LogSet;
+struct LookupHints;
 
 // The most threads a run reads with, and the number it takes when nobody says (the cores it may
 // run on, at most kMaxReadThreads; the environment variable LV2_THREADS overrides it).
@@ -122,8 +123,10 @@ struct LineBlock {
 class LinePipeline {
 public:
     // Reads the sets' files (their file lists as they are now) with `threads` threads in all.
+    // Parsed lines carry the records `hints` offers for them (see LookupHints); it must outlive
+    // the pipeline.
     LinePipeline(const std::vector<std::unique_ptr<LogSet>>& sets, int threads,
-                 const ParseOptions& parse);
+                 const ParseOptions& parse, const LookupHints* hints = nullptr);
     ~LinePipeline();
     LinePipeline(const LinePipeline&) = delete;
     LinePipeline& operator=(const LinePipeline&) = delete;
@@ -139,10 +142,12 @@ private:
     void parse_loop();
     [[nodiscard]] Feed* choose_feed();
     void fill_block(Feed& feed, LineBlock& block);
-    static void parse_block(LineBlock& block, const ParseOptions& options, LineScratch& scratch);
+    static void parse_block(LineBlock& block, const ParseOptions& options, LineScratch& scratch,
+                            const LookupHints* hints);
 
     std::vector<std::unique_ptr<Feed>> feeds_;
     ParseOptions parse_;
+    const LookupHints* hints_;
     std::vector<std::string> default_pages_;
     std::size_t depth_ = 0;           // blocks kept ahead of the merge per set it reads
     std::size_t prefetch_limit_ = 0;  // and over all sets

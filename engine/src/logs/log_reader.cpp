@@ -405,7 +405,9 @@ int LogReader::process_some_lines(int n, ReaderContext& ctx) {
         // The sets' files and the parse options are taken now; a run adds its logs and sets its
         // options before it reads.
         if (threads_ > 1 && !sets_.empty())
-            pipeline_ = std::make_unique<LinePipeline>(sets_, threads_, ctx.parse);
+            pipeline_ = std::make_unique<LinePipeline>(
+                sets_, threads_, ctx.parse,
+                ctx.visits != nullptr ? ctx.visits->lookup_hints() : nullptr);
     }
     for (int i = 0; i < n; ++i)
         if (!step(ctx)) return 0;

@@ -265,9 +265,10 @@ struct Visitor {
     std::int64_t first_hit_time = 0;
     std::int64_t last_hit_time = 0;
     std::int64_t timeout_time = 0;
-    // The time reports' own state on the visitor record: the day the visitor was last counted on,
-    // carried across its visits. A copy of a visit handed to a report thread points at its
-    // record's, which only the time reports read or write.
+    // The time reports' own state on the visitor: the day the visitor was last counted on,
+    // carried across its visits, through counted_day, which only the time reports read or
+    // write. The run's visitors point it at storage of the run's visit tables, apart from the
+    // records; a copy of a visit handed to a report thread points at its visitor's.
     std::int32_t last_counted_day = -123;
     std::int32_t* counted_day = &last_counted_day;
     HitList hits;

@@ -7,14 +7,19 @@
 
 namespace lv2 {
 
-bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
-                       const HashedText& referrer_key, Hit& hit) {
+bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const LineHashes& hashed,
+                       Hit& hit) {
     std::int32_t by_method = SiteLists::method_type(line.method, options.classify_options);
-    UrlEntry* url = urls_.find(url_key);
-    const bool known_url = url != nullptr;
+    UrlEntry* url = hashed.url_entry;
+    bool known_url = true;
     if (url == nullptr) {
-        url = urls_.create(line.url);
-        url->url_type = site_.url_type(line.url, options.classify_options);
+        url = urls_.find(HashedText(line.url, hashed.url));
+        known_url = url != nullptr;
+        if (url == nullptr) {
+            url = urls_.create(line.url);
+            url->url_type = site_.url_type(line.url, options.classify_options);
+        }
+        if (hints_) hints_->urls.offer(hashed.url, url);
     }
     std::int32_t type =
         line.url.empty() ? LV2_CONTENT_OTHER : (by_method != 0 ? by_method : url->url_type);
@@ -30,11 +35,15 @@ bool Visits::build_hit(const LogLine& line, const VisitOptions& options, const H
         url->content_type = type;
     }
 
-    ReferrerEntry* ref = referrers_.find(referrer_key);
+    ReferrerEntry* ref = hashed.referrer_entry;
     if (ref == nullptr) {
-        ref = referrers_.create(line.referrer);
-        ref->is_internal =
-            referrer_is_internal(line.referrer, options.site_domain, options.internal_prefix);
+        ref = referrers_.find(HashedText(line.referrer, hashed.referrer));
+        if (ref == nullptr) {
+            ref = referrers_.create(line.referrer);
+            ref->is_internal =
+                referrer_is_internal(line.referrer, options.site_domain, options.internal_prefix);
+        }
+        if (hints_) hints_->referrers.offer(hashed.referrer, ref);
     }
     hit.url = url;
     hit.referrer = ref;
@@ -111,6 +120,7 @@ Visitor* Visits::find_visitor(const Hit& hit, const HashedKey& key) {
 Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
                                 const VisitOptions& options) {
     Visitor& v = visitors_.emplace_back();
+    v.counted_day = &counted_days_.emplace_back(v.last_counted_day);
     v.ip_or_host = ip;
     v.user_agent.text = agent;
     v.state = kVisitorActive;
@@ -124,10 +134,10 @@ Visitor* Visits::create_visitor(std::string_view ip, std::string_view agent, std
 
 void Visits::start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
                          const VisitOptions& options) {
-    if (v.ip_or_host != ip || v.user_agent.text != agent) {
+    if (!same_text(v.ip_or_host, ip) || !same_text(v.user_agent.text, agent)) {
         unindex_visitor(v);
-        v.ip_or_host = hosts_.intern(ip);
-        v.user_agent.text = agents_.intern(agent);
+        v.ip_or_host = keep_host(ip);
+        v.user_agent.text = keep_agent(agent);
         v.user_agent.classified = nullptr;
         index_visitor(v);
     }
@@ -176,6 +186,20 @@ void Visits::bind_trackers(Visitor& v, const Hit& hit) {
     index_visitor(v);
 }
 
+std::string_view Visits::keep_text(InternTable<PooledText>& table, RecordHints<PooledText>* hints,
+                                   std::string_view text) {
+    const HashedText key(text);
+    PooledText* kept = table.find(key);
+    if (kept == nullptr) kept = table.create(text);
+    if (hints != nullptr) hints->offer(key.hash, kept);
+    return kept->text;
+}
+
+const LookupHints* Visits::lookup_hints() {
+    if (!hints_) hints_ = std::make_unique<LookupHints>();
+    return hints_.get();
+}
+
 LineHashes Visits::hash_line(const LogLine& line) {
     return {.url = TextHash{}(line.url),
             .referrer = TextHash{}(line.referrer),
@@ -187,16 +211,15 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options,
     // The three lookups of a line are independent: their keys are hashed first and the index
     // slots requested together, so their cache misses overlap instead of following each other.
     const LineHashes hashed = hashes != nullptr ? *hashes : hash_line(line);
-    const HashedText url_key(line.url, hashed.url);
-    const HashedText referrer_key(line.referrer, hashed.referrer);
     const Key visitor_key{line.ip_or_host, line.user_agent, 0};
     const HashedKey visitor_lookup{visitor_key, hashed.visitor};
-    urls_.prefetch(url_key);
-    referrers_.prefetch(referrer_key);
+    if (hashed.url_entry == nullptr) urls_.prefetch(HashedText(line.url, hashed.url));
+    if (hashed.referrer_entry == nullptr)
+        referrers_.prefetch(HashedText(line.referrer, hashed.referrer));
     by_key_.prefetch(visitor_lookup);
 
     Hit hit;
-    if (!build_hit(line, options, url_key, referrer_key, hit)) return;
+    if (!build_hit(line, options, hashed, hit)) return;
     ++stats_.hits;
     ++stats_.hits_by_status[static_cast<std::size_t>(status_slot(line.status))];
     add_bytes(stats_.hit_bytes, hit.bytes);
@@ -208,7 +231,7 @@ void Visits::process_line(const LogLine& line, const VisitOptions& options,
     std::string_view agent = line.user_agent;
     Visitor* v = find_visitor(hit, visitor_lookup);
     if (v == nullptr)
-        v = create_visitor(hosts_.intern(ip), agents_.intern(agent), line.time, options);
+        v = create_visitor(keep_host(ip), keep_agent(agent), line.time, options);
 
     if (v->state == kVisitorActive && !v->hits.empty() && line.time > v->timeout_time)
         close_visit(*v, options);
@@ -356,6 +379,7 @@ void Visits::free_visitors() {
     user_trackers_.clear();
     other_trackers_.clear();
     visitors_.clear();
+    counted_days_.clear();
     pool_.release();
     free_trackers_.clear();
     tracker_store_.clear();
@@ -365,6 +389,13 @@ void Visits::free_visitors() {
 
 void Visits::free_tables() {
     free_visitors();
+    // Called only when no lines are parsed ahead: the records offered go with the tables.
+    if (hints_) {
+        hints_->urls.clear();
+        hints_->referrers.clear();
+        hints_->hosts.clear();
+        hints_->agents.clear();
+    }
     urls_.clear();
     referrers_.clear();
     user_names_.clear();

@@ -11,7 +11,9 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "run_stats.h"
 #include "site_lists.h"
 #include "string_pool.h"
+#include "visits/lookup_hints.h"
 #include "visits/records.h"
 
 namespace lv2 {
@@ -49,6 +52,9 @@ public:
                       const LineHashes* hashes = nullptr);
     // The hashes of the texts a line is looked up by (any thread may work them out).
     [[nodiscard]] static LineHashes hash_line(const LogLine& line);
+    // The records offered to the threads that parse lines ahead (made at the first call; from
+    // then on every record a line is filed with is offered). They stay valid while the tables do.
+    [[nodiscard]] const LookupHints* lookup_hints();
     // Closes every open visit that has hits.
     void expire_all(const VisitOptions& options);
     // Frees every visitor with its hits and the tracker values.
@@ -84,7 +90,7 @@ private:
         std::string_view agent;
         std::int32_t track;
         bool operator==(const Key& o) const {
-            return track == o.track && ip == o.ip && agent == o.agent;
+            return track == o.track && same_text(ip, o.ip) && same_text(agent, o.agent);
         }
     };
     // The index holds visitor pointers (8 bytes a slot) and hashes and compares the visitors'
@@ -174,14 +180,29 @@ private:
         std::priority_queue<IndexEntry, std::vector<IndexEntry>, std::greater<>> heap_;
     };
 
-    bool build_hit(const LogLine& line, const VisitOptions& options, const HashedText& url_key,
-                   const HashedText& referrer_key, Hit& hit);
+    bool build_hit(const LogLine& line, const VisitOptions& options, const LineHashes& hashed,
+                   Hit& hit);
     Visitor* find_visitor(const Hit& hit, const HashedKey& key);
     Visitor* create_visitor(std::string_view ip, std::string_view agent, std::int64_t time,
                             const VisitOptions& options);
     void start_visit(Visitor& v, std::string_view ip, std::string_view agent, std::int64_t time,
                      const VisitOptions& options);
     void bind_trackers(Visitor& v, const Hit& hit);
+    // Texts equal; those of a line that carries the run's copies (see LookupHints) are told
+    // equal without being read.
+    static bool same_text(std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    }
+    // The run's copy of a client address or user agent, offered to the parse threads.
+    std::string_view keep_text(InternTable<PooledText>& table, RecordHints<PooledText>* hints,
+                               std::string_view text);
+    std::string_view keep_host(std::string_view ip) {
+        return keep_text(hosts_, hints_ ? &hints_->hosts : nullptr, ip);
+    }
+    std::string_view keep_agent(std::string_view agent) {
+        return keep_text(agents_, hints_ ? &hints_->agents : nullptr, agent);
+    }
     TrackerValues* take_trackers();
     void give_trackers(TrackerValues* t);
     void release_trackers(Visitor& v);
@@ -200,12 +221,17 @@ private:
     VisitHooks& hooks_;
     InternTable<UrlEntry> urls_;
     InternTable<ReferrerEntry> referrers_;
+    std::unique_ptr<LookupHints> hints_;
     StringPool user_names_;
-    StringPool hosts_;
-    StringPool agents_;
+    InternTable<PooledText> hosts_;
+    InternTable<PooledText> agents_;
     StringPool cookies_;
     StringPool queries_;
     std::deque<Visitor> visitors_;
+    // The visitors' days last counted by the time reports (Visitor::counted_day), kept apart from
+    // the visitor records: a report thread writes them while this thread files hits on the
+    // records, and sharing cache lines with those would stall both.
+    std::deque<std::int32_t> counted_days_;
     absl::flat_hash_set<Visitor*, KeyHash, KeyEq> by_key_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> user_trackers_;
     absl::flat_hash_map<std::string, Visitor*, TextHash, std::equal_to<>> other_trackers_;
