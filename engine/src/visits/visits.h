@@ -127,24 +127,22 @@ private:
         Visitor* visitor;
         bool operator>(const IndexEntry& o) const { return time > o.time; }
     };
-    // The time-out index: entries by time, the earliest first. Entries are filed at a hit's time
-    // plus the time-out, so nearly always in time order or close behind the last one filed: those
-    // are kept in order in a ring (taking the earliest reads its front), a few slots moved to let
-    // one in; an entry that would move more goes to a heap beside the ring.
+    // The time-out index: entries by time, the earliest first. A visit's first hit files its
+    // entry at that hit's time plus the time-out, so those come in time order (bar lines a little
+    // out of order): they queue in a ring, and taking the earliest reads its front. An entry
+    // filed again when it fell due for a visit that went on (at its last hit's time plus the
+    // time-out, earlier than the last one queued), or filed out of order, goes to a heap beside
+    // the ring, which stays small.
     class TimeoutQueue {
     public:
         [[nodiscard]] bool empty() const { return size_ == 0 && heap_.empty(); }
         void push(const IndexEntry& e) {
-            constexpr std::size_t kMostMoved = 16;
-            std::size_t at = size_;  // where e goes, counted from the front
-            while (at > 0 && size_ - at < kMostMoved && e.time < slot(at - 1).time) --at;
-            if (at > 0 && e.time < slot(at - 1).time) {
+            if (size_ != 0 && e.time < ring_[(head_ + size_ - 1) & (ring_.size() - 1)].time) {
                 heap_.push(e);
                 return;
             }
             if (size_ == ring_.size()) grow();
-            for (std::size_t i = size_; i > at; --i) slot(i) = slot(i - 1);
-            slot(at) = e;
+            ring_[(head_ + size_) & (ring_.size() - 1)] = e;
             ++size_;
         }
         // The earliest entry; not empty.
@@ -167,7 +165,6 @@ private:
         }
 
     private:
-        [[nodiscard]] IndexEntry& slot(std::size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
         void grow() {
             std::vector<IndexEntry> bigger(ring_.empty() ? 64 : 2 * ring_.size());
             for (std::size_t i = 0; i < size_; ++i) bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
