@@ -8,6 +8,8 @@
 
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_tree.h"
+#include "requests/kt_ds_params.h"
+#include "requests/kt_file_req.h"
 #include "tvx_fixture.h"
 
 using namespace tvx_test;
@@ -34,6 +36,51 @@ TEST_F(TvxPool, AnIdWithoutInstanceTakesTheFirstFreeNumber) {
     const KT_DsId gone(KT_DS_NODE_FTP, ku("nowhere"), KT_String(), KT_String());
     EXPECT_EQ(tvx_->get_man(KT_FileManId(gone, 0), KT_String(), KT_String()), nullptr);
     EXPECT_FALSE(tvx_->contains_man(gone));
+}
+
+// The per-manager switches: multi-part on and raw listing off at first. A copy's record takes the
+// multi-part switch of its source manager; a local manager lists no raw lines, so its raw-listing
+// switch stays off. A manager that is not registered answers false.
+TEST_F(TvxPool, ManagerSwitchesReachTheRequestsMadeOnThem) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    const KT_FileManId id = man->id();
+    EXPECT_TRUE(tvx_->mfrag(id));
+    EXPECT_TRUE(KT_DsParams::params_cp(tvx_->tree(), id, id).mfrag());
+    EXPECT_TRUE(tvx_->neg_mfrag(id));
+    EXPECT_FALSE(tvx_->mfrag(id));
+    EXPECT_FALSE(KT_DsParams::params_cp(tvx_->tree(), id, id).mfrag());
+    EXPECT_TRUE(tvx_->neg_mfrag(id));
+    EXPECT_TRUE(tvx_->mfrag(id));
+
+    EXPECT_FALSE(tvx_->raw_list(id));
+    EXPECT_TRUE(tvx_->neg_raw_list(id));
+    EXPECT_FALSE(tvx_->raw_list(id));
+
+    const KT_FileManId absent(ds, 9);
+    EXPECT_FALSE(tvx_->mfrag(absent));
+    EXPECT_FALSE(tvx_->neg_mfrag(absent));
+    EXPECT_FALSE(tvx_->raw_list(absent));
+    EXPECT_FALSE(tvx_->neg_raw_list(absent));
+}
+
+// Requests made before the transfer thread runs wait in its list of requests to add.
+TEST_F(TvxPool, RequestsWaitingToBeAddedAreListed) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    const auto waiting = [this] {
+        std::vector<std::u16string> words;
+        tvx_->list_req_add([&words](KTTL::KT_ListPtr<KT_FileReq>& added) {
+            for (unsigned i = 0; i < added.list_count(); ++i)
+                words.emplace_back(added.at(i)->op_word());
+        });
+        return words;
+    };
+    EXPECT_TRUE(waiting().empty());
+    ASSERT_NE(tvx_->mkdir(man->id(), ku(root_ + "/made"), KT_FileReqTransParamsMkdir()), 0u);
+    EXPECT_EQ(waiting(), std::vector<std::u16string>{u"Create Dir."});
 }
 
 TEST_F(TvxPool, BestManagerSkipsABlockedOne) {
