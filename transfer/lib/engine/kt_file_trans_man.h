@@ -80,6 +80,7 @@ public:
     bool hist_trunc() const;
     std::uint32_t nfretries() const;
     std::uint16_t resume() const;
+    std::uint16_t resume_kinds() const override { return resume(); }
     // Whether the history rule selects the request's final status.
     bool auto_hist(KT_FileReq* req) const;
 
