@@ -31,6 +31,7 @@
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "net/kt_sess_msg.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_mkdir.h"
@@ -517,6 +518,41 @@ TEST_F(HttpOps, LockAndUnlockRequestsOnApache) {
     held = locks_in(u"/lck/");
     EXPECT_TRUE(held["g.txt"].empty());
     EXPECT_TRUE(held["h.txt"].empty());
+}
+
+// With the raw-listing switch on, a WebDAV listing writes the server's answer as listing data of
+// the session log.
+TEST_F(HttpOps, RawListingWritesTheServersAnswer) {
+    HTTP_PEER(false);
+    fs::create_directories(www("rawl"));
+    httptest::write_file(www("rawl/entry.txt"), "x");
+    peers::open_for_web_user(*peer_);
+    KT_FileManHttp man;
+    man.set_params(site_params(peer_->port()));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        if (on != man.raw_list()) man.neg_raw_list();
+        KT_FileListStore store;
+        ASSERT_EQ(
+            run_on(man, new KT_FileReqScan(eh_, site_path(man, u"/rawl/"), &store, false, true)),
+            KT_REQ_STAT_READY);
+        ASSERT_EQ(store.nodes().size(), 1u);
+        std::vector<std::string> lines;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (auto* l = dynamic_cast<KT_MsgSessLog*>(msg);
+                l && l->log().type() == KT_SESS_LOG_LIST)
+                lines.push_back(u8s(l->log().msg()));
+            KT_Informer::destroy(msg);
+        }
+        if (!on) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("multistatus"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("entry.txt"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos);
+    }
 }
 
 // A make-directory request follows the site's documents: where the server's folders are real it
