@@ -1,7 +1,7 @@
 // The update check's reader of a downloaded definition file, over any bytes (the first byte sets
 // the running version's first part): a newer version is reported only above the running one,
-// with a release page on the configured host over https and notes that hold text besides blanks
-// and no control characters other than tab and line ends.
+// with a release page on the configured host over https (an address without blanks) and notes that
+// hold text besides blanks and no control characters other than tab and line ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,8 @@ namespace {
 
 bool page_on_host(const KT_String& uri) {
     const std::u16string_view v = uri.view();
+    for (const char16_t c : v)
+        if (c <= 0x20 || c == 0x7F) return false;
     constexpr std::u16string_view kStart = u"https://updates.example";
     if (v.size() < kStart.size()) return false;
     if (KT_String(v.substr(0, kStart.size())).compare(KT_String(kStart), false) != 0) return false;

@@ -76,6 +76,10 @@ bool KT_AutoUpdtMan::parse_version(const KT_String& line, std::uint64_t& version
 }
 
 bool KT_AutoUpdtMan::page_ok(const KT_String& uri) const {
+    // An address holds no blanks or control characters: one that does may be read with another
+    // host than the one checked here.
+    for (const char16_t c : uri.view())
+        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return false;
     KT_String scheme;
     KT_String host;
     KT_String path;

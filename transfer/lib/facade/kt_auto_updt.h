@@ -62,7 +62,7 @@ public:
     const KT_FileManId& man() const { return man_; }
 
 private:
-    // An https address on the configured host.
+    // An https address on the configured host, without blanks or control characters.
     bool page_ok(const KT_String& uri) const;
 
     KT_FileManId man_;
