@@ -6,7 +6,8 @@
 //
 //   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] [--verbose] LINE...
 //
-// --data is the user data folder (data-source file, definition files, program log; default
+// --data is the user data folder (data-source file, definition files, program log, the stores of
+// trusted server certificates and host keys "trusted-certs.bin" and "trusted-pks.bin"; default
 // $XDG_DATA_HOME/tarvex or ~/.local/share/tarvex), --requests the journal folder (default
 // DATA/requests), --install the installation data folder with the shipped defaults; --verbose
 // copies the program log at its finest level to the standard error.
@@ -33,8 +34,10 @@
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "net/kt_tls.h"
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_tmp_file_man.h"
+#include "ssh/kt_ssh_sess.h"
 
 namespace {
 
@@ -182,6 +185,8 @@ bool prepare(const Options& o) {
     }
     return KT_File::set_path(KT_PATH_USER_DATA, ku(o.data)) &&
            KT_File::set_path(KT_PATH_LOG, ku(o.data)) &&
+           KT_File::set_path(KT_PATH_TRUST_CERTS, ku(o.data + "/trusted-certs.bin")) &&
+           KT_File::set_path(KT_PATH_TRUST_KEYS, ku(o.data + "/trusted-pks.bin")) &&
            KT_File::set_path(KT_PATH_REQUESTS, ku(o.requests)) &&
            KT_File::set_path(KT_PATH_INSTALL_DATA, ku(o.install)) &&
            KT_File::set_path(KT_PATH_TEMP, ku(tmp.empty() ? "/tmp" : tmp));
@@ -245,6 +250,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tvx-run: the library did not start\n");
         return 2;
     }
+    // The servers the user chose to trust always: without a way to ask, an unknown one is
+    // refused.
+    if (!KT_SSLSessImpl::man_cert().load() || !KT_SshSess::man_key().load())
+        std::fprintf(stderr, "tvx-run: the trusted servers of %s could not be read\n",
+                     o.data.c_str());
     int status = 2;
     if (KT_TmpFileMan::singleton().init())
         status = run(o);

@@ -1,20 +1,30 @@
 // The log analyser's three commands (with the server's folder as an absolute path: the test
-// server does not confine its account to its home folder), each in a process of its own as the
-// analyser starts the client, run through tvx-run against vsftpd: REG files the log set's data
-// source below the FTP group, CP downloads every log of the set's folder and the request writes the
-// result file, UNREG removes the data source again.
+// servers do not confine their accounts to their home folders), each in a process of its own as
+// the analyser starts the client, run through tvx-run against vsftpd and against OpenSSH's sshd:
+// REG files the log set's data source below the group of its protocol, CP downloads every log of
+// the set's folder and the request writes the result file, UNREG removes the data source again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/kt_file.h"
+#include "core/kt_file_names.h"
+#include "core/kt_storage.h"
+#include "core/kt_string.h"
+#include "core/kt_utf8.h"
 #include "peer_rig.h"
+#include "ssh/kt_ssh_key.h"
+#include "sshd_peer.h"
 #include "vsftpd_peer.h"
 
 namespace {
@@ -30,17 +40,25 @@ std::string lower(std::string s) {
     return s;
 }
 
+KT_String ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// The server of a log set as the analyser's lines name it.
+struct LogServer {
+    std::string scheme;  // of the REG address
+    std::string group;   // the tree's group of that protocol, as the source names it
+    std::string user;
+    std::string password;
+    std::string work;  // a folder the account owns
+    unsigned uid = 0;
+    unsigned gid = 0;
+    std::uint16_t port = 0;
+};
+
 class CmdRunTest : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-
     void SetUp() override {
-        std::string why;
-        server_ = peers::VsftpdPeers::get().plain(why);
-        if (!server_) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
         data_ = peers::temp_dir("e2e-tvx-run");
         out_ = data_ + "/logs-in";
         std::filesystem::create_directory(out_);
@@ -53,81 +71,180 @@ protected:
     // One command line in a process of its own; its exit status.
     int tvx(const std::string& line) {
         output_.clear();
-        return peers::run_program({TVX_RUN_EXE, "--data", data_ + "/user", "--timeout", "60", line},
+        return peers::run_program({TVX_RUN_EXE, "--data", user_dir(), "--timeout", "60", line},
                                   &output_);
     }
+    std::string user_dir() const { return data_ + "/user"; }
     std::string result() {
         std::string text = file_text(result_);
         std::filesystem::remove(result_);
         return text;
     }
-    std::string ds_file() { return lower(file_text(data_ + "/user/tarvex.ds")); }
+    std::string ds_file() { return lower(file_text(user_dir() + "/tarvex.ds")); }
+    std::string source() const { return "tarvex://" + srv_.group + "|Logvane|Website3|LogSet1|"; }
     // The log set's folder on the server with its files.
     std::string make_logs() {
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        const std::string logs = setup.work + "/logs";
+        const std::string logs = srv_.work + "/logs";
         std::filesystem::create_directory(logs);
         for (const auto& [name, content] : files_) std::ofstream(logs + "/" + name) << content;
         for (const auto& p : std::filesystem::recursive_directory_iterator(logs))
-            EXPECT_EQ(::chown(p.path().c_str(), setup.uid, setup.gid), 0);
-        EXPECT_EQ(::chown(logs.c_str(), setup.uid, setup.gid), 0);
+            EXPECT_EQ(::chown(p.path().c_str(), srv_.uid, srv_.gid), 0);
+        EXPECT_EQ(::chown(logs.c_str(), srv_.uid, srv_.gid), 0);
         return logs;
     }
     // The analyser's registration of the log set.
     void reg(const std::string& logs) {
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        ASSERT_EQ(tvx("reg \"/Result=" + result_ + "\" /NoInfo /RdOnly /UseNew \"ftp://" +
-                      setup.user + ":" + setup.password + "@127.0.0.1:" +
-                      std::to_string(server_->port()) + logs + "\" \"Logvane|Website3|LogSet1|\""),
+        ASSERT_EQ(tvx("reg \"/Result=" + result_ + "\" /NoInfo /RdOnly /UseNew \"" + srv_.scheme +
+                      "://" + srv_.user + ":" + srv_.password + "@127.0.0.1:" +
+                      std::to_string(srv_.port) + logs + "\" \"Logvane|Website3|LogSet1|\""),
                   0)
             << output_;
         EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
         const std::string ds = ds_file();
-        EXPECT_NE(ds.find("node: type = ftp name = tarvex|ftp|logvane|website3|logset1"),
+        const std::string kind = lower(srv_.group);
+        EXPECT_NE(ds.find("node: type = " + kind + " name = tarvex|" + kind +
+                          "|logvane|website3|logset1"),
                   std::string::npos)
             << ds;
         EXPECT_NE(ds.find("set default_path " + lower(logs)), std::string::npos) << ds;
-        EXPECT_EQ(ds.find(lower(setup.password)), std::string::npos) << "stored enciphered";
+        EXPECT_EQ(ds.find(lower(srv_.password)), std::string::npos) << "stored enciphered";
+    }
+    // The analyser's download of every log of the set.
+    int cp(const std::string& logs) {
+        return tvx("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + source() + logs +
+                   "/*\" \"" + out_ + "/\"");
+    }
+    void expect_logs_downloaded() {
+        for (const auto& [name, content] : files_)
+            EXPECT_TRUE(file_text(out_ + "/" + name) == content)
+                << name << " differs or is missing";
     }
     void unreg() {
-        ASSERT_EQ(tvx("Unreg \"/Result=" + result_ + "\" /NoInfo \"" + kSource + "\""), 0)
+        ASSERT_EQ(tvx("Unreg \"/Result=" + result_ + "\" /NoInfo \"" + source() + "\""), 0)
             << output_;
         EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
         EXPECT_EQ(ds_file().find("logset1"), std::string::npos);
     }
 
-    static constexpr const char* kSource = "tarvex://FTP|Logvane|Website3|LogSet1|";
     const std::vector<std::pair<std::string, std::string>> files_ = {
         {"access.log", std::string(200000, 'a') + "\n"},
         {"access.log.1", "127.0.0.1 - - [13/Mar/2006:11:49:08 +0100] \"GET / HTTP/1.1\" 200 5\r\n"},
         {"error.log", ""},
     };
-    peers::Peer* server_ = nullptr;
+    LogServer srv_;
     std::string data_, out_, result_, output_;
 };
 
-TEST_F(CmdRunTest, RegisterAndUnregister) {
+class CmdRunFtpTest : public CmdRunTest {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override {
+        std::string why;
+        peers::Peer* server = peers::VsftpdPeers::get().plain(why);
+        if (!server) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        CmdRunTest::SetUp();
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        srv_ = LogServer{.scheme = "ftp",
+                         .group = "FTP",
+                         .user = setup.user,
+                         .password = setup.password,
+                         .work = setup.work,
+                         .uid = setup.uid,
+                         .gid = setup.gid,
+                         .port = server->port()};
+    }
+};
+
+TEST_F(CmdRunFtpTest, RegisterAndUnregister) {
     const std::string logs = make_logs();
     reg(logs);
     unreg();
     // Once gone, a download fails at once and says so in the result file.
-    EXPECT_EQ(tvx("CP \"/Result=" + result_ + "\" /Binary \"" + kSource + logs + "/*\" \"" + out_ +
+    EXPECT_EQ(tvx("CP \"/Result=" + result_ + "\" /Binary \"" + source() + logs + "/*\" \"" + out_ +
                   "/\""),
               1);
     EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\nInvalid data source.");
 }
 
 // The source "<folder>/*" names every entry of the folder; they land in the local folder itself.
-TEST_F(CmdRunTest, DownloadEveryLogOfTheSet) {
+TEST_F(CmdRunFtpTest, DownloadEveryLogOfTheSet) {
     const std::string logs = make_logs();
     reg(logs);
-    ASSERT_EQ(tvx("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + kSource + logs +
-                  "/*\" \"" + out_ + "/\""),
-              0)
-        << output_;
+    ASSERT_EQ(cp(logs), 0) << output_;
     EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
-    for (const auto& [name, content] : files_)
-        EXPECT_TRUE(file_text(out_ + "/" + name) == content) << name << " differs or is missing";
+    expect_logs_downloaded();
+    unreg();
+}
+
+class CmdRunSftpTest : public CmdRunTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!setup_.prepare(why)) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        sshd_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults), why);
+        if (!sshd_) {
+            if (peers::in_ci()) FAIL() << "peer did not start: " << why;
+            GTEST_SKIP() << "peer did not start: " << why;
+        }
+        CmdRunTest::SetUp();
+        srv_ = LogServer{.scheme = "sftp",
+                         .group = "SFtp",
+                         .user = setup_.user,
+                         .password = setup_.password,
+                         .work = setup_.work,
+                         .uid = setup_.uid,
+                         .gid = setup_.gid,
+                         .port = sshd_->port()};
+    }
+
+    // The server's host keys in the data folder's store of trusted keys, as a user who once
+    // answered "always trust this server" has them.
+    void trust_server() {
+        const std::string store_file = user_dir() + "/trusted-pks.bin";
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
+        KT_SshKeyMan store;
+        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
+            // "<key type> <base64 of the key's blob> <comment>"
+            std::istringstream line(file_text(setup_.keys + "/ssh_host_" + type + "_key.pub"));
+            std::string kind, encoded;
+            line >> kind >> encoded;
+            KT_Stream blob;
+            ASSERT_TRUE(ku(encoded).decode_base64(blob)) << type;
+            KT_SshKeyImpl key;
+            ASSERT_TRUE(key.from_blob(
+                std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
+                << type;
+            EXPECT_TRUE(store.add(key, ku("127.0.0.1:" + std::to_string(srv_.port)), ku(kind)));
+        }
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+        ASSERT_TRUE(std::filesystem::exists(store_file));
+    }
+
+    peers::SshdSetup setup_;
+    std::unique_ptr<peers::Peer> sshd_;
+};
+
+// A program that cannot ask refuses a server whose key it does not know; once the key is among
+// the trusted ones the same download goes through.
+TEST_F(CmdRunSftpTest, DownloadEveryLogOfTheSetFromATrustedServer) {
+    const std::string logs = make_logs();
+    reg(logs);
+    EXPECT_EQ(cp(logs), 1) << output_;
+    const std::string refused = result();
+    EXPECT_EQ(refused.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << refused;
+    EXPECT_FALSE(std::filesystem::exists(out_ + "/access.log"));
+
+    trust_server();
+    ASSERT_EQ(cp(logs), 0) << output_;
+    EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+    expect_logs_downloaded();
     unreg();
 }
 

@@ -175,6 +175,21 @@ void KT_FileManCommon::set_tmode(KT_FILE_MAN_TMODE mode) {
     tmode_ = mode;
 }
 
+void KT_FileManCommon::neg_mfrag() {
+    bool on = mfrag_.load();
+    while (!mfrag_.compare_exchange_weak(on, !on)) {
+    }
+}
+
+bool KT_FileManCommon::raw_list() {
+    KT_FileManBase* conn = conn_man();
+    return conn && conn->raw_list();
+}
+
+void KT_FileManCommon::neg_raw_list() {
+    if (KT_FileManBase* conn = conn_man()) conn->neg_raw_list();
+}
+
 KT_TRANS_MODE KT_FileManCommon::tmode_file(const KT_FileData& entry, std::uint32_t own_mode) const {
     if (own_mode == KT_TRANS_BINARY || own_mode == KT_TRANS_ASCII)
         return static_cast<KT_TRANS_MODE>(own_mode);

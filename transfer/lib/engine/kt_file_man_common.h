@@ -107,6 +107,14 @@ public:
     // The mode to transfer an entry in: the transfer's own (when not 0), else the setting, with
     // the settings' ASCII extensions deciding for the automatic setting (binary without them).
     KT_TRANS_MODE tmode_file(const KT_FileData& entry, std::uint32_t own_mode) const;
+    // The multi-part switch (on at start): copies from the manager take it as their multi-part
+    // setting.
+    bool mfrag() const { return mfrag_.load(); }
+    void neg_mfrag();
+    // The raw-listing switch of the file manager the connections report to; a manager without
+    // connections has none (false, and switching changes nothing).
+    bool raw_list();
+    void neg_raw_list();
 
     // ---- visibility ----
     void set_visibility(KT_FILE_MAN_VIS state);
@@ -117,12 +125,16 @@ public:
     // Queued and running requests of the queue that count against the scan cache.
     std::uint32_t limited() const { return limited_.load(); }
 
-    // The pool's messages and the request information, then connecting workers once opened (a pass created workers, or the
-    // settings changed), visibility checks and answers, and the idle note of the connections
-    // (forwarded to the pool). Runs on the thread that takes the informer's messages.
+    // The pool's messages and the request information, then connecting workers once opened (a pass
+    // created workers, or the settings changed), visibility checks and answers, and the idle note
+    // of the connections (forwarded to the pool). Runs on the thread that takes the informer's
+    // messages.
     bool process_ntf(KT_Msg* msg) override;
 
 protected:
+    // The file manager the manager's connections report to (trust and login answers, the
+    // raw-listing switch); null for a manager without network connections.
+    virtual KT_FileManBase* conn_man() { return nullptr; }
     // Adopts an installed record of the manager's type as the protocol's settings; false when it
     // cannot. Called under the parameters lock.
     virtual bool adopt(const KT_FileManParams& /*params*/) { return false; }
@@ -160,6 +172,7 @@ private:
     std::atomic<KT_FileReqMan*> trans_man_{nullptr};
     std::atomic<KT_FILE_MAN_VIS> visibility_{KT_FILE_MAN_VIS_UNKNOWN};
     std::atomic<std::uint32_t> tmode_{KT_FILE_MAN_TMODE_AUTO};
+    std::atomic<bool> mfrag_{true};
     std::atomic<std::uint32_t> limited_{0};
     KT_FileReqInfoMan info_man_;
 };

@@ -45,6 +45,7 @@ public:
     KT_SSLCtxImpl& tls() { return tls_; }
 
 protected:
+    KT_FileManBase* conn_man() override { return &user_; }
     KT_Grell* create_grell() override;
     const KT_FileReqManOpts& req_opts(const KT_FileManFtpConn& conn) const override {
         return conn.opts;

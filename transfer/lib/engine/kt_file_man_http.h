@@ -93,6 +93,7 @@ public:
     KT_SSLCtxImpl& tls() { return tls_; }
 
 protected:
+    KT_FileManBase* conn_man() override { return &user_; }
     KT_Grell* create_grell() override;
     const KT_FileManOpts& req_opts(const KT_FileManParamsHttp& params) const override {
         return params.opts_http();

@@ -30,6 +30,7 @@ public:
     KT_FileMan& user() { return user_; }
 
 protected:
+    KT_FileManBase* conn_man() override { return &user_; }
     KT_Grell* create_grell() override;
     const KT_FileReqManOpts& req_opts(const KT_FileManSftpConn& conn) const override {
         return conn.opts;

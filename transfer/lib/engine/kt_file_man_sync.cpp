@@ -1,6 +1,8 @@
 #include "engine/kt_file_man_sync.h"
 
+#include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "engine/kt_file_man_of.h"
 #include "requests/kt_file_req_ops.h"
 
 namespace {
@@ -81,6 +83,24 @@ bool KT_FileManSync::mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_Pa
     if (added) obs.wait();
     req.set_executed(added && obs.status() == KT_REQ_STAT_READY);
     return added;
+}
+
+bool KT_FileManSync::make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path,
+                              bool parents) {
+    auto* caps = dynamic_cast<KT_FileManCaps*>(&man);
+    switch (caps ? caps->mkdir_mode(path) : 0) {
+        case 0:
+            return parents ? mkdir_parents(req, man, path) : mkdir_wait(req, man, path);
+        case 1:
+            if (!path.empty() && !path.last().empty())
+                man.informer().send(
+                    new KT_MsgTreeExp(path, KT_FD_EXP_ADDED, KT_FileData(path.last(), true)));
+            return true;
+        default:
+            req.eh().set_err(2, u"Directory creation is not supported by this data source.");
+            req.set_executed(false);
+            return false;
+    }
 }
 
 bool KT_FileManSync::mkdir_parents(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path) {

@@ -39,6 +39,13 @@ public:
     static bool mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path);
     // Makes the folder; when that fails, makes every missing level from the top down.
     static bool mkdir_parents(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path);
+    // Makes a folder the way its file manager makes folders at that path: on the server (with
+    // every missing level when `parents` is set); on an HTTP site that cannot be listed there but
+    // whose server makes missing folders itself when a file is put, only as an entry of the
+    // manager's tree (a message through the manager's informer); where folders cannot be made,
+    // not at all: the request gets "Directory creation is not supported by this data source." and
+    // the result is false, as for a child that could not be added.
+    static bool make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path, bool parents);
     // Lists the folder into the store and waits.
     static bool scan_wait(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
                           const KT_PathDef& dir);

@@ -60,6 +60,7 @@ public:
     // Adds a transfer request (new, or rebuilt from its journal); its initial status follows the
     // status its journal recorded. The queue owns the request in every case.
     bool add_req(KT_FileReq* req);
+    using KT_FileReqMan::with_added;
 
     // ---- start-up ----
     // First step: rebuilds requests from the journal files. `cancel` is read while it works;
@@ -79,6 +80,7 @@ public:
     bool hist_trunc() const;
     std::uint32_t nfretries() const;
     std::uint16_t resume() const;
+    std::uint16_t resume_kinds() const override { return resume(); }
     // Whether the history rule selects the request's final status.
     bool auto_hist(KT_FileReq* req) const;
 

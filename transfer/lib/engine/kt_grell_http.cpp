@@ -7,6 +7,7 @@
 #include "core/kt_utf8.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"
@@ -61,6 +62,16 @@ void KT_GrellHttp::sess_log(const char16_t* text) {
             new KT_MsgSessLog(id(), KT_SessLogInfo(KT_SESS_LOG_STATUS, KT_String(text), false)));
 }
 
+void KT_GrellHttp::raw_listing(std::string_view body) {
+    KT_Informer* inf = informer();
+    std::u16string text;
+    for (const char c : body)
+        if (c != '\r' && c != '\n') text.push_back(static_cast<unsigned char>(c));
+    if (inf && !text.empty())
+        inf->send(new KT_MsgSessLog(
+            id(), KT_SessLogInfo(KT_SESS_LOG_LIST, KT_String(std::u16string_view(text)), false)));
+}
+
 bool KT_GrellHttp::exec_act(KT_FileReq* req, KT_HttpAct& act, bool report, bool keep) {
     const bool ok = http_.exec(&req->eh(), act, req, report) && act.success();
     if (!ok && !keep) req->set_executed(false);
@@ -99,8 +110,11 @@ void KT_GrellHttp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
     if (http_.no_conn()) proven_ = false;
     if (!req || !ok || req->stopped() || req->paused() || req->executed()) return;
-    // Counted even when it is not retried; only a lost connection is worth another attempt.
-    if (req->can_retry() && http_.no_conn()) result_ = KT_REQ_STAT_RESTARTING;
+    // Counted even when it is not retried; only a lost connection is worth another attempt, and
+    // not once the server was refused (its certificate not trusted).
+    KT_FileManBase* fm = http_.file_man();
+    if (req->can_retry() && http_.no_conn() && !(fm && fm->refused()))
+        result_ = KT_REQ_STAT_RESTARTING;
 }
 
 // ---- listings ------------------------------------------------------------------------------
@@ -158,14 +172,16 @@ KT_FileDataDav KT_GrellHttp::dav_entry(const KT_HttpDavItem& item) {
 
 bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink) {
     send_status(KT_String(u"LIST ") + dir, KT_String());
-    KT_FileListStore found(opts_.man_path().case_sens());
-    KT_HttpActPropfind act(dir, false, sink.store ? sink.store : &found);
+    // The entries carry the locks the server lists on them, in a request's store as well: an
+    // unlock without chosen tokens releases the locks its listing found.
+    KT_HttpActPropfind act(dir, false);
     if (!exec_act(req, act)) {
         if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
         return true;
     }
-    if (sink.store) return true;
+    if (man_->user().raw_list()) raw_listing(act.response());
     for (const KT_HttpDavItem& item : act.items()) {
+        if (sink.store && !sink.store->matches(item.entry.name())) continue;
         if (!sink.take(dav_entry(item))) return false;
     }
     return true;
@@ -647,7 +663,8 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
     KT_String text;
     if (!text_of(req->path().def(), text)) return false;
     if (req->path().is_dir()) text = dir_text(text);
-    // The tokens given, or else every lock of the entry the request names.
+    // The tokens given, or else every lock of the entry the request names: a listed entry
+    // without locks has nothing to release; one not listed has no token to name.
     std::vector<KT_String> tokens;
     std::u16string_view rest = req->token().view();
     while (!rest.empty()) {
@@ -660,7 +677,7 @@ bool KT_GrellHttp::op_unlock(KT_FileReqUnlock* req) {
     if (tokens.empty() && known) {
         for (const KT_FileDavLock& lock : known->list()) tokens.push_back(lock.token());
     }
-    if (tokens.empty()) tokens.emplace_back();
+    if (tokens.empty() && !known) tokens.emplace_back();
     send_status(KT_String(u"UNLOCK ") + text, KT_String());
     KT_FileDataDav done(known ? static_cast<const KT_FileData&>(*known)
                               : KT_FileData(req->path().def().last(), req->path().is_dir()));

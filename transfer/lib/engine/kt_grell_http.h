@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_export.h"
@@ -81,6 +82,9 @@ private:
     // The path of the directory that holds the entry (the path itself when it has one name).
     KT_PathDef parent_of(const KT_PathDef& path) const;
     void sess_log(const char16_t* text);
+    // A listing's answer as the server sent it (each byte one character, line ends dropped), as
+    // listing data of the session log: the file manager's raw-listing switch is on.
+    void raw_listing(std::string_view body);
 
     bool probe_dav(KT_FileReq* req, const KT_PathDef& dir);
     bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink);

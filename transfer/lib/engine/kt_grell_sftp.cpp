@@ -5,6 +5,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
+#include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_queue.h"
 #include "sftp/kt_sftp_trans.h"
@@ -77,8 +78,10 @@ void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
     const bool lost = no_conn();
     if (lost) proven_ = false;
-    // A request that failed for want of a connection is tried again later.
-    if (ok && req && lost && !req->stopped() && !req->executed() &&
+    // A request that failed for want of a connection is tried again later, unless the server was
+    // refused (its key not trusted): every later connection would be refused too.
+    KT_FileManBase* fm = sftp_.file_man();
+    if (ok && req && lost && !(fm && fm->refused()) && !req->stopped() && !req->executed() &&
         req->status() != KT_REQ_STAT_PAUSED && req->can_retry())
         result_ = KT_REQ_STAT_RESTARTING;
 }

@@ -426,7 +426,7 @@ private:
     }
     bool files_ahead(Level& level, const std::vector<Item>& files) override {
         if (level.dst_made || files.empty()) return true;
-        if (!KT_FileManSync::mkdir_parents(walk_.req(), walk_.man(), level.dst)) return false;
+        if (!KT_FileManSync::make_dir(walk_.req(), walk_.man(), level.dst, true)) return false;
         level.dst_made = walk_.req().executed();
         return true;
     }
@@ -553,8 +553,7 @@ bool proc_mkdir(const KT_TransOpRun& run, KT_FileReq& base) {
     for (;;) {
         req->reset_executed();
         if (req->stopped()) break;
-        ok = parents ? KT_FileManSync::mkdir_parents(*req, *man, path)
-                     : KT_FileManSync::mkdir_wait(*req, *man, path);
+        ok = KT_FileManSync::make_dir(*req, *man, path, parents);
         if (!ok || req->executed() || req->stopped() || !req->can_retry()) break;
     }
     if (!ok) return false;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_file.h"
@@ -16,11 +17,11 @@
 namespace {
 
 // The next non-empty line from `pos` (trimmed); `start` is where it began. False at the end.
-bool next_line(const std::string& bytes, std::size_t& pos, std::string& line, std::size_t& start) {
+bool next_line(std::string_view bytes, std::size_t& pos, std::string& line, std::size_t& start) {
     while (pos < bytes.size()) {
         start = pos;
         std::size_t end = bytes.find('\n', pos);
-        if (end == std::string::npos) end = bytes.size();
+        if (end == std::string_view::npos) end = bytes.size();
         pos = end + 1;
         std::size_t a = start;
         std::size_t b = end;
@@ -33,7 +34,7 @@ bool next_line(const std::string& bytes, std::size_t& pos, std::string& line, st
     return false;
 }
 
-KT_String bytes_text(const std::string& bytes) {
+KT_String bytes_text(std::string_view bytes) {
     KT_String text;
     if (!bytes.empty() &&
         !text.append(bytes.data(), static_cast<std::uint32_t>(bytes.size()), true))
@@ -75,6 +76,10 @@ bool KT_AutoUpdtMan::parse_version(const KT_String& line, std::uint64_t& version
 }
 
 bool KT_AutoUpdtMan::page_ok(const KT_String& uri) const {
+    // An address holds no blanks or control characters: one that does may be read with another
+    // host than the one checked here.
+    for (const char16_t c : uri.view())
+        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return false;
     KT_String scheme;
     KT_String host;
     KT_String path;
@@ -139,26 +144,14 @@ bool KT_AutoUpdtMan::init(KT_Tvx& tvx) {
     return st;
 }
 
-bool KT_AutoUpdtMan::process_check(const KT_String& file, std::uint64_t current, KT_String& uri,
-                                   KT_String& text, std::uint64_t& new_version) {
-    if (!man_.valid()) return false;
-    std::string bytes;
-    {
-        std::ifstream in(KT_File::native(file), std::ios::binary);
-        KT_Stat st(static_cast<bool>(in), KT_STAT_AT);
-        if (!st) return false;
-        std::vector<char> block(4096);
-        while (in && bytes.size() <= kMaxFile) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
-        }
-    }
+void KT_AutoUpdtMan::read_def(std::string_view bytes, std::uint64_t current, KT_String& uri,
+                              KT_String& text, std::uint64_t& new_version) const {
     std::size_t pos = 0;
     std::size_t start = 0;
     std::string line;
     std::uint64_t announced = 0;
-    if (bytes.size() <= kMaxFile && next_line(bytes, pos, line, start) &&
-        parse_version(bytes_text(line), announced) && announced > current) {
+    if (next_line(bytes, pos, line, start) && parse_version(bytes_text(line), announced) &&
+        announced > current) {
         new_version = announced;
         bool ok = next_line(bytes, pos, line, start);
         if (ok) {
@@ -175,6 +168,23 @@ bool KT_AutoUpdtMan::process_check(const KT_String& file, std::uint64_t current,
         // A new version is reported only with its page and its notes.
         if (!ok) new_version = 0;
     }
+}
+
+bool KT_AutoUpdtMan::process_check(const KT_String& file, std::uint64_t current, KT_String& uri,
+                                   KT_String& text, std::uint64_t& new_version) {
+    if (!man_.valid()) return false;
+    std::string bytes;
+    {
+        std::ifstream in(KT_File::native(file), std::ios::binary);
+        KT_Stat st(static_cast<bool>(in), KT_STAT_AT);
+        if (!st) return false;
+        std::vector<char> block(4096);
+        while (in && bytes.size() <= kMaxFile) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    if (bytes.size() <= kMaxFile) read_def(bytes, current, uri, text, new_version);
     KT_Stat st(KT_File::del(file, false), KT_STAT_AT);
     return st;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
@@ -50,6 +51,10 @@ public:
     bool process_check(const KT_String& file, std::uint64_t current, KT_String& uri,
                        KT_String& text, std::uint64_t& new_version);
 
+    // Reads a definition file's bytes: `new_version` as process_check says; `uri` and `text`
+    // receive the page and the notes that follow a version newer than `current`.
+    void read_def(std::string_view bytes, std::uint64_t current, KT_String& uri, KT_String& text,
+                  std::uint64_t& new_version) const;
     // "a.b.c.d" (parts trimmed, empty parts between dots dropped): exactly four decimal parts,
     // each at most 65535. False otherwise.
     static bool parse_version(const KT_String& line, std::uint64_t& version);
@@ -57,7 +62,7 @@ public:
     const KT_FileManId& man() const { return man_; }
 
 private:
-    // An https address on the configured host.
+    // An https address on the configured host, without blanks or control characters.
     bool page_ok(const KT_String& uri) const;
 
     KT_FileManId man_;

@@ -362,6 +362,7 @@ bool KT_FileManPool::man_req_settings(const KT_FileManId& id, KT_DsManReqSetting
         out.filter = tree->filter();
     }
     out.tmode = static_cast<std::uint8_t>(man->tmode());
+    out.mfrag = man->mfrag();
     return true;
 }
 

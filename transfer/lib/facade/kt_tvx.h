@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -89,6 +90,12 @@ public:
     void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }
     // One highlight tick of the request list's new entries (all of them end with `all`).
     void flash(bool all) { man_info().flash(all, &trans_man()); }
+    // Runs `f` on the requests that wait to enter the transfer queue (those rebuilt from the
+    // journals until the transfer thread takes them), under the queue's lock for them.
+    template <class F>
+    void list_req_add(F&& f) {
+        trans_man().with_added(std::forward<F>(f));
+    }
     bool sz_in_bytes() const;
 
     // ---- life cycle ----
@@ -148,6 +155,12 @@ public:
     std::uint32_t type(const KT_FileManId& id) const;
     std::uint32_t tmode(const KT_FileManId& id) const;
     bool set_tmode(const KT_FileManId& id, std::uint32_t mode);
+    // The multi-part and raw-listing switches; the neg_ forms invert them (false when the
+    // manager is not registered).
+    bool mfrag(const KT_FileManId& id) const;
+    bool neg_mfrag(const KT_FileManId& id);
+    bool raw_list(const KT_FileManId& id) const;
+    bool neg_raw_list(const KT_FileManId& id);
     std::uint32_t lock_cnt(const KT_FileManId& id) const;
     std::uint32_t ngrells(const KT_FileManId& id) const;
     KT_FileReqInfoMan* man_req_info(const KT_FileManId& id) const;

@@ -142,6 +142,28 @@ bool KT_Tvx::set_tmode(const KT_FileManId& id, std::uint32_t mode) {
     return true;
 }
 
+bool KT_Tvx::mfrag(const KT_FileManId& id) const {
+    KT_FileManCommon* man = find_man(id);
+    return man && man->mfrag();
+}
+
+bool KT_Tvx::neg_mfrag(const KT_FileManId& id) {
+    KT_FileManCommon* man = find_man(id);
+    if (man) man->neg_mfrag();
+    return man != nullptr;
+}
+
+bool KT_Tvx::raw_list(const KT_FileManId& id) const {
+    KT_FileManCommon* man = find_man(id);
+    return man && man->raw_list();
+}
+
+bool KT_Tvx::neg_raw_list(const KT_FileManId& id) {
+    KT_FileManCommon* man = find_man(id);
+    if (man) man->neg_raw_list();
+    return man != nullptr;
+}
+
 std::uint32_t KT_Tvx::lock_cnt(const KT_FileManId& id) const {
     KT_FileManCommon* man = find_man(id);
     if (!man) return 0;

@@ -5,6 +5,7 @@
 
 #include "core/kt_log.h"
 #include "core/kt_uri.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
 
 KT_FtpDirectSource::~KT_FtpDirectSource() = default;
@@ -539,6 +540,7 @@ bool KT_FtpActList::on_open() {
     KT_FtpServer* srv = m ? m->server() : nullptr;
     if (!srv || !dest_) return false;
     utf8_ = m->utf8_mode();
+    log_raw_ = dest_->log_raw || (m->file_man() && m->file_man()->raw_list());
     reader_ = std::make_unique<KT_FtpListReader>(*srv, utf8_);
     buffer_.clear();
     if (dest_->store) dest_->store->clear();
@@ -589,7 +591,7 @@ bool KT_FtpActList::process_lines() {
         std::size_t len = lf;
         if (len > 0 && buffer_.at(len - 1) == '\r') --len;
         const std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), len);
-        if (dest_->log_raw && !bytes.empty()) {
+        if (log_raw_ && !bytes.empty()) {
             const KT_String text = kt_ftp_line_text(bytes, utf8_).trim();
             if (!text.empty()) m->post_log(KT_SESS_LOG_LIST, text);
         }

@@ -5,6 +5,7 @@
 // around these operations, whose meaning stays.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -67,6 +68,15 @@ public:
 
     bool case_sensitive() const { return case_sensitive_; }
     const KT_FileManId& id() const { return id_; }
+    // The raw-listing switch (off at start): while it is on, the listings of the manager's
+    // connections write every entry as a listing line of the session log.
+    bool raw_list() const { return raw_list_.load(); }
+    void set_raw_list(bool on) { raw_list_.store(on); }
+    void neg_raw_list() {
+        bool on = raw_list_.load();
+        while (!raw_list_.compare_exchange_weak(on, !on)) {
+        }
+    }
     KT_Informer* informer() const { return informer_; }
 
 protected:
@@ -94,4 +104,5 @@ private:
     unsigned failures_ = 0;
     bool login_ok_ = false;
     KT_FileManId id_at_login_;
+    std::atomic<bool> raw_list_{false};
 };

@@ -67,7 +67,8 @@ void KT_FileReqTransCrawl::register_kind() {
 }
 
 const char16_t* KT_FileReqTransCrawl::op_word() {
-    return describe(log_.set().path(), u"Create Site Map");
+    const KT_PathDef start = log_.set().path();
+    return describe_on_man(last_name(start), start, u"Create Site Map");
 }
 
 bool KT_FileReqTransCrawl::is_dupl(const KT_FileReq& added) const {

@@ -84,6 +84,11 @@ public:
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:
+    std::uint16_t resume_bit() const override { return 4096; }
+    KT_PathDef info_path() const override { return log_.set().path(); }
+    void info_sets(KT_TransFileSet* src, KT_TransFileSet*) const override {
+        if (src) src->set_path(log_.set().path());
+    }
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
         return log_.set_sets(src);
     }

@@ -20,7 +20,7 @@ void KT_FileReqTransMkdir::register_kind() {
 }
 
 const char16_t* KT_FileReqTransMkdir::op_word() {
-    return describe(path_, u"Create Dir.");
+    return describe_on_man(last_name(path_), path_, u"Create Dir.");
 }
 
 bool KT_FileReqTransMkdir::is_dupl(const KT_FileReq& added) const {

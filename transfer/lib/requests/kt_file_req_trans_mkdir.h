@@ -35,6 +35,11 @@ public:
     bool is_dupl(const KT_FileReq& added) const override;
 
 protected:
+    std::uint16_t resume_bit() const override { return 8; }
+    KT_PathDef info_path() const override { return path_; }
+    void info_sets(KT_TransFileSet* src, KT_TransFileSet*) const override {
+        if (src) src->set_path(path_);
+    }
     void sets_from_log() override { path_ = log_.path(); }
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
         return log_.set_sets(src);

@@ -2,7 +2,13 @@
 
 #include <memory>
 
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "datasources/kt_ds_pool.h"
+#include "requests/kt_file_req_info.h"
+#include "requests/kt_file_req_man.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_req_kinds.h"
@@ -33,12 +39,72 @@ bool KT_FileReqTransOne::req_prerm() {
     return jlog_.del_log();
 }
 
+namespace {
+
+// Manager notifications the user interface acts on: the history of the manager's requests
+// changed; a browse window on the manager is wanted.
+constexpr std::uint32_t kManHistChanged = 5;
+constexpr std::uint32_t kManBrowse = 12;
+
+}  // namespace
+
+bool KT_FileReqTransOne::req_processed() {
+    auto* queue = dynamic_cast<KT_FileReqMan*>(man_resp());
+    KT_DsPool* pool = KT_DsPool::get();
+    KT_Informer* pool_ntf = pool ? pool->informer() : nullptr;
+    if (!is_child() && queue && man_ && pool_ntf)
+        (void)queue->add_task(KT_FileReqTaskUsgChck(pool_ntf, man_id()));
+    return KT_FileReq::req_processed();
+}
+
+bool KT_FileReqTransOne::resume(bool& value) {
+    const KT_FileReqQueue* queue = man_resp();
+    value = queue && (queue->resume_kinds() & resume_bit()) != 0;
+    return true;
+}
+
+void KT_FileReqTransOne::adj_info(KT_FileReqInfo& info, KT_TransFileSet* src,
+                                  KT_TransFileSet* dst) {
+    if (!man_) return;
+    info.set_ids(man_id(), KT_FileManId(), info_path());
+    info_sets(src, dst);
+}
+
+bool KT_FileReqTransOne::req_browse() {
+    return man_ntf(kManBrowse);
+}
+
+bool KT_FileReqTransOne::man_ntf(std::uint32_t kind) {
+    KT_FileReqQueue* queue = man_resp();
+    if (!queue || !man_) return true;
+    queue->informer().send(
+        std::make_unique<KT_MsgManNtf>(man_id(), static_cast<KT_MAN_NTF>(kind), KT_String())
+            .release());
+    return true;
+}
+
+const char16_t* KT_FileReqTransOne::describe_on_man(const KT_String& head, const KT_PathDef& path,
+                                                    const char16_t* word) {
+    if (!man_) return describe(path, word);
+    KT_String text = head;
+    if (!text.empty()) text += u" ";
+    text +=
+        KT_String::format_impl(u"[%s #%u]", man_->man_path().dir_pre(), unsigned{man_id().impl()});
+    set_descr(text);
+    return word;
+}
+
+KT_String KT_FileReqTransOne::last_name(const KT_PathDef& path) {
+    return path.entries() > path.first_ind() ? path.last() : KT_String();
+}
+
 bool KT_FileReqTransOne::is_hist() const {
     return jlog_.req_hist();
 }
 
 bool KT_FileReqTransOne::set_hist(bool on) {
-    return jlog_.set_req_hist(on);
+    if (!jlog_.set_req_hist(on)) return false;
+    return man_ntf(kManHistChanged);
 }
 
 void KT_FileReqTransOne::journal_msg(const KT_String& text) {

@@ -59,11 +59,23 @@ public:
     bool req_preadd() override;
     // Removed by the queue's rules: the journal file is deleted.
     bool req_prerm() override;
+    // A finished top request on a manager has the request's queue ask whether anything
+    // unprocessed still uses the manager (the answer goes to the file-manager pool's informer).
+    bool req_processed() override;
+    // `value`: whether the request resumes by itself at the next start (the queue's resume kinds
+    // hold the kind's bit). A request of these kinds can always be resumed.
+    bool resume(bool& value) override;
+    // Every request of these kinds is a top request: none is hidden.
+    bool hidden() const override { return is_child(); }
+    // The information names the manager (no second one) and the kind's path; `src` and `dst`,
+    // where given, receive the kind's sets.
+    void adj_info(KT_FileReqInfo& info, KT_TransFileSet* src, KT_TransFileSet* dst) override;
 
     // ---- KT_FileReqTransOps ----
     bool is_child() const override { return false; }
     bool is_hist() const override;
     bool check_hist() override { return true; }
+    // Records the history mark; the manager's windows are told that the history changed.
     bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
     // Answers a log query through the journal; the message goes to the log informer.
@@ -76,7 +88,8 @@ public:
     // The status also goes to the request log on display.
     bool req_status_changed() override;
     bool req_skip_err() override { return false; }
-    bool req_browse() override { return false; }
+    // Asks the user interface for a browse window on the manager.
+    bool req_browse() override;
     // Takes the record over (a record of the request's kind replaces the parameters); the sets
     // change while the request neither runs nor is paused.
     bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
@@ -97,6 +110,19 @@ public:
 protected:
     KT_FileReqTransOne(KT_TransLogTrans& log, KT_FileReqMan* man);
 
+    // The kind's bit of the resume kinds.
+    virtual std::uint16_t resume_bit() const = 0;
+    // The path the information names, and the kind's sets (`src`, `dst` may be null).
+    virtual KT_PathDef info_path() const = 0;
+    virtual void info_sets(KT_TransFileSet* /*src*/, KT_TransFileSet* /*dst*/) const {}
+    // For op_word: with a manager bound, the description is `head` followed by the manager's
+    // text "[<prefix> #<instance>]" (a blank between them when the head is not empty); without
+    // one the path's text. Returns the word.
+    const char16_t* describe_on_man(const KT_String& head, const KT_PathDef& path,
+                                    const char16_t* word);
+    // The head of a description: the last name of the path, empty for a path without names.
+    static KT_String last_name(const KT_PathDef& path);
+
     // The kind's sets changed (set_params) or were read back (bind_mans): the request takes
     // them from its journal.
     virtual void sets_from_log() {}
@@ -114,6 +140,10 @@ protected:
     bool names_case() const { return man_ ? man_->case_sens() : true; }
 
 private:
+    // A manager notification of that kind through the queue's informer, with a queue and a
+    // manager.
+    bool man_ntf(std::uint32_t kind);
+
     KT_TransLogTrans& jlog_;
     KT_FileReqMan* man_;
 };

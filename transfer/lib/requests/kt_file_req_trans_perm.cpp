@@ -76,14 +76,15 @@ void KT_FileReqTransSetPerm::register_kind() {
 }
 
 const char16_t* KT_FileReqTransSetPerm::op_word() {
-    const KT_PathDef path = log_.set().path();
+    const KT_TransFileSet set = log_.set();
+    const KT_String head = descr_files(set.list_files(), false, nullptr);
     switch (fileop()) {
         case KT_FILEOP_LOCK:
-            return describe(path, u"Lock");
+            return describe_on_man(head, set.path(), u"Lock");
         case KT_FILEOP_UNLOCK:
-            return describe(path, u"Unlock");
+            return describe_on_man(head, set.path(), u"Unlock");
         default:
-            return describe(path, u"Chmod");
+            return describe_on_man(head, set.path(), u"Chmod");
     }
 }
 

@@ -88,6 +88,11 @@ public:
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:
+    std::uint16_t resume_bit() const override { return 2048; }
+    KT_PathDef info_path() const override { return log_.set().path(); }
+    void info_sets(KT_TransFileSet* src, KT_TransFileSet*) const override {
+        if (src) *src = log_.set();
+    }
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
         return log_.set_sets(src);
     }

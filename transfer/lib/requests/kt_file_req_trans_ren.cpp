@@ -30,7 +30,8 @@ void KT_FileReqTransRen::register_kind() {
 }
 
 const char16_t* KT_FileReqTransRen::op_word() {
-    return describe(src_set_.path(), log_.conv() ? u"Convert Name" : u"Rename");
+    return describe_on_man(descr_files(src_set_.list_files(), false, &dst_set_.list_files()),
+                           src_set_.path(), log_.conv() ? u"Convert Name" : u"Rename");
 }
 
 bool KT_FileReqTransRen::is_dupl(const KT_FileReq& added) const {

@@ -51,6 +51,12 @@ public:
     KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
 
 protected:
+    std::uint16_t resume_bit() const override { return 4; }
+    KT_PathDef info_path() const override { return dst_set_.path(); }
+    void info_sets(KT_TransFileSet* src, KT_TransFileSet* dst) const override {
+        if (src) *src = src_set_;
+        if (dst) *dst = dst_set_;
+    }
     void sets_from_log() override {
         src_set_ = log_.set_src();
         dst_set_ = log_.set_dst();

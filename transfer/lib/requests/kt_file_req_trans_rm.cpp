@@ -23,7 +23,7 @@ void KT_FileReqTransRm::register_kind() {
 }
 
 const char16_t* KT_FileReqTransRm::op_word() {
-    return describe(set_.path(), u"Delete");
+    return describe_on_man(descr_files(set_.list_files(), false, nullptr), set_.path(), u"Delete");
 }
 
 bool KT_FileReqTransRm::is_dupl(const KT_FileReq& added) const {

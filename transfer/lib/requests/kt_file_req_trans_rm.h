@@ -46,6 +46,11 @@ public:
     KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
 
 protected:
+    std::uint16_t resume_bit() const override { return 2; }
+    KT_PathDef info_path() const override { return set_.path(); }
+    void info_sets(KT_TransFileSet* src, KT_TransFileSet*) const override {
+        if (src) *src = set_;
+    }
     void sets_from_log() override { set_ = log_.set(); }
     bool take_sets(const KT_TransFileSet& src, const KT_TransFileSet&) override {
         return log_.set_sets(src);

@@ -31,7 +31,7 @@ void KT_FileReqTransWatch::register_kind() {
 }
 
 const char16_t* KT_FileReqTransWatch::op_word() {
-    return describe(KT_PathDef(), u"Watch");
+    return describe_on_man(KT_String(), KT_PathDef(), u"Watch");
 }
 
 void KT_FileReqTransWatch::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {

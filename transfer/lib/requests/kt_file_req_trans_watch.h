@@ -70,6 +70,8 @@ public:
     bool can_contain(std::uint8_t) const override { return false; }
 
 protected:
+    std::uint16_t resume_bit() const override { return 8192; }
+    KT_PathDef info_path() const override { return KT_PathDef(); }
     // A watch has no sets; a change of its parameters wakes it.
     bool take_sets(const KT_TransFileSet&, const KT_TransFileSet&) override {
         params_changed();

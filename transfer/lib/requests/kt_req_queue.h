@@ -42,4 +42,7 @@ public:
     virtual void set_cur_dir(bool known) = 0;
     // Workers the queue keeps reserved.
     virtual std::uint32_t ngrells_rsrv() = 0;
+    // The kinds of transfer requests that resume by themselves at the next start (the transfer
+    // manager's RESUME option); none for any other queue.
+    virtual std::uint16_t resume_kinds() const { return 0; }
 };

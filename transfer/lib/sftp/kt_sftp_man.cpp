@@ -4,6 +4,7 @@
 
 #include "core/kt_log.h"
 #include "core/kt_time.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
 
 // ---- KT_SftpAct --------------------------------------------------------------------------------
@@ -431,4 +432,8 @@ bool KT_SftpMan::idle(KT_SftpMsgList& out) {
         return false;
     }
     return true;
+}
+
+bool KT_SftpMan::raw_list() const {
+    return raw_list_ || (file_man() && file_man()->raw_list());
 }

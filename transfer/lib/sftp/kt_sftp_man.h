@@ -113,8 +113,9 @@ public:
     void set_done() { done_.set(); }
     // Requests sent and not answered yet; read under lock().
     std::size_t outstanding() const { return outstanding_.size(); }
-    // The manager's raw-listing switch (every NAME entry as a listing line).
-    bool raw_list() const { return raw_list_; }
+    // Every NAME entry as a listing line: the manager's own switch, or the raw-listing switch of
+    // the file manager it reports to.
+    bool raw_list() const;
     void set_raw_list(bool on) { raw_list_ = on; }
     // Requests ids handed out so far (for tests).
     std::uint32_t last_id() const { return next_id_; }

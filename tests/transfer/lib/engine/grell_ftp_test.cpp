@@ -73,6 +73,10 @@ protected:
     peers::Peer* peer_ = nullptr;
 };
 
+TEST_F(GrellFtp, RawListingWritesTheServersLines) {
+    expect_raw_listing();
+}
+
 // The same operations with and without commands on names in the working directory.
 TEST_F(GrellFtp, ListsMakesRenamesAndDeletes) {
     for (const bool use_cwd : {true, false}) {

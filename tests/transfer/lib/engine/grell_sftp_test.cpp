@@ -69,6 +69,10 @@ peers::SshdSetup* GrellSftp::setup_ = nullptr;
 peers::Peer* GrellSftp::peer_ = nullptr;
 std::string GrellSftp::why_;
 
+TEST_F(GrellSftp, RawListingWritesTheServersLines) {
+    expect_raw_listing();
+}
+
 TEST_F(GrellSftp, ListsMakesRenamesAndDeletes) {
     remote_file("a.txt", "alpha");
     remote_dir("sub");

@@ -31,8 +31,10 @@
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "net/kt_sess_msg.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_crawl.h"
+#include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_tmp_file_man.h"
@@ -504,6 +506,106 @@ TEST_F(HttpOps, LockAndUnlockRequestsOnApache) {
     held = locks_in(u"/lck/");
     EXPECT_TRUE(held["f.txt"].empty());
     EXPECT_EQ(held["g.txt"].size(), 1u);
+
+    // Without a selection, every lock that the listing shows on a chosen entry is released;
+    // an entry without locks is left as it is.
+    const KT_FileReqTransParamsSetPerm none;
+    auto* unlock_all = new KT_FileReqTransSetPerm(
+        &man, KT_TransFileSet(site_path(man, u"/lck/"), names_of({u"g.txt", u"h.txt"})), none,
+        KT_FILEOP_UNLOCK);
+    ASSERT_EQ(run_on(queue(), unlock_all), KT_REQ_STAT_READY)
+        << ::testing::PrintToString(journal_msgs(unlock_all->log()));
+    held = locks_in(u"/lck/");
+    EXPECT_TRUE(held["g.txt"].empty());
+    EXPECT_TRUE(held["h.txt"].empty());
+}
+
+// With the raw-listing switch on, a WebDAV listing writes the server's answer as listing data of
+// the session log.
+TEST_F(HttpOps, RawListingWritesTheServersAnswer) {
+    HTTP_PEER(false);
+    fs::create_directories(www("rawl"));
+    httptest::write_file(www("rawl/entry.txt"), "x");
+    peers::open_for_web_user(*peer_);
+    KT_FileManHttp man;
+    man.set_params(site_params(peer_->port()));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        if (on != man.raw_list()) man.neg_raw_list();
+        KT_FileListStore store;
+        ASSERT_EQ(
+            run_on(man, new KT_FileReqScan(eh_, site_path(man, u"/rawl/"), &store, false, true)),
+            KT_REQ_STAT_READY);
+        ASSERT_EQ(store.nodes().size(), 1u);
+        std::vector<std::string> lines;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (auto* l = dynamic_cast<KT_MsgSessLog*>(msg);
+                l && l->log().type() == KT_SESS_LOG_LIST)
+                lines.push_back(u8s(l->log().msg()));
+            KT_Informer::destroy(msg);
+        }
+        if (!on) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("multistatus"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("entry.txt"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos);
+    }
+}
+
+// A make-directory request follows the site's documents: where the server's folders are real it
+// makes the folder there (MKCOL); in a place of listed documents whose server makes folders itself
+// when a file is put, the folder only joins the manager's tree; elsewhere the request fails.
+TEST_F(HttpOps, MakeDirectoryFollowsTheSiteDocuments) {
+    HTTP_PEER(false);
+    fs::create_directories(www("mk"));
+    fs::create_directories(www("docs"));
+    httptest::write_file(www("docs/b.html"), "<html></html>");
+    peers::open_for_web_user(*peer_);
+    struct Row {
+        const char16_t* docs;
+        bool auto_mkdir;
+        const char16_t* path;
+        KT_REQ_STAT status;
+        bool on_server;  // the folder exists on the server afterwards
+        bool in_tree;    // the manager's tree is told of a new folder
+    };
+    const Row rows[] = {
+        {u"", false, u"/mk/real", KT_REQ_STAT_READY, true, true},
+        {u"/docs/b.html", true, u"/docs/shown", KT_REQ_STAT_READY, false, true},
+        {u"/docs/b.html", false, u"/docs/refused", KT_REQ_STAT_ERROR, false, false},
+    };
+    for (const Row& r : rows) {
+        const std::string where = u8s(KT_String(std::u16string_view(r.path)));
+        SCOPED_TRACE(where);
+        KT_FileManHttp man;
+        KT_FileManParamsHttp p = site_params(peer_->port());
+        ASSERT_TRUE(p.set_docs(KT_String(std::u16string_view(r.docs))));
+        p.opts_http().http().set_auto_mkdir(r.auto_mkdir);
+        man.set_params(p);
+        const KT_PathDef path = site_path(man, r.path);
+        auto* mk = new KT_FileReqTransMkdir(&man, path, KT_FileReqTransParamsMkdir());
+        EXPECT_EQ(run_on(queue(), mk), r.status)
+            << ::testing::PrintToString(journal_msgs(mk->log()));
+        EXPECT_EQ(fs::is_directory(www(where.substr(1))), r.on_server);
+        bool told = false;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (const auto* exp = dynamic_cast<const KT_MsgTreeExp*>(msg))
+                told = told || (exp->ntf() == KT_FD_EXP_ADDED && exp->path() == path && exp->fd() &&
+                                exp->fd()->is_dir());
+            KT_Informer::destroy(msg);
+        }
+        EXPECT_EQ(told, r.in_tree);
+        if (r.status == KT_REQ_STAT_ERROR) {
+            const std::vector<std::string> msgs = journal_msgs(mk->log());
+            EXPECT_NE(std::find(msgs.begin(), msgs.end(),
+                                "Directory creation is not supported by this data source."),
+                      msgs.end())
+                << ::testing::PrintToString(msgs);
+        }
+    }
 }
 
 TEST_F(HttpOps, ALockRequestRebuiltFromItsJournalKeepsItsTimeOut) {

@@ -30,6 +30,7 @@
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine_fixture.h"
+#include "net/kt_sess_msg.h"
 #include "peer_rig.h"
 #include "requests/kt_file_req_ops.h"
 #include "sshd_peer.h"
@@ -146,6 +147,38 @@ protected:
             entries.emplace(u8s(data.name()), data);
         }
         return entries;
+    }
+    // The listing lines the manager's informer carried (session-log listing data); every other
+    // message is dropped.
+    std::vector<std::string> listing_lines() {
+        std::vector<std::string> lines;
+        while (KT_Msg* msg = man_->informer().pop()) {
+            if (auto* l = dynamic_cast<KT_MsgSessLog*>(msg);
+                l && l->log().type() == KT_SESS_LOG_LIST)
+                lines.push_back(u8s(l->log().msg()));
+            KT_Informer::destroy(msg);
+        }
+        return lines;
+    }
+    // Lists the test's folder holding one file with the manager's raw-listing switch on, then off:
+    // the first listing writes the server's line of the file, the second writes nothing.
+    void expect_raw_listing() {
+        remote_file("raw-entry.txt", "alpha");
+        (void)listing_lines();
+        ASSERT_FALSE(man_->raw_list());
+        man_->neg_raw_list();
+        ASSERT_TRUE(man_->raw_list());
+        EXPECT_EQ(scan(dir_).count("raw-entry.txt"), 1u);
+        const std::vector<std::string> lines = listing_lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.find("raw-entry.txt") != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(lines);
+        man_->neg_raw_list();
+        EXPECT_EQ(scan(dir_).count("raw-entry.txt"), 1u);
+        EXPECT_TRUE(listing_lines().empty());
     }
     Notes notes() {
         Notes n;

@@ -8,6 +8,10 @@
 
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_tree.h"
+#include "requests/kt_ds_params.h"
+#include "requests/kt_file_req.h"
+#include "requests/kt_file_req_info.h"
+#include "requests/kt_trans_file_set.h"
 #include "tvx_fixture.h"
 
 using namespace tvx_test;
@@ -34,6 +38,99 @@ TEST_F(TvxPool, AnIdWithoutInstanceTakesTheFirstFreeNumber) {
     const KT_DsId gone(KT_DS_NODE_FTP, ku("nowhere"), KT_String(), KT_String());
     EXPECT_EQ(tvx_->get_man(KT_FileManId(gone, 0), KT_String(), KT_String()), nullptr);
     EXPECT_FALSE(tvx_->contains_man(gone));
+}
+
+// The per-manager switches: multi-part on and raw listing off at first. A copy's record takes the
+// multi-part switch of its source manager; a local manager lists no raw lines, so its raw-listing
+// switch stays off. A manager that is not registered answers false.
+TEST_F(TvxPool, ManagerSwitchesReachTheRequestsMadeOnThem) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    const KT_FileManId id = man->id();
+    EXPECT_TRUE(tvx_->mfrag(id));
+    EXPECT_TRUE(KT_DsParams::params_cp(tvx_->tree(), id, id).mfrag());
+    EXPECT_TRUE(tvx_->neg_mfrag(id));
+    EXPECT_FALSE(tvx_->mfrag(id));
+    EXPECT_FALSE(KT_DsParams::params_cp(tvx_->tree(), id, id).mfrag());
+    EXPECT_TRUE(tvx_->neg_mfrag(id));
+    EXPECT_TRUE(tvx_->mfrag(id));
+
+    EXPECT_FALSE(tvx_->raw_list(id));
+    EXPECT_TRUE(tvx_->neg_raw_list(id));
+    EXPECT_FALSE(tvx_->raw_list(id));
+
+    const KT_FileManId absent(ds, 9);
+    EXPECT_FALSE(tvx_->mfrag(absent));
+    EXPECT_FALSE(tvx_->neg_mfrag(absent));
+    EXPECT_FALSE(tvx_->raw_list(absent));
+    EXPECT_FALSE(tvx_->neg_raw_list(absent));
+}
+
+// Requests made before the transfer thread runs wait in its list of requests to add. What the
+// start-up dialog shows of them: the word and a description of the names and the manager, and
+// whether each resumes by itself (the default resume kinds hold making folders, not changing
+// permissions); their information names the manager and what they work on.
+TEST_F(TvxPool, RequestsWaitingToBeAddedAreListed) {
+    const KT_DsId ds = local_ds();
+    KT_FileManCommon* man = tvx_->get_man(KT_FileManId(ds, 1), KT_String(), KT_String());
+    ASSERT_NE(man, nullptr);
+    struct Seen {
+        std::u16string word;
+        std::u16string descr;
+        bool resumes = false;
+        KT_FileManId id;
+        std::u16string path;
+        std::vector<std::u16string> names;
+    };
+    const auto waiting = [this] {
+        std::vector<Seen> seen;
+        tvx_->list_req_add([&seen](KTTL::KT_ListPtr<KT_FileReq>& added) {
+            for (unsigned i = 0; i < added.list_count(); ++i) {
+                KT_FileReq* req = added.at(i);
+                Seen s;
+                s.word = req->op_word();
+                s.descr = std::u16string(req->descr().view());
+                EXPECT_TRUE(req->resume(s.resumes));
+                KT_FileReqInfo info;
+                KT_TransFileSet src;
+                KT_TransFileSet dst;
+                req->adj_info(info, &src, &dst);
+                s.id = info.id_src();
+                EXPECT_FALSE(info.id_dst().valid());
+                s.path = std::u16string(src.path().last().view());
+                for (unsigned n = 0; n < src.list_files().list_count(); ++n)
+                    s.names.emplace_back(src.list_files().at(n).view());
+                seen.push_back(s);
+            }
+        });
+        return seen;
+    };
+    EXPECT_TRUE(waiting().empty());
+    ASSERT_NE(tvx_->mkdir(man->id(), ku(root_ + "/made"), KT_FileReqTransParamsMkdir()), 0u);
+    KT_PathDef dir;
+    ASSERT_TRUE(man->man_path().split_path(ku(root_), dir));
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("a.txt")) && names.append(ku("b.txt")));
+    KT_FileReqTransParamsSetPerm bits;
+    bits.set_perm(0600, 0777);
+    ASSERT_NE(tvx_->set_perm(man->id(), KT_TransFileSet(dir, names), bits, KT_FILEOP_NONE), 0u);
+
+    const std::vector<Seen> seen = waiting();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::u16string on_man =
+        u" [My Computer #" + std::u16string(ku(std::to_string(man->id().impl())).view()) + u"]";
+    EXPECT_EQ(seen[0].word, u"Create Dir.");
+    EXPECT_EQ(seen[0].descr, u"made" + on_man);
+    EXPECT_TRUE(seen[0].resumes);
+    EXPECT_EQ(seen[0].id, man->id());
+    EXPECT_EQ(seen[0].path, u"made");
+    EXPECT_TRUE(seen[0].names.empty());
+    EXPECT_EQ(seen[1].word, u"Chmod");
+    EXPECT_EQ(seen[1].descr, u"a.txt, b.txt" + on_man);
+    EXPECT_FALSE(seen[1].resumes);
+    EXPECT_EQ(seen[1].id, man->id());
+    EXPECT_EQ(seen[1].names, (std::vector<std::u16string>{u"a.txt", u"b.txt"}));
 }
 
 TEST_F(TvxPool, BestManagerSkipsABlockedOne) {

@@ -12,6 +12,7 @@
 #include "datasources/kt_ds_sources.h"
 #include "peer_rig.h"
 #include "requests/kt_req_params.h"
+#include "requests/kt_req_tasks.h"
 #include "tvx_fixture.h"
 #include "vsftpd_peer.h"
 
@@ -223,6 +224,44 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
             if (e.is_regular_file() && slurp(e.path().string()) == "remote notes\n") ++n;
         return n == 2;
     }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+// A one-manager request tells the user interface about its manager: once it has ended, whether
+// anything unprocessed still uses the manager (13: nothing does); a browse window on the manager
+// when the user asks for one (12); a change of the history of the manager's requests (5).
+TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
+    const KT_FileManId local(local_ds(), 0);
+    ASSERT_TRUE(tvx_->start());
+    const std::uint32_t label =
+        tvx_->mkdir(local, ku(root_ + "/work/made"), KT_FileReqTransParamsMkdir());
+    ASSERT_NE(label, 0u);
+    std::vector<std::pair<KT_FileManId, std::uint32_t>> ntfs;
+    const auto seen = [&](std::uint32_t kind) {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (const auto* m = dynamic_cast<const KT_MsgManNtf*>(msg))
+                ntfs.emplace_back(m->id(), static_cast<std::uint32_t>(m->ntf()));
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+        for (const auto& [id, k] : ntfs)
+            if (k == kind && static_cast<const KT_DsId&>(id) == local_ds() && id.impl() != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return seen(13); })) << "the usage check after the end";
+    EXPECT_TRUE(fs::is_directory(root_ + "/work/made"));
+    KTTL::KT_ListVal<std::uint32_t> ids;
+    ASSERT_TRUE(tvx_->man_info().find_labels(label, ids));
+    ASSERT_EQ(ids.entries(), 1u);
+    EXPECT_FALSE(seen(12));
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
+    EXPECT_TRUE(eventually([&] { return seen(12); }));
+    EXPECT_FALSE(seen(5));
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), false)));
+    EXPECT_TRUE(eventually([&] { return seen(5); }));
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();

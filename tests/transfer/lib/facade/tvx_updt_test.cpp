@@ -130,6 +130,8 @@ TEST_F(AutoUpdt, AnIncompleteOrForeignDefinitionAnnouncesNothing) {
         {"a page over plain HTTP", "9.0.0.0\nhttp://localhost:1/p\nnotes\n"},
         {"a page on another host", "9.0.0.0\nhttps://elsewhere.example/p\nnotes\n"},
         {"a page with a login", "9.0.0.0\nhttps://u:p@localhost:1/p\nnotes\n"},
+        {"a page with blanks", "9.0.0.0\nhttps://  localhost:1/p\nnotes\n"},
+        {"a page with a control character", "9.0.0.0\nhttps://localhost:1/p\x01q\nnotes\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
