@@ -532,6 +532,8 @@ bool KT_GrellHttp::copy_get(KT_GrellCopy& copy) {
             ? std::make_unique<KT_HttpActGet>(copy.frag, copy.mode, src, copy.log, token)
             : std::make_unique<KT_HttpActGet>(copy.mode, src, copy.offset, copy.log, size, token);
     (void)exec_act(req, *act);
+    // A source that redirects or ignores ranges is fetched in one piece next time.
+    if (act->redirects() > 0 || act->range_ignored()) copy.log->refuse_parts();
     // The size the server announced for the file, or what arrived of one of unknown size.
     if (req->executed()) copy.moved = act->size() >= 0 ? act->size() : act->position();
     return true;

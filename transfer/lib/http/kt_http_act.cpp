@@ -105,7 +105,10 @@ bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
         if (head.range_total >= 0) size_ = head.range_total;
         return true;
     }
-    if (frag_) return fail("The server does not send parts of files.");
+    if (frag_) {
+        range_ignored_ = true;
+        return fail("The server does not send parts of files.");
+    }
     if (cmp_) {
         // A comparison reads the resource from its start and leaves the kept data alone.
         size_ = head.content_length;
@@ -113,6 +116,7 @@ bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
     }
     if (asked_ > 0) {
         // The whole file came instead of its rest: store it from the start.
+        range_ignored_ = true;
         pos_ = 0;
         asked_ = 0;
         if (!log_->set_size(0)) return fail("Couldn't write the temporary file.");

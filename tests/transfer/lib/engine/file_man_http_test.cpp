@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -1157,6 +1158,68 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     }
     EXPECT_EQ(left, 0u);
     (void)drain(man);
+}
+
+// A copy of named files from a data source that locks for copies holds a lock on each while it
+// runs (another client is refused one) and releases it at the end.
+TEST_P(FileManHttp, ACopyOfNamedFilesLocksThemWhileItRuns) {
+    PEER_READY();
+    make_dir("cplock");
+    httptest::write_file(www("cplock/f.txt"), "locked while copied");
+    httptest::write_file(www("cplock/g.txt"), "not named");
+    open_content();
+    const std::filesystem::path requests = local("requests");
+    std::filesystem::create_directories(requests);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(down);
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_lock_auto(1);  // locks for copies
+    man.set_params(p);
+    KT_FileManHttp other;
+    other.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    const KT_PathDefDir file(site_path(u"/cplock/f.txt"), false);
+    // Another client's exclusive lock: its status, and the lock released again when granted.
+    const auto lock_other = [&]() {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!other.add(new KT_FileReqLock(eh, file, 0, 60), nullptr, &obs, KT_REQ_STAT_QUEUED, &id))
+            return KT_REQ_STAT_CANCELLED;
+        obs.wait();
+        if (obs.status() == KT_REQ_STAT_READY)
+            (void)run(other, new KT_FileReqUnlock(nullptr, eh, file, obs.text()));
+        return obs.status();
+    };
+    std::atomic<int> during{-1};
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    queue.set_batch_hook([&] { during = lock_other(); });
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"f.txt")));
+    auto* req = new KT_FileReqTransCp(
+        &man, &local_man, KT_TransFileSet(site_path(u"/cplock"), names),
+        KT_TransFileSet(path_of(down), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(httptest::read_file((down / "f.txt").string()), "locked while copied");
+    EXPECT_FALSE(std::filesystem::exists(down / "g.txt"));
+    EXPECT_EQ(during.load(), KT_REQ_STAT_ERROR);
+    // The journal holds the lock's record, emptied when it was released.
+    std::vector<KT_TransLogFileGrpLck> held;
+    ASSERT_TRUE(req->log().get_lcks(held));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].path, file);
+    EXPECT_TRUE(held[0].token.empty());
+    EXPECT_EQ(lock_other(), KT_REQ_STAT_READY);
+    (void)drain(man);
+    (void)drain(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),

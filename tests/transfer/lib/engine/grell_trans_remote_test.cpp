@@ -5,12 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -657,4 +658,53 @@ TEST_F(TransFtp, ALargeFileComesInFragmentsOnSeveralConnections) {
 
 TEST_F(TransSftp, ALargeFileComesInFragmentsOnSeveralConnections) {
     fragments(sftptest::random_bytes(4 << 20, 98));
+}
+
+// A copy between two FTP servers with direct transfers asked for: every file goes from vsftpd to
+// pyftpdlib without passing through this machine's sub-journals (the source's workers announce
+// the direct transfer, none a download).
+TEST_F(TransFtp, AServerToServerCopyGoesFromVsftpdToPyftpdlib) {
+    this->remote_dir("fxp");
+    this->remote_dir("fxp/sub");
+    this->remote_file("fxp/big.bin", sftptest::random_bytes(3 << 20, 41));
+    this->remote_file("fxp/small.txt", "small");
+    this->remote_file("fxp/sub/inner.txt", "inner");
+    const std::string home = peers::temp_dir("fxp-home");
+    peers::PyftpdConfig config;
+    config.home = home;
+    PEER_START(dst_peer, peers::pyftpd_spec(config));
+    KT_FileManFtpConn conn;
+    conn.server = ku("127.0.0.1:" + std::to_string(dst_peer->port()));
+    conn.login = KT_FtpLoginData(ku(config.user), ku(config.password), KT_String());
+    conn.opts.ftp().set_tmout_cmd_resp(10);
+    conn.opts.ftp().set_tmout_welcome(5);
+    conn.opts.set_ngrells(2);
+    conn.opts.set_ngrells_rsrv(0);
+    KT_FileManFtp dst_man;
+    dst_man.set_params(conn);
+
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    KT_FileReqTransParamsCp params;
+    params.set_dtrans(true);
+    const fs::path result = scratch_.at("fxp.txt");
+    params.set_id_ret(KT_File::from_native(result.string()));
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &dst_man,
+        KT_TransFileSet(path_of(this->dir_ + "/fxp"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(fs::path("/copy")), KTTL::KT_ListVal<KT_String>()), params);
+    (void)this->notes();
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY) << dst_peer->log();
+    EXPECT_EQ(tree_of(home + "/copy"), tree_of(this->dir_ + "/fxp"));
+    EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+    const std::vector<std::string> said = this->statuses();
+    EXPECT_EQ(std::count(said.begin(), said.end(), "FXP: get"), 3)
+        << ::testing::PrintToString(said);
+    for (const std::string& text : said) EXPECT_NE(text.rfind("GET ", 0), 0u) << text;
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+    queue_.reset();
+    peers::remove_tree(home);
 }
