@@ -95,6 +95,8 @@ bool KT_HttpActGet::prepare() {
 
 bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
     const bool ranged = frag_ || asked_ > 0;
+    const std::string* ar = head.field("Accept-Ranges");
+    sends_ranges_ = head.status == 206 || (ar && *ar == "bytes");
     if (head.status == 206) {
         if (!ranged) return fail("The server sent a part of the file that was not asked for.");
         // Only a part that starts where asked goes there.

@@ -113,6 +113,8 @@ public:
     std::int64_t size() const { return size_; }
     // A range was asked for and the server sent the whole resource instead.
     bool range_ignored() const { return range_ignored_; }
+    // The response said the server sends parts of the resource (Accept-Ranges: bytes, or a 206).
+    bool sends_ranges() const { return sends_ranges_; }
 
 private:
     KT_AConv conv_;
@@ -125,6 +127,7 @@ private:
     std::int64_t size_;
     std::int64_t asked_ = 0;  // the first byte of the Range sent, 0 without one
     bool range_ignored_ = false;
+    bool sends_ranges_ = false;
     std::string lock_token_;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1220,6 +1221,70 @@ TEST_P(FileManHttp, ACopyOfNamedFilesLocksThemWhileItRuns) {
     EXPECT_EQ(lock_other(), KT_REQ_STAT_READY);
     (void)drain(man);
     (void)drain(other);
+}
+
+// A WebDAV listing cannot tell whether files come in ranges; once a GET of the folder told, the
+// next listing marks its files and a copy fetches a large one in fragments.
+TEST_F(FileManHttp, ListingsMarkFilesOfFoldersKnownToSendRanges) {
+    PEER_READY();
+    make_dir("rng");
+    const std::string content = httptest::random_bytes((4 << 20) + 11, 77);
+    httptest::write_file(www("rng/big.bin"), content);
+    open_content();
+    const std::filesystem::path requests = local("requests");
+    std::filesystem::create_directories(requests);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    const std::string access = peer().peer->dir() + "/access.log";
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(2);
+    p.opts_http().set_ngrells_rsrv(0);
+    man.set_params(p);
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    // Copies the folder into a fresh local folder; the GET lines it caused on the server.
+    int round = 0;
+    const auto copy_gets = [&](const std::u16string& dir) {
+        const std::filesystem::path down = local("down" + std::to_string(++round));
+        std::filesystem::create_directories(down);
+        const std::size_t before = httptest::read_file(access).size();
+        auto* req = new KT_FileReqTransCp(
+            &man, &local_man, KT_TransFileSet(site_path(dir), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(down), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+        EXPECT_TRUE(httptest::read_file((down / "big.bin").string()) == content);
+        std::vector<std::string> gets;
+        std::istringstream lines(httptest::read_file(access).substr(before));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"GET ") != std::string::npos) gets.push_back(line);
+        return gets;
+    };
+    const auto count = [](const std::vector<std::string>& lines, const char* status) {
+        return std::count_if(lines.begin(), lines.end(), [status](const std::string& line) {
+            return line.find(status) != std::string::npos;
+        });
+    };
+    KT_FileListStore listed(true);
+    ASSERT_EQ(scan(man, u"/rng", listed), KT_REQ_STAT_READY);
+    ASSERT_EQ(listed.nodes().size(), 1u);
+    EXPECT_FALSE(listed.nodes()[0]->data().multifrag());  // nothing known yet
+
+    const auto first = copy_gets(u"/rng");
+    EXPECT_EQ(count(first, "\" 200 "), 1) << ::testing::PrintToString(first);
+    listed.clear();
+    ASSERT_EQ(scan(man, u"/rng", listed), KT_REQ_STAT_READY);
+    ASSERT_EQ(listed.nodes().size(), 1u);
+    EXPECT_TRUE(listed.nodes()[0]->data().multifrag());
+    const auto second = copy_gets(u"/rng");
+    EXPECT_EQ(count(second, "\" 206 "), 2) << ::testing::PrintToString(second);
+    (void)drain(man);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, Server::apache),
