@@ -1103,9 +1103,13 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     std::vector<FileStep*> writing;
     for (FileStep* step : started) {
-        if (!ok || !step->src_ok || req.stopped()) continue;
+        if (!ok || !step->src_ok || req.stopped()) {
+            release_direct(req, *step);
+            continue;
+        }
         ok = start_side(req, *step, false);
         if (ok) writing.push_back(step);
+        if (!ok) release_direct(req, *step);
     }
     for (FileStep* step : writing) {
         step->obs.wait();
@@ -1122,6 +1126,17 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : started)
         if (!finish(req, *step)) return false;
     return true;
+}
+
+void KT_GrellTrans::release_direct(KT_FileReqTransCp& req, FileStep& step) {
+    // The source's worker holds its data port for the destination server until told the
+    // transfer is over; one whose other half never starts is told at once.
+    if (!step.direct || !step.src_ok || !step.sub) return;
+    const std::uint32_t conn = step.sub->addr().conn;
+    if (conn == 0) return;
+    (void)req.man_src()->add(new KT_FileReqDTrans(req.eh(), KT_FileReqDTrans::kEnd, conn, req.id(),
+                                                  nullptr, KT_String(), 0, 0),
+                             nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
 }
 
 void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,

@@ -134,6 +134,8 @@ private:
     // Queues a reading request on the source manager for every fragment not yet complete.
     bool start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileReqMan& man,
                      const KT_ComplPath& here);
+    // A direct transfer whose destination half does not start releases the source's worker.
+    void release_direct(KT_FileReqTransCp& req, FileStep& step);
     void check_src(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     void check_dst(KT_FileReqTransCp& req, Level& level,

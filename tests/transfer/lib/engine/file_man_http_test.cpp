@@ -311,6 +311,13 @@ protected:
     void make_dir(const std::string& rel) const { ::mkdir(www(rel).c_str(), 0777); }
     // The web server's account may change what the test put there.
     void open_content() const { peers::open_for_web_user(*peer().peer); }
+    // Journals and sub-journals of transfer requests go to the test's own folder.
+    void own_journal_folder() const {
+        const std::filesystem::path requests = local("requests");
+        std::filesystem::create_directories(requests);
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    }
 
     static KT_REQ_STAT run(KT_FileManHttp& man, KT_FileReq* req) {
         KT_FileReqObs obs;
@@ -1095,10 +1102,9 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     }
     make_dir("cpback");
     open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
     const std::filesystem::path requests = local("requests");
-    std::filesystem::create_directories(requests);
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
     const std::filesystem::path down = local("down");
     std::filesystem::create_directories(down);
 
@@ -1169,10 +1175,8 @@ TEST_P(FileManHttp, ACopyOfNamedFilesLocksThemWhileItRuns) {
     httptest::write_file(www("cplock/f.txt"), "locked while copied");
     httptest::write_file(www("cplock/g.txt"), "not named");
     open_content();
-    const std::filesystem::path requests = local("requests");
-    std::filesystem::create_directories(requests);
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    own_journal_folder();
+    if (HasFatalFailure()) return;
     const std::filesystem::path down = local("down");
     std::filesystem::create_directories(down);
 
@@ -1231,10 +1235,8 @@ TEST_F(FileManHttp, ListingsMarkFilesOfFoldersKnownToSendRanges) {
     const std::string content = httptest::random_bytes((4 << 20) + 11, 77);
     httptest::write_file(www("rng/big.bin"), content);
     open_content();
-    const std::filesystem::path requests = local("requests");
-    std::filesystem::create_directories(requests);
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    own_journal_folder();
+    if (HasFatalFailure()) return;
     const std::string access = peer().peer->dir() + "/access.log";
 
     KT_FileManHttp man;
