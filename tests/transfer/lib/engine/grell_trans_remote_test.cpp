@@ -780,10 +780,9 @@ TEST_F(TransFtp, AnEditedFileGoesBackToTheServerAfterConfirmation) {
     ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
     KT_FileReqTransParamsCp params;
     params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(this->man_.get(), &local_man_,
-                                      KT_TransFileSet(path_of(remote), names),
-                                      KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
-                                      params);
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
     req->log().set_fileop(KT_FILEOP_EDIT);
     KT_FileReqObs obs;
     std::uint32_t id = 0;
