@@ -126,6 +126,8 @@ bool KT_FileFragMan::next(KT_FileFrag*& frag, std::int64_t size) {
 }
 
 std::int64_t KT_FileFragMan::done_size() {
+    // The fragments' states change under the state lock when their transfers end.
+    std::lock_guard states(state_lock_);
     std::lock_guard guard(list_lock_);
     std::int64_t n = 0;
     for (const auto& f : frags_) {

@@ -69,7 +69,8 @@ public:
     // (the remainder stays pending). `frag` is null when nothing is left; false only when the
     // remainder cannot be added.
     bool next(KT_FileFrag*& frag, std::int64_t size = kMinSize);
-    // Bytes transferred: complete fragments whole, others up to their position.
+    // Bytes transferred: complete fragments whole, others up to their position. Takes the
+    // state lock (never call it holding that lock).
     std::int64_t done_size();
     // The fragments in order of start; they live as long as the manager (or until clear).
     std::vector<KT_FileFrag*> frags();

@@ -817,7 +817,14 @@ void KT_TransLogCp::progress(std::int64_t position) {
     switch (state()) {
         case kReceiving:
             if (size > 0) {
-                count = multi_frag() ? frags_.done_size() : stored_.load();
+                if (multi_frag()) {
+                    // The other fragments' positions move under the data lock as their bytes
+                    // are written.
+                    std::lock_guard io(io_);
+                    count = frags_.done_size();
+                } else {
+                    count = stored_.load();
+                }
                 percent = percent_of(count, size);
             }
             break;

@@ -161,6 +161,11 @@ public:
     // Memory only, for the connection workers.
     std::int64_t size_down = -1;
     std::int64_t size_up = -1;
+    // The source did not send the part it was asked for (a redirection, or a range it ignored):
+    // the copy fetches the file in one piece when it tries again. Memory only, so the stored
+    // form of a multi-part transfer never changes under its fragments.
+    void refuse_parts() { parts_refused_ = true; }
+    bool parts_refused() const { return parts_refused_.load(); }
     struct Addr {
         std::uint32_t conn = 0;
         bool flag = false;
@@ -279,5 +284,6 @@ private:
     Addr addr_;
     KT_String cmp_report_;
     std::atomic<std::int64_t> progress_{0};
+    std::atomic<bool> parts_refused_{false};
     std::unique_ptr<Writer> writer_;
 };

@@ -58,6 +58,38 @@ KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id)
     adopt_case();
 }
 
+namespace {
+
+// The folder part of a server path text: up to and with its last "/".
+std::u16string folder_of(const KT_String& path) {
+    const std::u16string_view v = path.view();
+    const std::size_t at = v.rfind(u'/');
+    return std::u16string(at == std::u16string_view::npos ? std::u16string_view()
+                                                          : v.substr(0, at + 1));
+}
+
+}  // namespace
+
+void KT_FileManHttp::note_ranges(const KT_String& path, bool on) {
+    const std::u16string dir = folder_of(path);
+    if (dir.empty()) return;
+    std::lock_guard g(l_ranges_);
+    const auto [it, added] = ranges_.insert_or_assign(dir, on);
+    if (!added) return;
+    ranges_order_.push_back(dir);
+    if (ranges_order_.size() > kMaxRangeDirs) {
+        ranges_.erase(ranges_order_.front());
+        ranges_order_.pop_front();
+    }
+}
+
+int KT_FileManHttp::ranges(const KT_String& path) const {
+    const std::u16string dir = folder_of(path);
+    std::lock_guard g(l_ranges_);
+    const auto it = ranges_.find(dir);
+    return it == ranges_.end() ? -1 : (it->second ? 1 : 0);
+}
+
 KT_FileManHttp::~KT_FileManHttp() {
     close();
 }

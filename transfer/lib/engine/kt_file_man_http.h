@@ -12,6 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/kt_export.h"
@@ -91,6 +95,11 @@ public:
 
     KT_FileMan& user() override { return user_; }
     KT_SSLCtxImpl& tls() { return tls_; }
+    // Remembered per folder for the manager's life (at most kMaxRangeDirs folders; the oldest
+    // knowledge goes first).
+    void note_ranges(const KT_String& path, bool on) override;
+    int ranges(const KT_String& path) const override;
+    static constexpr std::size_t kMaxRangeDirs = 4096;
 
 protected:
     KT_FileManBase* conn_man() override { return &user_; }
@@ -111,6 +120,9 @@ protected:
     }
 
 private:
+    mutable std::mutex l_ranges_;
+    std::map<std::u16string, bool> ranges_;  // by folder text
+    std::deque<std::u16string> ranges_order_;
     bool tls_init_ = false;  // under the settings lock
     KT_SSLCtxImpl tls_;
     KT_FileMan user_;

@@ -282,10 +282,20 @@ bool KT_GrellFtp::op_uman(KT_FileReqUMan* req) {
         }
         case KT_MANAGE_CHECK: {
             send_status(KT_String(u"Server check"), KT_String());
-            KT_FtpActRest rest(100);
-            const bool ran = exec(req, rest);
+            // Connection and login failures are the request's errors; a refused REST only tells
+            // that the server does not resume (pyftpdlib refuses it in ASCII mode), so its
+            // refusal stays out of the request's errors and result file.
+            KT_FtpActConnMan conn(KT_MANAGE_CONNECT);
+            bool ran = exec(req, conn);
+            if (ran && req->executed() && !req->stopped()) {
+                SilentEh quiet;
+                KT_FtpActRest probe(100);
+                ran = ftp_.exec(&quiet, &probe, req, false);
+                req->set_executed(ran && probe.success());
+            }
+            const bool rest_ok = req->executed();
             result_code_ = no_login() ? 0 : 1;
-            if (ran && rest.success()) {
+            if (ran && rest_ok) {
                 KT_FtpActRest back(0);
                 (void)ftp_.exec(&req->eh(), &back, req, false);
             }

@@ -175,6 +175,9 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
     // The entries carry the locks the server lists on them, in a request's store as well: an
     // unlock without chosen tokens releases the locks its listing found.
     KT_HttpActPropfind act(dir, false);
+    // A multistatus does not say whether the files come in ranges; what the folder's GET and
+    // HEAD responses told does.
+    act.set_ranges(man_->ranges(opts_.man_path().compl_dir(dir)) > 0);
     if (!exec_act(req, act)) {
         if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
         return true;
@@ -210,7 +213,10 @@ bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& 
     send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
     KT_HttpActHeadHere act(entry.doc);
     // The entry is named after the document's last name, which is the entry's.
-    if (exec_act(req, act, false, true)) return sink.take(act.entry());
+    if (exec_act(req, act, false, true)) {
+        man_->note_ranges(entry.doc, (act.entry().flags() & KT_FD_MULTI_FRAG) != 0);
+        return sink.take(act.entry());
+    }
     switch (http_.outcome()) {
         case KT_HTTP_OUT_NOT_FOUND:
             // A document that is gone leaves the site's list; the listing goes on without it.
@@ -548,6 +554,13 @@ bool KT_GrellHttp::copy_get(KT_GrellCopy& copy) {
             ? std::make_unique<KT_HttpActGet>(copy.frag, copy.mode, src, copy.log, token)
             : std::make_unique<KT_HttpActGet>(copy.mode, src, copy.offset, copy.log, size, token);
     (void)exec_act(req, *act);
+    // A source that redirects or ignores ranges is fetched in one piece next time; what the
+    // response said of ranges holds for the folder's next listing.
+    if (act->redirects() > 0 || act->range_ignored()) copy.log->refuse_parts();
+    if (act->range_ignored())
+        man_->note_ranges(src, false);
+    else if (req->executed() && act->redirects() == 0)
+        man_->note_ranges(src, act->sends_ranges());
     // The size the server announced for the file, or what arrived of one of unknown size.
     if (req->executed()) copy.moved = act->size() >= 0 ? act->size() : act->position();
     return true;

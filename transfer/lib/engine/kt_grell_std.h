@@ -61,6 +61,9 @@ private:
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
     bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
+    // Compares the kept data with the destination file (which stays as it is) and records the
+    // outcome in the sub-journal.
+    bool copy_compare(KT_FileReqCopy* req, const KT_PathDef& dst);
     // For a request of a copy (its stop parent) on a path below one of the copy's folders: the
     // path's folder, reached from that folder without following links (1, `fd` open), or -1 on
     // failure; 0 for any other request or path.

@@ -2,7 +2,8 @@
 // copy's sub-journal. Side 1 writes the sub-journal's data to a local file: the file is opened
 // relative to its folder with O_NOFOLLOW, so a link planted under the file's name is never
 // written through, and a name that is not a plain entry of that folder is refused. Folders made
-// and entries deleted for a copy are reached the same way, from the copy's folder down.
+// and entries deleted for a copy are reached the same way, from the copy's folder down. A
+// comparison's side 1 reads the destination the same way and compares it with the data.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 
 #include "core/kt_file.h"
+#include "core/kt_file_comparator.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
 #include "engine/kt_grell_std.h"
@@ -152,6 +154,24 @@ bool KT_GrellStd::copy_write(KT_FileReqCopy* req, const KT_PathDef& dst) {
     return log->extract_frags(out.get(), 0, req) && ::fsync(out.get()) == 0 && !req->stopped();
 }
 
+bool KT_GrellStd::copy_compare(KT_FileReqCopy* req, const KT_PathDef& dst) {
+    KT_TransLogCp* log = req->log();
+    if (!log || dst.entries() < 2) return false;
+    // The destination is only read: opened below its folder, never through a link.
+    int raw = -1;
+    if (parent_below(req, dst, raw) <= 0) return false;
+    Fd dir(raw);
+    Fd in(::openat(dir.get(), KT_File::native(dst.last()).c_str(),
+                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!KT_Stat(in.ok() && ::fstat(in.get(), &info) == 0 && S_ISREG(info.st_mode), KT_STAT_AT))
+        return false;
+    KT_FileComparator cmp(static_cast<KT_CMP_METHOD>(req->cmp_type()));
+    if (!log->compare_data(in.get(), cmp, req) || req->stopped()) return false;
+    (void)log->set_state(KT_TransLogCp::kComplete);
+    return log->set_cmp_report(cmp.report(), cmp.equal());
+}
+
 bool KT_GrellStd::do_copy(KT_FileReqCopy* req) {
     // The sub-journal's state tells its progress reports which way the data go.
     KT_TransLogCp* log = req->log();
@@ -163,6 +183,7 @@ bool KT_GrellStd::do_copy(KT_FileReqCopy* req) {
         return true;
     }
     if (log) (void)log->set_state(KT_TransLogCp::kSending);
+    if (req->cmp_type() != 0) return copy_compare(req, req->dst().path());
     if (!copy_write(req, req->dst().path())) return false;
     (void)log->set_state(KT_TransLogCp::kComplete);
     return true;

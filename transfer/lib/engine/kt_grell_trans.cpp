@@ -14,9 +14,11 @@
 #include "engine/kt_grell_trans_fops.h"
 #include "engine/kt_grell_trans_misc.h"
 #include "engine/kt_grell_trans_ops.h"
+#include "engine/kt_grell_walk.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
@@ -92,12 +94,23 @@ bool resumable(const Rec& rec, const KT_FileData& entry) {
     return rec.tm_text.compare(entry.tm_text(), true) == 0;
 }
 
-// Writes the entry's copy record: its status and, for a file, the source's length, time text
-// and tag as they were listed.
+// What a record says besides its status: the comparison's result (and its text) and whether a
+// find operation found the entry.
+struct Outcome {
+    std::uint8_t cmp = KT_CP_CMP_DIFFER;
+    bool found = false;
+    KT_String msg;
+};
+
+// Writes the entry's copy record of the current phase: its status and, for a file, the source's
+// length, time text and tag as they were listed.
 bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
              std::uint8_t status, const KT_FileData* entry = nullptr,
-             const KT_String& sub = KT_String()) {
-    KT_TransLogFileGrpFopCp probe;
+             const KT_String& sub = KT_String(), const Outcome& outcome = Outcome()) {
+    KT_TransLogFileGrpFopCp probe(log.phase());
+    probe.cmp = outcome.cmp;
+    probe.found = outcome.found ? 1 : 0;
+    probe.msg = outcome.msg;
     probe.path_src = src;
     probe.path_dst = KT_PathDefDir(dst, src.is_dir());
     probe.status = status;
@@ -108,6 +121,25 @@ bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef
     }
     if (!sub.empty()) probe.sub = KT_TransLogName(sub);
     return log.set_status(probe, nullptr);
+}
+
+bool is_compare(KT_FileReqTransCp& req) {
+    return req.log().fileop() == KT_FILEOP_COMPARE;
+}
+
+// Whether the request moves file data: a find between two local folders, or one without
+// content conditions, only looks at the listings.
+bool moves_data(KT_FileReqTransCp& req) {
+    return req.log().copy(req.log().params().filter().ff_set_cont());
+}
+
+// Whether the copy goes straight from one FTP server to the other (FXP): asked for, and both
+// managers are FTP managers.
+bool is_direct(KT_FileReqTransCp& req) {
+    auto* src = dynamic_cast<KT_FileManCaps*>(req.man_src());
+    auto* dst = dynamic_cast<KT_FileManCaps*>(req.man_dst());
+    return src && dst && src->type() == KT_FILE_MAN_FTP && dst->type() == KT_FILE_MAN_FTP &&
+           req.log().params().dtrans() && req.log().fileop() == KT_FILEOP_NONE;
 }
 
 bool local_day(std::int64_t t, std::tm& out) {
@@ -131,6 +163,7 @@ struct KT_GrellTrans::Level {
     bool top = false;
     bool dst_known = false;  // the destination folder is known to exist
     bool deletions_done = false;
+    bool dst_absent = false;  // a comparison's destination folder does not exist
     KT_FileListStore src_list;
     KT_FileListStore dst_list;
 };
@@ -172,6 +205,11 @@ struct KT_GrellTrans::FileStep {
     bool src_ok = false;
     bool dst_ok = false;
     bool keep = false;
+    // The destination side compares its file with the data instead of writing it.
+    bool compare = false;
+    // The data go from the source server to the destination server directly; the sub-journal
+    // only carries the source server's data address.
+    bool direct = false;
     std::uint8_t checks = 0;
 };
 
@@ -334,14 +372,107 @@ bool KT_GrellTrans::managers_ready(KT_FileReqTransCp& req) {
 bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
     req.reset_executed();
     done_.clear();
+    whole_.clear();
     if (!managers_ready(req)) return false;
     const std::uint8_t mode = req.log().params().op_mode();
     if (mode == KT_FileReqTransCp::kMirror || mode == KT_FileReqTransCp::kMirrorSync)
         return mirror_rounds(req);
-    bool ok = walk_top(req);
+    bool ok = run_phases(req);
+    if (!unlock_auto(req)) ok = false;
     req.round_done();
     if (ok && req.executed() && !req.stopped() && req.log().params().del_src())
         ok = rm_sources(req);
+    return ok;
+}
+
+bool KT_GrellTrans::run_phases(KT_FileReqTransCp& req) {
+    KT_TransLogTransCp& log = req.log();
+    bool ok = true;
+    for (;;) {
+        const std::uint8_t phase = log.phase();
+        if (phase >= KT_TransLogTransCp::kDone || req.stopped()) break;
+        req.reset_executed();
+        if (phase == KT_TransLogTransCp::kTransfer)
+            ok = walk_top(req);
+        else if (phase == KT_TransLogTransCp::kWait)
+            ok = confirm_upload(req);
+        else
+            ok = write_back(req);
+        if (!ok || !req.executed() || req.stopped()) break;
+        if (!log.next_phase()) return false;
+    }
+    return ok;
+}
+
+bool KT_GrellTrans::confirm_upload(KT_FileReqTransCp& req) {
+    KT_TransLogTransCp& log = req.log();
+    // Only an edited file is offered back, and only when something was fetched.
+    if (log.fileop() != KT_FILEOP_EDIT || !log.some_processed(KT_TransLogTrans::kProcDone))
+        return true;
+    if (!log.add_msg(KT_String(u"Ready to upload changes (waiting for user confirmation)."),
+                     KT_LOG_MSG_OTHER, true))
+        return false;
+    if (informer())
+        informer()->send(
+            std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_UPLOAD_WAIT, req.id()).release());
+    // Resuming the request is the user's confirmation; a stop ends it here.
+    req.set_paused(true);
+    req.wait_npaused();
+    return true;
+}
+
+bool KT_GrellTrans::write_back(KT_FileReqTransCp& req) {
+    switch (req.log().fileop()) {
+        // Nothing of these comes back: the client only shows or prints the files.
+        case KT_FILEOP_OPEN:
+        case KT_FILEOP_VIEW:
+        case KT_FILEOP_PRINT:
+        case KT_FILEOP_UPDATE_DEF:
+        case KT_FILEOP_UPDATE_FILE:
+        case KT_FILEOP_FIND:
+            return true;
+        default:
+            return walk_top(req);
+    }
+}
+
+bool KT_GrellTrans::lock_named(KT_FileReqTransCp& req, const Level& level) {
+    KT_TransLogTransCp& log = req.log();
+    // Only the entries a top request names, and only before anything moves.
+    if (!level.top || !level.src_names || log.phase() != KT_TransLogTransCp::kTransfer) return true;
+    const std::uint16_t bit = log.lock_auto();
+    if (bit == 0) return true;
+    std::vector<KT_PathDefDir> paths;
+    for (const auto& node : level.src_list.nodes()) {
+        const KT_FileData& entry = node->data();
+        KT_PathDefDir path;
+        if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name()) ||
+            !listed(*level.src_names, entry.name(), level.src_case) ||
+            !KT_TransWalk::entry_path(level.src, entry, path))
+            continue;
+        paths.push_back(path);
+    }
+    const KT_FileReqTransParamsCp p = log.params();
+    KT_TransWalk walk(req, *req.man_src(), log, p.filter(), ntmpfiles_);
+    return walk.lock_auto(bit, paths, static_cast<std::uint32_t>(p.lock_type()), p.lock_tmout());
+}
+
+bool KT_GrellTrans::unlock_auto(KT_FileReqTransCp& req) {
+    // A request stopped to go on later keeps its locks for the rest of its work.
+    KT_STOP_TYPE level = KT_STOP_NONE;
+    req.stopped(&level, false);
+    if (level == KT_STOP_2) return true;
+    KT_TransLogTransCp& log = req.log();
+    const std::uint16_t bit = log.lock_auto();
+    if (bit == 0) return true;
+    // The locks were taken on the source of the transfer phase.
+    const bool back = log.phase() == KT_TransLogTransCp::kWriteBack;
+    KT_FileReqMan* man = back ? req.man_dst() : req.man_src();
+    if (!man) return true;
+    KT_TransWalk walk(req, *man, log, log.params().filter(), ntmpfiles_);
+    const bool was = req.executed();
+    const bool ok = walk.unlock_auto(bit);
+    if (was) req.set_executed(true);
     return ok;
 }
 
@@ -373,6 +504,7 @@ bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
         }
         req.reset_executed();
         ok = walk_top(req);
+        if (!unlock_auto(req)) ok = false;
         if (!ok || req.stopped()) break;
         req.round_done();
         // A failed round waits for the next run as well, so a lasting fault does not make the
@@ -389,11 +521,14 @@ bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
 // ---- tree walk ----
 
 bool KT_GrellTrans::walk_top(KT_FileReqTransCp& req) {
-    Level level(req.src_set().path(), req.dst_set().path(), req.man_src()->case_sens(),
-                req.man_dst()->case_sens());
+    // Changed files go back from the destination's side to the source's while written back.
+    const bool back = req.log().phase() == KT_TransLogTransCp::kWriteBack;
+    const KT_TransFileSet& from = back ? req.dst_set() : req.src_set();
+    const KT_TransFileSet& to = back ? req.src_set() : req.dst_set();
+    Level level(from.path(), to.path(), req.man_src()->case_sens(), req.man_dst()->case_sens());
     level.top = true;
-    const KTTL::KT_ListVal<KT_String>& src_names = req.src_set().list_files();
-    const KTTL::KT_ListVal<KT_String>& dst_names = req.dst_set().list_files();
+    const KTTL::KT_ListVal<KT_String>& src_names = from.list_files();
+    const KTTL::KT_ListVal<KT_String>& dst_names = to.list_files();
     if (src_names.list_count() > 0) level.src_names = &src_names;
     if (dst_names.list_count() > 0) level.dst_names = &dst_names;
     return walk_dir(req, level);
@@ -418,16 +553,21 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
 bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
     KT_FileReqMan& src = *req.man_src();
     KT_FileReqMan& dst = *req.man_dst();
-    if (!level.dst_known) {
+    // A find that moves no data never looks at the destination; a comparison reads it but
+    // makes nothing there.
+    const bool moves = moves_data(req);
+    const bool writes = moves && !is_compare(req);
+    if (!level.dst_known && moves) {
         bool found = true;
         if (!KT_FileManSync::path_exists(level.dst, req, dst, found)) return false;
         if (!req.executed()) return true;
-        if (!found && !KT_FileManSync::mkdir_parents(req, dst, level.dst)) return false;
+        if (!found && !writes) level.dst_absent = true;
+        if (!found && writes && !KT_FileManSync::mkdir_parents(req, dst, level.dst)) return false;
         if (!req.executed()) return true;
         level.dst_known = true;
     }
     if (!KT_FileManSync::scan_wait(req, level.src_list, src, level.src)) return false;
-    if (!req.executed()) return true;
+    if (!req.executed() || !moves || level.dst_absent) return true;
     return KT_FileManSync::scan_wait(req, level.dst_list, dst, level.dst);
 }
 
@@ -443,6 +583,8 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
         }
         if (!missing.empty()) req.eh().set_err(1, u"The file(s) %s could not be found.", missing);
     }
+    if (!lock_named(req, level)) return false;
+    if (!req.executed() || req.stopped()) return true;
     std::vector<std::unique_ptr<FileStep>> files;
     std::vector<KT_String> dirs;
     if (!decide(req, level, files, dirs)) return false;
@@ -473,15 +615,19 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
                            std::vector<KT_String>& dirs) {
     const KT_FileReqTransParamsCp p = req.log().params();
     const bool mirror = p.op_mode() >= KT_FileReqTransCp::kMirror;
+    const std::uint32_t op = req.log().fileop();
+    const bool compare = op == KT_FILEOP_COMPARE;
     for (const auto& node : level.src_list.nodes()) {
         const KT_FileData& entry = node->data();
         if (!entry.valid_name() || req.stopped()) continue;
         if (level.src_names && !listed(*level.src_names, entry.name(), level.src_case)) continue;
+        // An edit works on the named files alone.
+        if (op == KT_FILEOP_EDIT && entry.is_dir()) continue;
         bool descend_ok = true;
         const bool match = p.filter().matches(entry, level.src_case, false, &descend_ok);
         if (!match && !(entry.is_dir() && descend_ok && p.filter().recursive())) continue;
         const KT_String dname =
-            dst_name(level.dst_names, level.src_names, entry.name(), level.src_case, &req, false);
+            dst_name(level.dst_names, level.src_names, entry.name(), level.src_case, &req, compare);
         // A name that is not a plain entry of its folder would lead outside the target folder.
         if (!kt_plain_name(entry.name()) || !kt_plain_name(dname)) {
             req.eh().set_err(1, u"The name \"%s\" leaves the target folder; the entry is skipped.",
@@ -492,6 +638,18 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
         if (dent && is_link(*dent)) {
             req.eh().set_err(1, u"The destination \"%s\" is a symbolic link; the entry is skipped.",
                              dname);
+            continue;
+        }
+        if (compare && (!dent || dent->is_dir() != entry.is_dir())) {
+            // Only in the source, or of another kind there: recorded, nothing is read.
+            if (!match) continue;
+            Outcome out;
+            out.cmp = dent ? KT_CP_CMP_DIFFER : KT_CP_CMP_NO_DST;
+            const KT_PathDefDir key(child_path(level.src, entry.name()), entry.is_dir());
+            if (rec_of(req.log(), key).status >= KT_CP_DONE) continue;
+            if (!set_rec(req.log(), key, child_path(level.dst, dname), KT_CP_DONE, &entry,
+                         KT_String(), out))
+                return false;
             continue;
         }
         if (in_journal_folder(req, level, entry.name())) {
@@ -511,11 +669,47 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
         }
         if (!decide_file(req, level, entry, dname, files)) return false;
     }
+    if (compare && !dst_only(req, level)) return false;
     std::sort(dirs.begin(), dirs.end(),
               [](const KT_String& a, const KT_String& b) { return a.compare(b, false) < 0; });
     std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a->entry->name().compare(b->entry->name(), false) < 0;
     });
+    return true;
+}
+
+bool KT_GrellTrans::dst_only(KT_FileReqTransCp& req, const Level& level) {
+    const KT_FileReqTransParamsCp p = req.log().params();
+    for (const auto& node : level.dst_list.nodes()) {
+        const KT_FileData& dent = node->data();
+        if (!dent.valid_name() || KT_TransWalk::is_dot(dent.name()) || req.stopped()) continue;
+        if (!kt_plain_name(dent.name())) continue;
+        // Named files compare only with their named counterparts.
+        if (level.dst_names && !listed(*level.dst_names, dent.name(), level.dst_case)) continue;
+        if (!level.dst_names && level.src_names &&
+            !listed(*level.src_names, dent.name(), level.dst_case))
+            continue;
+        if (!p.filter().matches(dent, level.dst_case, false, nullptr)) continue;
+        bool counterpart = false;
+        for (const auto& snode : level.src_list.nodes()) {
+            const KT_FileData& e = snode->data();
+            if (!e.valid_name()) continue;
+            const KT_String dname =
+                dst_name(level.dst_names, level.src_names, e.name(), level.src_case, &req, true);
+            if (dname.compare(dent.name(), level.dst_case) == 0) {
+                counterpart = true;
+                break;
+            }
+        }
+        if (counterpart) continue;
+        const KT_PathDefDir key(child_path(level.src, dent.name()), dent.is_dir());
+        if (key.def().empty() || rec_of(req.log(), key).status >= KT_CP_DONE) continue;
+        Outcome out;
+        out.cmp = KT_CP_CMP_NO_SRC;
+        if (!set_rec(req.log(), key, child_path(level.dst, dent.name()), KT_CP_DONE, nullptr,
+                     KT_String(), out))
+            return false;
+    }
     return true;
 }
 
@@ -540,7 +734,16 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     const Rec rec = rec_of(log, key);
     const KT_FileData* dent = find(level.dst_list, dname, level.dst_case, -1);
     if (rec.status > KT_CP_DONE) return true;
-    if (rec.status == KT_CP_DONE) {
+    const std::uint32_t op = log.fileop();
+    if (op == KT_FILEOP_FIND && !moves_data(req))
+        return rec.status == KT_CP_DONE || find_here(req, key, dst_path, entry);
+    bool compare = false;
+    if (op == KT_FILEOP_COMPARE) {
+        if (rec.status == KT_CP_DONE) return true;
+        // A comparison in progress goes on reading; a new one decides by the chosen criteria.
+        compare = rec.status == KT_CP_RUNNING || compare_data(req, key, dst_path, entry, *dent);
+        if (!compare) return req.executed();
+    } else if (rec.status == KT_CP_DONE) {
         if (!mirror) return true;
         const std::uint8_t cmp = p.mirror_cmp();
         bool changed = !dent || cmp == 0;
@@ -565,9 +768,20 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
         if ((skip == 1 || skip == 2) && entry.valid_size() && dent->valid_size() &&
             entry.size() == dent->size())
             return true;
+        if (log.phase() == KT_TransLogTransCp::kWriteBack) {
+            // Only a file changed since it was fetched goes back; the fetched file's record is
+            // the one of its original, the destination here.
+            KT_String local;
+            if (!req.man_src()->opts().man_path().build_path(local, src_path, true, 0))
+                return false;
+            if (!log.fop_changed(KT_PathDefDir(dst_path, false), local))
+                return log.add_msg(KT_String::format_impl(u"%s unchanged => skipping", dname),
+                                   KT_LOG_MSG_OTHER, false);
+        }
         if (!allowed(req, KT_LOG_ASK_OVERWRITE, dst_path, dname)) return true;
     }
     auto step = std::make_unique<FileStep>();
+    step->compare = compare;
     step->entry = entry.clone();
     step->dname = dname;
     step->src_path = src_path;
@@ -576,10 +790,64 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     return true;
 }
 
+bool KT_GrellTrans::find_here(KT_FileReqTransCp& req, const KT_PathDefDir& key,
+                              const KT_PathDef& dst_path, const KT_FileData& entry) {
+    KT_TransLogTransCp& log = req.log();
+    const KT_FileReqTransParamsCp p = log.params();
+    Outcome out;
+    out.found = true;
+    std::uint8_t status = KT_CP_DONE;
+    if (p.filter().ff_set_cont()) {
+        // Both sides are local: the file's contents are read where it is.
+        KT_String local;
+        if (!req.man_src()->opts().man_path().build_path(local, key.def(), true, 0)) return false;
+        const std::unique_ptr<KT_TransLogCp> sub = KT_TransLogCp::local(local, entry);
+        bool passes = true;
+        if (!sub || !sub->match_content(p.filter(), passes, &req)) {
+            req.eh().set_err(1, u"The file %s cannot be read.", entry.name());
+            req.set_executed(false);
+            return true;
+        }
+        out.found = passes;
+        if (!passes) status = KT_CP_SKIP_FILTER;
+    }
+    return set_rec(log, key, dst_path, status, &entry, KT_String(), out);
+}
+
+bool KT_GrellTrans::compare_data(KT_FileReqTransCp& req, const KT_PathDefDir& key,
+                                 const KT_PathDef& dst_path, const KT_FileData& entry,
+                                 const KT_FileData& dent) {
+    KT_TransLogTransCp& log = req.log();
+    const std::uint8_t how = log.params().cmp_method();
+    // A criterion that cannot be judged (a length or a time unknown on one side) holds.
+    const bool size_eq = !(entry.valid_size() && dent.valid_size()) || entry.size() == dent.size();
+    const bool time_eq = entry.cmp_tm(dent);
+    const bool equal = (!(how & 1) || size_eq) && (!(how & 2) || time_eq);
+    bool contents = equal && (how & 4);
+    if (contents && size_eq && time_eq) {
+        // Equal by length and time already: the contents are read only when the user wants
+        // them read anyway (forced execution and a program that cannot ask say yes).
+        std::uint8_t answer = log.answer(KT_LOG_ASK_COMPARE, dst_path);
+        bool for_all = false;
+        if (informer() && !log.prompt(KT_LOG_ASK_COMPARE, answer, for_all, dst_path, *informer(),
+                                      entry, KT_ASK_TRANSFER, nullptr)) {
+            req.set_executed(false);
+            return false;
+        }
+        contents = !informer() || answer == KT_LOG_ANS_YES;
+    }
+    if (contents) return true;
+    Outcome out;
+    out.cmp = equal ? KT_CP_CMP_MATCH : KT_CP_CMP_DIFFER;
+    if (!set_rec(log, key, dst_path, KT_CP_DONE, &entry, KT_String(), out)) req.set_executed(false);
+    return false;
+}
+
 bool KT_GrellTrans::allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_PathDef& path,
                             const KT_String& name) {
     KT_TransLogTransCp& log = req.log();
-    if (log.forced_exec()) return true;
+    // Writing an edited file back over its original is what the user confirmed.
+    if (log.forced_exec() || (kind == KT_LOG_ASK_OVERWRITE && log.forced_exec(kind))) return true;
     const std::uint8_t before = log.answer(kind, path);
     if (before == KT_LOG_ANS_YES) return true;
     if (before == KT_LOG_ANS_NO) return false;
@@ -600,12 +868,12 @@ bool KT_GrellTrans::allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_
 
 bool KT_GrellTrans::descend(KT_FileReqTransCp& req, Level& level, const KT_String& name) {
     const KT_String dname =
-        dst_name(level.dst_names, level.src_names, name, level.src_case, &req, false);
+        dst_name(level.dst_names, level.src_names, name, level.src_case, &req, is_compare(req));
     Level sub(child_path(level.src, name), child_path(level.dst, dname), level.src_case,
               level.dst_case);
     if (sub.src.empty() || sub.dst.empty()) return false;
     const bool ok_before = req.executed();
-    if (!find(level.dst_list, dname, level.dst_case, 1)) {
+    if (moves_data(req) && !find(level.dst_list, dname, level.dst_case, 1)) {
         if (!KT_FileManSync::mkdir_wait(req, *req.man_dst(), sub.dst)) return false;
         if (!req.executed()) return true;
     }
@@ -676,7 +944,10 @@ bool KT_GrellTrans::rm_entry(KT_FileReqTransCp& req, const KT_PathDef& path, boo
 
 bool KT_GrellTrans::run_files(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& files) {
-    const std::size_t per_batch = ntmpfiles_ == 0 ? files.size() : ntmpfiles_;
+    // A direct transfer holds a connection of the source server from its start to its end, so
+    // its files go one after the other.
+    const std::size_t per_batch =
+        is_direct(req) ? 1 : (ntmpfiles_ == 0 ? files.size() : ntmpfiles_);
     std::size_t at = 0;
     while (at < files.size() && !req.stopped()) {
         std::vector<std::unique_ptr<FileStep>> batch;
@@ -693,11 +964,12 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     if (src_side) {
         const KT_PathDefDir key(step.src_path, false);
         const Rec rec = rec_of(log, key);
+        step.direct = is_direct(req);
         // The sub-journal of an earlier run that stopped during this file's transfer: the
         // download goes on behind the bytes it holds. Only a file inside the journal folder is
         // taken, whatever the record names.
-        if (resumable(rec, *step.entry) && KT_TmpFileMan::singleton().inside(rec.sub) &&
-            KT_File::exists(rec.sub)) {
+        if (!step.direct && resumable(rec, *step.entry) &&
+            KT_TmpFileMan::singleton().inside(rec.sub) && KT_File::exists(rec.sub)) {
             step.sub_file = rec.sub;
             step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
             if (!step.sub || !step.sub->valid()) step.drop();
@@ -706,7 +978,7 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             step.sub_file =
                 KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
             if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
-            step.frag_size = frag_size_for(req, *step.entry);
+            step.frag_size = step.direct ? 0 : frag_size_for(req, *step.entry, step.src_path);
             step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0);
             if (step.sub && step.frag_size > 0) step.sub->set_part_size(step.frag_size);
         } else if (step.sub->multi_frag()) {
@@ -721,18 +993,32 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     if (!local.split_path(step.sub_file, data)) return false;
     KT_FileReqMan& man = src_side ? *req.man_src() : *req.man_dst();
     const KT_ComplPath here(local, data);
+    std::uint32_t id = 0;
+    if (step.direct) {
+        // The source side opens the source server's data port and holds its connection; the
+        // destination side has the destination server fetch from there.
+        const KT_ComplPath from(req.man_src()->opts().man_path(), step.src_path);
+        KT_FileReqCopy* child =
+            src_side
+                ? new KT_FileReqCopy(here, req, step.sub.get(), from, nullptr, KT_FileReqCopy::kSrc,
+                                     0, 1, 0)
+                : new KT_FileReqCopy(KT_ComplPath(man.opts().man_path(), step.dst_path), req,
+                                     step.sub.get(), from, nullptr, KT_FileReqCopy::kDst, 0, 1, 0);
+        return man.add(child, &req, &step.obs, KT_REQ_STAT_QUEUED, &id);
+    }
     if (src_side && step.sub->multi_frag()) return start_frags(req, step, man, here);
     KT_FileReqCopy* child =
         src_side ? new KT_FileReqCopy(here, req, step.sub.get(),
                                       KT_ComplPath(man.opts().man_path(), step.src_path), nullptr,
                                       KT_FileReqCopy::kSrc, 0, 0, 0)
                  : new KT_FileReqCopy(KT_ComplPath(man.opts().man_path(), step.dst_path), req,
-                                      step.sub.get(), here, nullptr, KT_FileReqCopy::kDst, 0, 0, 0);
-    std::uint32_t id = 0;
+                                      step.sub.get(), here, nullptr, KT_FileReqCopy::kDst, 0, 0,
+                                      step.compare ? req.log().cmp_type() : 0);
     return man.add(child, &req, &step.obs, KT_REQ_STAT_QUEUED, &id);
 }
 
-std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry) {
+std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry,
+                                          const KT_PathDef& path) const {
     // In parts only when asked for, of a known length, and where the source can send ranges: an
     // HTTP resource that says so, an FTP or SFTP server that can resume.
     auto* caps = dynamic_cast<KT_FileManCaps*>(req.man_src());
@@ -740,6 +1026,7 @@ std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileD
         return 0;
     // The worker's copies are binary (the sub-journal's modes); comparisons read in one piece.
     if (req.log().fileop() != KT_FILEOP_NONE) return 0;
+    if (std::find(whole_.begin(), whole_.end(), path) != whole_.end()) return 0;
     const bool ranges =
         caps->type() == KT_FILE_MAN_HTTP ? entry.multifrag() : caps->can_resume_get();
     std::uint32_t n = 0;
@@ -808,12 +1095,21 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         step->frag_obs.clear();
         if (step->src_ok && step->sub && step->sub->multi_frag())
             step->src_ok = step->sub->frags().all_done();
+        if (step->sub && step->sub->multi_frag() && step->sub->parts_refused()) {
+            // The source would not send parts: the file is fetched whole when tried again.
+            whole_.push_back(step->src_path);
+            step->src_ok = false;
+        }
     }
     std::vector<FileStep*> writing;
     for (FileStep* step : started) {
-        if (!ok || !step->src_ok || req.stopped()) continue;
+        if (!ok || !step->src_ok || req.stopped()) {
+            release_direct(req, *step);
+            continue;
+        }
         ok = start_side(req, *step, false);
         if (ok) writing.push_back(step);
+        if (!ok) release_direct(req, *step);
     }
     for (FileStep* step : writing) {
         step->obs.wait();
@@ -830,6 +1126,17 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : started)
         if (!finish(req, *step)) return false;
     return true;
+}
+
+void KT_GrellTrans::release_direct(KT_FileReqTransCp& req, FileStep& step) {
+    // The source's worker holds its data port for the destination server until told the
+    // transfer is over; one whose other half never starts is told at once.
+    if (!step.direct || !step.src_ok || !step.sub) return;
+    const std::uint32_t conn = step.sub->addr().conn;
+    if (conn == 0) return;
+    (void)req.man_src()->add(new KT_FileReqDTrans(req.eh(), KT_FileReqDTrans::kEnd, conn, req.id(),
+                                                  nullptr, KT_String(), 0, 0),
+                             nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr);
 }
 
 void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
@@ -862,7 +1169,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
                 step->checks |= FileStep::kFromStart;
             }
         }
-        if ((step->checks & FileStep::kFromStart) || !was.valid_size()) continue;
+        if ((step->checks & FileStep::kFromStart) || !was.valid_size() || step->direct) continue;
         const std::int64_t got = step->sub ? step->sub->size() : -1;
         if (got == was.size()) continue;
         if (step->checks == 0)
@@ -879,21 +1186,25 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
     bool any = false;
     for (auto& step : batch) {
         if (step->src_ok && !step->dst_ok) step->checks |= FileStep::kDstAgain;
-        any = any || (step->dst_ok && step->checks == 0);
+        // A comparison wrote nothing that a listing could show.
+        any = any || (step->dst_ok && step->checks == 0 && !step->compare);
     }
     if (!any) return;
     KT_FileListStore fresh(level.dst_case);
     if (!KT_FileManSync::scan_wait(req, fresh, *req.man_dst(), level.dst) || !req.executed())
         return;
     for (auto& step : batch) {
-        if (!step->dst_ok || step->checks != 0) continue;
+        if (!step->dst_ok || step->checks != 0 || step->compare) continue;
         const KT_FileData* now = find(fresh, step->dname, level.dst_case, 0);
-        const std::int64_t want = step->sub ? step->sub->size() : -1;
+        // A direct transfer kept nothing here: the destination is held to the source's length.
+        const KT_FileData& was = *step->entry;
+        const std::int64_t want = step->direct ? (was.valid_size() ? was.size() : -1)
+                                               : (step->sub ? step->sub->size() : -1);
         if (!now) {
             req.eh().set_err(1, u"Post transfer check: Uploaded file \"%s\" not found.",
                              step->dname);
             step->checks |= FileStep::kDstAgain;
-        } else if (now->valid_size() && now->size() != want) {
+        } else if (now->valid_size() && want >= 0 && now->size() != want) {
             req.eh().set_err(1,
                              u"Post transfer check: Invalid length of the destination file "
                              u"\"%s\" (%s, %s bytes).",
@@ -905,6 +1216,26 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
 }
 
 bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
+    KT_TransLogTransCp& log = req.log();
+    const std::uint32_t op = log.fileop();
+    Outcome out;
+    std::uint8_t status = KT_CP_DONE;
+    if (step.checks == 0 && step.sub) {
+        if (step.compare) {
+            const bool equal = (step.sub->trans_flags() & KT_TransLogCp::kCmpEqual) != 0;
+            out.cmp = equal ? KT_CP_CMP_MATCH : KT_CP_CMP_DIFFER;
+            if (!equal) out.msg = step.sub->cmp_report();
+        } else if (op == KT_FILEOP_FIND) {
+            // The fetched data are searched for the filter's content conditions.
+            bool passes = true;
+            if (!step.sub->match_content(log.params().filter(), passes, &req)) {
+                step.checks |= FileStep::kFromStart;
+            } else {
+                out.found = passes;
+                if (!passes) status = KT_CP_SKIP_FILTER;
+            }
+        }
+    }
     step.drop();
     const KT_PathDefDir key(step.src_path, false);
     if (step.checks != 0) {
@@ -921,8 +1252,17 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
                          limit);
         return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
     }
-    if (!set_rec(req.log(), key, step.dst_path, KT_CP_DONE, step.entry.get())) return false;
-    done_.push_back(key);
+    if (!set_rec(log, key, step.dst_path, status, step.entry.get(), KT_String(), out)) return false;
+    if (status == KT_CP_DONE) done_.push_back(key);
+    // The file operation works on the fetched file (a conversion rewrites it); its length and
+    // time are recorded so that only a file changed afterwards is written back.
+    if (op != KT_FILEOP_NONE && op != KT_FILEOP_COMPARE && op != KT_FILEOP_FIND &&
+        log.phase() == KT_TransLogTransCp::kTransfer) {
+        bool announce = false;
+        if (!log.exec_fileop(key, KT_PathDefDir(step.dst_path, false),
+                             req.man_dst()->opts().man_path(), &req, nullptr, announce))
+            return false;
+    }
     return true;
 }
 

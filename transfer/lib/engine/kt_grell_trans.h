@@ -82,6 +82,16 @@ private:
     struct FileStep;
 
     bool proc_cp(KT_FileReqTransCp& req);
+    // The phases of a request that is no mirror: the transfer, the wait for the user to confirm
+    // an edit, the write-back of changed files (sides exchanged); each ends before the next.
+    bool run_phases(KT_FileReqTransCp& req);
+    // An edit waits paused, once something was fetched, until the user resumes it.
+    bool confirm_upload(KT_FileReqTransCp& req);
+    bool write_back(KT_FileReqTransCp& req);
+    // Automatic WebDAV locks on the entries a top request names (transfer phase only), and their
+    // release at the end (kept by a request stopped to go on later).
+    bool lock_named(KT_FileReqTransCp& req, const Level& level);
+    bool unlock_auto(KT_FileReqTransCp& req);
     bool managers_ready(KT_FileReqTransCp& req);
     bool mirror_rounds(KT_FileReqTransCp& req);
     // A move: deletes the source files whose copy is done.
@@ -100,6 +110,16 @@ private:
     bool decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,
                      const KT_String& dname, std::vector<std::unique_ptr<FileStep>>& files);
     bool descend(KT_FileReqTransCp& req, Level& level, const KT_String& name);
+    // A comparison: the destination entries without a source counterpart are recorded.
+    bool dst_only(KT_FileReqTransCp& req, const Level& level);
+    // Whether a file is compared byte by byte; otherwise its outcome by the chosen criteria
+    // (length, time) is recorded and false returned (the executed flag tells a failure).
+    bool compare_data(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst_path,
+                      const KT_FileData& entry, const KT_FileData& dent);
+    // A find that moves no data: the file is recorded as found, or as filtered out when its
+    // contents (read where it is) fail the filter's content conditions.
+    bool find_here(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst_path,
+                   const KT_FileData& entry);
     bool deletion_pass(KT_FileReqTransCp& req, Level& level);
     bool rm_entry(KT_FileReqTransCp& req, const KT_PathDef& path, bool is_dir);
     bool run_files(KT_FileReqTransCp& req, Level& level,
@@ -108,11 +128,14 @@ private:
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side);
     // The size a file is cut to for reading it in fragments on several connections at once, or
-    // 0 for one piece.
-    static std::int64_t frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry);
+    // 0 for one piece (also for a file whose source refused to send parts before).
+    std::int64_t frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry,
+                               const KT_PathDef& path) const;
     // Queues a reading request on the source manager for every fragment not yet complete.
     bool start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileReqMan& man,
                      const KT_ComplPath& here);
+    // A direct transfer whose destination half does not start releases the source's worker.
+    void release_direct(KT_FileReqTransCp& req, FileStep& step);
     void check_src(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     void check_dst(KT_FileReqTransCp& req, Level& level,
@@ -127,6 +150,8 @@ private:
     unsigned ntmpfiles_ = 0;
     // The files of the current request whose copy was recorded as done.
     std::vector<KT_PathDefDir> done_;
+    // The files of the current request whose source refused to send them in parts.
+    std::vector<KT_PathDef> whole_;
     Clock clock_;
     std::function<void()> batch_hook_;
 };

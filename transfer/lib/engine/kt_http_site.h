@@ -40,4 +40,9 @@ public:
     virtual bool ntf_pool(KT_MAN_NTF kind, const KT_String& text) = 0;
     // The login and trust answers of the site's user.
     virtual KT_FileMan& user() = 0;
+    // What the site's responses told of a server folder (its path text up to the last "/"):
+    // whether its files are sent in ranges (Accept-Ranges: bytes, or a ranged request ignored).
+    // -1 unknown, 0 no, 1 yes. Listings that cannot tell (PROPFIND) mark their files by it.
+    virtual void note_ranges(const KT_String& /*path*/, bool /*on*/) {}
+    virtual int ranges(const KT_String& /*path*/) const { return -1; }
 };

@@ -95,6 +95,8 @@ bool KT_HttpActGet::prepare() {
 
 bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
     const bool ranged = frag_ || asked_ > 0;
+    const std::string* ar = head.field("Accept-Ranges");
+    sends_ranges_ = head.status == 206 || (ar && *ar == "bytes");
     if (head.status == 206) {
         if (!ranged) return fail("The server sent a part of the file that was not asked for.");
         // Only a part that starts where asked goes there.
@@ -105,7 +107,10 @@ bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
         if (head.range_total >= 0) size_ = head.range_total;
         return true;
     }
-    if (frag_) return fail("The server does not send parts of files.");
+    if (frag_) {
+        range_ignored_ = true;
+        return fail("The server does not send parts of files.");
+    }
     if (cmp_) {
         // A comparison reads the resource from its start and leaves the kept data alone.
         size_ = head.content_length;
@@ -113,6 +118,7 @@ bool KT_HttpActGet::on_head(const KT_HttpRespHead& head, bool&) {
     }
     if (asked_ > 0) {
         // The whole file came instead of its rest: store it from the start.
+        range_ignored_ = true;
         pos_ = 0;
         asked_ = 0;
         if (!log_->set_size(0)) return fail("Couldn't write the temporary file.");

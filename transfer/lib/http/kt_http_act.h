@@ -64,6 +64,9 @@ public:
 
     bool success() const { return success_; }
     void set_success(bool on) { success_ = on; }
+    // Redirections answered to the action (followed or not); the manager counts them.
+    void note_redirect() { ++redirects_; }
+    unsigned redirects() const { return redirects_; }
     // The action's own error text (a refused range, a failed store); empty when none.
     const std::string& error() const { return error_; }
 
@@ -76,6 +79,7 @@ protected:
 
 private:
     bool success_ = true;
+    unsigned redirects_ = 0;
     std::string error_;
 };
 
@@ -107,6 +111,10 @@ public:
     std::int64_t position() const { return pos_; }
     // The size the response announced (-1 when unknown).
     std::int64_t size() const { return size_; }
+    // A range was asked for and the server sent the whole resource instead.
+    bool range_ignored() const { return range_ignored_; }
+    // The response said the server sends parts of the resource (Accept-Ranges: bytes, or a 206).
+    bool sends_ranges() const { return sends_ranges_; }
 
 private:
     KT_AConv conv_;
@@ -118,6 +126,8 @@ private:
     std::int64_t pos_;
     std::int64_t size_;
     std::int64_t asked_ = 0;  // the first byte of the Range sent, 0 without one
+    bool range_ignored_ = false;
+    bool sends_ranges_ = false;
     std::string lock_token_;
 };
 

@@ -327,6 +327,11 @@ bool KT_HttpActPropfind::add_lines(KT_HttpHdr& hdr, const KT_HttpActEnv&) {
     return hdr.add(std::make_unique<KT_HttpHdrField>("Depth", "1"));
 }
 
+bool KT_HttpActPropfind::on_head(const KT_HttpRespHead& head, bool& no_body) {
+    if (const std::string* ar = head.field("Accept-Ranges"); ar && *ar == "bytes") ranges_ = true;
+    return KT_HttpActDav::on_head(head, no_body);
+}
+
 void KT_HttpActPropfind::finish(bool ok) {
     items_.clear();
     if (!ok) return;
@@ -338,6 +343,7 @@ void KT_HttpActPropfind::finish(bool ok) {
         return;
     }
     for (KT_HttpDavItem& item : all) {
+        if (ranges_ && !item.entry.is_dir()) item.entry.add_flags(KT_FD_MULTI_FRAG);
         if (!item.self && store_) {
             if (!store_->matches(item.entry.name())) continue;
             if (!store_->append(

@@ -91,6 +91,10 @@ public:
     // Lists the collection `dir`; members whose names the store's masks refuse are left out.
     KT_HttpActPropfind(const KT_String& dir, bool want_self, KT_FileListStore* store = nullptr);
 
+    // The members are known to be sent in ranges (a multistatus does not tell): their files are
+    // marked so (KT_FD_MULTI_FRAG). A response that says so itself (Accept-Ranges) marks them too.
+    void set_ranges(bool on) { ranges_ = on; }
+    bool on_head(const KT_HttpRespHead& head, bool& no_body) override;
     void finish(bool ok) override;
     const std::vector<KT_HttpDavItem>& items() const { return items_; }
 
@@ -100,6 +104,7 @@ protected:
 
 private:
     bool want_self_;
+    bool ranges_ = false;
     KT_FileListStore* store_;
     std::vector<KT_HttpDavItem> items_;
 };

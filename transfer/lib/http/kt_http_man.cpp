@@ -729,6 +729,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
         if (!ok || act.success() || stopped()) break;
         if (status_ == 401 && answer_401()) continue;
         if (status_ == 407 && answer_407()) continue;
+        if (is_redirect(status_)) act.note_redirect();
         if (is_redirect(status_) && act.follows_redirects() && follow(target, seen, redirects))
             continue;
         break;

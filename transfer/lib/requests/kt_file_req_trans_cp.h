@@ -74,8 +74,10 @@ public:
     // the request is added.
     void set_man_ids(const KT_FileManId& src, const KT_FileManId& dst) { log_.set_ids(src, dst); }
 
-    KT_FileReqMan* man_src() const override { return src_; }
-    KT_FileReqMan* man_dst() const override { return dst_; }
+    // The managers acting as source and destination in the current phase: exchanged while
+    // changed files are written back (KT_TransLogTransCp::kWriteBack).
+    KT_FileReqMan* man_src() const override { return write_back() ? dst_ : src_; }
+    KT_FileReqMan* man_dst() const override { return write_back() ? src_ : dst_; }
     const KT_TransFileSet& src_set() const { return src_set_; }
     const KT_TransFileSet& dst_set() const { return dst_set_; }
     KT_TransLogTransCp& log() { return log_; }
@@ -155,6 +157,7 @@ protected:
 
 private:
     explicit KT_FileReqTransCp(const KT_String& file_name);
+    bool write_back() const { return log_.phase() == KT_TransLogTransCp::kWriteBack; }
 
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;

@@ -227,6 +227,15 @@ bool KT_TransLogTransCp::next_phase() {
     return st;
 }
 
+std::uint8_t KT_TransLogTransCp::rec_phase_locked() const {
+    // The wait shows what was fetched; a finished request what its last working phase did.
+    if (phase_ == kWait) return kTransfer;
+    if (phase_ != kDone) return phase_;
+    // The records are ordered by their phase first.
+    const auto it = cps_.lower_bound(Key{kWriteBack, false, KT_PathDefDir()});
+    return it != cps_.end() && it->first.kind == kWriteBack ? kWriteBack : kTransfer;
+}
+
 KT_Time KT_TransLogTransCp::tm_last_cp() {
     std::lock_guard guard(lock());
     return tm_last_cp_;
@@ -384,14 +393,14 @@ bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::u
     if (!st) return false;
     rec->msg = probe.msg;
     if (seq_out) *seq_out = rec->seq;
-    if (rec->kind == phase_) post_cp_line(post, *rec);
+    if (rec->kind == rec_phase_locked()) post_cp_line(post, *rec);
     return true;
 }
 
 bool KT_TransLogTransCp::set_props_dst(const KT_PathDefDir& src, std::int64_t size,
                                        const KT_Time& time) {
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     rec->size_dst = size;
     rec->tm_dst = time;
@@ -404,7 +413,7 @@ bool KT_TransLogTransCp::add_req_ids(const KT_PathDefDir& src, std::uint32_t id_
                                      std::uint32_t id_dst) {
     if (id_src == 0 && id_dst == 0) return true;
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     std::lock_guard record(rec->lock);
     if (id_src) rec->ids_src.push_back(id_src);
@@ -415,7 +424,7 @@ bool KT_TransLogTransCp::add_req_ids(const KT_PathDefDir& src, std::uint32_t id_
 bool KT_TransLogTransCp::clr_req_ids(const KT_PathDefDir& src) {
     LivePost post(*this);
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     {
         std::lock_guard record(rec->lock);
@@ -431,7 +440,7 @@ bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perc
                                      std::int64_t transferred, std::int64_t total) {
     LivePost post(*this);
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     rec->prog = percent;
     if (rec->transferred != transferred || rec->total != total) {
@@ -454,7 +463,7 @@ std::uint8_t KT_TransLogTransCp::status(const KT_PathDefDir& src, KT_String* sub
                                         std::int64_t* size, KT_String* tm_text, KT_String* tag,
                                         std::uint32_t* skip) {
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return KT_CP_NONE;
     if (sub) *sub = rec->sub.full();
     if (size) *size = rec->size_src;
@@ -466,7 +475,7 @@ std::uint8_t KT_TransLogTransCp::status(const KT_PathDefDir& src, KT_String* sub
 
 std::uint32_t KT_TransLogTransCp::skipped(const KT_PathDefDir& src) {
     std::lock_guard guard(lock());
-    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    const KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     return rec ? rec->skip : KT_LOG_SKIP_NONE;
 }
 
@@ -486,7 +495,7 @@ std::uint32_t KT_TransLogTransCp::skip_del(const KT_PathDefDir& src, KT_FileReq*
 std::uint32_t KT_TransLogTransCp::inc_err(const KT_PathDefDir& src, std::uint32_t limit) {
     LivePost post(*this);
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return KT_LOG_SKIP_NONE;
     if (limit != 0 && rec->nerr >= limit) return KT_LOG_SKIP_ERRORS;
     if (rec->skip == KT_LOG_SKIP_NONE) {
@@ -552,7 +561,7 @@ void KT_TransLogTransCp::truncate_cp() {
 
 bool KT_TransLogTransCp::set_req_cp(const KT_PathDefDir& src, KT_FileReq* child) {
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     std::lock_guard record(rec->lock);
     if (rec->child != child) release(std::exchange(rec->child, child));
@@ -561,7 +570,7 @@ bool KT_TransLogTransCp::set_req_cp(const KT_PathDefDir& src, KT_FileReq* child)
 
 KT_FileReq* KT_TransLogTransCp::req_cp(const KT_PathDefDir& src, KT_String* sub) {
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return nullptr;
     if (sub) *sub = rec->sub.full();
     std::lock_guard record(rec->lock);
@@ -629,7 +638,7 @@ bool KT_TransLogTransCp::get_log_impl(KT_FileReqLog& log, ProcCheck check) {
     if (!KT_TransLogTrans::get_log_impl(log, check)) return false;
     std::lock_guard guard(lock());
     for (auto& [key, rec] : cps_) {
-        if (key.kind != phase_) continue;
+        if (key.kind != rec_phase_locked()) continue;
         if (!add_cp_line(log, *rec, check, true)) return false;
     }
     log.set_flags(KT_FILE_REQ_LOG_LINES);
@@ -640,7 +649,7 @@ bool KT_TransLogTransCp::add_status_lines(KT_FileReqLog& log) {
     if (!KT_TransLogTrans::add_status_lines(log)) return false;
     const ProcCheck check = log_proc(static_cast<KT_REQ_STAT>(status_locked()));
     for (auto& [key, rec] : cps_) {
-        if (key.kind != phase_) continue;
+        if (key.kind != rec_phase_locked()) continue;
         if (!add_cp_line(log, *rec, check, false)) return false;
     }
     return true;
@@ -818,7 +827,7 @@ KT_TransLogTransCp::View KT_TransLogTransCp::view_of(const KT_TransLogFileGrpFop
 
 bool KT_TransLogTransCp::view(const KT_PathDefDir& src, bool copy_data, View& out) {
     std::lock_guard guard(lock());
-    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    const KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     out = view_of(*rec, copy_data);
     return true;
@@ -826,7 +835,7 @@ bool KT_TransLogTransCp::view(const KT_PathDefDir& src, bool copy_data, View& ou
 
 bool KT_TransLogTransCp::record(const KT_PathDefDir& src, KT_TransLogFileGrpFopCp& out) {
     std::lock_guard guard(lock());
-    const KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    const KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
     out = *rec;
     out.path_src = whole_of(set_src_.path(), rec->path_src,
@@ -927,7 +936,7 @@ bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool re
 
 bool KT_TransLogTransCp::del_sublog(const KT_PathDefDir& src, bool reset) {
     std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(phase_, src);
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     return !rec || del_sublog_locked(*rec, reset);
 }
 
@@ -1015,7 +1024,7 @@ void KT_TransLogTransCp::set_paused(bool paused) {
             std::lock_guard record(rec->lock);
             rec->paused = paused;
         }
-        if (key.kind == phase_) post_cp_line(post, *rec);
+        if (key.kind == rec_phase_locked()) post_cp_line(post, *rec);
     }
 }
 

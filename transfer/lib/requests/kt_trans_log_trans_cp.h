@@ -231,6 +231,9 @@ private:
     static bool stored_of(const KT_PathDef& dir, const KT_PathDefDir& whole, KT_PathDefDir& out);
     static KT_PathDefDir whole_of(const KT_PathDef& dir, const KT_PathDefDir& stored, bool rel);
     Key key_of(std::uint8_t kind, const KT_PathDefDir& src) const;
+    // The phase whose records the record accessors and the log use, under lock(): the current
+    // one, the transfer's while waiting, and the last working phase's once done.
+    std::uint8_t rec_phase_locked() const;
     // The record of (kind, source path), under lock().
     KT_TransLogFileGrpFopCp* find(std::uint8_t kind, const KT_PathDefDir& src);
     bool copy_locked(bool content);

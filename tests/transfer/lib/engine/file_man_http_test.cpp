@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -309,6 +311,13 @@ protected:
     void make_dir(const std::string& rel) const { ::mkdir(www(rel).c_str(), 0777); }
     // The web server's account may change what the test put there.
     void open_content() const { peers::open_for_web_user(*peer().peer); }
+    // Journals and sub-journals of transfer requests go to the test's own folder.
+    void own_journal_folder() const {
+        const std::filesystem::path requests = local("requests");
+        std::filesystem::create_directories(requests);
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    }
 
     static KT_REQ_STAT run(KT_FileManHttp& man, KT_FileReq* req) {
         KT_FileReqObs obs;
@@ -1093,10 +1102,9 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     }
     make_dir("cpback");
     open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
     const std::filesystem::path requests = local("requests");
-    std::filesystem::create_directories(requests);
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(requests.string())));
-    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
     const std::filesystem::path down = local("down");
     std::filesystem::create_directories(down);
 
@@ -1156,6 +1164,128 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(left, 0u);
+    (void)drain(man);
+}
+
+// A copy of named files from a data source that locks for copies holds a lock on each while it
+// runs (another client is refused one) and releases it at the end.
+TEST_P(FileManHttp, ACopyOfNamedFilesLocksThemWhileItRuns) {
+    PEER_READY();
+    make_dir("cplock");
+    httptest::write_file(www("cplock/f.txt"), "locked while copied");
+    httptest::write_file(www("cplock/g.txt"), "not named");
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(down);
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_lock_auto(1);  // locks for copies
+    man.set_params(p);
+    KT_FileManHttp other;
+    other.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    const KT_PathDefDir file(site_path(u"/cplock/f.txt"), false);
+    // Another client's exclusive lock: its status, and the lock released again when granted.
+    const auto lock_other = [&]() {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!other.add(new KT_FileReqLock(eh, file, 0, 60), nullptr, &obs, KT_REQ_STAT_QUEUED, &id))
+            return KT_REQ_STAT_CANCELLED;
+        obs.wait();
+        if (obs.status() == KT_REQ_STAT_READY)
+            (void)run(other, new KT_FileReqUnlock(nullptr, eh, file, obs.text()));
+        return obs.status();
+    };
+    std::atomic<int> during{-1};
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    queue.set_batch_hook([&] { during = lock_other(); });
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"f.txt")));
+    auto* req = new KT_FileReqTransCp(
+        &man, &local_man, KT_TransFileSet(site_path(u"/cplock"), names),
+        KT_TransFileSet(path_of(down), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(httptest::read_file((down / "f.txt").string()), "locked while copied");
+    EXPECT_FALSE(std::filesystem::exists(down / "g.txt"));
+    EXPECT_EQ(during.load(), KT_REQ_STAT_ERROR);
+    // The journal holds the lock's record, emptied when it was released.
+    std::vector<KT_TransLogFileGrpLck> held;
+    ASSERT_TRUE(req->log().get_lcks(held));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].path, file);
+    EXPECT_TRUE(held[0].token.empty());
+    EXPECT_EQ(lock_other(), KT_REQ_STAT_READY);
+    (void)drain(man);
+    (void)drain(other);
+}
+
+// A WebDAV listing cannot tell whether files come in ranges; once a GET of the folder told, the
+// next listing marks its files and a copy fetches a large one in fragments.
+TEST_F(FileManHttp, ListingsMarkFilesOfFoldersKnownToSendRanges) {
+    PEER_READY();
+    make_dir("rng");
+    const std::string content = httptest::random_bytes((4 << 20) + 11, 77);
+    httptest::write_file(www("rng/big.bin"), content);
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    const std::string access = peer().peer->dir() + "/access.log";
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(2);
+    p.opts_http().set_ngrells_rsrv(0);
+    man.set_params(p);
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    // Copies the folder into a fresh local folder; the GET lines it caused on the server.
+    int round = 0;
+    const auto copy_gets = [&](const std::u16string& dir) {
+        const std::filesystem::path down = local("down" + std::to_string(++round));
+        std::filesystem::create_directories(down);
+        const std::size_t before = httptest::read_file(access).size();
+        auto* req = new KT_FileReqTransCp(
+            &man, &local_man, KT_TransFileSet(site_path(dir), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(down), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+        EXPECT_TRUE(httptest::read_file((down / "big.bin").string()) == content);
+        std::vector<std::string> gets;
+        std::istringstream lines(httptest::read_file(access).substr(before));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"GET ") != std::string::npos) gets.push_back(line);
+        return gets;
+    };
+    const auto count = [](const std::vector<std::string>& lines, const char* status) {
+        return std::count_if(lines.begin(), lines.end(), [status](const std::string& line) {
+            return line.find(status) != std::string::npos;
+        });
+    };
+    KT_FileListStore listed(true);
+    ASSERT_EQ(scan(man, u"/rng", listed), KT_REQ_STAT_READY);
+    ASSERT_EQ(listed.nodes().size(), 1u);
+    EXPECT_FALSE(listed.nodes()[0]->data().multifrag());  // nothing known yet
+
+    const auto first = copy_gets(u"/rng");
+    EXPECT_EQ(count(first, "\" 200 "), 1) << ::testing::PrintToString(first);
+    listed.clear();
+    ASSERT_EQ(scan(man, u"/rng", listed), KT_REQ_STAT_READY);
+    ASSERT_EQ(listed.nodes().size(), 1u);
+    EXPECT_TRUE(listed.nodes()[0]->data().multifrag());
+    const auto second = copy_gets(u"/rng");
+    EXPECT_EQ(count(second, "\" 206 "), 2) << ::testing::PrintToString(second);
     (void)drain(man);
 }
 

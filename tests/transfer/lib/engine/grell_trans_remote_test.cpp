@@ -5,17 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,16 @@ protected:
         auto* req = new KT_FileReqTransCp(
             &from, &to, KT_TransFileSet(path_of(src), KTTL::KT_ListVal<KT_String>()),
             KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()), params);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+        obs.wait();
+        return obs.status();
+    }
+
+    // Adds the request to the queue (made when there is none) and waits for its end.
+    KT_REQ_STAT run_queued(KT_FileReqTransCp* req) {
+        if (!queue_) queue_ = std::make_unique<KT_FileTransQueue>();
         KT_FileReqObs obs;
         std::uint32_t id = 0;
         if (!queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
@@ -657,4 +669,141 @@ TEST_F(TransFtp, ALargeFileComesInFragmentsOnSeveralConnections) {
 
 TEST_F(TransSftp, ALargeFileComesInFragmentsOnSeveralConnections) {
     fragments(sftptest::random_bytes(4 << 20, 98));
+}
+
+// A copy between two FTP servers with direct transfers asked for: every file goes from vsftpd to
+// pyftpdlib without passing through this machine's sub-journals (the source's workers announce
+// the direct transfer, none a download).
+TEST_F(TransFtp, AServerToServerCopyGoesFromVsftpdToPyftpdlib) {
+    this->remote_dir("fxp");
+    this->remote_dir("fxp/sub");
+    this->remote_file("fxp/big.bin", sftptest::random_bytes(3 << 20, 41));
+    this->remote_file("fxp/small.txt", "small");
+    this->remote_file("fxp/sub/inner.txt", "inner");
+    const std::string home = peers::temp_dir("fxp-home");
+    peers::PyftpdConfig config;
+    config.home = home;
+    PEER_START(dst_peer, peers::pyftpd_spec(config));
+    KT_FileManFtpConn conn;
+    conn.server = ku("127.0.0.1:" + std::to_string(dst_peer->port()));
+    conn.login = KT_FtpLoginData(ku(config.user), ku(config.password), KT_String());
+    conn.opts.ftp().set_tmout_cmd_resp(10);
+    conn.opts.ftp().set_tmout_welcome(5);
+    conn.opts.set_ngrells(2);
+    conn.opts.set_ngrells_rsrv(0);
+    KT_FileManFtp dst_man;
+    dst_man.set_params(conn);
+
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    KT_FileReqTransParamsCp params;
+    params.set_dtrans(true);
+    const fs::path result = scratch_.at("fxp.txt");
+    params.set_id_ret(KT_File::from_native(result.string()));
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &dst_man,
+        KT_TransFileSet(path_of(this->dir_ + "/fxp"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(fs::path("/copy")), KTTL::KT_ListVal<KT_String>()), params);
+    (void)this->notes();
+    ASSERT_EQ(run_queued(req), KT_REQ_STAT_READY) << dst_peer->log();
+    EXPECT_EQ(tree_of(home + "/copy"), tree_of(this->dir_ + "/fxp"));
+    EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+    const std::vector<std::string> said = this->statuses();
+    EXPECT_EQ(std::count(said.begin(), said.end(), "FXP: get"), 3)
+        << ::testing::PrintToString(said);
+    for (const std::string& text : said) EXPECT_NE(text.rfind("GET ", 0), 0u) << text;
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+    queue_.reset();
+    peers::remove_tree(home);
+}
+
+// A comparison of a local folder with a folder on vsftpd reads the server's files through the
+// FTP worker's comparison and changes nothing on either side.
+TEST_F(TransFtp, ACompareWithTheServerRecordsEachFile) {
+    const fs::path local = scratch_.at("local");
+    this->remote_dir("cmp");
+    for (const auto& [name, there, here] :
+         {std::tuple<const char*, const char*, const char*>{"same.txt", "equal", "equal"},
+          {"differ.txt", "abcde", "abcdX"},
+          {"only_here.txt", nullptr, "h"},
+          {"only_there.txt", "t", nullptr}}) {
+        if (there) this->remote_file(std::string("cmp/") + name, there);
+        if (here) std::ofstream(local / name, std::ios::binary) << here;
+    }
+    const fs::path remote = this->dir_ + "/cmp";
+    const auto before_remote = tree_of(remote);
+    const auto before_local = tree_of(local);
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    queue_->set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_cmp_method(1 | 4);  // lengths, then contents
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &local_man_, this->man_.get(),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(remote), KTTL::KT_ListVal<KT_String>()), params);
+    req->log().set_fileop(KT_FILEOP_COMPARE);
+    (void)this->notes();
+    ASSERT_EQ(run_queued(req), KT_REQ_STAT_READY);
+    auto outcome = [&](const char* name) {
+        KT_TransLogFileGrpFopCp rec;
+        if (!req->log().record(KT_PathDefDir(path_of(local / name), false), rec)) return -1;
+        return int{rec.cmp};
+    };
+    EXPECT_EQ(outcome("same.txt"), KT_CP_CMP_MATCH);
+    EXPECT_EQ(outcome("differ.txt"), KT_CP_CMP_DIFFER);
+    EXPECT_EQ(outcome("only_here.txt"), KT_CP_CMP_NO_DST);
+    EXPECT_EQ(outcome("only_there.txt"), KT_CP_CMP_NO_SRC);
+    const std::vector<std::string> said = this->statuses();
+    // The server's files were read, none written.
+    const auto starts = [&said](const char* word) {
+        return std::count_if(said.begin(), said.end(),
+                             [word](const std::string& s) { return s.rfind(word, 0) == 0; });
+    };
+    EXPECT_EQ(starts("COMPARE "), 2) << ::testing::PrintToString(said);
+    EXPECT_EQ(starts("PUT "), 0) << ::testing::PrintToString(said);
+    EXPECT_EQ(tree_of(remote), before_remote);
+    EXPECT_EQ(tree_of(local), before_local);
+}
+
+// An edit of a file on vsftpd: fetched into a local folder, the request waits paused, and after
+// the user's confirmation only the changed file goes back to the server.
+TEST_F(TransFtp, AnEditedFileGoesBackToTheServerAfterConfirmation) {
+    const fs::path local = scratch_.at("local");
+    this->remote_dir("ed");
+    this->remote_file("ed/edited.txt", "original text");
+    this->remote_file("ed/kept.txt", "kept");
+    const fs::path remote = this->dir_ + "/ed";
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    queue_->set_keep_finished(true);
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
+    ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+    req->log().set_fileop(KT_FILEOP_EDIT);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    bool paused = false;
+    for (int i = 0; i < 1000 && !paused; ++i) {
+        paused = req->paused();
+        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(slurp(local / "edited.txt"), "original text");
+    std::ofstream(local / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
+    (void)this->notes();
+    req->set_paused(false);
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
+    EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
+    const std::vector<std::string> said = this->statuses();
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& s) { return s.rfind("PUT ", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(said);
 }

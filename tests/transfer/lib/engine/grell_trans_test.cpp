@@ -733,3 +733,131 @@ TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     EXPECT_NE(std::u16string(req->prog().view()).find(u"100%"), std::u16string::npos);
     EXPECT_TRUE(req->req_prerm());
 }
+
+namespace {
+
+KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
+    KTTL::KT_ListVal<KT_String> out;
+    for (const char16_t* n : names) (void)out.append(KT_String(n));
+    return out;
+}
+
+// The identity of a local data source, so that the journal knows both sides are local.
+KT_FileManId local_id() {
+    return KT_FileManId(KT_DsId(1, KT_String(u"local"), KT_String(), KT_String()), 1);
+}
+
+}  // namespace
+
+// A comparison reads both sides, records one outcome per entry (also for entries on one side
+// only) and changes nothing on either side.
+TEST_F(GrellTrans, ACompareRecordsEveryEntryAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::uint8_t method;          // bit 1 lengths, bit 4 contents
+        std::uint8_t differ_outcome;  // of two files of equal length and other bytes
+    };
+    for (const Case c :
+         {Case{"contents", 1 | 4, KT_CP_CMP_DIFFER}, Case{"lengths only", 1, KT_CP_CMP_MATCH}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(src());
+        fs::remove_all(dst());
+        write(src() / "same.txt", "abc");
+        write(dst() / "same.txt", "abc");
+        write(src() / "differ.txt", "abc");
+        write(dst() / "differ.txt", "abd");
+        write(src() / "src_only.txt", "s");
+        write(dst() / "dst_only.txt", "d");
+        write(src() / "sub/inner.txt", "inner");
+        write(dst() / "sub/inner.txt", "inneR");
+        const auto before_src = tree(src());
+        const auto before_dst = tree(dst());
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_cmp_method(c.method);
+        params.set_forced_exec(KT_FEXEC_ON);  // compare contents without asking
+        KT_FileReqTransCp* req = make(params);
+        req->log().set_fileop(KT_FILEOP_COMPARE);
+        ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        EXPECT_EQ(tree(src()), before_src);
+        EXPECT_EQ(tree(dst()), before_dst);
+        auto outcome = [&](const fs::path& p) {
+            KT_TransLogFileGrpFopCp rec;
+            if (!req->log().record(KT_PathDefDir(path_of(p), false), rec)) return 0xFF;
+            EXPECT_EQ(rec.status, KT_CP_DONE) << p;
+            return int{rec.cmp};
+        };
+        EXPECT_EQ(outcome(src() / "same.txt"), KT_CP_CMP_MATCH);
+        EXPECT_EQ(outcome(src() / "differ.txt"), c.differ_outcome);
+        EXPECT_EQ(outcome(src() / "src_only.txt"), KT_CP_CMP_NO_DST);
+        EXPECT_EQ(outcome(src() / "dst_only.txt"), KT_CP_CMP_NO_SRC);
+        EXPECT_EQ(outcome(src() / "sub/inner.txt"), c.differ_outcome);
+        EXPECT_EQ(req->log().phase(), KT_TransLogTransCp::kDone);
+    }
+}
+
+// A find between two local folders moves nothing: the files passing the filter, their contents
+// included, are recorded as found.
+TEST_F(GrellTrans, AFindRecordsTheFilesWhoseContentsMatch) {
+    write(src() / "a.txt", "a needle in here");
+    write(src() / "b.txt", "nothing");
+    write(src() / "c.log", "needle");
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    KT_FileFilterElem elem;
+    ASSERT_TRUE(elem.set_str_patt(KT_String(u"*.txt")));
+    ASSERT_TRUE(elem.set_str_cont(KT_String(u"needle")));
+    KT_FileFilter filter;
+    filter.set_elem(0, elem);
+    params.set_filter(filter);
+    auto* req = new KT_FileReqTransCp(
+        &src_man, &src_man, KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()), params);
+    req->set_man_ids(local_id(), local_id());
+    req->log().set_fileop(KT_FILEOP_FIND);
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    auto rec_of = [&](const char* name, KT_TransLogFileGrpFopCp& rec) {
+        return req->log().record(KT_PathDefDir(path_of(src() / name), false), rec);
+    };
+    KT_TransLogFileGrpFopCp rec;
+    ASSERT_TRUE(rec_of("a.txt", rec));
+    EXPECT_EQ(rec.status, KT_CP_DONE);
+    EXPECT_EQ(rec.found, 1);
+    ASSERT_TRUE(rec_of("b.txt", rec));
+    EXPECT_EQ(rec.status, KT_CP_SKIP_FILTER);
+    EXPECT_FALSE(rec_of("c.log", rec));
+    EXPECT_TRUE(fs::is_empty(dst()));
+    EXPECT_EQ(read(src() / "a.txt"), "a needle in here");
+}
+
+// An edit fetches the named files, waits paused for the user's confirmation, then writes back
+// only the file that changed in the meantime.
+TEST_F(GrellTrans, AnEditWaitsForConfirmationAndWritesBackOnlyChangedFiles) {
+    write(src() / "edited.txt", "original");
+    write(src() / "kept.txt", "same");
+    write(src() / "other.txt", "not named");
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names_of({u"edited.txt", u"kept.txt"})),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), params);
+    req->log().set_fileop(KT_FILEOP_EDIT);
+    queue.set_keep_finished(true);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(eventually([&] { return req->paused(); }));
+    EXPECT_TRUE(journal_has(*req, u"Ready to upload changes (waiting for user confirmation)."));
+    EXPECT_EQ(req->log().phase(), KT_TransLogTransCp::kWait);
+    EXPECT_EQ(read(dst() / "edited.txt"), "original");
+    EXPECT_EQ(read(dst() / "kept.txt"), "same");
+    EXPECT_FALSE(fs::exists(dst() / "other.txt"));
+    write(dst() / "edited.txt", "changed by the user");
+    req->set_paused(false);  // the user confirms
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(src() / "edited.txt"), "changed by the user");
+    EXPECT_EQ(read(src() / "kept.txt"), "same");
+    EXPECT_TRUE(journal_has(*req, u"kept.txt unchanged => skipping"));
+    EXPECT_EQ(req->log().phase(), KT_TransLogTransCp::kDone);
+}

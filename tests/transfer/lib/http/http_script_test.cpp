@@ -137,6 +137,43 @@ TEST_F(ScriptTest, HostileRepliesStoreNothing) {
     }
 }
 
+// A server that says it sends ranges but answers a ranged GET with the whole body, and a GET that
+// was redirected: the action tells, so that the copy fetches the file in one piece next time.
+TEST_F(ScriptTest, IgnoredRangesAndRedirectionsAreTold) {
+    KT_FileDataExt src(KT_String(u"f.bin"), KT_String(), 100, KT_String(), KT_String(), KT_String(),
+                       KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT | KT_FD_MULTI_FRAG);
+    auto log = KT_TransLogCp::kept(kt_http_text(file("frag.tvx")), src, true);
+    ASSERT_TRUE(log && log->valid());
+    log->set_part_size(50);
+    ASSERT_TRUE(log->init_frags(false));
+    KT_FileFrag* frag = nullptr;
+    ASSERT_TRUE(log->frags().next(frag, 50));
+    ASSERT_NE(frag, nullptr);
+    frag->state = KT_FRAG_TRANS;
+    ASSERT_TRUE(log->frags().next(frag, 50));  // the second half: Range 50-99
+    ASSERT_NE(frag, nullptr);
+    ASSERT_EQ(frag->start, 50);
+    KT_HttpActGet part(frag, KT_TRANS_BINARY, KT_String(u"/whole-only"), log.get());
+    EXPECT_TRUE(man_->exec(&err_, part, nullptr, false));
+    EXPECT_FALSE(part.success());
+    EXPECT_TRUE(part.range_ignored());
+    EXPECT_TRUE(part.sends_ranges());
+    EXPECT_EQ(part.redirects(), 0u);
+    EXPECT_EQ(frag->pos, frag->start);  // nothing stored at the fragment's place
+
+    const std::string f = file("whole");
+    auto whole_log = KT_TransLogCp::local(kt_http_text(f), KT_FileData());
+    KT_HttpActGet moved(KT_TRANS_BINARY, KT_String(u"/moved-whole"), 0, whole_log.get());
+    EXPECT_TRUE(man_->exec(&err_, moved, nullptr, false));
+    EXPECT_TRUE(moved.success());
+    EXPECT_EQ(moved.redirects(), 1u);
+    EXPECT_FALSE(moved.range_ignored());
+    std::string body;
+    for (int i = 0; i < 10; ++i) body += "0123456789";
+    EXPECT_EQ(httptest::read_file(f), body);
+}
+
 TEST_F(ScriptTest, HeadFoundMeansItExists) {
     KT_HttpActHead found(KT_String(u"/head-found"));
     ASSERT_TRUE(man_->exec(&err_, found, nullptr, false));

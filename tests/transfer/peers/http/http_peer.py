@@ -243,6 +243,11 @@ def serve(sock, port):
             elif path == "/range-wrong":
                 conn.send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/100\r\n"
                           "Content-Length: 10\r\n\r\n0123456789")
+            elif path == "/whole-only":
+                # Says it sends ranges, then answers every GET with the whole body.
+                conn.reply(200, b"0123456789" * 10, [("Accept-Ranges", "bytes")])
+            elif path == "/moved-whole":
+                conn.reply(302, b"", [("Location", "/whole-only")])
             elif path == "/hang":
                 # Reads the request and never answers (the client gives up or is stopped).
                 conn.sock.settimeout(30)
