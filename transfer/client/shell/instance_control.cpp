@@ -153,8 +153,11 @@ std::optional<InstanceState> InstanceControl::ReadState() const {
 }
 
 bool InstanceControl::WriteState(const InstanceState& state) const {
-    return platform::write_file_atomic(folder_ / "instance.state", FormatInstanceState(state),
-                                       platform::FileAccess::kPrivate);
+    const std::filesystem::path file = folder_ / "instance.state";
+    // A file left by someone else's tools keeps its mode when replaced: make it private again.
+    return platform::write_file_atomic(file, FormatInstanceState(state),
+                                       platform::FileAccess::kPrivate) &&
+           ::chmod(file.c_str(), 0600) == 0;
 }
 
 InstanceControl::Outcome InstanceControl::Decide(bool dispatch,
