@@ -1,25 +1,24 @@
-// The first forms of the client's pieces: a plain main window that runs the command lines it
-// receives, loading on the user-interface thread, and the exit in order.
+// The client's pieces as start-up uses them. The main window is a plain frame that runs the
+// command lines it receives until the main frame with its panes takes its place.
 #include "transfer/client/program/client_parts.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 
-#include "core/kt_file.h"
 #include "core/kt_informer.h"
-#include "core/kt_init.h"
-#include "core/kt_log.h"
 #include "core/kt_msg.h"
-#include "core/kt_string.h"
-#include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/dlg_startup.h"
+#include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -34,22 +33,31 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
     }
 }
 
-// The command processor: QUIT ends the program's event loop, the rest runs as the library has it.
-class CmdProc : public KT_CmdProc {
+class MainWindow : public QMainWindow {
 public:
-    explicit CmdProc(KT_Tvx& tvx) : KT_CmdProc(tvx) {}
-    bool quit(bool /*force*/) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-        return true;
+    explicit MainWindow(CTarvexApp& app) : app_(app) {}
+
+protected:
+    // Closing the window ends the program in order.
+    void closeEvent(QCloseEvent* event) override {
+        if (Exiting()) return QMainWindow::closeEvent(event);
+        event->ignore();
+        BeginExit(app_, 1);
     }
+
+private:
+    CTarvexApp& app_;
 };
 
 class Window : public ClientWindow {
 public:
-    explicit Window(KT_Tvx& tvx) : tvx_(tvx), proc_(tvx) {
-        window_.setWindowTitle(QStringLiteral("Tarvex"));
+    Window(CTarvexApp& app, KT_Tvx& tvx)
+        : tvx_(tvx), window_(app), ui_(&window_, &tvx.eh()), proc_(tvx, ui_) {
+        window_.setWindowTitle(QStringLiteral("Tarvex %1").arg(app.GetVersionText()).trimmed());
         window_.resize(800, 560);
+        ui_.show_help = [](const char* topic) {
+            return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
         tvx_.informer().set_target(&window_);
         QObject::connect(&timer_, &QTimer::timeout, &window_, [this] { Drain(); });
         timer_.start(100);
@@ -64,7 +72,7 @@ private:
     void Drain() {
         while (KT_Msg* msg = tvx_.informer().pop()) {
             if (const auto* cmd = dynamic_cast<const KT_MsgCmd*>(msg)) {
-                (void)proc_.run(cmd->cmd(), cmd->origin());
+                (void)proc_.RunMsg(*cmd);
             } else {
                 (void)msg->process();
             }
@@ -74,58 +82,53 @@ private:
     }
 
     KT_Tvx& tvx_;
-    CmdProc proc_;
-    QMainWindow window_;
+    MainWindow window_;
+    CCmdUiDialogs ui_;
+    CCmdProc proc_;
     QTimer timer_;
 };
 
 }  // namespace client_parts
 
-void InstallClientHooks(CTarvexApp& /*app*/) {
+void InstallEarlyHooks() {
     KT_Tvx::set_impl(&client_parts::StartThread);
 }
 
-void InstallFacadeHooks(CTarvexApp& /*app*/, KT_Tvx& /*tvx*/) {}
+void InstallClientHooks(CTarvexApp& app) {
+    InstallLibHooks(app);
+    SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
+}
+
+void InstallFacadeHooks(KT_Tvx& tvx) {
+    InstallErrorHook(tvx.informer());
+}
 
 void ReportStartError(const char* text) {
-    KT_LogMan::singleton().log(KT_LOG_ERROR, KT_File::from_native(text).data());
-    if (!KT_Informer::interactive() || !QCoreApplication::instance()) {
+    if (QCoreApplication::instance()) {
+        ReportError(QString::fromUtf8(text));
+    } else {
         std::fprintf(stderr, "tarvex: %s\n", text);
-        return;
     }
-    QMessageBox::critical(nullptr, QStringLiteral("Tarvex error"), QString::fromUtf8(text));
 }
 
-std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& /*app*/, KT_Tvx& tvx) {
-    return std::make_unique<client_parts::Window>(tvx);
+std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
+    return std::make_unique<client_parts::Window>(app, tvx);
 }
 
-bool LoadAtStart(CTarvexApp& /*app*/, KT_Tvx& tvx, QWidget* /*owner*/, bool restore) {
-    std::atomic<bool> cancel{false};
-    if (!tvx.load_ds(&tvx.informer())) return false;
-    if (restore && !tvx.load_req(cancel, &tvx.informer())) return false;
-    return tvx.init_req(cancel, &tvx.informer());
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {
+    CDlgStartup dialog(tvx, restore, owner);
+    const bool ok = dialog.exec() == 1;
+    if (dialog.cancelled()) (void)tvx.load_req_stopped();
+    return ok;
 }
 
-void RunExit(CTarvexApp& app, std::unique_ptr<KT_Tvx>& tvx, const std::function<void()>& closing) {
-    if (closing) closing();
-    app.exit_code = app.exit_code == 0 ? 1 : app.exit_code;
-    if (!tvx) return;
-    (void)tvx->stop_rctrl_usr();
-    (void)tvx->stop_rctrl_sys();
-    (void)tvx->save();
-    // A library that does not stop within 30 s is cleaned up anyway.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!tvx->stop() && std::chrono::steady_clock::now() < deadline) {
-        while (KT_Msg* msg = tvx->informer().pop()) {
-            (void)msg->process();
-            KT_Informer::destroy(msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    tvx.reset();
-    app.facade = nullptr;
-    (void)kt_cleanup();
+void OnExit(std::function<void()> step) {
+    AddExitStep(std::move(step));
+}
+
+void FinishExit(CTarvexApp& app) {
+    ExitInstance(app);
+    RemoveLibHooks();
 }
 
 }  // namespace tarvex
