@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QMimeData>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,8 +35,10 @@
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/service_mode.h"
 #include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/start_tips.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 extern char** environ;
 
@@ -582,6 +586,34 @@ TEST_F(TipsTest, HelpFollowsItsOwnPagesAndNoOtherLocalLink) {
     ASSERT_TRUE(tarvex::HelpWindow::ShowContextHelp(&inner));
     EXPECT_TRUE(browser->source().toLocalFile().endsWith(QStringLiteral("/help/tips/tip3.htm")));
     tarvex::HelpWindow::Instance()->close();
+}
+
+TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow) {
+    std::set<int> ids;
+    for (const tarvex::AppCommandRow& row : tarvex::AppCommandTable())
+        EXPECT_TRUE(ids.insert(row.id).second) << row.text;
+    tarvex::AppCommands commands;
+    for (const int id : {tarvex::kCmdAbout, tarvex::kCmdConnectWizard, tarvex::kCmdNetworkWizard,
+                         tarvex::kCmdAppLog}) {
+        EXPECT_FALSE(commands.Enabled(id));
+        EXPECT_FALSE(commands.Run(id));
+    }
+    bool log_open = false;
+    commands.toggle_app_log = [&] { log_open = !log_open; };
+    commands.app_log_open = [&] { return log_open; };
+    EXPECT_FALSE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdStartTips));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdHelpIndex));
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "no shortcut installed";
+    WriteFile(home_.dir().path() / "share" / "tarvexweb.url",
+              "[InternetShortcut]\nURL=file:///etc/passwd\n");
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "a shortcut opens web addresses only";
+    QMimeData data;
+    tarvex::SetPreferredDropEffect(data, 0x02000005);
+    EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),
+              QByteArray("\x05\x00\x00\x02", 4));
 }
 
 }  // namespace startup_test
