@@ -18,7 +18,6 @@
 #include <set>
 #include <string>
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_log.h"
@@ -34,8 +33,11 @@
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/ds_frm.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/speed_pane.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/shell/ui/window_placement.h"
@@ -112,13 +114,6 @@ QIcon MakeIcon(TrayIconKind kind) {
     return QIcon(pixmap);
 }
 
-// Wakes the informer's target window on its own thread.
-void WakeTarget(void* target, unsigned) {
-    if (target)
-        QMetaObject::invokeMethod(static_cast<QObject*>(target), "OnInformer",
-                                  Qt::QueuedConnection);
-}
-
 }  // namespace main_frame
 
 using main_frame::ToQt;
@@ -148,7 +143,7 @@ CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QW
           {}, parent),
       app_(app),
       facade_(facade),
-      hooks_(std::move(hooks)),
+      hooks_(WithDefaults(std::move(hooks))),
       informer_timer_(new QTimer(this)),
       tray_tip_timer_(new QTimer(this)) {
     CDsFrm::RegisterPane();
@@ -172,6 +167,7 @@ CMainFrame::~CMainFrame() {
         if (main_frame::UiValue("CtrlSave", 1) != 0) (void)SaveLayout();
     }
     if (tray_) tray_->hide();
+    SetMainFrameRestorer(nullptr);
     StopFlash();
     if (power_off_at_exit_ && hooks_.power_off) hooks_.power_off();
 }
@@ -198,12 +194,12 @@ bool CMainFrame::Create() {
     CreateStatusBar();
     CreateTray();
 
+    // An informer that announces its messages wakes the frame with an event; the timer stays as
+    // the fallback (and is the only wake-up of an informer that is polled).
     KT_Informer& informer = facade_.informer();
     informer.set_target(static_cast<QObject*>(this));
-    if (informer.autontf())
-        KT_Informer::set_notifier(&main_frame::WakeTarget);
-    else
-        informer_timer_->start();
+    informer_timer_->start();
+    SetMainFrameRestorer([this] { Restore(); });
 
     // The panes: data sources above, the transfer window below it at a fixed height (given
     // when the window is shown and its size is known).
@@ -218,6 +214,32 @@ bool CMainFrame::Create() {
     ApplyPaneLayouts();
     UpdateCommandStates(true);
     informer.inform();
+    return true;
+}
+
+MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
+    if (!hooks.report_error)
+        hooks.report_error = [this](const QString& text) { tarvex::ReportError(text, this); };
+    if (!hooks.count_down)
+        hooks.count_down = [this](AutoMode mode) {
+            CDlgShutdown dialog(static_cast<int>(mode), this);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (!hooks.begin_exit) hooks.begin_exit = [this](int code) { BeginExit(app_, code); };
+    if (!hooks.power_off)
+        hooks.power_off = [] { (void)SwitchOffSystem(CDlgShutdown::kKindPowerOff); };
+    if (!hooks.suspend) hooks.suspend = [] { (void)SwitchOffSystem(CDlgShutdown::kKindSuspend); };
+    if (!hooks.play_sound)
+        hooks.play_sound = [](const QString& file) {
+            const QByteArray name = file.toLatin1();
+            PlayAppSound(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+        };
+    return hooks;
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() != InformerEventType()) return CInnerFrm::event(event);
+    OnInformer();
     return true;
 }
 
@@ -733,7 +755,7 @@ void CMainFrame::OnExit() {
 }
 
 void CMainFrame::Restore() {
-    if (!ready_ || app_.exit_code != 0) return;
+    if (!ready_ || app_.exit_code != 0 || Exiting()) return;
     show();
     if (isMinimized()) showNormal();
     raise();
@@ -791,18 +813,6 @@ void CMainFrame::OnInformer() {
     if (changed && created_) UpdateCommandStates(false);
 }
 
-void CMainFrame::ReportError(const QString& text) {
-    if (hooks_.report_error) {
-        hooks_.report_error(text);
-        return;
-    }
-    KT_LogMan::singleton().log(KT_LOG_ERROR, main_frame::ToKt(text).data());
-    if (!KT_Informer::interactive()) return;
-    const QByteArray utf8 = text.toUtf8();
-    (void)WinApi::ShowBox(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                          MsgButtons::Ok, MsgIcon::Critical, "Tarvex error");
-}
-
 void CMainFrame::OnStdNtf(KT_Msg& msg) {
     if (!ready_) return;
     switch (static_cast<KT_MsgStdNtf&>(msg).ntf()) {
@@ -824,7 +834,7 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
 }
 
 void CMainFrame::OnErrNtf(KT_Msg& msg) {
-    ReportError(ToQt(static_cast<KT_MsgErrNtf&>(msg).msg()));
+    hooks_.report_error(ToQt(static_cast<KT_MsgErrNtf&>(msg).msg()));
 }
 
 void CMainFrame::OnEmail(KT_Msg& msg) {

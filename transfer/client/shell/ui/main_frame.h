@@ -42,15 +42,16 @@ class CTransListFrm;
 class SpeedPane;
 using CTransferWnd = CTransListFrm;
 
-// What the main window hands on to the rest of the client. A hook left empty does nothing,
-// except report_error, which logs the text and shows it in a box while the library is
-// interactive.
+// What the main window hands on to the rest of the client. A hook left empty takes the client's
+// own: errors through ReportError (a box only while interactive), the count-down dialog, the exit
+// sequence, power-off and suspend through logind, the program's event sounds; the others do
+// nothing until their windows exist.
 struct MainFrameHooks {
     std::function<void(const QString& text)> report_error;
     // Runs a command line on the client's command processor.
     std::function<void(const KT_String& line, KT_CMD_ORIGIN origin)> run_command;
     // The count-down dialog before an automatic exit (mode 2), shutdown (3) or suspend (4);
-    // true when it ended with OK. Empty: the action does not happen.
+    // true when it ended with OK.
     std::function<bool(AutoMode mode)> count_down;
     // Starts the exit sequence with exit code 1 (asked by the user) or 2 (automatic).
     std::function<void(int exit_code)> begin_exit;
@@ -103,9 +104,9 @@ public:
     bool Create();
 
     // Empties the facade's main informer, oldest message first, handling each by its kind, and
-    // acknowledges the notification. Also run by the fallback timer and once by AddTrayIcon. The
-    // informer's notifier wakes it with a queued call ("OnInformer") on the frame.
-    Q_INVOKABLE void OnInformer();
+    // acknowledges the notification. Run on the informer's wake-up event, by the fallback timer
+    // and once by AddTrayIcon.
+    void OnInformer();
 
     [[nodiscard]] CTransferWnd* TransferWnd() const;
     [[nodiscard]] QWidget* DataSourcePane() const;
@@ -164,6 +165,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -187,8 +189,8 @@ private:
     void OnCmd(KT_Msg& msg);
     void OnLog(KT_Msg& msg);
 
+    MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();
-    void ReportError(const QString& text);
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
