@@ -1,11 +1,7 @@
-// The client's pieces as start-up uses them. The main window is a plain frame that runs the
-// command lines it receives until the main frame with its panes takes its place.
+// The client's pieces as start-up uses them.
 #include "transfer/client/program/client_parts.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <QTimer>
 
 #include <cstdio>
 #include <system_error>
@@ -19,6 +15,7 @@
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -33,59 +30,36 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
     }
 }
 
-class MainWindow : public QMainWindow {
-public:
-    explicit MainWindow(CTarvexApp& app) : app_(app) {}
-
-protected:
-    // Closing the window ends the program in order.
-    void closeEvent(QCloseEvent* event) override {
-        if (Exiting()) return QMainWindow::closeEvent(event);
-        event->ignore();
-        BeginExit(app_, 1);
-    }
-
-private:
-    CTarvexApp& app_;
-};
-
+// The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx)
-        : tvx_(tvx), window_(app), ui_(&window_, &tvx.eh()), proc_(tvx, ui_) {
-        window_.setWindowTitle(QStringLiteral("Tarvex %1").arg(app.GetVersionText()).trimmed());
-        window_.resize(800, 560);
-        ui_.show_help = [](const char* topic) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) {
+        MainFrameHooks hooks;
+        hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
+            if (proc_) (void)proc_->Run(line, origin);
+        };
+        frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
+        ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
+        ui_->show_help = [](const char* topic) {
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
         };
-        tvx_.informer().set_target(&window_);
-        QObject::connect(&timer_, &QTimer::timeout, &window_, [this] { Drain(); });
-        timer_.start(100);
+        ui_->close_main = [frame = frame_.get()](bool force) {
+            frame->force_quit = force;
+            frame->OnExit();
+        };
+        proc_ = std::make_unique<CCmdProc>(tvx, *ui_);
     }
-    ~Window() override { tvx_.informer().set_target(nullptr); }
-    QWidget* widget() override { return &window_; }
+    bool Create() { return frame_->Create(); }
+    QWidget* widget() override { return frame_.get(); }
     void Show() override {
-        if (KT_Informer::interactive()) window_.show();
+        frame_->AddTrayIcon();
+        if (KT_Informer::interactive()) frame_->show();
     }
 
 private:
-    void Drain() {
-        while (KT_Msg* msg = tvx_.informer().pop()) {
-            if (const auto* cmd = dynamic_cast<const KT_MsgCmd*>(msg)) {
-                (void)proc_.RunMsg(*cmd);
-            } else {
-                (void)msg->process();
-            }
-            KT_Informer::destroy(msg);
-        }
-        tvx_.informer().inform();
-    }
-
-    KT_Tvx& tvx_;
-    MainWindow window_;
-    CCmdUiDialogs ui_;
-    CCmdProc proc_;
-    QTimer timer_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
 };
 
 }  // namespace client_parts
@@ -112,7 +86,9 @@ void ReportStartError(const char* text) {
 }
 
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
-    return std::make_unique<client_parts::Window>(app, tvx);
+    auto window = std::make_unique<client_parts::Window>(app, tvx);
+    if (!window->Create()) return nullptr;
+    return window;
 }
 
 bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {
