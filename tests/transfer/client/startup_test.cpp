@@ -259,6 +259,100 @@ TEST(InstanceControlTest, AStaleStateIsTakenOverAndFolderAndFilesArePrivate) {
     EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
 }
 
+// A child of this test process (the same program file) that only waits to be ended.
+class SameProgram {
+public:
+    SameProgram() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~SameProgram() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The signal that ended it, once it ended within the limit.
+    std::optional<int> EndSignal(std::chrono::milliseconds limit) {
+        (void)WaitFor(
+            [this] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                status_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                return true;
+            },
+            limit);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+tarvex::InstanceControl::Policy QuickPolicy() {
+    return {.retries = 2, .pause = 10ms, .dispatch_grace = 300ms, .kill_grace = 3s};
+}
+
+TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTime) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram dispatch;
+    ASSERT_GT(dispatch.pid(), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = dispatch.pid(), .dispatch = true, .ready = true,
+                                           .rctrl = true}));
+    int quits = 0;
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, [&] { ++quits; }, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(quits, 1) << "asked once to quit";
+    EXPECT_EQ(dispatch.EndSignal(5s), SIGTERM);
+    EXPECT_EQ(home.State()->pid, ::getpid());
+}
+
+TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram running;
+    const InstanceState state{.pid = running.pid(), .ready = true, .rctrl = true};
+    WriteFile(home.InstanceFolder() / "instance.state", tarvex::FormatInstanceState(state));
+    for (const bool dispatch : {false, true}) {
+        int quits = 0;
+        tarvex::InstanceControl control;
+        EXPECT_EQ(control.Decide(dispatch, [&] { ++quits; }, QuickPolicy()),
+                  tarvex::InstanceControl::Outcome::Second);
+        EXPECT_EQ(control.other(), state);
+        EXPECT_EQ(quits, 0);
+    }
+    EXPECT_FALSE(running.EndSignal(200ms)) << "still running";
+}
+
+TEST(InstanceControlTest, AProcessOfAnotherProgramIsNeverSignalled) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    // A process whose id was taken over by another program since the state was written.
+    pid_t other = 0;
+    char sleep_path[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleep_path, seconds, nullptr};
+    ASSERT_EQ(::posix_spawn(&other, sleep_path, nullptr, nullptr, argv, environ), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = other, .dispatch = true, .ready = true}));
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, nullptr, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(::kill(other, 0), 0) << "the other program runs on";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
 // ---- two processes ----
 
 TEST(TwoProcesses, QuitWithoutARunningClientEndsAtOnce) {
