@@ -1,8 +1,5 @@
 #include "transfer/client/shell/ui/app_dialogs.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +23,7 @@
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "platform/registry.h"
+#include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/window_placement.h"
@@ -40,22 +38,6 @@ constexpr const char* kLegalCopyright = "Copyright (C) Kestrum";
 constexpr const char* kSpecialBuild = "";
 constexpr const char* kComments =
     "Tarvex transfers files over FTP, SFTP, HTTP and WebDAV.  https://www.kestrum.com/tarvex";
-
-QString UserName() {
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return {};
-    return QString::fromLocal8Bit(found->pw_name).left(256);
-}
-
-int UiValue(std::string_view name, int fallback) {
-    const auto value =
-        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
-    const auto number = value ? value->as_dword() : std::nullopt;
-    return number ? static_cast<int>(*number) : fallback;
-}
 
 void SetUiValue(std::string_view name, int value) {
     (void)platform::Registry::write(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name,
@@ -112,8 +94,9 @@ CDlgAbout::CDlgAbout(const QString& version_text, QWidget* parent)
             .arg(QStringLiteral("Build time"), QStringLiteral(__DATE__), QStringLiteral(__TIME__)));
     add_line(
         QStringLiteral("%1: %2").arg(QStringLiteral("Unicode encoding"), QStringLiteral("on")));
-    if (const QString user = UserName(); !user.isEmpty())
-        add_line(QStringLiteral("%1: %2").arg(QStringLiteral("Profile name"), user));
+    if (const std::string user = UserName(); !user.empty())
+        add_line(QStringLiteral("%1: %2").arg(QStringLiteral("Profile name"),
+                                              QString::fromLocal8Bit(user).left(256)));
     info_->setObjectName(QStringLiteral("info"));
     info_->setHtml(LinkedHtml(info));
     info_plain_ = info;
@@ -162,13 +145,12 @@ CDlgAppLog::CDlgAppLog(KT_Informer& informer)
     for (int level = KT_LOG_OFF; level <= KT_LOG_DEBUG; ++level)
         level_->addItem(
             ToQString(KT_String(KT_LogMan::log_level_str(static_cast<KT_LOG_LEVEL>(level)))));
-    level_->setCurrentIndex(std::clamp(UiValue("LogLevel", KT_LOG_INFO), 1, 5) - 1);
+    level_->setCurrentIndex(std::clamp(UiNumber("LogLevel", KT_LOG_INFO), 1, 5) - 1);
     auto_scroll_->setObjectName(QStringLiteral("autoScroll"));
-    auto_scroll_->setChecked(UiValue("AutoScrollLog", 1) != 0);
+    auto_scroll_->setChecked(UiNumber("AutoScrollLog", 1) != 0);
     connect(level_, &QComboBox::currentIndexChanged, this, [](int index) {
         SetUiValue("LogLevel", index + 1);
-        const int level = std::clamp(UiValue("LogLevel", KT_LOG_INFO), 1, 5);
-        KT_LogMan::singleton().set_log_level(static_cast<KT_LOG_LEVEL>(level));
+        ApplyLogLevel();
     });
     connect(auto_scroll_, &QCheckBox::toggled, this, [this](bool on) {
         SetUiValue("AutoScrollLog", on ? 1 : 0);
