@@ -15,6 +15,7 @@
 #include "lib_rig.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 
@@ -163,6 +164,29 @@ TEST_F(AppLog, TheChosenLevelIsTheProgramsAndAutoScrollIsKept) {
         platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, "AutoScrollLog")
             ->as_dword(),
         0u);
+}
+
+TEST_F(AppLog, TheApplicationsCommandsOpenTheLogAndTheAboutBox) {
+    AppCommands commands;
+    InstallAppDialogCommands(commands, app_);
+    KT_Tvx& tvx = MakeFacade();
+    EXPECT_TRUE(commands.Enabled(kCmdAppLog));
+    EXPECT_TRUE(commands.Run(kCmdAppLog));
+    ASSERT_NE(CDlgAppLog::Open(), nullptr);
+    EXPECT_TRUE(commands.Checked(kCmdAppLog));
+    EXPECT_TRUE(commands.Run(kCmdAppLog));
+    EXPECT_EQ(CDlgAppLog::Open(), nullptr);
+    EXPECT_FALSE(commands.Checked(kCmdAppLog));
+    while (KT_Msg* msg = tvx.informer().pop()) KT_Informer::destroy(msg);
+    bool shown = false;
+    QTimer::singleShot(0, qApp, [&shown] {
+        if (auto* about = qobject_cast<CDlgAbout*>(QApplication::activeModalWidget())) {
+            shown = about->product_line().startsWith(QStringLiteral("Tarvex "));
+            about->done(QDialog::Accepted);
+        }
+    });
+    EXPECT_TRUE(commands.Run(kCmdAbout));
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace app_dialogs_test

@@ -1,5 +1,6 @@
 #include "transfer/client/shell/ui/app_dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,10 +23,13 @@
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
+#include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/app_settings.h"
+#include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/shell/ui/window_placement.h"
 
 namespace tarvex {
@@ -64,6 +68,17 @@ QString LinkedHtml(const QString& text) {
 CDlgAppLog* g_log_window = nullptr;
 
 }  // namespace app_dialogs
+
+void InstallAppDialogCommands(AppCommands& commands, CTarvexApp& app) {
+    commands.about = [&app] {
+        CDlgAbout about(app.GetVersionText(), QApplication::activeWindow());
+        (void)about.exec();
+    };
+    commands.toggle_app_log = [&app] {
+        if (app.facade) (void)CDlgAppLog::Toggle(app.facade->informer());
+    };
+    commands.app_log_open = [] { return CDlgAppLog::Open() != nullptr; };
+}
 
 // ---- About ----
 

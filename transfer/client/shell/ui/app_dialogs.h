@@ -19,6 +19,13 @@ class QTextBrowser;
 
 namespace tarvex {
 
+class AppCommands;
+class CTarvexApp;
+
+// Fills the application commands' About and application-log entries with these dialogs (the log
+// window follows the facade's main informer; without a facade it stays disabled).
+void InstallAppDialogCommands(AppCommands& commands, CTarvexApp& app);
+
 // The About box: the product line with the version, the legal line and an information box with
 // the build time and the user's name; web addresses in it open in the browser.
 class CDlgAbout : public CKTDialog {
