@@ -72,6 +72,43 @@ TEST(Update, ANewVersionOffersDownloadAndIgnore) {
     EXPECT_EQ(buttons.first()->text(), QStringLiteral("OK"));
 }
 
+TEST(InfoBoxes, TheClientsBoxesAreFoundByTheirNumber) {
+    int found = 0;
+    for (int id = 240; id < 270; ++id)
+        if (CDlgAppInfo::FindBox(id)) ++found;
+    EXPECT_EQ(found, 16);
+    EXPECT_EQ(CDlgAppInfo::FindBox(252), nullptr);
+    const CDlgAppInfo::Box* quit = CDlgAppInfo::FindBox(261);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(quit->confirm);
+    EXPECT_EQ(quit->switch_name, "QuitApp");
+    EXPECT_TRUE(CDlgAppInfo::FindBox(254)->checked_at_start);
+    EXPECT_TRUE(CDlgAppInfo::FindBox(257)->switch_name.empty());
+}
+
+TEST(InfoBoxes, ASwitchedOffBoxShowsNothingAndAConfirmationAnswersYes) {
+    qt_test::App();
+    for (const char* name : {"InfoExtCopy", "QuitApp"})
+        ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
+                                              name, platform::RegValue::dword(0)));
+    EXPECT_FALSE(CDlgAppInfo::ShowBox(248, nullptr));
+    EXPECT_TRUE(CDlgAppInfo::ShowBox(261, nullptr));
+    EXPECT_FALSE(CDlgAppInfo::ShowBox(252, nullptr)) << "no such box";
+    for (const char* name : {"InfoExtCopy", "QuitApp"})
+        (void)platform::Registry::delete_value(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
+                                               name);
+}
+
+TEST(InfoBoxes, WithoutAUserABoxAnswersAndStoresNoSwitch) {
+    qt_test::App();
+    KT_Informer::set_interactive(false);
+    EXPECT_TRUE(CDlgAppInfo::ShowBox(254, nullptr));
+    EXPECT_FALSE(
+        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, "InfoReqAdd")
+            .has_value());
+    KT_Informer::set_interactive(true);
+}
+
 class AppLog : public lib_rig::LibRig {
 protected:
     void SetUp() override {
