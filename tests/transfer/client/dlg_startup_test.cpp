@@ -157,6 +157,21 @@ TEST_F(StartupDialog, WithResumptionSwitchedOffTheRequestsDefaultsDecideWithoutA
     }));
 }
 
+TEST_F(StartupDialog, WithoutAUserTheQuestionAnswersItselfAndStoresNothing) {
+    LeaveInterruptedRequest();
+    KT_Informer::set_interactive(false);
+    KT_Tvx& tvx = MakeFacade();
+    EXPECT_EQ(RunStartup(tvx, true), 1);
+    EXPECT_FALSE(platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
+                                          "ReqResume")
+                     .has_value());
+    ASSERT_TRUE(tvx.start());
+    EXPECT_TRUE(SpinUntil([&] {
+        Pump();
+        return tvx.man_info().cnt(KT_REQ_STAT_SUSPENDED) == 1;
+    })) << "resumed, as its default says";
+}
+
 TEST_F(StartupDialog, WithoutRestoreTheJournalsAreNotLoadedAndNothingIsAsked) {
     LeaveInterruptedRequest();
     KT_Tvx& tvx = MakeFacade();

@@ -331,9 +331,11 @@ void CDlgReqAsk::OnCommand(int command) {
             const auto id = item->data(0, Qt::UserRole).value<quint32>();
             (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
         }
-        (void)platform::Registry::write(
-            platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
-            platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
+        // Without a user the choice stays the user's.
+        if (KT_Informer::interactive())
+            (void)platform::Registry::write(
+                platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
+                platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
     }
     CKTDialog::OnCommand(command);
 }
