@@ -22,7 +22,8 @@ constexpr int kTimeoutMs = 25000;
 bool Refusal(const QString& error_name) {
     return error_name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
            error_name == QLatin1String("org.freedesktop.DBus.Error.AuthFailed") ||
-           error_name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired") ||
+           error_name ==
+               QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired") ||
            error_name.startsWith(QLatin1String("org.freedesktop.login1.")) ||
            error_name.startsWith(QLatin1String("org.freedesktop.PolicyKit1."));
 }
@@ -62,7 +63,7 @@ PowerOutcome Call(const char* can_method, const char* method, bool interactive) 
                     outcome.result = PowerResult::Done;
                 } else {
                     outcome.result = Refusal(reply.errorName()) ? PowerResult::NotPermitted
-                                                                 : PowerResult::Failed;
+                                                                : PowerResult::Failed;
                     outcome.detail = reply.errorMessage().toStdString();
                     if (outcome.detail.empty()) outcome.detail = reply.errorName().toStdString();
                     if (outcome.result == PowerResult::NotPermitted)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QMimeData>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,8 +35,10 @@
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/service_mode.h"
 #include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/start_tips.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 extern char** environ;
 
@@ -253,6 +257,100 @@ TEST(InstanceControlTest, AStaleStateIsTakenOverAndFolderAndFilesArePrivate) {
     control.Release();
     control.Remove();
     EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
+}
+
+// A child of this test process (the same program file) that only waits to be ended.
+class SameProgram {
+public:
+    SameProgram() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~SameProgram() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The signal that ended it, once it ended within the limit.
+    std::optional<int> EndSignal(std::chrono::milliseconds limit) {
+        (void)WaitFor(
+            [this] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                status_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                return true;
+            },
+            limit);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+tarvex::InstanceControl::Policy QuickPolicy() {
+    return {.retries = 2, .pause = 10ms, .dispatch_grace = 300ms, .kill_grace = 3s};
+}
+
+TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTime) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram dispatch;
+    ASSERT_GT(dispatch.pid(), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = dispatch.pid(), .dispatch = true, .ready = true,
+                                           .rctrl = true}));
+    int quits = 0;
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, [&] { ++quits; }, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(quits, 1) << "asked once to quit";
+    EXPECT_EQ(dispatch.EndSignal(5s), SIGTERM);
+    EXPECT_EQ(home.State()->pid, ::getpid());
+}
+
+TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram running;
+    const InstanceState state{.pid = running.pid(), .ready = true, .rctrl = true};
+    WriteFile(home.InstanceFolder() / "instance.state", tarvex::FormatInstanceState(state));
+    for (const bool dispatch : {false, true}) {
+        int quits = 0;
+        tarvex::InstanceControl control;
+        EXPECT_EQ(control.Decide(dispatch, [&] { ++quits; }, QuickPolicy()),
+                  tarvex::InstanceControl::Outcome::Second);
+        EXPECT_EQ(control.other(), state);
+        EXPECT_EQ(quits, 0);
+    }
+    EXPECT_FALSE(running.EndSignal(200ms)) << "still running";
+}
+
+TEST(InstanceControlTest, AProcessOfAnotherProgramIsNeverSignalled) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    // A process whose id was taken over by another program since the state was written.
+    pid_t other = 0;
+    char sleep_path[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleep_path, seconds, nullptr};
+    ASSERT_EQ(::posix_spawn(&other, sleep_path, nullptr, nullptr, argv, environ), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = other, .dispatch = true, .ready = true}));
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, nullptr, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(::kill(other, 0), 0) << "the other program runs on";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }
 
 // ---- two processes ----
@@ -582,6 +680,34 @@ TEST_F(TipsTest, HelpFollowsItsOwnPagesAndNoOtherLocalLink) {
     ASSERT_TRUE(tarvex::HelpWindow::ShowContextHelp(&inner));
     EXPECT_TRUE(browser->source().toLocalFile().endsWith(QStringLiteral("/help/tips/tip3.htm")));
     tarvex::HelpWindow::Instance()->close();
+}
+
+TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow) {
+    std::set<int> ids;
+    for (const tarvex::AppCommandRow& row : tarvex::AppCommandTable())
+        EXPECT_TRUE(ids.insert(row.id).second) << row.text;
+    tarvex::AppCommands commands;
+    for (const int id : {tarvex::kCmdAbout, tarvex::kCmdConnectWizard, tarvex::kCmdNetworkWizard,
+                         tarvex::kCmdAppLog}) {
+        EXPECT_FALSE(commands.Enabled(id));
+        EXPECT_FALSE(commands.Run(id));
+    }
+    bool log_open = false;
+    commands.toggle_app_log = [&] { log_open = !log_open; };
+    commands.app_log_open = [&] { return log_open; };
+    EXPECT_FALSE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdStartTips));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdHelpIndex));
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "no shortcut installed";
+    WriteFile(home_.dir().path() / "share" / "tarvexweb.url",
+              "[InternetShortcut]\nURL=file:///etc/passwd\n");
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "a shortcut opens web addresses only";
+    QMimeData data;
+    tarvex::SetPreferredDropEffect(data, 0x02000005);
+    EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),
+              QByteArray("\x05\x00\x00\x02", 4));
 }
 
 }  // namespace startup_test

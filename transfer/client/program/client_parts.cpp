@@ -1,25 +1,21 @@
-// The first forms of the client's pieces: a plain main window that runs the command lines it
-// receives, loading on the user-interface thread, and the exit in order.
+// The client's pieces as start-up uses them.
 #include "transfer/client/program/client_parts.h"
 
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 
-#include "core/kt_file.h"
 #include "core/kt_informer.h"
-#include "core/kt_init.h"
-#include "core/kt_log.h"
 #include "core/kt_msg.h"
-#include "core/kt_string.h"
-#include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/dlg_startup.h"
+#include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -34,98 +30,81 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
     }
 }
 
-// The command processor: QUIT ends the program's event loop, the rest runs as the library has it.
-class CmdProc : public KT_CmdProc {
-public:
-    explicit CmdProc(KT_Tvx& tvx) : KT_CmdProc(tvx) {}
-    bool quit(bool /*force*/) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-        return true;
-    }
-};
-
+// The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    explicit Window(KT_Tvx& tvx) : tvx_(tvx), proc_(tvx) {
-        window_.setWindowTitle(QStringLiteral("Tarvex"));
-        window_.resize(800, 560);
-        tvx_.informer().set_target(&window_);
-        QObject::connect(&timer_, &QTimer::timeout, &window_, [this] { Drain(); });
-        timer_.start(100);
+    Window(CTarvexApp& app, KT_Tvx& tvx) {
+        MainFrameHooks hooks;
+        hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
+            if (proc_) (void)proc_->Run(line, origin);
+        };
+        frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
+        ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
+        ui_->show_help = [](const char* topic) {
+            return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
+        ui_->close_main = [frame = frame_.get()](bool force) {
+            frame->force_quit = force;
+            frame->OnExit();
+        };
+        proc_ = std::make_unique<CCmdProc>(tvx, *ui_);
     }
-    ~Window() override { tvx_.informer().set_target(nullptr); }
-    QWidget* widget() override { return &window_; }
+    bool Create() { return frame_->Create(); }
+    QWidget* widget() override { return frame_.get(); }
     void Show() override {
-        if (KT_Informer::interactive()) window_.show();
+        frame_->AddTrayIcon();
+        if (KT_Informer::interactive()) frame_->show();
     }
 
 private:
-    void Drain() {
-        while (KT_Msg* msg = tvx_.informer().pop()) {
-            if (const auto* cmd = dynamic_cast<const KT_MsgCmd*>(msg)) {
-                (void)proc_.run(cmd->cmd(), cmd->origin());
-            } else {
-                (void)msg->process();
-            }
-            KT_Informer::destroy(msg);
-        }
-        tvx_.informer().inform();
-    }
-
-    KT_Tvx& tvx_;
-    CmdProc proc_;
-    QMainWindow window_;
-    QTimer timer_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
 };
 
 }  // namespace client_parts
 
-void InstallClientHooks(CTarvexApp& /*app*/) {
+void InstallEarlyHooks() {
     KT_Tvx::set_impl(&client_parts::StartThread);
 }
 
-void InstallFacadeHooks(CTarvexApp& /*app*/, KT_Tvx& /*tvx*/) {}
+void InstallClientHooks(CTarvexApp& app) {
+    InstallLibHooks(app);
+    SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
+}
+
+void InstallFacadeHooks(KT_Tvx& tvx) {
+    InstallErrorHook(tvx.informer());
+}
 
 void ReportStartError(const char* text) {
-    KT_LogMan::singleton().log(KT_LOG_ERROR, KT_File::from_native(text).data());
-    if (!KT_Informer::interactive() || !QCoreApplication::instance()) {
+    if (QCoreApplication::instance()) {
+        ReportError(QString::fromUtf8(text));
+    } else {
         std::fprintf(stderr, "tarvex: %s\n", text);
-        return;
     }
-    QMessageBox::critical(nullptr, QStringLiteral("Tarvex error"), QString::fromUtf8(text));
 }
 
-std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& /*app*/, KT_Tvx& tvx) {
-    return std::make_unique<client_parts::Window>(tvx);
+std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
+    auto window = std::make_unique<client_parts::Window>(app, tvx);
+    if (!window->Create()) return nullptr;
+    return window;
 }
 
-bool LoadAtStart(CTarvexApp& /*app*/, KT_Tvx& tvx, QWidget* /*owner*/, bool restore) {
-    std::atomic<bool> cancel{false};
-    if (!tvx.load_ds(&tvx.informer())) return false;
-    if (restore && !tvx.load_req(cancel, &tvx.informer())) return false;
-    return tvx.init_req(cancel, &tvx.informer());
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {
+    CDlgStartup dialog(tvx, restore, owner);
+    const bool ok = dialog.exec() == 1;
+    if (dialog.cancelled()) (void)tvx.load_req_stopped();
+    return ok;
 }
 
-void RunExit(CTarvexApp& app, std::unique_ptr<KT_Tvx>& tvx, const std::function<void()>& closing) {
-    if (closing) closing();
-    app.exit_code = app.exit_code == 0 ? 1 : app.exit_code;
-    if (!tvx) return;
-    (void)tvx->stop_rctrl_usr();
-    (void)tvx->stop_rctrl_sys();
-    (void)tvx->save();
-    // A library that does not stop within 30 s is cleaned up anyway.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!tvx->stop() && std::chrono::steady_clock::now() < deadline) {
-        while (KT_Msg* msg = tvx->informer().pop()) {
-            (void)msg->process();
-            KT_Informer::destroy(msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    tvx.reset();
-    app.facade = nullptr;
-    (void)kt_cleanup();
+void OnExit(std::function<void()> step) {
+    AddExitStep(std::move(step));
+}
+
+void FinishExit(CTarvexApp& app) {
+    ExitInstance(app);
+    RemoveLibHooks();
 }
 
 }  // namespace tarvex

@@ -25,6 +25,7 @@
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/service_mode.h"
 #include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/start_tips.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -67,6 +68,7 @@ public:
         : app_(app), args_(args), instance_(instance) {}
 
     bool Run(int argc, char** argv);
+    // Ends the program in order after a start-up that got as far as the library's object.
     void Exit();
 
 private:
@@ -81,7 +83,8 @@ private:
     CTarvexApp& app_;
     const StartArgs& args_;
     InstanceControl& instance_;
-    std::unique_ptr<KT_Tvx> tvx_;
+    // Owned by the application object (the exit deletes it).
+    KT_Tvx* tvx_ = nullptr;
     std::unique_ptr<ClientWindow> window_;
     KT_AutoUpdtMan auto_update_;
     std::uint32_t launches_ = 0;
@@ -89,6 +92,8 @@ private:
 
 bool Startup::PrepareLibrary(int argc, char** argv) {
     launches_ = CountLaunch();
+    // The version text goes to the library; the images and fonts come with it.
+    app_.Init();
     ProgramFolders folders;
     bool ok = folders.InitFolders();
     if (ok) {
@@ -102,8 +107,6 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
     for (const std::string& message : folders.messages) ReportStartError(message.c_str());
     if (!ok) return false;
     app_.service_mode = ServiceMode::Load();
-    LogInfo(u"Loading bitmaps.");
-    app_.Init();
     LogInfo(u"Initializing certificate store.");
     if (!folders.ExportSystemCAs()) return false;
     if (!KT_TmpFileMan::singleton().init()) return false;
@@ -111,9 +114,8 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
 }
 
 bool Startup::CreateWindows() {
-    tvx_ = std::make_unique<KT_Tvx>();
-    app_.facade = tvx_.get();
-    InstallFacadeHooks(app_, *tvx_);
+    app_.facade = tvx_ = std::make_unique<KT_Tvx>().release();
+    InstallFacadeHooks(*tvx_);
     window_ = CreateClientWindow(app_, *tvx_);
     if (!window_) return Fail("Couldn't create main window.");
     LogInfo(u"Loading certificates and keys.");
@@ -135,7 +137,7 @@ bool Startup::Run(int argc, char** argv) {
     if (!PrepareLibrary(argc, argv)) return false;
     if (!CreateWindows()) return false;
     LogInfo(u"Initializing command line processor.");
-    if (!LoadAtStart(app_, *tvx_, window_->widget(), args_.restore))
+    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore))
         return Fail("Tarvex initialization failed.");
     AfterLoading(launches_);
     if (!tvx_->start()) return false;
@@ -153,8 +155,10 @@ bool Startup::Run(int argc, char** argv) {
 }
 
 void Startup::Exit() {
+    if (tvx_ && !ExitFinished() && RunExitSequence(app_)) (void)QApplication::exec();
     window_.reset();
-    RunExit(app_, tvx_, [this] { (void)instance_.SetClosing(); });
+    FinishExit(app_);
+    tvx_ = nullptr;
 }
 
 }  // namespace startup
@@ -162,7 +166,7 @@ void Startup::Exit() {
 int RunTarvex(int argc, char** argv) {
     const StartArgs args = ParseStartArgs(std::vector<std::string>(argv + 1, argv + argc));
     CTarvexApp& app = CTarvexApp::Get();
-    InstallClientHooks(app);
+    InstallEarlyHooks();
     InstanceControl instance;
     const InstanceControl::Outcome role =
         instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); });
@@ -174,6 +178,8 @@ int RunTarvex(int argc, char** argv) {
     }
     if (args.dispatch) KT_Informer::set_interactive(false);
     QApplication qt_app(argc, argv);
+    InstallClientHooks(app);
+    OnExit([&instance] { (void)instance.SetClosing(); });
     startup::Startup start(app, args, instance);
     if (!start.Run(argc, argv)) {
         KT_LogMan::singleton().log(KT_LOG_ERROR, u"Initialization failed.");

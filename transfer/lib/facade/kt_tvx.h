@@ -55,11 +55,11 @@ struct KT_ReqAdded {
     std::uint32_t id = 0;
     KT_String op_word;
     KT_String descr;
-    bool trans = false;           // a transfer request (it has a start time)
-    KT_Time tm_started;           // when its journal says it started, or its suspended start time
-                                  // when that is valid and later; unset for other requests
-    bool resumable = false;       // the resume test
-    bool resume_default = true;   // the resume test's default
+    bool trans = false;          // a transfer request (it has a start time)
+    KT_Time tm_started;          // when its journal says it started, or its suspended start time
+                                 // when that is valid and later; unset for other requests
+    bool resumable = false;      // the resume test
+    bool resume_default = true;  // the resume test's default
     bool hidden = false;
     bool processed = false;
 };

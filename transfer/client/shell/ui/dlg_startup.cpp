@@ -34,8 +34,8 @@ const char* const kPhaseTexts[] = {"Loading data sources...", "Loading requests.
                                    "Initializing requests...", "Ready."};
 
 bool ReqResumeOn() {
-    const auto value = platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
-                                                kReqResume);
+    const auto value =
+        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, kReqResume);
     const auto number = value ? value->as_dword() : std::nullopt;
     return !number || *number != 0;
 }
@@ -89,7 +89,8 @@ void CDlgStartup::showEvent(QShowEvent* event) {
         loader_ = std::thread([this] { Load(); });
     } catch (const std::system_error&) {
         // Without its thread nothing is loaded: the start-up fails at once.
-        QMetaObject::invokeMethod(this, [this] { done(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { done(0); }, Qt::QueuedConnection);
     }
 }
 
@@ -270,11 +271,12 @@ CDlgReqAsk::CDlgReqAsk(KT_Tvx& facade, QWidget* parent)
     for (const KT_ReqAdded& req : facade_.list_req_add()) {
         if (!dlg_startup::Offered(req)) continue;
         auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, QStringLiteral("%1: %2").arg(ToQString(req.op_word), ToQString(req.descr)));
+        item->setText(0,
+                      QStringLiteral("%1: %2").arg(ToQString(req.op_word), ToQString(req.descr)));
         if (req.trans && req.tm_started.valid())
-            item->setText(1, QLocale::system().toString(
-                                 QDateTime::fromSecsSinceEpoch(req.tm_started.impl()),
-                                 QLocale::ShortFormat));
+            item->setText(
+                1, QLocale::system().toString(QDateTime::fromSecsSinceEpoch(req.tm_started.impl()),
+                                              QLocale::ShortFormat));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(req.id));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, req.resume_default ? Qt::Checked : Qt::Unchecked);
@@ -335,9 +337,9 @@ void CDlgReqAsk::OnCommand(int command) {
             const auto id = item->data(0, Qt::UserRole).value<quint32>();
             (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
         }
-        (void)platform::Registry::write(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
-                                        dlg_startup::kReqResume,
-                                        platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
+        (void)platform::Registry::write(
+            platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
+            platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
     }
     CKTDialog::OnCommand(command);
 }

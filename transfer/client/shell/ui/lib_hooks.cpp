@@ -69,8 +69,7 @@ void ServeNow(KT_Informer* informer) {
         return;
     }
     QMetaObject::invokeMethod(
-        qApp, [informer] { InformerBridge::Get().Serve(informer); },
-        Qt::BlockingQueuedConnection);
+        qApp, [informer] { InformerBridge::Get().Serve(informer); }, Qt::BlockingQueuedConnection);
 }
 
 bool BlockingHook() {
