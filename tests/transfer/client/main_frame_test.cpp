@@ -362,6 +362,7 @@ TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     PostReq(KT_REQ_NTF_ADDED, 5, {});
     frame.OnInformer();
     EXPECT_FALSE(tvx_->man_info().hist());
+    frame.TransferWnd()->List()->FlushPending();
     EXPECT_EQ(frame.TransferWnd()->List()->SelectedRequest(), 5u);
 }
 

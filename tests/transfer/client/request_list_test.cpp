@@ -172,10 +172,12 @@ TEST_F(RequestList, RowsReplayInIdOrderWithLightPictureAndTexts) {
     // A request added later comes at the end and is selected (no Request Info window is open).
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 1, {}));
     EXPECT_EQ(list_.RowIds().back(), 1u);
+    list_.FlushPending();
     EXPECT_EQ(list_.SelectedRequest(), 1u);
     // With the Request Info window open it is not.
     list_.info_window_open = [] { return true; };
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 3, {}));
+    list_.FlushPending();
     EXPECT_EQ(list_.SelectedRequest(), 1u);
 }
 

@@ -170,12 +170,13 @@ void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
         row = new QTreeWidgetItem();
         row->setData(0, kRoleId, id);
         row->setData(0, kRoleKindImage, ReqKindImage(info->type(), info->fileop()));
-        inserting_ = true;
         addTopLevelItem(row);
         rows_.insert(id, row);
-        if (!info_window_open || !info_window_open()) SelectRow(row);
-        inserting_ = false;
-        scrollToItem(row);
+        // Selected and scrolled into view on the flush: both lay the whole list out, which a
+        // burst of new requests must not do once per row.
+        select_new_ = !info_window_open || !info_window_open();
+        scroll_to_ = id;
+        if (!flush_timer_->isActive()) flush_timer_->start();
     }
     pending_.remove(id);
     ApplyRow(row, *info);
@@ -198,6 +199,14 @@ void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) 
 
 void CTransListView::FlushPending() {
     flush_timer_->stop();
+    if (QTreeWidgetItem* row = RowOf(std::exchange(scroll_to_, 0))) {
+        if (std::exchange(select_new_, false)) {
+            inserting_ = true;
+            SelectRow(row);
+            inserting_ = false;
+        }
+        scrollToItem(row);
+    }
     if (!model_) return;
     const QSet<std::uint32_t> ids = std::exchange(pending_, {});
     for (const std::uint32_t id : ids) {
@@ -208,7 +217,7 @@ void CTransListView::FlushPending() {
 }
 
 void CTransListView::AnnounceAdded(const KT_FileReqInfo& info) {
-    if (!isVisible() || (info.flags() & kReqFlagQuiet)) return;
+    if ((info.flags() & kReqFlagQuiet) || !isVisible()) return;
     if (!CDlgAppInfo::IsEnabled("InfoReqAdd")) return;
     (void)CDlgAppInfo::ShowInfo("InfoReqAdd", trans_list_view::kInfoReqAdd,
                                 info_box_parent ? info_box_parent : window(), true);

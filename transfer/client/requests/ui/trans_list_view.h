@@ -70,7 +70,7 @@ public:
 
     // Switches the model to the history or the active requests.
     void ShowHistory(bool history);
-    // Applies the pending changes of shown rows now.
+    // Applies the pending changes of shown rows now, and selects and shows the row inserted last.
     void FlushPending();
 
     [[nodiscard]] QTreeWidgetItem* RowOf(std::uint32_t id) const;
@@ -115,6 +115,8 @@ private:
     QTimer* flush_timer_;
     QSet<std::uint32_t> pending_;
     QHash<std::uint32_t, QTreeWidgetItem*> rows_;
+    std::uint32_t scroll_to_ = 0;  // the row last inserted, scrolled into view on the flush
+    bool select_new_ = false;      // and selected then
     std::uint32_t sel_active_ = 0;
     std::uint32_t sel_history_ = 0;
     std::uint64_t row_updates_ = 0;
