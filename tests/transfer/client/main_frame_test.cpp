@@ -37,6 +37,7 @@
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -220,6 +221,15 @@ TEST_F(MainFrame, OneCallHandlesEveryQueuedMessageOldestFirst) {
     EXPECT_EQ(lines_[0].second, KT_CMD_NET);
     // A kind the window has no use for goes back to the object that sent it.
     EXPECT_EQ(sender.kinds, (std::vector<KT_MSG>{KT_MSG_GRELL_NTF}));
+    EXPECT_EQ(tvx_->informer().queued(), 0u);
+}
+
+TEST_F(MainFrame, TheInformersWakeUpEventEmptiesTheQueue) {
+    CMainFrame& frame = Make();
+    Post(new KT_MsgErrNtf(2, KT_String(u"woken")));
+    QEvent wake(InformerEventType());
+    QApplication::sendEvent(&frame, &wake);
+    EXPECT_EQ(errors_, (std::vector<QString>{QStringLiteral("woken")}));
     EXPECT_EQ(tvx_->informer().queued(), 0u);
 }
 
