@@ -364,6 +364,40 @@ TEST_F(MainFrame, RequestOutcomesFlashTheTrayAndPlayTheirSoundOnce) {
               QStringLiteral("Total: 4\r\nSuspended: 0\r\nRunning: 1\r\nErroneous: 2"));
 }
 
+TEST_F(MainFrame, ClosingTheWindowStartsTheExitAndLeavesTheWindowToIt) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.SetAutoMode(AutoMode::Shutdown);
+    frame.show();
+    EXPECT_FALSE(frame.close());  // the exit sequence hides and destroys it
+    EXPECT_EQ(exits_, (std::vector<int>{1}));
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    EXPECT_TRUE(frame.isVisible());
+    // Once exiting, the window is not brought back.
+    frame.hide();
+    CTarvexApp::Get().exit_code = 1;
+    frame.Restore();
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.show();
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.isVisible());
+    frame.Restore();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "CtrlHide",
+                                          platform::RegValue::dword(0)));
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+}
+
 TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     CMainFrame& frame = Make();
     frame.AddTrayIcon();
