@@ -110,7 +110,8 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
     LogInfo(u"Initializing certificate store.");
     if (!folders.ExportSystemCAs()) {
         const std::string bundle = ProgramFolders::SystemCaBundle().string();
-        return Fail(("The system's root certificates could not be copied (" + bundle + ").").c_str());
+        return Fail(
+            ("The system's root certificates could not be copied (" + bundle + ").").c_str());
     }
     if (!KT_TmpFileMan::singleton().init()) return false;
     return ApplyBrowserIntegration(UiNumber("BrowserInt", 1) != 0);
