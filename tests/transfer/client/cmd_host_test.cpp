@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
@@ -37,6 +39,7 @@
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/requests/ui/dlg_file_cp.h"
 #include "transfer/client/requests/ui/dlg_file_ds.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace cmd_host_test {
 
@@ -471,6 +474,33 @@ TEST_F(CmdHostGui, DsEditOpensTheSheetOfTheLogSet) {
         Run("DsEdit \"/Result=" + result_ + "\" \"tarvex://FTP|Logvane|Website3|LogSet1|\""));
     EXPECT_EQ(edited, std::vector<std::string>{"LogSet1"});
     EXPECT_EQ(FileText(result_), "1.0\r\n1\r\nReady\r\n");
+}
+
+// The analyser's download of a log set as the copy dialog shows it, written to the folder named
+// by TARVEX_SCREENSHOT_DIR (docs/screenshots keeps the committed copy).
+TEST_F(CmdHostGui, CopyDialogScreenshot) {
+    CTarvexApp::Get().Init();
+    ASSERT_TRUE(
+        Run("reg /NoInfo /RdOnly /UseNew \"ftp://logs@ftp.example.com/var/log/nginx\" "
+            "\"Logvane|Website3|LogSet1|\""));
+    QImage shot;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        shot = dialog->grab().toImage();
+        // The remote source has no "..." button; its path spans the group.
+        EXPECT_TRUE(Control<QWidget>(dialog, CDlgFileBase::kBrowse1127)->isHidden());
+        EXPECT_FALSE(Control<QWidget>(dialog, CDlgFileBase::kBrowse1124)->isHidden());
+        dialog->reject();
+    });
+    EXPECT_FALSE(
+        Run("CP /Binary /SkipSz /Force "
+            "\"tarvex://FTP|Logvane|Website3|LogSet1|/var/log/nginx/*\" "
+            "\"/home/analyst/Logs/Website3/\""));
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("tarvex-copy-dialog.png"))));
+    }
 }
 
 }  // namespace cmd_host_test

@@ -83,8 +83,10 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 class Home {
 public:
     Home()
-        : runtime_("XDG_RUNTIME_DIR", dir_.str("run")), data_("XDG_DATA_HOME", dir_.str("data")),
-          config_("XDG_CONFIG_HOME", dir_.str("config")), home_("HOME", dir_.str()),
+        : runtime_("XDG_RUNTIME_DIR", dir_.str("run")),
+          data_("XDG_DATA_HOME", dir_.str("data")),
+          config_("XDG_CONFIG_HOME", dir_.str("config")),
+          home_("HOME", dir_.str()),
           machine_("LV_MACHINE_CONFIG_DIR", dir_.str("machine")),
           qpa_("QT_QPA_PLATFORM", "offscreen") {
         fs::create_directories(dir_.path() / "run");
@@ -212,8 +214,8 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
 // ---- the state file ----
 
 TEST(InstanceStateFile, RoundTripAndDamagedFilesAreNoInstance) {
-    const InstanceState state{.pid = 4242, .dispatch = true, .ready = true, .rctrl = false,
-                              .closing = true};
+    const InstanceState state{
+        .pid = 4242, .dispatch = true, .ready = true, .rctrl = false, .closing = true};
     EXPECT_EQ(tarvex::ParseInstanceState(tarvex::FormatInstanceState(state)), state);
     for (const char* bad : {"", "dispatch=1\n", "pid=0\n", "pid=-5\n", "pid=12x\n",
                             "pid=12\nready=2\n", "pid=12\nclosing\n", "pid=99999999999\n"}) {
@@ -304,11 +306,12 @@ TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTi
     SameProgram dispatch;
     ASSERT_GT(dispatch.pid(), 0);
     WriteFile(home.InstanceFolder() / "instance.state",
-              tarvex::FormatInstanceState({.pid = dispatch.pid(), .dispatch = true, .ready = true,
-                                           .rctrl = true}));
+              tarvex::FormatInstanceState(
+                  {.pid = dispatch.pid(), .dispatch = true, .ready = true, .rctrl = true}));
     int quits = 0;
     tarvex::InstanceControl control;
-    EXPECT_EQ(control.Decide(false, [&] { ++quits; }, QuickPolicy()),
+    EXPECT_EQ(control.Decide(
+                  false, [&] { ++quits; }, QuickPolicy()),
               tarvex::InstanceControl::Outcome::Running);
     EXPECT_EQ(quits, 1) << "asked once to quit";
     EXPECT_EQ(dispatch.EndSignal(5s), SIGTERM);
@@ -325,7 +328,8 @@ TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) 
     for (const bool dispatch : {false, true}) {
         int quits = 0;
         tarvex::InstanceControl control;
-        EXPECT_EQ(control.Decide(dispatch, [&] { ++quits; }, QuickPolicy()),
+        EXPECT_EQ(control.Decide(
+                      dispatch, [&] { ++quits; }, QuickPolicy()),
                   tarvex::InstanceControl::Outcome::Second);
         EXPECT_EQ(control.other(), state);
         EXPECT_EQ(quits, 0);
@@ -620,12 +624,13 @@ protected:
     void SetUp() override {
         qt_test::App();
         for (int i = 1; i <= 3; ++i)
-            WriteFile(home_.dir().path() / "share" / "help" / "tips" / ("tip" + std::to_string(i) + ".htm"),
+            WriteFile(home_.dir().path() / "share" / "help" / "tips" /
+                          ("tip" + std::to_string(i) + ".htm"),
                       "<p>tip number " + std::to_string(i) + "</p>");
         WriteFile(home_.dir().path() / "share" / "help" / "index.htm",
                   "<a href=\"file:///etc/passwd\">x</a> <a href=\"tips/tip2.htm\">t</a>");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA,
-                                      KT_File::from_native((home_.dir().path() / "share").string())));
+        ASSERT_TRUE(KT_File::set_path(
+            KT_PATH_INSTALL_DATA, KT_File::from_native((home_.dir().path() / "share").string())));
     }
     void TearDown() override { (void)KT_File::set_path(KT_PATH_INSTALL_DATA, KT_String()); }
     static std::int32_t Stored() { return tarvex::UiNumber("StartTips", 0); }

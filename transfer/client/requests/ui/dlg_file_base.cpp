@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -14,22 +13,13 @@
 #include <string_view>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_informer.h"
 #include "datasources/kt_ds_info.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
-
-QString ToQ(const KT_String& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
-}
-
-KT_String FromQ(const QString& text) {
-    return KT_String(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
-}
 
 CDlgFileBase::CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
                            int default_command)
@@ -125,7 +115,7 @@ void CDlgFileBase::Fill(QComboBox* combo, const KT_DsTreeInfo& info) {
             if (at >= 0 && static_cast<std::size_t>(at) < icons.size())
                 icon = icons[static_cast<std::size_t>(at)];
         }
-        combo->addItem(icon, ToQ(DsEntryText(*entry)));
+        combo->addItem(icon, ToQString(DsEntryText(*entry)));
     }
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
 }
@@ -177,20 +167,8 @@ void CDlgFileBase::OnCommand(int command) {
         CKTDialog::OnCommand(command);
         return;
     }
-    if (OnOk()) {
-        accept();
-    } else if (!KT_Informer::interactive()) {
-        // Nobody is there to mend the entry: the command ends as cancelled.
-        reject();
-    }
-}
-
-void CDlgFileBase::showEvent(QShowEvent* event) {
-    CKTDialog::showEvent(event);
-    if (answered_ || KT_Informer::interactive() || default_command() != kNoDefault) return;
-    answered_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { reject(); }, Qt::QueuedConnection);
+    // A refused OK leaves the dialog open for the user to mend the entry.
+    if (OnOk()) accept();
 }
 
 }  // namespace tarvex

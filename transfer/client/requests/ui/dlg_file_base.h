@@ -3,8 +3,8 @@
 // buttons, OK and Cancel.
 //
 // OK runs the member's OnOk, which may refuse to close (a path that is not absolute, a data source
-// without options). While the library is not interactive nobody could answer such a dialog, so a
-// refused OK, or a dialog without a default command, ends as cancelled instead of waiting.
+// without options). While the library is not interactive the dialog base ends such a dialog, and
+// one without a default command, as cancelled instead of waiting for a user.
 #pragma once
 
 #include <QRect>
@@ -34,10 +34,6 @@ struct CDlgFileEnv {
     // updated on OK). Empty until the client has data-source sheets: "Properties" stays disabled.
     std::function<void(KT_DsTreeNodeInfo& entry, QWidget* parent)> properties;
 };
-
-// KT_String and QString.
-[[nodiscard]] QString ToQ(const KT_String& text);
-[[nodiscard]] KT_String FromQ(const QString& text);
 
 class CDlgFileBase : public CKTDialog {
     Q_OBJECT
@@ -101,11 +97,9 @@ protected:
     // OK: true closes the dialog with OK.
     virtual bool OnOk() = 0;
     void OnCommand(int command) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     CDlgFileEnv env_;
-    bool answered_ = false;
 };
 
 }  // namespace tarvex

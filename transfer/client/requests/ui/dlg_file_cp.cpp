@@ -8,6 +8,7 @@
 #include "datasources/kt_ds_info.h"
 #include "options/kt_fman_opts.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
 
@@ -26,8 +27,8 @@ CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
     AddOkCancel(138);
     AddRequestOptions(166, 138);
 
-    src_edit_->setText(ToQ(cp_.src_path));
-    dst_edit_->setText(ToQ(cp_.dst_path));
+    src_edit_->setText(ToQString(cp_.src_path));
+    dst_edit_->setText(ToQString(cp_.dst_path));
     src_rect_ = src_edit_->geometry();
     dst_rect_ = dst_edit_->geometry();
     Fill(src_combo_, cp_.src.info);
@@ -73,9 +74,9 @@ void CDlgFileCp::SourceEdited() {
     const KT_FileManOpts* src = DsEntryOpts(cp_.src.sel);
     const KT_FileManOpts* dst = DsEntryOpts(dst_entry_);
     if (!src || !dst) return;
-    const auto follows = FollowSource(FromQ(src_edit_->text()), src->man_path(),
-                                      FromQ(dst_edit_->text()), dst->man_path());
-    if (follows) dst_edit_->setText(ToQ(*follows));
+    const auto follows = FollowSource(ToKtString(src_edit_->text()), src->man_path(),
+                                      ToKtString(dst_edit_->text()), dst->man_path());
+    if (follows) dst_edit_->setText(ToQString(*follows));
 }
 
 void CDlgFileCp::DestinationSelected(bool recompute) {
@@ -83,9 +84,9 @@ void CDlgFileCp::DestinationSelected(bool recompute) {
     const KT_FileManOpts* prev_opts = DsEntryOpts(dst_entry_);
     const KT_FileManOpts* next_opts = DsEntryOpts(next);
     if (recompute && dst_entry_ && prev_opts && next_opts) {
-        const auto moved = FollowDestination(FromQ(dst_edit_->text()), &prev_opts->man_path(),
+        const auto moved = FollowDestination(ToKtString(dst_edit_->text()), &prev_opts->man_path(),
                                              next_opts->path_down(), next_opts->man_path());
-        if (moved) dst_edit_->setText(ToQ(*moved));
+        if (moved) dst_edit_->setText(ToQString(*moved));
     }
     dst_entry_ = next;
     UpdateProperties(dst_props_, next);
@@ -95,8 +96,8 @@ void CDlgFileCp::DestinationSelected(bool recompute) {
 bool CDlgFileCp::OnOk() {
     dst_entry_ = Current(dst_combo_, cp_.dst.info);
     cp_.dst.sel = dst_entry_;
-    cp_.src_path = FromQ(src_edit_->text()).trim();
-    cp_.dst_path = FromQ(dst_edit_->text()).trim();
+    cp_.src_path = ToKtString(src_edit_->text()).trim();
+    cp_.dst_path = ToKtString(dst_edit_->text()).trim();
     KT_FileManOpts* opts = DsEntryNodeOpts(dst_entry_);
     if (!opts) return false;
     const CpDestination dst = CheckCpDestination(cp_.dst_path, opts->man_path());

@@ -8,6 +8,7 @@
 #include "datasources/kt_ds_info.h"
 #include "options/kt_fman_opts.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
 
@@ -178,7 +179,7 @@ CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds,
         if (e.id == 0 || !paths_[i]) continue;
         if (e.label) AddLabel(tr(e.label), 16, e.label_y);
         edits_[i] = AddEdit(e.id, e.x, e.y, e.w, 14);
-        edits_[i]->setText(ToQ(*paths_[i]));
+        edits_[i]->setText(ToQString(*paths_[i]));
         rects_[i] = edits_[i]->geometry();
         if (e.browse_id == 0) continue;
         browse_[i] = AddBrowse(e.browse_id, 228, e.browse_y);
@@ -222,7 +223,7 @@ bool CDlgFileDs::OnOk() {
     ds_.sel = Current(combo_, ds_.info);
     for (std::size_t i = 0; i < edits_.size(); ++i) {
         if (!edits_[i]) continue;
-        const KT_String text = FromQ(edits_[i]->text());
+        const KT_String text = ToKtString(edits_[i]->text());
         *paths_[i] = form_.ok == DsForm::Ok::kPathAsTyped ? text : text.trim();
     }
     if (form_.ok != DsForm::Ok::kAbsoluteNew) return true;
