@@ -249,8 +249,18 @@ std::optional<std::string> ResultFolder() {
 }
 
 std::string ClientExePath() {
-    return std::string(TextCodec::TrimBlanks(
+    std::string path(TextCodec::TrimBlanks(
         RegUtil::GetString(RegUtil::HKEY_LOCAL_MACHINE, kInitKey, kMainExeValue)));
+    if (!path.empty()) return path;
+    return ClientInFolder(platform::program_dir());
+}
+
+std::string ClientInFolder(const fs::path& folder) {
+    if (folder.empty()) return {};
+    const fs::path program = folder / kClientProgram;
+    std::error_code error;
+    if (!fs::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0) return {};
+    return program.string();
 }
 
 std::string ClientDataFolder() {

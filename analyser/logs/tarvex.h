@@ -1,8 +1,10 @@
 // Tarvex: the analyser's link to the companion transfer client `tarvex`, a separate program that
 // downloads remote logs. Nothing is shared but a command line, a result file, two registry values
 // and the client's data-source file:
-//   - the client's installer records its executable as the machine-wide value "MainExe" and its
-//     per-user data folder as the per-user value "Data", both under kInitKey;
+//   - the client's installer records its executable as the machine-wide value "MainExe" and the
+//     client its per-user data folder as the per-user value "Data", both under kInitKey; without
+//     "MainExe" the client is the program kClientProgram beside the analyser's own (the build
+//     tree and an installation put both into one bin/ folder);
 //   - every command starts the client once with an argument vector (never a shell): the verb,
 //     "/Result=<file>" when the analyser waits for the outcome, the verb's options, the arguments;
 //   - the client writes the result file ("1.0", "1" or "0", the status, the last error; CR LF) in
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +34,8 @@ namespace Tarvex {
 inline constexpr std::string_view kInitKey = "Software\\Kestrum\\Tarvex\\Init";
 inline constexpr std::string_view kMainExeValue = "MainExe";
 inline constexpr std::string_view kDataValue = "Data";
+// The client's program file beside the analyser's.
+inline constexpr std::string_view kClientProgram = "tarvex";
 // The data-source file in the "Data" folder; the older spelling is read when this one is missing.
 inline constexpr std::string_view kDataSourceFile = "tarvex.ds";
 inline constexpr std::string_view kDataSourceFileOld = "Tarvex.DS";
@@ -90,8 +95,10 @@ void SetTimedWaitLimit(std::chrono::milliseconds limit);
 // real folder of this user with no access for others.
 [[nodiscard]] std::optional<std::string> ResultFolder();
 
-// "MainExe", trimmed ("" when unset).
+// "MainExe", trimmed; when unset, ClientInFolder of the running program's folder.
 [[nodiscard]] std::string ClientExePath();
+// kClientProgram in the folder when it is an executable regular file there; else "".
+[[nodiscard]] std::string ClientInFolder(const std::filesystem::path& folder);
 // "Data", trimmed ("" when unset).
 [[nodiscard]] std::string ClientDataFolder();
 
@@ -145,8 +152,8 @@ bool ReadDataSourceNode(RemoteFields& fields, std::string_view site_id, bool use
 // The same on the file's bytes.
 bool ParseDataSourceNode(std::string_view bytes, std::string_view site_id, RemoteFields& fields);
 
-// True when "MainExe", trimmed, is set and names an existing regular file (a folder of that name
-// does not count).
+// True when ClientExePath names an existing regular file (a folder of that name does not
+// count).
 [[nodiscard]] bool IsClientInstalled();
 // The client comes with its package: tells the user to install the tarvex package; false.
 bool InstallClient();

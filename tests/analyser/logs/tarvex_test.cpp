@@ -373,4 +373,23 @@ TEST(Tarvex, TheClientIsInstalledWhenMainExeNamesAnExistingFile) {
     EXPECT_FALSE(Tarvex::IsClientInstalled());
 }
 
+// Without "MainExe" the client is the program beside the analyser's (one bin/ folder in the
+// build tree and in an installation); only an executable regular file counts.
+TEST(Tarvex, TheClientBesideTheProgramCountsWithoutMainExe) {
+    common_test::IsolatedHome home;
+    const fs::path folder = home.dir().str("bin");
+    fs::create_directories(folder);
+    EXPECT_EQ(Tarvex::ClientInFolder(folder), "");
+    const fs::path program = folder / "tarvex";
+    ASSERT_TRUE(platform::write_file_atomic(program.string(), "#!/bin/sh\n"));
+    fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Tarvex::ClientInFolder(folder), "") << "not executable";
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(Tarvex::ClientInFolder(folder), program.string());
+    EXPECT_EQ(Tarvex::ClientInFolder(""), "");
+    fs::remove(program);
+    fs::create_directories(program);
+    EXPECT_EQ(Tarvex::ClientInFolder(folder), "") << "a folder of that name";
+}
+
 }  // namespace

@@ -62,12 +62,18 @@ TEST(KtDialog, WithDefaultOkItClosesAsOkWithoutAUser) {
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
 
-TEST(KtDialog, WithoutDefaultCommandItWaitsForTheUser) {
+TEST(KtDialog, WithoutDefaultCommandItEndsCancelledWithoutAUser) {
     qt_test::App();
     Unattended unattended;
     CKTDialog dialog(nullptr, CKTDialog::kNoDefault);
-    CancelLater(dialog);
+    bool ended_by_itself = true;
+    QTimer::singleShot(5000, &dialog, [&dialog, &ended_by_itself] {
+        if (!dialog.isVisible()) return;
+        ended_by_itself = false;
+        dialog.done(QDialog::Accepted);
+    });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(ended_by_itself);
 }
 
 TEST(KtDialog, WithAUserItWaitsEvenWithADefault) {

@@ -85,6 +85,14 @@ public:
     bool auto_hist(KT_FileReq* req) const;
 
     KT_FileReqInfoMan& info_man() { return info_man_; }
+    // Runs `f` with each request that the loading added and that has not entered the queue yet
+    // (start-up, before the queue thread runs), under the added lock.
+    template <class F>
+    void visit_added(F&& f) {
+        with_added([&f](KTTL::KT_ListPtr<KT_FileReq>& added) {
+            for (unsigned i = 0; i < added.entries(); ++i) f(*added.at(i));
+        });
+    }
     // Where restored requests come from (the process-wide registry by default).
     void set_kinds(const KT_TransReqKinds* kinds) { kinds_ = kinds; }
     // How transfer workers are made; without a factory the pool makes none.

@@ -110,6 +110,28 @@ bool KT_Tvx::running() {
     return trans_man().running();
 }
 
+std::vector<KT_ReqAdded> KT_Tvx::list_req_add() {
+    std::vector<KT_ReqAdded> list;
+    trans_man().visit_added([&list](KT_FileReq& req) {
+        KT_ReqAdded row;
+        row.id = req.id();
+        row.resumable = req.resume(row.resume_default);
+        row.op_word = KT_String(req.op_word());
+        row.descr = req.descr();
+        row.hidden = req.hidden();
+        row.processed = req.processed();
+        row.trans = req.trans();
+        if (KT_FileReqTransOps* ops = req.trans_ops(); ops && row.trans) {
+            if (KT_TransLogTrans* journal = ops->journal()) row.tm_started = journal->tm_started();
+            const KT_Time susp = req.tm_start_susp();
+            if (susp.valid() && (!row.tm_started.valid() || row.tm_started < susp))
+                row.tm_started = susp;
+        }
+        list.push_back(std::move(row));
+    });
+    return list;
+}
+
 bool KT_Tvx::sz_in_bytes() const {
     return const_cast<KT_Tvx*>(this)->trans_man().trans_opts().sz_in_bytes();
 }

@@ -33,6 +33,7 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kt_thread.h"
+#include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "facade/kt_fman_pool.h"
 #include "options/kt_bookmark.h"
@@ -49,6 +50,20 @@ class KT_InetAddr;
 class KT_LoginData;
 class KT_RemoteCtrlServer;
 class KT_FileReqTransOne;
+
+// A request of the transfer queue's added list, as start-up offers it for resumption.
+struct KT_ReqAdded {
+    std::uint32_t id = 0;
+    KT_String op_word;
+    KT_String descr;
+    bool trans = false;          // a transfer request (it has a start time)
+    KT_Time tm_started;          // when its journal says it started, or its suspended start time
+                                 // when that is valid and later; unset for other requests
+    bool resumable = false;      // the resume test
+    bool resume_default = true;  // the resume test's default
+    bool hidden = false;
+    bool processed = false;
+};
 
 class KT_API KT_Tvx : public KT_FileManPool, public KT_MsgProcessor {
 public:
@@ -85,6 +100,9 @@ public:
     KT_FileReqInfoMan& man_info() { return trans_man().info_man(); }
     KT_PaneInfo pane_info() const;
     bool running();
+    // The requests that the loading added to the transfer queue and that have not entered it
+    // yet, in the order they were added (start-up, before `start`).
+    std::vector<KT_ReqAdded> list_req_add();
     bool all_proc() { return trans_man().all_proc(); }
     bool contains_reqs() { return trans_man().contains_reqs(); }
     void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }

@@ -28,7 +28,10 @@ QFont ArialFont(int pixel_size) {
 }  // namespace oscope_ctrl
 
 COScopeCtrl::COScopeCtrl(QColor background, QString caption, QWidget* parent)
-    : QWidget(parent), background_(background), caption_(std::move(caption)) {
+    : QWidget(parent),
+      border_colour(background),
+      background_(background),
+      caption_(std::move(caption)) {
     clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -148,7 +151,7 @@ void COScopeCtrl::Paint(QPainter& painter) {
     if (0.5 * high > drawn_max && drawn_max != -2147483648.0) max_ = RoundUpMax(drawn_max);
     // Border strips.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(background_);
+    painter.setBrush(border_colour);
     painter.drawRect(0, 0, width(), kBorder);
     painter.drawRect(0, height() - kBorder, width(), kBorder);
     painter.drawRect(0, 0, kBorder, height());

@@ -25,6 +25,8 @@ public:
 
     COScopeCtrl(QColor background, QString caption, QWidget* parent = nullptr);
 
+    // The five-pixel border; the plot background until the owner gives another.
+    QColor border_colour;
     QColor grid_colour = Qt::black;
     std::array<QColor, 2> series_colours = {Qt::black, Qt::black};
     std::array<QString, 2> series_names;

@@ -23,13 +23,24 @@ void CKTDialog::OnCommand(int command) {
     }
 }
 
+void CKTDialog::PostCommand(int command) {
+    QMetaObject::invokeMethod(
+        this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+}
+
 void CKTDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (answered_ || KT_Informer::interactive() || default_command_ == kNoDefault) return;
+    if (answered_ || KT_Informer::interactive()) return;
+    if (default_command_ == kNoDefault && ends_by_itself_) return;
     // Posted, so the dialog's own initialisation has run before it answers.
     answered_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { OnCommand(default_command_); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CKTDialog::AnswerUnattended, Qt::QueuedConnection);
+}
+
+void CKTDialog::AnswerUnattended() {
+    if (default_command_ != kNoDefault) OnCommand(default_command_);
+    // Nobody could correct what made the dialog refuse its answer.
+    if (isVisible()) reject();
 }
 
 void CKTDialog::HandleLinks(QTextBrowser* text) {

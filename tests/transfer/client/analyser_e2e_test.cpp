@@ -1,0 +1,237 @@
+// The analyser with the real client, end to end: a web site's log set on vsftpd is made through
+// the analyser's log-set wizard (which registers it with the client), its logs are downloaded
+// with the analyser's Download command through the real tarvex program, and a report set is
+// run over them with the real engine. The client keeps running once started; each analyser
+// command starts a second tarvex process that hands its line over, as on a user's desktop.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analyser/common/reg_util.h"
+#include "analyser/logs/tarvex.h"
+#include "analyser/logs/ui/form_log_set.h"
+#include "analyser/logs/ui/form_tarvex.h"
+#include "analyser/site/cls_settings.h"
+#include "tests/analyser/common/message_boxes.h"
+#include "tests/analyser/run/ui/run_world.h"
+#include "transfer/client/shell/instance_control.h"
+#include "vsftpd_peer.h"
+
+extern char** environ;
+
+namespace analyser_e2e_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// One run of the real client program, killed when the test leaves it running.
+class Client {
+public:
+    explicit Client(std::vector<std::string> args) {
+        args.insert(args.begin(), TARVEX_EXE);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Client() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    std::optional<int> Wait(std::chrono::milliseconds limit) {
+        (void)WaitFor(
+            [this] {
+                int status = 0;
+                if (status_ || pid_ <= 0) return true;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            limit);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> status_;
+};
+
+// The running client's state file says it has started and listens for forwarded lines.
+bool ClientReady(pid_t pid) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) return false;
+    const fs::path state = fs::path(runtime) / "tarvex" / "instance.state";
+    return WaitFor(
+        [&] {
+            const auto parsed = tarvex::ParseInstanceState(FileText(state));
+            return parsed && parsed->pid == pid && parsed->ready && parsed->rctrl;
+        },
+        60s);
+}
+
+class AnalyserWithClient : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override {
+        std::string why;
+        server_ = peers::VsftpdPeers::get().plain(why);
+        if (server_ == nullptr) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        world_ = std::make_unique<run_test::RunWorld>(false);
+        ASSERT_TRUE(world_->Bound());
+        // The installed client, as its installation registers it.
+        RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                           TARVEX_EXE);
+        ASSERT_TRUE(Tarvex::IsClientInstalled());
+    }
+    void TearDown() override {
+        if (!remote_logs_.empty()) fs::remove_all(remote_logs_);
+        world_.reset();
+    }
+
+    // The fixture days on the server, in a folder of the test account.
+    void PutLogsOnTheServer() {
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        remote_logs_ = setup.work + "/e2e-logs-" + std::to_string(::getpid());
+        fs::create_directories(remote_logs_);
+        for (const auto& entry : fs::directory_iterator(run_test::RunWorld::FixtureFolder()))
+            fs::copy_file(entry.path(), remote_logs_ + "/" + entry.path().filename().string());
+        for (const auto& entry : fs::recursive_directory_iterator(remote_logs_))
+            ASSERT_EQ(::chown(entry.path().c_str(), setup.uid, setup.gid), 0);
+        ASSERT_EQ(::chown(remote_logs_.c_str(), setup.uid, setup.gid), 0);
+    }
+
+    std::string Server() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+    peers::Peer* server_ = nullptr;
+    std::unique_ptr<run_test::RunWorld> world_;
+    std::string remote_logs_;
+};
+
+TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn) {
+    PutLogsOnTheServer();
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    ClsWebsite& site = *world_->Site().Site();
+    ClsLogSet& set = world_->Site().Set();
+    ui_test::Boxes boxes(MsgAnswer::Yes);
+
+    // The password lives only in the client: the user has given it to the client's data source
+    // before (the analyser's registration keeps it). This start becomes the running client.
+    const std::string result = world_->Site().dir().str("reg-result");
+    Client client({"reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
+                   "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
+                   Tarvex::DataSourceName(site.Id(), set.Id)});
+    ASSERT_TRUE(ClientReady(client.pid()));
+    ASSERT_TRUE(WaitFor([&] { return FileText(result) == "1.0\r\n1\r\nReady\r\n"; }, 60s))
+        << FileText(result);
+
+    // The log-set wizard: download with Tarvex from the server into the site's log folder.
+    {
+        FormLogSet wizard;
+        wizard.LogSet = &set;
+        wizard.Init();
+        wizard.OptWhere(2)->setChecked(true);
+        wizard.ButNext()->click();
+        ASSERT_EQ(wizard.Step(), FormLogSet::kStepDownload);
+        wizard.EditHostName()->setText(QString::fromStdString(Server()));
+        wizard.EditUserName()->setText(QString::fromStdString(setup.user));
+        wizard.EditLogsDir()->setText(QString::fromStdString(remote_logs_));
+        wizard.ButNext()->click();
+        wizard.EditLocalFullPath()->setText(QString::fromStdString(world_->Site().LogFolder()));
+        wizard.ButNext()->click();
+        ASSERT_EQ(wizard.Result(), 1);
+    }
+    EXPECT_EQ(set.RemoteLogSetInfo.Where, ClsRemoteLogSetInfo::kWhereRemote);
+    // The client's data-source file holds the log set where the analyser reads it back.
+    Tarvex::RemoteFields stored;
+    stored.LogSetId = set.Id;
+    ASSERT_TRUE(Tarvex::ReadDataSourceNode(stored, site.Id(), true));
+    EXPECT_EQ(stored.Server, Server());
+    EXPECT_EQ(stored.UserName, setup.user);
+
+    // Download Log Files: one CP through a second tarvex process, waited for to its result (a
+    // test that goes wrong gives up after three minutes instead of waiting for ever).
+    const auto give_up = std::chrono::steady_clock::now() + 180s;
+    auto waits = std::make_shared<Tarvex::WaitHooks>();
+    waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+    Services::Replace(&Services::waits, waits);
+    {
+        FormTarvex download;
+        download.Init();
+        ASSERT_EQ(download.ListedCount(), 1);
+        download.ButOK()->click();
+        EXPECT_EQ(download.Result(), 1);
+    }
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    for (const auto& entry : fs::directory_iterator(remote_logs_)) {
+        const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
+        EXPECT_EQ(FileText(local), FileText(entry.path())) << local << " differs or is missing";
+    }
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+
+    // A report set over the downloaded days.
+    ASSERT_TRUE(site.LogSets().Update(0));
+    ASSERT_EQ(set.Count(), 3);
+    RunHarness harness;
+    const auto run = run_test::RunWorld::FixtureRun();
+    const auto runner = harness.Run(run);
+    ASSERT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+    const std::string root = run->Path_RunRootFolderWithSlash();
+    EXPECT_TRUE(fs::is_regular_file(root + "Html/index.htm"));
+    EXPECT_NE(FileText(root + "XML/TopUrls.xml").find("<ResultsCount>"), std::string::npos);
+
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(client.Wait(60s), 0);
+}
+
+}  // namespace analyser_e2e_test

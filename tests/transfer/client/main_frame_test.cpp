@@ -1,0 +1,578 @@
+// The main window: the dispatch of the library's messages (oldest first, each kind to its
+// branch, unknown kinds back to their sender, error boxes only while interactive, command lines
+// to the command processor, the automatic exit, shutdown and suspend, speeds, request outcomes
+// flashing the tray icon with or without sound), its panes and layout, and a picture of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_informer.h"
+#include "core/kt_layout.h"
+#include "core/kt_utf8.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_sess_msg.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "req_snapshots.h"
+#include "requests/kt_tmp_file_man.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/requests/req_rows.h"
+#include "transfer/client/requests/ui/oscope_ctrl.h"
+#include "transfer/client/requests/ui/trans_list_frm.h"
+#include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+namespace main_frame_test {
+
+using namespace tarvex;
+using req_snapshots::Snap;
+
+KT_String Ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// ---- rules ----
+
+TEST(MainFrameRules, TheAutomaticModesPlanTheirAction) {
+    struct Case {
+        AutoMode mode;
+        bool count_down;
+        AutoAction action;
+    };
+    const Case cases[] = {
+        {AutoMode::Off, false, AutoAction::None},
+        {AutoMode::Exit, false, AutoAction::Exit},
+        {AutoMode::ExitAfterCountDown, true, AutoAction::Exit},
+        {AutoMode::Shutdown, true, AutoAction::PowerOff},
+        {AutoMode::Suspend, true, AutoAction::Suspend},
+    };
+    for (const Case& c : cases) {
+        const AutoPlan plan = PlanAutoAction(c.mode);
+        EXPECT_EQ(plan.count_down, c.count_down) << int(c.mode);
+        EXPECT_EQ(plan.action, c.action) << int(c.mode);
+    }
+    EXPECT_EQ(ToggledAutoMode(AutoMode::Off, AutoMode::Exit), AutoMode::ExitAfterCountDown);
+    EXPECT_EQ(ToggledAutoMode(AutoMode::Exit, AutoMode::Exit), AutoMode::Off);
+    EXPECT_EQ(ToggledAutoMode(AutoMode::Shutdown, AutoMode::Suspend), AutoMode::Suspend);
+    EXPECT_EQ(ToggledAutoMode(AutoMode::Suspend, AutoMode::Suspend), AutoMode::Off);
+}
+
+TEST(MainFrameRules, FlashingRestartsSoundsAndIcons) {
+    EXPECT_FALSE(FlashRestarts(0, false, 0));
+    EXPECT_TRUE(FlashRestarts(2, false, 2));
+    EXPECT_FALSE(FlashRestarts(2, true, 2));  // errors twice while flashing for errors
+    EXPECT_TRUE(FlashRestarts(1, true, 2));
+    EXPECT_TRUE(FlashRestarts(4, true, 4));  // a start always restarts
+    EXPECT_EQ(FlashSound(1), "sounds/reqdone.wav");
+    EXPECT_EQ(FlashSound(2), "sounds/reqerr.wav");
+    EXPECT_EQ(FlashSound(3), "sounds/reqerrs.wav");
+    EXPECT_EQ(FlashSound(4), "");
+    EXPECT_EQ(FlashIcon(1, true), TrayIconKind::Done);
+    EXPECT_EQ(FlashIcon(3, true), TrayIconKind::Error);
+    EXPECT_EQ(FlashIcon(4, true), TrayIconKind::Normal);
+    EXPECT_EQ(FlashIcon(2, false), TrayIconKind::Normal);
+    EXPECT_EQ(HelpMenuTitle(259), "?");
+    EXPECT_EQ(HelpMenuTitle(260), "&Help");
+}
+
+// ---- the window over a real facade ----
+
+// Hands request notifications to the facade's request model, as the transfer manager does.
+class ModelFeeder : public KT_MsgProcessor {
+public:
+    explicit ModelFeeder(const std::unique_ptr<KT_Tvx>& tvx) : tvx_(tvx) {}
+    bool process_ntf(KT_Msg* msg) override { return tvx_->man_info().process_ntf(msg, nullptr); }
+
+private:
+    const std::unique_ptr<KT_Tvx>& tvx_;
+};
+
+// Records the messages handed back to it.
+class Recorder : public KT_MsgProcessor {
+public:
+    bool process_ntf(KT_Msg* msg) override {
+        kinds.push_back(msg->type());
+        return true;
+    }
+    std::vector<KT_MSG> kinds;
+};
+
+// Closes every modal box shown while it lives and keeps its text.
+class BoxCloser {
+public:
+    BoxCloser() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                titles.push_back(box->windowTitle());
+                box->close();
+            }
+        });
+        timer_.start();
+    }
+    std::vector<QString> titles;
+
+private:
+    QTimer timer_;
+};
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tvx-frame-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        std::filesystem::create_directories(root_ + "/user");
+        std::filesystem::create_directories(root_ + "/requests");
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, Ku(root_ + "/user")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, Ku(root_ + "/install")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, Ku(root_ + "/requests")));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        tvx_ = std::make_unique<KT_Tvx>();
+        ASSERT_TRUE(tvx_->load_ds(nullptr));
+        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
+        KT_Informer::set_interactive(false);
+        KT_FileReqInfo::set_add_init_cnt(5);
+        (void)platform::Registry::delete_key(platform::Hive::CurrentUser,
+                                             "Software\\Kestrum\\Tarvex");
+        hooks_.report_error = [this](const QString& text) { errors_.push_back(text); };
+        hooks_.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
+            lines_.push_back({QString::fromUtf16(line.data(), line.length()), origin});
+        };
+        hooks_.count_down = [this](AutoMode mode) {
+            count_downs_.push_back(mode);
+            return count_down_answer_;
+        };
+        hooks_.begin_exit = [this](int code) { exits_.push_back(code); };
+        hooks_.power_off = [this] { ++power_offs_; };
+        hooks_.suspend = [this] { ++suspends_; };
+        hooks_.play_sound = [this](const QString& file) { sounds_.push_back(file); };
+    }
+    void TearDown() override {
+        frame_.reset();
+        tvx_.reset();
+        KT_Informer::set_interactive(true);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    CMainFrame& Make() {
+        frame_ = std::make_unique<CMainFrame>(CTarvexApp::Get(), *tvx_, hooks_);
+        EXPECT_TRUE(frame_->Create());
+        CTarvexApp::Get().exit_code = 0;
+        return *frame_;
+    }
+    void Post(KT_Msg* msg) { tvx_->informer().send(msg); }
+    void PostReq(KT_REQ_NTF kind, std::uint32_t id, const Snap& snap) {
+        auto msg = std::make_unique<KT_MsgReqNtf>(kind, id);
+        msg->info() = req_snapshots::Snapshot(snap);
+        msg->set_processor(&feeder_);
+        Post(msg.release());
+    }
+    void PostStd(KT_MSG_STD_NTF ntf) { Post(new KT_MsgStdNtf(ntf)); }
+
+    std::string root_;
+    std::unique_ptr<KT_Tvx> tvx_;
+    std::unique_ptr<CMainFrame> frame_;
+    ModelFeeder feeder_{tvx_};
+    MainFrameHooks hooks_;
+    std::vector<QString> errors_;
+    std::vector<std::pair<QString, KT_CMD_ORIGIN>> lines_;
+    std::vector<AutoMode> count_downs_;
+    bool count_down_answer_ = true;
+    std::vector<int> exits_;
+    int power_offs_ = 0;
+    int suspends_ = 0;
+    std::vector<QString> sounds_;
+};
+
+TEST_F(MainFrame, OneCallHandlesEveryQueuedMessageOldestFirst) {
+    CMainFrame& frame = Make();
+    Recorder sender;
+    Post(new KT_MsgErrNtf(2, KT_String(u"first")));
+    Post(new KT_MsgCmd(KT_String(u"CP a b"), KT_CMD_NET));
+    auto* grell = new KT_MsgGrellNtf(KT_GRELL_STATUS, 3, KT_String(), KT_String());
+    grell->set_processor(&sender);
+    Post(grell);
+    Post(new KT_MsgErrNtf(2, KT_String(u"second")));
+    frame.OnInformer();
+    EXPECT_EQ(errors_, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].first, QStringLiteral("CP a b"));
+    EXPECT_EQ(lines_[0].second, KT_CMD_NET);
+    // A kind the window has no use for goes back to the object that sent it.
+    EXPECT_EQ(sender.kinds, (std::vector<KT_MSG>{KT_MSG_GRELL_NTF}));
+    EXPECT_EQ(tvx_->informer().queued(), 0u);
+}
+
+TEST_F(MainFrame, TheInformersWakeUpEventEmptiesTheQueue) {
+    CMainFrame& frame = Make();
+    Post(new KT_MsgErrNtf(2, KT_String(u"woken")));
+    QEvent wake(InformerEventType());
+    QApplication::sendEvent(&frame, &wake);
+    EXPECT_EQ(errors_, (std::vector<QString>{QStringLiteral("woken")}));
+    EXPECT_EQ(tvx_->informer().queued(), 0u);
+}
+
+TEST_F(MainFrame, ErrorBoxesAppearOnlyWhileInteractive) {
+    hooks_.report_error = nullptr;
+    CMainFrame& frame = Make();
+    {
+        BoxCloser closer;
+        Post(new KT_MsgErrNtf(2, KT_String(u"unattended")));
+        frame.OnInformer();
+        QApplication::processEvents();
+        EXPECT_TRUE(closer.titles.empty());
+    }
+    KT_Informer::set_interactive(true);
+    BoxCloser closer;
+    Post(new KT_MsgErrNtf(2, KT_String(u"seen")));
+    frame.OnInformer();
+    EXPECT_EQ(closer.titles, (std::vector<QString>{QStringLiteral("Tarvex error")}));
+}
+
+TEST_F(MainFrame, AutomaticExitFromTheCommandLineExitsWithoutADialog) {
+    CMainFrame& frame = Make();
+    PostStd(KT_STD_NTF_AUTO_EXIT);  // before start-up ended: dropped
+    frame.OnInformer();
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    frame.AddTrayIcon();
+    PostStd(KT_STD_NTF_AUTO_EXIT);
+    frame.OnInformer();
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Exit);
+    EXPECT_TRUE(frame.command(CMainFrame::kCmdAutoExit)->isChecked());
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_TRUE(count_downs_.empty());
+    EXPECT_EQ(exits_, (std::vector<int>{2}));
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    EXPECT_FALSE(frame.command(CMainFrame::kCmdAutoExit)->isChecked());
+    frame_.reset();
+    EXPECT_EQ(power_offs_, 0);
+}
+
+TEST_F(MainFrame, AutomaticShutdownCountsDownExitsAndSwitchesOffAtTheEnd) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    PostStd(KT_STD_NTF_AUTO_PWROFF);
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_EQ(count_downs_, (std::vector<AutoMode>{AutoMode::Shutdown}));
+    EXPECT_EQ(exits_, (std::vector<int>{2}));
+    EXPECT_TRUE(frame.power_off_at_exit());
+    EXPECT_EQ(power_offs_, 0);  // only when the window goes
+    frame_.reset();
+    EXPECT_EQ(power_offs_, 1);
+}
+
+TEST_F(MainFrame, CancellingTheCountDownKeepsRunningWithTheModeOff) {
+    count_down_answer_ = false;
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    // The menu's automatic exit counts down too.
+    frame.command(CMainFrame::kCmdAutoExit)->trigger();
+    EXPECT_EQ(frame.auto_mode(), AutoMode::ExitAfterCountDown);
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_EQ(count_downs_, (std::vector<AutoMode>{AutoMode::ExitAfterCountDown}));
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    // Suspend: counted down, then the computer sleeps and the program keeps running.
+    count_down_answer_ = true;
+    PostStd(KT_STD_NTF_AUTO_SUSPEND);
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_EQ(suspends_, 1);
+    EXPECT_TRUE(exits_.empty());
+    frame_.reset();
+    EXPECT_EQ(power_offs_, 0);
+}
+
+TEST_F(MainFrame, SpeedsOfTheWholeLibraryReachTheStatusBarAndTheTransferWindow) {
+    CMainFrame& frame = Make();
+    KT_SessInfo info;
+    info.set_speed_in(2048);
+    info.set_speed_out(0.0001);
+    info.set_sess_cnt(2);
+    Post(new KT_MsgSessNtf(0, info));
+    KT_SessInfo other;
+    other.set_speed_in(99999);
+    Post(new KT_MsgSessNtf(4, other));  // one session's numbers: not shown
+    frame.OnInformer();
+    EXPECT_FALSE(frame.down_speed().isEmpty());
+    EXPECT_TRUE(frame.up_speed().isEmpty());
+    ASSERT_NE(frame.TransferWnd(), nullptr);
+    EXPECT_DOUBLE_EQ(frame.TransferWnd()->speed_in(), 2048);
+    EXPECT_DOUBLE_EQ(frame.TransferWnd()->speed_out(), 0);
+    EXPECT_EQ(frame.TransferWnd()->connections(), 2u);
+}
+
+TEST_F(MainFrame, RequestOutcomesFlashTheTrayAndPlayTheirSoundOnce) {
+    CMainFrame& frame = Make();
+    PostReq(KT_REQ_NTF_ADDED, 1, {.status = KT_REQ_STAT_RUNNING});
+    frame.OnInformer();
+    // Before the end of start-up only the list follows.
+    EXPECT_NE(frame.TransferWnd()->List()->RowOf(1), nullptr);
+    EXPECT_FALSE(frame.flashing());
+    frame.AddTrayIcon();
+    PostReq(KT_REQ_NTF_ADDED, 2, {.status = KT_REQ_STAT_RUNNING});
+    PostReq(KT_REQ_NTF_CHANGED, 2, {.status = KT_REQ_STAT_ERROR});
+    frame.OnInformer();
+    EXPECT_TRUE(frame.flashing());
+    EXPECT_EQ(frame.flash_state(), 2u);
+    EXPECT_EQ(sounds_, (std::vector<QString>{QStringLiteral("sounds/reqerr.wav")}));
+    frame.Flash(false);
+    EXPECT_TRUE(frame.flash_phase());
+    EXPECT_EQ(frame.tray_icon_kind(), TrayIconKind::Error);
+    frame.Flash(false);
+    EXPECT_EQ(frame.tray_icon_kind(), TrayIconKind::Normal);
+    // A second failure while the icon still flashes for errors plays nothing.
+    PostReq(KT_REQ_NTF_ADDED, 3, {.status = KT_REQ_STAT_RUNNING});
+    PostReq(KT_REQ_NTF_CHANGED, 3, {.status = KT_REQ_STAT_ERROR});
+    frame.OnInformer();
+    EXPECT_EQ(sounds_.size(), 1u);
+    // A quiet request flashes without a sound.
+    PostReq(KT_REQ_NTF_ADDED, 4, {.status = KT_REQ_STAT_RUNNING, .flags = kReqFlagQuiet});
+    PostReq(KT_REQ_NTF_CHANGED, 4, {.status = KT_REQ_STAT_READY, .flags = kReqFlagQuiet});
+    frame.OnInformer();
+    EXPECT_EQ(frame.flash_state(), 1u);
+    EXPECT_EQ(sounds_.size(), 1u);
+    frame.StopFlash();
+    EXPECT_FALSE(frame.flash_phase());
+    EXPECT_EQ(frame.tray_icon_kind(), TrayIconKind::Normal);
+    frame.UpdateTrayTip();
+    EXPECT_EQ(frame.tray_tip(),
+              QStringLiteral("Total: 4\r\nSuspended: 0\r\nRunning: 1\r\nErroneous: 2"));
+}
+
+TEST_F(MainFrame, ClosingTheWindowStartsTheExitAndLeavesTheWindowToIt) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.SetAutoMode(AutoMode::Shutdown);
+    frame.show();
+    EXPECT_FALSE(frame.close());  // the exit sequence hides and destroys it
+    EXPECT_EQ(exits_, (std::vector<int>{1}));
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    EXPECT_TRUE(frame.isVisible());
+    // Once exiting, the window is not brought back.
+    frame.hide();
+    CTarvexApp::Get().exit_code = 1;
+    frame.Restore();
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.show();
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.isVisible());
+    frame.Restore();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "CtrlHide",
+                                          platform::RegValue::dword(0)));
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.command(CTransListFrm::kCmdHistory)->trigger();
+    EXPECT_TRUE(tvx_->man_info().hist());
+    PostReq(KT_REQ_NTF_ADDED, 5, {});
+    frame.OnInformer();
+    EXPECT_FALSE(tvx_->man_info().hist());
+    frame.TransferWnd()->List()->FlushPending();
+    EXPECT_EQ(frame.TransferWnd()->List()->SelectedRequest(), 5u);
+}
+
+TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
+    CMainFrame& frame = Make();
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(frame.geometry().right(), desk.right() - 1);
+    ASSERT_NE(frame.DataSourcePane(), nullptr);
+    ASSERT_NE(frame.TransferWnd(), nullptr);
+    EXPECT_EQ(frame.TransferWnd()->height(), 120);
+    frame.resize(320, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.TransferWnd()->height(), 120);
+    EXPECT_EQ(frame.menu_bar()->actions().at(5)->text(), QStringLiteral("&Help"));
+    frame.resize(255, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.menu_bar()->actions().at(5)->text(), QStringLiteral("?"));
+    // The data-source and transfer panes are never removed.
+    EXPECT_FALSE(frame.CanRemovePane(frame.DataSourcePane()));
+}
+
+TEST_F(MainFrame, TheLayoutComesBackWithoutTransparencyWhenCtrlSaveIs2) {
+    {
+        CMainFrame& frame = Make();
+        frame.show();
+        frame.setGeometry(100, 120, 300, 500);
+        QApplication::processEvents();
+        frame.mode = TransparencyMode::Fixed;
+        frame.min_opacity = 90;
+        const int extent = frame.splitter().height() - frame.splitter().handleWidth();
+        frame.splitter().setSizes({extent - 150, 150});
+        QApplication::processEvents();
+        ASSERT_EQ(frame.TransferWnd()->height(), 150);
+        frame_.reset();
+    }
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "CtrlSave",
+                                          platform::RegValue::dword(2)));
+    CMainFrame& again = Make();
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(100, 120));
+    EXPECT_EQ(again.mode, TransparencyMode::Off);
+    EXPECT_EQ(again.TransferWnd()->height(), 150);
+}
+
+TEST_F(MainFrame, DamagedLayoutsLeaveTheDefaults) {
+    ASSERT_TRUE(platform::Registry::write(
+        platform::Hive::CurrentUser, "Software\\Kestrum\\Tarvex\\LayoutWnd-Main", "",
+        platform::RegValue::binary(std::string("\x07\x00\x00\x00TVX", 7))));
+    CMainFrame& frame = Make();
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.TransferWnd()->height(), 120);
+}
+
+// A private bus with python3-dbusmock's logind on it, named as the system bus of this process
+// while it lives. Empty address when dbus-daemon or dbusmock is missing.
+class PrivateLogind {
+public:
+    explicit PrivateLogind(const std::string& folder) : log_(folder + "/logind.log") {
+        if (!std::filesystem::exists("/usr/bin/dbus-daemon")) return;
+        bus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address")});
+        if (!bus_.waitForReadyRead(5000)) return;
+        address_ = QString::fromLocal8Bit(bus_.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+        mock_.setProcessEnvironment(env);
+        mock_.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                     QStringLiteral("logind"), QStringLiteral("-l"), QString::fromStdString(log_)});
+        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("probe"));
+        for (int i = 0; i < 100 && !ready_; ++i) {
+            ready_ = bus.interface() &&
+                     bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
+            if (!ready_) QThread::msleep(50);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+        if (ready_) qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
+    }
+    ~PrivateLogind() {
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        for (QProcess* p : {&mock_, &bus_}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill();
+        }
+    }
+    [[nodiscard]] bool ready() const { return ready_; }
+    // The calls logind took, one line each.
+    [[nodiscard]] std::string calls() const {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private:
+    std::string log_;
+    QProcess bus_;
+    QProcess mock_;
+    QString address_;
+    bool ready_ = false;
+};
+
+TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
+    PrivateLogind logind(root_);
+    if (!logind.ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    hooks_.count_down = nullptr;  // the count-down dialog confirms itself without a user
+    hooks_.power_off = nullptr;
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    PostStd(KT_STD_NTF_AUTO_PWROFF);
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_EQ(exits_, (std::vector<int>{2}));
+    EXPECT_EQ(logind.calls().find("PowerOff"), std::string::npos);
+    frame_.reset();
+    EXPECT_NE(logind.calls().find("PowerOff False"), std::string::npos) << logind.calls();
+}
+
+QString ShotPath(const char* name) {
+    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return {};
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+TEST_F(MainFrame, Screenshots) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    PostReq(KT_REQ_NTF_ADDED, 1,
+            {.status = KT_REQ_STAT_READY, .started = 1800000000, .finished = 1800000090});
+    PostReq(KT_REQ_NTF_ADDED, 2,
+            {.status = KT_REQ_STAT_RUNNING, .started = 1800000100, .descr = u"/logs/access.log"});
+    PostReq(KT_REQ_NTF_ADDED, 3,
+            {.status = KT_REQ_STAT_PAUSED, .type = KT_REQ_TYPE_TRANS_MKDIR, .descr = u"/new"});
+    KT_SessInfo info;
+    info.set_speed_in(183500);
+    info.set_speed_out(12400);
+    info.set_sess_cnt(2);
+    Post(new KT_MsgSessNtf(0, info));
+    frame.OnInformer();
+    frame.TransferWnd()->List()->FlushPending();
+    frame.show();
+    QApplication::processEvents();
+    const QImage list_shot = frame.grab().toImage();
+    EXPECT_EQ(list_shot.size(), frame.size());
+    if (const QString path = ShotPath("tarvex-main-frame.png"); !path.isEmpty()) {
+        EXPECT_TRUE(list_shot.save(path));
+    }
+    CTransListFrm& transfer = *frame.TransferWnd();
+    transfer.chart().clock = [] { return std::int64_t{1800000000}; };
+    for (int i = 0; i < 30; ++i) {
+        transfer.SetTraffic(120000 + 40000 * (i % 4), 2, 9000 + 1000 * (i % 3));
+        transfer.FeedChart();
+    }
+    frame.command(CTransListFrm::kCmdTraffic)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(transfer.chart().isVisible());
+    if (const QString path = ShotPath("tarvex-main-frame-traffic.png"); !path.isEmpty()) {
+        EXPECT_TRUE(frame.grab().toImage().save(path));
+    }
+}
+
+}  // namespace main_frame_test

@@ -1,0 +1,405 @@
+#include "transfer/client/requests/ui/trans_list_view.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
+
+#include "requests/kt_file_req_info.h"
+#include "transfer/client/requests/req_rows.h"
+#include "transfer/client/requests/ui/req_images.h"
+#include "transfer/client/requests/ui/tl_menu.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+namespace tarvex {
+namespace trans_list_view {
+
+constexpr int kPictureGap = 2;
+constexpr int kPicturesWidth = kLightWidth + kPictureGap + kKindWidth;
+
+constexpr const char* kInfoReqAdd =
+    "Your request has been successfully registered by Tarvex. You can now close the browse "
+    "window(s). The status of the request processing will be displayed in this small control "
+    "window, whereby the corresponding browse windows can be re-opened at any time by choosing "
+    "the \"browse\" menu item in the context menu.";
+
+QString ToQt(const KT_String& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
+}
+
+// The light, the kind picture and the overlay over it, side by side; made once per combination.
+QPixmap Pictures(int state, int kind, int overlay) {
+    static QHash<int, QPixmap> cache;
+    const int key = (state << 16) | (kind << 8) | overlay;
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+    QPixmap pixmap(kPicturesWidth, kKindHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.drawPixmap(0, 0, ReqStatePixmap(state));
+    p.drawPixmap(kLightWidth + kPictureGap, 0, ReqKindPixmap(kind));
+    if (overlay != kOverlayNone) {
+        static constexpr int kOverlayImages[] = {0, kReqImgDone, kReqImgOther, kReqImgErrors,
+                                                 kReqImgSkipped};
+        p.drawPixmap(kLightWidth + kPictureGap, 0, ReqKindPixmap(kOverlayImages[overlay]));
+    }
+    p.end();
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+// Paints nothing of a row that is in the dark half of its blinking.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.siblingAtColumn(0).data(CTransListView::kRoleHidden).toBool()) return;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+}  // namespace trans_list_view
+
+using trans_list_view::ToQt;
+
+CTransListView::CTransListView(QWidget* parent)
+    : CListViewSort(parent), tl_menu_(new CTlMenu(this)), flush_timer_(new QTimer(this)) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setIconSize(QSize(trans_list_view::kPicturesWidth, kKindHeight));
+    setItemDelegate(new trans_list_view::RowDelegate(this));
+    setProperty("helpTopic", QStringLiteral("html/ctrlwnd.htm#requests"));
+    const auto& fonts = CTarvexApp::Get().fonts;
+    setFont(fonts[2]);
+    header()->setFont(fonts[0]);
+    QStringList titles;
+    for (const ReqColumnInfo& column : kReqColumns) titles << QString::fromLatin1(column.title);
+    setHeaderLabels(titles);
+    for (int i = 0; i < kReqColumnCount; ++i)
+        setColumnWidth(i, kReqColumns[static_cast<std::size_t>(i)].width);
+    header()->setSectionsClickable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &CTransListView::ClickColumn);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CTransListView::OnSelectionChanged);
+
+    (void)tl_menu_->Create(kCmdTlRed, kCmdTlYellow, kCmdTlGreen);
+    tl_menu_->command_enabled = [this](int command) {
+        return !command_enabled || command_enabled(command);
+    };
+    connect(tl_menu_, &CTlMenu::commandChosen, this, [this](int command) {
+        if (send_command) send_command(command);
+    });
+
+    flush_timer_->setSingleShot(true);
+    flush_timer_->setInterval(kFlushMs);
+    connect(flush_timer_, &QTimer::timeout, this, &CTransListView::FlushPending);
+}
+
+CTransListView::~CTransListView() {
+    if (model_) (void)model_->unreg(this);
+}
+
+void CTransListView::Attach(KT_FileReqInfoMan* model) {
+    if (model_ || !model) return;
+    model_ = model;
+    replaying_ = true;
+    (void)model_->reg(this);
+    replaying_ = false;
+}
+
+QTreeWidgetItem* CTransListView::RowOf(std::uint32_t id) const {
+    return rows_.value(id, nullptr);
+}
+
+std::uint32_t CTransListView::IdOf(const QTreeWidgetItem* row) const {
+    return row ? row->data(0, kRoleId).toUInt() : 0;
+}
+
+std::uint32_t CTransListView::SelectedRequest() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? 0 : IdOf(selected.first());
+}
+
+std::vector<std::uint32_t> CTransListView::RowIds() const {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(static_cast<std::size_t>(topLevelItemCount()));
+    for (int i = 0; i < topLevelItemCount(); ++i) ids.push_back(IdOf(topLevelItem(i)));
+    return ids;
+}
+
+void CTransListView::req_ntf(std::uint32_t id, KT_REQ_NTF ntf) {
+    switch (ntf) {
+        case KT_REQ_NTF_ADDED:
+        case KT_REQ_NTF_CHANGED:
+            AddOrUpdate(id, ntf);
+            break;
+        case KT_REQ_NTF_ENDED:
+            RemoveRow(id);
+            break;
+        case KT_REQ_NTF_TICK:
+        case KT_REQ_NTF_ADD_END:
+            Blink(id, ntf);
+            break;
+        default:
+            break;
+    }
+}
+
+void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
+    const KT_FileReqInfo* info = model_ ? model_->at(id) : nullptr;
+    if (!info) return;
+    QTreeWidgetItem* row = RowOf(id);
+    if (row && ntf == KT_REQ_NTF_CHANGED) {
+        // A change of a shown row waits for the next flush.
+        pending_.insert(id);
+        if (!flush_timer_->isActive()) flush_timer_->start();
+        return;
+    }
+    const bool inserted = row == nullptr;
+    if (inserted) {
+        row = new QTreeWidgetItem();
+        row->setData(0, kRoleId, id);
+        row->setData(0, kRoleKindImage, ReqKindImage(info->type(), info->fileop()));
+        addTopLevelItem(row);
+        rows_.insert(id, row);
+        // Selected and scrolled into view on the flush: both lay the whole list out, which a
+        // burst of new requests must not do once per row.
+        select_new_ = InfoWindowRequest() == 0;
+        scroll_to_ = id;
+        if (!flush_timer_->isActive()) flush_timer_->start();
+    }
+    pending_.remove(id);
+    ApplyRow(row, *info);
+    if (inserted && ntf == KT_REQ_NTF_ADDED && !replaying_) AnnounceAdded(*info);
+}
+
+void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) {
+    const auto texts = ReqColumnTexts(info);
+    for (int i = 0; i < kReqColumnCount; ++i)
+        row->setText(i, ToQt(texts[static_cast<std::size_t>(i)]));
+    const int state = ReqStateImage(info.tl());
+    const int overlay = ReqOverlayFor(info.add(), info.flags(), OverlayMoment::Update, false);
+    row->setData(0, kRoleStateImage, state);
+    row->setData(0, kRoleOverlay, overlay);
+    row->setData(0, kRoleHidden, false);
+    row->setIcon(0,
+                 trans_list_view::Pictures(state, row->data(0, kRoleKindImage).toInt(), overlay));
+    ++row_updates_;
+}
+
+void CTransListView::FlushPending() {
+    flush_timer_->stop();
+    if (QTreeWidgetItem* row = RowOf(std::exchange(scroll_to_, 0))) {
+        if (std::exchange(select_new_, false)) {
+            inserting_ = true;
+            SelectRow(row);
+            inserting_ = false;
+        }
+        scrollToItem(row);
+    }
+    if (!model_) return;
+    const QSet<std::uint32_t> ids = std::exchange(pending_, {});
+    for (const std::uint32_t id : ids) {
+        QTreeWidgetItem* row = RowOf(id);
+        const KT_FileReqInfo* info = model_->at(id);
+        if (row && info) ApplyRow(row, *info);
+    }
+}
+
+void CTransListView::AnnounceAdded(const KT_FileReqInfo& info) {
+    if ((info.flags() & kReqFlagQuiet) || !isVisible()) return;
+    if (!CDlgAppInfo::IsEnabled("InfoReqAdd")) return;
+    (void)CDlgAppInfo::ShowInfo("InfoReqAdd", trans_list_view::kInfoReqAdd,
+                                info_box_parent ? info_box_parent : window(), true);
+}
+
+void CTransListView::RemoveRow(std::uint32_t id) {
+    QTreeWidgetItem* row = RowOf(id);
+    if (!row) return;
+    pending_.remove(id);
+    const int index = indexOfTopLevelItem(row);
+    const bool was_selected = row->isSelected();
+    if (InfoWindowRequest() == id && close_info_window) close_info_window();
+    rows_.remove(id);
+    delete row;
+    if (was_selected && index < topLevelItemCount()) SelectRow(topLevelItem(index));
+}
+
+void CTransListView::Blink(std::uint32_t id, KT_REQ_NTF ntf) {
+    QTreeWidgetItem* row = RowOf(id);
+    const KT_FileReqInfo* info = model_ ? model_->at(id) : nullptr;
+    if (!row || !info) return;
+    const bool phase = blink_phase && blink_phase();
+    const OverlayMoment moment = ntf == KT_REQ_NTF_TICK ? OverlayMoment::Tick : OverlayMoment::End;
+    const int overlay = ReqOverlayFor(info->add(), info->flags(), moment, phase);
+    const bool hidden = ReqRowHidden(info->add(), info->add_cnt());
+    row->setData(0, kRoleOverlay, overlay);
+    row->setData(0, kRoleHidden, hidden);
+    row->setIcon(0, trans_list_view::Pictures(row->data(0, kRoleStateImage).toInt(),
+                                              row->data(0, kRoleKindImage).toInt(), overlay));
+}
+
+void CTransListView::refresh() {
+    SetSortColumn(ReqViewSortColumn(model_ && model_->hist()), ascending());
+    SortRows();
+    if (view_switched) view_switched();
+    const std::uint32_t remembered = model_ && model_->hist() ? sel_history_ : sel_active_;
+    if (QTreeWidgetItem* row = RowOf(remembered)) SelectRow(row);
+}
+
+void CTransListView::ShowHistory(bool history) {
+    if (!model_) return;
+    replaying_ = true;
+    (void)model_->set_hist(history, false);
+    replaying_ = false;
+}
+
+void CTransListView::ClickColumn(int column) {
+    if (column == sort_column())
+        SetSortColumn(column, !ascending());
+    else
+        SetSortColumn(column, ascending());
+    SortRows();
+}
+
+void CTransListView::SortRows() {
+    const int column = sort_column();
+    if (column < 0 || topLevelItemCount() < 2) return;
+    FlushPending();
+    QList<QTreeWidgetItem*> items;
+    const QTreeWidgetItem* current = currentItem();
+    const std::uint32_t current_id = IdOf(current);
+    const std::uint32_t selected_id = SelectedRequest();
+    while (topLevelItemCount() > 0) items.push_back(takeTopLevelItem(0));
+    const bool asc = ascending();
+    std::stable_sort(items.begin(), items.end(),
+                     [this, column, asc](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                         const KT_FileReqInfo* ia = model_ ? model_->at(IdOf(a)) : nullptr;
+                         const KT_FileReqInfo* ib = model_ ? model_->at(IdOf(b)) : nullptr;
+                         const QString ta = a->text(column);
+                         const QString tb = b->text(column);
+                         return CompareReqRows(
+                                    column, ia, ib,
+                                    KT_String(reinterpret_cast<const char16_t*>(ta.utf16()),
+                                              static_cast<std::uint32_t>(ta.size())),
+                                    KT_String(reinterpret_cast<const char16_t*>(tb.utf16()),
+                                              static_cast<std::uint32_t>(tb.size())),
+                                    asc) < 0;
+                     });
+    inserting_ = true;
+    addTopLevelItems(items);
+    if (QTreeWidgetItem* row = RowOf(current_id))
+        setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    if (QTreeWidgetItem* row = RowOf(selected_id)) row->setSelected(true);
+    inserting_ = false;
+}
+
+std::uint32_t CTransListView::InfoWindowRequest() const {
+    return info_window_request ? info_window_request() : 0;
+}
+
+void CTransListView::SelectRequest(std::uint32_t id) {
+    SelectRow(RowOf(id));
+}
+
+void CTransListView::SelectRow(QTreeWidgetItem* row) {
+    if (!row) return;
+    setCurrentItem(row);
+    row->setSelected(true);
+}
+
+void CTransListView::OnSelectionChanged() {
+    // Rows removed or moved around the selection report a change too; only a new one counts.
+    const std::uint32_t id = SelectedRequest();
+    if (id == 0 || id == std::exchange(last_selected_, id)) return;
+    if (!inserting_) (model_ && model_->hist() ? sel_history_ : sel_active_) = id;
+    const std::uint32_t shown = InfoWindowRequest();
+    if (shown != 0 && shown != id && close_info_window && CDlgAppInfo::IsEnabled("ReqInfoClose"))
+        close_info_window();
+}
+
+bool CTransListView::HitsPictures(const QPoint& point, QTreeWidgetItem** row) const {
+    QTreeWidgetItem* item = itemAt(point);
+    if (!item) return false;
+    const QRect cell = visualItemRect(item);
+    const int left = cell.left() - header()->offset();
+    const bool hit = point.x() <= left + trans_list_view::kPicturesWidth + 4;
+    if (hit && row) *row = item;
+    return hit;
+}
+
+void CTransListView::mousePressEvent(QMouseEvent* event) {
+    QTreeWidgetItem* row = nullptr;
+    const bool pictures = HitsPictures(event->position().toPoint(), &row);
+    if (event->button() == Qt::LeftButton) {
+        CListViewSort::mousePressEvent(event);
+        if (pictures) {
+            if (!row->isSelected()) SelectRow(row);
+            tl_menu_->popup(event->globalPosition().toPoint());
+        }
+        if (const std::uint32_t id = SelectedRequest(); id && model_) model_->add_stop(id);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (pictures) {
+            tl_menu_->popup(event->globalPosition().toPoint());
+            return;
+        }
+        if (const std::uint32_t id = SelectedRequest(); id) {
+            if (model_) model_->add_stop(id);
+            if (request_menu) request_menu->popup(event->globalPosition().toPoint());
+        }
+        return;
+    }
+    CListViewSort::mousePressEvent(event);
+}
+
+void CTransListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    CListViewSort::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && send_command) send_command(kCmdReqInfo);
+}
+
+void CTransListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && send_command) {
+        send_command(kCmdReqInfo);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && send_command) {
+        send_command(kCmdReqDelete);
+        return;
+    }
+    CListViewSort::keyPressEvent(event);
+}
+
+void CTransListView::focusInEvent(QFocusEvent* event) {
+    CListViewSort::focusInEvent(event);
+    if (!currentItem() && topLevelItemCount() > 0) SelectRow(topLevelItem(0));
+}
+
+bool CTransListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return CListViewSort::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QTreeWidgetItem* row = itemAt(help->pos());
+    const KT_FileReqInfo* info = row && model_ ? model_->at(IdOf(row)) : nullptr;
+    if (!info) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QString tip = ToQt(ReqInfoTip(*info));
+    tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
+}  // namespace tarvex

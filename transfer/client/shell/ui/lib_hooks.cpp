@@ -1,0 +1,489 @@
+#include "transfer/client/shell/ui/lib_hooks.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_file_data.h"
+#include "core/kt_init.h"
+#include "core/kt_log.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_login.h"
+#include "requests/kt_file_req.h"
+#include "requests/kt_file_req_info_man.h"
+#include "requests/kt_req_tasks.h"
+#include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/dlg_ask.h"
+#include "transfer/client/shell/ui/kt_dialog.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+namespace tarvex {
+namespace lib_hooks {
+
+CTarvexApp* g_app = nullptr;
+
+bool OnGuiThread() {
+    return qApp != nullptr && QThread::currentThread() == qApp->thread();
+}
+
+KT_Tvx* Facade() {
+    return g_app ? g_app->facade : nullptr;
+}
+
+// The widget an informer's target stands for (targets are QObjects).
+QWidget* OwnerOf(KT_Informer& informer) {
+    return qobject_cast<QWidget*>(static_cast<QObject*>(informer.target()));
+}
+
+// Serves a question at once: here on the user-interface thread, or there while this thread
+// waits.
+void ServeNow(KT_Informer* informer) {
+    if (!qApp) {
+        informer->set_ans(KT_ANS_NONE);
+        return;
+    }
+    if (OnGuiThread()) {
+        InformerBridge::Get().Serve(informer);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp, [informer] { InformerBridge::Get().Serve(informer); }, Qt::BlockingQueuedConnection);
+}
+
+bool BlockingHook() {
+    KT_Tvx* facade = Facade();
+    return facade != nullptr && facade->running() && !OnGuiThread();
+}
+
+void AskHook(KT_Informer* informer, bool waited) {
+    if (waited) {
+        InformerBridge::Get().Post(informer);
+    } else {
+        ServeNow(informer);
+    }
+}
+
+void Notify(void* target, unsigned /*ntf_msg*/) {
+    if (target == nullptr || qApp == nullptr) return;
+    QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
+}
+
+// Whether a local folder has a sub-folder (it then shows an expand button).
+bool DirNotEmptyHook(const KT_String& path) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(KT_File::native(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->is_directory(ec)) return true;
+    return false;
+}
+
+// The library's threads run below normal priority.
+bool BeginThreadHook(unsigned (*proc)(void*), void* arg) {
+    try {
+        std::thread([proc, arg] {
+            const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+            errno = 0;
+            const int nice_now = ::getpriority(PRIO_PROCESS, tid);
+            if (errno == 0) (void)::setpriority(PRIO_PROCESS, tid, std::min(19, nice_now + 1));
+            proc(arg);
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::function<bool(QWidget*)> g_context_help;
+
+// Keys of the whole program: the Escape flag of in-place editors, and Enter in a combo box's edit
+// field acting as its dialog's OK.
+class KeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 &&
+            (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
+                Qt::NoModifier &&
+            g_context_help && g_context_help(qobject_cast<QWidget*>(watched)))
+            return true;
+        if (g_app) g_app->last_key_escape = key->key() == Qt::Key_Escape;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* combo = widget ? qobject_cast<QComboBox*>(widget->parentWidget()) : nullptr;
+        if (!combo || !combo->isEditable()) return false;
+        auto* dialog = qobject_cast<CKTDialog*>(combo->window());
+        if (!dialog) return false;
+        dialog->PostCommand(CKTDialog::IDOK);
+        return true;
+    }
+};
+
+KeyFilter* g_key_filter = nullptr;
+std::function<void()> g_restorer;
+std::vector<std::function<void()>> g_exit_steps;
+
+// ---- exit ----
+
+struct ExitState {
+    bool running = false;
+    bool finished = false;
+    bool in_order = false;
+    std::chrono::milliseconds limit{30000};
+    std::chrono::steady_clock::time_point deadline{};
+    std::function<void()> finished_handler;
+    QPointer<QTimer> timer;
+    void* last_target = nullptr;
+};
+
+ExitState& Exit() {
+    static ExitState state;
+    return state;
+}
+
+void FinishExit(bool in_order) {
+    ExitState& exit = Exit();
+    // Workers still waiting for an answer get none, so they can end with the library.
+    while (KT_Informer* waiting = InformerBridge::Get().Pop()) waiting->set_ans(KT_ANS_NONE);
+    if (exit.timer) exit.timer->deleteLater();
+    exit.running = false;
+    exit.finished = true;
+    exit.in_order = in_order;
+    if (exit.finished_handler) {
+        exit.finished_handler();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+// One pass of the tear-down: a waiting question first, then the browse frames, then the stop.
+void ExitTick() {
+    ExitState& exit = Exit();
+    if (!exit.running) return;
+    if (InformerBridge::Get().ServeOne()) return;
+    if (InformerBridge::Get().Serving()) return;
+    KT_Tvx* facade = Facade();
+    if (!facade) {
+        FinishExit(true);
+        return;
+    }
+    if (std::chrono::steady_clock::now() >= exit.deadline) {
+        KT_LogMan::singleton().log(
+            KT_LOG_WARN, u"The transfer library did not stop in time; it is cleaned up anyway.");
+        FinishExit(false);
+        return;
+    }
+    if (void* target = facade->pop_target()) {
+        // A browse frame still shows a file manager: close the window that holds it. The same
+        // target twice means its frame did not let go; the stop below then waits for it.
+        if (target != exit.last_target) {
+            exit.last_target = target;
+            if (QWidget* widget = qobject_cast<QWidget*>(static_cast<QObject*>(target)))
+                widget->window()->deleteLater();
+            return;
+        }
+    }
+    if (facade->stop()) FinishExit(true);
+}
+
+}  // namespace lib_hooks
+
+QEvent::Type InformerEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void InstallLibHooks(CTarvexApp& app) {
+    lib_hooks::g_app = &app;
+    KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
+    KT_Informer::set_notifier(&lib_hooks::Notify);
+    KT_Informer::set_impl_block(&lib_hooks::BlockingHook);
+    KT_Informer::set_impl_ask(&lib_hooks::AskHook);
+    KT_FileData::set_impl_dir_nempty(&lib_hooks::DirNotEmptyHook);
+    KT_Tvx::set_impl(&lib_hooks::BeginThreadHook);
+    if (qApp && !lib_hooks::g_key_filter) {
+        lib_hooks::g_key_filter = new lib_hooks::KeyFilter(qApp);
+        qApp->installEventFilter(lib_hooks::g_key_filter);
+    }
+}
+
+void InstallErrorHook(KT_Informer& informer) {
+    informer.set_impl_err(&lib_hooks::AskHook);
+}
+
+void RemoveLibHooks() {
+    KT_Informer::set_impl_block(nullptr);
+    KT_Informer::set_impl_ask(nullptr);
+    KT_Informer::set_notifier(nullptr);
+    KT_FileData::set_impl_dir_nempty(nullptr);
+    if (lib_hooks::g_key_filter) {
+        delete lib_hooks::g_key_filter;
+        lib_hooks::g_key_filter = nullptr;
+    }
+    lib_hooks::g_app = nullptr;
+}
+
+void ReportError(const QString& text, QWidget* owner) {
+    const KT_String line = ToKtString(text);
+    KT_LogMan::singleton().log(KT_LOG_ERROR, line.data());
+    if (!KT_Informer::interactive() || !qApp) return;
+    const auto show = [text, owner = QPointer<QWidget>(owner)] {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvex error"), text,
+                        QMessageBox::Ok);
+        if (owner) box.move(owner->window()->geometry().center() - box.rect().center());
+        box.activateWindow();
+        (void)box.exec();
+    };
+    if (lib_hooks::OnGuiThread()) {
+        show();
+    } else {
+        QMetaObject::invokeMethod(qApp, show, Qt::BlockingQueuedConnection);
+    }
+}
+
+KT_ANS AskQuestion(QWidget* owner, const QString& text, KT_ANS default_answer, KT_ASK kind,
+                   void* params) {
+    RestoreMainFrame();
+    PlayAppSound(kSoundAttention);
+    KT_Tvx* facade = lib_hooks::Facade();
+    const bool login_kind = kind == KT_ASK_LOGIN || kind == KT_ASK_DS_PASSWORD;
+    auto* pass = login_kind ? static_cast<KT_PassAsk*>(params) : nullptr;
+    AskLogin login;
+    if (pass) {
+        login.user = ToQString(pass->user);
+        login.password = ToQString(pass->pass);
+        login.user_editable = !(facade && facade->man_info().in_use(pass->id));
+    }
+    // Not parented: the owner is disabled while the question is on screen.
+    CDlgAsk dialog(text, static_cast<AskAnswer>(default_answer), static_cast<int>(kind),
+                   pass ? &login : nullptr, nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (owner) dialog.move(owner->window()->geometry().center() - dialog.rect().center());
+    dialog.login_entered = [pass, facade](const AskLogin& entered) {
+        pass->user = ToKtString(entered.user);
+        pass->pass = ToKtString(entered.password);
+        if (facade)
+            (void)facade->set_ds_ldata(pass->id, KT_LoginData(pass->user, pass->pass),
+                                       entered.store_password);
+    };
+    if (kind >= KT_ASK_TRANSFER_PROPS_1 && kind <= KT_ASK_TRANSFER_PROPS_3 && params && facade) {
+        auto* req = static_cast<KT_FileReq*>(params);
+        dialog.help_requested = [facade, id = req->id()] {
+            (void)facade->add_task(KT_FileReqTaskPropReq(id, 0));
+        };
+    }
+    (void)dialog.exec();
+    return static_cast<KT_ANS>(dialog.answer());
+}
+
+// ---- the question bridge ----
+
+struct InformerBridge::State {
+    mutable std::mutex lock;
+    std::vector<KT_Informer*> stack;
+    // One list per freeze: the windows that were disabled already (user-interface thread only).
+    std::vector<std::vector<QPointer<QWidget>>> frozen;
+};
+
+InformerBridge::State& InformerBridge::state() const {
+    static State state;
+    return state;
+}
+
+InformerBridge& InformerBridge::Get() {
+    static InformerBridge bridge;
+    return bridge;
+}
+
+void InformerBridge::Post(KT_Informer* informer) {
+    {
+        std::lock_guard guard(state().lock);
+        state().stack.push_back(informer);
+    }
+    if (qApp)
+        QMetaObject::invokeMethod(
+            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
+}
+
+KT_Informer* InformerBridge::Pop() {
+    std::lock_guard guard(state().lock);
+    if (state().stack.empty()) return nullptr;
+    KT_Informer* newest = state().stack.back();
+    state().stack.pop_back();
+    return newest;
+}
+
+std::size_t InformerBridge::Pending() const {
+    std::lock_guard guard(state().lock);
+    return state().stack.size();
+}
+
+bool InformerBridge::ServeOne() {
+    if (serving_) return false;
+    KT_Informer* informer = Pop();
+    if (!informer) return false;
+    Serve(informer);
+    // The wake-up of a question asked meanwhile found this one on screen.
+    if (Pending() > 0 && qApp)
+        QMetaObject::invokeMethod(
+            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void InformerBridge::Freeze() {
+    std::vector<QPointer<QWidget>> disabled;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (window->testAttribute(Qt::WA_ForceDisabled)) disabled.emplace_back(window);
+    for (QWidget* window : windows) window->setEnabled(false);
+    state().frozen.push_back(std::move(disabled));
+}
+
+void InformerBridge::Thaw() {
+    if (state().frozen.empty()) return;
+    const std::vector<QPointer<QWidget>> disabled = std::move(state().frozen.back());
+    state().frozen.pop_back();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const bool was_disabled =
+            std::any_of(disabled.begin(), disabled.end(),
+                        [window](const QPointer<QWidget>& w) { return w == window; });
+        if (!was_disabled) window->setEnabled(true);
+    }
+}
+
+KT_ANS InformerBridge::Answer(KT_Informer& informer) {
+    QWidget* owner = lib_hooks::OwnerOf(informer);
+    switch (informer.dlg()) {
+        case KT_DLG_ASK:
+            if (asker_) return asker_(informer);
+            return AskQuestion(owner, ToQString(informer.msg()), informer.def_ans(),
+                               informer.dlg_ask(), informer.params());
+        case KT_DLG_ERR:
+            ReportError(ToQString(informer.msg()), owner);
+            return KT_ANS_NONE;
+        default:
+            return KT_ANS_NONE;
+    }
+}
+
+void InformerBridge::Serve(KT_Informer* informer) {
+    const bool was_serving = serving_;
+    serving_ = true;
+    Freeze();
+    const KT_ANS answer = Answer(*informer);
+    informer->set_ans(answer);
+    Thaw();
+    serving_ = was_serving;
+}
+
+// ---- exit ----
+
+void SetMainFrameRestorer(std::function<void()> restorer) {
+    lib_hooks::g_restorer = std::move(restorer);
+}
+
+void RestoreMainFrame() {
+    if (lib_hooks::g_restorer && !Exiting()) lib_hooks::g_restorer();
+}
+
+void SetContextHelp(std::function<bool(QWidget* focus)> help) {
+    lib_hooks::g_context_help = std::move(help);
+}
+
+void AddExitStep(std::function<void()> step) {
+    lib_hooks::g_exit_steps.push_back(std::move(step));
+}
+
+bool Exiting() {
+    return lib_hooks::Exit().running || (lib_hooks::g_app && lib_hooks::g_app->exit_code != 0);
+}
+
+void BeginExit(CTarvexApp& app, int code) {
+    if (code == 0) return;
+    app.exit_code = code;
+    (void)RunExitSequence(app);
+}
+
+bool RunExitSequence(CTarvexApp& app) {
+    lib_hooks::ExitState& exit = lib_hooks::Exit();
+    if (exit.running) return false;
+    lib_hooks::g_app = &app;
+    if (app.exit_code == 0) app.exit_code = 1;
+    exit.running = true;
+    exit.finished = false;
+    exit.in_order = false;
+    exit.last_target = nullptr;
+    // The windows stay frozen until the program ends.
+    InformerBridge::Get().Freeze();
+    // Dialogs end as cancelled, frames are hidden at once.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            if (dialog->isVisible()) dialog->reject();
+        } else if (window->parentWidget() == nullptr && window->isVisible()) {
+            window->hide();
+        }
+    }
+    for (const auto& step : lib_hooks::g_exit_steps) step();
+    if (KT_Tvx* facade = app.facade) {
+        (void)facade->stop_rctrl_usr();
+        (void)facade->stop_rctrl_sys();
+        (void)facade->save();
+        (void)facade->tree().set_autosave(false);
+    }
+    exit.deadline = std::chrono::steady_clock::now() + exit.limit;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, &lib_hooks::ExitTick);
+    exit.timer = timer;
+    timer->start();
+    return true;
+}
+
+bool ExitFinished() {
+    return lib_hooks::Exit().finished;
+}
+
+bool ExitStoppedInOrder() {
+    return lib_hooks::Exit().in_order;
+}
+
+void SetExitStopLimit(std::chrono::milliseconds limit) {
+    lib_hooks::Exit().limit = limit;
+}
+
+void SetExitFinishedHandler(std::function<void()> handler) {
+    lib_hooks::Exit().finished_handler = std::move(handler);
+}
+
+void ExitInstance(CTarvexApp& app) {
+    delete app.facade;
+    app.facade = nullptr;
+    (void)kt_cleanup();
+}
+
+}  // namespace tarvex
