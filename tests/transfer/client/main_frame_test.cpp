@@ -31,6 +31,7 @@
 #include "qt_app.h"
 #include "req_snapshots.h"
 #include "requests/kt_tmp_file_man.h"
+#include "shot_path.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
@@ -530,12 +531,7 @@ TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
     EXPECT_NE(logind.calls().find("PowerOff False"), std::string::npos) << logind.calls();
 }
 
-QString ShotPath(const char* name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return {};
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QString::fromLatin1(name));
-}
+using shot_path::ShotPath;
 
 TEST_F(MainFrame, Screenshots) {
     CMainFrame& frame = Make();

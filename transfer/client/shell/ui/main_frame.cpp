@@ -37,6 +37,7 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/ds_frm.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/speed_pane.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -68,25 +69,11 @@ constexpr const char* kInfoSkipped =
 constexpr const char* kConfirmQuit =
     "There are some requests running.\nAre you sure you want to quit the application ?";
 
-QString ToQt(const KT_String& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
-}
-
-KT_String ToKt(const QString& text) {
-    return KT_String(reinterpret_cast<const char16_t*>(text.utf16()),
-                     static_cast<std::uint32_t>(text.size()));
-}
-
 std::uint32_t UiValue(std::string_view name, std::uint32_t fallback) {
     const auto value =
         platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
     const auto number = value ? value->as_dword() : std::nullopt;
     return number ? *number : fallback;
-}
-
-QColor FromBgr(std::uint32_t bgr) {
-    return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-            static_cast<int>((bgr >> 16) & 0xFF)};
 }
 
 // The tray's icons: a small globe in the normal state, with a tick when requests completed and
@@ -115,8 +102,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 }
 
 }  // namespace main_frame
-
-using main_frame::ToQt;
 
 // Commands whose state depends on every listed request, brought up to date when a menu opens.
 const std::set<int> kWholeListCommands = {32885, 32887, 32894, 32892, 32896, 32882, 32858};
@@ -284,7 +269,7 @@ void CMainFrame::ApplyPaneLayouts() {
     const KT_PaneInfo panes = facade_.pane_info();
     const KT_PaneLayout list_layout = panes.layout(KT_String(u"LIST_"));
     if (CTransListFrm* transfer = TransferWnd()) transfer->ApplyLayout(list_layout);
-    const QColor ground = main_frame::FromBgr(list_layout.clr_bckg());
+    const QColor ground = CTransListFrm::LayoutColour(list_layout.clr_bckg());
     if (down_pane_) down_pane_->SetColour(ground);
     if (up_pane_) up_pane_->SetColour(ground);
     update();
@@ -836,7 +821,7 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
 }
 
 void CMainFrame::OnErrNtf(KT_Msg& msg) {
-    hooks_.report_error(ToQt(static_cast<KT_MsgErrNtf&>(msg).msg()));
+    hooks_.report_error(ToQString(static_cast<KT_MsgErrNtf&>(msg).msg()));
 }
 
 void CMainFrame::OnEmail(KT_Msg& msg) {
@@ -898,8 +883,8 @@ void CMainFrame::OnSessNtf(KT_Msg& msg) {
     const KT_SessInfo& info = sess.info();
     const double in = SpeedShown(info.speed_in()) ? info.speed_in() : 0;
     const double out = SpeedShown(info.speed_out()) ? info.speed_out() : 0;
-    down_speed_ = in > 0 ? ToQt(KT_TransSpeedMan::conv_b(in, true, true)) : QString();
-    up_speed_ = out > 0 ? ToQt(KT_TransSpeedMan::conv_b(out, true, true)) : QString();
+    down_speed_ = in > 0 ? ToQString(KT_TransSpeedMan::conv_b(in, true, true)) : QString();
+    up_speed_ = out > 0 ? ToQString(KT_TransSpeedMan::conv_b(out, true, true)) : QString();
     if (CTransListFrm* transfer = TransferWnd()) transfer->SetTraffic(in, info.sess_cnt(), out);
     if (down_pane_) down_pane_->SetText(down_speed_);
     if (up_pane_) up_pane_->SetText(up_speed_);
