@@ -25,6 +25,8 @@
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_utf8.h"
+#include "datasources/kt_ds_node.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_sess_msg.h"
 #include "platform/registry.h"
@@ -397,6 +399,28 @@ TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
     frame.showMinimized();
     QApplication::processEvents();
     EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(MainFrame, TheFavoritesKeyIsRewrittenWhenAFavouriteChanges) {
+    using platform::Registry;
+    const auto user = platform::Hive::CurrentUser;
+    const std::string key = "Software\\Kestrum\\Tarvex\\Favorites";
+    ASSERT_TRUE(Registry::write(user, key, "Gone", platform::RegValue::string("tarvex://old|")));
+    ASSERT_TRUE(Registry::write(user, key, "Kept", platform::RegValue::dword(7)));
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    KT_DsTreeNode* local = tvx_->tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(tvx_->tree().create_fvrt(local), nullptr);
+    PostStd(KT_STD_NTF_DS_CHANGED);
+    frame.OnInformer();
+    EXPECT_FALSE(Registry::read(user, key, "Gone"));
+    EXPECT_EQ(Registry::read(user, key, "Kept"), platform::RegValue::dword(7));
+    const std::string name = kt_utf8_from_utf16(local->name().data(), local->name().length());
+    const auto address = Registry::read(user, key, name);
+    ASSERT_TRUE(address) << name;
+    EXPECT_EQ(address->as_string().value_or("").rfind("tarvex://", 0), 0u)
+        << address->as_string().value_or("");
 }
 
 TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {

@@ -22,6 +22,10 @@
 #include "core/kt_layout.h"
 #include "core/kt_log.h"
 #include "core/kt_speed.h"
+#include "core/kt_uri.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_file_man_base.h"
 #include "platform/registry.h"
@@ -49,6 +53,7 @@ namespace main_frame {
 const QString kDsClass = QStringLiteral("tarvex::CDsFrm");
 const QString kTransClass = QStringLiteral("tarvex::CTransListFrm");
 constexpr std::string_view kLayoutKey = "Software\\Kestrum\\Tarvex\\LayoutWnd-Main";
+constexpr std::string_view kFavoritesKey = "Software\\Kestrum\\Tarvex\\Favorites";
 constexpr int kDsExtent = -190;
 constexpr int kTransExtent = -120;
 constexpr int kDefaultMinWidth = 251;
@@ -280,6 +285,32 @@ void CMainFrame::ShowActiveList() {
         transfer->RunViewCommand(CTransListFrm::kCmdActive);
     else
         (void)facade_.man_info().set_hist(false, false);
+}
+
+void CMainFrame::SyncFavoritesKey() {
+    using platform::Registry;
+    const auto user = platform::Hive::CurrentUser;
+    for (const std::string& name : Registry::value_names(user, main_frame::kFavoritesKey)) {
+        const auto value = Registry::read(user, main_frame::kFavoritesKey, name);
+        if (value && value->type == platform::RegType::String &&
+            !Registry::delete_value(user, main_frame::kFavoritesKey, name))
+            return;
+    }
+    KT_DsTreeInfo favourites;
+    if (!facade_.tree().get_info(favourites, KT_DS_NODE_FVRT, KT_String(), nullptr, KT_DS_INFO_COPY,
+                                 KT_String()))
+        return;
+    for (const auto& entry : favourites.list()) {
+        const KT_DsTreeNode* copy = entry->clone();
+        if (!copy) continue;
+        const KT_String uri =
+            KT_UriMan::build_uri(KT_String(u"TARVEX"), copy->crlocation(), KT_String());
+        const std::string name = kt_utf8_from_utf16(copy->name().data(), copy->name().length());
+        const std::string text = kt_utf8_from_utf16(uri.data(), uri.length());
+        if (!Registry::write(user, main_frame::kFavoritesKey, name,
+                             platform::RegValue::string(text)))
+            return;
+    }
 }
 
 // ---- layout ----
@@ -805,6 +836,9 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
     switch (static_cast<KT_MsgStdNtf&>(msg).ntf()) {
         case KT_STD_NTF_QUEUE_DONE:
             RunAutoAction();
+            break;
+        case KT_STD_NTF_DS_CHANGED:
+            SyncFavoritesKey();
             break;
         case KT_STD_NTF_AUTO_EXIT:
             SetAutoMode(AutoMode::Exit);

@@ -149,6 +149,9 @@ public:
     void ApplyPaneLayouts();
     // The request list shows the active requests.
     void ShowActiveList();
+    // Rewrites the registry key "Favorites": one text value per favourite data source, named by
+    // it, holding its "tarvex://" address; values of other types stay.
+    void SyncFavoritesKey();
 
     // Only the console may be removed from the main window's splitter.
     [[nodiscard]] bool CanRemovePane(QWidget* pane) override;
