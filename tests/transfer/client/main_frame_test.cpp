@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
-#include <QThread>
+#include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +26,7 @@
 #include "facade/kt_tvx.h"
 #include "net/kt_sess_msg.h"
 #include "platform/registry.h"
+#include "private_bus.h"
 #include "qt_app.h"
 #include "req_snapshots.h"
 #include "requests/kt_tmp_file_man.h"
@@ -491,57 +488,8 @@ TEST_F(MainFrame, DamagedLayoutsLeaveTheDefaults) {
     EXPECT_EQ(frame.TransferWnd()->height(), 120);
 }
 
-// A private bus with python3-dbusmock's logind on it, named as the system bus of this process
-// while it lives. Empty address when dbus-daemon or dbusmock is missing.
-class PrivateLogind {
-public:
-    explicit PrivateLogind(const std::string& folder) : log_(folder + "/logind.log") {
-        if (!std::filesystem::exists("/usr/bin/dbus-daemon")) return;
-        bus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")});
-        if (!bus_.waitForReadyRead(5000)) return;
-        address_ = QString::fromLocal8Bit(bus_.readLine()).trimmed();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-        mock_.setProcessEnvironment(env);
-        mock_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                     QStringLiteral("logind"), QStringLiteral("-l"), QString::fromStdString(log_)});
-        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("probe"));
-        for (int i = 0; i < 100 && !ready_; ++i) {
-            ready_ = bus.interface() &&
-                     bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
-            if (!ready_) QThread::msleep(50);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        if (ready_) qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
-    }
-    ~PrivateLogind() {
-        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        for (QProcess* p : {&mock_, &bus_}) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) p->kill();
-        }
-    }
-    [[nodiscard]] bool ready() const { return ready_; }
-    // The calls logind took, one line each.
-    [[nodiscard]] std::string calls() const {
-        std::ifstream in(log_);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-private:
-    std::string log_;
-    QProcess bus_;
-    QProcess mock_;
-    QString address_;
-    bool ready_ = false;
-};
-
 TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
-    PrivateLogind logind(root_);
-    if (!logind.ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    LOGIND_START(logind, QString());
     hooks_.count_down = nullptr;  // the count-down dialog confirms itself without a user
     hooks_.power_off = nullptr;
     CMainFrame& frame = Make();
@@ -550,9 +498,10 @@ TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
     PostStd(KT_STD_NTF_QUEUE_DONE);
     frame.OnInformer();
     EXPECT_EQ(exits_, (std::vector<int>{2}));
-    EXPECT_EQ(logind.calls().find("PowerOff"), std::string::npos);
+    EXPECT_FALSE(logind.Calls().contains(QStringLiteral("PowerOff")));
     frame_.reset();
-    EXPECT_NE(logind.calls().find("PowerOff False"), std::string::npos) << logind.calls();
+    EXPECT_TRUE(logind.Calls().contains(QStringLiteral("PowerOff False")))
+        << logind.Calls().toStdString();
 }
 
 using shot_path::ShotPath;

@@ -17,22 +17,6 @@
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
 
-// A URI argument taken apart.
-struct KT_CmdProc::Uri {
-    KT_DS_NODE_TYPE type = KT_DS_NODE_NONE;
-    bool secure = false;
-    bool scheme = false;
-    KT_String addr;
-    KT_String path;
-    KT_LoginData login;
-};
-
-// How a failing handler reports: the switch NOERR and the result file of RESULT.
-struct KT_CmdProc::Outcome {
-    bool noerr = false;
-    KT_String result;
-};
-
 namespace {
 
 // The search flags of the candidates.

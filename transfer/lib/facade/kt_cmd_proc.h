@@ -31,6 +31,7 @@
 #include "datasources/kt_ds_node.h"
 #include "facade/kt_cmd_host.h"
 #include "facade/kt_cmd_line.h"
+#include "net/kt_login.h"
 #include "requests/kt_req_types.h"
 
 class KT_DsTreeInfo;
@@ -131,23 +132,25 @@ public:
     bool cmd_quit(KT_CmdWords& switches);
 
 protected:
+    // A URI argument taken apart.
+    struct Uri {
+        KT_DS_NODE_TYPE type = KT_DS_NODE_NONE;
+        bool secure = false;
+        bool scheme = false;
+        KT_String addr;
+        KT_String path;
+        KT_LoginData login;
+    };
+    // How a failing handler reports: the switch NOERR and the result file of RESULT.
+    struct Outcome {
+        bool noerr = false;
+        KT_String result;
+    };
+
     // Separates the words of the stream and runs them.
     bool run(KT_Stream& words);
 
     KT_CmdHost& host() { return host_; }
-
-private:
-    struct Uri;
-    struct Outcome;
-
-    // Where the line came from, for the checks of lines from the network.
-    bool net() const { return origin_ == KT_CMD_NET; }
-    // Refuses what lines from the network may not do; false when refused (reported).
-    bool net_allowed(const KT_CmdWords& words, const KT_CmdWords& switches);
-    // Whether `file` lies inside the folder of lines from the network.
-    bool net_result_ok(const KT_String& file) const;
-    // A line that cannot run: reports why and, when the verb takes RESULT, writes the result file.
-    bool refuse_line(const KT_String& line, const KT_String& why);
 
     // Reports a message on the informer (priority 2), passwords hidden.
     void report(const KT_String& msg);
@@ -159,19 +162,29 @@ private:
     bool fail_leftover(const Outcome& out, const KT_CmdWords& switches);
     // Takes NOERR and, with `result`, RESULT.
     static Outcome outcome(KT_CmdWords& switches, bool result);
+    // Splits a URI argument; type 0 when it names nothing the language knows.
+    Uri split(const KT_String& text, bool local_ok) const;
     // The common start of the handlers of one URI once they took their switches: none left
     // over, a URI the language knows, at least one candidate. False once the failure is handled.
     bool candidates(const Outcome& out, const KT_CmdWords& switches, const KT_String& text,
                     bool local_ok, std::uint16_t flags, const KT_String& folder, Uri& uri,
                     KT_DsTreeInfo& info);
-
-    // Splits a URI argument; type 0 when it names nothing the language knows.
-    Uri split(const KT_String& text, bool local_ok) const;
-    bool collect(KT_DsTreeInfo& info, const Uri& uri, std::uint16_t flags,
-                 const KT_String& folder) const;
     // The data source of a selected entry, inserted into the tree when it is new; null when it
     // could not be made.
     KT_DsTreeNode* made_node(KT_DsTreeNodeInfo& sel);
+
+private:
+    // Where the line came from, for the checks of lines from the network.
+    bool net() const { return origin_ == KT_CMD_NET; }
+    // Refuses what lines from the network may not do; false when refused (reported).
+    bool net_allowed(const KT_CmdWords& words, const KT_CmdWords& switches);
+    // Whether `file` lies inside the folder of lines from the network.
+    bool net_result_ok(const KT_String& file) const;
+    // A line that cannot run: reports why and, when the verb takes RESULT, writes the result file.
+    bool refuse_line(const KT_String& line, const KT_String& why);
+
+    bool collect(KT_DsTreeInfo& info, const Uri& uri, std::uint16_t flags,
+                 const KT_String& folder) const;
     // Offers the path to the data source as one of its documents; false when refused.
     bool offer_doc(const KT_FileManId& id, const KT_String& path);
     // After a factory: a request id 0 fails the command.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "transfer/client/shell/ui/image_store.h"
 
@@ -26,6 +27,10 @@ public:
     std::array<QFont, 4> fonts;
     CImageStore images;
     KT_Tvx* facade = nullptr;
+    // The login name of the process ("" when unknown).
+    std::string user_name;
+    // Service mode is on: a background instance runs the requests while no window is open.
+    bool service_mode = false;
     // 0 while running; 1 exit asked by the user, 2 automatic exit.
     int exit_code = 0;
     // Whether the last key pressed was Escape (read by in-place editors).

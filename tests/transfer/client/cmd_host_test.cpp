@@ -1,0 +1,476 @@
+// The client's command processor with its dialogs, off screen, over the real top-level object:
+// the copy dialog shows the command's source and destination and its OK queues the copy whose
+// request writes the result file; /NoInfo shows nothing; dialogs that cannot be answered without
+// a user end as cancelled; lines from the network are held to their folder; the client's own
+// verbs check their words. The rules by which the copy dialog's destination follows the source
+// and the destination data source are a table.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "options/kt_fman_opts.h"
+#include "qt_app.h"
+#include "requests/kt_tmp_file_man.h"
+#include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/requests/ui/dlg_file_cp.h"
+#include "transfer/client/requests/ui/dlg_file_ds.h"
+
+namespace cmd_host_test {
+
+namespace fs = std::filesystem;
+using namespace tarvex;
+
+KT_String ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+std::string u8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// ---- the path rules of the copy dialog
+
+struct FollowRow {
+    const char* src;
+    const char* dst;
+    std::optional<std::string> expected;
+};
+
+TEST(CmdDlgRules, DestinationFollowsTheSource) {
+    const KT_PathMan slash(u'/');
+    const FollowRow rows[] = {
+        // A file name carries over into the destination's folder.
+        {.src = "/logs/access.log", .dst = "/home/u/in/", .expected = "/home/u/in/access.log"},
+        {.src = "/logs/access.log",
+         .dst = "/home/u/in/old.log",
+         .expected = "/home/u/in/access.log"},
+        // A folder (also "*" and ".") leaves the destination's folder as a directory.
+        {.src = "/logs/*", .dst = "/home/u/in/old.log", .expected = "/home/u/in/"},
+        {.src = "/logs/", .dst = "/home/u/in", .expected = "/home/u/"},  // "in" names a file
+        {.src = "/logs/.", .dst = "/", .expected = "/"},
+        {.src = "  /logs/a.log  ", .dst = "  /in/  ", .expected = "/in/a.log"},
+        // An empty destination has no folder: the name alone.
+        {.src = "/logs/a.log", .dst = "", .expected = "a.log"},
+    };
+    for (const FollowRow& row : rows) {
+        const auto got = FollowSource(ku(row.src), slash, ku(row.dst), slash);
+        ASSERT_EQ(got.has_value(), row.expected.has_value()) << row.src << " " << row.dst;
+        if (got) {
+            EXPECT_EQ(u8(*got), *row.expected) << row.src << " -> " << row.dst;
+        }
+    }
+    // Across rules: a local name into a server with backslashes.
+    const KT_PathMan back(u'\\');
+    const auto across = FollowSource(ku("/logs/a.log"), slash, ku("C:\\in\\"), back);
+    ASSERT_TRUE(across.has_value());
+    EXPECT_EQ(u8(*across), "C:\\in\\a.log");
+}
+
+struct MoveRow {
+    const char* dst;
+    const char* path_down;
+    std::string expected;
+};
+
+TEST(CmdDlgRules, DestinationMovesIntoTheNewDefaultFolder) {
+    const KT_PathMan slash(u'/');
+    const MoveRow rows[] = {
+        {.dst = "/home/u/a.log", .path_down = "/pub", .expected = "/pub/a.log"},
+        {.dst = "/home/u/", .path_down = "/pub/", .expected = "/pub/"},
+        {.dst = "/home/u/a.log", .path_down = "", .expected = "/a.log"},
+        {.dst = "/home/u/", .path_down = "", .expected = "/"},
+        {.dst = "", .path_down = "/srv/logs", .expected = "/srv/logs/"},
+    };
+    for (const MoveRow& row : rows) {
+        const auto got = FollowDestination(ku(row.dst), &slash, ku(row.path_down), slash);
+        ASSERT_TRUE(got.has_value()) << row.dst;
+        EXPECT_EQ(u8(*got), row.expected) << row.dst << " into " << row.path_down;
+    }
+    // Without a previous destination nothing moves.
+    EXPECT_FALSE(FollowDestination(ku("/a"), nullptr, ku("/pub"), slash).has_value());
+}
+
+struct OkRow {
+    const char* dst;
+    CpDestination::Outcome outcome;
+    const char* folder;
+};
+
+TEST(CmdDlgRules, OkStoresTheDestinationFolder) {
+    using O = CpDestination::Outcome;
+    const KT_PathMan slash(u'/');
+    const OkRow rows[] = {
+        {.dst = "/home/u/in/", .outcome = O::kStore, .folder = "/home/u/in"},
+        {.dst = "/home/u/in/a.log", .outcome = O::kStore, .folder = "/home/u/in"},
+        {.dst = " /home/u/x/../in/ ", .outcome = O::kStore, .folder = "/home/u/in"},
+        {.dst = "/", .outcome = O::kStore, .folder = "/"},
+        {.dst = "in/", .outcome = O::kNotAbsolute, .folder = ""},
+        {.dst = "", .outcome = O::kNotAbsolute, .folder = ""},
+        // Climbing above the root does not validate.
+        {.dst = "/../x/", .outcome = O::kRefused, .folder = ""},
+    };
+    for (const OkRow& row : rows) {
+        const CpDestination got = CheckCpDestination(ku(row.dst), slash);
+        EXPECT_EQ(got.outcome, row.outcome) << row.dst;
+        if (row.outcome == O::kStore) {
+            EXPECT_EQ(u8(got.folder), row.folder) << row.dst;
+        }
+    }
+}
+
+// ---- the processor over the top-level object
+
+// Runs `act` on the next modal dialog that opens (polled on the UI thread by a timer that
+// `owner` deletes).
+void OnNextDialog(QObject* owner, std::function<void(QDialog*)> act, int* seen = nullptr) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act), seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (seen) ++*seen;
+        act(dialog);
+    });
+    timer->start();
+}
+
+template <class W>
+W* Control(QDialog* dialog, int id) {
+    return dialog->findChild<W*>(CDlgFileBase::IdName(id));
+}
+
+class CmdHostGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        watch_ = std::make_unique<QObject>();
+        KT_Informer::set_interactive(true);
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-cmd-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        fs::create_directories(root_ + "/user");
+        fs::create_directories(root_ + "/requests");
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        tvx_ = std::make_unique<KT_Tvx>();
+        ASSERT_TRUE(tvx_->load_ds(nullptr));
+        ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
+        proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
+        result_ = root_ + "/BRN1";
+    }
+    void TearDown() override {
+        watch_.reset();
+        if (started_) {
+            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump(20);
+        }
+        proc_.reset();
+        ui_.reset();
+        Drain();
+        tvx_.reset();
+        KT_Informer::set_interactive(true);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void Start() {
+        ASSERT_TRUE(tvx_->start());
+        started_ = true;
+    }
+    bool Run(const std::string& line, KT_CMD_ORIGIN origin = KT_CMD_LOCAL) {
+        return proc_->Run(ku(line), origin);
+    }
+    // The host's dispatch: command lines run through the processor, errors are kept, the rest
+    // is processed; then the UI's events for a while.
+    void Pump(int ms) {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (const auto* cmd = dynamic_cast<const KT_MsgCmd*>(msg)) {
+                forwarded_.push_back(proc_->RunMsg(*cmd));
+            } else if (const auto* err = dynamic_cast<const KT_MsgErrNtf*>(msg)) {
+                errors_.push_back(u8(err->msg()));
+            } else {
+                (void)msg->process();
+            }
+            KT_Informer::destroy(msg);
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, ms);
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    void Drain() {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (const auto* err = dynamic_cast<const KT_MsgErrNtf*>(msg))
+                errors_.push_back(u8(err->msg()));
+            KT_Informer::destroy(msg);
+        }
+    }
+    // Waits up to 30 s for the result file's text.
+    std::string WaitResult() {
+        for (int i = 0; i < 1500 && FileText(result_).empty(); ++i) Pump(20);
+        return FileText(result_);
+    }
+    KT_DsTreeNode* Local() { return tvx_->tree().find(KT_DS_NODE_STD, false); }
+    std::string MakeLogs() {
+        const std::string src = root_ + "/src";
+        fs::create_directories(src);
+        std::ofstream(src + "/access.log") << "first line\n";
+        std::ofstream(src + "/error.log") << "second\n";
+        fs::create_directories(root_ + "/dst");
+        return src;
+    }
+
+    std::string root_, result_;
+    // Owns the dialog watchers of the test.
+    std::unique_ptr<QObject> watch_;
+    std::unique_ptr<KT_Tvx> tvx_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
+    std::vector<std::string> errors_;
+    std::vector<bool> forwarded_;
+    bool started_ = false;
+};
+
+TEST_F(CmdHostGui, CopyDialogShowsBothSidesAndOkQueuesTheCopy) {
+    Start();
+    const std::string src = MakeLogs();
+    const std::string dst = root_ + "/dst";
+    struct Seen {
+        std::string src, dst, src_ds, dst_ds;
+        bool fixed = true;
+    } seen;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        ASSERT_NE(qobject_cast<CDlgFileCp*>(dialog), nullptr);
+        seen.src = Control<QLineEdit>(dialog, CDlgFileBase::kPath)->text().toStdString();
+        seen.dst = Control<QLineEdit>(dialog, CDlgFileBase::kPath2)->text().toStdString();
+        seen.src_ds = Control<QComboBox>(dialog, CDlgFileBase::kCombo)->currentText().toStdString();
+        seen.dst_ds =
+            Control<QComboBox>(dialog, CDlgFileBase::kDstCombo)->currentText().toStdString();
+        seen.fixed = qobject_cast<CDlgFileCp*>(dialog)->destination_fixed();
+        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+    });
+    ASSERT_TRUE(Run("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + src + "/*\" \"" +
+                    dst + "\""));
+    EXPECT_EQ(seen.src, src + "/*");
+    EXPECT_EQ(seen.dst, dst + "/");  // a local folder gets its separator
+    EXPECT_EQ(seen.src_ds, u8(Local()->name()));
+    EXPECT_EQ(seen.dst_ds, u8(Local()->name()));
+    EXPECT_FALSE(seen.fixed) << "a folder as source lets the destination follow";
+    EXPECT_NE(proc_->id_new(), 0u);
+    EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(FileText(dst + "/access.log"), "first line\n");
+    EXPECT_EQ(FileText(dst + "/error.log"), "second\n");
+    // OK stored the folder, without its separator, as the default download folder.
+    EXPECT_EQ(u8(Local()->opts()->path_down()), dst);
+}
+
+TEST_F(CmdHostGui, NoInfoShowsNoDialog) {
+    Start();
+    const std::string src = MakeLogs();
+    int dialogs = 0;
+    OnNextDialog(
+        watch_.get(), [](QDialog* dialog) { dialog->reject(); }, &dialogs);
+    ASSERT_TRUE(Run("CP \"/Result=" + result_ + "\" /NoInfo /Binary \"" + src + "/*\" \"" + root_ +
+                    "/dst\""));
+    EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(FileText(root_ + "/dst/access.log"), "first line\n");
+}
+
+TEST_F(CmdHostGui, CancelEndsTheCommandCancelled) {
+    const std::string src = MakeLogs();
+    OnNextDialog(watch_.get(), [](QDialog* dialog) {
+        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
+    });
+    EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
+    EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
+    Drain();
+    EXPECT_TRUE(errors_.empty()) << "a cancelled command shows no error box";
+}
+
+TEST_F(CmdHostGui, RelativeDestinationIsRefusedAndTheDialogStays) {
+    const std::string src = MakeLogs();
+    bool stayed = false;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        auto* edit = Control<QLineEdit>(dialog, CDlgFileBase::kPath2);
+        edit->setText(QStringLiteral("relative/folder/"));
+        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        stayed = dialog->isVisible();
+        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
+    });
+    EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
+    EXPECT_TRUE(stayed);
+    Drain();
+    EXPECT_EQ(errors_, std::vector<std::string>{"Absolute path expected."});
+    EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
+}
+
+// Without a user, a dialog confirms itself; one that refuses its OK or has no default command
+// ends the command as cancelled instead of waiting for ever.
+TEST_F(CmdHostGui, NotInteractiveDialogsAnswerThemselves) {
+    Start();
+    const std::string src = MakeLogs();
+    KT_Informer::set_interactive(false);
+    ASSERT_TRUE(
+        Run("CP \"/Result=" + result_ + "\" \"" + src + "/access.log\" \"" + root_ + "/dst/\""));
+    EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");
+    fs::remove(result_);
+
+    // A destination folder that climbs above the root: OK is refused.
+    EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/access.log\" \"/../x/\""));
+    EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
+    fs::remove(result_);
+
+    // The server monitor has no default command.
+    EXPECT_FALSE(Run("WATCH \"/Result=" + result_ + "\" http://127.0.0.1:9/"));
+    EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
+}
+
+// A copy dialog over the local computer: the "..." buttons show; the file operations have no
+// destination to choose.
+TEST_F(CmdHostGui, CopyDialogControlsFollowTheCommand) {
+    const std::string src = MakeLogs();
+    struct {
+        bool src_browse = false, dst_combo = true, props = true, options = true;
+    } seen;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        seen.src_browse = !Control<QWidget>(dialog, CDlgFileBase::kBrowse1127)->isHidden();
+        seen.dst_combo = Control<QComboBox>(dialog, CDlgFileBase::kDstCombo)->isEnabled();
+        seen.props = Control<QPushButton>(dialog, CDlgFileBase::kProperties)->isEnabled();
+        seen.options = Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->isEnabled();
+        dialog->reject();
+    });
+    EXPECT_FALSE(Run("VIEW \"" + src + "/access.log\""));
+    EXPECT_TRUE(seen.src_browse);
+    EXPECT_FALSE(seen.dst_combo);
+    // Until the client has data-source and request sheets these stay disabled.
+    EXPECT_FALSE(seen.props);
+    EXPECT_FALSE(seen.options);
+}
+
+// Lines from the network remote control are untrusted: their result files stay inside their
+// folder and they may not drop the user's clipboard anywhere.
+TEST_F(CmdHostGui, NetworkLinesAreHeldToTheirFolder) {
+    const std::string src = MakeLogs();
+    const std::string net = root_ + "/net-results";
+    ASSERT_TRUE(proc_->SetNetResultFolder(net));
+    EXPECT_EQ(fs::status(net).permissions() & fs::perms::all, fs::perms::owner_all);
+    int dialogs = 0;
+    OnNextDialog(
+        watch_.get(), [](QDialog* dialog) { dialog->reject(); }, &dialogs);
+    EXPECT_FALSE(
+        Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\"", KT_CMD_NET));
+    EXPECT_FALSE(fs::exists(result_));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(Run("__WEXPL_DROP__ \"" + root_ + "/dst\" __WEXPL_DROP_DD__ __WEXPL_DROP_CP__",
+                     KT_CMD_NET));
+    // Inside the folder the line runs (and is cancelled in its dialog).
+    EXPECT_FALSE(
+        Run("CP \"/Result=" + net + "/r1\" \"" + src + "/*\" \"" + root_ + "/dst\"", KT_CMD_NET));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(FileText(net + "/r1"), "1.0\r\n0\r\nError\r\nCancelled");
+    Drain();
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[0].find("outside the folder"), std::string::npos) << errors_[0];
+    EXPECT_NE(errors_[1].find("not accepted from the network"), std::string::npos) << errors_[1];
+}
+
+struct VerbRow {
+    const char* line;  // RESULT stands for the result-file switch
+    std::size_t reported;
+    const char* result;  // nullptr: no result file
+};
+
+TEST_F(CmdHostGui, ClientVerbsCheckTheirWords) {
+    // Without a user every dialog on the way confirms itself.
+    KT_Informer::set_interactive(false);
+    const VerbRow rows[] = {
+        {.line = "BROWSE", .reported = 1, .result = nullptr},
+        {.line = "DSEDIT RESULT", .reported = 1, .result = nullptr},
+        {.line = "DSEDIT RESULT \"/tmp/\"",
+         .reported = 1,
+         .result = "1.0\r\n0\r\nError\r\nInvalid URI /tmp/."},
+        {.line = "DSEDIT RESULT /NoErr \"/tmp/\"",
+         .reported = 0,
+         .result = "1.0\r\n0\r\nError\r\nInvalid URI /tmp/."},
+        {.line = "DSEDIT RESULT ftp://nowhere.invalid/",
+         .reported = 1,
+         .result = "1.0\r\n0\r\nError\r\nInvalid data source."},
+        {.line = "BROWSE RESULT /Auto_Exit \"/tmp/\"",
+         .reported = 1,
+         .result = "1.0\r\n0\r\nError\r\nUnrecognized parameter Auto_Exit."},
+        // No browse windows yet: the local computer is found but no window opens.
+        {.line = "BROWSE RESULT \"/tmp/\"", .reported = 0, .result = "1.0\r\n0\r\nError\r\n"},
+        {.line = "__WEXPL_DROP__ \"/tmp/\" __wexpl_drop_cl__ __wexpl_drop_mv__",
+         .reported = 0,
+         .result = nullptr},
+        {.line = "__WEXPL_DROP__ \"/tmp/\" __WEXPL_DROP_XX__ __WEXPL_DROP_MV__",
+         .reported = 0,
+         .result = nullptr},
+        {.line = "__WEXPL_DROP__ /NoErr \"/tmp/\" __WEXPL_DROP_CL__ __WEXPL_DROP_MV__",
+         .reported = 0,
+         .result = nullptr},
+    };
+    for (const VerbRow& row : rows) {
+        std::string line = row.line;
+        if (const auto at = line.find("RESULT"); at != std::string::npos)
+            line.replace(at, 6, "\"/Result=" + result_ + "\"");
+        errors_.clear();
+        EXPECT_FALSE(Run(line)) << line;
+        Drain();
+        EXPECT_EQ(errors_.size(), row.reported) << line << " " << testing::PrintToString(errors_);
+        if (row.result) {
+            EXPECT_EQ(FileText(result_), row.result) << line;
+        } else {
+            EXPECT_FALSE(fs::exists(result_)) << line;
+        }
+        fs::remove(result_);
+    }
+}
+
+// DSEDIT of the analyser's log set: the property sheet of the data source opens, and the
+// command succeeds whatever the sheet's outcome.
+TEST_F(CmdHostGui, DsEditOpensTheSheetOfTheLogSet) {
+    ASSERT_TRUE(
+        Run("reg /NoInfo /RdOnly /UseNew \"ftp://anonymous@127.0.0.1:2121/logs\" "
+            "\"Logvane|Website3|LogSet1|\""));
+    std::vector<std::string> edited;
+    ui_->edit_properties = [&](KT_DsTreeNode* node, KT_DsTreeNode* edit, QWidget*) {
+        EXPECT_EQ(edit, nullptr);
+        edited.push_back(u8(node->name()));
+    };
+    ASSERT_TRUE(
+        Run("DsEdit \"/Result=" + result_ + "\" \"tarvex://FTP|Logvane|Website3|LogSet1|\""));
+    EXPECT_EQ(edited, std::vector<std::string>{"LogSet1"});
+    EXPECT_EQ(FileText(result_), "1.0\r\n1\r\nReady\r\n");
+}
+
+}  // namespace cmd_host_test

@@ -1,0 +1,713 @@
+// Start-up of the client: the command line's words, the single instance with its state file and
+// forwarding (two real processes of the program), the program folders and their first fill, the
+// settings of the whole application, service mode, the start-up tips and the help's links.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QMimeData>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "tests/platform/temp_dir.h"
+#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/shell/instance_control.h"
+#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/shell/service_mode.h"
+#include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/app_commands.h"
+#include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/start_tips.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+extern char** environ;
+
+namespace startup_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Hive;
+using platform::Registry;
+using platform::RegValue;
+using platform_test::ScopedEnv;
+using platform_test::TempDir;
+using tarvex::InstanceState;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+unsigned Mode(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A user of its own for each test: runtime, data and settings folders, the machine store.
+class Home {
+public:
+    Home()
+        : runtime_("XDG_RUNTIME_DIR", dir_.str("run")), data_("XDG_DATA_HOME", dir_.str("data")),
+          config_("XDG_CONFIG_HOME", dir_.str("config")), home_("HOME", dir_.str()),
+          machine_("LV_MACHINE_CONFIG_DIR", dir_.str("machine")),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        fs::create_directories(dir_.path() / "run");
+        fs::permissions(dir_.path() / "run", fs::perms::owner_all);
+    }
+    fs::path Data() const { return dir_.path() / "data" / "Kestrum" / "Tarvex"; }
+    fs::path InstanceFolder() const { return dir_.path() / "run" / "tarvex"; }
+    std::optional<InstanceState> State() const {
+        return tarvex::ParseInstanceState(ReadFile(InstanceFolder() / "instance.state"));
+    }
+    // All lines of the program's logs of this user.
+    std::string Logs() const {
+        std::string all;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Data() / "logs", ec))
+            all += ReadFile(entry.path());
+        return all;
+    }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    ScopedEnv runtime_;
+    ScopedEnv data_;
+    ScopedEnv config_;
+    ScopedEnv home_;
+    ScopedEnv machine_;
+    ScopedEnv qpa_;
+};
+
+// One run of the real program.
+class Client {
+public:
+    explicit Client(std::vector<std::string> args) {
+        args.insert(args.begin(), TARVEX_EXE);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Client() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status once the process ended within the limit; nullopt while it runs.
+    std::optional<int> Wait(std::chrono::milliseconds limit) {
+        (void)WaitFor([this] { return Ended(); }, limit);
+        return status_;
+    }
+    bool Ended() {
+        if (status_) return true;
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> status_;
+};
+
+// Waits until the client of `pid` has finished its start-up.
+bool WaitReady(const Home& home, pid_t pid) {
+    return WaitFor(
+        [&] {
+            const auto state = home.State();
+            return state && state->pid == pid && state->ready && state->rctrl;
+        },
+        30s);
+}
+
+// Ends the running client with a QUIT from a second process.
+void Quit(Client& running) {
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(30s), 0);
+    EXPECT_EQ(running.Wait(60s), 0);
+}
+
+// ---- the command line ----
+
+TEST(StartArgs, SingleWordsAndTheRestoreOption) {
+    struct Case {
+        std::vector<std::string> args;
+        bool quit;
+        bool dispatch;
+        bool restore;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, false, false, true, ""},
+        {{"quit"}, true, false, true, "quit"},
+        {{"Dispatch"}, false, true, true, "Dispatch"},
+        // QUIT with a second word is a command line like any other.
+        {{"QUIT", "/FORCE"}, false, false, true, "QUIT /FORCE"},
+        {{"QUIT", "/NOREST"}, false, false, false, "QUIT /NOREST"},
+        {{"CP", "a", " \"/norest\" "}, false, false, false, "CP a \" \"/norest\" \""},
+        {{"CP", "a", "/ NoRest\t"}, false, false, false, "CP a \"/ NoRest\t\""},
+        // The first argument is never the option.
+        {{"/NOREST"}, false, false, true, "/NOREST"},
+        {{"CP", "/NORESTX"}, false, false, true, "CP /NORESTX"},
+        {{"CP", "/Result=/tmp/a b", ""}, false, false, true, "CP \"/Result=/tmp/a b\" \"\""},
+    };
+    for (const Case& c : cases) {
+        const tarvex::StartArgs got = tarvex::ParseStartArgs(c.args);
+        EXPECT_EQ(got.quit, c.quit) << c.line;
+        EXPECT_EQ(got.dispatch, c.dispatch) << c.line;
+        EXPECT_EQ(got.restore, c.restore) << c.line;
+        EXPECT_EQ(got.line, c.line);
+    }
+}
+
+// ---- the state file ----
+
+TEST(InstanceStateFile, RoundTripAndDamagedFilesAreNoInstance) {
+    const InstanceState state{.pid = 4242, .dispatch = true, .ready = true, .rctrl = false,
+                              .closing = true};
+    EXPECT_EQ(tarvex::ParseInstanceState(tarvex::FormatInstanceState(state)), state);
+    for (const char* bad : {"", "dispatch=1\n", "pid=0\n", "pid=-5\n", "pid=12x\n",
+                            "pid=12\nready=2\n", "pid=12\nclosing\n", "pid=99999999999\n"}) {
+        EXPECT_FALSE(tarvex::ParseInstanceState(bad)) << bad;
+    }
+    EXPECT_FALSE(tarvex::ParseInstanceState(std::string(5000, 'x')));
+}
+
+TEST(InstanceStateFile, OnlyALiveProcessOfThisProgramCounts) {
+    EXPECT_FALSE(tarvex::IsOwnProgram(0));
+    EXPECT_TRUE(tarvex::IsOwnProgram(::getpid()));
+    EXPECT_FALSE(tarvex::IsOwnProgram(1)) << "the init process is not ours";
+    Home home;
+    Client client({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, client.pid()));
+    EXPECT_FALSE(tarvex::IsOwnProgram(client.pid())) << "a client is another program file";
+    Quit(client);
+}
+
+TEST(InstanceControlTest, AStaleStateIsTakenOverAndFolderAndFilesArePrivate) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::all);
+    tarvex::InstanceControl refused;
+    EXPECT_EQ(refused.Decide(false, nullptr), tarvex::InstanceControl::Outcome::Failed)
+        << "a folder that others may enter is not used";
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    // A state left by a process that is gone (or is not this program).
+    WriteFile(home.InstanceFolder() / "instance.state", "pid=1\nready=1\nrctrl=1\n");
+    tarvex::InstanceControl control;
+    ASSERT_EQ(control.Decide(false, nullptr), tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(home.State()->pid, ::getpid());
+    EXPECT_FALSE(home.State()->ready);
+    EXPECT_EQ(Mode(home.InstanceFolder()), 0700u);
+    EXPECT_EQ(Mode(home.InstanceFolder() / "instance.state"), 0600u);
+    EXPECT_EQ(Mode(home.InstanceFolder() / "instance.lock"), 0600u);
+    ASSERT_TRUE(control.SetReady(true));
+    EXPECT_TRUE(home.State()->ready && home.State()->rctrl);
+    ASSERT_TRUE(control.SetClosing());
+    EXPECT_TRUE(home.State()->closing);
+    control.Release();
+    control.Remove();
+    EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
+}
+
+// A child of this test process (the same program file) that only waits to be ended.
+class SameProgram {
+public:
+    SameProgram() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~SameProgram() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The signal that ended it, once it ended within the limit.
+    std::optional<int> EndSignal(std::chrono::milliseconds limit) {
+        (void)WaitFor(
+            [this] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                status_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                return true;
+            },
+            limit);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+tarvex::InstanceControl::Policy QuickPolicy() {
+    return {.retries = 2, .pause = 10ms, .dispatch_grace = 300ms, .kill_grace = 3s};
+}
+
+TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTime) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram dispatch;
+    ASSERT_GT(dispatch.pid(), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = dispatch.pid(), .dispatch = true, .ready = true,
+                                           .rctrl = true}));
+    int quits = 0;
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, [&] { ++quits; }, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(quits, 1) << "asked once to quit";
+    EXPECT_EQ(dispatch.EndSignal(5s), SIGTERM);
+    EXPECT_EQ(home.State()->pid, ::getpid());
+}
+
+TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram running;
+    const InstanceState state{.pid = running.pid(), .ready = true, .rctrl = true};
+    WriteFile(home.InstanceFolder() / "instance.state", tarvex::FormatInstanceState(state));
+    for (const bool dispatch : {false, true}) {
+        int quits = 0;
+        tarvex::InstanceControl control;
+        EXPECT_EQ(control.Decide(dispatch, [&] { ++quits; }, QuickPolicy()),
+                  tarvex::InstanceControl::Outcome::Second);
+        EXPECT_EQ(control.other(), state);
+        EXPECT_EQ(quits, 0);
+    }
+    EXPECT_FALSE(running.EndSignal(200ms)) << "still running";
+}
+
+TEST(InstanceControlTest, AProcessOfAnotherProgramIsNeverSignalled) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    // A process whose id was taken over by another program since the state was written.
+    pid_t other = 0;
+    char sleep_path[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleep_path, seconds, nullptr};
+    ASSERT_EQ(::posix_spawn(&other, sleep_path, nullptr, nullptr, argv, environ), 0);
+    WriteFile(home.InstanceFolder() / "instance.state",
+              tarvex::FormatInstanceState({.pid = other, .dispatch = true, .ready = true}));
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(false, nullptr, QuickPolicy()),
+              tarvex::InstanceControl::Outcome::Running);
+    EXPECT_EQ(::kill(other, 0), 0) << "the other program runs on";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+// ---- two processes ----
+
+TEST(TwoProcesses, QuitWithoutARunningClientEndsAtOnce) {
+    Home home;
+    Client quit({"quit"});
+    EXPECT_EQ(quit.Wait(10s), 0);
+    EXPECT_FALSE(fs::exists(home.Data())) << "nothing was set up";
+}
+
+TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
+    Home home;
+    const std::vector<std::string> line = {"REG", "/NoInfo", "ftp://logs.example.org/web/"};
+    Client first(line);
+    ASSERT_TRUE(WaitReady(home, first.pid()));
+    Client second(line);
+    EXPECT_EQ(second.Wait(30s), 0) << "the second process hands its line over and ends";
+    EXPECT_FALSE(first.Ended());
+    EXPECT_EQ(home.State()->pid, first.pid());
+    Quit(first);
+    // Both lines ran in the first process: the one data source was registered, then found again.
+    const std::string ds = ReadFile(home.Data() / "tarvex.ds");
+    std::size_t nodes = 0;
+    std::istringstream lines(ds);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.starts_with("NODE:") && l.find("logs.example.org") != std::string::npos) ++nodes;
+    }
+    EXPECT_EQ(nodes, 1u) << ds;
+}
+
+TEST(TwoProcesses, ANormalStartReplacesADispatchInstance) {
+    Home home;
+    Client dispatch({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, dispatch.pid()));
+    EXPECT_TRUE(home.State()->dispatch);
+    const auto start = std::chrono::steady_clock::now();
+    Client normal({});
+    ASSERT_TRUE(WaitReady(home, normal.pid()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(dispatch.Wait(5s), 0) << "the dispatch instance was asked to quit";
+    EXPECT_FALSE(home.State()->dispatch);
+    // A dispatch start beside a running client does nothing.
+    Client second_dispatch({"DISPATCH"});
+    EXPECT_EQ(second_dispatch.Wait(30s), 0);
+    EXPECT_EQ(home.State()->pid, normal.pid());
+    Quit(normal);
+}
+
+TEST(TwoProcesses, NoRestAsSecondArgumentSkipsTheJournals) {
+    struct Case {
+        const char* option;
+        bool journals_loaded;
+    };
+    for (const Case c : {Case{"/NOREST", false}, Case{"/FORCE", true}}) {
+        Home home;
+        // The line ends the client once it has started.
+        Client client({"QUIT", c.option});
+        EXPECT_EQ(client.Wait(60s), 0) << c.option;
+        const std::string logs = home.Logs();
+        EXPECT_NE(logs.find("Restoring request queue."), std::string::npos) << logs;
+        EXPECT_EQ(logs.find("Loading requests.") != std::string::npos, c.journals_loaded)
+            << c.option << "\n"
+            << logs;
+    }
+}
+
+// ---- program folders ----
+
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(install_);
+        ASSERT_TRUE(Registry::write(Hive::LocalMachine, tarvex::kMachineInitKey, "Data",
+                                    RegValue::string(install_.string())));
+    }
+    bool Init() {
+        tarvex::ProgramFolders folders;
+        const bool ok = folders.InitFolders();
+        messages_ = folders.messages;
+        first_start_ = folders.first_start;
+        return ok;
+    }
+    std::string Path(KT_PATH_TYPE type) { return KT_File::native(KT_File::path(type, false)); }
+
+    Home home_;
+    fs::path install_ = home_.dir().path() / "install";
+    std::vector<std::string> messages_;
+    bool first_start_ = false;
+};
+
+TEST_F(FoldersTest, AFirstStartCopiesOnlyMissingFilesAndKeepsTheDataSources) {
+    WriteFile(install_ / "tarvex.ds", "shipped data sources");
+    WriteFile(install_ / "ftp-syst.def", "shipped definitions");
+    WriteFile(install_ / "help" / "index.htm", "a page, not a setting");
+    const fs::path data = home_.Data();
+    WriteFile(data / "tarvex.ds", "the user's data sources");
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    EXPECT_TRUE(first_start_);
+    EXPECT_EQ(ReadFile(data / "tarvex.ds"), "the user's data sources");
+    EXPECT_EQ(ReadFile(data / "ftp-syst.def"), "shipped definitions");
+    EXPECT_FALSE(fs::exists(data / "help"));
+    // A later start adds files that appeared and still overwrites nothing.
+    WriteFile(data / "ftp-syst.def", "the user's definitions");
+    WriteFile(install_ / "crawl-exts.def", "new in this version");
+    ASSERT_TRUE(Init());
+    EXPECT_FALSE(first_start_);
+    EXPECT_EQ(ReadFile(data / "ftp-syst.def"), "the user's definitions");
+    EXPECT_EQ(ReadFile(data / "crawl-exts.def"), "new in this version");
+    // The analyser finds the data folder through the profile.
+    EXPECT_EQ(Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "Data")->as_string(),
+              data.string());
+}
+
+TEST_F(FoldersTest, FoldersArePrivateAndNoOwnKeyIsSet) {
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    const fs::path data = home_.Data();
+    EXPECT_EQ(Path(KT_PATH_USER_DATA), data.string());
+    EXPECT_EQ(Path(KT_PATH_LOG), (data / "logs").string());
+    EXPECT_EQ(Path(KT_PATH_REQUESTS), (data / "requests").string());
+    EXPECT_EQ(Path(KT_PATH_CA_FILE), (data / "system-CAs.pem").string());
+    EXPECT_EQ(Path(KT_PATH_TRUST_CERTS), (data / "trusted-certs.bin").string());
+    EXPECT_EQ(Path(KT_PATH_TRUST_KEYS), (data / "trusted-pks.bin").string());
+    for (const fs::path& folder : {data, data / "requests", fs::path(Path(KT_PATH_TEMP))})
+        EXPECT_EQ(Mode(folder), 0700u) << folder;
+    EXPECT_EQ(Path(KT_PATH_KEY_FILE), "");
+    EXPECT_EQ(Path(KT_PATH_CERT_FILE), "");
+    EXPECT_TRUE(KT_File::path(KT_PATH_KEY_PASS, false).empty());
+    // An existing requests folder that others could enter is closed.
+    fs::permissions(data / "requests", fs::perms::all);
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(Mode(data / "requests"), 0700u);
+    // The data sources start from an empty file when none shipped.
+    EXPECT_TRUE(fs::exists(data / "tarvex.ds"));
+}
+
+TEST_F(FoldersTest, AMissingKeyFileOrInstallationFails) {
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "SSLPrivKey",
+                                RegValue::string("/nonexistent/own.privkey")));
+    EXPECT_FALSE(Init());
+    EXPECT_EQ(messages_, std::vector<std::string>{"Invalid path (/nonexistent/own.privkey)."});
+    ASSERT_TRUE(Registry::delete_value(Hive::CurrentUser, tarvex::kProfileInitKey, "SSLPrivKey"));
+    ASSERT_TRUE(Registry::write(Hive::LocalMachine, tarvex::kMachineInitKey, "Data",
+                                RegValue::string("  ")));
+    EXPECT_FALSE(Init());
+    EXPECT_EQ(messages_.back(), "Tarvex is not installed properly.");
+}
+
+TEST_F(FoldersTest, TheCaFileCopiesTheSystemBundleUnlessTheUserChoseOne) {
+    const fs::path bundle = home_.dir().path() / "bundle.pem";
+    WriteFile(bundle, "-----BEGIN CERTIFICATE-----\nroots\n-----END CERTIFICATE-----\n");
+    ScopedEnv ssl("SSL_CERT_FILE", bundle.string());
+    ASSERT_TRUE(Init());
+    tarvex::ProgramFolders folders;
+    ASSERT_TRUE(folders.InitFolders());
+    ASSERT_TRUE(folders.ExportSystemCAs());
+    EXPECT_EQ(ReadFile(home_.Data() / "system-CAs.pem"), ReadFile(bundle));
+    // The user's own CA file is left alone.
+    const fs::path own = home_.dir().path() / "own.pem";
+    WriteFile(own, "mine");
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "SSLCas",
+                                RegValue::string(own.string())));
+    tarvex::ProgramFolders user_choice;
+    ASSERT_TRUE(user_choice.InitFolders());
+    ASSERT_TRUE(user_choice.ExportSystemCAs());
+    EXPECT_EQ(ReadFile(own), "mine");
+    // Without a bundle the default comes back at the next start.
+    ASSERT_TRUE(Registry::delete_value(Hive::CurrentUser, tarvex::kProfileInitKey, "SSLCas"));
+    ScopedEnv missing("SSL_CERT_FILE", (home_.dir().path() / "none.pem").string());
+    tarvex::ProgramFolders no_bundle;
+    ASSERT_TRUE(no_bundle.InitFolders());
+    EXPECT_FALSE(no_bundle.ExportSystemCAs());
+    EXPECT_EQ(Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "SSLCas")->as_string(),
+              "");
+}
+
+// ---- settings ----
+
+TEST(AutoUpdate, OnlyTheInstallingUserChecksEveryFourteenDays) {
+    Home home;
+    const std::time_t t0 = 1700000000;
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0)) << "no installing user recorded";
+    ASSERT_TRUE(Registry::write(Hive::LocalMachine, tarvex::kMachineInitKey, "UserInst",
+                                RegValue::string("alice")));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("bob", t0));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0)) << "the first start records the time";
+    const auto stored = Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "AutoUpdtCheck");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data.size(), 8u);
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0 + tarvex::kAutoUpdatePeriod));
+    EXPECT_TRUE(tarvex::AutoUpdateDue("alice", t0 + tarvex::kAutoUpdatePeriod + 1));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0 + tarvex::kAutoUpdatePeriod + 2));
+    // A 4-byte time of an earlier version still reads.
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "AutoUpdtCheck",
+                                RegValue::binary(std::string("\x00\xf1\x53\x65", 4))));
+    EXPECT_TRUE(tarvex::AutoUpdateDue("alice", 0x6553f100 + tarvex::kAutoUpdatePeriod + 1));
+    // A broken value is repaired with the current time, without a check.
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "AutoUpdtCheck",
+                                RegValue::binary("xyz")));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0 + tarvex::kAutoUpdatePeriod));
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileUiKey, "AutoUpdate",
+                                RegValue::dword(0)));
+    EXPECT_FALSE(tarvex::AutoUpdateDue("alice", t0 + 10 * tarvex::kAutoUpdatePeriod));
+}
+
+TEST(Autorun, LinesRunOnceInOrderUntilOneFails) {
+    Home home;
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "AutorunCmd",
+                                RegValue::string("REG a\n\n  CP b c \nbad\nnever")));
+    std::vector<std::string> ran;
+    tarvex::RunAutorunCommands([&](const std::string& line) {
+        ran.push_back(line);
+        return line != "bad";
+    });
+    EXPECT_EQ(ran, (std::vector<std::string>{"REG a", "CP b c", "bad"}));
+    ran.clear();
+    tarvex::RunAutorunCommands([&](const std::string& line) {
+        ran.push_back(line);
+        return true;
+    });
+    EXPECT_TRUE(ran.empty()) << "the list is consumed once";
+}
+
+TEST(Settings, TheLaunchCounterCountsEveryStart) {
+    Home home;
+    EXPECT_EQ(tarvex::CountLaunch(), 0u);
+    EXPECT_EQ(tarvex::CountLaunch(), 1u);
+    EXPECT_EQ(tarvex::CountLaunch(), 2u);
+}
+
+// ---- service mode ----
+
+TEST(ServiceModeTest, SwitchingWritesTheUnitAndTellsTheServiceManager) {
+    Home home;
+    // A stand-in for systemctl that records its arguments.
+    const fs::path bin = home.dir().path() / "bin";
+    const fs::path calls = home.dir().path() / "calls";
+    WriteFile(bin / "systemctl", "#!/bin/sh\necho \"$@\" >> '" + calls.string() + "'\n");
+    fs::permissions(bin / "systemctl", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    EXPECT_FALSE(tarvex::ServiceMode::Load());
+    ASSERT_TRUE(tarvex::ServiceMode::Save(true));
+    const std::string unit = ReadFile(tarvex::ServiceMode::UnitPath());
+    EXPECT_NE(unit.find(" DISPATCH\n"), std::string::npos) << unit;
+    EXPECT_EQ(unit.find("assword"), std::string::npos);
+    EXPECT_TRUE(tarvex::ServiceMode::Load());
+    EXPECT_EQ(ReadFile(calls), "--user daemon-reload\n--user enable tarvex-dispatch.service\n");
+    ASSERT_TRUE(tarvex::ServiceMode::Save(false));
+    EXPECT_FALSE(fs::exists(tarvex::ServiceMode::UnitPath()));
+    EXPECT_FALSE(tarvex::ServiceMode::Load());
+    EXPECT_NE(ReadFile(calls).find("--user disable --now tarvex-dispatch.service\n"),
+              std::string::npos);
+}
+
+TEST(ServiceModeTest, TheUnitQuotesTheProgramPath) {
+    const std::string unit = tarvex::ServiceMode::UnitText("/opt/my tools/100%/tar\"vex");
+    EXPECT_NE(unit.find("ExecStart=\"/opt/my tools/100%%/tar\\\"vex\" DISPATCH\n"),
+              std::string::npos)
+        << unit;
+}
+
+// ---- start-up tips and help ----
+
+class TipsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        for (int i = 1; i <= 3; ++i)
+            WriteFile(home_.dir().path() / "share" / "help" / "tips" / ("tip" + std::to_string(i) + ".htm"),
+                      "<p>tip number " + std::to_string(i) + "</p>");
+        WriteFile(home_.dir().path() / "share" / "help" / "index.htm",
+                  "<a href=\"file:///etc/passwd\">x</a> <a href=\"tips/tip2.htm\">t</a>");
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA,
+                                      KT_File::from_native((home_.dir().path() / "share").string())));
+    }
+    void TearDown() override { (void)KT_File::set_path(KT_PATH_INSTALL_DATA, KT_String()); }
+    static std::int32_t Stored() { return tarvex::UiNumber("StartTips", 0); }
+
+    Home home_;
+};
+
+TEST_F(TipsTest, EachOpeningShowsTheNextTipAndClosingStoresIt) {
+    auto* tips = tarvex::CStartTipsFrm::ShowStartTips(nullptr);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->TipNumber(), 1);
+    EXPECT_TRUE(tips->GetTipPath().endsWith(QStringLiteral("/help/tips/tip1.htm")));
+    tips->close();
+    EXPECT_EQ(Stored(), 1);
+    tips = tarvex::CStartTipsFrm::ShowStartTips(nullptr);
+    EXPECT_EQ(tips->TipNumber(), 2);
+    ASSERT_TRUE(tips->NextTip());
+    ASSERT_TRUE(tips->NextTip());
+    EXPECT_EQ(tips->TipNumber(), 1) << "the series wraps after its last page";
+    tips->findChild<QCheckBox*>()->setChecked(true);
+    tips->close();
+    EXPECT_EQ(Stored(), -1);
+    // Switched off at start-up, the Help command still goes on from the last tip.
+    tips = tarvex::CStartTipsFrm::ShowStartTips(nullptr);
+    EXPECT_EQ(tips->TipNumber(), 2);
+    tips->close();
+    EXPECT_EQ(Stored(), 2) << "closing without the box turns the tips on again";
+}
+
+TEST_F(TipsTest, WithoutTipPagesNothingOpensAndNothingIsStored) {
+    fs::remove_all(home_.dir().path() / "share" / "help" / "tips");
+    EXPECT_EQ(tarvex::CStartTipsFrm::ShowStartTips(nullptr), nullptr);
+    EXPECT_FALSE(Registry::read(Hive::CurrentUser, tarvex::kProfileUiKey, "StartTips"));
+}
+
+TEST_F(TipsTest, HelpFollowsItsOwnPagesAndNoOtherLocalLink) {
+    ASSERT_TRUE(tarvex::HelpWindow::ShowHelpTopic({}));
+    QTextBrowser* browser = tarvex::HelpWindow::Instance()->browser();
+    const QUrl index = browser->source();
+    emit browser->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_EQ(browser->source(), index);
+    emit browser->anchorClicked(QUrl(QStringLiteral("../../../../etc/passwd")));
+    EXPECT_EQ(browser->source(), index);
+    emit browser->anchorClicked(QUrl(QStringLiteral("tips/tip2.htm")));
+    EXPECT_TRUE(browser->source().toLocalFile().endsWith(QStringLiteral("/help/tips/tip2.htm")));
+    EXPECT_FALSE(tarvex::HelpWindow::ShowHelpTopic(QStringLiteral("..\\..\\secret.htm")));
+    EXPECT_FALSE(tarvex::HelpWindow::ShowHelpTopic(QStringLiteral("html\\missing.htm")));
+    // F1: the topic of the nearest window that has one.
+    QWidget outer;
+    outer.setProperty(tarvex::HelpWindow::kTopicProperty, QStringLiteral("tips\\tip3.htm"));
+    QWidget inner(&outer);
+    ASSERT_TRUE(tarvex::HelpWindow::ShowContextHelp(&inner));
+    EXPECT_TRUE(browser->source().toLocalFile().endsWith(QStringLiteral("/help/tips/tip3.htm")));
+    tarvex::HelpWindow::Instance()->close();
+}
+
+TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow) {
+    std::set<int> ids;
+    for (const tarvex::AppCommandRow& row : tarvex::AppCommandTable())
+        EXPECT_TRUE(ids.insert(row.id).second) << row.text;
+    tarvex::AppCommands commands;
+    for (const int id : {tarvex::kCmdAbout, tarvex::kCmdConnectWizard, tarvex::kCmdNetworkWizard,
+                         tarvex::kCmdAppLog}) {
+        EXPECT_FALSE(commands.Enabled(id));
+        EXPECT_FALSE(commands.Run(id));
+    }
+    bool log_open = false;
+    commands.toggle_app_log = [&] { log_open = !log_open; };
+    commands.app_log_open = [&] { return log_open; };
+    EXPECT_FALSE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Checked(tarvex::kCmdAppLog));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdStartTips));
+    EXPECT_TRUE(commands.Run(tarvex::kCmdHelpIndex));
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "no shortcut installed";
+    WriteFile(home_.dir().path() / "share" / "tarvexweb.url",
+              "[InternetShortcut]\nURL=file:///etc/passwd\n");
+    EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "a shortcut opens web addresses only";
+    QMimeData data;
+    tarvex::SetPreferredDropEffect(data, 0x02000005);
+    EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),
+              QByteArray("\x05\x00\x00\x02", 4));
+}
+
+}  // namespace startup_test

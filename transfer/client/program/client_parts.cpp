@@ -1,0 +1,137 @@
+// The client's pieces as start-up uses them.
+#include "transfer/client/program/client_parts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "facade/kt_tvx.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/app_commands.h"
+#include "transfer/client/shell/ui/dlg_startup.h"
+#include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+namespace tarvex {
+namespace client_parts {
+
+bool StartThread(unsigned (*proc)(void*), void* arg) {
+    try {
+        std::thread([proc, arg] { proc(arg); }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// The main frame with the client's command processor behind it.
+class Window : public ClientWindow {
+public:
+    Window(CTarvexApp& app, KT_Tvx& tvx) {
+        MainFrameHooks hooks;
+        hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
+            if (proc_) (void)proc_->Run(line, origin);
+        };
+        frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
+        ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
+        ui_->show_help = [](const char* topic) {
+            return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
+        ui_->close_main = [frame = frame_.get()](bool force) {
+            frame->force_quit = force;
+            frame->OnExit();
+        };
+        proc_ = std::make_unique<CCmdProc>(tvx, *ui_);
+    }
+    bool Create() {
+        if (!frame_->Create()) return false;
+        AddHelpCommands();
+        return true;
+    }
+    QWidget* widget() override { return frame_.get(); }
+    void Show() override {
+        frame_->AddTrayIcon();
+        if (KT_Informer::interactive()) frame_->show();
+    }
+
+private:
+    // The application's own commands join the main frame's Help menu (its last menu).
+    void AddHelpCommands() {
+        QMenuBar* bar = frame_->menu_bar();
+        QMenu* help = bar && !bar->actions().isEmpty() ? bar->actions().last()->menu() : nullptr;
+        if (!help) return;
+        QAction* about = help->actions().isEmpty() ? nullptr : help->actions().first();
+        for (const AppCommandRow& row : AppCommandTable()) {
+            if (row.id == kCmdAbout) continue;
+            auto* action = new QAction(QString::fromUtf8(row.text), help);
+            action->setEnabled(commands_.Enabled(row.id));
+            QObject::connect(action, &QAction::triggered, frame_.get(), [this, id = row.id] {
+                (void)commands_.Run(id, QApplication::focusWidget());
+            });
+            help->insertAction(about, action);
+        }
+        if (about) help->insertSeparator(about);
+    }
+
+    AppCommands commands_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
+};
+
+}  // namespace client_parts
+
+void InstallEarlyHooks() {
+    KT_Tvx::set_impl(&client_parts::StartThread);
+}
+
+void InstallClientHooks(CTarvexApp& app) {
+    InstallLibHooks(app);
+    SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
+}
+
+void InstallFacadeHooks(KT_Tvx& tvx) {
+    InstallErrorHook(tvx.informer());
+}
+
+void ReportStartError(const char* text) {
+    if (QCoreApplication::instance()) {
+        ReportError(QString::fromUtf8(text));
+    } else {
+        std::fprintf(stderr, "tarvex: %s\n", text);
+    }
+}
+
+std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
+    auto window = std::make_unique<client_parts::Window>(app, tvx);
+    if (!window->Create()) return nullptr;
+    return window;
+}
+
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {
+    CDlgStartup dialog(tvx, restore, owner);
+    const bool ok = dialog.exec() == 1;
+    if (dialog.cancelled()) (void)tvx.load_req_stopped();
+    return ok;
+}
+
+void OnExit(std::function<void()> step) {
+    AddExitStep(std::move(step));
+}
+
+void FinishExit(CTarvexApp& app) {
+    ExitInstance(app);
+    RemoveLibHooks();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,49 @@
+// The pieces of the client that start-up puts together, behind one small interface each: the
+// library hooks, the main window with the dispatch of the library's messages and the command
+// processor, the start-up loading and the exit sequence.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class KT_Tvx;
+class QWidget;
+
+namespace tarvex {
+
+class CTarvexApp;
+
+// Thread creation for the library, before any window exists (a process that only forwards its
+// command line needs no more).
+void InstallEarlyHooks();
+// Every hook through which the library reaches the user-interface thread (the application object
+// must exist), and the error hook of the facade's own informer.
+void InstallClientHooks(CTarvexApp& app);
+void InstallFacadeHooks(KT_Tvx& tvx);
+
+// Error-level log line and, when the library is interactive, a message box.
+void ReportStartError(const char* text);
+
+// The main window: the target of the facade's main informer, which it drains and dispatches on
+// the user-interface thread; it runs command lines (KT_MsgCmd) through the command processor.
+// Closing it starts the exit sequence.
+class ClientWindow {
+public:
+    virtual ~ClientWindow() = default;
+    virtual QWidget* widget() = 0;
+    // Shows the window (not in a dispatch instance, which has no windows).
+    virtual void Show() = 0;
+};
+// Null when the window could not be made.
+std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx);
+
+// The start-up dialog: loads data sources and, with `restore`, the interrupted requests; false
+// on failure.
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore);
+
+// Steps run when the exit sequence begins (before the library's state is saved).
+void OnExit(std::function<void()> step);
+// After the event loop: deletes the facade and cleans the library up.
+void FinishExit(CTarvexApp& app);
+
+}  // namespace tarvex

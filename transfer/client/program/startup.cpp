@@ -1,0 +1,197 @@
+#include "transfer/client/program/startup.h"
+
+#include <QApplication>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_informer.h"
+#include "core/kt_log.h"
+#include "facade/kt_auto_updt.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_comm.h"
+#include "net/kt_tls.h"
+#include "net/kt_trust.h"
+#include "requests/kt_file_req_info_man.h"
+#include "requests/kt_tmp_file_man.h"
+#include "ssh/kt_ssh_key.h"
+#include "ssh/kt_ssh_sess.h"
+#include "transfer/client/program/client_parts.h"
+#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/shell/instance_control.h"
+#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/shell/service_mode.h"
+#include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/start_tips.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+
+namespace tarvex {
+namespace startup {
+
+KT_String Text(const std::string& text) {
+    return KT_File::from_native(text);
+}
+
+void LogInfo(const char16_t* text) {
+    KT_LogMan::singleton().log(KT_LOG_INFO, text);
+}
+
+// A second process: it hands its line to the running instance, a dispatch process just ends.
+int RunSecond(const StartArgs& args, const InstanceControl& instance) {
+    if (args.dispatch) return 0;
+    if (!instance.other().ready) {
+        ReportStartError("Previous application instance not found.");
+        return 1;
+    }
+    (void)ForwardCommandLine(args.line);
+    return 0;
+}
+
+void LogArguments(int argc, char** argv) {
+    KT_LogMan& log = KT_LogMan::singleton();
+    log.log(KT_LOG_DEBUG, u"Command line arguments:");
+    for (int i = 0; i < argc; ++i)
+        log.log_format(KT_LOG_DEBUG, u"ARGV[%u]:%s", static_cast<unsigned>(i), Text(argv[i]));
+    log.log_format(KT_LOG_INFO, u"Running in %sinteractive mode",
+                   KT_String(KT_Informer::interactive() ? u"" : u"non-"));
+}
+
+// Everything the running instance sets up before its event loop; false when start-up failed
+// (the reason is reported).
+class Startup {
+public:
+    Startup(CTarvexApp& app, const StartArgs& args, InstanceControl& instance)
+        : app_(app), args_(args), instance_(instance) {}
+
+    bool Run(int argc, char** argv);
+    // Ends the program in order after a start-up that got as far as the library's object.
+    void Exit();
+
+private:
+    bool Fail(const char* message) {
+        if (message) ReportStartError(message);
+        return false;
+    }
+    bool PrepareLibrary(int argc, char** argv);
+    bool CreateWindows();
+    void AfterLoading(std::uint32_t launches);
+
+    CTarvexApp& app_;
+    const StartArgs& args_;
+    InstanceControl& instance_;
+    // Owned by the application object (the exit deletes it).
+    KT_Tvx* tvx_ = nullptr;
+    std::unique_ptr<ClientWindow> window_;
+    KT_AutoUpdtMan auto_update_;
+    std::uint32_t launches_ = 0;
+};
+
+bool Startup::PrepareLibrary(int argc, char** argv) {
+    launches_ = CountLaunch();
+    // The version text goes to the library; the images and fonts come with it.
+    app_.Init();
+    ProgramFolders folders;
+    bool ok = folders.InitFolders();
+    if (ok) {
+        ok = KT_Tvx::init(u"", KT_File::from_native(app_.GetVersionText().toStdString()),
+                          KT_String(KT_Tvx::kFtpSystDef), KT_String(KT_Tvx::kWattOkDef),
+                          KT_String(KT_Tvx::kWattErrDef), KT_String(KT_Tvx::kCrawlExtsDef));
+    }
+    ApplyLogDelDays();
+    ApplyLogLevel();
+    LogArguments(argc, argv);
+    for (const std::string& message : folders.messages) ReportStartError(message.c_str());
+    if (!ok) return false;
+    app_.service_mode = ServiceMode::Load();
+    LogInfo(u"Initializing certificate store.");
+    if (!folders.ExportSystemCAs()) return false;
+    if (!KT_TmpFileMan::singleton().init()) return false;
+    return ApplyBrowserIntegration(UiNumber("BrowserInt", 1) != 0);
+}
+
+bool Startup::CreateWindows() {
+    app_.facade = tvx_ = std::make_unique<KT_Tvx>().release();
+    InstallFacadeHooks(*tvx_);
+    window_ = CreateClientWindow(app_, *tvx_);
+    if (!window_) return Fail("Couldn't create main window.");
+    LogInfo(u"Loading certificates and keys.");
+    (void)KT_SSLSessImpl::man_cert().load();
+    (void)KT_SshSess::man_key().load();
+    return true;
+}
+
+void Startup::AfterLoading(std::uint32_t launches) {
+    if (KT_Informer::interactive() && AutoUpdateDue(app_.user_name, std::time(nullptr)))
+        (void)auto_update_.init(*tvx_);
+    (void)tvx_->man_info().set_hist(false, true);
+    window_->Show();
+    (void)launches;
+}
+
+bool Startup::Run(int argc, char** argv) {
+    app_.user_name = UserName();
+    if (!PrepareLibrary(argc, argv)) return false;
+    if (!CreateWindows()) return false;
+    LogInfo(u"Initializing command line processor.");
+    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore))
+        return Fail("Tarvex initialization failed.");
+    AfterLoading(launches_);
+    if (!tvx_->start()) return false;
+    // The first start has no tips: the user has not seen the program yet.
+    if (KT_Informer::interactive() && launches_ > 0 && UiNumber("StartTips", 1) > 0)
+        (void)CStartTipsFrm::ShowStartTips(window_->widget());
+    KT_InetAddr address;
+    const bool rctrl = tvx_->start_rctrl_sys(address);
+    (void)instance_.SetReady(rctrl);
+    ApplyRemoteCtrl(*tvx_);
+    // This process's own line takes the road of every other line: through the socket.
+    (void)ForwardCommandLine(args_.line);
+    RunAutorunCommands([](const std::string& line) { return ForwardCommandLine(line); });
+    return true;
+}
+
+void Startup::Exit() {
+    if (tvx_ && !ExitFinished() && RunExitSequence(app_)) (void)QApplication::exec();
+    window_.reset();
+    FinishExit(app_);
+    tvx_ = nullptr;
+}
+
+}  // namespace startup
+
+int RunTarvex(int argc, char** argv) {
+    const StartArgs args = ParseStartArgs(std::vector<std::string>(argv + 1, argv + argc));
+    CTarvexApp& app = CTarvexApp::Get();
+    InstallEarlyHooks();
+    InstanceControl instance;
+    const InstanceControl::Outcome role =
+        instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); });
+    if (role == InstanceControl::Outcome::Failed) return 1;
+    if (role == InstanceControl::Outcome::Second) return startup::RunSecond(args, instance);
+    if (args.quit) {
+        instance.Remove();
+        return 0;
+    }
+    if (args.dispatch) KT_Informer::set_interactive(false);
+    QApplication qt_app(argc, argv);
+    InstallClientHooks(app);
+    OnExit([&instance] { (void)instance.SetClosing(); });
+    startup::Startup start(app, args, instance);
+    if (!start.Run(argc, argv)) {
+        KT_LogMan::singleton().log(KT_LOG_ERROR, u"Initialization failed.");
+        start.Exit();
+        instance.Remove();
+        return 1;
+    }
+    instance.Release();
+    const int status = QApplication::exec();
+    start.Exit();
+    instance.Remove();
+    return status;
+}
+
+}  // namespace tarvex

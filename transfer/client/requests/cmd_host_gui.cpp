@@ -1,0 +1,234 @@
+#include "transfer/client/requests/cmd_host_gui.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "core/kt_msg.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "platform/app_dirs.h"
+
+namespace tarvex {
+
+namespace cmd_host_gui {
+
+// The candidate searches of the client's verbs: an editable copy of every match, and for BROWSE
+// a temporary data source made from the address, for DSEDIT no running instances.
+constexpr std::uint16_t kFlagsBrowse = KT_DS_INFO_COPY | KT_DS_INFO_NEW | KT_DS_INFO_TEMP;
+constexpr std::uint16_t kFlagsDsEdit = KT_DS_INFO_COPY | KT_DS_INFO_NO_INST;
+
+const char16_t* const kDropVerb = u"__WEXPL_DROP__";
+
+bool Pop(KT_CmdWords& switches, const char16_t* name) {
+    return KT_CmdProc::pop_param(switches, KT_String(name), nullptr);
+}
+
+}  // namespace cmd_host_gui
+
+using cmd_host_gui::Pop;
+
+CCmdUi::~CCmdUi() = default;
+
+// What BROWSE and DSEDIT carry from their start to the result file.
+struct CCmdProc::Target {
+    Outcome out;
+    bool noinfo = false;
+    Uri uri;
+    KT_String msg;
+};
+
+CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui) : KT_CmdProc(tvx), ui_(ui) {}
+
+bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
+    return Run(msg.cmd(), msg.origin());
+}
+
+bool CCmdProc::Run(const KT_String& line, KT_CMD_ORIGIN origin) {
+    origin_ = origin;
+    const bool ok = run(line, origin);
+    origin_ = KT_CMD_LOCAL;
+    return ok;
+}
+
+bool CCmdProc::SetNetResultFolder(const std::filesystem::path& folder) {
+    set_net_result_dir(KT_String());
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || ::chmod(folder.c_str(), 0700) != 0 || !platform::is_private_folder(folder))
+        return false;
+    const std::string text = folder.string();
+    set_net_result_dir(utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size())));
+    return true;
+}
+
+bool CCmdProc::help() {
+    return ui_.ShowHelp(kHelpTopic);
+}
+
+bool CCmdProc::quit(bool force) {
+    return ui_.CloseMain(force);
+}
+
+bool CCmdProc::adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
+                             KT_DsTreeNodeInfo*& src_sel, KT_DS_NODE_TYPE src_type,
+                             const KT_String& src_addr, KT_String& src_path,
+                             KT_DsTreeInfo& dst_info, KT_DsTreeNodeInfo*& dst_sel,
+                             KT_DS_NODE_TYPE dst_type, const KT_String& dst_addr,
+                             KT_String& dst_path, bool noerr, KT_FILEOP fop) {
+    CpChoice cp{.params = params,
+                .src = {.info = src_info, .sel = src_sel, .type = src_type, .addr = src_addr},
+                .src_path = src_path,
+                .dst = {.info = dst_info, .sel = dst_sel, .type = dst_type, .addr = dst_addr},
+                .dst_path = dst_path,
+                .noerr = noerr,
+                .fop = fop};
+    return ui_.AskCp(cp);
+}
+
+bool CCmdProc::adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                 const KT_String& addr, const KT_String& path, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskDsEdit(ds, path, noerr);
+}
+
+bool CCmdProc::adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
+                                KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                const KT_String& addr, KT_String& path, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskMkdir(params, ds, path, noerr);
+}
+
+bool CCmdProc::adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                              const KT_String& addr, KT_String& path, bool noerr, bool rdonly,
+                              bool usenew) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskReg(ds, path, noerr, rdonly, usenew);
+}
+
+bool CCmdProc::adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
+                              KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                              KT_String& path, KT_String& new_name, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskRen(params, ds, path, new_name, noerr);
+}
+
+bool CCmdProc::adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
+                             KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                             KT_String& path, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskRm(params, ds, path, noerr);
+}
+
+bool CCmdProc::adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                const KT_String& addr, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskUnreg(ds, noerr);
+}
+
+bool CCmdProc::adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
+                                KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                                const KT_String& addr, bool noerr) {
+    DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
+    return ui_.AskWatch(params, ds, noerr);
+}
+
+bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
+    const KT_String verb = words.at(0).upper();
+    const unsigned n = words.entries();
+    const KT_String bad_count(u"Invalid number of parameters.");
+    if (verb == u"BROWSE") {
+        if (n != 2 && n != 3) {
+            report(bad_count);
+            return false;
+        }
+        return cmd_browse(switches, words.at(1), n == 3 ? words.at(2) : KT_String());
+    }
+    if (verb == u"DSEDIT") {
+        if (n != 2) {
+            report(bad_count);
+            return false;
+        }
+        return cmd_dsedit(switches, words.at(1));
+    }
+    if (verb == cmd_host_gui::kDropVerb) {
+        if (n != 4) {
+            report(bad_count);
+            return false;
+        }
+        // The drop copies what this user put on the clipboard: never on a peer's word.
+        if (origin_ == KT_CMD_NET) {
+            KT_String msg;
+            msg.format(u"The command %s is not accepted from the network.", verb);
+            report(msg);
+            return false;
+        }
+        const KT_String kind = words.at(2).trim().upper();
+        const KT_String effect = words.at(3).trim().upper();
+        const bool dd = kind == u"__WEXPL_DROP_DD__";
+        const bool move = effect == u"__WEXPL_DROP_MV__";
+        if ((!dd && kind != u"__WEXPL_DROP_CL__") || (!move && effect != u"__WEXPL_DROP_CP__") ||
+            switches.entries() != 0)
+            return false;
+        return cmd_shell_drop(words.at(1), dd, move);
+    }
+    return KT_CmdProc::process_cmd(words, switches);
+}
+
+KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, bool browse,
+                                Target& t) {
+    t.noinfo = Pop(switches, u"NOINFO");
+    t.out = outcome(switches, true);
+    KT_DsTreeInfo info;
+    if (!candidates(t.out, switches, uri, browse,
+                    browse ? cmd_host_gui::kFlagsBrowse : cmd_host_gui::kFlagsDsEdit, KT_String(),
+                    t.uri, info))
+        return nullptr;
+    KT_DsTreeNodeInfo* sel = info.select();
+    if (!t.noinfo && info.list().size() > 1) {
+        DsChoice ds{.info = info, .sel = sel, .type = t.uri.type, .addr = t.uri.addr};
+        const bool ok =
+            browse ? ui_.AskBrowse(ds, t.out.noerr)
+                   : adj_params_dsedit(info, sel, t.uri.type, t.uri.addr, t.uri.path, t.out.noerr);
+        if (!ok) {
+            fail(t.out, KT_String(u"Cancelled"), true);
+            return nullptr;
+        }
+    }
+    if (!sel || (!browse && sel->new_node())) {
+        fail(t.out, KT_String(u"Invalid data source."), true);
+        return nullptr;
+    }
+    if (!browse) return sel->orig();
+    KT_DsTreeNode* node = made_node(*sel);
+    // No data source: the command fails without a message of its own.
+    if (!node) fail(t.out, KT_String(), true);
+    return node;
+}
+
+bool CCmdProc::cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2) {
+    Target t;
+    KT_DsTreeNode* node = choose(switches, uri, true, t);
+    if (!node) return false;
+    const bool ok = ui_.OpenBrowse(node, t.uri.path, path2);
+    result(t.out.result, ok, KT_String());
+    return ok;
+}
+
+bool CCmdProc::cmd_dsedit(KT_CmdWords& switches, const KT_String& uri) {
+    Target t;
+    KT_DsTreeNode* node = choose(switches, uri, false, t);
+    if (!node) return false;
+    // The sheet's outcome does not count: the command found its data source.
+    ui_.EditDsProperties(node);
+    result(t.out.result, true, KT_String());
+    return true;
+}
+
+bool CCmdProc::cmd_shell_drop(const KT_String& folder, bool dd, bool move) {
+    return ui_.DropClipboard(folder, dd, move);
+}
+
+}  // namespace tarvex

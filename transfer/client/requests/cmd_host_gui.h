@@ -1,0 +1,144 @@
+// CCmdProc: the client's command processor. It runs the command language of the library
+// (KT_CmdProc) on the user-interface thread and lets the user take part: each request command
+// shows its dialog before anything is done (unless /NoInfo), HELP opens the command-line help,
+// QUIT closes the main window, and the client's own verbs BROWSE, DSEDIT and __WEXPL_DROP__ are
+// handled here. What the user sees is behind CCmdUi, so the processor runs without windows in
+// tests and with the dialogs of requests/ui in the program.
+//
+// Where a line comes from matters: the main window runs every forwarded command message
+// (RunMsg) with its origin, and lines from the network remote control are untrusted input: they
+// may name result files only inside the folder given by SetNetResultFolder, and may not drive the
+// shell drop, which copies what the user put on the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/kt_string.h"
+#include "datasources/kt_ds_node.h"
+#include "facade/kt_cmd_proc.h"
+
+class KT_DsTreeInfo;
+class KT_DsTreeNodeInfo;
+class KT_MsgCmd;
+class KT_Tvx;
+
+namespace tarvex {
+
+// The data sources a command may act on and the one it will use (written back by a dialog).
+struct DsChoice {
+    KT_DsTreeInfo& info;
+    KT_DsTreeNodeInfo*& sel;
+    KT_DS_NODE_TYPE type;
+    const KT_String& addr;
+};
+
+// What the copy dialog works on: the copy parameters, source and destination with their paths.
+struct CpChoice {
+    KT_FileReqTransParamsCp& params;
+    DsChoice src;
+    KT_String& src_path;
+    DsChoice dst;
+    KT_String& dst_path;
+    bool noerr;
+    KT_FILEOP fop;
+};
+
+// The user's side of the commands. Each Ask* shows its dialog modally and answers true when the
+// user confirmed it (the dialog then wrote the choices back); false cancels the command.
+class CCmdUi {
+public:
+    virtual ~CCmdUi();
+
+    // Opens a topic of the program's help; false when there is no help to show.
+    virtual bool ShowHelp(const char* topic) = 0;
+    // Closes the main window (`force`: without asking about unfinished requests); false without
+    // a main window.
+    virtual bool CloseMain(bool force) = 0;
+
+    virtual bool AskBrowse(DsChoice& ds, bool noerr) = 0;
+    virtual bool AskCp(CpChoice& cp) = 0;
+    virtual bool AskDsEdit(DsChoice& ds, const KT_String& path, bool noerr) = 0;
+    virtual bool AskMkdir(KT_FileReqTransParamsMkdir& params, DsChoice& ds, KT_String& path,
+                          bool noerr) = 0;
+    virtual bool AskReg(DsChoice& ds, KT_String& path, bool noerr, bool rdonly, bool usenew) = 0;
+    virtual bool AskRen(KT_FileReqTransParamsRen& params, DsChoice& ds, KT_String& path,
+                        KT_String& new_path, bool noerr) = 0;
+    virtual bool AskRm(KT_FileReqTransParamsRm& params, DsChoice& ds, KT_String& path,
+                       bool noerr) = 0;
+    virtual bool AskUnreg(DsChoice& ds, bool noerr) = 0;
+    virtual bool AskWatch(KT_FileReqTransParamsWatch& params, DsChoice& ds, bool noerr) = 0;
+
+    // Opens (or activates) the browse window of a data source at the two start paths (empty:
+    // where it would start anyway); false when no window could be opened.
+    virtual bool OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) = 0;
+    // The data source's property sheet; its outcome does not change the command's.
+    virtual void EditDsProperties(KT_DsTreeNode* ds) = 0;
+    // Copies (or moves) the entries the client put on the clipboard (`dd`: in its drag-and-drop
+    // format) into a local folder; false when there was nothing to drop or no request was made.
+    virtual bool DropClipboard(const KT_String& folder, bool dd, bool move) = 0;
+};
+
+class CCmdProc : public KT_CmdProc {
+public:
+    // The help topic of the command language.
+    static constexpr const char* kHelpTopic = "html/cmdline.htm";
+
+    CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
+
+    // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
+    bool RunMsg(const KT_MsgCmd& msg);
+    bool Run(const KT_String& line, KT_CMD_ORIGIN origin);
+
+    // Makes `folder` (mode 0700) the only place where lines from the network may write result
+    // files; false (lines from the network then name none) when it cannot be made or is not a
+    // private folder of this user.
+    bool SetNetResultFolder(const std::filesystem::path& folder);
+
+    // ---- the library's hooks
+    bool help() override;
+    bool quit(bool force) override;
+    bool adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
+                       KT_DsTreeNodeInfo*& src_sel, KT_DS_NODE_TYPE src_type,
+                       const KT_String& src_addr, KT_String& src_path, KT_DsTreeInfo& dst_info,
+                       KT_DsTreeNodeInfo*& dst_sel, KT_DS_NODE_TYPE dst_type,
+                       const KT_String& dst_addr, KT_String& dst_path, bool noerr,
+                       KT_FILEOP fop) override;
+    bool adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                           const KT_String& addr, const KT_String& path, bool noerr) override;
+    bool adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
+                          KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                          KT_String& path, bool noerr) override;
+    bool adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                        const KT_String& addr, KT_String& path, bool noerr, bool rdonly,
+                        bool usenew) override;
+    bool adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
+                        KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                        KT_String& path, KT_String& new_name, bool noerr) override;
+    bool adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
+                       KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                       KT_String& path, bool noerr) override;
+    bool adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+                          const KT_String& addr, bool noerr) override;
+    bool adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
+                          KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
+                          bool noerr) override;
+    bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) override;
+
+    // ---- the client's verbs
+    bool cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2);
+    bool cmd_dsedit(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_shell_drop(const KT_String& folder, bool dd, bool move);
+
+private:
+    struct Target;
+
+    // BROWSE and DSEDIT up to the chosen data source: switches, URI, candidates, the dialog.
+    // Null once the failure is reported and written.
+    KT_DsTreeNode* choose(KT_CmdWords& switches, const KT_String& uri, bool browse, Target& target);
+
+    CCmdUi& ui_;
+    KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
+};
+
+}  // namespace tarvex

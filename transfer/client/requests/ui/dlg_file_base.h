@@ -1,0 +1,111 @@
+// The base of the command-line request dialogs: the layout in dialog units of the dialog's font,
+// the data-source combo boxes filled from a command's candidates, the "Properties" and "..."
+// buttons, OK and Cancel.
+//
+// OK runs the member's OnOk, which may refuse to close (a path that is not absolute, a data source
+// without options). While the library is not interactive nobody could answer such a dialog, so a
+// refused OK, or a dialog without a default command, ends as cancelled instead of waiting.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+#include "core/kt_string.h"
+#include "transfer/client/shell/ui/kt_dialog.h"
+
+class KT_DsTreeInfo;
+class KT_DsTreeNodeInfo;
+class KT_ErrHandler;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tarvex {
+
+// What every dialog of the family is given besides its command's variables.
+struct CDlgFileEnv {
+    QWidget* parent = nullptr;
+    // Where "Absolute path expected." goes (priority 2); null: nowhere.
+    KT_ErrHandler* errors = nullptr;
+    // Opens the property sheet of a candidate (its editable copy edited, the data source
+    // updated on OK). Empty until the client has data-source sheets: "Properties" stays disabled.
+    std::function<void(KT_DsTreeNodeInfo& entry, QWidget* parent)> properties;
+};
+
+// KT_String and QString.
+[[nodiscard]] QString ToQ(const KT_String& text);
+[[nodiscard]] KT_String FromQ(const QString& text);
+
+class CDlgFileBase : public CKTDialog {
+    Q_OBJECT
+
+public:
+    // Control ids (objectName "id<number>").
+    static constexpr int kCombo = 1095;
+    static constexpr int kProperties = 1096;
+    static constexpr int kPath = 1128;
+    static constexpr int kPath2 = 1120;
+    static constexpr int kBrowse1121 = 1121;
+    static constexpr int kBrowse1127 = 1127;
+    static constexpr int kBrowse1124 = 1124;
+    static constexpr int kDstCombo = 1092;
+    static constexpr int kDstProperties = 1093;
+    static constexpr int kRequestOptions = 1106;
+
+    // The filter of the "..." file dialogs.
+    static constexpr const char* kFileFilter = "All Files (*.*)|*.*||";
+
+    // Runs the dialog modally; true when it ended with OK.
+    bool Run();
+
+    // The object name of a control id.
+    [[nodiscard]] static QString IdName(int id);
+
+protected:
+    // width and height in dialog units; default_command IDOK, or kNoDefault.
+    CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
+                 int default_command);
+
+    // Pixels of a rectangle in dialog units.
+    [[nodiscard]] QRect Dlu(int x, int y, int w, int h) const;
+    void AddGroup(const QString& title, int x, int y, int w, int h);
+    void AddLabel(const QString& text, int x, int y);
+    QLineEdit* AddEdit(int id, int x, int y, int w, int h);
+    QToolButton* AddBrowse(int id, int x, int y);
+    QComboBox* AddCombo(int id, int x, int y, int w);
+    QPushButton* AddButton(const QString& text, int id, int x, int y, int w = 50, int h = 14);
+    // OK and Cancel at (13, y) and (77, y).
+    void AddOkCancel(int y);
+    // "&Request Options": shown, never enabled until the client has request sheets.
+    void AddRequestOptions(int x, int y);
+
+    // One item per candidate (its text, the icon of its node), the first selected.
+    static void Fill(QComboBox* combo, const KT_DsTreeInfo& info);
+    // The candidate of the combo box's current item; null without one.
+    static KT_DsTreeNodeInfo* Current(const QComboBox* combo, const KT_DsTreeInfo& info);
+    // "Properties" of a combo box: enabled for an editable entry while sheets exist.
+    void UpdateProperties(QPushButton* button, const KT_DsTreeNodeInfo* entry) const;
+    void OpenProperties(KT_DsTreeNodeInfo* entry);
+    // The "..." button of an edit: shown with the edit at its laid-out size for the local
+    // computer; otherwise hidden and the edit spans up to the button's right edge.
+    static void PlaceBrowse(QLineEdit* edit, QToolButton* button, const QRect& edit_rect,
+                            bool local);
+    // The open (or save) file dialog over the edit's text; true when a file was chosen.
+    bool BrowseFile(QLineEdit* edit, bool save);
+    // Reports a message on the library's main informer (priority 2).
+    void Report(const KT_String& msg) const;
+
+    // OK: true closes the dialog with OK.
+    virtual bool OnOk() = 0;
+    void OnCommand(int command) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CDlgFileEnv env_;
+    bool answered_ = false;
+};
+
+}  // namespace tarvex

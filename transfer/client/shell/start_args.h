@@ -1,0 +1,29 @@
+// The command line of the client as start-up reads it: the single words QUIT and DISPATCH, the
+// option NOREST from the second argument on, and the text handed to the command language.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+struct StartArgs {
+    // The only argument is QUIT (any letter case): end a running instance, start none.
+    bool quit = false;
+    // The only argument is DISPATCH: run without a user and give way to any normal start.
+    bool dispatch = false;
+    // False when "/NOREST" stands among the second and later arguments.
+    bool restore = true;
+    // The arguments joined into one command line (empty without arguments).
+    std::string line;
+};
+
+// The arguments after the program's own path.
+[[nodiscard]] StartArgs ParseStartArgs(const std::vector<std::string>& args);
+
+// One command line from separate arguments: joined by blanks, an argument that is empty or holds
+// a blank or a tab put in double quotes so that it stays one word.
+[[nodiscard]] std::string JoinCommandLine(const std::vector<std::string>& args);
+
+}  // namespace tarvex

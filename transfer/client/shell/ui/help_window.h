@@ -1,0 +1,48 @@
+// Help: the HTML pages of the installation data folder's help/ shown in one window, context help
+// by the topic a window carries, and the maker's web shortcuts. Links inside the pages move
+// between pages of the help folder; http and https links open in the user's browser; every
+// other link is ignored.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QTextBrowser;
+class QUrl;
+
+namespace tarvex {
+
+class HelpWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The property that carries a window's help topic ("html/quickconn.htm#proxy").
+    static constexpr const char* kTopicProperty = "tarvexHelpTopic";
+
+    // Shows the topic (a path below help/, "\" or "/" as separator, an optional anchor) in the
+    // one help window; an empty topic shows index.htm. False when the page does not exist.
+    static bool ShowHelpTopic(const QString& topic);
+    // The topic of the widget or its nearest ancestor that has one (F1).
+    static bool ShowContextHelp(const QWidget* widget);
+    // The open help window, or nullptr.
+    static HelpWindow* Instance();
+
+    // Makes the browser follow links as the help does: local pages of the help folder inside it,
+    // web addresses outside, nothing else.
+    static void RouteLinks(QTextBrowser* browser);
+    // The help folder, with a trailing separator.
+    [[nodiscard]] static QString HelpFolder();
+
+    // Opens the address of the internet shortcut `name` (tarvexweb.url, tarvexbug.url,
+    // tarvexsupport.url) of the installation data folder in the browser; false when it holds no
+    // web address.
+    static bool OpenWebShortcut(const QString& name);
+
+    [[nodiscard]] QTextBrowser* browser() const { return browser_; }
+
+private:
+    HelpWindow();
+    QTextBrowser* browser_ = nullptr;
+};
+
+}  // namespace tarvex
