@@ -37,6 +37,7 @@
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
@@ -219,6 +220,11 @@ MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
     if (!hooks.power_off)
         hooks.power_off = [] { (void)SwitchOffSystem(CDlgShutdown::kKindPowerOff); };
     if (!hooks.suspend) hooks.suspend = [] { (void)SwitchOffSystem(CDlgShutdown::kKindSuspend); };
+    if (!hooks.about)
+        hooks.about = [this] {
+            CDlgAbout about(app_.GetVersionText(), this);
+            (void)about.exec();
+        };
     if (!hooks.play_sound)
         hooks.play_sound = [](const QString& file) {
             const QByteArray name = file.toLatin1();

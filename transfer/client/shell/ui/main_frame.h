@@ -44,8 +44,8 @@ using CTransferWnd = CTransListFrm;
 
 // What the main window hands on to the rest of the client. A hook left empty takes the client's
 // own: errors through ReportError (a box only while interactive), the count-down dialog, the exit
-// sequence, power-off and suspend through logind, the program's event sounds; the others do
-// nothing until their windows exist.
+// sequence, power-off and suspend through logind, the program's event sounds, the About box; the
+// others do nothing until their windows exist.
 struct MainFrameHooks {
     std::function<void(const QString& text)> report_error;
     // Runs a command line on the client's command processor.
@@ -71,7 +71,7 @@ struct MainFrameHooks {
     std::function<bool(const KT_MsgReqLog& log)> request_log;
     // The parameter sheet a request asks for; the sheet queues the edited parameters itself.
     std::function<void(KT_MsgReqParams& params)> edit_params;
-    // "&About ...": the program's about box (the command stays disabled without it).
+    // "&About ...": the program's About box.
     std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
