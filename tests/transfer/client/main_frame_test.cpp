@@ -260,6 +260,13 @@ TEST_F(MainFrame, AutomaticExitFromTheCommandLineExitsWithoutADialog) {
     frame.OnInformer();
     EXPECT_EQ(frame.auto_mode(), AutoMode::Exit);
     EXPECT_TRUE(frame.command(CMainFrame::kCmdAutoExit)->isChecked());
+    // The tray's menu offers the same commands, with the same check.
+    QStringList tray;
+    for (const QAction* action : frame.tray_menu()->actions()) tray << action->text();
+    EXPECT_EQ(tray, (QStringList{QStringLiteral("&Quick Connect\tF11"), QStringLiteral("&Options"),
+                                 QStringLiteral("&Restore"), QStringLiteral("&About ...\tF1"),
+                                 QStringLiteral("Automatic"), QStringLiteral("E&xit\tAlt+F4")}));
+    EXPECT_TRUE(frame.tray_menu()->actions().at(4)->menu()->actions().at(0)->isChecked());
     PostStd(KT_STD_NTF_QUEUE_DONE);
     frame.OnInformer();
     EXPECT_TRUE(count_downs_.empty());

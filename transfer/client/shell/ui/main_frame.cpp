@@ -555,14 +555,14 @@ void CMainFrame::CreateMenus() {
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     layout()->setMenuBar(menu_bar_);
 
-    tray_menu_ = new QMenu(this);
-    QMenu* tray_file = tray_menu_->addMenu(QStringLiteral("File"));
-    tray_file->addAction(command(32878));
-    tray_file->addAction(command(32875));
-    tray_file->addAction(command(kCmdRestore));
-    tray_file->addAction(command(57664));
-    tray_file->addMenu(automatic);
-    tray_file->addAction(command(kCmdExit));
+    // The tray icon's menu: the commands of the program as a whole.
+    tray_menu_ = new QMenu(QStringLiteral("File"), this);
+    tray_menu_->addAction(command(32878));
+    tray_menu_->addAction(command(32875));
+    tray_menu_->addAction(command(kCmdRestore));
+    tray_menu_->addAction(command(57664));
+    tray_menu_->addMenu(automatic);
+    tray_menu_->addAction(command(kCmdExit));
     connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
 }
 
