@@ -393,7 +393,8 @@ QAction* CMainFrame::command(int id) const {
     return found == commands_.end() ? nullptr : found->second;
 }
 
-void CMainFrame::CreateMenus() {
+// The request commands: each queues a task for the selected request, or for all listed ones.
+void CMainFrame::CreateRequestCommands() {
     const auto task = [this](auto make) {
         return [this, make] {
             const CTransListFrm* transfer = TransferWnd();
@@ -464,6 +465,11 @@ void CMainFrame::CreateMenus() {
     AddCommand(32858, QStringLiteral("C&lear History"), [this] {
         (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
     });
+}
+
+// The view commands, the traffic-light lamps, the automatic mode and the program's commands.
+void CMainFrame::CreateCommands() {
+    CreateRequestCommands();
     for (const auto& [id, text] : {std::pair{CTransListFrm::kCmdActive, "&Active"},
                                    std::pair{CTransListFrm::kCmdHistory, "&History"},
                                    std::pair{CTransListFrm::kCmdTraffic, "&Traffic"}}) {
@@ -503,7 +509,37 @@ void CMainFrame::CreateMenus() {
         if (hooks_.about) hooks_.about();
     });
     AddCommand(32781, QStringLiteral("Browse"), [this] { command(32883)->trigger(); });
+}
 
+void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
+    for (const int id : ids) {
+        if (id == kSeparator)
+            menu.addSeparator();
+        else
+            menu.addAction(command(id));
+    }
+}
+
+// "&Request": the list's context menu as well.
+void CMainFrame::CreateRequestMenu() {
+    request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
+    AddItems(*request_menu_, {kCmdReqCancel, kCmdReqDelete, 32893, kSeparator, 32891, 32895,
+                              kSeparator, 32881, kSeparator, kCmdReqInfo, 32883, 32890, 32897});
+    request_menu_->addSeparator();
+    AddItems(*request_menu_->addMenu(QStringLiteral("&All available")),
+             {32885, 32887, 32894, kSeparator, 32892, 32896, kSeparator, 32882});
+    request_menu_->addSeparator();
+    QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
+    for (const int id :
+         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
+        show->addAction(command(id));
+    request_menu_->addSeparator();
+    request_menu_->addAction(command(32858));
+    connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+}
+
+void CMainFrame::CreateMenus() {
+    CreateCommands();
     menu_bar_ = new QMenuBar(this);
     QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
     file->addAction(command(32878));
@@ -516,30 +552,7 @@ void CMainFrame::CreateMenus() {
     file->addSeparator();
     file->addAction(command(kCmdExit));
     menu_bar_->addMenu(QStringLiteral("&Data Source"))->setEnabled(false);
-    request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
-    for (const int id : {int{kCmdReqCancel}, int{kCmdReqDelete}, 32893, -1, 32891, 32895, -1, 32881,
-                         -1, int{kCmdReqInfo}, 32883, 32890, 32897}) {
-        if (id < 0)
-            request_menu_->addSeparator();
-        else
-            request_menu_->addAction(command(id));
-    }
-    request_menu_->addSeparator();
-    QMenu* all_menu = request_menu_->addMenu(QStringLiteral("&All available"));
-    for (const int id : {32885, 32887, 32894, -1, 32892, 32896, -1, 32882}) {
-        if (id < 0)
-            all_menu->addSeparator();
-        else
-            all_menu->addAction(command(id));
-    }
-    request_menu_->addSeparator();
-    QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
-    for (const int id :
-         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
-        show->addAction(command(id));
-    request_menu_->addSeparator();
-    request_menu_->addAction(command(32858));
-    connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    CreateRequestMenu();
     QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
     using Frame = CInnerFrm::Command;
     for (const Frame frame_command : {Frame::AlwaysOnTop, Frame::Transparency})
@@ -554,14 +567,17 @@ void CMainFrame::CreateMenus() {
     help_menu_->addAction(command(57664));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     layout()->setMenuBar(menu_bar_);
+    CreateTrayMenu(*automatic);
+}
 
-    // The tray icon's menu: the commands of the program as a whole.
+// The tray icon's menu: the commands of the program as a whole.
+void CMainFrame::CreateTrayMenu(QMenu& automatic) {
     tray_menu_ = new QMenu(QStringLiteral("File"), this);
     tray_menu_->addAction(command(32878));
     tray_menu_->addAction(command(32875));
     tray_menu_->addAction(command(kCmdRestore));
     tray_menu_->addAction(command(57664));
-    tray_menu_->addMenu(automatic);
+    tray_menu_->addMenu(&automatic);
     tray_menu_->addAction(command(kCmdExit));
     connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -196,7 +197,14 @@ private:
 
     MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();
+    void CreateRequestCommands();
+    void CreateCommands();
     void CreateMenus();
+    void CreateRequestMenu();
+    // Appends the commands' actions; kSeparator stands for a separator.
+    static constexpr int kSeparator = -1;
+    void AddItems(QMenu& menu, std::initializer_list<int> ids) const;
+    void CreateTrayMenu(QMenu& automatic);
     void CreateToolBar();
     void CreateStatusBar();
     void CreateTray();
