@@ -2,10 +2,13 @@
 // the analyser's log-set wizard (which registers it with the client), its logs are downloaded
 // with the analyser's Download command through the real tarvex program, and a report set is
 // run over them with the real engine. The client keeps running once started; each analyser
-// command starts a second tarvex process that hands its line over, as on a user's desktop.
+// command starts a second tarvex process that hands its line over, as on a user's desktop. The
+// client's windows are on an X server of the test's own (Xvfb), where the test answers the copy
+// dialog as its user would, with the Enter key (xdotool).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +40,7 @@
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/site/cls_settings.h"
 #include "tests/analyser/common/message_boxes.h"
+#include "tests/analyser/common/test_env.h"
 #include "tests/analyser/run/ui/run_world.h"
 #include "transfer/client/shell/instance_control.h"
 #include "vsftpd_peer.h"
@@ -101,6 +108,107 @@ private:
     std::optional<int> status_;
 };
 
+// An X server of the test's own: Xvfb on the display number it chooses itself (-displayfd).
+class XServer {
+public:
+    XServer() {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) != 0) return;
+        std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                         "-screen",       "0",          "1024x768x24",
+                                         "-nolisten",     "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        pollfd wait{.fd = fds[0], .events = POLLIN, .revents = 0};
+        char c = 0;
+        while (pid_ > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":<n>", or empty when the server did not start.
+    [[nodiscard]] const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// The user at the X server: presses Enter in every window whose title matches (the copy dialog,
+// the client's information boxes) until stopped, and counts the windows of each title answered.
+class User {
+public:
+    explicit User(std::vector<std::string> titles)
+        : titles_(std::move(titles)), answered_(titles_.size()), thread_([this] { Watch(); }) {}
+    ~User() {
+        stop_ = true;
+        thread_.join();
+    }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    [[nodiscard]] int answered(std::size_t title) const { return answered_[title]; }
+
+private:
+    static std::vector<std::string> Visible(const std::string& title) {
+        std::string ids;
+        (void)peers::run_program(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
+        std::vector<std::string> found;
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty()) found.push_back(id);
+        return found;
+    }
+    void Watch() {
+        std::vector<std::string> done;
+        while (!stop_) {
+            for (std::size_t t = 0; t < titles_.size(); ++t) {
+                for (const std::string& id : Visible(titles_[t])) {
+                    // The window has laid itself out and taken its entries before the key.
+                    std::this_thread::sleep_for(300ms);
+                    (void)peers::run_program({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+                    (void)peers::run_program({"/usr/bin/xdotool", "key", "Return"});
+                    const bool gone = WaitFor(
+                        [&] {
+                            const auto now = Visible(titles_[t]);
+                            return std::find(now.begin(), now.end(), id) == now.end();
+                        },
+                        2s);
+                    if (gone && std::find(done.begin(), done.end(), id) == done.end()) {
+                        done.push_back(id);
+                        ++answered_[t];
+                    }
+                }
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    std::vector<std::string> titles_;
+    std::vector<std::atomic<int>> answered_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The running client's state file says it has started and listens for forwarded lines.
 bool ClientReady(pid_t pid) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -124,6 +232,11 @@ protected:
         if (server_ == nullptr) {
             if (peers::in_ci()) FAIL() << why;
             GTEST_SKIP() << why;
+        }
+        for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/xdotool"}) {
+            if (peers::have_program(program)) continue;
+            if (peers::in_ci()) FAIL() << program << " is missing";
+            GTEST_SKIP() << program << " is missing";
         }
         world_ = std::make_unique<run_test::RunWorld>(false);
         ASSERT_TRUE(world_->Bound());
@@ -162,6 +275,13 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     ClsWebsite& site = *world_->Site().Site();
     ClsLogSet& set = world_->Site().Set();
     ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    // The client's windows go to that server; the analyser's own stay off screen.
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    // The user confirms the copy dialog and acknowledges the client's information boxes.
+    User user({"Tarvex: File Transfer", "Tarvex Info"});
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
@@ -212,6 +332,7 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     }
     Services::Replace(&Services::waits, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_EQ(user.answered(0), 1) << "the copy dialog showed once and was confirmed";
     for (const auto& entry : fs::directory_iterator(remote_logs_)) {
         const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
         EXPECT_EQ(FileText(local), FileText(entry.path())) << local << " differs or is missing";
