@@ -383,7 +383,9 @@ TEST_F(CmdHostGui, CopyDialogControlsFollowTheCommand) {
 // folder and they may not drop the user's clipboard anywhere.
 TEST_F(CmdHostGui, NetworkLinesAreHeldToTheirFolder) {
     const std::string src = MakeLogs();
-    const std::string net = root_ + "/net-results";
+    // The program's folder for them, in the user data folder.
+    const std::string net = CCmdProc::NetResultFolder().string();
+    EXPECT_EQ(net, root_ + "/user/remote-results");
     ASSERT_TRUE(proc_->SetNetResultFolder(net));
     EXPECT_EQ(fs::status(net).permissions() & fs::perms::all, fs::perms::owner_all);
     int dialogs = 0;

@@ -48,6 +48,8 @@ public:
             frame->OnExit();
         };
         proc_ = std::make_unique<CCmdProc>(tvx, *ui_);
+        // Lines from the network may write result files only there (none when it cannot be made).
+        (void)proc_->SetNetResultFolder(CCmdProc::NetResultFolder());
     }
     bool Create() { return frame_->Create(); }
     QWidget* widget() override { return frame_.get(); }

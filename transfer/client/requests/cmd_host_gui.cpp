@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "core/kt_file.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_info.h"
@@ -62,6 +63,11 @@ bool CCmdProc::SetNetResultFolder(const std::filesystem::path& folder) {
     const std::string text = folder.string();
     set_net_result_dir(utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size())));
     return true;
+}
+
+std::filesystem::path CCmdProc::NetResultFolder() {
+    return std::filesystem::path(KT_File::native(KT_File::path(KT_PATH_USER_DATA, false))) /
+           "remote-results";
 }
 
 bool CCmdProc::help() {

@@ -94,6 +94,8 @@ public:
     // files; false (lines from the network then name none) when it cannot be made or is not a
     // private folder of this user.
     bool SetNetResultFolder(const std::filesystem::path& folder);
+    // The program's folder for them: "remote-results" in the user data folder.
+    static std::filesystem::path NetResultFolder();
 
     // ---- the library's hooks
     bool help() override;
