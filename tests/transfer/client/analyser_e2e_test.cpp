@@ -39,74 +39,24 @@
 #include "analyser/logs/ui/form_log_set.h"
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/site/cls_settings.h"
+#include "tarvex_process.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/run/ui/run_world.h"
 #include "transfer/client/shell/instance_control.h"
 #include "vsftpd_peer.h"
 
-extern char** environ;
-
 namespace analyser_e2e_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tarvex_process::Client;
+using tarvex_process::WaitFor;
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// One run of the real client program, killed when the test leaves it running.
-class Client {
-public:
-    explicit Client(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVEX_EXE);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        (void)WaitFor(
-            [this] {
-                int status = 0;
-                if (status_ || pid_ <= 0) return true;
-                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            limit);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::optional<int> status_;
-};
 
 // An X server of the test's own: Xvfb on the display number it chooses itself (-displayfd).
 class XServer {
@@ -114,18 +64,9 @@ public:
     XServer() {
         int fds[2] = {-1, -1};
         if (::pipe(fds) != 0) return;
-        std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                                         "-screen",       "0",          "1024x768x24",
-                                         "-nolisten",     "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = tarvex_process::Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                      "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                     true);
         ::close(fds[1]);
         std::string number;
         pollfd wait{.fd = fds[0], .events = POLLIN, .revents = 0};

@@ -29,6 +29,7 @@
 #include "core/kt_file.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/instance_control.h"
@@ -52,6 +53,8 @@ using platform::RegValue;
 using platform_test::ScopedEnv;
 using platform_test::TempDir;
 using tarvex::InstanceState;
+using tarvex_process::Client;
+using tarvex_process::WaitFor;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,21 +73,14 @@ unsigned Mode(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // A user of its own for each test: runtime, data and settings folders, the machine store.
 class Home {
 public:
     Home()
-        : runtime_("XDG_RUNTIME_DIR", dir_.str("run")), data_("XDG_DATA_HOME", dir_.str("data")),
-          config_("XDG_CONFIG_HOME", dir_.str("config")), home_("HOME", dir_.str()),
+        : runtime_("XDG_RUNTIME_DIR", dir_.str("run")),
+          data_("XDG_DATA_HOME", dir_.str("data")),
+          config_("XDG_CONFIG_HOME", dir_.str("config")),
+          home_("HOME", dir_.str()),
           machine_("LV_MACHINE_CONFIG_DIR", dir_.str("machine")),
           qpa_("QT_QPA_PLATFORM", "offscreen") {
         fs::create_directories(dir_.path() / "run");
@@ -113,50 +109,6 @@ private:
     ScopedEnv home_;
     ScopedEnv machine_;
     ScopedEnv qpa_;
-};
-
-// One run of the real program.
-class Client {
-public:
-    explicit Client(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVEX_EXE);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit status once the process ended within the limit; nullopt while it runs.
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        (void)WaitFor([this] { return Ended(); }, limit);
-        return status_;
-    }
-    bool Ended() {
-        if (status_) return true;
-        int status = 0;
-        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::optional<int> status_;
 };
 
 // Waits until the client of `pid` has finished its start-up.
@@ -212,8 +164,8 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
 // ---- the state file ----
 
 TEST(InstanceStateFile, RoundTripAndDamagedFilesAreNoInstance) {
-    const InstanceState state{.pid = 4242, .dispatch = true, .ready = true, .rctrl = false,
-                              .closing = true};
+    const InstanceState state{
+        .pid = 4242, .dispatch = true, .ready = true, .rctrl = false, .closing = true};
     EXPECT_EQ(tarvex::ParseInstanceState(tarvex::FormatInstanceState(state)), state);
     for (const char* bad : {"", "dispatch=1\n", "pid=0\n", "pid=-5\n", "pid=12x\n",
                             "pid=12\nready=2\n", "pid=12\nclosing\n", "pid=99999999999\n"}) {
@@ -304,11 +256,12 @@ TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTi
     SameProgram dispatch;
     ASSERT_GT(dispatch.pid(), 0);
     WriteFile(home.InstanceFolder() / "instance.state",
-              tarvex::FormatInstanceState({.pid = dispatch.pid(), .dispatch = true, .ready = true,
-                                           .rctrl = true}));
+              tarvex::FormatInstanceState(
+                  {.pid = dispatch.pid(), .dispatch = true, .ready = true, .rctrl = true}));
     int quits = 0;
     tarvex::InstanceControl control;
-    EXPECT_EQ(control.Decide(false, [&] { ++quits; }, QuickPolicy()),
+    EXPECT_EQ(control.Decide(
+                  false, [&] { ++quits; }, QuickPolicy()),
               tarvex::InstanceControl::Outcome::Running);
     EXPECT_EQ(quits, 1) << "asked once to quit";
     EXPECT_EQ(dispatch.EndSignal(5s), SIGTERM);
@@ -325,7 +278,8 @@ TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) 
     for (const bool dispatch : {false, true}) {
         int quits = 0;
         tarvex::InstanceControl control;
-        EXPECT_EQ(control.Decide(dispatch, [&] { ++quits; }, QuickPolicy()),
+        EXPECT_EQ(control.Decide(
+                      dispatch, [&] { ++quits; }, QuickPolicy()),
                   tarvex::InstanceControl::Outcome::Second);
         EXPECT_EQ(control.other(), state);
         EXPECT_EQ(quits, 0);
@@ -620,12 +574,13 @@ protected:
     void SetUp() override {
         qt_test::App();
         for (int i = 1; i <= 3; ++i)
-            WriteFile(home_.dir().path() / "share" / "help" / "tips" / ("tip" + std::to_string(i) + ".htm"),
+            WriteFile(home_.dir().path() / "share" / "help" / "tips" /
+                          ("tip" + std::to_string(i) + ".htm"),
                       "<p>tip number " + std::to_string(i) + "</p>");
         WriteFile(home_.dir().path() / "share" / "help" / "index.htm",
                   "<a href=\"file:///etc/passwd\">x</a> <a href=\"tips/tip2.htm\">t</a>");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA,
-                                      KT_File::from_native((home_.dir().path() / "share").string())));
+        ASSERT_TRUE(KT_File::set_path(
+            KT_PATH_INSTALL_DATA, KT_File::from_native((home_.dir().path() / "share").string())));
     }
     void TearDown() override { (void)KT_File::set_path(KT_PATH_INSTALL_DATA, KT_String()); }
     static std::int32_t Stored() { return tarvex::UiNumber("StartTips", 0); }
