@@ -294,6 +294,15 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
     EXPECT_EQ(client.Wait(60s), 0);
+    // The copy dialog's OK kept the destination folder as the local computer's download folder.
+    const std::string ds =
+        FileText(fs::path(Tarvex::ClientDataFolder()) / std::string(Tarvex::kDataSourceFile));
+    std::istringstream lines(ds);
+    bool kept = false;
+    for (std::string line; std::getline(lines, line);)
+        kept = kept || (line.find("PATH_DOWN") != std::string::npos &&
+                        line.find(world_->Site().LogFolder()) != std::string::npos);
+    EXPECT_TRUE(kept) << ds;
 }
 
 }  // namespace analyser_e2e_test
