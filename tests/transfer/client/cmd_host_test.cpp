@@ -478,6 +478,61 @@ TEST_F(CmdHostGui, DsEditOpensTheSheetOfTheLogSet) {
     EXPECT_EQ(FileText(result_), "1.0\r\n1\r\nReady\r\n");
 }
 
+// The copy dialog itself over the local computer and an FTP data source whose download folder is
+// /pub: the destination follows the source until its text changes once, moves into the download
+// folder of another destination data source, and a remote destination has no "..." button.
+TEST_F(CmdHostGui, CopyDialogDestinationFollowsSourceAndDataSource) {
+    ASSERT_TRUE(
+        Run("reg /NoInfo /UseNew \"ftp://logs@ftp.example.com/pub\" "
+            "\"Logvane|Website3|LogSet9|\""));
+    KT_DsTree& tree = tvx_->tree();
+    KT_DsTreeNode* ftp = tree.find(ku("LogSet9"));
+    ASSERT_NE(ftp, nullptr);
+    ASSERT_EQ(ftp->type(), KT_DS_NODE_FTP);
+    ftp->opts()->set_path_down(ku("/pub"));
+    auto entry = [&](KT_DsTreeNode* node) {
+        return std::make_unique<KT_DsTreeNodeInfo>(node, tree.clone(node, false));
+    };
+    KT_DsTreeInfo src_info, dst_info;
+    ASSERT_TRUE(src_info.add(entry(Local())));
+    ASSERT_TRUE(dst_info.add(entry(Local())));
+    ASSERT_TRUE(dst_info.add(entry(ftp)));
+    KT_FileReqTransParamsCp params;
+    KT_DsTreeNodeInfo* src_sel = src_info.select();
+    KT_DsTreeNodeInfo* dst_sel = dst_info.select();
+    KT_String src_path = ku("/logs/");
+    KT_String dst_path = ku("/home/u/in/old.log");
+    const KT_String addr;
+    CpChoice cp{.params = params,
+                .src = {.info = src_info, .sel = src_sel, .type = KT_DS_NODE_STD, .addr = addr},
+                .src_path = src_path,
+                .dst = {.info = dst_info, .sel = dst_sel, .type = KT_DS_NODE_STD, .addr = addr},
+                .dst_path = dst_path,
+                .noerr = false,
+                .fop = KT_FILEOP_NONE};
+    CDlgFileCp dialog(CDlgFileEnv{}, cp);
+    dialog.show();
+    auto* src = Control<QLineEdit>(&dialog, CDlgFileBase::kPath);
+    auto* dst = Control<QLineEdit>(&dialog, CDlgFileBase::kPath2);
+    EXPECT_FALSE(dialog.destination_fixed()) << "the source names a folder";
+    src->setText(QStringLiteral("/logs/b.log"));
+    EXPECT_EQ(dst->text(), QStringLiteral("/home/u/in/b.log"));
+    EXPECT_TRUE(dialog.destination_fixed()) << "the dialog's own change fixed it";
+    src->setText(QStringLiteral("/logs/c.log"));
+    EXPECT_EQ(dst->text(), QStringLiteral("/home/u/in/b.log"));
+
+    auto* dst_browse = Control<QWidget>(&dialog, CDlgFileBase::kBrowse1124);
+    const int local_width = dst->width();
+    EXPECT_FALSE(dst_browse->isHidden());
+    Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(1);
+    EXPECT_EQ(dst->text(), QStringLiteral("/pub/b.log"));
+    EXPECT_TRUE(dst_browse->isHidden());
+    EXPECT_GT(dst->width(), local_width) << "the edit spans up to the hidden button's edge";
+    Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(0);
+    EXPECT_FALSE(dst_browse->isHidden());
+    EXPECT_EQ(dst->width(), local_width);
+}
+
 // The analyser's download of a log set as the copy dialog shows it, written to the folder named
 // by TARVEX_SCREENSHOT_DIR (docs/screenshots keeps the committed copy).
 TEST_F(CmdHostGui, CopyDialogScreenshot) {
