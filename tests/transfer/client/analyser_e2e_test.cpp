@@ -291,6 +291,11 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     EXPECT_TRUE(fs::is_regular_file(root + "Html/index.htm"));
     EXPECT_NE(FileText(root + "XML/TopUrls.xml").find("<ResultsCount>"), std::string::npos);
 
+    // The analyser's other lines: the data source's settings (no sheet to show yet: found is
+    // enough), then its removal with the log set.
+    EXPECT_TRUE(Tarvex::EditDataSource(site.Id(), set.Id));
+    EXPECT_TRUE(Tarvex::UnregisterLogSet(site.Id(), set.Id));
+
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
     EXPECT_EQ(client.Wait(60s), 0);
@@ -303,6 +308,9 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
         kept = kept || (line.find("PATH_DOWN") != std::string::npos &&
                         line.find(world_->Site().LogFolder()) != std::string::npos);
     EXPECT_TRUE(kept) << ds;
+    stored = Tarvex::RemoteFields{};
+    stored.LogSetId = set.Id;
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(stored, site.Id(), true)) << "removed";
 }
 
 }  // namespace analyser_e2e_test
