@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -219,6 +225,15 @@ TEST_F(MainFrame, OneCallHandlesEveryQueuedMessageOldestFirst) {
     EXPECT_EQ(tvx_->informer().queued(), 0u);
 }
 
+TEST_F(MainFrame, TheInformersWakeUpEventEmptiesTheQueue) {
+    CMainFrame& frame = Make();
+    Post(new KT_MsgErrNtf(2, KT_String(u"woken")));
+    QEvent wake(InformerEventType());
+    QApplication::sendEvent(&frame, &wake);
+    EXPECT_EQ(errors_, (std::vector<QString>{QStringLiteral("woken")}));
+    EXPECT_EQ(tvx_->informer().queued(), 0u);
+}
+
 TEST_F(MainFrame, ErrorBoxesAppearOnlyWhileInteractive) {
     hooks_.report_error = nullptr;
     CMainFrame& frame = Make();
@@ -350,6 +365,40 @@ TEST_F(MainFrame, RequestOutcomesFlashTheTrayAndPlayTheirSoundOnce) {
               QStringLiteral("Total: 4\r\nSuspended: 0\r\nRunning: 1\r\nErroneous: 2"));
 }
 
+TEST_F(MainFrame, ClosingTheWindowStartsTheExitAndLeavesTheWindowToIt) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.SetAutoMode(AutoMode::Shutdown);
+    frame.show();
+    EXPECT_FALSE(frame.close());  // the exit sequence hides and destroys it
+    EXPECT_EQ(exits_, (std::vector<int>{1}));
+    EXPECT_EQ(frame.auto_mode(), AutoMode::Off);
+    EXPECT_TRUE(frame.isVisible());
+    // Once exiting, the window is not brought back.
+    frame.hide();
+    CTarvexApp::Get().exit_code = 1;
+    frame.Restore();
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.show();
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.isVisible());
+    frame.Restore();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "CtrlHide",
+                                          platform::RegValue::dword(0)));
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+}
+
 TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     CMainFrame& frame = Make();
     frame.AddTrayIcon();
@@ -358,6 +407,7 @@ TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     PostReq(KT_REQ_NTF_ADDED, 5, {});
     frame.OnInformer();
     EXPECT_FALSE(tvx_->man_info().hist());
+    frame.TransferWnd()->List()->FlushPending();
     EXPECT_EQ(frame.TransferWnd()->List()->SelectedRequest(), 5u);
 }
 
@@ -415,6 +465,70 @@ TEST_F(MainFrame, DamagedLayoutsLeaveTheDefaults) {
     frame.show();
     QApplication::processEvents();
     EXPECT_EQ(frame.TransferWnd()->height(), 120);
+}
+
+// A private bus with python3-dbusmock's logind on it, named as the system bus of this process
+// while it lives. Empty address when dbus-daemon or dbusmock is missing.
+class PrivateLogind {
+public:
+    explicit PrivateLogind(const std::string& folder) : log_(folder + "/logind.log") {
+        if (!std::filesystem::exists("/usr/bin/dbus-daemon")) return;
+        bus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address")});
+        if (!bus_.waitForReadyRead(5000)) return;
+        address_ = QString::fromLocal8Bit(bus_.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+        mock_.setProcessEnvironment(env);
+        mock_.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                     QStringLiteral("logind"), QStringLiteral("-l"), QString::fromStdString(log_)});
+        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("probe"));
+        for (int i = 0; i < 100 && !ready_; ++i) {
+            ready_ = bus.interface() &&
+                     bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
+            if (!ready_) QThread::msleep(50);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+        if (ready_) qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
+    }
+    ~PrivateLogind() {
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        for (QProcess* p : {&mock_, &bus_}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill();
+        }
+    }
+    [[nodiscard]] bool ready() const { return ready_; }
+    // The calls logind took, one line each.
+    [[nodiscard]] std::string calls() const {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private:
+    std::string log_;
+    QProcess bus_;
+    QProcess mock_;
+    QString address_;
+    bool ready_ = false;
+};
+
+TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
+    PrivateLogind logind(root_);
+    if (!logind.ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    hooks_.count_down = nullptr;  // the count-down dialog confirms itself without a user
+    hooks_.power_off = nullptr;
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    PostStd(KT_STD_NTF_AUTO_PWROFF);
+    PostStd(KT_STD_NTF_QUEUE_DONE);
+    frame.OnInformer();
+    EXPECT_EQ(exits_, (std::vector<int>{2}));
+    EXPECT_EQ(logind.calls().find("PowerOff"), std::string::npos);
+    frame_.reset();
+    EXPECT_NE(logind.calls().find("PowerOff False"), std::string::npos) << logind.calls();
 }
 
 QString ShotPath(const char* name) {

@@ -144,6 +144,23 @@ TEST_F(Splitter, FindingASidesPaneSkipsTheOtherSideWhole) {
     EXPECT_EQ(browse.splitter().LeafCount(), 2);
 }
 
+TEST_F(Splitter, TheFocusPaneIdTakesTheSideOfTheFrameHoldingTheFocus) {
+    BrowseFrame browse;
+    browse.resize(800, 500);
+    browse.show();
+    QApplication::setActiveWindow(&browse);
+    ASSERT_TRUE(browse.splitter().AddPane({.class_name = kList.class_name, .side = 1}));
+    ASSERT_TRUE(browse.splitter().AddPane({.class_name = kList.class_name, .side = 2}));
+    Settle();
+    const QString log = QStringLiteral("test_panes::LogPane");
+    EXPECT_EQ(browse.splitter().GetFocusPaneId(log).side, 0);  // no leaf has the focus
+    browse.splitter().FindPane({.class_name = kList.class_name, .side = 2})->setFocus();
+    Settle();
+    const PaneId id = browse.splitter().GetFocusPaneId(log);
+    EXPECT_EQ(id.class_name, log);
+    EXPECT_EQ(id.side, 2);
+}
+
 TEST_F(Splitter, TheFocusPaneIsTheLeafHoldingTheFocus) {
     SideFrame frame;
     frame.resize(300, 400);

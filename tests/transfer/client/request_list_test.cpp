@@ -172,11 +172,28 @@ TEST_F(RequestList, RowsReplayInIdOrderWithLightPictureAndTexts) {
     // A request added later comes at the end and is selected (no Request Info window is open).
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 1, {}));
     EXPECT_EQ(list_.RowIds().back(), 1u);
+    list_.FlushPending();
     EXPECT_EQ(list_.SelectedRequest(), 1u);
     // With the Request Info window open it is not.
-    list_.info_window_open = [] { return true; };
+    std::uint32_t shown = 9;
+    int closed = 0;
+    list_.info_window_request = [&shown] { return shown; };
+    list_.close_info_window = [&closed, &shown] {
+        ++closed;
+        shown = 0;
+    };
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 3, {}));
+    list_.FlushPending();
     EXPECT_EQ(list_.SelectedRequest(), 1u);
+    // Deleting another request leaves the window; deleting the one it shows closes it.
+    ASSERT_TRUE(Send(model_, KT_REQ_NTF_ENDED, 5, {}));
+    EXPECT_EQ(closed, 0);
+    ASSERT_TRUE(Send(model_, KT_REQ_NTF_ENDED, 9, {}));
+    EXPECT_EQ(closed, 1);
+    // Selecting another request than the one shown closes the window too.
+    shown = 3;
+    list_.SelectRequest(2);
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(RequestList, ChangesOfShownRowsWaitForTheFlushAndAreAppliedInPlace) {

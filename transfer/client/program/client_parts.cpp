@@ -1,7 +1,10 @@
 // The client's pieces as start-up uses them.
 #include "transfer/client/program/client_parts.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <cstdio>
 #include <system_error>
@@ -12,6 +15,7 @@
 #include "facade/kt_tvx.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -51,7 +55,11 @@ public:
         // Lines from the network may write result files only there (none when it cannot be made).
         (void)proc_->SetNetResultFolder(CCmdProc::NetResultFolder());
     }
-    bool Create() { return frame_->Create(); }
+    bool Create() {
+        if (!frame_->Create()) return false;
+        AddHelpCommands();
+        return true;
+    }
     QWidget* widget() override { return frame_.get(); }
     void Show() override {
         frame_->AddTrayIcon();
@@ -59,6 +67,25 @@ public:
     }
 
 private:
+    // The application's own commands join the main frame's Help menu (its last menu).
+    void AddHelpCommands() {
+        QMenuBar* bar = frame_->menu_bar();
+        QMenu* help = bar && !bar->actions().isEmpty() ? bar->actions().last()->menu() : nullptr;
+        if (!help) return;
+        QAction* about = help->actions().isEmpty() ? nullptr : help->actions().first();
+        for (const AppCommandRow& row : AppCommandTable()) {
+            if (row.id == kCmdAbout) continue;
+            auto* action = new QAction(QString::fromUtf8(row.text), help);
+            action->setEnabled(commands_.Enabled(row.id));
+            QObject::connect(action, &QAction::triggered, frame_.get(), [this, id = row.id] {
+                (void)commands_.Run(id, QApplication::focusWidget());
+            });
+            help->insertAction(about, action);
+        }
+        if (about) help->insertSeparator(about);
+    }
+
+    AppCommands commands_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;

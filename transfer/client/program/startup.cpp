@@ -78,7 +78,7 @@ private:
     }
     bool PrepareLibrary(int argc, char** argv);
     bool CreateWindows();
-    void AfterLoading(std::uint32_t launches);
+    void AfterLoading();
 
     CTarvexApp& app_;
     const StartArgs& args_;
@@ -108,7 +108,11 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
     if (!ok) return false;
     app_.service_mode = ServiceMode::Load();
     LogInfo(u"Initializing certificate store.");
-    if (!folders.ExportSystemCAs()) return false;
+    if (!folders.ExportSystemCAs()) {
+        const std::string bundle = ProgramFolders::SystemCaBundle().string();
+        return Fail(
+            ("The system's root certificates could not be copied (" + bundle + ").").c_str());
+    }
     if (!KT_TmpFileMan::singleton().init()) return false;
     return ApplyBrowserIntegration(UiNumber("BrowserInt", 1) != 0);
 }
@@ -124,12 +128,11 @@ bool Startup::CreateWindows() {
     return true;
 }
 
-void Startup::AfterLoading(std::uint32_t launches) {
+void Startup::AfterLoading() {
     if (KT_Informer::interactive() && AutoUpdateDue(app_.user_name, std::time(nullptr)))
         (void)auto_update_.init(*tvx_);
     (void)tvx_->man_info().set_hist(false, true);
     window_->Show();
-    (void)launches;
 }
 
 bool Startup::Run(int argc, char** argv) {
@@ -139,7 +142,7 @@ bool Startup::Run(int argc, char** argv) {
     LogInfo(u"Initializing command line processor.");
     if (!LoadAtStart(*tvx_, window_->widget(), args_.restore))
         return Fail("Tarvex initialization failed.");
-    AfterLoading(launches_);
+    AfterLoading();
     if (!tvx_->start()) return false;
     // The first start has no tips: the user has not seen the program yet.
     if (KT_Informer::interactive() && launches_ > 0 && UiNumber("StartTips", 1) > 0)
@@ -170,7 +173,10 @@ int RunTarvex(int argc, char** argv) {
     InstanceControl instance;
     const InstanceControl::Outcome role =
         instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); });
-    if (role == InstanceControl::Outcome::Failed) return 1;
+    if (role == InstanceControl::Outcome::Failed) {
+        ReportStartError("The private runtime folder of the program cannot be used.");
+        return 1;
+    }
     if (role == InstanceControl::Outcome::Second) return startup::RunSecond(args, instance);
     if (args.quit) {
         instance.Remove();

@@ -76,7 +76,8 @@ std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, bool sea
                                   std::string* error) {
     const std::optional<pid_t> pid = Spawn(argv, search, error);
     // Reaped on the side: the program is not waited for.
-    if (pid) std::thread([p = *pid] {
+    if (pid)
+        std::thread([p = *pid] {
             int status = 0;
             while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
             }
@@ -113,7 +114,8 @@ std::string UiText(const char* name) {
 }
 
 void ApplyLogDelDays() {
-    KT_LogMan::singleton().set_log_del(static_cast<unsigned>(std::max(0, UiNumber("LogDelDays", 10))));
+    KT_LogMan::singleton().set_log_del(
+        static_cast<unsigned>(std::max(0, UiNumber("LogDelDays", 10))));
 }
 
 void ApplyLogLevel() {
@@ -127,12 +129,14 @@ void ApplyRemoteCtrl(KT_Tvx& tvx) {
         return;
     }
     const KT_String stored = KT_File::from_native(UiText("RemoteCtrlSecret"));
-    const KT_String secret = stored.empty() ? KT_String() : stored.decrypt_bf(KT_LoginData::bf_key());
+    const KT_String secret =
+        stored.empty() ? KT_String() : stored.decrypt_bf(KT_LoginData::bf_key());
     (void)tvx.start_rctrl_usr(KT_File::from_native(UiText("RemoteCtrlAddr")), secret);
 }
 
 std::uint32_t CountLaunch() {
-    const std::optional<RegValue> value = Registry::read(Hive::CurrentUser, kProfileInitKey, "USCNT");
+    const std::optional<RegValue> value =
+        Registry::read(Hive::CurrentUser, kProfileInitKey, "USCNT");
     const std::uint32_t count = value ? value->as_dword().value_or(0) : 0;
     (void)Registry::write(Hive::CurrentUser, kProfileInitKey, "USCNT", RegValue::dword(count + 1));
     return count;

@@ -3,10 +3,10 @@
 // launch counter and the one-shot command lines; and starting the program anew with arguments.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <ctime>
 #include <sys/types.h>
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>

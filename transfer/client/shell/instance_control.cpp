@@ -34,7 +34,8 @@ std::string ExePath(const std::string& proc_link) {
     std::string exe = std::filesystem::read_symlink(proc_link, ec).string();
     if (ec) return {};
     constexpr std::string_view kDeleted = " (deleted)";
-    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted))
+        exe.resize(exe.size() - kDeleted.size());
     return exe;
 }
 
@@ -96,8 +97,8 @@ bool IsOwnProgram(pid_t pid) {
 bool ForwardCommandLine(const std::string& line) {
     if (line.empty()) return true;
     KT_RemoteCtrlClient client(true);
-    const bool sent = client.init_local(nullptr) &&
-                      client.send(KT_RemoteCtrlMsgCmd(KT_File::from_native(line)));
+    const bool sent =
+        client.init_local(nullptr) && client.send(KT_RemoteCtrlMsgCmd(KT_File::from_native(line)));
     client.disconnect();
     return sent;
 }

@@ -73,8 +73,7 @@ bool MakePrivateFolder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid())
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return false;
     if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return false;
     return platform::is_private_folder(folder);
@@ -102,7 +101,8 @@ bool ProgramFolders::InitFolders() {
     const std::optional<std::string> main_exe =
         ReadText(Hive::LocalMachine, kMachineInitKey, "MainExe", bad);
     fs::path program = platform::program_dir();
-    if (main_exe && !TrimBlanks(*main_exe).empty()) program = fs::path(TrimBlanks(*main_exe)).parent_path();
+    if (main_exe && !TrimBlanks(*main_exe).empty())
+        program = fs::path(TrimBlanks(*main_exe)).parent_path();
     if (bad) ok = false;
     if (ok && !program.empty()) (void)SetPath(KT_PATH_PROGRAM, TrimSeparators(program.string()));
 

@@ -36,8 +36,8 @@ bool Systemctl(const std::vector<std::string>& args, std::string* error) {
     argv.insert(argv.end(), args.begin(), args.end());
     const std::optional<int> status = RunProgramAndWait(argv, error);
     if (status == 0) return true;
-    if (error && status) *error = "systemctl --user " + args.front() + " failed (" +
-                                  std::to_string(*status) + ")";
+    if (error && status)
+        *error = "systemctl --user " + args.front() + " failed (" + std::to_string(*status) + ")";
     return false;
 }
 

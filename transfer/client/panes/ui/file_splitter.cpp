@@ -130,6 +130,18 @@ int FileSplitter::LeafCount() const {
     return leaves;
 }
 
+PaneId FileSplitter::GetFocusPaneId(const QString& class_name) const {
+    PaneId id{.class_name = class_name, .side = 0};
+    for (const QWidget* w = GetFocusPane(); w && w != owner_; w = w->parentWidget()) {
+        const auto* frame = qobject_cast<const PaneFrame*>(w);
+        if (frame && frame->side() != 0) {
+            id.side = frame->side();
+            break;
+        }
+    }
+    return id;
+}
+
 bool FileSplitter::FindPaneInfo(const PaneId& id, PaneInfo* entry) const {
     return file_splitter::Leads(catalogue_, id, entry, 0);
 }

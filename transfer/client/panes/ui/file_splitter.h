@@ -52,6 +52,10 @@ public:
     // index, or as the number of leaves when none has the focus.
     [[nodiscard]] QWidget* GetFocusPane(int* counter = nullptr) const;
     [[nodiscard]] int LeafCount() const;
+    // The id of a pane of the class for the side that holds the focus: the side of the first
+    // frame with a nonzero side from the focus leaf upwards; side 0 when there is none or no
+    // leaf has the focus.
+    [[nodiscard]] PaneId GetFocusPaneId(const QString& class_name) const;
 
     // Whether a catalogue entry here (directly, or through the catalogues of frame classes)
     // leads to the id; `entry` is this splitter's entry.

@@ -170,12 +170,13 @@ void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
         row = new QTreeWidgetItem();
         row->setData(0, kRoleId, id);
         row->setData(0, kRoleKindImage, ReqKindImage(info->type(), info->fileop()));
-        inserting_ = true;
         addTopLevelItem(row);
         rows_.insert(id, row);
-        if (!info_window_open || !info_window_open()) SelectRow(row);
-        inserting_ = false;
-        scrollToItem(row);
+        // Selected and scrolled into view on the flush: both lay the whole list out, which a
+        // burst of new requests must not do once per row.
+        select_new_ = InfoWindowRequest() == 0;
+        scroll_to_ = id;
+        if (!flush_timer_->isActive()) flush_timer_->start();
     }
     pending_.remove(id);
     ApplyRow(row, *info);
@@ -198,6 +199,14 @@ void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) 
 
 void CTransListView::FlushPending() {
     flush_timer_->stop();
+    if (QTreeWidgetItem* row = RowOf(std::exchange(scroll_to_, 0))) {
+        if (std::exchange(select_new_, false)) {
+            inserting_ = true;
+            SelectRow(row);
+            inserting_ = false;
+        }
+        scrollToItem(row);
+    }
     if (!model_) return;
     const QSet<std::uint32_t> ids = std::exchange(pending_, {});
     for (const std::uint32_t id : ids) {
@@ -208,7 +217,7 @@ void CTransListView::FlushPending() {
 }
 
 void CTransListView::AnnounceAdded(const KT_FileReqInfo& info) {
-    if (!isVisible() || (info.flags() & kReqFlagQuiet)) return;
+    if ((info.flags() & kReqFlagQuiet) || !isVisible()) return;
     if (!CDlgAppInfo::IsEnabled("InfoReqAdd")) return;
     (void)CDlgAppInfo::ShowInfo("InfoReqAdd", trans_list_view::kInfoReqAdd,
                                 info_box_parent ? info_box_parent : window(), true);
@@ -220,8 +229,7 @@ void CTransListView::RemoveRow(std::uint32_t id) {
     pending_.remove(id);
     const int index = indexOfTopLevelItem(row);
     const bool was_selected = row->isSelected();
-    if (info_window_close_if_not && info_window_open && info_window_open())
-        info_window_close_if_not(0);
+    if (InfoWindowRequest() == id && close_info_window) close_info_window();
     rows_.remove(id);
     delete row;
     if (was_selected && index < topLevelItemCount()) SelectRow(topLevelItem(index));
@@ -296,6 +304,10 @@ void CTransListView::SortRows() {
     inserting_ = false;
 }
 
+std::uint32_t CTransListView::InfoWindowRequest() const {
+    return info_window_request ? info_window_request() : 0;
+}
+
 void CTransListView::SelectRequest(std::uint32_t id) {
     SelectRow(RowOf(id));
 }
@@ -307,12 +319,13 @@ void CTransListView::SelectRow(QTreeWidgetItem* row) {
 }
 
 void CTransListView::OnSelectionChanged() {
+    // Rows removed or moved around the selection report a change too; only a new one counts.
     const std::uint32_t id = SelectedRequest();
-    if (id == 0) return;
+    if (id == 0 || id == std::exchange(last_selected_, id)) return;
     if (!inserting_) (model_ && model_->hist() ? sel_history_ : sel_active_) = id;
-    if (info_window_close_if_not && info_window_open && info_window_open() &&
-        CDlgAppInfo::IsEnabled("ReqInfoClose"))
-        info_window_close_if_not(id);
+    const std::uint32_t shown = InfoWindowRequest();
+    if (shown != 0 && shown != id && close_info_window && CDlgAppInfo::IsEnabled("ReqInfoClose"))
+        close_info_window();
 }
 
 bool CTransListView::HitsPictures(const QPoint& point, QTreeWidgetItem** row) const {

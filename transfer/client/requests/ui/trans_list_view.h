@@ -58,8 +58,9 @@ public:
     std::function<bool()> blink_phase;                 // the main window's flash phase
     std::function<void(int command)> send_command;     // runs a command of the main window
     std::function<bool(int command)> command_enabled;  // its update rule
-    std::function<bool()> info_window_open;            // the Request Info window exists
-    std::function<void(std::uint32_t id)> info_window_close_if_not;  // closes it unless it shows id
+    // The Request Info window: the request it shows (0: no window), and closing it.
+    std::function<std::uint32_t()> info_window_request;
+    std::function<void()> close_info_window;
     std::function<void()> view_switched;  // the transfer window updates its tabs
     QMenu* request_menu = nullptr;        // the main window's "&Request" pop-up
     QWidget* info_box_parent = nullptr;
@@ -70,7 +71,7 @@ public:
 
     // Switches the model to the history or the active requests.
     void ShowHistory(bool history);
-    // Applies the pending changes of shown rows now.
+    // Applies the pending changes of shown rows now, and selects and shows the row inserted last.
     void FlushPending();
 
     [[nodiscard]] QTreeWidgetItem* RowOf(std::uint32_t id) const;
@@ -109,12 +110,16 @@ private:
     // Whether a click at the point hit a row's pictures (light or kind).
     [[nodiscard]] bool HitsPictures(const QPoint& point, QTreeWidgetItem** row) const;
     void SelectRow(QTreeWidgetItem* row);
+    [[nodiscard]] std::uint32_t InfoWindowRequest() const;
 
     KT_FileReqInfoMan* model_ = nullptr;
     CTlMenu* tl_menu_;
     QTimer* flush_timer_;
     QSet<std::uint32_t> pending_;
     QHash<std::uint32_t, QTreeWidgetItem*> rows_;
+    std::uint32_t scroll_to_ = 0;  // the row last inserted, scrolled into view on the flush
+    bool select_new_ = false;      // and selected then
+    std::uint32_t last_selected_ = 0;
     std::uint32_t sel_active_ = 0;
     std::uint32_t sel_history_ = 0;
     std::uint64_t row_updates_ = 0;

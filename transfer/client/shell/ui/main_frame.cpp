@@ -477,7 +477,9 @@ void CMainFrame::CreateMenus() {
     // Dialogs of the data-source user interface; disabled until it exists.
     AddCommand(32878, QStringLiteral("&Quick Connect\tF11"), nullptr);
     AddCommand(32875, QStringLiteral("&Options"), nullptr);
-    AddCommand(57664, QStringLiteral("&About ...\tF1"), nullptr);
+    AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
+        if (hooks_.about) hooks_.about();
+    });
     AddCommand(32781, QStringLiteral("Browse"), [this] { command(32883)->trigger(); });
 
     menu_bar_ = new QMenuBar(this);
@@ -594,7 +596,7 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         {kCmdAutoSuspend, !facade_.all_proc()},
         {32878, false},
         {32875, false},
-        {57664, false},
+        {57664, static_cast<bool>(hooks_.about)},
         {32781, info != nullptr},
     };
     for (const auto& [command_id, enabled] : states) {

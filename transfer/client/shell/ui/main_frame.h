@@ -71,6 +71,8 @@ struct MainFrameHooks {
     std::function<bool(const KT_MsgReqLog& log)> request_log;
     // The parameter sheet a request asks for; the sheet queues the edited parameters itself.
     std::function<void(KT_MsgReqParams& params)> edit_params;
+    // "&About ...": the program's about box (the command stays disabled without it).
+    std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
 };

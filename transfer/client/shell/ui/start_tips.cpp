@@ -86,8 +86,9 @@ CStartTipsFrm* CStartTipsFrm::ShowStartTips(QWidget* owner) {
 void CStartTipsFrm::closeEvent(QCloseEvent* event) {
     if (!tip_path_.isEmpty()) {
         const int stored = no_tips_->isChecked() ? -tip_number_ : tip_number_;
-        (void)platform::Registry::write(platform::Hive::CurrentUser, kProfileUiKey, "StartTips",
-                                        platform::RegValue::dword(static_cast<std::uint32_t>(stored)));
+        (void)platform::Registry::write(
+            platform::Hive::CurrentUser, kProfileUiKey, "StartTips",
+            platform::RegValue::dword(static_cast<std::uint32_t>(stored)));
     }
     QMainWindow::closeEvent(event);
 }
