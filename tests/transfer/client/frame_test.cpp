@@ -250,6 +250,20 @@ TEST_F(Frame, ReactivatingTheWindowGivesTheFocusBackToThePaneThatHadIt) {
     EXPECT_EQ(frame_.splitter().GetFocusPane(), log);
 }
 
+TEST_F(Frame, ActivatingAFrameOfOnePaneFocusesThatPane) {
+    ASSERT_TRUE(frame_.splitter().AddPane(
+        {.class_name = QStringLiteral("test_panes::ListPane"), .side = 0}));
+    frame_.setFocusPolicy(Qt::StrongFocus);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    frame_.setFocus();
+    QApplication::setActiveWindow(&frame_);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_.splitter().GetFocusPane(), frame_.splitter().GetPaneAt(0));
+}
+
 TEST(Placement, SavedPositionComesBackOntoTheScreen) {
     qt_test::App();
     const std::string key = "Software\\Kestrum\\Tarvex\\LayoutWnd-Test";

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/kt_file_data.h"
 #include "core/kt_log.h"
 #include "core/kt_thread.h"
 #include "lib_rig.h"
@@ -326,6 +327,37 @@ TEST_F(Hooks, TheLibrarysThreadsRunBelowNormalPriority) {
     ASSERT_TRUE(start(&RecordNice, nullptr));
     EXPECT_TRUE(SpinUntil([] { return g_thread_nice != -100; }, 5000));
     EXPECT_EQ(g_thread_nice, std::min(19, own + 1));
+}
+
+TEST_F(Hooks, AFolderShowsAnExpandButtonOnlyWithASubFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(root_ + "/tree/with/inner");
+    fs::create_directories(root_ + "/tree/files");
+    std::ofstream(root_ + "/tree/files/a.txt") << "a";
+    const std::pair<const char*, bool> cases[] = {
+        {"/tree/with", true}, {"/tree/files", false}, {"/tree/missing", false}};
+    for (const auto& [path, marked] : cases) {
+        KT_FileData entry(ku("x"), true);
+        entry.update_nempty(ku(root_ + path));
+        EXPECT_EQ(entry.not_empty(), marked) << path;
+    }
+}
+
+TEST_F(Hooks, ALibraryThatHasNotStoppedInTimeIsCleanedUpAnyway) {
+    StartFacade();
+    const KT_LOG_LEVEL level = KT_LogMan::singleton().log_level();
+    KT_LogMan::singleton().set_log_level(KT_LOG_DEBUG);
+    LogLines log;
+    bool finished = false;
+    SetExitFinishedHandler([&finished] { finished = true; });
+    SetExitStopLimit(std::chrono::milliseconds(0));
+    BeginExit(app_, 1);
+    EXPECT_TRUE(SpinUntil([&finished] { return finished; }));
+    EXPECT_FALSE(ExitStoppedInOrder());
+    EXPECT_TRUE(log.Has(KT_LOG_WARN, "did not stop in time"));
+    SetExitStopLimit(std::chrono::seconds(30));
+    SetExitFinishedHandler(nullptr);
+    KT_LogMan::singleton().set_log_level(level);
 }
 
 TEST_F(Hooks, EnterInAComboBoxEditActsAsTheDialogsOk) {

@@ -5,19 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +21,16 @@
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_utf8.h"
+#include "datasources/kt_ds_node.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_sess_msg.h"
 #include "platform/registry.h"
+#include "private_bus.h"
 #include "qt_app.h"
 #include "req_snapshots.h"
 #include "requests/kt_tmp_file_man.h"
+#include "shot_path.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
@@ -261,6 +260,13 @@ TEST_F(MainFrame, AutomaticExitFromTheCommandLineExitsWithoutADialog) {
     frame.OnInformer();
     EXPECT_EQ(frame.auto_mode(), AutoMode::Exit);
     EXPECT_TRUE(frame.command(CMainFrame::kCmdAutoExit)->isChecked());
+    // The tray's menu offers the same commands, with the same check.
+    QStringList tray;
+    for (const QAction* action : frame.tray_menu()->actions()) tray << action->text();
+    EXPECT_EQ(tray, (QStringList{QStringLiteral("&Quick Connect\tF11"), QStringLiteral("&Options"),
+                                 QStringLiteral("&Restore"), QStringLiteral("&About ...\tF1"),
+                                 QStringLiteral("Automatic"), QStringLiteral("E&xit\tAlt+F4")}));
+    EXPECT_TRUE(frame.tray_menu()->actions().at(4)->menu()->actions().at(0)->isChecked());
     PostStd(KT_STD_NTF_QUEUE_DONE);
     frame.OnInformer();
     EXPECT_TRUE(count_downs_.empty());
@@ -399,6 +405,28 @@ TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
     EXPECT_TRUE(frame.isVisible());
 }
 
+TEST_F(MainFrame, TheFavoritesKeyIsRewrittenWhenAFavouriteChanges) {
+    using platform::Registry;
+    const auto user = platform::Hive::CurrentUser;
+    const std::string key = "Software\\Kestrum\\Tarvex\\Favorites";
+    ASSERT_TRUE(Registry::write(user, key, "Gone", platform::RegValue::string("tarvex://old|")));
+    ASSERT_TRUE(Registry::write(user, key, "Kept", platform::RegValue::dword(7)));
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    KT_DsTreeNode* local = tvx_->tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(tvx_->tree().create_fvrt(local), nullptr);
+    PostStd(KT_STD_NTF_DS_CHANGED);
+    frame.OnInformer();
+    EXPECT_FALSE(Registry::read(user, key, "Gone"));
+    EXPECT_EQ(Registry::read(user, key, "Kept"), platform::RegValue::dword(7));
+    const std::string name = kt_utf8_from_utf16(local->name().data(), local->name().length());
+    const auto address = Registry::read(user, key, name);
+    ASSERT_TRUE(address) << name;
+    EXPECT_EQ(address->as_string().value_or("").rfind("tarvex://", 0), 0u)
+        << address->as_string().value_or("");
+}
+
 TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     CMainFrame& frame = Make();
     frame.AddTrayIcon();
@@ -467,57 +495,8 @@ TEST_F(MainFrame, DamagedLayoutsLeaveTheDefaults) {
     EXPECT_EQ(frame.TransferWnd()->height(), 120);
 }
 
-// A private bus with python3-dbusmock's logind on it, named as the system bus of this process
-// while it lives. Empty address when dbus-daemon or dbusmock is missing.
-class PrivateLogind {
-public:
-    explicit PrivateLogind(const std::string& folder) : log_(folder + "/logind.log") {
-        if (!std::filesystem::exists("/usr/bin/dbus-daemon")) return;
-        bus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")});
-        if (!bus_.waitForReadyRead(5000)) return;
-        address_ = QString::fromLocal8Bit(bus_.readLine()).trimmed();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-        mock_.setProcessEnvironment(env);
-        mock_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                     QStringLiteral("logind"), QStringLiteral("-l"), QString::fromStdString(log_)});
-        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("probe"));
-        for (int i = 0; i < 100 && !ready_; ++i) {
-            ready_ = bus.interface() &&
-                     bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
-            if (!ready_) QThread::msleep(50);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        if (ready_) qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
-    }
-    ~PrivateLogind() {
-        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        for (QProcess* p : {&mock_, &bus_}) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) p->kill();
-        }
-    }
-    [[nodiscard]] bool ready() const { return ready_; }
-    // The calls logind took, one line each.
-    [[nodiscard]] std::string calls() const {
-        std::ifstream in(log_);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-private:
-    std::string log_;
-    QProcess bus_;
-    QProcess mock_;
-    QString address_;
-    bool ready_ = false;
-};
-
 TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
-    PrivateLogind logind(root_);
-    if (!logind.ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    LOGIND_START(logind, QString());
     hooks_.count_down = nullptr;  // the count-down dialog confirms itself without a user
     hooks_.power_off = nullptr;
     CMainFrame& frame = Make();
@@ -526,17 +505,13 @@ TEST_F(MainFrame, AutomaticShutdownSwitchesOffThroughLogind) {
     PostStd(KT_STD_NTF_QUEUE_DONE);
     frame.OnInformer();
     EXPECT_EQ(exits_, (std::vector<int>{2}));
-    EXPECT_EQ(logind.calls().find("PowerOff"), std::string::npos);
+    EXPECT_FALSE(logind.Calls().contains(QStringLiteral("PowerOff")));
     frame_.reset();
-    EXPECT_NE(logind.calls().find("PowerOff False"), std::string::npos) << logind.calls();
+    EXPECT_TRUE(logind.Calls().contains(QStringLiteral("PowerOff False")))
+        << logind.Calls().toStdString();
 }
 
-QString ShotPath(const char* name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return {};
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QString::fromLatin1(name));
-}
+using shot_path::ShotPath;
 
 TEST_F(MainFrame, Screenshots) {
     CMainFrame& frame = Make();

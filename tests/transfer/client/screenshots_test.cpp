@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "qt_app.h"
+#include "shot_path.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 
@@ -14,12 +15,7 @@ namespace screenshots_test {
 
 using namespace tarvex;
 
-QString ShotPath(const char* name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return {};
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QString::fromLatin1(name));
-}
+using shot_path::ShotPath;
 
 TEST(Screenshots, QuestionDialog) {
     qt_test::App();

@@ -10,6 +10,7 @@
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 
@@ -20,15 +21,6 @@ const QString kListClass = QStringLiteral("tarvex::CTransListView");
 const QString kFrameClass = QStringLiteral("tarvex::CTransListFrm");
 constexpr double kNoSpeed = 0.0001;
 
-QColor FromBgr(std::uint32_t bgr) {
-    return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-            static_cast<int>((bgr >> 16) & 0xFF)};
-}
-
-QString ToQt(const KT_String& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
-}
-
 void SetGround(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, colour);
@@ -38,6 +30,11 @@ void SetGround(QWidget& widget, const QColor& colour) {
 }
 
 }  // namespace trans_list_frm
+
+QColor CTransListFrm::LayoutColour(std::uint32_t bgr) {
+    return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+            static_cast<int>((bgr >> 16) & 0xFF)};
+}
 
 void CTransListFrm::RegisterPanes() {
     static const bool registered = [] {
@@ -243,13 +240,13 @@ void CTransListFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void CTransListFrm::ApplyLayout(const KT_PaneLayout& layout) {
-    const QColor ground = trans_list_frm::FromBgr(layout.clr_bckg());
+    const QColor ground = LayoutColour(layout.clr_bckg());
     if (CTransListView* list = List()) {
         QPalette palette = list->palette();
-        const QString image = trans_list_frm::ToQt(layout.path_bckg_img(true));
+        const QString image = ToQString(layout.path_bckg_img(true));
         const QPixmap picture = image.isEmpty() ? QPixmap() : QPixmap(image);
         palette.setBrush(QPalette::Base, picture.isNull() ? QBrush(ground) : QBrush(picture));
-        palette.setColor(QPalette::Text, trans_list_frm::FromBgr(layout.clr_txt()));
+        palette.setColor(QPalette::Text, LayoutColour(layout.clr_txt()));
         list->setPalette(palette);
         list->viewport()->update();
     }

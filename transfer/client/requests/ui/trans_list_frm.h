@@ -34,6 +34,8 @@ public:
     static constexpr int kFillerHeight = 5;
     static constexpr int kChartPeriodMs = 500;
 
+    // A colour of a pane layout (0x00BBGGRR).
+    [[nodiscard]] static QColor LayoutColour(std::uint32_t bgr);
     // Registers the transfer window and its request list with the pane factory.
     static void RegisterPanes();
 

@@ -15,6 +15,7 @@
 #include "transfer/client/requests/ui/req_images.h"
 #include "transfer/client/requests/ui/tl_menu.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -28,10 +29,6 @@ constexpr const char* kInfoReqAdd =
     "window(s). The status of the request processing will be displayed in this small control "
     "window, whereby the corresponding browse windows can be re-opened at any time by choosing "
     "the \"browse\" menu item in the context menu.";
-
-QString ToQt(const KT_String& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
-}
 
 // The light, the kind picture and the overlay over it, side by side; made once per combination.
 QPixmap Pictures(int state, int kind, int overlay) {
@@ -65,8 +62,6 @@ public:
 };
 
 }  // namespace trans_list_view
-
-using trans_list_view::ToQt;
 
 CTransListView::CTransListView(QWidget* parent)
     : CListViewSort(parent), tl_menu_(new CTlMenu(this)), flush_timer_(new QTimer(this)) {
@@ -186,7 +181,7 @@ void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
 void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) {
     const auto texts = ReqColumnTexts(info);
     for (int i = 0; i < kReqColumnCount; ++i)
-        row->setText(i, ToQt(texts[static_cast<std::size_t>(i)]));
+        row->setText(i, ToQString(texts[static_cast<std::size_t>(i)]));
     const int state = ReqStateImage(info.tl());
     const int overlay = ReqOverlayFor(info.add(), info.flags(), OverlayMoment::Update, false);
     row->setData(0, kRoleStateImage, state);
@@ -288,13 +283,8 @@ void CTransListView::SortRows() {
                          const KT_FileReqInfo* ib = model_ ? model_->at(IdOf(b)) : nullptr;
                          const QString ta = a->text(column);
                          const QString tb = b->text(column);
-                         return CompareReqRows(
-                                    column, ia, ib,
-                                    KT_String(reinterpret_cast<const char16_t*>(ta.utf16()),
-                                              static_cast<std::uint32_t>(ta.size())),
-                                    KT_String(reinterpret_cast<const char16_t*>(tb.utf16()),
-                                              static_cast<std::uint32_t>(tb.size())),
-                                    asc) < 0;
+                         return CompareReqRows(column, ia, ib, ToKtString(ta), ToKtString(tb),
+                                               asc) < 0;
                      });
     inserting_ = true;
     addTopLevelItems(items);
@@ -396,7 +386,7 @@ bool CTransListView::viewportEvent(QEvent* event) {
         event->ignore();
         return true;
     }
-    QString tip = ToQt(ReqInfoTip(*info));
+    QString tip = ToQString(ReqInfoTip(*info));
     tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QToolTip::showText(help->globalPos(), tip, this);
     return true;

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "core/kt_file.h"
-#include "platform/registry.h"
-#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -29,13 +28,6 @@ Throttle& State() {
     return state;
 }
 
-bool SoundsOn() {
-    const auto value =
-        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, "Sounds");
-    const auto number = value ? value->as_dword() : std::nullopt;
-    return !number || *number != 0;
-}
-
 void DesktopPlayer(const QString& path) {
     for (const char* program : {"paplay", "aplay"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
@@ -51,7 +43,7 @@ void DesktopPlayer(const QString& path) {
 }  // namespace app_sound
 
 void PlayAppSound(std::string_view name) {
-    if (!app_sound::SoundsOn()) return;
+    if (UiNumber("Sounds", 1) == 0) return;
     app_sound::Throttle& state = app_sound::State();
     SoundPlayer player;
     {

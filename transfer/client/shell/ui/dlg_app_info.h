@@ -25,6 +25,19 @@ public:
     // "Yes" was chosen. "Don't ask again." takes effect only together with "Yes".
     static bool Confirm(std::string_view switch_name, std::string_view text, QWidget* parent,
                         bool initially_checked, bool default_answer);
+
+    // The boxes of the client, by their string number (247 to 263).
+    struct Box {
+        int id;
+        std::string_view switch_name;  // empty: the box cannot be switched off
+        bool confirm;                  // a Yes/No question; its default answer is Yes
+        bool checked_at_start;
+        std::string_view text;
+    };
+    [[nodiscard]] static const Box* FindBox(int id);
+    // Shows the client's box: an information box as ShowInfo, a confirmation as Confirm; false
+    // for an unknown number.
+    static bool ShowBox(int id, QWidget* parent);
 };
 
 }  // namespace tarvex

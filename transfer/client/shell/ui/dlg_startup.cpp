@@ -19,6 +19,7 @@
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "requests/kt_req_tasks.h"
+#include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -32,13 +33,6 @@ constexpr std::string_view kReqResume = "ReqResume";
 
 const char* const kPhaseTexts[] = {"Loading data sources...", "Loading requests...",
                                    "Initializing requests...", "Ready."};
-
-bool ReqResumeOn() {
-    const auto value =
-        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, kReqResume);
-    const auto number = value ? value->as_dword() : std::nullopt;
-    return !number || *number != 0;
-}
 
 bool Offered(const KT_ReqAdded& req) {
     return req.resumable && !req.hidden && !req.processed;
@@ -129,7 +123,7 @@ void CDlgStartup::Load() {
 }
 
 bool CDlgStartup::AskResumption() {
-    if (!dlg_startup::ReqResumeOn()) return false;
+    if (UiNumber("ReqResume", 1) == 0) return false;
     {
         std::lock_guard guard(answer_lock_);
         answer_ = -1;
@@ -337,9 +331,11 @@ void CDlgReqAsk::OnCommand(int command) {
             const auto id = item->data(0, Qt::UserRole).value<quint32>();
             (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
         }
-        (void)platform::Registry::write(
-            platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
-            platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
+        // Without a user the choice stays the user's.
+        if (KT_Informer::interactive())
+            (void)platform::Registry::write(
+                platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
+                platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
     }
     CKTDialog::OnCommand(command);
 }

@@ -100,7 +100,7 @@ private:
 // The question which of the interrupted requests to resume. Each request that can be resumed, is
 // not hidden and is not processed is listed, ticked as its resume default says; OK cancels the
 // unticked ones and stores "Don't show this dialog again." as UI "ReqResume" (0 when ticked).
-// Without a user it answers OK at once, so the requests' defaults decide.
+// Without a user it answers OK at once, so the requests' defaults decide, and stores nothing.
 class CDlgReqAsk : public CKTDialog {
     Q_OBJECT
 

@@ -332,6 +332,15 @@ bool CInnerFrm::CanRemovePane(QWidget*) {
 void CInnerFrm::changeEvent(QEvent* event) {
     PaneFrame::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // The focus on the frame itself goes down through splitters of a single pane.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this) {
+        for (const PaneFrame* frame = this; frame && frame->splitter().count() == 1;) {
+            QWidget* only = frame->splitter().widget(0);
+            only->setFocus(Qt::ActiveWindowFocusReason);
+            frame = qobject_cast<const PaneFrame*>(only);
+        }
+    }
     if (remembered_focus_ && !inner_frm::Within(QApplication::focusWidget(), this))
         remembered_focus_->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -168,6 +168,8 @@ ExitState& Exit() {
 
 void FinishExit(bool in_order) {
     ExitState& exit = Exit();
+    // Workers still waiting for an answer get none, so they can end with the library.
+    while (KT_Informer* waiting = InformerBridge::Get().Pop()) waiting->set_ans(KT_ANS_NONE);
     if (exit.timer) exit.timer->deleteLater();
     exit.running = false;
     exit.finished = true;

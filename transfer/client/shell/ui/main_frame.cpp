@@ -22,6 +22,10 @@
 #include "core/kt_layout.h"
 #include "core/kt_log.h"
 #include "core/kt_speed.h"
+#include "core/kt_uri.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_file_man_base.h"
 #include "platform/registry.h"
@@ -33,10 +37,12 @@
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/ds_frm.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/speed_pane.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -48,6 +54,7 @@ namespace main_frame {
 const QString kDsClass = QStringLiteral("tarvex::CDsFrm");
 const QString kTransClass = QStringLiteral("tarvex::CTransListFrm");
 constexpr std::string_view kLayoutKey = "Software\\Kestrum\\Tarvex\\LayoutWnd-Main";
+constexpr std::string_view kFavoritesKey = "Software\\Kestrum\\Tarvex\\Favorites";
 constexpr int kDsExtent = -190;
 constexpr int kTransExtent = -120;
 constexpr int kDefaultMinWidth = 251;
@@ -68,25 +75,11 @@ constexpr const char* kInfoSkipped =
 constexpr const char* kConfirmQuit =
     "There are some requests running.\nAre you sure you want to quit the application ?";
 
-QString ToQt(const KT_String& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.length()));
-}
-
-KT_String ToKt(const QString& text) {
-    return KT_String(reinterpret_cast<const char16_t*>(text.utf16()),
-                     static_cast<std::uint32_t>(text.size()));
-}
-
 std::uint32_t UiValue(std::string_view name, std::uint32_t fallback) {
     const auto value =
         platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
     const auto number = value ? value->as_dword() : std::nullopt;
     return number ? *number : fallback;
-}
-
-QColor FromBgr(std::uint32_t bgr) {
-    return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-            static_cast<int>((bgr >> 16) & 0xFF)};
 }
 
 // The tray's icons: a small globe in the normal state, with a tick when requests completed and
@@ -115,8 +108,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 }
 
 }  // namespace main_frame
-
-using main_frame::ToQt;
 
 // Commands whose state depends on every listed request, brought up to date when a menu opens.
 const std::set<int> kWholeListCommands = {32885, 32887, 32894, 32892, 32896, 32882, 32858};
@@ -229,6 +220,11 @@ MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
     if (!hooks.power_off)
         hooks.power_off = [] { (void)SwitchOffSystem(CDlgShutdown::kKindPowerOff); };
     if (!hooks.suspend) hooks.suspend = [] { (void)SwitchOffSystem(CDlgShutdown::kKindSuspend); };
+    if (!hooks.about)
+        hooks.about = [this] {
+            CDlgAbout about(app_.GetVersionText(), this);
+            (void)about.exec();
+        };
     if (!hooks.play_sound)
         hooks.play_sound = [](const QString& file) {
             const QByteArray name = file.toLatin1();
@@ -284,7 +280,7 @@ void CMainFrame::ApplyPaneLayouts() {
     const KT_PaneInfo panes = facade_.pane_info();
     const KT_PaneLayout list_layout = panes.layout(KT_String(u"LIST_"));
     if (CTransListFrm* transfer = TransferWnd()) transfer->ApplyLayout(list_layout);
-    const QColor ground = main_frame::FromBgr(list_layout.clr_bckg());
+    const QColor ground = CTransListFrm::LayoutColour(list_layout.clr_bckg());
     if (down_pane_) down_pane_->SetColour(ground);
     if (up_pane_) up_pane_->SetColour(ground);
     update();
@@ -295,6 +291,32 @@ void CMainFrame::ShowActiveList() {
         transfer->RunViewCommand(CTransListFrm::kCmdActive);
     else
         (void)facade_.man_info().set_hist(false, false);
+}
+
+void CMainFrame::SyncFavoritesKey() {
+    using platform::Registry;
+    const auto user = platform::Hive::CurrentUser;
+    for (const std::string& name : Registry::value_names(user, main_frame::kFavoritesKey)) {
+        const auto value = Registry::read(user, main_frame::kFavoritesKey, name);
+        if (value && value->type == platform::RegType::String &&
+            !Registry::delete_value(user, main_frame::kFavoritesKey, name))
+            return;
+    }
+    KT_DsTreeInfo favourites;
+    if (!facade_.tree().get_info(favourites, KT_DS_NODE_FVRT, KT_String(), nullptr, KT_DS_INFO_COPY,
+                                 KT_String()))
+        return;
+    for (const auto& entry : favourites.list()) {
+        const KT_DsTreeNode* copy = entry->clone();
+        if (!copy) continue;
+        const KT_String uri =
+            KT_UriMan::build_uri(KT_String(u"TARVEX"), copy->crlocation(), KT_String());
+        const std::string name = kt_utf8_from_utf16(copy->name().data(), copy->name().length());
+        const std::string text = kt_utf8_from_utf16(uri.data(), uri.length());
+        if (!Registry::write(user, main_frame::kFavoritesKey, name,
+                             platform::RegValue::string(text)))
+            return;
+    }
 }
 
 // ---- layout ----
@@ -371,7 +393,8 @@ QAction* CMainFrame::command(int id) const {
     return found == commands_.end() ? nullptr : found->second;
 }
 
-void CMainFrame::CreateMenus() {
+// The request commands: each queues a task for the selected request, or for all listed ones.
+void CMainFrame::CreateRequestCommands() {
     const auto task = [this](auto make) {
         return [this, make] {
             const CTransListFrm* transfer = TransferWnd();
@@ -442,6 +465,11 @@ void CMainFrame::CreateMenus() {
     AddCommand(32858, QStringLiteral("C&lear History"), [this] {
         (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
     });
+}
+
+// The view commands, the traffic-light lamps, the automatic mode and the program's commands.
+void CMainFrame::CreateCommands() {
+    CreateRequestCommands();
     for (const auto& [id, text] : {std::pair{CTransListFrm::kCmdActive, "&Active"},
                                    std::pair{CTransListFrm::kCmdHistory, "&History"},
                                    std::pair{CTransListFrm::kCmdTraffic, "&Traffic"}}) {
@@ -481,7 +509,37 @@ void CMainFrame::CreateMenus() {
         if (hooks_.about) hooks_.about();
     });
     AddCommand(32781, QStringLiteral("Browse"), [this] { command(32883)->trigger(); });
+}
 
+void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
+    for (const int id : ids) {
+        if (id == kSeparator)
+            menu.addSeparator();
+        else
+            menu.addAction(command(id));
+    }
+}
+
+// "&Request": the list's context menu as well.
+void CMainFrame::CreateRequestMenu() {
+    request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
+    AddItems(*request_menu_, {kCmdReqCancel, kCmdReqDelete, 32893, kSeparator, 32891, 32895,
+                              kSeparator, 32881, kSeparator, kCmdReqInfo, 32883, 32890, 32897});
+    request_menu_->addSeparator();
+    AddItems(*request_menu_->addMenu(QStringLiteral("&All available")),
+             {32885, 32887, 32894, kSeparator, 32892, 32896, kSeparator, 32882});
+    request_menu_->addSeparator();
+    QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
+    for (const int id :
+         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
+        show->addAction(command(id));
+    request_menu_->addSeparator();
+    request_menu_->addAction(command(32858));
+    connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+}
+
+void CMainFrame::CreateMenus() {
+    CreateCommands();
     menu_bar_ = new QMenuBar(this);
     QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
     file->addAction(command(32878));
@@ -494,30 +552,7 @@ void CMainFrame::CreateMenus() {
     file->addSeparator();
     file->addAction(command(kCmdExit));
     menu_bar_->addMenu(QStringLiteral("&Data Source"))->setEnabled(false);
-    request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
-    for (const int id : {int{kCmdReqCancel}, int{kCmdReqDelete}, 32893, -1, 32891, 32895, -1, 32881,
-                         -1, int{kCmdReqInfo}, 32883, 32890, 32897}) {
-        if (id < 0)
-            request_menu_->addSeparator();
-        else
-            request_menu_->addAction(command(id));
-    }
-    request_menu_->addSeparator();
-    QMenu* all_menu = request_menu_->addMenu(QStringLiteral("&All available"));
-    for (const int id : {32885, 32887, 32894, -1, 32892, 32896, -1, 32882}) {
-        if (id < 0)
-            all_menu->addSeparator();
-        else
-            all_menu->addAction(command(id));
-    }
-    request_menu_->addSeparator();
-    QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
-    for (const int id :
-         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
-        show->addAction(command(id));
-    request_menu_->addSeparator();
-    request_menu_->addAction(command(32858));
-    connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    CreateRequestMenu();
     QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
     using Frame = CInnerFrm::Command;
     for (const Frame frame_command : {Frame::AlwaysOnTop, Frame::Transparency})
@@ -532,15 +567,18 @@ void CMainFrame::CreateMenus() {
     help_menu_->addAction(command(57664));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     layout()->setMenuBar(menu_bar_);
+    CreateTrayMenu(*automatic);
+}
 
-    tray_menu_ = new QMenu(this);
-    QMenu* tray_file = tray_menu_->addMenu(QStringLiteral("File"));
-    tray_file->addAction(command(32878));
-    tray_file->addAction(command(32875));
-    tray_file->addAction(command(kCmdRestore));
-    tray_file->addAction(command(57664));
-    tray_file->addMenu(automatic);
-    tray_file->addAction(command(kCmdExit));
+// The tray icon's menu: the commands of the program as a whole.
+void CMainFrame::CreateTrayMenu(QMenu& automatic) {
+    tray_menu_ = new QMenu(QStringLiteral("File"), this);
+    tray_menu_->addAction(command(32878));
+    tray_menu_->addAction(command(32875));
+    tray_menu_->addAction(command(kCmdRestore));
+    tray_menu_->addAction(command(57664));
+    tray_menu_->addMenu(&automatic);
+    tray_menu_->addAction(command(kCmdExit));
     connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
 }
 
@@ -821,6 +859,9 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
         case KT_STD_NTF_QUEUE_DONE:
             RunAutoAction();
             break;
+        case KT_STD_NTF_DS_CHANGED:
+            SyncFavoritesKey();
+            break;
         case KT_STD_NTF_AUTO_EXIT:
             SetAutoMode(AutoMode::Exit);
             break;
@@ -836,7 +877,7 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
 }
 
 void CMainFrame::OnErrNtf(KT_Msg& msg) {
-    hooks_.report_error(ToQt(static_cast<KT_MsgErrNtf&>(msg).msg()));
+    hooks_.report_error(ToQString(static_cast<KT_MsgErrNtf&>(msg).msg()));
 }
 
 void CMainFrame::OnEmail(KT_Msg& msg) {
@@ -898,8 +939,8 @@ void CMainFrame::OnSessNtf(KT_Msg& msg) {
     const KT_SessInfo& info = sess.info();
     const double in = SpeedShown(info.speed_in()) ? info.speed_in() : 0;
     const double out = SpeedShown(info.speed_out()) ? info.speed_out() : 0;
-    down_speed_ = in > 0 ? ToQt(KT_TransSpeedMan::conv_b(in, true, true)) : QString();
-    up_speed_ = out > 0 ? ToQt(KT_TransSpeedMan::conv_b(out, true, true)) : QString();
+    down_speed_ = in > 0 ? ToQString(KT_TransSpeedMan::conv_b(in, true, true)) : QString();
+    up_speed_ = out > 0 ? ToQString(KT_TransSpeedMan::conv_b(out, true, true)) : QString();
     if (CTransListFrm* transfer = TransferWnd()) transfer->SetTraffic(in, info.sess_cnt(), out);
     if (down_pane_) down_pane_->SetText(down_speed_);
     if (up_pane_) up_pane_->SetText(up_speed_);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -44,8 +45,8 @@ using CTransferWnd = CTransListFrm;
 
 // What the main window hands on to the rest of the client. A hook left empty takes the client's
 // own: errors through ReportError (a box only while interactive), the count-down dialog, the exit
-// sequence, power-off and suspend through logind, the program's event sounds; the others do
-// nothing until their windows exist.
+// sequence, power-off and suspend through logind, the program's event sounds, the About box; the
+// others do nothing until their windows exist.
 struct MainFrameHooks {
     std::function<void(const QString& text)> report_error;
     // Runs a command line on the client's command processor.
@@ -71,7 +72,7 @@ struct MainFrameHooks {
     std::function<bool(const KT_MsgReqLog& log)> request_log;
     // The parameter sheet a request asks for; the sheet queues the edited parameters itself.
     std::function<void(KT_MsgReqParams& params)> edit_params;
-    // "&About ...": the program's about box (the command stays disabled without it).
+    // "&About ...": the program's About box.
     std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
@@ -149,6 +150,9 @@ public:
     void ApplyPaneLayouts();
     // The request list shows the active requests.
     void ShowActiveList();
+    // Rewrites the registry key "Favorites": one text value per favourite data source, named by
+    // it, holding its "tarvex://" address; values of other types stay.
+    void SyncFavoritesKey();
 
     // Only the console may be removed from the main window's splitter.
     [[nodiscard]] bool CanRemovePane(QWidget* pane) override;
@@ -193,7 +197,14 @@ private:
 
     MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();
+    void CreateRequestCommands();
+    void CreateCommands();
     void CreateMenus();
+    void CreateRequestMenu();
+    // Appends the commands' actions; kSeparator stands for a separator.
+    static constexpr int kSeparator = -1;
+    void AddItems(QMenu& menu, std::initializer_list<int> ids) const;
+    void CreateTrayMenu(QMenu& automatic);
     void CreateToolBar();
     void CreateStatusBar();
     void CreateTray();
