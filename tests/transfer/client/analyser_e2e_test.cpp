@@ -2,10 +2,13 @@
 // the analyser's log-set wizard (which registers it with the client), its logs are downloaded
 // with the analyser's Download command through the real tarvex program, and a report set is
 // run over them with the real engine. The client keeps running once started; each analyser
-// command starts a second tarvex process that hands its line over, as on a user's desktop.
+// command starts a second tarvex process that hands its line over, as on a user's desktop. The
+// client's windows are on an X server of the test's own (Xvfb), where the test answers the copy
+// dialog as its user would, with the Enter key (xdotool).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,72 +39,122 @@
 #include "analyser/logs/ui/form_log_set.h"
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/site/cls_settings.h"
+#include "sshd_peer.h"
+#include "tarvex_process.h"
 #include "tests/analyser/common/message_boxes.h"
+#include "tests/analyser/common/test_env.h"
 #include "tests/analyser/run/ui/run_world.h"
 #include "transfer/client/shell/instance_control.h"
 #include "vsftpd_peer.h"
-
-extern char** environ;
 
 namespace analyser_e2e_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tarvex_process::Client;
+using tarvex_process::WaitFor;
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// One run of the real client program, killed when the test leaves it running.
-class Client {
+// An X server of the test's own: Xvfb on the display number it chooses itself (-displayfd).
+class XServer {
 public:
-    explicit Client(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVEX_EXE);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+    XServer() {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) != 0) return;
+        pid_ = tarvex_process::Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                      "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                     true);
+        ::close(fds[1]);
+        std::string number;
+        pollfd wait{.fd = fds[0], .events = POLLIN, .revents = 0};
+        char c = 0;
+        while (pid_ > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
     }
-    ~Client() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        (void)WaitFor(
-            [this] {
-                int status = 0;
-                if (status_ || pid_ <= 0) return true;
-                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            limit);
-        return status_;
-    }
+    // ":<n>", or empty when the server did not start.
+    [[nodiscard]] const std::string& display() const { return display_; }
 
 private:
     pid_t pid_ = 0;
-    std::optional<int> status_;
+    std::string display_;
+};
+
+// The user at the X server: answers every window whose title matches (the copy dialog, the
+// client's questions and information boxes) with its key until stopped, and counts the windows
+// of each title answered.
+struct Answer {
+    std::string title;
+    std::string key = "Return";
+};
+
+class User {
+public:
+    explicit User(std::vector<Answer> answers)
+        : answers_(std::move(answers)), answered_(answers_.size()), thread_([this] { Watch(); }) {}
+    ~User() {
+        stop_ = true;
+        thread_.join();
+    }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    [[nodiscard]] int answered(std::size_t title) const { return answered_[title]; }
+
+private:
+    static std::vector<std::string> Visible(const std::string& title) {
+        std::string ids;
+        (void)peers::run_program(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
+        std::vector<std::string> found;
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty()) found.push_back(id);
+        return found;
+    }
+    void Watch() {
+        std::vector<std::string> done;
+        while (!stop_) {
+            for (std::size_t t = 0; t < answers_.size(); ++t) {
+                for (const std::string& id : Visible(answers_[t].title)) {
+                    // The window has laid itself out and taken its entries before the key.
+                    std::this_thread::sleep_for(300ms);
+                    (void)peers::run_program({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+                    (void)peers::run_program({"/usr/bin/xdotool", "key", answers_[t].key});
+                    const bool gone = WaitFor(
+                        [&] {
+                            const auto now = Visible(answers_[t].title);
+                            return std::find(now.begin(), now.end(), id) == now.end();
+                        },
+                        2s);
+                    if (gone && std::find(done.begin(), done.end(), id) == done.end()) {
+                        done.push_back(id);
+                        ++answered_[t];
+                    }
+                }
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    std::vector<Answer> answers_;
+    std::vector<std::atomic<int>> answered_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The running client's state file says it has started and listens for forwarded lines.
@@ -124,6 +180,11 @@ protected:
         if (server_ == nullptr) {
             if (peers::in_ci()) FAIL() << why;
             GTEST_SKIP() << why;
+        }
+        for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/xdotool"}) {
+            if (peers::have_program(program)) continue;
+            if (peers::in_ci()) FAIL() << program << " is missing";
+            GTEST_SKIP() << program << " is missing";
         }
         world_ = std::make_unique<run_test::RunWorld>(false);
         ASSERT_TRUE(world_->Bound());
@@ -162,6 +223,13 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     ClsWebsite& site = *world_->Site().Site();
     ClsLogSet& set = world_->Site().Set();
     ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    // The client's windows go to that server; the analyser's own stay off screen.
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    // The user confirms the copy dialog and acknowledges the client's information boxes.
+    User user({{.title = "Tarvex: File Transfer"}, {.title = "Tarvex Info"}});
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
@@ -212,6 +280,7 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     }
     Services::Replace(&Services::waits, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
     for (const auto& entry : fs::directory_iterator(remote_logs_)) {
         const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
         EXPECT_EQ(FileText(local), FileText(entry.path())) << local << " differs or is missing";
@@ -228,6 +297,71 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     const std::string root = run->Path_RunRootFolderWithSlash();
     EXPECT_TRUE(fs::is_regular_file(root + "Html/index.htm"));
     EXPECT_NE(FileText(root + "XML/TopUrls.xml").find("<ResultsCount>"), std::string::npos);
+
+    // The analyser's other lines: the data source's settings (no sheet to show yet: found is
+    // enough), then its removal with the log set.
+    EXPECT_TRUE(Tarvex::EditDataSource(site.Id(), set.Id));
+    EXPECT_TRUE(Tarvex::UnregisterLogSet(site.Id(), set.Id));
+
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(client.Wait(60s), 0);
+    // The copy dialog's OK kept the destination folder as the local computer's download folder.
+    const std::string ds =
+        FileText(fs::path(Tarvex::ClientDataFolder()) / std::string(Tarvex::kDataSourceFile));
+    std::istringstream lines(ds);
+    bool kept = false;
+    for (std::string line; std::getline(lines, line);)
+        kept = kept || (line.find("PATH_DOWN") != std::string::npos &&
+                        line.find(world_->Site().LogFolder()) != std::string::npos);
+    EXPECT_TRUE(kept) << ds;
+    stored = Tarvex::RemoteFields{};
+    stored.LogSetId = set.Id;
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(stored, site.Id(), true)) << "removed";
+}
+
+// A line of the command language through the client against OpenSSH's sshd: the client's own
+// start line downloads a folder over SFTP, the user confirms the copy dialog and trusts the
+// server's host key when the client asks.
+TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
+    peers::SshdSetup sshd_setup;
+    std::string why;
+    if (!sshd_setup.prepare(why)) {
+        if (peers::in_ci()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const std::string remote = sshd_setup.work + "/e2e-sftp-logs";
+    fs::create_directories(remote);
+    for (const auto& entry : fs::directory_iterator(run_test::RunWorld::FixtureFolder())) {
+        const std::string file = remote + "/" + entry.path().filename().string();
+        fs::copy_file(entry.path(), file, fs::copy_options::overwrite_existing);
+        sshd_setup.give(file);
+    }
+    sshd_setup.give(remote);
+    PEER_START(sshd, peers::sshd_spec(sshd_setup, peers::SshdConfig::kDefaults));
+    ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    User user({{.title = "Tarvex: File Transfer"},
+               {.title = "Tarvex", .key = "alt+y"},
+               {.title = "Tarvex Info"}});
+
+    const std::string local = world_->Site().LogFolder();
+    const std::string result = world_->Site().dir().str("cp-result");
+    Client client({"CP", "/Result=" + result, "/Binary",
+                   "sftp://" + sshd_setup.user + ":" + sshd_setup.password +
+                       "@127.0.0.1:" + std::to_string(sshd->port()) + remote + "/*",
+                   local + "/"});
+    EXPECT_TRUE(WaitFor([&] { return !FileText(result).empty(); }, 120s));
+    EXPECT_EQ(FileText(result), "1.0\r\n1\r\nReady\r\n");
+    for (const auto& entry : fs::directory_iterator(remote)) {
+        const fs::path copy = fs::path(local) / entry.path().filename();
+        EXPECT_EQ(FileText(copy), FileText(entry.path())) << copy << " differs or is missing";
+    }
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
+    EXPECT_GE(user.answered(1), 1) << "the host key was asked about";
 
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -383,7 +384,9 @@ TEST_F(CmdHostGui, CopyDialogControlsFollowTheCommand) {
 // folder and they may not drop the user's clipboard anywhere.
 TEST_F(CmdHostGui, NetworkLinesAreHeldToTheirFolder) {
     const std::string src = MakeLogs();
-    const std::string net = root_ + "/net-results";
+    // The program's folder for them, in the user data folder.
+    const std::string net = CCmdProc::NetResultFolder().string();
+    EXPECT_EQ(net, root_ + "/user/remote-results");
     ASSERT_TRUE(proc_->SetNetResultFolder(net));
     EXPECT_EQ(fs::status(net).permissions() & fs::perms::all, fs::perms::owner_all);
     int dialogs = 0;
@@ -474,6 +477,116 @@ TEST_F(CmdHostGui, DsEditOpensTheSheetOfTheLogSet) {
         Run("DsEdit \"/Result=" + result_ + "\" \"tarvex://FTP|Logvane|Website3|LogSet1|\""));
     EXPECT_EQ(edited, std::vector<std::string>{"LogSet1"});
     EXPECT_EQ(FileText(result_), "1.0\r\n1\r\nReady\r\n");
+}
+
+// The copy dialog itself over the local computer and an FTP data source whose download folder is
+// /pub: the destination follows the source until its text changes once, moves into the download
+// folder of another destination data source, and a remote destination has no "..." button.
+TEST_F(CmdHostGui, CopyDialogDestinationFollowsSourceAndDataSource) {
+    ASSERT_TRUE(
+        Run("reg /NoInfo /UseNew \"ftp://logs@ftp.example.com/pub\" "
+            "\"Logvane|Website3|LogSet9|\""));
+    KT_DsTree& tree = tvx_->tree();
+    KT_DsTreeNode* ftp = tree.find(ku("LogSet9"));
+    ASSERT_NE(ftp, nullptr);
+    ASSERT_EQ(ftp->type(), KT_DS_NODE_FTP);
+    ftp->opts()->set_path_down(ku("/pub"));
+    auto entry = [&](KT_DsTreeNode* node) {
+        return std::make_unique<KT_DsTreeNodeInfo>(node, tree.clone(node, false));
+    };
+    KT_DsTreeInfo src_info, dst_info;
+    ASSERT_TRUE(src_info.add(entry(Local())));
+    ASSERT_TRUE(dst_info.add(entry(Local())));
+    ASSERT_TRUE(dst_info.add(entry(ftp)));
+    KT_FileReqTransParamsCp params;
+    KT_DsTreeNodeInfo* src_sel = src_info.select();
+    KT_DsTreeNodeInfo* dst_sel = dst_info.select();
+    KT_String src_path = ku("/logs/");
+    KT_String dst_path = ku("/home/u/in/old.log");
+    const KT_String addr;
+    CpChoice cp{.params = params,
+                .src = {.info = src_info, .sel = src_sel, .type = KT_DS_NODE_STD, .addr = addr},
+                .src_path = src_path,
+                .dst = {.info = dst_info, .sel = dst_sel, .type = KT_DS_NODE_STD, .addr = addr},
+                .dst_path = dst_path,
+                .noerr = false,
+                .fop = KT_FILEOP_NONE};
+    CDlgFileCp dialog(CDlgFileEnv{}, cp);
+    dialog.show();
+    auto* src = Control<QLineEdit>(&dialog, CDlgFileBase::kPath);
+    auto* dst = Control<QLineEdit>(&dialog, CDlgFileBase::kPath2);
+    EXPECT_FALSE(dialog.destination_fixed()) << "the source names a folder";
+    src->setText(QStringLiteral("/logs/b.log"));
+    EXPECT_EQ(dst->text(), QStringLiteral("/home/u/in/b.log"));
+    EXPECT_TRUE(dialog.destination_fixed()) << "the dialog's own change fixed it";
+    src->setText(QStringLiteral("/logs/c.log"));
+    EXPECT_EQ(dst->text(), QStringLiteral("/home/u/in/b.log"));
+
+    auto* dst_browse = Control<QWidget>(&dialog, CDlgFileBase::kBrowse1124);
+    const int local_width = dst->width();
+    EXPECT_FALSE(dst_browse->isHidden());
+    Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(1);
+    EXPECT_EQ(dst->text(), QStringLiteral("/pub/b.log"));
+    EXPECT_TRUE(dst_browse->isHidden());
+    EXPECT_GT(dst->width(), local_width) << "the edit spans up to the hidden button's edge";
+    Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(0);
+    EXPECT_FALSE(dst_browse->isHidden());
+    EXPECT_EQ(dst->width(), local_width);
+}
+
+struct FormRow {
+    int dialog;
+    const char* caption;
+    std::vector<int> controls;  // besides the combo box, OK and Cancel
+    bool has_default;
+};
+
+// Each form of the one-data-source dialogs: its caption and its controls.
+TEST_F(CmdHostGui, EachDialogFormHasItsCaptionAndControls) {
+    using B = CDlgFileBase;
+    const FormRow rows[] = {
+        {102, "Tarvex: Browse Data Source", {}, true},
+        {103, "Tarvex: Data Source Properties", {}, true},
+        {104,
+         "Tarvex: Directory Creation",
+         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         true},
+        {105, "Tarvex: Data Source Registration", {B::kProperties}, true},
+        {106, "Tarvex: Data Source Registration", {B::kPath, B::kProperties}, true},
+        {107,
+         "Tarvex: File Moving/Renaming",
+         {B::kPath, B::kBrowse1127, B::kPath2, B::kBrowse1124, B::kProperties, B::kRequestOptions},
+         true},
+        {108,
+         "Tarvex: File Removal",
+         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         true},
+        {110, "Tarvex: Data Source Removal", {B::kProperties}, true},
+        {111, "Tarvex: Server Monitoring", {B::kProperties, B::kRequestOptions}, false},
+    };
+    const std::vector<int> all = {B::kPath,       B::kPath2,      B::kBrowse1121,    B::kBrowse1127,
+                                  B::kBrowse1124, B::kProperties, B::kRequestOptions};
+    KT_DsTreeInfo info;
+    ASSERT_TRUE(tvx_->tree().get_info(info, KT_DS_NODE_STD, KT_String(), nullptr, KT_DS_INFO_COPY,
+                                      KT_String()));
+    KT_DsTreeNodeInfo* sel = nullptr;
+    const KT_String addr;
+    for (const FormRow& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        DsChoice ds{.info = info, .sel = sel, .type = KT_DS_NODE_STD, .addr = addr};
+        KT_String path = ku("/tmp/a"), path2 = ku("/tmp/b");
+        const DsForm& form = CDlgFileDs::Form(row.dialog);
+        EXPECT_EQ(form.dialog, row.dialog);
+        CDlgFileDs dialog(CDlgFileEnv{}, form, ds, &path, &path2, false, false);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), row.caption);
+        EXPECT_EQ(dialog.default_command() != CKTDialog::kNoDefault, row.has_default);
+        EXPECT_NE(Control<QComboBox>(&dialog, B::kCombo), nullptr);
+        for (const int id : all) {
+            const bool wanted =
+                std::find(row.controls.begin(), row.controls.end(), id) != row.controls.end();
+            EXPECT_EQ(Control<QWidget>(&dialog, id) != nullptr, wanted) << id;
+        }
+    }
 }
 
 // The analyser's download of a log set as the copy dialog shows it, written to the folder named

@@ -29,6 +29,7 @@
 #include "core/kt_file.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/instance_control.h"
@@ -52,6 +53,8 @@ using platform::RegValue;
 using platform_test::ScopedEnv;
 using platform_test::TempDir;
 using tarvex::InstanceState;
+using tarvex_process::Client;
+using tarvex_process::WaitFor;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,15 +71,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
 unsigned Mode(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // A user of its own for each test: runtime, data and settings folders, the machine store.
@@ -115,50 +109,6 @@ private:
     ScopedEnv home_;
     ScopedEnv machine_;
     ScopedEnv qpa_;
-};
-
-// One run of the real program.
-class Client {
-public:
-    explicit Client(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVEX_EXE);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit status once the process ended within the limit; nullopt while it runs.
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        (void)WaitFor([this] { return Ended(); }, limit);
-        return status_;
-    }
-    bool Ended() {
-        if (status_) return true;
-        int status = 0;
-        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::optional<int> status_;
 };
 
 // Waits until the client of `pid` has finished its start-up.

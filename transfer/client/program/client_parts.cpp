@@ -16,6 +16,7 @@
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
+#include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -52,9 +53,12 @@ public:
             frame->OnExit();
         };
         proc_ = std::make_unique<CCmdProc>(tvx, *ui_);
+        // Lines from the network may write result files only there (none when it cannot be made).
+        (void)proc_->SetNetResultFolder(CCmdProc::NetResultFolder());
     }
-    bool Create() {
+    bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
+        InstallAppDialogCommands(commands_, app);
         AddHelpCommands();
         return true;
     }
@@ -114,7 +118,7 @@ void ReportStartError(const char* text) {
 
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
     auto window = std::make_unique<client_parts::Window>(app, tvx);
-    if (!window->Create()) return nullptr;
+    if (!window->Create(app)) return nullptr;
     return window;
 }
 

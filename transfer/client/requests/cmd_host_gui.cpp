@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "core/kt_file.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_info.h"
@@ -42,6 +43,8 @@ struct CCmdProc::Target {
 
 CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui) : KT_CmdProc(tvx), ui_(ui) {}
 
+CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui) : KT_CmdProc(host), ui_(ui) {}
+
 bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
     return Run(msg.cmd(), msg.origin());
 }
@@ -62,6 +65,11 @@ bool CCmdProc::SetNetResultFolder(const std::filesystem::path& folder) {
     const std::string text = folder.string();
     set_net_result_dir(utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size())));
     return true;
+}
+
+std::filesystem::path CCmdProc::NetResultFolder() {
+    return std::filesystem::path(KT_File::native(KT_File::path(KT_PATH_USER_DATA, false))) /
+           "remote-results";
 }
 
 bool CCmdProc::help() {

@@ -85,6 +85,8 @@ public:
     static constexpr const char* kHelpTopic = "html/cmdline.htm";
 
     CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
+    // Over a host of the library's command processor (tests and fuzzing).
+    CCmdProc(KT_CmdHost& host, CCmdUi& ui);
 
     // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
     bool RunMsg(const KT_MsgCmd& msg);
@@ -94,6 +96,8 @@ public:
     // files; false (lines from the network then name none) when it cannot be made or is not a
     // private folder of this user.
     bool SetNetResultFolder(const std::filesystem::path& folder);
+    // The program's folder for them: "remote-results" in the user data folder.
+    static std::filesystem::path NetResultFolder();
 
     // ---- the library's hooks
     bool help() override;
