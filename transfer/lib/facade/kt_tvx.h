@@ -108,10 +108,9 @@ public:
     void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }
     // One highlight tick of the request list's new entries (all of them end with `all`).
     void flash(bool all) { man_info().flash(all, &trans_man()); }
-    // Runs `f` on the requests that wait to enter the transfer queue (those rebuilt from the
-    // journals until the transfer thread takes them), under the queue's lock for them.
+    // Runs `f` on the list itself (the requests, not rows about them), under the queue's lock.
     template <class F>
-    void list_req_add(F&& f) {
+    void visit_req_add(F&& f) {
         trans_man().with_added(std::forward<F>(f));
     }
     bool sz_in_bytes() const;

@@ -85,7 +85,7 @@ TEST_F(TvxPool, RequestsWaitingToBeAddedAreListed) {
     };
     const auto waiting = [this] {
         std::vector<Seen> seen;
-        tvx_->list_req_add([&seen](KTTL::KT_ListPtr<KT_FileReq>& added) {
+        tvx_->visit_req_add([&seen](KTTL::KT_ListPtr<KT_FileReq>& added) {
             for (unsigned i = 0; i < added.list_count(); ++i) {
                 KT_FileReq* req = added.at(i);
                 Seen s;
