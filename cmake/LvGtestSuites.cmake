@@ -5,6 +5,9 @@
 # Set before including: LV_SUITES_BINARY (the test binary), LV_SUITES_TARGET (its target name, for
 # the placeholder test when the binary is not built), LV_SUITES_EMULATOR (the command in front of
 # it: env(1) with the test environment), LV_SUITES_LABELS, LV_SUITES_WORKDIR.
+#
+# Suites run side by side, so each gets folders of its own for settings, data, caches and the
+# machine-wide store: a suite that resets the settings store never pulls it from under another.
 if(NOT EXISTS "${LV_SUITES_BINARY}")
   add_test("${LV_SUITES_TARGET}_NOT_BUILT" "${LV_SUITES_BINARY}")
   return()
@@ -29,7 +32,14 @@ foreach(line IN LISTS lines)
   # parameterised suite adds a comment after it).
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    add_test("${suite}" ${LV_SUITES_EMULATOR} "${LV_SUITES_BINARY}" "--gtest_filter=${suite}.*")
+    set(emulator)
+    foreach(word IN LISTS LV_SUITES_EMULATOR)
+      if(word MATCHES "^(XDG_CONFIG_HOME|XDG_DATA_HOME|XDG_CACHE_HOME|LV_MACHINE_CONFIG_DIR|LV_COMMON_DATA_DIR)=(.+)$")
+        set(word "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}/${suite}")
+      endif()
+      list(APPEND emulator "${word}")
+    endforeach()
+    add_test("${suite}" ${emulator} "${LV_SUITES_BINARY}" "--gtest_filter=${suite}.*")
     set_tests_properties("${suite}" PROPERTIES LABELS "${LV_SUITES_LABELS}"
                          WORKING_DIRECTORY "${LV_SUITES_WORKDIR}")
   endif()
