@@ -160,16 +160,58 @@ bool KT_FileReqTransCp::req_prerm() {
     return log_.del_log();
 }
 
-const char16_t* KT_FileReqTransCp::op_word() {
-    switch (log_.params().op_mode()) {
-        case kSync:
-            return describe(src_set_.path(), u"Synchronize");
-        case kMirror:
-        case kMirrorSync:
-            return describe(src_set_.path(), u"Mirror");
-        default:
-            return describe(src_set_.path(), u"Copy");
+namespace {
+
+// The word of a file operation, or of the copy's mode when it has none.
+const char16_t* copy_word(std::uint32_t fileop, std::uint32_t op_mode) {
+    switch (fileop) {
+        case KT_FILEOP_OPEN: return u"Open";
+        case KT_FILEOP_VIEW: return u"View";
+        case KT_FILEOP_EDIT: return u"Edit";
+        case KT_FILEOP_PRINT: return u"Print";
+        case KT_FILEOP_FIND: return u"Find";
+        case KT_FILEOP_COMPARE: return u"Compare";
+        case KT_FILEOP_REPLACE: return u"Replace";
+        case KT_FILEOP_NL_TO_WIN: return u"Convert New-Line (Ux->Win)";
+        case KT_FILEOP_NL_TO_UNIX: return u"Convert New-Line (Win->Ux)";
+        case KT_FILEOP_LOWER_CASE: return u"Convert to Lowercase";
+        case KT_FILEOP_UPPER_CASE: return u"Convert to Uppercase";
+        case KT_FILEOP_UPDATE_DEF:
+        case KT_FILEOP_UPDATE_FILE: return u"Tarvex Update";
+        default: break;
     }
+    switch (op_mode) {
+        case KT_FileReqTransCp::kSync: return u"Synchronize";
+        case KT_FileReqTransCp::kMirror:
+        case KT_FileReqTransCp::kMirrorSync: return u"Mirror";
+        default: return u"Copy";
+    }
+}
+
+// "<directory prefix> #<instance>": the side of a request in its description.
+KT_String side_text(const KT_FileReqMan& man, const KT_FileManId& id) {
+    return KT_String::format_impl(u"%s #%u", man.man_path().dir_pre(), unsigned{id.impl()});
+}
+
+}  // namespace
+
+// The names copied (with their new names), then the sides: "a.log, b.log [/ #1 => / #2]". A file
+// operation other than a compare names only the source side.
+const char16_t* KT_FileReqTransCp::op_word() {
+    const std::uint32_t fileop = log_.fileop();
+    const char16_t* word = copy_word(fileop, log_.params().op_mode());
+    if (!src_ || !dst_) return describe(src_set_.path(), word);
+    KT_String text = descr_files(src_set_.list_files(), false, &dst_set_.list_files());
+    if (!text.empty()) text += u" ";
+    text += u"[";
+    text += side_text(*src_, log_.id_man_src());
+    if (fileop == KT_FILEOP_NONE || fileop == KT_FILEOP_COMPARE) {
+        text += u" => ";
+        text += side_text(*dst_, log_.id_man_dst());
+    }
+    text += u"]";
+    set_descr(text);
+    return word;
 }
 
 bool KT_FileReqTransCp::req_preadd() {

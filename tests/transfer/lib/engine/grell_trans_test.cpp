@@ -861,3 +861,25 @@ TEST_F(GrellTrans, AnEditWaitsForConfirmationAndWritesBackOnlyChangedFiles) {
     EXPECT_TRUE(journal_has(*req, u"kept.txt unchanged => skipping"));
     EXPECT_EQ(req->log().phase(), KT_TransLogTransCp::kDone);
 }
+
+TEST_F(GrellTrans, TheDescriptionNamesTheFilesAndBothSides) {
+    KTTL::KT_ListVal<KT_String> names;
+    names.append(KT_String(u"a.log"));
+    names.append(KT_String(u"b.log"));
+    KTTL::KT_ListVal<KT_String> targets;
+    targets.append(KT_String());
+    targets.append(KT_String(u"c.log"));
+    KT_FileReqTransParamsCp params;
+    std::unique_ptr<KT_FileReqTransCp> req(new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+        KT_TransFileSet(path_of(dst()), targets), params));
+    req->set_man_ids(KT_FileManId(KT_DsId(), 1), KT_FileManId(KT_DsId(), 2));
+    const std::u16string pre(src_man.man_path().dir_pre().view());
+    EXPECT_EQ(std::u16string(req->op_word()), u"Copy");
+    EXPECT_EQ(std::u16string(req->descr().view()),
+              u"a.log, b.log->c.log [" + pre + u" #1 => " + pre + u" #2]");
+    // A file operation other than a compare names the source side only.
+    req->log().set_fileop(KT_FILEOP_EDIT);
+    EXPECT_EQ(std::u16string(req->op_word()), u"Edit");
+    EXPECT_EQ(std::u16string(req->descr().view()), u"a.log, b.log->c.log [" + pre + u" #1]");
+}
