@@ -562,7 +562,7 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
         if (!KT_FileManSync::path_exists(level.dst, req, dst, found)) return false;
         if (!req.executed()) return true;
         if (!found && !writes) level.dst_absent = true;
-        if (!found && writes && !KT_FileManSync::mkdir_parents(req, dst, level.dst)) return false;
+        if (!found && writes && !KT_FileManSync::make_dir(req, dst, level.dst, true)) return false;
         if (!req.executed()) return true;
         level.dst_known = true;
     }
@@ -874,7 +874,7 @@ bool KT_GrellTrans::descend(KT_FileReqTransCp& req, Level& level, const KT_Strin
     if (sub.src.empty() || sub.dst.empty()) return false;
     const bool ok_before = req.executed();
     if (moves_data(req) && !find(level.dst_list, dname, level.dst_case, 1)) {
-        if (!KT_FileManSync::mkdir_wait(req, *req.man_dst(), sub.dst)) return false;
+        if (!KT_FileManSync::make_dir(req, *req.man_dst(), sub.dst, false)) return false;
         if (!req.executed()) return true;
     }
     sub.dst_known = true;
