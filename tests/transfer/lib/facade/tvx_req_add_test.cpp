@@ -60,9 +60,8 @@ TEST_F(TvxReqAdd, ALoadedJournalIsListedWithItsStartTimeAndResumeDefault) {
     EXPECT_FALSE(req.hidden);
     EXPECT_FALSE(req.processed);
     EXPECT_EQ(u8(req.op_word), "Copy");
-    EXPECT_NE(u8(req.descr).find(std::filesystem::path(root_).filename().string()),
-              std::string::npos)
-        << u8(req.descr);
+    // The names copied and both sides, each its manager's folder prefix and instance.
+    EXPECT_EQ(u8(req.descr), "a.txt [My Computer #1 => My Computer #2]");
     // The time its journal says it started: before the time it is due.
     EXPECT_TRUE(req.tm_started.valid());
     EXPECT_LT(req.tm_started, due);
