@@ -419,6 +419,25 @@ TEST_F(FoldersTest, AFirstStartCopiesOnlyMissingFilesAndKeepsTheDataSources) {
               data.string());
 }
 
+TEST_F(FoldersTest, AFirstStartMovesTheEarlierProductsDataSourcesIn) {
+    WriteFile(install_ / "tarvex.ds", "shipped data sources");
+    const fs::path legacy = home_.dir().path() / "data" / "Korrin" / "korrin.ds";
+    WriteFile(legacy, "the user's earlier data sources");
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(ReadFile(home_.Data() / "tarvex.ds"), "the user's earlier data sources");
+    EXPECT_FALSE(fs::exists(legacy)) << "moved, not copied";
+}
+
+TEST_F(FoldersTest, NoMigrationBesideAnInterruptedSave) {
+    WriteFile(install_ / "tarvex.ds", "shipped data sources");
+    const fs::path legacy = home_.dir().path() / "data" / "Korrin" / "korrin.ds";
+    WriteFile(legacy, "the user's earlier data sources");
+    WriteFile(home_.Data() / "tarvex.ds.tmp", "a save that did not finish");
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(ReadFile(home_.Data() / "tarvex.ds"), "shipped data sources");
+    EXPECT_TRUE(fs::exists(legacy));
+}
+
 TEST_F(FoldersTest, FoldersArePrivateAndNoOwnKeyIsSet) {
     ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
     const fs::path data = home_.Data();
@@ -558,6 +577,15 @@ TEST(ServiceModeTest, SwitchingWritesTheUnitAndTellsTheServiceManager) {
     EXPECT_FALSE(tarvex::ServiceMode::Load());
     EXPECT_NE(ReadFile(calls).find("--user disable --now tarvex-dispatch.service\n"),
               std::string::npos);
+}
+
+TEST(ServiceModeTest, ASwitchWithoutItsUnitIsTurnedOff) {
+    Home home;
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "ServiceMode",
+                                RegValue::dword(1)));
+    EXPECT_FALSE(tarvex::ServiceMode::Load());
+    EXPECT_EQ(Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "ServiceMode")->as_dword(),
+              0u);
 }
 
 TEST(ServiceModeTest, TheUnitQuotesTheProgramPath) {
