@@ -316,6 +316,16 @@ TEST(TwoProcesses, QuitWithoutARunningClientEndsAtOnce) {
     EXPECT_FALSE(fs::exists(home.Data())) << "nothing was set up";
 }
 
+// The data-source nodes of the server in the client's data-source file.
+std::size_t NodesOf(const Home& home, const std::string& server) {
+    std::size_t nodes = 0;
+    std::istringstream lines(ReadFile(home.Data() / "tarvex.ds"));
+    for (std::string l; std::getline(lines, l);) {
+        if (l.starts_with("NODE:") && l.find(server) != std::string::npos) ++nodes;
+    }
+    return nodes;
+}
+
 TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     Home home;
     const std::vector<std::string> line = {"REG", "/NoInfo", "ftp://logs.example.org/web/"};
@@ -327,13 +337,21 @@ TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     EXPECT_EQ(home.State()->pid, first.pid());
     Quit(first);
     // Both lines ran in the first process: the one data source was registered, then found again.
-    const std::string ds = ReadFile(home.Data() / "tarvex.ds");
-    std::size_t nodes = 0;
-    std::istringstream lines(ds);
-    for (std::string l; std::getline(lines, l);) {
-        if (l.starts_with("NODE:") && l.find("logs.example.org") != std::string::npos) ++nodes;
-    }
-    EXPECT_EQ(nodes, 1u) << ds;
+    EXPECT_EQ(NodesOf(home, "logs.example.org"), 1u) << ReadFile(home.Data() / "tarvex.ds");
+}
+
+TEST(TwoProcesses, StartedAtOnceOneRunsAndTheOtherWaitsForItThenForwards) {
+    Home home;
+    Client a({"REG", "/NoInfo", "ftp://a.example.org/logs/"});
+    Client b({"REG", "/NoInfo", "ftp://b.example.org/logs/"});
+    // The one that did not win the lock waits through the other's start-up, then hands over.
+    ASSERT_TRUE(WaitFor([&] { return a.Ended() || b.Ended(); }, 60s));
+    Client& running = a.Ended() ? b : a;
+    EXPECT_EQ((a.Ended() ? a : b).Wait(1s), 0);
+    EXPECT_FALSE(running.Ended());
+    Quit(running);
+    EXPECT_EQ(NodesOf(home, "a.example.org"), 1u);
+    EXPECT_EQ(NodesOf(home, "b.example.org"), 1u);
 }
 
 TEST(TwoProcesses, ANormalStartReplacesADispatchInstance) {
