@@ -372,6 +372,34 @@ TEST(TwoProcesses, ANormalStartReplacesADispatchInstance) {
     Quit(normal);
 }
 
+// Removes an environment variable for the lifetime of the object.
+class UnsetEnv {
+public:
+    explicit UnsetEnv(const char* name) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::unsetenv(name);
+    }
+    ~UnsetEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+    }
+    UnsetEnv(const UnsetEnv&) = delete;
+    UnsetEnv& operator=(const UnsetEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(TwoProcesses, ADispatchInstanceRunsWithoutAnyDisplay) {
+    Home home;
+    UnsetEnv qpa("QT_QPA_PLATFORM");
+    UnsetEnv x11("DISPLAY");
+    UnsetEnv wayland("WAYLAND_DISPLAY");
+    Client dispatch({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, dispatch.pid())) << "as the user's service manager starts it";
+    Quit(dispatch);
+}
+
 TEST(TwoProcesses, NoRestAsSecondArgumentSkipsTheJournals) {
     struct Case {
         const char* option;
