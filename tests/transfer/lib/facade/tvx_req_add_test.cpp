@@ -1,0 +1,72 @@
+// The requests that the loading of a previous run's journals adds, as start-up lists them for the
+// resumption question: id, operation word and description, start time, and the resume test.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "requests/kt_file_req_info_man.h"
+#include "tvx_fixture.h"
+
+using namespace tvx_test;
+
+namespace {
+
+class TvxReqAdd : public TvxTest {
+protected:
+    // A copy due in an hour: it waits suspended and its journal stays when the object goes.
+    std::uint32_t leave_copy(KT_Time& due) {
+        std::ofstream(root_ + "/a.txt") << "a";
+        const KT_FileManId local(local_ds(), 0);
+        KT_FileReqTransParamsCp params;
+        due.now();
+        due = due + 3600;
+        params.set_tm_start(due);
+        EXPECT_TRUE(tvx_->start());
+        const std::uint32_t id = tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"),
+                                            params, KT_FILEOP_NONE);
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(eventually([&] {
+            pump();
+            return tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED) == 1;
+        }));
+        for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drain();
+        tvx_.reset();
+        tvx_ = std::make_unique<KT_Tvx>();
+        EXPECT_TRUE(tvx_->load_ds(nullptr));
+        return id;
+    }
+};
+
+TEST_F(TvxReqAdd, NothingIsListedBeforeTheJournalsAreLoaded) {
+    EXPECT_TRUE(tvx_->list_req_add().empty());
+}
+
+TEST_F(TvxReqAdd, ALoadedJournalIsListedWithItsStartTimeAndResumeDefault) {
+    KT_Time due;
+    (void)leave_copy(due);
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(tvx_->load_req(cancel, nullptr));
+    ASSERT_TRUE(tvx_->init_req(cancel, nullptr));
+    const std::vector<KT_ReqAdded> added = tvx_->list_req_add();
+    ASSERT_EQ(added.size(), 1u);
+    const KT_ReqAdded& req = added.front();
+    EXPECT_NE(req.id, 0u);
+    EXPECT_TRUE(req.trans);
+    EXPECT_TRUE(req.resumable);
+    EXPECT_TRUE(req.resume_default);
+    EXPECT_FALSE(req.hidden);
+    EXPECT_FALSE(req.processed);
+    EXPECT_EQ(u8(req.op_word), "Copy");
+    EXPECT_NE(u8(req.descr).find(std::filesystem::path(root_).filename().string()),
+              std::string::npos)
+        << u8(req.descr);
+    // The time its journal says it started: before the time it is due.
+    EXPECT_TRUE(req.tm_started.valid());
+    EXPECT_LT(req.tm_started, due);
+    drain();
+}
+
+}  // namespace
