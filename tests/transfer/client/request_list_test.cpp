@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 
 #include "core/kt_informer.h"
 #include "qt_app.h"
@@ -305,6 +306,24 @@ TEST_F(RequestList, KeysAndTheLampsSendTheMainWindowsCommands) {
     EXPECT_FALSE(lamps[1]->isEnabled());
     lamps[2]->trigger();
     EXPECT_EQ(sent, (std::vector<int>{kCmdReqInfo, kCmdReqDelete, kCmdTlGreen}));
+}
+
+TEST_F(RequestList, AClickOnTheLightSelectsTheRowAndOpensTheLamps) {
+    list_.Attach(&model_);
+    for (std::uint32_t id = 1; id <= 3; ++id) ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, id, {}));
+    list_.FlushPending();
+    list_.show();
+    QApplication::processEvents();
+    const QRect second = list_.visualItemRect(list_.RowOf(2));
+    QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, QPoint(4, second.center().y()));
+    EXPECT_EQ(list_.SelectedRequest(), 2u);
+    EXPECT_TRUE(list_.tl_menu().isVisible());
+    list_.tl_menu().close();
+    // A click on the text only selects.
+    const QRect third = list_.visualItemRect(list_.RowOf(3));
+    QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, QPoint(200, third.center().y()));
+    EXPECT_EQ(list_.SelectedRequest(), 3u);
+    EXPECT_FALSE(list_.tl_menu().isVisible());
 }
 
 // ---- the traffic-light menu ----

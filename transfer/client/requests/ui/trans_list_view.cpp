@@ -321,9 +321,9 @@ void CTransListView::OnSelectionChanged() {
 bool CTransListView::HitsPictures(const QPoint& point, QTreeWidgetItem** row) const {
     QTreeWidgetItem* item = itemAt(point);
     if (!item) return false;
+    // The pictures open the first column, whose rectangle already follows the scrolling.
     const QRect cell = visualItemRect(item);
-    const int left = cell.left() - header()->offset();
-    const bool hit = point.x() <= left + trans_list_view::kPicturesWidth + 4;
+    const bool hit = point.x() <= cell.left() + trans_list_view::kPicturesWidth + 4;
     if (hit && row) *row = item;
     return hit;
 }
