@@ -2,70 +2,15 @@
 // words and their stream form, the switches, TIMING values, request labels and the hiding of
 // passwords; then the processor runs the line as one from the network, over a host whose
 // factories always succeed and whose result files may land only in a folder of its own.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "core/kt_informer.h"
-#include "datasources/kt_ds_tree.h"
+#include "cmd_fuzz_host.h"
 #include "facade/kt_cmd_proc.h"
 
 namespace {
-
-class Host : public KT_CmdHost {
-public:
-    Host() : inf_(false), tree_(&inf_) {}
-    KT_Informer& informer() override { return inf_; }
-    KT_DsTree& tree() override { return tree_; }
-    std::uint32_t copy(const KT_FileManId&, const KT_FileManId&, const KT_String&, const KT_String&,
-                       const KT_FileReqTransParamsCp&, KT_FILEOP, KT_String&) override {
-        return 1;
-    }
-    std::uint32_t mkdir(const KT_FileManId&, const KT_String&, const KT_FileReqTransParamsMkdir&,
-                        KT_String&) override {
-        return 1;
-    }
-    std::uint32_t rename(const KT_FileManId&, const KT_String&, const KT_String&,
-                         const KT_FileReqTransParamsRm&, KT_String&) override {
-        return 1;
-    }
-    std::uint32_t remove(const KT_FileManId&, const KT_String&, const KT_FileReqTransParamsRm&,
-                         KT_String&) override {
-        return 1;
-    }
-    std::uint32_t watch(const KT_FileManId&, const KT_FileReqTransParamsWatch&,
-                        KT_String&) override {
-        return 1;
-    }
-    KT_String file_op_tmp(const KT_String&) override { return KT_String(u"/nonexistent/f"); }
-    bool set_deltemp(bool) override { return true; }
-    bool upd_fman_param(KT_DsTreeNode*) override { return true; }
-    bool update_ds(KT_DsTreeNode*, const KT_DsTreeNode*) override { return true; }
-    bool add_task(const KT_FileReqTask&) override { return true; }
-    KT_FileReqInfoMan* man_info() override { return nullptr; }
-    // The errors and notifications of the last line.
-    void drain() {
-        while (KT_Msg* msg = inf_.pop()) KT_Informer::destroy(msg);
-    }
-
-private:
-    KT_Informer inf_;
-    KT_DsTree tree_;
-};
-
-std::string& result_dir() {
-    static std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "tvx-cmd-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
-    return dir;
-}
 
 void check_words(const KT_String& line) {
     KT_CmdWords raw;
@@ -118,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_words(line);
     check_values(line);
 
-    static Host host;
+    static cmd_fuzz::Host host;
     KT_CmdProc proc(host);
-    proc.set_net_result_dir(KT_String(std::u16string(result_dir().begin(), result_dir().end())));
+    proc.set_net_result_dir(cmd_fuzz::result_dir_text());
     (void)proc.run(line, KT_CMD_NET);
     host.drain();
     return 0;

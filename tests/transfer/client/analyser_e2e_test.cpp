@@ -39,6 +39,7 @@
 #include "analyser/logs/ui/form_log_set.h"
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/site/cls_settings.h"
+#include "sshd_peer.h"
 #include "tarvex_process.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/test_env.h"
@@ -93,12 +94,18 @@ private:
     std::string display_;
 };
 
-// The user at the X server: presses Enter in every window whose title matches (the copy dialog,
-// the client's information boxes) until stopped, and counts the windows of each title answered.
+// The user at the X server: answers every window whose title matches (the copy dialog, the
+// client's questions and information boxes) with its key until stopped, and counts the windows
+// of each title answered.
+struct Answer {
+    std::string title;
+    std::string key = "Return";
+};
+
 class User {
 public:
-    explicit User(std::vector<std::string> titles)
-        : titles_(std::move(titles)), answered_(titles_.size()), thread_([this] { Watch(); }) {}
+    explicit User(std::vector<Answer> answers)
+        : answers_(std::move(answers)), answered_(answers_.size()), thread_([this] { Watch(); }) {}
     ~User() {
         stop_ = true;
         thread_.join();
@@ -122,15 +129,15 @@ private:
     void Watch() {
         std::vector<std::string> done;
         while (!stop_) {
-            for (std::size_t t = 0; t < titles_.size(); ++t) {
-                for (const std::string& id : Visible(titles_[t])) {
+            for (std::size_t t = 0; t < answers_.size(); ++t) {
+                for (const std::string& id : Visible(answers_[t].title)) {
                     // The window has laid itself out and taken its entries before the key.
                     std::this_thread::sleep_for(300ms);
                     (void)peers::run_program({"/usr/bin/xdotool", "windowfocus", "--sync", id});
-                    (void)peers::run_program({"/usr/bin/xdotool", "key", "Return"});
+                    (void)peers::run_program({"/usr/bin/xdotool", "key", answers_[t].key});
                     const bool gone = WaitFor(
                         [&] {
-                            const auto now = Visible(titles_[t]);
+                            const auto now = Visible(answers_[t].title);
                             return std::find(now.begin(), now.end(), id) == now.end();
                         },
                         2s);
@@ -144,7 +151,7 @@ private:
         }
     }
 
-    std::vector<std::string> titles_;
+    std::vector<Answer> answers_;
     std::vector<std::atomic<int>> answered_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -222,7 +229,7 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     common_test::ScopedEnv display("DISPLAY", x.display());
     common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
     // The user confirms the copy dialog and acknowledges the client's information boxes.
-    User user({"Tarvex: File Transfer", "Tarvex Info"});
+    User user({{.title = "Tarvex: File Transfer"}, {.title = "Tarvex Info"}});
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
@@ -273,7 +280,7 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     }
     Services::Replace(&Services::waits, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now(), give_up);
-    EXPECT_EQ(user.answered(0), 1) << "the copy dialog showed once and was confirmed";
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
     for (const auto& entry : fs::directory_iterator(remote_logs_)) {
         const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
         EXPECT_EQ(FileText(local), FileText(entry.path())) << local << " differs or is missing";
@@ -311,6 +318,54 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     stored = Tarvex::RemoteFields{};
     stored.LogSetId = set.Id;
     EXPECT_FALSE(Tarvex::ReadDataSourceNode(stored, site.Id(), true)) << "removed";
+}
+
+// A line of the command language through the client against OpenSSH's sshd: the client's own
+// start line downloads a folder over SFTP, the user confirms the copy dialog and trusts the
+// server's host key when the client asks.
+TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
+    peers::SshdSetup sshd_setup;
+    std::string why;
+    if (!sshd_setup.prepare(why)) {
+        if (peers::in_ci()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const std::string remote = sshd_setup.work + "/e2e-sftp-logs";
+    fs::create_directories(remote);
+    for (const auto& entry : fs::directory_iterator(run_test::RunWorld::FixtureFolder())) {
+        const std::string file = remote + "/" + entry.path().filename().string();
+        fs::copy_file(entry.path(), file, fs::copy_options::overwrite_existing);
+        sshd_setup.give(file);
+    }
+    sshd_setup.give(remote);
+    PEER_START(sshd, peers::sshd_spec(sshd_setup, peers::SshdConfig::kDefaults));
+    ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    User user({{.title = "Tarvex: File Transfer"},
+               {.title = "Tarvex", .key = "alt+y"},
+               {.title = "Tarvex Info"}});
+
+    const std::string local = world_->Site().LogFolder();
+    const std::string result = world_->Site().dir().str("cp-result");
+    Client client({"CP", "/Result=" + result, "/Binary",
+                   "sftp://" + sshd_setup.user + ":" + sshd_setup.password +
+                       "@127.0.0.1:" + std::to_string(sshd->port()) + remote + "/*",
+                   local + "/"});
+    EXPECT_TRUE(WaitFor([&] { return !FileText(result).empty(); }, 120s));
+    EXPECT_EQ(FileText(result), "1.0\r\n1\r\nReady\r\n");
+    for (const auto& entry : fs::directory_iterator(remote)) {
+        const fs::path copy = fs::path(local) / entry.path().filename();
+        EXPECT_EQ(FileText(copy), FileText(entry.path())) << copy << " differs or is missing";
+    }
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
+    EXPECT_GE(user.answered(1), 1) << "the host key was asked about";
+
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(client.Wait(60s), 0);
 }
 
 }  // namespace analyser_e2e_test

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -531,6 +532,61 @@ TEST_F(CmdHostGui, CopyDialogDestinationFollowsSourceAndDataSource) {
     Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(0);
     EXPECT_FALSE(dst_browse->isHidden());
     EXPECT_EQ(dst->width(), local_width);
+}
+
+struct FormRow {
+    int dialog;
+    const char* caption;
+    std::vector<int> controls;  // besides the combo box, OK and Cancel
+    bool has_default;
+};
+
+// Each form of the one-data-source dialogs: its caption and its controls.
+TEST_F(CmdHostGui, EachDialogFormHasItsCaptionAndControls) {
+    using B = CDlgFileBase;
+    const FormRow rows[] = {
+        {102, "Tarvex: Browse Data Source", {}, true},
+        {103, "Tarvex: Data Source Properties", {}, true},
+        {104,
+         "Tarvex: Directory Creation",
+         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         true},
+        {105, "Tarvex: Data Source Registration", {B::kProperties}, true},
+        {106, "Tarvex: Data Source Registration", {B::kPath, B::kProperties}, true},
+        {107,
+         "Tarvex: File Moving/Renaming",
+         {B::kPath, B::kBrowse1127, B::kPath2, B::kBrowse1124, B::kProperties, B::kRequestOptions},
+         true},
+        {108,
+         "Tarvex: File Removal",
+         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         true},
+        {110, "Tarvex: Data Source Removal", {B::kProperties}, true},
+        {111, "Tarvex: Server Monitoring", {B::kProperties, B::kRequestOptions}, false},
+    };
+    const std::vector<int> all = {B::kPath,       B::kPath2,      B::kBrowse1121,    B::kBrowse1127,
+                                  B::kBrowse1124, B::kProperties, B::kRequestOptions};
+    KT_DsTreeInfo info;
+    ASSERT_TRUE(tvx_->tree().get_info(info, KT_DS_NODE_STD, KT_String(), nullptr, KT_DS_INFO_COPY,
+                                      KT_String()));
+    KT_DsTreeNodeInfo* sel = nullptr;
+    const KT_String addr;
+    for (const FormRow& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        DsChoice ds{.info = info, .sel = sel, .type = KT_DS_NODE_STD, .addr = addr};
+        KT_String path = ku("/tmp/a"), path2 = ku("/tmp/b");
+        const DsForm& form = CDlgFileDs::Form(row.dialog);
+        EXPECT_EQ(form.dialog, row.dialog);
+        CDlgFileDs dialog(CDlgFileEnv{}, form, ds, &path, &path2, false, false);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), row.caption);
+        EXPECT_EQ(dialog.default_command() != CKTDialog::kNoDefault, row.has_default);
+        EXPECT_NE(Control<QComboBox>(&dialog, B::kCombo), nullptr);
+        for (const int id : all) {
+            const bool wanted =
+                std::find(row.controls.begin(), row.controls.end(), id) != row.controls.end();
+            EXPECT_EQ(Control<QWidget>(&dialog, id) != nullptr, wanted) << id;
+        }
+    }
 }
 
 // The analyser's download of a log set as the copy dialog shows it, written to the folder named

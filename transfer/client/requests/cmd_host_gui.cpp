@@ -43,6 +43,8 @@ struct CCmdProc::Target {
 
 CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui) : KT_CmdProc(tvx), ui_(ui) {}
 
+CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui) : KT_CmdProc(host), ui_(ui) {}
+
 bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
     return Run(msg.cmd(), msg.origin());
 }

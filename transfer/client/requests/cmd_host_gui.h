@@ -85,6 +85,8 @@ public:
     static constexpr const char* kHelpTopic = "html/cmdline.htm";
 
     CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
+    // Over a host of the library's command processor (tests and fuzzing).
+    CCmdProc(KT_CmdHost& host, CCmdUi& ui);
 
     // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
     bool RunMsg(const KT_MsgCmd& msg);
