@@ -400,6 +400,21 @@ TEST(TwoProcesses, ADispatchInstanceRunsWithoutAnyDisplay) {
     Quit(dispatch);
 }
 
+TEST(TwoProcesses, AFailedStartEndsWithItsReasonAndLeavesNoInstance) {
+    Home home;
+    // An installation whose data folder is named but empty.
+    ASSERT_TRUE(Registry::write(Hive::LocalMachine, tarvex::kMachineInitKey, "Data",
+                                RegValue::string(" ")));
+    Client dispatch({"DISPATCH"});
+    EXPECT_EQ(dispatch.Wait(60s), 1);
+    EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
+    // The next start is not held up by the failed one.
+    ASSERT_TRUE(Registry::delete_value(Hive::LocalMachine, tarvex::kMachineInitKey, "Data"));
+    Client next({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, next.pid()));
+    Quit(next);
+}
+
 TEST(TwoProcesses, NoRestAsSecondArgumentSkipsTheJournals) {
     struct Case {
         const char* option;

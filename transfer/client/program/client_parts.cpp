@@ -121,11 +121,11 @@ void InstallFacadeHooks(KT_Tvx& tvx) {
 }
 
 void ReportStartError(const char* text) {
-    if (QCoreApplication::instance()) {
-        ReportError(QString::fromUtf8(text));
-    } else {
+    if (QCoreApplication::instance()) ReportError(QString::fromUtf8(text));
+    // Without a user (or before the program log has its folder) the standard error is where
+    // the reason can still be read, such as the service manager's journal.
+    if (!QCoreApplication::instance() || !KT_Informer::interactive())
         std::fprintf(stderr, "tarvex: %s\n", text);
-    }
 }
 
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
