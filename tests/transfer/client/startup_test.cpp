@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTextBrowser>
 #include <QUrl>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,10 +30,14 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_msg.h"
+#include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "requests/kt_tmp_file_man.h"
 #include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
+#include "transfer/client/program/client_parts.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/instance_control.h"
 #include "transfer/client/shell/program_folders.h"
@@ -38,6 +45,7 @@
 #include "transfer/client/shell/start_args.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/start_tips.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -752,6 +760,54 @@ TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow)
     tarvex::SetPreferredDropEffect(data, 0x02000005);
     EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),
               QByteArray("\x05\x00\x00\x02", 4));
+}
+
+// The main window as start-up makes it: the application's commands in its Help menu, and
+// command lines from the main informer run by the client's command processor.
+TEST(ClientWindowTest, HelpMenuAndCommandLinesReachTheirOwners) {
+    qt_test::App();
+    Home home;
+    const fs::path data = home.dir().path() / "user";
+    fs::create_directories(data);
+    fs::create_directories(home.dir().path() / "requests");
+    WriteFile(data / "tarvex.ds", "");
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, KT_File::from_native(data.string())));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                  KT_File::from_native((home.dir().path() / "requests").string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    KT_Informer::set_interactive(false);
+    tarvex::CTarvexApp& app = tarvex::CTarvexApp::Get();
+    auto tvx = std::make_unique<KT_Tvx>();
+    ASSERT_TRUE(tvx->load_ds(nullptr));
+    app.facade = tvx.get();
+    {
+        std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx);
+        ASSERT_NE(window, nullptr);
+        auto* frame = qobject_cast<tarvex::CMainFrame*>(window->widget());
+        ASSERT_NE(frame, nullptr);
+        QMenu* help = frame->menu_bar()->actions().last()->menu();
+        ASSERT_NE(help, nullptr);
+        emit help->aboutToShow();
+        std::map<QString, QAction*> entries;
+        for (QAction* action : help->actions()) entries[action->text()] = action;
+        // About is the main frame's own entry.
+        for (const tarvex::AppCommandRow& row : tarvex::AppCommandTable()) {
+            if (row.id == tarvex::kCmdAbout) continue;
+            EXPECT_TRUE(entries.count(QString::fromUtf8(row.text))) << row.text;
+        }
+        EXPECT_TRUE(entries[QStringLiteral("Startup &tips")]->isEnabled());
+        EXPECT_TRUE(entries[QStringLiteral("Application Lo&g")]->isEnabled());
+        EXPECT_FALSE(entries[QStringLiteral("&Network Setup")]->isEnabled());
+
+        tvx->informer().send(new KT_MsgCmd(KT_String(u"REG /NoInfo ftp://menu.example.org/x/")));
+        frame->OnInformer();
+        ASSERT_TRUE(tvx->save());
+    }
+    EXPECT_NE(ReadFile(data / "tarvex.ds").find("menu.example.org"), std::string::npos);
+    app.facade = nullptr;
+    while (!tvx->stop()) std::this_thread::sleep_for(10ms);
+    tvx.reset();
+    KT_Informer::set_interactive(true);
 }
 
 }  // namespace startup_test
