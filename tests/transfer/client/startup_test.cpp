@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTextBrowser>
 #include <QUrl>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,10 +30,14 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_msg.h"
+#include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "requests/kt_tmp_file_man.h"
 #include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
+#include "transfer/client/program/client_parts.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/instance_control.h"
 #include "transfer/client/shell/program_folders.h"
@@ -38,6 +45,7 @@
 #include "transfer/client/shell/start_args.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/start_tips.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -316,6 +324,16 @@ TEST(TwoProcesses, QuitWithoutARunningClientEndsAtOnce) {
     EXPECT_FALSE(fs::exists(home.Data())) << "nothing was set up";
 }
 
+// The data-source nodes of the server in the client's data-source file.
+std::size_t NodesOf(const Home& home, const std::string& server) {
+    std::size_t nodes = 0;
+    std::istringstream lines(ReadFile(home.Data() / "tarvex.ds"));
+    for (std::string l; std::getline(lines, l);) {
+        if (l.starts_with("NODE:") && l.find(server) != std::string::npos) ++nodes;
+    }
+    return nodes;
+}
+
 TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     Home home;
     const std::vector<std::string> line = {"REG", "/NoInfo", "ftp://logs.example.org/web/"};
@@ -327,13 +345,21 @@ TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     EXPECT_EQ(home.State()->pid, first.pid());
     Quit(first);
     // Both lines ran in the first process: the one data source was registered, then found again.
-    const std::string ds = ReadFile(home.Data() / "tarvex.ds");
-    std::size_t nodes = 0;
-    std::istringstream lines(ds);
-    for (std::string l; std::getline(lines, l);) {
-        if (l.starts_with("NODE:") && l.find("logs.example.org") != std::string::npos) ++nodes;
-    }
-    EXPECT_EQ(nodes, 1u) << ds;
+    EXPECT_EQ(NodesOf(home, "logs.example.org"), 1u) << ReadFile(home.Data() / "tarvex.ds");
+}
+
+TEST(TwoProcesses, StartedAtOnceOneRunsAndTheOtherWaitsForItThenForwards) {
+    Home home;
+    Client a({"REG", "/NoInfo", "ftp://a.example.org/logs/"});
+    Client b({"REG", "/NoInfo", "ftp://b.example.org/logs/"});
+    // The one that did not win the lock waits through the other's start-up, then hands over.
+    ASSERT_TRUE(WaitFor([&] { return a.Ended() || b.Ended(); }, 60s));
+    Client& running = a.Ended() ? b : a;
+    EXPECT_EQ((a.Ended() ? a : b).Wait(1s), 0);
+    EXPECT_FALSE(running.Ended());
+    Quit(running);
+    EXPECT_EQ(NodesOf(home, "a.example.org"), 1u);
+    EXPECT_EQ(NodesOf(home, "b.example.org"), 1u);
 }
 
 TEST(TwoProcesses, ANormalStartReplacesADispatchInstance) {
@@ -352,6 +378,49 @@ TEST(TwoProcesses, ANormalStartReplacesADispatchInstance) {
     EXPECT_EQ(second_dispatch.Wait(30s), 0);
     EXPECT_EQ(home.State()->pid, normal.pid());
     Quit(normal);
+}
+
+// Removes an environment variable for the lifetime of the object.
+class UnsetEnv {
+public:
+    explicit UnsetEnv(const char* name) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::unsetenv(name);
+    }
+    ~UnsetEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+    }
+    UnsetEnv(const UnsetEnv&) = delete;
+    UnsetEnv& operator=(const UnsetEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(TwoProcesses, ADispatchInstanceRunsWithoutAnyDisplay) {
+    Home home;
+    UnsetEnv qpa("QT_QPA_PLATFORM");
+    UnsetEnv x11("DISPLAY");
+    UnsetEnv wayland("WAYLAND_DISPLAY");
+    Client dispatch({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, dispatch.pid())) << "as the user's service manager starts it";
+    Quit(dispatch);
+}
+
+TEST(TwoProcesses, AFailedStartEndsWithItsReasonAndLeavesNoInstance) {
+    Home home;
+    // An installation whose data folder is named but empty.
+    ASSERT_TRUE(Registry::write(Hive::LocalMachine, tarvex::kMachineInitKey, "Data",
+                                RegValue::string(" ")));
+    Client dispatch({"DISPATCH"});
+    EXPECT_EQ(dispatch.Wait(60s), 1);
+    EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
+    // The next start is not held up by the failed one.
+    ASSERT_TRUE(Registry::delete_value(Hive::LocalMachine, tarvex::kMachineInitKey, "Data"));
+    Client next({"DISPATCH"});
+    ASSERT_TRUE(WaitReady(home, next.pid()));
+    Quit(next);
 }
 
 TEST(TwoProcesses, NoRestAsSecondArgumentSkipsTheJournals) {
@@ -417,6 +486,25 @@ TEST_F(FoldersTest, AFirstStartCopiesOnlyMissingFilesAndKeepsTheDataSources) {
     // The analyser finds the data folder through the profile.
     EXPECT_EQ(Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "Data")->as_string(),
               data.string());
+}
+
+TEST_F(FoldersTest, AFirstStartMovesTheEarlierProductsDataSourcesIn) {
+    WriteFile(install_ / "tarvex.ds", "shipped data sources");
+    const fs::path legacy = home_.dir().path() / "data" / "Korrin" / "korrin.ds";
+    WriteFile(legacy, "the user's earlier data sources");
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(ReadFile(home_.Data() / "tarvex.ds"), "the user's earlier data sources");
+    EXPECT_FALSE(fs::exists(legacy)) << "moved, not copied";
+}
+
+TEST_F(FoldersTest, NoMigrationBesideAnInterruptedSave) {
+    WriteFile(install_ / "tarvex.ds", "shipped data sources");
+    const fs::path legacy = home_.dir().path() / "data" / "Korrin" / "korrin.ds";
+    WriteFile(legacy, "the user's earlier data sources");
+    WriteFile(home_.Data() / "tarvex.ds.tmp", "a save that did not finish");
+    ASSERT_TRUE(Init()) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(ReadFile(home_.Data() / "tarvex.ds"), "shipped data sources");
+    EXPECT_TRUE(fs::exists(legacy));
 }
 
 TEST_F(FoldersTest, FoldersArePrivateAndNoOwnKeyIsSet) {
@@ -560,6 +648,15 @@ TEST(ServiceModeTest, SwitchingWritesTheUnitAndTellsTheServiceManager) {
               std::string::npos);
 }
 
+TEST(ServiceModeTest, ASwitchWithoutItsUnitIsTurnedOff) {
+    Home home;
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, tarvex::kProfileInitKey, "ServiceMode",
+                                RegValue::dword(1)));
+    EXPECT_FALSE(tarvex::ServiceMode::Load());
+    EXPECT_EQ(Registry::read(Hive::CurrentUser, tarvex::kProfileInitKey, "ServiceMode")->as_dword(),
+              0u);
+}
+
 TEST(ServiceModeTest, TheUnitQuotesTheProgramPath) {
     const std::string unit = tarvex::ServiceMode::UnitText("/opt/my tools/100%/tar\"vex");
     EXPECT_NE(unit.find("ExecStart=\"/opt/my tools/100%%/tar\\\"vex\" DISPATCH\n"),
@@ -663,6 +760,54 @@ TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow)
     tarvex::SetPreferredDropEffect(data, 0x02000005);
     EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),
               QByteArray("\x05\x00\x00\x02", 4));
+}
+
+// The main window as start-up makes it: the application's commands in its Help menu, and
+// command lines from the main informer run by the client's command processor.
+TEST(ClientWindowTest, HelpMenuAndCommandLinesReachTheirOwners) {
+    qt_test::App();
+    Home home;
+    const fs::path data = home.dir().path() / "user";
+    fs::create_directories(data);
+    fs::create_directories(home.dir().path() / "requests");
+    WriteFile(data / "tarvex.ds", "");
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, KT_File::from_native(data.string())));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS,
+                                  KT_File::from_native((home.dir().path() / "requests").string())));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    KT_Informer::set_interactive(false);
+    tarvex::CTarvexApp& app = tarvex::CTarvexApp::Get();
+    auto tvx = std::make_unique<KT_Tvx>();
+    ASSERT_TRUE(tvx->load_ds(nullptr));
+    app.facade = tvx.get();
+    {
+        std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx);
+        ASSERT_NE(window, nullptr);
+        auto* frame = qobject_cast<tarvex::CMainFrame*>(window->widget());
+        ASSERT_NE(frame, nullptr);
+        QMenu* help = frame->menu_bar()->actions().last()->menu();
+        ASSERT_NE(help, nullptr);
+        emit help->aboutToShow();
+        std::map<QString, QAction*> entries;
+        for (QAction* action : help->actions()) entries[action->text()] = action;
+        // About is the main frame's own entry.
+        for (const tarvex::AppCommandRow& row : tarvex::AppCommandTable()) {
+            if (row.id == tarvex::kCmdAbout) continue;
+            EXPECT_TRUE(entries.count(QString::fromUtf8(row.text))) << row.text;
+        }
+        EXPECT_TRUE(entries[QStringLiteral("Startup &tips")]->isEnabled());
+        EXPECT_TRUE(entries[QStringLiteral("Application Lo&g")]->isEnabled());
+        EXPECT_FALSE(entries[QStringLiteral("&Network Setup")]->isEnabled());
+
+        tvx->informer().send(new KT_MsgCmd(KT_String(u"REG /NoInfo ftp://menu.example.org/x/")));
+        frame->OnInformer();
+        ASSERT_TRUE(tvx->save());
+    }
+    EXPECT_NE(ReadFile(data / "tarvex.ds").find("menu.example.org"), std::string::npos);
+    app.facade = nullptr;
+    while (!tvx->stop()) std::this_thread::sleep_for(10ms);
+    tvx.reset();
+    KT_Informer::set_interactive(true);
 }
 
 }  // namespace startup_test

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
@@ -78,16 +79,27 @@ private:
         for (const AppCommandRow& row : AppCommandTable()) {
             if (row.id == kCmdAbout) continue;
             auto* action = new QAction(QString::fromUtf8(row.text), help);
-            action->setEnabled(commands_.Enabled(row.id));
+            action->setData(static_cast<int>(row.id));
+            action->setCheckable(row.id == kCmdAppLog);
             QObject::connect(action, &QAction::triggered, frame_.get(), [this, id = row.id] {
                 (void)commands_.Run(id, QApplication::focusWidget());
             });
             help->insertAction(about, action);
+            actions_.push_back(action);
         }
         if (about) help->insertSeparator(about);
+        // Enabled and checked as the commands say each time the menu opens.
+        QObject::connect(help, &QMenu::aboutToShow, help, [this] {
+            for (QAction* action : actions_) {
+                const int id = action->data().toInt();
+                action->setEnabled(commands_.Enabled(id));
+                if (action->isCheckable()) action->setChecked(commands_.Checked(id));
+            }
+        });
     }
 
     AppCommands commands_;
+    std::vector<QAction*> actions_;  // owned by the Help menu
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;
@@ -109,11 +121,11 @@ void InstallFacadeHooks(KT_Tvx& tvx) {
 }
 
 void ReportStartError(const char* text) {
-    if (QCoreApplication::instance()) {
-        ReportError(QString::fromUtf8(text));
-    } else {
+    if (QCoreApplication::instance()) ReportError(QString::fromUtf8(text));
+    // Without a user (or before the program log has its folder) the standard error is where
+    // the reason can still be read, such as the service manager's journal.
+    if (!QCoreApplication::instance() || !KT_Informer::interactive())
         std::fprintf(stderr, "tarvex: %s\n", text);
-    }
 }
 
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {

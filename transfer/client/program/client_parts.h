@@ -21,7 +21,8 @@ void InstallEarlyHooks();
 void InstallClientHooks(CTarvexApp& app);
 void InstallFacadeHooks(KT_Tvx& tvx);
 
-// Error-level log line and, when the library is interactive, a message box.
+// Error-level log line and, when the library is interactive, a message box; otherwise also a
+// line on the standard error.
 void ReportStartError(const char* text);
 
 // The main window: the target of the facade's main informer, which it drains and dispatches on

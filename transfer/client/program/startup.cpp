@@ -182,7 +182,14 @@ int RunTarvex(int argc, char** argv) {
         instance.Remove();
         return 0;
     }
-    if (args.dispatch) KT_Informer::set_interactive(false);
+    if (args.dispatch) {
+        KT_Informer::set_interactive(false);
+        // A dispatch instance shows no window: it also runs where there is no display (the
+        // user's service manager).
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+            !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication qt_app(argc, argv);
     InstallClientHooks(app);
     OnExit([&instance] { (void)instance.SetClosing(); });

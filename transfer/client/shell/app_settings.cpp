@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "core/kt_file.h"
 #include "core/kt_log.h"
@@ -48,8 +47,8 @@ std::optional<std::time_t> ReadTime(const RegValue& value) {
     return static_cast<std::time_t>(seconds);
 }
 
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv_texts, bool search,
-                           std::string* error) {
+// Starts argv[0], searched in PATH, with the standard input from /dev/null.
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv_texts, std::string* error) {
     if (argv_texts.empty()) return std::nullopt;
     std::vector<std::string> texts = argv_texts;
     std::vector<char*> argv;
@@ -59,9 +58,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv_texts, bool sear
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const char* file = texts[0].c_str();
-    const int rc = search ? ::posix_spawnp(&pid, file, &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, file, &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, texts[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) return pid;
     if (error) *error = texts[0] + ": " + std::strerror(rc);
@@ -72,21 +69,8 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv_texts, bool sear
 
 using namespace app_settings;
 
-std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, bool search,
-                                  std::string* error) {
-    const std::optional<pid_t> pid = Spawn(argv, search, error);
-    // Reaped on the side: the program is not waited for.
-    if (pid)
-        std::thread([p = *pid] {
-            int status = 0;
-            while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    return pid;
-}
-
 std::optional<int> RunProgramAndWait(const std::vector<std::string>& argv, std::string* error) {
-    const std::optional<pid_t> pid = Spawn(argv, true, error);
+    const std::optional<pid_t> pid = Spawn(argv, error);
     if (!pid) return std::nullopt;
     int status = 0;
     while (::waitpid(*pid, &status, 0) < 0) {
@@ -169,20 +153,6 @@ std::string UserName() {
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return {};
     return found->pw_name ? found->pw_name : std::string();
-}
-
-bool RunMainExe(const std::vector<std::string>& args, std::string* error) {
-    if (args.empty() || args.front().empty()) return true;
-    const std::optional<RegValue> value =
-        Registry::read(Hive::LocalMachine, kMachineInitKey, "MainExe");
-    const std::string program = value ? TrimBlanks(value->as_string().value_or(std::string())) : "";
-    if (program.empty()) {
-        if (error) *error = "Tarvex is not installed properly.";
-        return false;
-    }
-    std::vector<std::string> texts{program};
-    texts.insert(texts.end(), args.begin(), args.end());
-    return StartProgram(texts, false, error).has_value();
 }
 
 void RunAutorunCommands(const std::function<bool(const std::string& line)>& run) {

@@ -1,6 +1,6 @@
 // The settings that act on the whole client, read from the profile's "UI" and "Init" values:
 // log retention and level, the user remote-control server, the automatic update check, the
-// launch counter and the one-shot command lines; and starting the program anew with arguments.
+// launch counter and the one-shot command lines; and running a helper program.
 #pragma once
 
 #include <sys/types.h>
@@ -48,20 +48,10 @@ inline constexpr std::time_t kAutoUpdatePeriod = 1209600;
 // The login name of the process ("" when unknown).
 [[nodiscard]] std::string UserName();
 
-// Starts argv[0] with the arguments (searched in PATH when `search`; never a shell), with the
-// standard input from /dev/null, not waiting for it; its process id, nullopt when it could not
-// start (`error` says why).
-std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, bool search,
-                                  std::string* error = nullptr);
 // Runs argv[0] (searched in PATH) and waits; its exit status, nullopt when it did not start or
 // did not exit normally.
 std::optional<int> RunProgramAndWait(const std::vector<std::string>& argv,
                                      std::string* error = nullptr);
-
-// Starts the program named by the machine value "MainExe" with the arguments (never a shell),
-// not waiting for it. An empty argument list does nothing and succeeds; false when "MainExe" is
-// not set or the program could not be started (`error` says which).
-[[nodiscard]] bool RunMainExe(const std::vector<std::string>& args, std::string* error = nullptr);
 
 // Takes the profile's one-shot "AutorunCmd" lines (separated by line feeds), clears the value
 // and hands each non-empty line to `run` in order, stopping at the first that fails. The value
