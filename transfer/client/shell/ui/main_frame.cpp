@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -175,7 +176,10 @@ bool CMainFrame::Create() {
     // Without a stored layout: 270 x 450 at the top right corner of the screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    setGeometry(desk.right() + 1 - kDefaultWidth - 1, desk.top(), kDefaultWidth, kDefaultHeight);
+    // The position is the frame's (its title bar included), the size the window's own.
+    resize(kDefaultWidth, kDefaultHeight);
+    move(desk.right() + 1 - kDefaultWidth, desk.top());
+    corner_pending_ = true;
     setMinimumSize(
         static_cast<int>(main_frame::UiValue("WndMinWidthMain", main_frame::kDefaultMinWidth)),
         static_cast<int>(main_frame::UiValue("WndMinHeightMain", main_frame::kDefaultMinHeight)));
@@ -322,7 +326,7 @@ void CMainFrame::SyncFavoritesKey() {
 // ---- layout ----
 
 void CMainFrame::LoadLayout() {
-    (void)RestoreWindowPlacement(this, main_frame::kLayoutKey);
+    if (RestoreWindowPlacement(this, main_frame::kLayoutKey)) corner_pending_ = false;
     const auto value =
         platform::Registry::read(platform::Hive::CurrentUser, main_frame::kLayoutKey, "");
     if (!value || value->type != platform::RegType::Binary) return;
@@ -349,6 +353,19 @@ void CMainFrame::PlacePanes() {
 void CMainFrame::showEvent(QShowEvent* event) {
     CInnerFrm::showEvent(event);
     PlacePanes();
+    if (!corner_pending_) return;
+    corner_pending_ = false;
+    // The window manager adds its frame once the window is mapped; then the frame's right edge
+    // is known and the window goes left by what sticks out of the screen.
+    QTimer::singleShot(200, this, [this] {
+        const QScreen* screen = this->screen();
+        if (!screen) return;
+        const QRect desk = screen->availableGeometry();
+        const QRect outer = frameGeometry();
+        const int dx = std::max(0, outer.right() - desk.right());
+        const int dy = std::max(0, desk.top() - outer.top());
+        if (dx || dy) move(pos().x() - dx, pos().y() + dy);
+    });
 }
 
 bool CMainFrame::SaveLayout() const {

@@ -240,6 +240,9 @@ private:
     // Pane records read with the layout, applied when the window is first shown.
     std::vector<PaneRecord> pending_panes_;
     bool panes_placed_ = false;
+    // Placed by default (no stored placement): once shown, the frame with its border and title is
+    // moved wholly into the corner.
+    bool corner_pending_ = false;
     QString tray_tip_;
     QString down_speed_;
     QString up_speed_;
