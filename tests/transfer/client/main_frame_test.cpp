@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -444,8 +445,11 @@ TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
     frame.show();
     QApplication::processEvents();
     EXPECT_EQ(frame.size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+    // The frame, title bar and border included, ends in the screen's top right corner.
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(frame.geometry().right(), desk.right() - 1);
+    (void)QTest::qWaitFor([&] { return frame.frameGeometry().right() == desk.right(); }, 2000);
+    EXPECT_EQ(frame.frameGeometry().right(), desk.right());
+    EXPECT_EQ(frame.frameGeometry().top(), desk.top());
     ASSERT_NE(frame.DataSourcePane(), nullptr);
     ASSERT_NE(frame.TransferWnd(), nullptr);
     EXPECT_EQ(frame.TransferWnd()->height(), 120);
