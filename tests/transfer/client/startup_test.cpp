@@ -753,9 +753,14 @@ TEST_F(TipsTest, ApplicationCommandsRunWhatTheyHaveAndStayOffWithoutTheirWindow)
     EXPECT_TRUE(commands.Run(tarvex::kCmdStartTips));
     EXPECT_TRUE(commands.Run(tarvex::kCmdHelpIndex));
     EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "no shortcut installed";
+    EXPECT_FALSE(commands.Enabled(tarvex::kCmdWebsite));
     WriteFile(home_.dir().path() / "share" / "tarvexweb.url",
               "[InternetShortcut]\nURL=file:///etc/passwd\n");
     EXPECT_FALSE(commands.Run(tarvex::kCmdWebsite)) << "a shortcut opens web addresses only";
+    EXPECT_FALSE(commands.Enabled(tarvex::kCmdWebsite));
+    WriteFile(home_.dir().path() / "share" / "tarvexbug.url",
+              "[InternetShortcut]\nURL=https://bugs.example.org/new\n");
+    EXPECT_TRUE(commands.Enabled(tarvex::kCmdSubmitBug));
     QMimeData data;
     tarvex::SetPreferredDropEffect(data, 0x02000005);
     EXPECT_EQ(data.data(tarvex::CTarvexApp::ClipboardFormats()[3]),

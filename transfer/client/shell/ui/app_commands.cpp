@@ -42,10 +42,14 @@ bool AppCommands::Enabled(int id) const {
         case kCmdHelpIndex:
         case kCmdHelpSearch:
         case kCmdStartTips:
-        case kCmdWebsite:
-        case kCmdSubmitBug:
-        case kCmdOnlineSupport:
             return true;
+        // A packager installs the shortcuts; without one the command has nowhere to go.
+        case kCmdWebsite:
+            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexweb.url")).empty();
+        case kCmdSubmitBug:
+            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexbug.url")).empty();
+        case kCmdOnlineSupport:
+            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexsupport.url")).empty();
         default:
             return false;
     }

@@ -88,10 +88,16 @@ bool HelpWindow::ShowContextHelp(const QWidget* widget) {
     return ShowHelpTopic({});
 }
 
-bool HelpWindow::OpenWebShortcut(const QString& name) {
+std::string HelpWindow::WebShortcutUrl(const QString& name) {
     const std::string folder = KT_File::native(KT_File::path(KT_PATH_INSTALL_DATA, true));
-    const std::string url = UrlShortcut(folder + name.toStdString()).GetUrl();
-    return IsWebLink(url) && CKTDialog::OpenLink(QString::fromStdString(url));
+    std::string url = UrlShortcut(folder + name.toStdString()).GetUrl();
+    if (!IsWebLink(url)) url.clear();
+    return url;
+}
+
+bool HelpWindow::OpenWebShortcut(const QString& name) {
+    const std::string url = WebShortcutUrl(name);
+    return !url.empty() && CKTDialog::OpenLink(QString::fromStdString(url));
 }
 
 }  // namespace tarvex

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <string>
+
 class QTextBrowser;
 class QUrl;
 
@@ -33,6 +35,9 @@ public:
     // The help folder, with a trailing separator.
     [[nodiscard]] static QString HelpFolder();
 
+    // The web address (http or https) of the installed internet shortcut `name`; empty when the
+    // shortcut is missing or names anything else.
+    static std::string WebShortcutUrl(const QString& name);
     // Opens the address of the internet shortcut `name` (tarvexweb.url, tarvexbug.url,
     // tarvexsupport.url) of the installation data folder in the browser; false when it holds no
     // web address.
