@@ -188,8 +188,7 @@ private:
     // Texts equal; those of a line that carries the run's copies (see LookupHints) are told
     // equal without being read.
     static bool same_text(std::string_view a, std::string_view b) {
-        return a.size() == b.size() &&
-               (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+        return a.size() == b.size() && (a.data() == b.data() || a == b);
     }
     // The run's copy of a client address or user agent, offered to the parse threads.
     std::string_view keep_text(InternTable<PooledText>& table, RecordHints<PooledText>* hints,
