@@ -210,6 +210,11 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
     if (!KT_String(path).parse(names, KT_String(u"|"), false) || names.list_count() == 0)
         return fail(u"the NODE line names no node");
     if (names.at(0) == kOldRootName) names.at(0) = kRootName;
+    // A name with control characters is damage, not a name: it could not be written back.
+    for (unsigned i = 0; i < names.list_count(); ++i)
+        for (const char16_t c : names.at(i).view())
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                return fail(u"the NODE line names a node with control characters");
     std::unique_ptr<KT_DsTreeNode> node = make(KT_String(word).trim().upper());
     if (!node) return fail(KT_String::format_impl(u"unknown node type \"%s\"", KT_String(word)));
     node->set_name(names.at(names.list_count() - 1));

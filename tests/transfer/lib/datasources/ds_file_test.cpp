@@ -146,6 +146,12 @@ TEST(DsFileTest, DamagedFilesNameTheLineAndAreKept) {
          "line 2: the key is longer than 4095 characters"},
         {root + "\n\nSET COMMENT " + std::string(4194304, 'v') + "\n",
          "line 4: the value is longer than 4194303 characters"},
+        // Bytes that are no UTF-8 in a name: read as Latin-1 they are control characters, a
+        // name that could never be written back and read again.
+        {root + "NODE: TYPE = GROUP|FTP NAME = Tarvex|\xc4\x8b\x8f\x83Sites\n",
+         "line 2: the NODE line names a node with control characters"},
+        {root + "NODE: TYPE = FTP NAME = Tarvex|a\x01b\n",
+         "line 2: the NODE line names a node with control characters"},
     };
     for (const Row& r : rows) {
         Loaded l(r.content);
