@@ -1,0 +1,280 @@
+#include "transfer/client/widgets/tree_prop_sheet.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace tarvex {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("::");
+
+QStringList CaptionPath(const QString& caption) {
+    QStringList path = caption.split(kSeparator);
+    for (QString& name : path) name = name.trimmed();
+    return path;
+}
+
+// The help topic of the widget or of its nearest ancestor that has one.
+QString NearestTopic(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        const QVariant topic = widget->property("helpTopic");
+        if (topic.isValid() && !topic.toString().isEmpty()) return topic.toString();
+    }
+    return {};
+}
+
+}  // namespace
+
+CTreePropPage::CTreePropPage(QString caption, QWidget* parent)
+    : QWidget(parent), caption_(std::move(caption)) {}
+
+QString CTreePropPage::title() const { return CaptionPath(caption_).constLast(); }
+
+void CTreePropPage::SetModified(bool modified) {
+    modified_ = modified;
+    if (modified && sheet_ != nullptr) sheet_->button(CTreePropSheet::kApply)->setEnabled(true);
+}
+
+void CTreePropPage::Create() {
+    if (created_) return;
+    created_ = true;
+    OnInitDialog();
+}
+
+CTreePropSheet::CTreePropSheet(const QString& caption, QWidget* parent, int select_page)
+    : QDialog(parent), select_page_(select_page) {
+    setWindowTitle(caption);
+    tree_ = new QTreeWidget(this);
+    tree_->setHeaderHidden(true);
+    tree_->setColumnCount(1);
+    tree_->setRootIsDecorated(true);
+    tree_->setUniformRowHeights(true);
+    tree_->setFixedWidth(150);
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setFrameShape(QFrame::StyledPanel);
+    title_->setAutoFillBackground(true);
+    title_->setBackgroundRole(QPalette::AlternateBase);
+    title_->setMargin(4);
+    stack_ = new QStackedWidget(this);
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                        QDialogButtonBox::Apply | QDialogButtonBox::Help,
+                                    this);
+    apply_ = buttons_->button(QDialogButtonBox::Apply);
+    apply_->setEnabled(false);
+    connect(buttons_->button(QDialogButtonBox::Ok), &QPushButton::clicked, this,
+            [this] { PressOk(); });
+    connect(buttons_->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this,
+            [this] { PressCancel(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { PressApply(); });
+    connect(buttons_->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
+            [this] { ShowHelp(); });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(); });
+
+    auto* page_side = new QVBoxLayout;
+    page_side->addWidget(title_);
+    page_side->addWidget(stack_, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(tree_);
+    body->addLayout(page_side, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addWidget(buttons_);
+}
+
+// Pages that are members of a derived sheet are gone by now (a widget takes itself out of its
+// parent when destroyed); pages made with new go with the stack.
+CTreePropSheet::~CTreePropSheet() { disconnect(tree_, nullptr, this, nullptr); }
+
+void CTreePropSheet::AddPage(CTreePropPage* page) {
+    if (page == nullptr) return;
+    page->sheet_ = this;
+    pages_.push_back(page);
+    stack_->addWidget(page);
+    if (initialised_) BuildTree();
+}
+
+CTreePropPage* CTreePropSheet::GetPage(int index) const {
+    if (index < 0 || index >= GetPageCount()) return nullptr;
+    return pages_[static_cast<size_t>(index)];
+}
+
+int CTreePropSheet::GetPageIndex(const CTreePropPage* page) const {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] == page) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CTreePropSheet::SetTreeWidth(int width) { tree_->setFixedWidth(width); }
+
+void CTreePropSheet::SetTreeItemHeight(int height) {
+    tree_->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(height));
+}
+
+void CTreePropSheet::SetShowApply(bool show) { apply_->setVisible(show); }
+
+QPushButton* CTreePropSheet::button(int role) const {
+    switch (role) {
+    case kOk: return buttons_->button(QDialogButtonBox::Ok);
+    case kCancel: return buttons_->button(QDialogButtonBox::Cancel);
+    case kApply: return apply_;
+    case kHelp: return buttons_->button(QDialogButtonBox::Help);
+    default: return nullptr;
+    }
+}
+
+QTreeWidgetItem* CTreePropSheet::ItemFor(const QStringList& path, int page_index) {
+    QTreeWidgetItem* parent = nullptr;
+    for (int depth = 0; depth < path.size(); ++depth) {
+        const bool last = depth + 1 == path.size();
+        QTreeWidgetItem* found = nullptr;
+        const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+        for (int i = 0; i < count && found == nullptr; ++i) {
+            QTreeWidgetItem* item = parent ? parent->child(i) : tree_->topLevelItem(i);
+            if (item->text(0) != path[depth]) continue;
+            // The page itself takes a node that so far only stood for the pages below it.
+            if (!last || item->data(0, Qt::UserRole).toInt() < 0) found = item;
+        }
+        if (found == nullptr) {
+            found = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+            found->setText(0, path[depth]);
+            found->setData(0, Qt::UserRole, -1);
+        }
+        if (last) found->setData(0, Qt::UserRole, page_index);
+        parent = found;
+    }
+    return parent;
+}
+
+void CTreePropSheet::BuildTree() {
+    selecting_ = true;
+    tree_->clear();
+    items_.clear();
+    for (int i = 0; i < GetPageCount(); ++i) {
+        items_.push_back(ItemFor(CaptionPath(pages_[static_cast<size_t>(i)]->caption()), i));
+    }
+    tree_->expandAll();
+    selecting_ = false;
+}
+
+void CTreePropSheet::OnInitDialog() {
+    initialised_ = true;
+    BuildTree();
+    int first = select_page_;
+    if (first < 0 || first >= GetPageCount()) first = 0;
+    SetActivePage(first);
+}
+
+int CTreePropSheet::DoModal() {
+    if (!initialised_) OnInitDialog();
+    return exec();
+}
+
+void CTreePropSheet::showEvent(QShowEvent* event) {
+    if (!initialised_) OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+bool CTreePropSheet::SetActivePage(int index) {
+    CTreePropPage* page = GetPage(index);
+    if (page == nullptr) return false;
+    if (index != active_) {
+        if (CTreePropPage* current = GetActivePage(); current && !current->OnKillActive()) {
+            return false;
+        }
+        page->Create();
+        if (!page->OnSetActive()) return false;
+        active_ = index;
+        stack_->setCurrentWidget(page);
+        title_->setText(page->title());
+    }
+    if (static_cast<size_t>(index) < items_.size()) {
+        selecting_ = true;
+        tree_->setCurrentItem(items_[static_cast<size_t>(index)]);
+        selecting_ = false;
+    }
+    emit pageActivated(index);
+    return true;
+}
+
+void CTreePropSheet::OnTreeSelection() {
+    if (selecting_) return;
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item == nullptr) return;
+    // A node without a page of its own stands for its first page below.
+    while (item->data(0, Qt::UserRole).toInt() < 0 && item->childCount() > 0) item = item->child(0);
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (!SetActivePage(index)) {
+        // The page on show refused to let go: the tree goes back to it.
+        if (active_ >= 0 && static_cast<size_t>(active_) < items_.size()) {
+            selecting_ = true;
+            tree_->setCurrentItem(items_[static_cast<size_t>(active_)]);
+            selecting_ = false;
+        }
+    }
+}
+
+bool CTreePropSheet::ApplyPages() {
+    if (CTreePropPage* current = GetActivePage(); current && !current->OnKillActive()) return false;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CTreePropPage* page = pages_[static_cast<size_t>(i)];
+        if (!page->created()) continue;
+        if (!page->OnApply()) {
+            if (i != active_) {
+                // Bring the refusing page forward without asking the current one again.
+                page->OnSetActive();
+                active_ = i;
+                stack_->setCurrentWidget(page);
+                title_->setText(page->title());
+                if (static_cast<size_t>(i) < items_.size()) {
+                    selecting_ = true;
+                    tree_->setCurrentItem(items_[static_cast<size_t>(i)]);
+                    selecting_ = false;
+                }
+                emit pageActivated(i);
+            }
+            return false;
+        }
+        page->SetModified(false);
+    }
+    return true;
+}
+
+bool CTreePropSheet::PressOk() {
+    if (!ApplyPages()) return false;
+    accept();
+    return true;
+}
+
+bool CTreePropSheet::PressApply() {
+    const bool applied = ApplyPages();
+    if (applied) apply_->setEnabled(false);
+    return applied;
+}
+
+void CTreePropSheet::PressCancel() { reject(); }
+
+void CTreePropSheet::reject() {
+    for (CTreePropPage* page : pages_) {
+        if (page->created()) page->OnCancel();
+    }
+    QDialog::reject();
+}
+
+void CTreePropSheet::ShowHelp() {
+    QWidget* from = GetActivePage();
+    emit helpRequested(NearestTopic(from ? from : this));
+}
+
+}  // namespace tarvex
