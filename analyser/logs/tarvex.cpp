@@ -1,7 +1,6 @@
 #include "analyser/logs/tarvex.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +24,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/logs/cls_log_set.h"
 #include "platform/app_dirs.h"
-
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace Tarvex {
 namespace {
@@ -135,22 +133,9 @@ std::string_view NextLine(std::string_view& text) {
 }
 
 std::optional<pid_t> Spawn(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv_text;
-    argv_text.reserve(arguments.size() + 1);
-    argv_text.push_back(program);
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_text) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int failed =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return std::nullopt;
-    return pid;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return platform::Spawn(argv, platform::ProgramLookup::Exact);
 }
 
 // A result file is complete once it holds its first two lines and a line end after each, or

@@ -1,8 +1,6 @@
 #include "transfer/client/shell/app_settings.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <sys/wait.h>
@@ -16,9 +14,8 @@
 #include "facade/kt_tvx.h"
 #include "net/kt_login.h"
 #include "platform/registry.h"
+#include "platform/spawn.h"
 #include "transfer/client/shell/program_folders.h"
-
-extern char** environ;
 
 namespace tarvex {
 namespace app_settings {
@@ -47,30 +44,12 @@ std::optional<std::time_t> ReadTime(const RegValue& value) {
     return static_cast<std::time_t>(seconds);
 }
 
-// Starts argv[0], searched in PATH, with the standard input from /dev/null.
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv_texts, std::string* error) {
-    if (argv_texts.empty()) return std::nullopt;
-    std::vector<std::string> texts = argv_texts;
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, texts[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc == 0) return pid;
-    if (error) *error = texts[0] + ": " + std::strerror(rc);
-    return std::nullopt;
-}
-
 }  // namespace app_settings
 
 using namespace app_settings;
 
 std::optional<int> RunProgramAndWait(const std::vector<std::string>& argv, std::string* error) {
-    const std::optional<pid_t> pid = Spawn(argv, error);
+    const std::optional<pid_t> pid = platform::Spawn(argv, platform::ProgramLookup::SearchPath, error);
     if (!pid) return std::nullopt;
     int status = 0;
     while (::waitpid(*pid, &status, 0) < 0) {
