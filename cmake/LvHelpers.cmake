@@ -131,3 +131,13 @@ function(lv_collect_targets out dir)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# lv_tsan_leave_out(TARGET files...): a ThreadSanitizer build compiles the test binary TARGET
+# without these files (paths relative to the calling folder). They test code that runs on the
+# calling thread alone (parsers, records, names, settings), where the sanitizer has nothing to
+# find; the other builds keep them.
+function(lv_tsan_leave_out target)
+  if(LV_TSAN)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+endfunction()

@@ -201,9 +201,9 @@ TEST(KtStoppable, DoubleRegistrationSingleEntry) {
 }
 
 // A body that records the operating-system thread it ran on and can be held until released.
-class Recorder : public KT_Thread {
+class RecordingThread : public KT_Thread {
 public:
-    explicit Recorder(bool self_delete = false) : KT_Thread(self_delete) {}
+    explicit RecordingThread(bool self_delete = false) : KT_Thread(self_delete) {}
     std::atomic<int> runs{0};
     std::thread::id last_thread;
     std::mutex mutex;
@@ -237,14 +237,14 @@ protected:
         KT_Thread::man().term();
         KT_Thread::man().set_idle_timeout(KT_ThreadMan::kIdleTimeoutMs);
     }
-    static void run_once(Recorder& r) {
+    static void run_once(RecordingThread& r) {
         ASSERT_TRUE(r.start());
         r.wait_term();
     }
 };
 
 TEST_F(ThreadPool, ParkedThreadIsReused) {
-    Recorder a, b;
+    RecordingThread a, b;
     run_once(a);
     ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
     run_once(b);
@@ -256,10 +256,10 @@ TEST_F(ThreadPool, ParkedThreadIsReused) {
 }
 
 TEST_F(ThreadPool, TwoQuickStartsUseTheParkedThreadAndANewOne) {
-    Recorder warm;
+    RecordingThread warm;
     run_once(warm);
     ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
-    Recorder a, b;
+    RecordingThread a, b;
     a.gate.reset();
     b.gate.reset();
     ASSERT_TRUE(a.start());
@@ -276,7 +276,7 @@ TEST_F(ThreadPool, TwoQuickStartsUseTheParkedThreadAndANewOne) {
 }
 
 TEST_F(ThreadPool, LastParkedIsReusedFirst) {
-    Recorder r1, r2, r3;
+    RecordingThread r1, r2, r3;
     for (auto* r : {&r1, &r2, &r3}) r->gate.reset();
     for (auto* r : {&r1, &r2, &r3}) ASSERT_TRUE(r->start());
     ASSERT_TRUE(eventually([] { return KT_Thread::man().threads() == 3; }));
@@ -287,14 +287,14 @@ TEST_F(ThreadPool, LastParkedIsReusedFirst) {
         r->wait_term();
         ASSERT_TRUE(eventually([before] { return KT_Thread::man().parked() == before + 1; }));
     }
-    Recorder next;
+    RecordingThread next;
     run_once(next);
     EXPECT_EQ(next.thread_id(), r2.thread_id());
 }
 
 TEST_F(ThreadPool, IdleThreadEndsAfterTimeOut) {
     KT_Thread::man().set_idle_timeout(100);
-    Recorder r;
+    RecordingThread r;
     run_once(r);
     ASSERT_TRUE(eventually([] { return KT_Thread::man().parked() == 1; }));
     EXPECT_TRUE(eventually([] { return KT_Thread::man().threads() == 0; }));
@@ -304,7 +304,7 @@ TEST_F(ThreadPool, IdleThreadEndsAfterTimeOut) {
 TEST_F(ThreadPool, TermWaitsForTheLastBody) {
     EXPECT_EQ(KT_Thread::man().threads(), 0u);
     KT_Thread::man().term();  // returns at once without threads
-    Recorder slow;
+    RecordingThread slow;
     slow.gate.reset();
     ASSERT_TRUE(slow.start());
     std::thread releaser([&slow] {
@@ -323,7 +323,7 @@ TEST_F(ThreadPool, WithoutCreationFunctionStartFails) {
     LogCapture log;
     const KT_ThreadMan::StartFn saved = KT_ThreadMan::impl();
     KT_ThreadMan::set_impl(nullptr);
-    Recorder r;
+    RecordingThread r;
     EXPECT_FALSE(r.start());
     EXPECT_FALSE(r.running());
     r.wait_term();  // the termination event is signalled: returns at once
@@ -357,15 +357,15 @@ TEST_F(ThreadPool, SelfDeletingThreads) {
 
 TEST_F(ThreadPool, FailedBodyIsLogged) {
     LogCapture log;
-    Recorder r;
+    RecordingThread r;
     r.result = false;
     run_once(r);
     EXPECT_TRUE(eventually([&log] { return log.count_containing("kt_thread.cpp") == 1; }));
 }
 
 TEST_F(ThreadPool, ManyConcurrentStarts) {
-    std::vector<std::unique_ptr<Recorder>> workers;
-    for (int i = 0; i < 16; ++i) workers.push_back(std::make_unique<Recorder>());
+    std::vector<std::unique_ptr<RecordingThread>> workers;
+    for (int i = 0; i < 16; ++i) workers.push_back(std::make_unique<RecordingThread>());
     for (int round = 0; round < 5; ++round) {
         for (auto& w : workers) ASSERT_TRUE(w->start());
         for (auto& w : workers) w->wait_term();
