@@ -13,7 +13,7 @@ namespace ds_app_ops_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-class AppOps : public ds_rig::DsRig {
+class DsAppOps : public ds_rig::DsRig {
 protected:
     void SetUp() override {
         DsRig::SetUp();
@@ -34,7 +34,7 @@ protected:
     std::vector<KT_DsTreeNode*> opened_;
 };
 
-TEST_F(AppOps, AGroupOpensNothingAndAnIncompleteSourceIsRefused) {
+TEST_F(DsAppOps, AGroupOpensNothingAndAnIncompleteSourceIsRefused) {
     EXPECT_FALSE(OpenBrowseWnd(nullptr, {}, {}, tvx_.get()));
     EXPECT_TRUE(OpenBrowseWnd(group(KT_DS_NODE_FTP), {}, {}, tvx_.get()));
     KT_DsTreeNode* empty = AddSource<KT_DsTreeNodeFtp>(group(KT_DS_NODE_FTP), "No server");
@@ -47,7 +47,7 @@ TEST_F(AppOps, AGroupOpensNothingAndAnIncompleteSourceIsRefused) {
     EXPECT_EQ(opened_[0], local);
 }
 
-TEST_F(AppOps, AnAddressIsFiledOnceAndItsPathBecomesItsDirectory) {
+TEST_F(DsAppOps, AnAddressIsFiledOnceAndItsPathBecomesItsDirectory) {
     KT_DsTreeNode* made =
         CreateDsFromUri(QStringLiteral("Mirror"), QStringLiteral("Debian mirror"),
                         QStringLiteral("ftp://ftp.example.org:2121/debian/"),
@@ -71,7 +71,7 @@ TEST_F(AppOps, AnAddressIsFiledOnceAndItsPathBecomesItsDirectory) {
               nullptr);
 }
 
-TEST_F(AppOps, NetworkSetupWritesTheRootGroup) {
+TEST_F(DsAppOps, NetworkSetupWritesTheRootGroup) {
     NetworkSetupAnswers answers;
     answers.limit_bandwidth = true;
     answers.speed_in = 512;
@@ -102,7 +102,7 @@ TEST_F(AppOps, NetworkSetupWritesTheRootGroup) {
     EXPECT_DOUBLE_EQ(trans.bwt_speed_in(), 0);
 }
 
-TEST_F(AppOps, TheNetworkWizardLeadsToTheConnectionWizardWhenAsked) {
+TEST_F(DsAppOps, TheNetworkWizardLeadsToTheConnectionWizardWhenAsked) {
     int connection_runs = 0;
     SetConnectionWizard([&](QWidget*) -> std::optional<ConnectionAnswers> {
         ++connection_runs;

@@ -25,7 +25,7 @@ using ds_rig::ku;
 
 // ---- the environment's proxy
 
-TEST(ProxyEnv, ProxyAddressesParse) {
+TEST(DsProxyEnv, ProxyAddressesParse) {
     const struct {
         std::string_view url;
         bool ok;
@@ -56,7 +56,7 @@ TEST(ProxyEnv, ProxyAddressesParse) {
     }
 }
 
-TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
+TEST(DsProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     std::map<std::string, std::string> vars{{"HTTP_PROXY", "http://upper:1"},
                                             {"https_proxy", "http://secure:2"}};
     const EnvReader env = [&vars](const char* name) -> const char* {
@@ -77,7 +77,7 @@ TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
 
 // ---- pages over a tree
 
-class Pages : public ds_rig::DsRig {
+class DsPages : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
@@ -100,7 +100,7 @@ protected:
     }
 };
 
-TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
+TEST_F(DsPages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     KT_DsTreeNode* node = Ftp("Conn");
     auto clone = tree().clone(node, false);
     One<CDsPropConn, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -133,7 +133,7 @@ TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     EXPECT_EQ(opts->ngrells_conn(), 3u);
 }
 
-TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
+TEST_F(DsPages, MinimumPartSizeIsOneRangeInKilobytes) {
     KT_DsTreeNode* node = Ftp("Parts");
     auto clone = tree().clone(node, false);
     One<CDsPropTrans, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -149,7 +149,7 @@ TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
               std::int64_t{32767} * 1024);
 }
 
-TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
+TEST_F(DsPages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     KT_DsTreeNode* node = Ftp("Rules");
     auto clone = tree().clone(node, false);
     {
@@ -175,7 +175,7 @@ TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     EXPECT_FALSE(again.page.Control(CDsPropTransRules::kIdcOvrSz)->isEnabled());
 }
 
-TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
+TEST_F(DsPages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     KT_DsTreeNode* node = Ftp("Paths");
     auto clone = tree().clone(node, false);
     One<CDsPropMain, CDsPropMain::Kind, bool, KT_DsTreeNode*, const KT_DsTreeNode*,
@@ -194,7 +194,7 @@ TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     EXPECT_EQ(clone->params()->path_def(), ku("/pub"));
 }
 
-TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
+TEST_F(DsPages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     int pages = 0;
     SetDsSheetRunner([&](CDsProp& sheet) {
@@ -230,7 +230,7 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
 
 // ---- group sheets and proxies
 
-TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
+TEST_F(DsPages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
     auto clone = tree().clone(ftp, false);
     One<CDsPropProxy, CDsPropProxy::Kind, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
@@ -261,7 +261,7 @@ TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     EXPECT_EQ(proxy.port(), 1080);
 }
 
-TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
+TEST_F(DsPages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     KT_DsTreeNode* root = tree().find(KT_DS_NODE_GRP_DS, true);
     auto root_copy = tree().clone(root, false);
     auto& general = dynamic_cast<KT_DsTreeNodeGrpDs&>(*root_copy).proxy();
@@ -288,7 +288,7 @@ TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     EXPECT_TRUE(clone->iparams(KT_OPT_PROXY));
 }
 
-TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
+TEST_F(DsPages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     KT_DsTreeNode* folder = AddFolder<KT_DsTreeNodeGrpFtp>(group(KT_DS_NODE_FTP), "Mirrors");
     ASSERT_NE(folder, nullptr);
     QStringList captions;
@@ -322,7 +322,7 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
 
 namespace ds_pages_test {
 
-TEST_F(Pages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
+TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
     KT_DsTreeNode* source = Ftp("Unregistered");
     // The FTP data-source sheet lives elsewhere: without it, there is nothing to edit.
     EXPECT_FALSE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));

@@ -278,7 +278,7 @@ TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
 
 // ---- EditDsProperties
 
-class EditDs : public ds_rig::DsRig {
+class DsEdit : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
@@ -298,7 +298,7 @@ protected:
     }
 };
 
-TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
+TEST_F(DsEdit, OkAppliesTheCloneAndCancelChangesNothing) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
     const KT_String before = local->comment();
@@ -311,7 +311,7 @@ TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
     EXPECT_EQ(local->comment(), ku("scratch disk"));
 }
 
-TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
+TEST_F(DsEdit, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     auto copy = tree().clone(local, false);
     Describe(QStringLiteral("copy only"), true);
@@ -320,7 +320,7 @@ TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     EXPECT_NE(local->comment(), ku("copy only"));
 }
 
-TEST_F(EditDs, NoNodeOrANodeWithoutSheetGivesFalse) {
+TEST_F(DsEdit, NoNodeOrANodeWithoutSheetGivesFalse) {
     EXPECT_FALSE(EditDsProperties(nullptr, nullptr, nullptr, false, tvx_.get()));
     KT_DsTreeNode* favourites = tree().find(KT_DS_NODE_FVRT, true);
     ASSERT_NE(favourites, nullptr);
