@@ -355,3 +355,36 @@ TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind
 }
 
 }  // namespace ds_pages_test
+
+namespace ds_pages_test {
+
+// OK with a wrong field on a page that is not on show: that page comes forward with the focus on
+// the field, and nothing is kept from the sheet.
+TEST_F(DsPages, OkBringsTheRefusingPageForward) {
+    KT_DsTreeNode* node = Ftp("Forward");
+    auto clone = tree().clone(node, false);
+    struct Sheet : CDsProp {
+        Sheet(KT_DsTreeNode* clone, const KT_DsTreeNode* original, const KT_DsTree* tree)
+            : CDsProp(clone, QString()),
+              main(CDsPropMain::Kind::Network, true, clone, original, tree),
+              conn(clone, original, tree) {
+            AddPage(&main);
+            AddPage(&conn);
+        }
+        CDsPropMain main;
+        CDsPropConn conn;
+    } sheet(clone.get(), node, &tree());
+    sheet.show();
+    Ctl<QLineEdit>(sheet.main, CDsPropMain::kIdcPathDef)->setText(QStringLiteral("incoming"));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.conn));
+    // Controls made on a shown page appear once the events ran.
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.PressOk());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.main);
+    EXPECT_EQ(sheet.focusWidget(), sheet.main.Control(CDsPropMain::kIdcPathDef));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], QStringLiteral("Invalid path (incoming)."));
+    EXPECT_TRUE(clone->params()->path_def().empty());
+}
+
+}  // namespace ds_pages_test
