@@ -127,8 +127,9 @@ public:
 };
 
 struct ScanSheet : CDsProp {
-    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-        : CDsProp(clone, QStringLiteral("DsTreePg(Test)")),
+    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree,
+              const QString& key = QStringLiteral("DsTreePg(Test)"))
+        : CDsProp(clone, key),
           first(0, clone, tree_node, tree, QStringLiteral("Data Source")),
           scan(clone, tree_node, tree) {
         AddPage(&first);
@@ -274,6 +275,10 @@ TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
     ScanSheet sheet(clone_.get(), source_, &tree());
     sheet.Init();
     EXPECT_EQ(sheet.GetActivePage(), &sheet.scan);
+    // A sheet of another kind keeps its own index.
+    ScanSheet other(clone_.get(), source_, &tree(), QStringLiteral("DsTreePg(Std)"));
+    other.Init();
+    EXPECT_EQ(other.GetActivePage(), &other.first);
 }
 
 // ---- EditDsProperties
