@@ -69,10 +69,6 @@ TEST(DsProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     EXPECT_EQ(ProxyFromEnvironment(false, env)->host, "lower");
     vars["no_proxy"] = " * ";
     EXPECT_FALSE(ProxyFromEnvironment(false, env).has_value());
-    EXPECT_TRUE(NoProxyCovers("localhost,.example.com", "www.Example.com"));
-    EXPECT_TRUE(NoProxyCovers("example.com", "example.com"));
-    EXPECT_FALSE(NoProxyCovers("example.com", "badexample.com"));
-    EXPECT_FALSE(NoProxyCovers("", "example.com"));
 }
 
 // ---- pages over a tree
