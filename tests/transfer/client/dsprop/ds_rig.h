@@ -1,0 +1,77 @@
+// The facade's test fixture (a default data-source tree in a private user folder: root, local
+// computer, FTP, HTTP and SFTP groups) for the sheet tests, with the application, no remembered
+// pages, field errors collected, and helpers that add folders and data sources.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/kt_informer.h"
+#include "datasources/kt_ds_groups.h"
+#include "datasources/kt_ds_sources.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/shell/program_folders.h"
+#include "tvx_fixture.h"
+
+namespace ds_rig {
+
+// The sheet's page of that caption, or null.
+inline tarvex::CDsPropPage* PageByCaption(tarvex::CDsProp& sheet, const QString& caption) {
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (sheet.GetPage(i)->caption() == caption) {
+            return qobject_cast<tarvex::CDsPropPage*>(sheet.GetPage(i));
+        }
+    }
+    return nullptr;
+}
+
+using tvx_test::ku;
+
+class DsRig : public tvx_test::TvxTest {
+protected:
+    void SetUp() override {
+        qt_test::App();
+        KT_Informer::set_interactive(false);
+        TvxTest::SetUp();
+        // Each test starts without remembered pages.
+        for (const char* key : {"DsTreePg(Std)", "DsTreePg(Ftp)", "DsTreePg(Http)",
+                                "DsTreePg(Sftp)", "DsTreePg(GrpDs)", "DsTreePg(GrpFtp)",
+                                "DsTreePg(GrpHttp)", "DsTreePg(GrpSftp)", "DsTreePg(Test)"}) {
+            platform::Registry::delete_value(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
+                                             key);
+        }
+        tarvex::CDsPropPage::SetErrorSink(
+            [this](const QString& message, QWidget*) { errors_.push_back(message); });
+    }
+    void TearDown() override {
+        tarvex::CDsPropPage::SetErrorSink(nullptr);
+        TvxTest::TearDown();
+    }
+
+    KT_DsTree& tree() { return tvx_->tree(); }
+    // The group of a protocol right below the root.
+    KT_DsTreeNode* group(KT_DS_NODE_TYPE kind) const { return tvx_->tree().find(kind, true); }
+    // A new folder of the same kind below `parent`.
+    template <class G>
+    KT_DsTreeNode* AddFolder(KT_DsTreeNode* parent, const std::string& name) {
+        G folder;
+        folder.set_name(ku(name));
+        return tree().create(parent, &folder, 0, true);
+    }
+    template <class N>
+    KT_DsTreeNode* AddSource(KT_DsTreeNode* parent, const std::string& name) {
+        N node;
+        node.set_name(ku(name));
+        return tree().create(parent, &node, 0, true);
+    }
+
+    std::vector<QString> errors_;
+};
+
+}  // namespace ds_rig
