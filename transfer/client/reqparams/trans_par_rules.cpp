@@ -92,6 +92,19 @@ std::optional<std::uint64_t> ParseField(std::string_view text, FieldRange range)
     return value;
 }
 
+bool MailAddressAcceptable(std::string_view address) {
+    if (address.empty()) return true;
+    if (address.front() == '-') return false;
+    if (std::any_of(address.begin(), address.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte <= 0x20 || byte == 0x7F || c == ',' || c == '<' || c == '>';
+        }))
+        return false;
+    const std::size_t at = address.find('@');
+    return at != std::string_view::npos && at > 0 && at + 1 < address.size() &&
+           address.find('@', at + 1) == std::string_view::npos;
+}
+
 std::string RangeMessage(FieldRange range) {
     return "Please enter an integer between " + std::to_string(range.min) + " and " +
            std::to_string(range.max) + ".";

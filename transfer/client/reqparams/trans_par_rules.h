@@ -66,6 +66,10 @@ inline constexpr FieldRange kWatchPollRange{.min = 0, .max = 9999};
 inline constexpr int kContentTextMax = 128;
 inline constexpr int kCustomNameMax = 128;
 
+// A watch request's notification address: empty (no mail), or one addr-spec: no blanks or
+// control characters, not starting with "-", one "@" with text on both sides.
+[[nodiscard]] bool MailAddressAcceptable(std::string_view address);
+
 // The number a digits-only field holds: blanks around it are allowed, anything else (a sign, a
 // letter, nothing at all) or a value outside the range is refused.
 [[nodiscard]] std::optional<std::uint64_t> ParseField(std::string_view text, FieldRange range);

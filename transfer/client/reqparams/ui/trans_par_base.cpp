@@ -22,6 +22,24 @@ QLineEdit* DigitsEdit(int id) {
     return edit;
 }
 
+CTriStateBox::CTriStateBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+    setTristate(true);
+}
+
+void CTriStateBox::nextCheckState() {
+    switch (checkState()) {
+        case Qt::Unchecked:
+            setCheckState(Qt::Checked);
+            return;
+        case Qt::Checked:
+            setCheckState(Qt::PartiallyChecked);
+            return;
+        case Qt::PartiallyChecked:
+            break;
+    }
+    setCheckState(Qt::Unchecked);
+}
+
 Qt::CheckState TriState(std::uint32_t value) {
     if (value == KT_FEXEC_ON) return Qt::Checked;
     return value >= KT_FEXEC_UNDEF ? Qt::PartiallyChecked : Qt::Unchecked;

@@ -6,6 +6,7 @@
 // fields when it is left and on OK.
 #pragma once
 
+#include <QCheckBox>
 #include <QString>
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 class KT_DsTree;
 class KT_FileReqTransParams;
-class QCheckBox;
 class QLineEdit;
 class QWidget;
 
@@ -96,6 +96,18 @@ private:
 
 // An edit that takes digits only.
 [[nodiscard]] QLineEdit* DigitsEdit(int id);
+
+// A three-state box that cycles unchecked, checked, third state, as the request options read:
+// one click turns an option on, the next asks for the undetermined state.
+class CTriStateBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    explicit CTriStateBox(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void nextCheckState() override;
+};
 
 // Three-state boxes of forced execution (0 off, 1 on, 2 the third state).
 [[nodiscard]] Qt::CheckState TriState(std::uint32_t value);

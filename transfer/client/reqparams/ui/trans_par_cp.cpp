@@ -91,8 +91,8 @@ void CTransParCpMain::OnInitDialog() {
         layout->addWidget(replace_);
         repl_case_ = AddCheck(1217, tr("Case sensitive"));
     }
-    forced_ = AddCheck(1130, tr("&Forced execution (don't prompt):"));
-    forced_->setTristate(true);
+    forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), 1130);
+    layout->addWidget(forced_);
     no_hist_ = AddCheck(1180, tr("Don't move to History upon completion:"));
     if (dialog_ == 185) {
         del_src_ = AddCheck(1081, tr("Delete the source file(s) upon transfer completion:"));
@@ -233,10 +233,9 @@ void CTransParCpOpMode::OnInitDialog() {
                      tr("SYNCHRO (copy source and delete redundant destination files)"),
                      tr("MIRROR NORMAL (periodically copy)"),
                      tr("MIRROR SYNCHRO (periodically synchronize)")});
-    skip_ = Named(new QCheckBox(tr("Skip files identical in name, time and length (or length "
-                                   "only):")),
+    skip_ = Named(new CTriStateBox(tr("Skip files identical in name, time and length (or "
+                                      "length only):")),
                   1285);
-    skip_->setTristate(true);
     auto* timing = new QGroupBox(tr("Timing"));
     auto* timing_layout = new QGridLayout(timing);
     auto* radios = new QButtonGroup(this);

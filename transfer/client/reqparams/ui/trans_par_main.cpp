@@ -34,8 +34,8 @@ QCheckBox* AddBox(QLayout* layout, int id, const QString& text) {
 }
 
 QCheckBox* AddForced(QLayout* layout, const KT_FileReqTransParams& params) {
-    auto* box = AddBox(layout, 1130, QCheckBox::tr("&Forced execution (don't prompt):"));
-    box->setTristate(true);
+    auto* box = Named(new CTriStateBox(QCheckBox::tr("&Forced execution (don't prompt):")), 1130);
+    layout->addWidget(box);
     box->setCheckState(TriState(params.forced_exec()));
     return box;
 }
@@ -286,14 +286,20 @@ void CTransParWatchMain::OnInitDialog() {
     });
 }
 
-bool CTransParWatchMain::Check() { return CheckNumber(interval_, kWatchPollRange); }
+bool CTransParWatchMain::Check() {
+    if (!CheckNumber(interval_, kWatchPollRange)) return false;
+    if (MailAddressAcceptable(email_->text().trimmed().toStdString())) return true;
+    Report(tr("Please enter one e-mail address (name@host) or leave the field empty."));
+    email_->setFocus();
+    return false;
+}
 
 void CTransParWatchMain::Store() {
     auto* p = static_cast<KT_FileReqTransParamsWatch*>(params());
     if (const auto value = ParseField(interval_->text().toStdString(), kWatchPollRange))
         p->set_tm_poll(static_cast<std::uint32_t>(*value));
     p->set_use_pwd(use_pwd_->isChecked());
-    p->set_email(ToKtString(email_->text()));
+    p->set_email(ToKtString(email_->text().trimmed()));
 }
 
 }  // namespace tarvex

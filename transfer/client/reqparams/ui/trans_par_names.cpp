@@ -89,8 +89,7 @@ void CTransParRenMain::OnInitDialog() {
     CTransParConvNameBase::OnInitDialog();
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     if (dialog_ == 200) {
-        forced_ = Named(new QCheckBox(tr("&Forced execution (don't prompt):")), 1130);
-        forced_->setTristate(true);
+        forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), 1130);
         forced_->setCheckState(TriState(params()->forced_exec()));
         box->insertWidget(0, forced_);
     }
