@@ -36,6 +36,8 @@
 #include "options/kt_fman_opts.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
@@ -413,6 +415,35 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
     EXPECT_EQ(FileText(dst + "/access.log"), "first line\n");
     EXPECT_FALSE(fs::exists(src + "/access.log"));
     EXPECT_TRUE(fs::exists(src + "/error.log"));
+}
+
+// "Properties" opens the data source's sheet on the entry's editable copy.
+TEST_F(CmdHostGui, PropertiesOpenTheDataSourceSheet) {
+    const std::string src = MakeLogs();
+    ui_->edit_properties = [this](KT_DsTreeNode* ds, KT_DsTreeNode* edit, QWidget* parent) {
+        (void)EditDsProperties(ds, edit, parent, false, tvx_.get());
+    };
+    int sheets = 0;
+    QWidget* shown_over = nullptr;
+    QDialog* copy_dialog = nullptr;
+    SetDsSheetRunner([&](CDsProp& sheet) {
+        ++sheets;
+        shown_over = sheet.parentWidget();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    bool enabled = false;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        copy_dialog = dialog;
+        auto* props = Control<QPushButton>(dialog, CDlgFileBase::kProperties);
+        enabled = props->isEnabled();
+        props->click();
+        dialog->reject();
+    });
+    EXPECT_FALSE(Run("VIEW \"" + src + "/access.log\""));
+    SetDsSheetRunner(nullptr);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(shown_over, copy_dialog);
 }
 
 // Lines from the network remote control are untrusted: their result files stay inside their
