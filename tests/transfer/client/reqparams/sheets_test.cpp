@@ -184,15 +184,20 @@ TEST_F(Sheets, TimingLoadsAndSwitchingResetsTheDay) {
     EXPECT_FALSE(Control<QComboBox>(*running->op_mode_page(), 1194)->isEnabled());
 }
 
-TEST_F(Sheets, FilterSizeBoundsHold64BitValues) {
+// Copy parameters whose include element tests sizes up to `to`.
+KT_FileReqTransParamsCp SizeFiltered(std::int64_t to) {
     KT_FileReqTransParamsCp p;
     KT_FileFilter filter;
     KT_FileFilterElem elem;
     elem.set_test_sz(true);
-    elem.set_sz_from(0);
-    elem.set_sz_to(kFiveGiB);
+    elem.set_sz_to(to);
     filter.set_elem(0, elem);
     p.set_filter(filter);
+    return p;
+}
+
+TEST_F(Sheets, FilterSizeBoundsHold64BitValues) {
+    const KT_FileReqTransParamsCp p = SizeFiltered(kFiveGiB);
     auto sheet = CopySheet(p);
     ASSERT_TRUE(sheet->SetActivePage(sheet->filter_page()));
     auto* to = Control<QLineEdit>(*sheet->filter_page(), 1115);
@@ -209,13 +214,7 @@ TEST_F(Sheets, FilterSizeBoundsHold64BitValues) {
 }
 
 TEST_F(Sheets, OutOfRangeFieldsKeepTheSheetOnTheirPage) {
-    KT_FileReqTransParamsCp p;
-    KT_FileFilter filter;
-    KT_FileFilterElem elem;
-    elem.set_test_sz(true);
-    filter.set_elem(0, elem);
-    p.set_filter(filter);
-    auto sheet = CopySheet(p);
+    auto sheet = CopySheet(SizeFiltered(0));
     CTransParFilter* page = sheet->filter_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
     auto* to = Control<QLineEdit>(*page, 1115);

@@ -29,6 +29,17 @@ void AddScheduleAndName(CTransPar& sheet, TransParCommonPages& pages,
     sheet.AddPage(pages.name.get());
 }
 
+// The sheets of one data source with one page of their own: the one-sided selected files, the
+// filter, the request's main page, the schedule and the custom name.
+void AddOneSidedPages(CTransPar& sheet, TransParCommonPages& pages, CTreePropPage* main,
+                      KT_FileReqTransParams* params, KT_REQ_STAT status, const KT_FileManId& id,
+                      KT_TransFileSet* set) {
+    AddSetAndFilter(sheet, pages, CTransParFileSet::kOneSided, params, status, id, KT_FileManId(),
+                    set, nullptr, true);
+    sheet.AddPage(main);
+    AddScheduleAndName(sheet, pages, params, status, true);
+}
+
 int SetDialog(const KT_TransFileSet* set_dst) {
     return set_dst ? CTransParFileSet::kTwoSided : CTransParFileSet::kOneSided;
 }
@@ -116,11 +127,8 @@ CTransParRm::CTransParRm(QWidget* parent, KT_REQ_STAT status, const KT_FileManId
                          const KT_FileReqTransParams& params, KT_TransFileSet* set,
                          KT_DsTree* tree)
     : CTransPar(parent, tr("Remove File(s)"), tree), params_(params) {
-    AddSetAndFilter(*this, pages_, CTransParFileSet::kOneSided, &params_, status, id,
-                    KT_FileManId(), set, nullptr, true);
     main_ = std::make_unique<CTransParRmMain>(&params_, status, id.type());
-    AddPage(main_.get());
-    AddScheduleAndName(*this, pages_, &params_, status, true);
+    AddOneSidedPages(*this, pages_, main_.get(), &params_, status, id, set);
 }
 
 CTransParRm::~CTransParRm() = default;
@@ -156,11 +164,8 @@ CTransParLock::CTransParLock(QWidget* parent, KT_REQ_STAT status, const KT_FileM
                              const KT_FileReqTransParams& params, KT_TransFileSet* set,
                              KT_DsTree* tree)
     : CTransPar(parent, tr("Lock"), tree), params_(params) {
-    AddSetAndFilter(*this, pages_, CTransParFileSet::kOneSided, &params_, status, id,
-                    KT_FileManId(), set, nullptr, true);
     main_ = std::make_unique<CTransParLockMain>(&params_, status);
-    AddPage(main_.get());
-    AddScheduleAndName(*this, pages_, &params_, status, true);
+    AddOneSidedPages(*this, pages_, main_.get(), &params_, status, id, set);
 }
 
 CTransParLock::~CTransParLock() = default;
@@ -174,11 +179,8 @@ CTransParUnlock::CTransParUnlock(QWidget* parent, KT_REQ_STAT status, const KT_F
                                  const KT_FileReqTransParams& params, KT_TransFileSet* set,
                                  KT_DsTree* tree)
     : CTransPar(parent, tr("Unlock"), tree), params_(params) {
-    AddSetAndFilter(*this, pages_, CTransParFileSet::kOneSided, &params_, status, id,
-                    KT_FileManId(), set, nullptr, true);
     main_ = std::make_unique<CTransParUnlockMain>(&params_, status);
-    AddPage(main_.get());
-    AddScheduleAndName(*this, pages_, &params_, status, true);
+    AddOneSidedPages(*this, pages_, main_.get(), &params_, status, id, set);
 }
 
 CTransParUnlock::~CTransParUnlock() = default;
@@ -194,11 +196,8 @@ CTransParCrawl::CTransParCrawl(QWidget* parent, KT_REQ_STAT status, const KT_Fil
                                const KT_FileReqTransParams& params, KT_TransFileSet* set,
                                KT_DsTree* tree)
     : CTransPar(parent, tr("Create Site Map"), tree), params_(params) {
-    AddSetAndFilter(*this, pages_, CTransParFileSet::kOneSided, &params_, status, id,
-                    KT_FileManId(), set, nullptr, true);
     main_ = std::make_unique<CTransParCrawlMain>(&params_, status);
-    AddPage(main_.get());
-    AddScheduleAndName(*this, pages_, &params_, status, true);
+    AddOneSidedPages(*this, pages_, main_.get(), &params_, status, id, set);
     SetInitialPage(main_.get());
 }
 
