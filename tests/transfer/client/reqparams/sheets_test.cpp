@@ -448,6 +448,20 @@ TEST_F(Sheets, ScheduleAndCustomName) {
     EXPECT_EQ(sheet.params().tm_start().second(), 5U);
 }
 
+TEST_F(Sheets, AnActiveRequestKeepsItsStart) {
+    KT_FileReqTransParamsMkdir p;
+    const KT_Time past = LocalTime(2020, 5, 6, 7, 8, 9);
+    p.set_tm_start(past);
+    CTransParMkdir sheet(nullptr, Ds(1), p, KT_REQ_STAT_RUNNING, true, nullptr);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    auto* start_at = Control<QCheckBox>(*sheet.GetPage(1), 1265);
+    EXPECT_TRUE(start_at->isChecked());
+    EXPECT_FALSE(start_at->isEnabled());
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(sheet.params().tm_start(), past);
+}
+
 TEST_F(Sheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
     KT_TransFileSet src;
     KT_TransFileSet dst;

@@ -530,6 +530,9 @@ void CTransParSchedule::Enable() {
 }
 
 void CTransParSchedule::Store() {
+    // An active request keeps its start: the controls only show it (the calendar's range may
+    // even have moved the date shown).
+    if (!CanEditStart()) return;
     if (!start_at_->isChecked()) {
         params()->set_tm_start(NoScheduledStart());
         return;
