@@ -13,7 +13,9 @@
 #include "facade/kt_tvx.h"
 #include "lib_rig.h"
 #include "requests/kt_msg_ext.h"
+#include "options/kt_fman_opts.h"
 #include "requests/kt_req_tasks.h"
+#include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 
@@ -99,6 +101,53 @@ TEST_F(EditParams, TheSheetsOkChangesTheRequest) {
     std::unique_ptr<KT_MsgReqParams> last = AskParams(tvx, id);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(static_cast<const KT_FileReqTransParamsWatch&>(*last->params()).tm_poll(), 45U);
+}
+
+}  // namespace reqparams_edit_test
+
+namespace reqparams_edit_test {
+
+// The selected-files page reads and writes paths by the data source's own path syntax.
+TEST_F(EditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
+    KT_Tvx& tvx = MakeFacade();
+    ASSERT_TRUE(tvx.load_ds(nullptr));
+    const KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_PathMan& syntax = local->opts()->man_path();
+    KT_PathDef folder;
+    ASSERT_TRUE(syntax.split_path(KT_String(u"/srv/logs"), folder));
+    ASSERT_TRUE(folder.set_dir_pre(syntax));
+    KT_TransFileSet set;
+    set.set_path(folder);
+    ASSERT_TRUE(set.add(KT_String(u"access.log")));
+
+    CTransParRm sheet(nullptr, KT_REQ_STAT_QUEUED, local->id(), KT_FileReqTransParamsRm(), &set,
+                      &tvx.tree());
+    sheet.show();
+    CTreePropPage* page = sheet.GetPage(0);
+    auto* path = page->findChild<QLineEdit*>(ControlName(1216));
+    EXPECT_EQ(path->text(), QStringLiteral("/srv/logs/"));
+    // The prefix of the data source's paths stands in its own box.
+    const QString prefix = page->findChild<QLineEdit*>(ControlName(1094))->text();
+    EXPECT_FALSE(prefix.isEmpty());
+    EXPECT_EQ(prefix.toStdU16String(), std::u16string(folder.at(0).view()));
+    path->setText(QStringLiteral("/srv/archive/2026/"));
+    ASSERT_TRUE(sheet.PressOk());
+    KT_String stored;
+    ASSERT_TRUE(syntax.build_path(stored, set.path(), false, 0));
+    EXPECT_TRUE(set.path().has_prefix());
+    EXPECT_EQ(stored, KT_String(u"/srv/archive/2026"));
+    ASSERT_EQ(set.list_files().list_count(), 1U);
+    EXPECT_EQ(set.list_files().at(0), KT_String(u"access.log"));
+
+    // Wildcards are refused in a path and the text goes back.
+    CTransParRm again(nullptr, KT_REQ_STAT_QUEUED, local->id(), KT_FileReqTransParamsRm(), &set,
+                      &tvx.tree());
+    again.show();
+    auto* edit = again.GetPage(0)->findChild<QLineEdit*>(ControlName(1216));
+    edit->setText(QStringLiteral("/srv/*/"));
+    emit edit->textEdited(edit->text());
+    EXPECT_EQ(edit->text(), QStringLiteral("/srv/archive/2026/"));
 }
 
 }  // namespace reqparams_edit_test

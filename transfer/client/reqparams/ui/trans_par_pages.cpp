@@ -177,7 +177,8 @@ void CTransParFileSet::Fill(QLineEdit* box, QLineEdit* path, const KT_TransFileS
     const KT_PathMan* syntax = Syntax(id);
     if (!syntax) return;
     KT_String text;
-    if (!syntax->build_path(text, def, true, 0)) return;
+    // The prefix is shown in its own box; the path edit holds the path after it.
+    if (!syntax->build_path(text, def, false, 0)) return;
     if (separator && !text.empty()) text = syntax->compl_dir(text);
     path->setText(ToQString(text));
 }
