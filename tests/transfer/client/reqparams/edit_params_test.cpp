@@ -23,7 +23,7 @@ namespace reqparams_edit_test {
 
 using namespace tarvex;
 
-class EditParams : public lib_rig::LibRig {
+class ReqEditParams : public lib_rig::LibRig {
 protected:
     void SetUp() override {
         LibRig::SetUp();
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(EditParams, TheSheetsOkChangesTheRequest) {
+TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
     KT_Tvx& tvx = StartFacade();
     const KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
@@ -108,7 +108,7 @@ TEST_F(EditParams, TheSheetsOkChangesTheRequest) {
 namespace reqparams_edit_test {
 
 // The selected-files page reads and writes paths by the data source's own path syntax.
-TEST_F(EditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
+TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
     KT_Tvx& tvx = MakeFacade();
     ASSERT_TRUE(tvx.load_ds(nullptr));
     const KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);

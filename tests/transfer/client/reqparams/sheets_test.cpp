@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,7 @@
 #include "core/kt_informer.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "shot_path.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
@@ -48,7 +50,7 @@ std::optional<std::uint32_t> StoredPage(const std::string& name) {
     return value ? value->as_dword() : std::nullopt;
 }
 
-class Sheets : public ::testing::Test {
+class ReqSheets : public ::testing::Test {
 protected:
     // No user: errors are logged, not shown in boxes.
     void SetUp() override {
@@ -71,7 +73,7 @@ std::unique_ptr<CTransParCp> CopySheet(const KT_FileReqTransParamsCp& p,
     return sheet;
 }
 
-TEST_F(Sheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
+TEST_F(ReqSheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp());
     // No source set: no selected-files page; the filter still sits under its parent item.
     ASSERT_EQ(sheet->GetPageCount(), 7);
@@ -83,7 +85,7 @@ TEST_F(Sheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
     EXPECT_EQ(sheet->tree()->width(), CTransPar::kTreeWidth);
 }
 
-TEST_F(Sheets, MirrorNormalClearsDeleteSource) {
+TEST_F(ReqSheets, MirrorNormalClearsDeleteSource) {
     KT_FileReqTransParamsCp p;
     p.set_del_src(true);
     p.set_forced_exec(KT_FEXEC_UNDEF);
@@ -107,7 +109,7 @@ TEST_F(Sheets, MirrorNormalClearsDeleteSource) {
     EXPECT_EQ(sheet->params().forced_exec(), KT_FEXEC_OFF);
 }
 
-TEST_F(Sheets, MirrorModeClearsDeleteSourceOfAMainPageNeverShown) {
+TEST_F(ReqSheets, MirrorModeClearsDeleteSourceOfAMainPageNeverShown) {
     KT_FileReqTransParamsCp p;
     p.set_del_src(true);
     p.set_forced_exec(KT_FEXEC_UNDEF);
@@ -119,7 +121,7 @@ TEST_F(Sheets, MirrorModeClearsDeleteSourceOfAMainPageNeverShown) {
     EXPECT_EQ(sheet->params().forced_exec(), KT_FEXEC_OFF);
 }
 
-TEST_F(Sheets, DeleteSourceAsksForTheThirdStateOfForcedExecution) {
+TEST_F(ReqSheets, DeleteSourceAsksForTheThirdStateOfForcedExecution) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp());
     ASSERT_TRUE(sheet->SetActivePage(sheet->main_page()));
     auto* del_src = Control<QCheckBox>(*sheet->main_page(), 1081);
@@ -135,7 +137,7 @@ TEST_F(Sheets, DeleteSourceAsksForTheThirdStateOfForcedExecution) {
     EXPECT_EQ(forced->checkState(), Qt::Unchecked);
 }
 
-TEST_F(Sheets, MirrorTimingStoresDayAndTimeOfDay) {
+TEST_F(ReqSheets, MirrorTimingStoresDayAndTimeOfDay) {
     struct Row {
         int radio;  // 1301 Wait, 1296 Daily, 1302 Weekly, 1298 Monthly
         int day;
@@ -164,7 +166,7 @@ TEST_F(Sheets, MirrorTimingStoresDayAndTimeOfDay) {
     }
 }
 
-TEST_F(Sheets, TimingLoadsAndSwitchingResetsTheDay) {
+TEST_F(ReqSheets, TimingLoadsAndSwitchingResetsTheDay) {
     KT_FileReqTransParamsCp p;
     p.set_op_mode(2);
     p.set_mirror_tm(3);
@@ -196,7 +198,7 @@ KT_FileReqTransParamsCp SizeFiltered(std::int64_t to) {
     return p;
 }
 
-TEST_F(Sheets, FilterSizeBoundsHold64BitValues) {
+TEST_F(ReqSheets, FilterSizeBoundsHold64BitValues) {
     const KT_FileReqTransParamsCp p = SizeFiltered(kFiveGiB);
     auto sheet = CopySheet(p);
     ASSERT_TRUE(sheet->SetActivePage(sheet->filter_page()));
@@ -213,7 +215,7 @@ TEST_F(Sheets, FilterSizeBoundsHold64BitValues) {
     EXPECT_EQ(edited->params().filter().elem(0).sz_from(), 6442450944LL);
 }
 
-TEST_F(Sheets, OutOfRangeFieldsKeepTheSheetOnTheirPage) {
+TEST_F(ReqSheets, OutOfRangeFieldsKeepTheSheetOnTheirPage) {
     auto sheet = CopySheet(SizeFiltered(0));
     CTransParFilter* page = sheet->filter_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
@@ -229,7 +231,7 @@ TEST_F(Sheets, OutOfRangeFieldsKeepTheSheetOnTheirPage) {
     EXPECT_EQ(sheet->params().filter().elem(0).sz_to(), 9223372036854775807LL);
 }
 
-TEST_F(Sheets, OverwriteRuleSizesHold64BitValues) {
+TEST_F(ReqSheets, OverwriteRuleSizesHold64BitValues) {
     KT_FileReqTransParamsCp p;
     KT_DstFileNameMan names;
     KT_DstFileRules skip;
@@ -253,7 +255,7 @@ TEST_F(Sheets, OverwriteRuleSizesHold64BitValues) {
     EXPECT_FALSE(refused->PressOk());
 }
 
-TEST_F(Sheets, CopyPageEnablesByDataSourceTypes) {
+TEST_F(ReqSheets, CopyPageEnablesByDataSourceTypes) {
     auto local = std::make_unique<CTransParCp>(nullptr, Ds(1), KT_REQ_STAT_QUEUED, KT_FILEOP_NONE,
                                                Ds(1), KT_FileReqTransParamsCp(), nullptr, nullptr);
     local->show();
@@ -266,7 +268,7 @@ TEST_F(Sheets, CopyPageEnablesByDataSourceTypes) {
     EXPECT_EQ(Control<QComboBox>(*upload->main_page(), 1303)->itemText(2), QStringLiteral("ASCII"));
 }
 
-TEST_F(Sheets, CompareCheckboxesExcludeEachOther) {
+TEST_F(ReqSheets, CompareCheckboxesExcludeEachOther) {
     KT_FileReqTransParamsCp p;
     p.set_cmp_method(kCmpBytes | kCmpIgnoreCase);
     auto sheet = CopySheet(p, KT_REQ_STAT_QUEUED, KT_FILEOP_COMPARE);
@@ -282,7 +284,7 @@ TEST_F(Sheets, CompareCheckboxesExcludeEachOther) {
     EXPECT_EQ(sheet->params().cmp_method(), kCmpSizes | kCmpIgnoreCase);
 }
 
-TEST_F(Sheets, ReplaceNeedsASearchText) {
+TEST_F(ReqSheets, ReplaceNeedsASearchText) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp(), KT_REQ_STAT_QUEUED, KT_FILEOP_REPLACE);
     ASSERT_EQ(sheet->GetActivePage(), sheet->main_page());
     EXPECT_FALSE(sheet->PressOk());
@@ -292,7 +294,7 @@ TEST_F(Sheets, ReplaceNeedsASearchText) {
     EXPECT_EQ(sheet->params().repl_srch(), KT_String(u"old"));
 }
 
-TEST_F(Sheets, RememberedPageByCaption) {
+TEST_F(ReqSheets, RememberedPageByCaption) {
     const std::string name = PageSettingName("Copy File(s)");
     {
         auto sheet = CopySheet(KT_FileReqTransParamsCp());
@@ -318,7 +320,7 @@ TEST_F(Sheets, RememberedPageByCaption) {
     EXPECT_EQ(past->GetActiveIndex(), 0);
 }
 
-TEST_F(Sheets, ConvertNamesAndRenameSheets) {
+TEST_F(ReqSheets, ConvertNamesAndRenameSheets) {
     KT_FileReqTransParamsRen p;
     KT_DstFileNameMan names;
     names.set_cmd(KT_DST_REN_KEEP);
@@ -345,7 +347,7 @@ TEST_F(Sheets, ConvertNamesAndRenameSheets) {
     EXPECT_NE(rename.page_setting(), convert.page_setting());
 }
 
-TEST_F(Sheets, UnlockStoresTheSelectedTokens) {
+TEST_F(ReqSheets, UnlockStoresTheSelectedTokens) {
     KT_FileReqTransParamsSetPerm p;
     p.set_tkns(KT_String(u"t1\r\nt2\r\nt3"), KT_String());
     CTransParUnlock sheet(nullptr, KT_REQ_STAT_QUEUED, Ds(4), p, nullptr);
@@ -370,7 +372,7 @@ TEST_F(Sheets, UnlockStoresTheSelectedTokens) {
     EXPECT_TRUE(all.params().tkn_sel().empty());
 }
 
-TEST_F(Sheets, RemoveOffersTheRecycleBinLocallyWhileNotActive) {
+TEST_F(ReqSheets, RemoveOffersTheRecycleBinLocallyWhileNotActive) {
     struct Row {
         std::uint16_t type;
         KT_REQ_STAT status;
@@ -386,7 +388,7 @@ TEST_F(Sheets, RemoveOffersTheRecycleBinLocallyWhileNotActive) {
     }
 }
 
-TEST_F(Sheets, WatchIntervalAndServerCheck) {
+TEST_F(ReqSheets, WatchIntervalAndServerCheck) {
     KT_FileReqTransParamsWatch p;
     p.set_use_pwd(true);
     CTransParWatch http(nullptr, Ds(4), p, KT_REQ_STAT_QUEUED, true);
@@ -411,7 +413,7 @@ TEST_F(Sheets, WatchIntervalAndServerCheck) {
     EXPECT_EQ(log.tm_poll(), 1U);
 }
 
-TEST_F(Sheets, CrawlStoreFlagEnablesTheFileControls) {
+TEST_F(ReqSheets, CrawlStoreFlagEnablesTheFileControls) {
     KT_FileReqTransParamsCrawl p;
     p.set_export_file(true);
     p.set_export_path(KT_String(u"/tmp/map.xml"));
@@ -427,7 +429,7 @@ TEST_F(Sheets, CrawlStoreFlagEnablesTheFileControls) {
     EXPECT_EQ(sheet.params().export_path(), KT_String(u"/tmp/map.xml"));
 }
 
-TEST_F(Sheets, ScheduleAndCustomName) {
+TEST_F(ReqSheets, ScheduleAndCustomName) {
     KT_FileReqTransParamsMkdir p;
     p.set_tm_start(KT_Time(1));
     p.set_name(KT_String(u"nightly"));
@@ -448,7 +450,7 @@ TEST_F(Sheets, ScheduleAndCustomName) {
     EXPECT_EQ(sheet.params().tm_start().second(), 5U);
 }
 
-TEST_F(Sheets, AnActiveRequestKeepsItsStart) {
+TEST_F(ReqSheets, AnActiveRequestKeepsItsStart) {
     KT_FileReqTransParamsMkdir p;
     const KT_Time past = LocalTime(2020, 5, 6, 7, 8, 9);
     p.set_tm_start(past);
@@ -462,7 +464,7 @@ TEST_F(Sheets, AnActiveRequestKeepsItsStart) {
     EXPECT_EQ(sheet.params().tm_start(), past);
 }
 
-TEST_F(Sheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
+TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
     KT_TransFileSet src;
     KT_TransFileSet dst;
     ASSERT_TRUE(src.add(KT_String(u"a.txt")));
@@ -513,7 +515,7 @@ TEST_F(Sheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
         EXPECT_FALSE(Control<QPushButton>(*shown, id)->isEnabled()) << id;
 }
 
-TEST_F(Sheets, RunRequestSheetHandsBackTheEditedRecord) {
+TEST_F(ReqSheets, RunRequestSheetHandsBackTheEditedRecord) {
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(5);
     SetSheetRunner([](CTransPar& sheet) {
@@ -538,6 +540,29 @@ TEST_F(Sheets, RunRequestSheetHandsBackTheEditedRecord) {
     input.fileop = KT_FILEOP_NONE;
     EXPECT_EQ(MakeRequestSheet(nullptr, nullptr, KT_FileReqTransParamsSetPerm(), input), nullptr);
     SetSheetRunner(nullptr);
+}
+
+}  // namespace reqparams_sheets_test
+
+namespace reqparams_sheets_test {
+
+// An off-screen picture of the copy sheet on its operating mode (mirroring weekly), written to
+// TARVEX_SCREENSHOT_DIR (docs/screenshots keeps the committed copy).
+TEST_F(ReqSheets, CopySheetPicture) {
+    auto sheet = CopySheet(KT_FileReqTransParamsCp());
+    sheet->resize(640, 440);
+    CTransParCpOpMode* page = sheet->op_mode_page();
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    Control<QComboBox>(*page, 1194)->setCurrentIndex(2);
+    Control<QRadioButton>(*page, 1302)->click();
+    Control<QComboBox>(*page, 1073)->setCurrentIndex(6);
+    Control<QTimeEdit>(*page, 1297)->setTime(QTime(1, 30, 0));
+    const QImage shot = sheet->grab().toImage();
+    EXPECT_EQ(shot.size(), sheet->size());
+    if (const QString path = shot_path::ShotPath("tarvex-copy-sheet.png"); !path.isEmpty()) {
+        EXPECT_TRUE(shot.save(path));
+    }
+    sheet->PressCancel();
 }
 
 }  // namespace reqparams_sheets_test
