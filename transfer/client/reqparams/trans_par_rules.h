@@ -62,9 +62,11 @@ inline constexpr FieldRange kSizeRange{.min = 0, .max = 9223372036854775807ULL};
 inline constexpr FieldRange kLockTimeoutRange{.min = 0, .max = 4294967295ULL};
 // Minutes between two checks of a watch request; 0 checks again after one second.
 inline constexpr FieldRange kWatchPollRange{.min = 0, .max = 9999};
-// Characters of the filter's content text and of a request's custom name.
+// Characters of the filter's patterns and content text, and of a request's custom name.
 inline constexpr int kContentTextMax = 128;
 inline constexpr int kCustomNameMax = 128;
+// Characters of a site map's file name.
+inline constexpr int kExportPathMax = 256;
 
 // A watch request's notification address: empty (no mail), or one addr-spec: no blanks or
 // control characters, not starting with "-", one "@" with text on both sides.

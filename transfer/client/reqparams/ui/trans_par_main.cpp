@@ -63,6 +63,7 @@ void CTransParCrawlMain::OnInitDialog() {
     format_ = Named(new QComboBox, 1104);
     format_->addItems({tr("Google Site Map"), tr("Text file (one URL per line)")});
     path_ = Named(new QLineEdit, 1209);
+    path_->setMaxLength(kExportPathMax);
     browse_ = Named(new QToolButton, 1121);
     browse_->setText(QStringLiteral("..."));
     grid->addWidget(new QLabel(tr("Site map format:")), 0, 0);

@@ -353,6 +353,8 @@ void CTransParFilter::OnInitDialog() {
     tabs_ = Named(new QTabBar, 1110);
     types_ = Named(new CComboHist("FileFilterList"), 1111);
     types_->setEditable(true);
+    // The patterns and the content text have fixed-length fields in the request's journal.
+    types_->lineEdit()->setMaxLength(kContentTextMax);
     content_ = Named(new QLineEdit, 1109);
     content_->setMaxLength(kContentTextMax);
     case_ = Named(new QCheckBox(tr("Case sensitive")), 1108);
