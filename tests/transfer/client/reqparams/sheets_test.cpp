@@ -4,10 +4,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -563,6 +565,38 @@ TEST_F(ReqSheets, CopySheetPicture) {
         EXPECT_TRUE(shot.save(path));
     }
     sheet->PressCancel();
+}
+
+}  // namespace reqparams_sheets_test
+
+namespace reqparams_sheets_test {
+
+TEST_F(ReqSheets, FilterDatesCoverWholeDaysAndCaseFollowsTheContentText) {
+    auto sheet = CopySheet(KT_FileReqTransParamsCp());
+    CTransParFilter* page = sheet->filter_page();
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    Control<QCheckBox>(*page, 1116)->setChecked(true);
+    EXPECT_TRUE(Control<QComboBox>(*page, 1107)->isEnabled());
+    for (int id : {1117, 1118}) Control<QDateEdit>(*page, id)->setDate(QDate(2026, 3, 14));
+    auto* content = Control<QLineEdit>(*page, 1109);
+    auto* case_box = Control<QCheckBox>(*page, 1108);
+    content->setText(QStringLiteral("needle"));
+    case_box->setChecked(true);
+    content->clear();
+    EXPECT_FALSE(case_box->isChecked());
+    EXPECT_FALSE(case_box->isEnabled());
+    // The exclude element keeps its own values while the include element is edited.
+    auto* tabs = Control<QTabBar>(*page, 1110);
+    tabs->setCurrentIndex(1);
+    EXPECT_FALSE(Control<QCheckBox>(*page, 1116)->isChecked());
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(Control<QCheckBox>(*page, 1116)->isChecked());
+    ASSERT_TRUE(sheet->PressOk());
+    const KT_FileFilterElem& elem = sheet->params().filter().elem(0);
+    EXPECT_TRUE(elem.test_tm());
+    EXPECT_EQ(elem.tm_to() - elem.tm_from(), 86399);
+    EXPECT_EQ(elem.tm_from(), DayStart(2026, 3, 14));
+    EXPECT_EQ(sheet->params().filter().elem(1).intrpr(), KT_FF_EXCLUDE);
 }
 
 }  // namespace reqparams_sheets_test
