@@ -407,8 +407,8 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
         Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->click();
         Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
     });
-    ASSERT_TRUE(Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst +
-                    "/\""));
+    ASSERT_TRUE(
+        Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst + "/\""));
     SetSheetRunner(nullptr);
     EXPECT_EQ(mode_seen, 0);
     EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");

@@ -30,44 +30,96 @@ constexpr const char* kReplTopic = "html\\transparrepl.htm";
 
 // The file operations 0 to 11 in order; any other value takes the last row.
 constexpr std::array<CpSheetForm, 13> kCpForms{{
-    {.caption = "Copy File(s)", .main_dialog = 185, .main_caption = "Advanced",
-     .opens = SheetOpens::kRemembered, .help_topic = kCpTopic, .two_sided = true,
+    {.caption = "Copy File(s)",
+     .main_dialog = 185,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kRemembered,
+     .help_topic = kCpTopic,
+     .two_sided = true,
      .copy_pages = true},
-    {.caption = "Open, Edit, Print, ...", .main_dialog = 192, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kCpTopic, .two_sided = false,
+    {.caption = "Open, Edit, Print, ...",
+     .main_dialog = 192,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kCpTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Open, Edit, Print, ...", .main_dialog = 192, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kCpTopic, .two_sided = false,
+    {.caption = "Open, Edit, Print, ...",
+     .main_dialog = 192,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kCpTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Open, Edit, Print, ...", .main_dialog = 192, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kCpTopic, .two_sided = false,
+    {.caption = "Open, Edit, Print, ...",
+     .main_dialog = 192,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kCpTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Open, Edit, Print, ...", .main_dialog = 193, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kCpTopic, .two_sided = false,
+    {.caption = "Open, Edit, Print, ...",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kCpTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Find File(s)", .main_dialog = 191, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = "html\\transparfind.htm",
-     .two_sided = false, .copy_pages = false},
-    {.caption = "Compare Files", .main_dialog = 182, .main_caption = "Main",
-     .opens = SheetOpens::kMainPage, .help_topic = "html\\transparcmp.htm", .two_sided = true,
+    {.caption = "Find File(s)",
+     .main_dialog = 191,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = "html\\transparfind.htm",
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Replace in File(s)", .main_dialog = 201, .main_caption = "Main",
-     .opens = SheetOpens::kMainPage, .help_topic = kReplTopic, .two_sided = false,
+    {.caption = "Compare Files",
+     .main_dialog = 182,
+     .main_caption = "Main",
+     .opens = SheetOpens::kMainPage,
+     .help_topic = "html\\transparcmp.htm",
+     .two_sided = true,
      .copy_pages = false},
-    {.caption = "Convert New-Line (Unix->Windows)", .main_dialog = 193,
-     .main_caption = "Advanced", .opens = SheetOpens::kFilterPage, .help_topic = kReplTopic,
-     .two_sided = false, .copy_pages = false},
-    {.caption = "Convert New-Line (Windows->Unix)", .main_dialog = 193,
-     .main_caption = "Advanced", .opens = SheetOpens::kFilterPage, .help_topic = kReplTopic,
-     .two_sided = false, .copy_pages = false},
-    {.caption = "Convert to Lowercase", .main_dialog = 193, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kReplTopic, .two_sided = false,
+    {.caption = "Replace in File(s)",
+     .main_dialog = 201,
+     .main_caption = "Main",
+     .opens = SheetOpens::kMainPage,
+     .help_topic = kReplTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Convert to Uppercase", .main_dialog = 193, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kReplTopic, .two_sided = false,
+    {.caption = "Convert New-Line (Unix->Windows)",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kReplTopic,
+     .two_sided = false,
      .copy_pages = false},
-    {.caption = "Open, Edit, Print, ...", .main_dialog = 193, .main_caption = "Advanced",
-     .opens = SheetOpens::kFilterPage, .help_topic = kCpTopic, .two_sided = false,
+    {.caption = "Convert New-Line (Windows->Unix)",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kReplTopic,
+     .two_sided = false,
+     .copy_pages = false},
+    {.caption = "Convert to Lowercase",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kReplTopic,
+     .two_sided = false,
+     .copy_pages = false},
+    {.caption = "Convert to Uppercase",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kReplTopic,
+     .two_sided = false,
+     .copy_pages = false},
+    {.caption = "Open, Edit, Print, ...",
+     .main_dialog = 193,
+     .main_caption = "Advanced",
+     .opens = SheetOpens::kFilterPage,
+     .help_topic = kCpTopic,
+     .two_sided = false,
      .copy_pages = false},
 }};
 
@@ -82,8 +134,8 @@ std::optional<std::uint64_t> ParseField(std::string_view text, FieldRange range)
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -120,7 +172,9 @@ CpMainOptions CpOptions(std::uint16_t src_type, std::uint16_t dst_type, bool run
     };
 }
 
-bool IsMirrorMode(std::uint8_t op_mode) { return op_mode == 2 || op_mode == 3; }
+bool IsMirrorMode(std::uint8_t op_mode) {
+    return op_mode == 2 || op_mode == 3;
+}
 
 DelSrcState MirrorRule(std::uint8_t op_mode, DelSrcState state) {
     if (IsMirrorMode(op_mode) && state.del_src) {
@@ -179,7 +233,9 @@ std::uint8_t ConvCommand(int index, std::uint8_t first) {
     return static_cast<std::uint8_t>(std::clamp(index + first, 0, 4));
 }
 
-bool ConvIsReplace(int index, std::uint8_t first) { return index + first == KT_DST_REN_REPLACE; }
+bool ConvIsReplace(int index, std::uint8_t first) {
+    return index + first == KT_DST_REN_REPLACE;
+}
 
 std::vector<KT_String> SplitTokens(const KT_String& text) {
     std::vector<KT_String> tokens;
@@ -205,9 +261,13 @@ KT_String JoinTokens(const std::vector<KT_String>& tokens) {
     return KT_String(std::u16string_view(joined));
 }
 
-KT_Time NoScheduledStart() { return KT_Time(1); }
+KT_Time NoScheduledStart() {
+    return KT_Time(1);
+}
 
-bool StartScheduled(const KT_Time& start) { return start.valid() && start.impl() > 1; }
+bool StartScheduled(const KT_Time& start) {
+    return start.valid() && start.impl() > 1;
+}
 
 KT_Time LocalTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                   unsigned second) {
@@ -224,7 +284,9 @@ KT_Time DayEnd(unsigned year, unsigned month, unsigned day) {
     return LocalTime(year, month, day, 23, 59, 59);
 }
 
-bool HasWildcard(const KT_String& text) { return text.contains(u'*') || text.contains(u'?'); }
+bool HasWildcard(const KT_String& text) {
+    return text.contains(u'*') || text.contains(u'?');
+}
 
 void CollectNames(const std::vector<FileRow>& rows, std::vector<KT_String>& src,
                   std::vector<KT_String>& dst) {
@@ -257,8 +319,8 @@ FileSetButtons FileSetEnable(bool editable, const std::vector<FileRow>& rows, in
     if (!editable) return {};
     const KT_String src = src_name.trim();
     const KT_String dst = dst_name.trim();
-    const bool listed = std::any_of(rows.begin(), rows.end(),
-                                    [&](const FileRow& row) { return row.src == src; });
+    const bool listed =
+        std::any_of(rows.begin(), rows.end(), [&](const FileRow& row) { return row.src == src; });
     const bool has_sel = selected >= 0 && static_cast<std::size_t>(selected) < rows.size();
     FileSetButtons state;
     state.add = !src.empty() && !listed;

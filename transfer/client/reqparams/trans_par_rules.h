@@ -88,8 +88,7 @@ struct CpMainOptions {
     bool tmode;           // not local to local
     bool ascii_emulated;  // the destination is not FTP and the copy is not FTP to local
 };
-[[nodiscard]] CpMainOptions CpOptions(std::uint16_t src_type, std::uint16_t dst_type,
-                                      bool running);
+[[nodiscard]] CpMainOptions CpOptions(std::uint16_t src_type, std::uint16_t dst_type, bool running);
 
 // Delete source and forced execution (0 off, 1 on, 2 the third state).
 struct DelSrcState {
@@ -114,8 +113,13 @@ inline constexpr std::uint8_t kCmpIgnoreCase = 8;
 inline constexpr std::uint8_t kCmpIgnoreSpace = 16;
 
 // Mirror timing choices (mirror_tm is the choice + 1, 0 none).
-enum MirrorTiming : int { kTimingNone = -1, kTimingWait = 0, kTimingDaily, kTimingWeekly,
-                          kTimingMonthly };
+enum MirrorTiming : int {
+    kTimingNone = -1,
+    kTimingWait = 0,
+    kTimingDaily,
+    kTimingWeekly,
+    kTimingMonthly
+};
 
 inline constexpr std::uint32_t kSecondsPerDay = 86400;
 // Seconds since midnight.

@@ -12,8 +12,8 @@
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "lib_rig.h"
-#include "requests/kt_msg_ext.h"
 #include "options/kt_fman_opts.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
@@ -76,8 +76,9 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
         auto* interval = sheet.GetPage(0)->findChild<QLineEdit*>(ControlName(1299));
         EXPECT_EQ(interval->text(), QStringLiteral("30"));
         interval->setText(QStringLiteral("45"));
-        sheet.GetPage(0)->findChild<QLineEdit*>(ControlName(1098))->setText(
-            QStringLiteral("ops@example.org"));
+        sheet.GetPage(0)
+            ->findChild<QLineEdit*>(ControlName(1098))
+            ->setText(QStringLiteral("ops@example.org"));
         return sheet.PressOk();
     });
     ASSERT_TRUE(EditRequestParams(nullptr, tvx, *asked));

@@ -71,15 +71,16 @@ TEST(ReqParamsRules, FieldsAreCheckedAgainstTheirRanges) {
         {"4294967295", kLockTimeoutRange, 4294967295ULL},
         {"4294967296", kLockTimeoutRange, std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(ParseField(row.text, row.range), row.expected) << row.text;
+    for (const Row& row : rows)
+        EXPECT_EQ(ParseField(row.text, row.range), row.expected) << row.text;
     EXPECT_EQ(RangeMessage(kWatchPollRange), "Please enter an integer between 0 and 9999.");
 }
 
 TEST(ReqParamsRules, MailAddress) {
     for (const char* good : {"", "ops@example.org", "a.b+c@host"})
         EXPECT_TRUE(MailAddressAcceptable(good)) << good;
-    for (const char* bad : {"-oQ@x", "a@b\r\nBcc: c@d", "a b@c", "nobody", "a@", "@b", "a@b@c",
-                            "a@b,c@d"})
+    for (const char* bad :
+         {"-oQ@x", "a@b\r\nBcc: c@d", "a b@c", "nobody", "a@", "@b", "a@b@c", "a@b,c@d"})
         EXPECT_FALSE(MailAddressAcceptable(bad)) << bad;
 }
 
@@ -90,7 +91,7 @@ TEST(ReqParamsRules, CopyOptionsByDataSourceTypes) {
     EXPECT_FALSE(local.dtrans);
     EXPECT_TRUE(local.preserve_tm);
     EXPECT_TRUE(CpOptions(kDsFtp, kDsFtp, false).dtrans);
-    EXPECT_FALSE(CpOptions(kDsFtp, kDsFtp, true).dtrans);  // a running request
+    EXPECT_FALSE(CpOptions(kDsFtp, kDsFtp, true).dtrans);             // a running request
     EXPECT_FALSE(CpOptions(kDsLocal, kDsFtp, false).ascii_emulated);  // upload to FTP: "ASCII"
     EXPECT_TRUE(CpOptions(kDsSftp, kDsLocal, false).ascii_emulated);
     EXPECT_FALSE(CpOptions(kDsFtp, kDsLocal, false).ascii_emulated);

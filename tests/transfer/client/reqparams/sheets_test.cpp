@@ -16,9 +16,9 @@
 #include "core/kt_informer.h"
 #include "platform/registry.h"
 #include "qt_app.h"
-#include "shot_path.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_trans_file_set.h"
+#include "shot_path.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/program_folders.h"
@@ -69,8 +69,8 @@ protected:
 std::unique_ptr<CTransParCp> CopySheet(const KT_FileReqTransParamsCp& p,
                                        KT_REQ_STAT status = KT_REQ_STAT_QUEUED,
                                        KT_FILEOP op = KT_FILEOP_NONE) {
-    auto sheet = std::make_unique<CTransParCp>(nullptr, Ds(2), status, op, Ds(1), p, nullptr,
-                                               nullptr);
+    auto sheet =
+        std::make_unique<CTransParCp>(nullptr, Ds(2), status, op, Ds(1), p, nullptr, nullptr);
     sheet->show();
     return sheet;
 }
@@ -149,7 +149,7 @@ TEST_F(ReqSheets, MirrorTimingStoresDayAndTimeOfDay) {
         std::uint32_t tm_def;
     };
     const Row rows[] = {
-        {1302, 6, QTime(1, 30, 0), 3, 6, 5400},        // Weekly, Saturday, 01:30:00
+        {1302, 6, QTime(1, 30, 0), 3, 6, 5400},       // Weekly, Saturday, 01:30:00
         {1298, 30, QTime(23, 59, 59), 4, 31, 86399},  // Monthly, the 31st
         {1296, -1, QTime(0, 0, 1), 2, 0, 1},          // Daily
     };
@@ -495,8 +495,8 @@ TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
         sheet.PressCancel();
     }
     EXPECT_EQ(src, src_before);
-    CTransParRen sheet(nullptr, Ds(1), false, KT_FileReqTransParamsRen(), KT_REQ_STAT_QUEUED,
-                       &src, &dst);
+    CTransParRen sheet(nullptr, Ds(1), false, KT_FileReqTransParamsRen(), KT_REQ_STAT_QUEUED, &src,
+                       &dst);
     sheet.show();
     auto* page = static_cast<CTransParFileSet*>(sheet.GetPage(0));
     auto* list = Control<QTreeWidget>(*page, 1151);

@@ -30,8 +30,8 @@ std::unique_ptr<CTransPar> MakeRequestSheet(QWidget* parent, KT_DsTree* tree,
                                             const RequestSheetInput& in) {
     switch (params.type()) {
         case KT_FileReqTransParamsCp::kType:
-            return std::make_unique<CTransParCp>(parent, in.id_dst, in.status, in.fileop,
-                                                 in.id_src, params, in.set_src, in.set_dst, tree);
+            return std::make_unique<CTransParCp>(parent, in.id_dst, in.status, in.fileop, in.id_src,
+                                                 params, in.set_src, in.set_dst, tree);
         case KT_FileReqTransParamsRen::kType:
             return std::make_unique<CTransParRen>(parent, in.id_src,
                                                   in.fileop == KT_FILEOP_NAME_CONV, params,
@@ -71,7 +71,9 @@ KT_FileReqTransParams* SheetRecord(CTransPar& sheet) {
     return nullptr;
 }
 
-void SetSheetRunner(SheetRunner runner) { Runner() = std::move(runner); }
+void SetSheetRunner(SheetRunner runner) {
+    Runner() = std::move(runner);
+}
 
 std::unique_ptr<KT_FileReqTransParams> RunRequestSheet(QWidget* parent, KT_DsTree* tree,
                                                        const KT_FileReqTransParams& params,

@@ -9,8 +9,8 @@ namespace {
 // The selected-files page (only over a data source and a source set) and the filter page.
 void AddSetAndFilter(CTransPar& sheet, TransParCommonPages& pages, int set_dialog,
                      KT_FileReqTransParams* params, KT_REQ_STAT status, const KT_FileManId& id_src,
-                     const KT_FileManId& id_dst, KT_TransFileSet* set_src,
-                     KT_TransFileSet* set_dst, bool with_filter) {
+                     const KT_FileManId& id_dst, KT_TransFileSet* set_src, KT_TransFileSet* set_dst,
+                     bool with_filter) {
     if (id_src.valid() && set_src) {
         pages.set = std::make_unique<CTransParFileSet>(set_dialog, params, status, id_src, id_dst,
                                                        set_src, set_dst);
@@ -21,8 +21,8 @@ void AddSetAndFilter(CTransPar& sheet, TransParCommonPages& pages, int set_dialo
     sheet.AddPage(pages.filter.get());
 }
 
-void AddScheduleAndName(CTransPar& sheet, TransParCommonPages& pages,
-                        KT_FileReqTransParams* params, KT_REQ_STAT status, bool schedule_allowed) {
+void AddScheduleAndName(CTransPar& sheet, TransParCommonPages& pages, KT_FileReqTransParams* params,
+                        KT_REQ_STAT status, bool schedule_allowed) {
     pages.schedule = std::make_unique<CTransParSchedule>(params, status, schedule_allowed);
     sheet.AddPage(pages.schedule.get());
     pages.name = std::make_unique<CTransParName>(params, status);
@@ -64,9 +64,9 @@ CTransParCp::CTransParCp(QWidget* parent, const KT_FileManId& id_dst, KT_REQ_STA
         op_mode_ = std::make_unique<CTransParCpOpMode>(&params_, status);
         AddPage(op_mode_.get());
     }
-    main_ = std::make_unique<CTransParCpMain>(form.main_dialog,
-                                              QString::fromUtf8(form.main_caption), &params_,
-                                              status, id_src.type(), id_dst.type());
+    main_ =
+        std::make_unique<CTransParCpMain>(form.main_dialog, QString::fromUtf8(form.main_caption),
+                                          &params_, status, id_src.type(), id_dst.type());
     AddPage(main_.get());
     if (form.copy_pages) {
         conv_ = std::make_unique<CTransParConvName>(&params_, status, params_.dfnm());
@@ -124,8 +124,7 @@ void CTransParRen::OnInitDialog() {
 // ---- remove
 
 CTransParRm::CTransParRm(QWidget* parent, KT_REQ_STAT status, const KT_FileManId& id,
-                         const KT_FileReqTransParams& params, KT_TransFileSet* set,
-                         KT_DsTree* tree)
+                         const KT_FileReqTransParams& params, KT_TransFileSet* set, KT_DsTree* tree)
     : CTransPar(parent, tr("Remove File(s)"), tree), params_(params) {
     main_ = std::make_unique<CTransParRmMain>(&params_, status, id.type());
     AddOneSidedPages(*this, pages_, main_.get(), &params_, status, id, set);

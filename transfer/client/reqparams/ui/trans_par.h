@@ -64,8 +64,8 @@ class CTransParRen : public CTransPar {
 public:
     // `convert`: the convert-names sheet (name conversion as its main page) instead of renaming.
     CTransParRen(QWidget* parent, const KT_FileManId& id, bool convert,
-                 const KT_FileReqTransParams& params, KT_REQ_STAT status,
-                 KT_TransFileSet* set_src, KT_TransFileSet* set_dst, KT_DsTree* tree = nullptr);
+                 const KT_FileReqTransParams& params, KT_REQ_STAT status, KT_TransFileSet* set_src,
+                 KT_TransFileSet* set_dst, KT_DsTree* tree = nullptr);
     ~CTransParRen() override;
 
     [[nodiscard]] KT_FileReqTransParamsRen& params() { return params_; }

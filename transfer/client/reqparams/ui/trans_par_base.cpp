@@ -13,7 +13,9 @@
 
 namespace tarvex {
 
-QString ControlName(int id) { return QStringLiteral("id%1").arg(id); }
+QString ControlName(int id) {
+    return QStringLiteral("id%1").arg(id);
+}
 
 QLineEdit* DigitsEdit(int id) {
     auto* edit = Named(new QLineEdit, id);
@@ -71,14 +73,18 @@ CTransPar::CTransPar(QWidget* parent, const QString& caption, KT_DsTree* tree, i
 
 CTransPar::~CTransPar() {
     if (last_active_ == -1) return;
-    (void)platform::Registry::write(platform::Hive::CurrentUser, kProfileUiKey,
-                                    page_setting_.c_str(),
-                                    platform::RegValue::dword(static_cast<std::uint32_t>(last_active_)));
+    (void)platform::Registry::write(
+        platform::Hive::CurrentUser, kProfileUiKey, page_setting_.c_str(),
+        platform::RegValue::dword(static_cast<std::uint32_t>(last_active_)));
 }
 
-QString CTransPar::help_topic() const { return property("helpTopic").toString(); }
+QString CTransPar::help_topic() const {
+    return property("helpTopic").toString();
+}
 
-void CTransPar::SetHelpTopic(const QString& topic) { setProperty("helpTopic", topic); }
+void CTransPar::SetHelpTopic(const QString& topic) {
+    setProperty("helpTopic", topic);
+}
 
 void CTransPar::OnInitDialog() {
     CTreePropSheet::OnInitDialog();
@@ -97,7 +103,9 @@ CTransParPage::CTransParPage(const QString& caption, KT_FileReqTransParams* para
                              KT_REQ_STAT status)
     : CTreePropPage(caption), params_(params), status_(status) {}
 
-CTransPar* CTransParPage::trans_par() const { return qobject_cast<CTransPar*>(sheet()); }
+CTransPar* CTransParPage::trans_par() const {
+    return qobject_cast<CTransPar*>(sheet());
+}
 
 bool CTransParPage::OnSetActive() {
     if (CTransPar* owner = trans_par()) owner->set_last_active(owner->GetPageIndex(this));
@@ -141,6 +149,8 @@ bool CTransParPage::CheckNotEmpty(QLineEdit* edit) {
     return false;
 }
 
-void CTransParPage::Report(const QString& text) { ReportError(text, this); }
+void CTransParPage::Report(const QString& text) {
+    ReportError(text, this);
+}
 
 }  // namespace tarvex

@@ -39,7 +39,6 @@ void SetItemChecked(QComboBox* combo, int index, bool checked) {
     combo->setItemData(index, checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
-
 // ---- main page
 
 CTransParCpMain::CTransParCpMain(int dialog, const QString& caption,
@@ -70,9 +69,10 @@ void CTransParCpMain::OnInitDialog() {
     if (dialog_ == 182) {
         auto* group = new QGroupBox(tr("Comparison method"));
         auto* inner = new QVBoxLayout(group);
-        for (auto [box, id, text] : {std::tuple{&cmp_sizes_, 1059, tr("Compare file sizes")},
-                                     std::tuple{&cmp_times_, 1060, tr("Compare file update times")},
-                                     std::tuple{&cmp_bytes_, 1053, tr("Byte-by-byte comparison")}}) {
+        for (auto [box, id, text] :
+             {std::tuple{&cmp_sizes_, 1059, tr("Compare file sizes")},
+              std::tuple{&cmp_times_, 1060, tr("Compare file update times")},
+              std::tuple{&cmp_bytes_, 1053, tr("Byte-by-byte comparison")}}) {
             *box = Named(new QCheckBox(text), id);
             inner->addWidget(*box);
         }
@@ -97,9 +97,10 @@ void CTransParCpMain::OnInitDialog() {
     if (dialog_ == 185) {
         del_src_ = AddCheck(1081, tr("Delete the source file(s) upon transfer completion:"));
         dtrans_ = AddCheck(1084, tr("Direct server-to-server transfer (FTP->FTP only):"));
-        preserve_ = AddCheck(1228, tr("Preserve original file update times (local and SFTP only):"));
-        mfrag_ = AddCheck(1173,
-                       tr("Allow multi-part downloads (available for binary transfers only):"));
+        preserve_ =
+            AddCheck(1228, tr("Preserve original file update times (local and SFTP only):"));
+        mfrag_ =
+            AddCheck(1173, tr("Allow multi-part downloads (available for binary transfers only):"));
         layout->addWidget(new QLabel(tr("Preferred transfer mode:")));
         tmode_ = Named(new QComboBox, 1303);
         tmode_->addItems({tr("Default (use the global settings)"), tr("Binary"),
@@ -151,8 +152,8 @@ void CTransParCpMain::DelSrcRule() {
     if (dialog_ != 185) return;
     if (!created()) {
         // Not shown yet: the record follows the rule, and the page loads it from there.
-        const DelSrcState after = MirrorRule(
-            p->op_mode(), {.del_src = p->del_src(), .forced_exec = p->forced_exec()});
+        const DelSrcState after =
+            MirrorRule(p->op_mode(), {.del_src = p->del_src(), .forced_exec = p->forced_exec()});
         p->set_del_src(after.del_src);
         p->set_forced_exec(static_cast<KT_FEXEC_TYPE>(after.forced_exec));
         return;
@@ -189,7 +190,9 @@ void CTransParCpMain::CompareClicked(bool bytes_clicked) {
     cmp_options_->setEnabled(cmp_bytes_->isChecked());
 }
 
-bool CTransParCpMain::Check() { return CheckNotEmpty(search_); }
+bool CTransParCpMain::Check() {
+    return CheckNotEmpty(search_);
+}
 
 void CTransParCpMain::Store() {
     KT_FileReqTransParamsCp* p = cp();
@@ -321,7 +324,8 @@ void CTransParCpOpMode::TimingLabels() {
     label_before_day_->clear();
     label_after_day_->clear();
     label_time_->clear();
-    for (const std::string& entry : DayEntries(timing_)) day_->addItem(QString::fromStdString(entry));
+    for (const std::string& entry : DayEntries(timing_))
+        day_->addItem(QString::fromStdString(entry));
     if (day_->count() > 0) day_->setCurrentIndex(0);
     switch (timing_) {
         case kTimingWeekly:

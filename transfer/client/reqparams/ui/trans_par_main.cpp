@@ -135,7 +135,9 @@ void CTransParLockMain::OnInitDialog() {
     timeout_->setText(QString::number(params()->lock_tmout()));
 }
 
-bool CTransParLockMain::Check() { return CheckNumber(timeout_, kLockTimeoutRange); }
+bool CTransParLockMain::Check() {
+    return CheckNumber(timeout_, kLockTimeoutRange);
+}
 
 void CTransParLockMain::Store() {
     params()->set_forced_exec(static_cast<KT_FEXEC_TYPE>(OnOffValue(forced_)));
@@ -181,7 +183,9 @@ void CTransParUnlockMain::OnInitDialog() {
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Enable(); });
 }
 
-void CTransParUnlockMain::Enable() { list_->setEnabled(selected_->isChecked()); }
+void CTransParUnlockMain::Enable() {
+    list_->setEnabled(selected_->isChecked());
+}
 
 void CTransParUnlockMain::Store() {
     auto* p = static_cast<KT_FileReqTransParamsSetPerm*>(params());
@@ -190,7 +194,8 @@ void CTransParUnlockMain::Store() {
     std::vector<KT_String> chosen;
     if (selected_->isChecked()) {
         for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-            if (list_->topLevelItem(row)->isSelected() && static_cast<std::size_t>(row) < all_.size())
+            if (list_->topLevelItem(row)->isSelected() &&
+                static_cast<std::size_t>(row) < all_.size())
                 chosen.push_back(all_[static_cast<std::size_t>(row)]);
         }
     }
@@ -205,8 +210,8 @@ CTransParMkdirMain::CTransParMkdirMain(KT_FileReqTransParamsMkdir* params, KT_RE
 void CTransParMkdirMain::OnInitDialog() {
     SetTopicFromSheet("#main");
     auto* layout = new QVBoxLayout(this);
-    crparent_ = AddBox(layout, 1071,
-                       tr("Automatically create parent directories (if don't exist):"));
+    crparent_ =
+        AddBox(layout, 1071, tr("Automatically create parent directories (if don't exist):"));
     crparent_->setChecked(static_cast<KT_FileReqTransParamsMkdir*>(params())->crparent());
     no_hist_ = AddNoHist(layout, *params());
     layout->addStretch();
@@ -222,15 +227,16 @@ void CTransParMkdirMain::Store() {
 CTransParRmMain::CTransParRmMain(KT_FileReqTransParamsRm* params, KT_REQ_STAT status,
                                  std::uint16_t ds_type)
     : CTransParPage(tr("Advanced"), params, status),
-      recycle_allowed_((ds_type == kDsLocal || ds_type == kDsHttp) && !KT_FileReq::running(status)) {}
+      recycle_allowed_((ds_type == kDsLocal || ds_type == kDsHttp) &&
+                       !KT_FileReq::running(status)) {}
 
 void CTransParRmMain::OnInitDialog() {
     SetTopicFromSheet("#advanced");
     auto* layout = new QVBoxLayout(this);
     forced_ = AddForced(layout, *params());
     no_hist_ = AddNoHist(layout, *params());
-    at_once_ = AddBox(layout, 1080,
-                      tr("Use Recycle Bin / Delete at Once  (My Computer / WebDAV only)"));
+    at_once_ =
+        AddBox(layout, 1080, tr("Use Recycle Bin / Delete at Once  (My Computer / WebDAV only)"));
     at_once_->setChecked(static_cast<KT_FileReqTransParamsRm*>(params())->del_at_once());
     at_once_->setEnabled(recycle_allowed_);
     layout->addStretch();
@@ -263,8 +269,9 @@ void CTransParWatchMain::OnInitDialog() {
     use_pwd_ = AddBox(layout, 1329, tr("Use the PWD command to check the current server status"));
     auto* group = new QGroupBox(tr("Server status notification"));
     auto* inner = new QVBoxLayout(group);
-    inner->addWidget(new QLabel(tr("Send a notification message to the following e-mail adress "
-                                   "whenever the server status changes:")));
+    inner->addWidget(
+        new QLabel(tr("Send a notification message to the following e-mail adress "
+                      "whenever the server status changes:")));
     email_ = Named(new QLineEdit, 1098);
     email_->setMaxLength(128);
     inner->addWidget(email_);

@@ -115,8 +115,8 @@ void CTransParRules::AddRule(Rule& rule, const QString& title, int types_id, int
                              int size_id) {
     auto* group = new QGroupBox(title);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(
-        new QLabel(tr("Comma-separated list of file types (e.g. \".tmp, *dummy*\"):")), 0, 0, 1, 3);
+    grid->addWidget(new QLabel(tr("Comma-separated list of file types (e.g. \".tmp, *dummy*\"):")),
+                    0, 0, 1, 3);
     rule.types = Named(new QLineEdit, types_id);
     grid->addWidget(rule.types, 1, 0, 1, 3);
     rule.sz_type = Named(new QComboBox, combo_id);

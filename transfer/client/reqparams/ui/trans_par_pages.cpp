@@ -32,7 +32,9 @@ namespace tarvex {
 
 namespace {
 
-QPushButton* Button(const QString& text, int id) { return Named(new QPushButton(text), id); }
+QPushButton* Button(const QString& text, int id) {
+    return Named(new QPushButton(text), id);
+}
 
 std::vector<KT_String> Names(const KTTL::KT_ListVal<KT_String>& list) {
     std::vector<KT_String> names;
@@ -195,7 +197,8 @@ std::vector<FileRow> CTransParFileSet::Rows() const {
 }
 
 int CTransParFileSet::SelectedRow() const {
-    const QList<QTreeWidgetItem*> selected = list_ ? list_->selectedItems() : QList<QTreeWidgetItem*>{};
+    const QList<QTreeWidgetItem*> selected =
+        list_ ? list_->selectedItems() : QList<QTreeWidgetItem*>{};
     return selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.first());
 }
 
@@ -247,11 +250,11 @@ void CTransParFileSet::Remove() {
 }
 
 void CTransParFileSet::RemoveAll() {
-    const bool yes = confirm_remove_all
-                         ? confirm_remove_all()
-                         : AskQuestion(this,
-                                       tr("Are you sure you want to remove all registered files ?"),
-                                       KT_ANS_NO, static_cast<KT_ASK>(0), nullptr) == KT_ANS_YES;
+    const bool yes =
+        confirm_remove_all
+            ? confirm_remove_all()
+            : AskQuestion(this, tr("Are you sure you want to remove all registered files ?"),
+                          KT_ANS_NO, static_cast<KT_ASK>(0), nullptr) == KT_ANS_YES;
     if (!yes) return;
     list_->clear();
     src_name_->clear();
@@ -303,7 +306,9 @@ bool CTransParFileSet::Check() {
     return true;
 }
 
-void CTransParFileSet::Store() { checked_ = true; }
+void CTransParFileSet::Store() {
+    checked_ = true;
+}
 
 void CTransParFileSet::StoreSet(KT_TransFileSet& set, const QString& path, const KT_FileManId& id,
                                 const std::vector<KT_String>& names, bool keep_names) {
@@ -312,7 +317,8 @@ void CTransParFileSet::StoreSet(KT_TransFileSet& set, const QString& path, const
     set.clear();
     if (const KT_PathMan* syntax = Syntax(id)) {
         KT_PathDef def;
-        if (syntax->split_path(ToKtString(path), def) && def.set_dir_pre(*syntax)) set.set_path(def);
+        if (syntax->split_path(ToKtString(path), def) && def.set_dir_pre(*syntax))
+            set.set_path(def);
     }
     if (keep_names) {
         (void)set.set_files(kept);
@@ -542,12 +548,10 @@ void CTransParSchedule::Store() {
     }
     const QDate date = calendar_->selectedDate();
     const QTime time = time_->time();
-    params()->set_tm_start(LocalTime(static_cast<unsigned>(date.year()),
-                                     static_cast<unsigned>(date.month()),
-                                     static_cast<unsigned>(date.day()),
-                                     static_cast<unsigned>(time.hour()),
-                                     static_cast<unsigned>(time.minute()),
-                                     static_cast<unsigned>(time.second())));
+    params()->set_tm_start(
+        LocalTime(static_cast<unsigned>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<unsigned>(time.hour()),
+                  static_cast<unsigned>(time.minute()), static_cast<unsigned>(time.second())));
 }
 
 // ---- custom name
@@ -565,6 +569,8 @@ void CTransParName::OnInitDialog() {
     name_->setText(ToQString(params()->name()));
 }
 
-void CTransParName::Store() { params()->set_name(ToKtString(name_->text())); }
+void CTransParName::Store() {
+    params()->set_name(ToKtString(name_->text()));
+}
 
 }  // namespace tarvex

@@ -7,8 +7,8 @@
 
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_node.h"
-#include "requests/kt_req_params.h"
 #include "options/kt_fman_opts.h"
+#include "requests/kt_req_params.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -61,8 +61,7 @@ public:
     // `path` and `path2` may be null for forms without them; `usenew` preselects the new entry;
     // `params`: the request's parameter record that "&Request Options" edits (null: none).
     CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds, KT_String* path,
-               KT_String* path2, bool noerr, bool usenew,
-               KT_FileReqTransParams* params = nullptr);
+               KT_String* path2, bool noerr, bool usenew, KT_FileReqTransParams* params = nullptr);
 
 protected:
     bool OnOk() override;
