@@ -3,11 +3,13 @@
 // request (asked again, it reports the new values).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <memory>
 
 #include "core/kt_informer.h"
+#include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
@@ -149,6 +151,31 @@ TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
     edit->setText(QStringLiteral("/srv/*/"));
     emit edit->textEdited(edit->text());
     EXPECT_EQ(edit->text(), QStringLiteral("/srv/archive/2026/"));
+}
+
+}  // namespace reqparams_edit_test
+
+namespace reqparams_edit_test {
+
+// Checking delete source turns forced execution on when the root group presets it for every
+// request, else to its undetermined state.
+TEST_F(ReqEditParams, DeleteSourceFollowsTheRootGroupsForcedExecution) {
+    KT_Tvx& tvx = MakeFacade();
+    ASSERT_TRUE(tvx.load_ds(nullptr));
+    auto* root = dynamic_cast<KT_DsTreeNodeGrpDs*>(tvx.tree().root());
+    ASSERT_NE(root, nullptr);
+    const KT_FileManId local = tvx.tree().find(KT_DS_NODE_STD, false)->id();
+    for (const bool preset : {false, true}) {
+        root->opts_trans().set_forced_exec(preset);
+        CTransParCp sheet(nullptr, local, KT_REQ_STAT_QUEUED, KT_FILEOP_NONE, local,
+                          KT_FileReqTransParamsCp(), nullptr, nullptr, &tvx.tree());
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(sheet.main_page()));
+        sheet.main_page()->findChild<QCheckBox*>(ControlName(1081))->click();
+        EXPECT_EQ(sheet.main_page()->findChild<QCheckBox*>(ControlName(1130))->checkState(),
+                  preset ? Qt::Checked : Qt::PartiallyChecked);
+        sheet.PressCancel();
+    }
 }
 
 }  // namespace reqparams_edit_test
