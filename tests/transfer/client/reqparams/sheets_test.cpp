@@ -22,6 +22,7 @@
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/program_folders.h"
+#include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace reqparams_sheets_test {
@@ -85,6 +86,12 @@ TEST_F(ReqSheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
     EXPECT_EQ(first->child(0)->text(0), QStringLiteral("Filter"));
     EXPECT_EQ(sheet->property("helpTopic").toString(), QStringLiteral("html\\transparcp.htm"));
     EXPECT_EQ(sheet->tree()->width(), CTransPar::kTreeWidth);
+    // Pages take their topics from the sheet's; F1 finds them from the focus upwards.
+    ASSERT_TRUE(sheet->SetActivePage(sheet->op_mode_page()));
+    EXPECT_EQ(sheet->op_mode_page()->property(HelpWindow::kTopicProperty).toString(),
+              QStringLiteral("html\\transparcp.htm#opmode"));
+    EXPECT_EQ(sheet->filter_page()->property(HelpWindow::kTopicProperty).toString(),
+              QStringLiteral("html\\transparff.htm"));
 }
 
 TEST_F(ReqSheets, MirrorNormalClearsDeleteSource) {

@@ -9,9 +9,20 @@
 #include "requests/kt_trans_log_params.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/program_folders.h"
+#include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
 namespace tarvex {
+
+namespace {
+
+// The sheet's Help button reads "helpTopic", F1 the help window's property: both carry it.
+void SetTopicProperties(QWidget& widget, const QString& topic) {
+    widget.setProperty("helpTopic", topic);
+    widget.setProperty(HelpWindow::kTopicProperty, topic);
+}
+
+}  // namespace
 
 QString ControlName(int id) {
     return QStringLiteral("id%1").arg(id);
@@ -69,6 +80,8 @@ CTransPar::CTransPar(QWidget* parent, const QString& caption, KT_DsTree* tree, i
       tree_(tree) {
     SetShowApply(false);
     SetTreeWidth(kTreeWidth);
+    connect(this, &CTreePropSheet::helpRequested, this,
+            [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
 }
 
 CTransPar::~CTransPar() {
@@ -83,7 +96,7 @@ QString CTransPar::help_topic() const {
 }
 
 void CTransPar::SetHelpTopic(const QString& topic) {
-    setProperty("helpTopic", topic);
+    SetTopicProperties(*this, topic);
 }
 
 void CTransPar::OnInitDialog() {
@@ -120,7 +133,7 @@ bool CTransParPage::OnApply() {
 
 void CTransParPage::SetTopic(const QString& topic) {
     help_topic_ = topic;
-    setProperty("helpTopic", topic);
+    SetTopicProperties(*this, topic);
 }
 
 void CTransParPage::SetTopicFromSheet(const char* suffix) {
