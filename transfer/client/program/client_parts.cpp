@@ -14,6 +14,8 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -44,8 +46,17 @@ public:
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
         };
+        // The library asks for a request's parameters: its sheet, then a task with the new ones.
+        hooks.edit_params = [this, &tvx](KT_MsgReqParams& params) {
+            (void)EditRequestParams(frame_.get(), tvx, params);
+        };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
+        ui_->tree = &tvx.tree();
+        // "Properties" of the command dialogs and the DSEDIT verb: the data source's sheet.
+        ui_->edit_properties = [&tvx](KT_DsTreeNode* ds, KT_DsTreeNode* edit, QWidget* parent) {
+            (void)EditDsProperties(ds, edit, parent, false, &tvx);
+        };
         ui_->show_help = [](const char* topic) {
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
         };
