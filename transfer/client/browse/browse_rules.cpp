@@ -78,8 +78,8 @@ BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t w
 }
 
 BrowseCascade::Point BrowseCascade::Place(const WorkArea& area, int width, int height) {
-    const bool inside = x_ >= area.left && y_ >= area.top && x_ + width <= area.right &&
-                        y_ + height <= area.bottom;
+    const bool inside =
+        x_ >= area.left && y_ >= area.top && x_ + width <= area.right && y_ + height <= area.bottom;
     if (!inside) {
         const bool back_left = x_ < area.left || x_ + width > area.right ||
                                std::int64_t{area.top} + height > area.bottom;
@@ -119,7 +119,8 @@ std::string BrowseLayoutRegKey(const KT_String& layout_key) {
     if (layout_key.empty()) return {};
     std::u16string name(layout_key.view());
     std::replace(name.begin(), name.end(), u'\\', u'/');
-    const std::string text = kt_utf8_from_utf16(name.data(), static_cast<std::uint32_t>(name.size()));
+    const std::string text =
+        kt_utf8_from_utf16(name.data(), static_cast<std::uint32_t>(name.size()));
     return std::string(kBrowseLayoutRoot) + "\\" + text;
 }
 

@@ -169,10 +169,11 @@ bool CBrowseSplt::CreateFrame(bool show) {
     const BrowseSize size =
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
     const QRect area = browse_frm::ScreenRect(parentWidget(), true);
-    const BrowseCascade::Point at = Cascade().Place(
-        {.left = area.left(), .top = area.top(), .right = area.right() + 1,
-         .bottom = area.bottom() + 1},
-        size.width, size.height);
+    const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
+                                                     .top = area.top(),
+                                                     .right = area.right() + 1,
+                                                     .bottom = area.bottom() + 1},
+                                                    size.width, size.height);
     resize(size.width, size.height);
     move(at.x, at.y);
     setMinimumSize(static_cast<int>(BrowseUiValue("WndMinWidthBrowse", kDefaultMinWidth)),
@@ -242,12 +243,19 @@ QAction* CBrowseSplt::command(int id) const {
 }
 
 void CBrowseSplt::CreateCommands() {
-    AddCommand(kCmdUp, tr("&Up"), [this] {
-        if (CFileManData* data = FocusData()) (void)data->ChangeDir(KT_String(u".."), true, true);
-    }, QKeySequence(Qt::ALT | Qt::Key_Up));
-    AddCommand(kCmdRefresh, tr("&Refresh"), [this] {
-        if (CFileManData* data = FocusData()) (void)data->Refresh();
-    }, QKeySequence(Qt::Key_F5));
+    AddCommand(
+        kCmdUp, tr("&Up"),
+        [this] {
+            if (CFileManData* data = FocusData())
+                (void)data->ChangeDir(KT_String(u".."), true, true);
+        },
+        QKeySequence(Qt::ALT | Qt::Key_Up));
+    AddCommand(
+        kCmdRefresh, tr("&Refresh"),
+        [this] {
+            if (CFileManData* data = FocusData()) (void)data->Refresh();
+        },
+        QKeySequence(Qt::Key_F5));
     AddCommand(kCmdClose, tr("&Close"), [this] { close(); });
     AddCommand(kCmdLeftTree, tr("&Tree"), [this] { TogglePane(1, BrowsePane::kTree); });
     AddCommand(kCmdLeftList, tr("&List"), [this] { TogglePane(1, BrowsePane::kList); });
@@ -255,9 +263,8 @@ void CBrowseSplt::CreateCommands() {
     if (two) {
         AddCommand(kCmdRightTree, tr("&Tree"), [this] { TogglePane(2, BrowsePane::kTree); });
         AddCommand(kCmdRightList, tr("&List"), [this] { TogglePane(2, BrowsePane::kList); });
-        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"), [this] {
-            SetSyncBrowsing(!sync_browsing());
-        });
+        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"),
+                   [this] { SetSyncBrowsing(!sync_browsing()); });
         command(kCmdSyncBrowsing)->setCheckable(true);
     }
 
@@ -303,6 +310,7 @@ void CBrowseSplt::CreateCommands() {
     if (box) {
         box->insertWidget(0, tool_bar_);
         box->addWidget(status_bar_);
+        box->setStretchFactor(&splitter(), 1);
     }
     SetStatusReady();
 }
@@ -363,6 +371,14 @@ bool CBrowseSplt::CloseIfUnused() {
     return true;
 }
 
+bool CBrowseSplt::HeldByRequests() const {
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        if (frame && frame->data() && frame->data()->GetRequestCount() > 0) return true;
+    }
+    return false;
+}
+
 void CBrowseSplt::Destroy() {
     destroying_ = true;
     hide();
@@ -375,7 +391,9 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
     if (destroying_) return;
     if (BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1)).load_save) (void)SaveLayout();
     hide();
-    if (CloseIfUnused()) return;
+    // Requests that hold a side's manager keep the window hidden until the library finds the
+    // manager unused and its last connection ends.
+    if (!HeldByRequests() && CloseIfUnused()) return;
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
         const CFileManData* data = frame ? frame->data() : nullptr;
@@ -431,8 +449,8 @@ void CBrowseSplt::SetStatusText(unsigned n, const QString& text) {
     if (!message_pane_) return;
     message_pane_->setText(text);
     QPalette palette = message_pane_->palette();
-    palette.setColor(QPalette::WindowText, n ? QColor(Qt::red) : this->palette().color(
-                                                                      QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     n ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
     message_pane_->setPalette(palette);
 }
 
@@ -496,8 +514,8 @@ void CBrowseSplt::SyncBrowse(CFileManData* data, const KT_PathDef& old_path,
     (void)GetRightManId(&right);
     CFileManData* other = data == left ? right : data == right ? left : nullptr;
     if (!other) return;
-    const auto moved = SyncBrowsePath(old_path, new_path, other->GetPathScan(),
-                                      data->path_syntax().case_sens());
+    const auto moved =
+        SyncBrowsePath(old_path, new_path, other->GetPathScan(), data->path_syntax().case_sens());
     if (!moved) return;
     const KT_String text = other->PathText(*moved);
     if (!text.empty()) (void)other->SetPathText(text, true, false);
@@ -522,8 +540,17 @@ bool CBrowseSplt::LoadLayout() {
     if (status_bar_) status_bar_->setVisible(blob->status_bar_visible);
     KT_Stream frame;
     if (!WriteFrameRecord(frame, blob->frame) || !ReadLayout(frame)) return false;
-    splitter().LoadLayout(blob->panes);
+    pending_panes_ = blob->panes;
+    if (panes_placed_) splitter().LoadLayout(pending_panes_);
     return true;
+}
+
+void CBrowseSplt::showEvent(QShowEvent* event) {
+    CInnerFrm::showEvent(event);
+    if (panes_placed_) return;
+    panes_placed_ = true;
+    splitter().LoadLayout(pending_panes_);
+    pending_panes_.clear();
 }
 
 bool CBrowseSplt::SaveLayout() {
@@ -534,10 +561,15 @@ bool CBrowseSplt::SaveLayout() {
     blob.status_bar_visible = !status_bar_ || !status_bar_->isHidden();
     KT_Stream frame;
     if (!WriteLayout(frame) || !ReadFrameRecord(frame, blob.frame)) return false;
-    const auto panes = splitter().SaveLayoutBytes(0);
-    const auto records = panes ? ReadPaneRecords(*panes) : std::nullopt;
-    if (!records) return false;
-    blob.panes = *records;
+    if (panes_placed_) {
+        const auto panes = splitter().SaveLayoutBytes(0);
+        const auto records = panes ? ReadPaneRecords(*panes) : std::nullopt;
+        if (!records) return false;
+        blob.panes = *records;
+    } else {
+        // Never shown: the stored panes stay as they were.
+        blob.panes = pending_panes_;
+    }
     const auto bytes = WriteLayoutBlob(blob);
     if (!bytes) return false;
     (void)SaveWindowPlacement(this, key);
@@ -582,17 +614,16 @@ CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String&
         return window.release();  // owned by the window list; it deletes itself
     }
     if (!clone->can_open()) {
-        ReportError(QStringLiteral(
-                        "Incomplete data source definition. Please open the data source "
-                        "properties dialog and fill in the missing parameter(s)."),
+        ReportError(QStringLiteral("Incomplete data source definition. Please open the data source "
+                                   "properties dialog and fill in the missing parameter(s)."),
                     owner);
         return nullptr;
     }
     KT_FileManId right;
     if (layout.open_with().valid() && tree.find(KT_FileManId(layout.open_with(), 0)))
         right = KT_FileManId(layout.open_with(), 0);
-    auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path,
-                                                right_path, right, owner);
+    auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path, right_path,
+                                                right, owner);
     if (!window->CreateFrame(true)) return nullptr;
     return window.release();  // owned by the window list; it deletes itself
 }

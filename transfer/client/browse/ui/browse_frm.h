@@ -21,6 +21,7 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/panes/pane_record.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_DsTreeNode;
@@ -60,8 +61,8 @@ public:
     static constexpr int kDefaultMinHeight = 320;
 
     CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t layout,
-                const KT_String& left_path, const KT_String& right_path,
-                const KT_FileManId& right, QWidget* owner = nullptr);
+                const KT_String& left_path, const KT_String& right_path, const KT_FileManId& right,
+                QWidget* owner = nullptr);
     ~CBrowseSplt() override;
 
     // Creates the sides and panes, applies the stored layout and, with `show`, shows the window.
@@ -128,6 +129,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void OnPaneCreated(QWidget* pane) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
@@ -137,6 +139,8 @@ private:
     // The focused side's data, or side 1's.
     [[nodiscard]] CFileManData* FocusData() const;
     void Destroy();
+    // Whether a request holds one of the sides' managers.
+    [[nodiscard]] bool HeldByRequests() const;
 
     KT_Tvx& tvx_;
     KT_FileManId left_;
@@ -150,6 +154,10 @@ private:
     QLabel* items_pane_ = nullptr;
     QLabel* size_pane_ = nullptr;
     QLabel* message_pane_ = nullptr;
+    // Pane records of the stored layout, applied once the window is first shown and its panes
+    // have their sizes.
+    std::vector<PaneRecord> pending_panes_;
+    bool panes_placed_ = false;
     bool created_ = false;
     bool destroying_ = false;
 };
