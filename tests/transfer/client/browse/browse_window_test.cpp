@@ -43,6 +43,7 @@
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/folder_view.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/cmd_host_gui.h"
@@ -79,6 +80,7 @@ protected:
         KT_Informer::set_notifier(&Notify);
         (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
         (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
+        (void)Registry::delete_value(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-browse-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
         for (const char* dir : {"/user", "/requests", "/local/sub", "/local/r/a", "/in"})
@@ -328,8 +330,16 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     ASSERT_GT(data->GetRequestCount(), 0U);
     EXPECT_EQ(data->GetLockCount(), 1U) << "the window is the only other user";
     window->close();
-    Pump(50);
     // Hidden, not gone: the request holds the server.
+    ASSERT_EQ(CBrowseSplt::Count(), 1);
+    EXPECT_TRUE(window->isHidden());
+    // Opening the running manager from the data-source tree shows the same window again.
+    KT_DsTreeNode* running = tvx_->tree().find(ftp);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(OpenBrowseWindow(*tvx_, running, KT_String(), KT_String()), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(CBrowseSplt::Count(), 1);
+    window->close();
     ASSERT_EQ(CBrowseSplt::Count(), 1);
     EXPECT_TRUE(window->isHidden());
     // Once the library finds the server unused its connection ends, and the window goes.
@@ -449,6 +459,39 @@ TEST_F(BrowseWindow, DamagedLayoutsAreIgnoredButThePlaceApplies) {
         EXPECT_EQ(window.tool_bar()->isHidden(), row.applied) << row.what;
         EXPECT_EQ(window.geometry(), QRect(40, 50, 600, 400)) << row.what;
     }
+}
+
+// ---- saved windows
+
+TEST_F(BrowseWindow, SavedWindowsComeBackHiddenWhileTheirManagersAreUsed) {
+    CBrowseSplt* open = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
+    ASSERT_NE(open, nullptr);
+    const KT_FileManId used = open->GetLeftManId();
+    ASSERT_TRUE(used.valid_man());
+    BrWndMan saved;
+    ASSERT_TRUE(saved.SaveOpenWindows());
+    ASSERT_EQ(saved.list().size(), 1U);
+    EXPECT_TRUE(saved.list()[0].left == used);
+    EXPECT_FALSE(saved.list()[0].right.valid());
+    EXPECT_EQ(saved.list()[0].layout, open->layout_word());
+    // A window of a manager nobody uses any more is not recreated.
+    const KT_FileManId gone(KT_DsId(2, ku("FTP|gone"), ku("h"), ku("u")), 7);
+    const auto bytes =
+        WriteSavedWindows({{.left = gone, .right = KT_FileManId(), .layout = 3}, saved.list()[0]});
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue,
+                                platform::RegValue::binary(*bytes)));
+    BrWndMan restore;
+    EXPECT_TRUE(restore.Restore(*tvx_, nullptr));
+    ASSERT_EQ(CBrowseSplt::Count(), 2);
+    CBrowseSplt* back = CBrowseSplt::Windows().back();
+    EXPECT_TRUE(back->isHidden());
+    EXPECT_TRUE(back->GetLeftManId() == used);
+    // A value of another type restores nothing and says so.
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue,
+                                platform::RegValue::dword(1)));
+    EXPECT_FALSE(BrWndMan().Restore(*tvx_, nullptr));
+    EXPECT_EQ(CBrowseSplt::Count(), 2);
 }
 
 // ---- two sides
