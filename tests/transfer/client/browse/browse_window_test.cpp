@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QStyle>
@@ -281,6 +283,10 @@ TEST_F(BrowseWindow, WindowsCascadeByTheCaptionAndStartOverAfterTheLast) {
     };
     const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     auto first = open();
+    // Its side has exactly the tree and the list of its byte.
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, first->Side(1), 0x03));
+    EXPECT_FALSE(CBrowseFrm::HasPanes(1, first->Side(1), 0x01));
+    EXPECT_FALSE(CBrowseFrm::HasPanes(1, first->Side(1), 0x0B));
     auto second = open();
     EXPECT_EQ(second->pos() - first->pos(), QPoint(caption, caption));
     EXPECT_EQ(CBrowseSplt::Count(), 2);
@@ -370,6 +376,17 @@ TEST_F(BrowseWindow, LayoutsAreKeptPerPairOfDataSources) {
         window->close();
         ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
     }
+    // 0x8102: side 1 with its list only, side 2 with its tree only, side 2 on the left.
+    {
+        CBrowseSplt swapped(*tvx_, a, 0x8102, KT_String(), KT_String(), b);
+        ASSERT_TRUE(swapped.CreateFrame(false));
+        EXPECT_EQ(swapped.LeftShownSide(), 2);
+        EXPECT_TRUE(CBrowseFrm::HasPanes(1, swapped.Side(1), 0x02));
+        EXPECT_TRUE(CBrowseFrm::HasPanes(2, swapped.Side(2), 0x01));
+        EXPECT_TRUE(swapped.Side(1)->data()->files_in_tree() == false);
+        EXPECT_TRUE(swapped.Side(2)->data()->files_in_tree()) << "no list: the tree shows files";
+    }
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
     const auto keys = Registry::subkeys(Hive::CurrentUser, kBrowseLayoutRoot);
     // A alone, A with B, B with A (also the BROWSE window: B opens with the local computer).
     EXPECT_EQ(keys.size(), 3U);
@@ -544,6 +561,32 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(left_data->ChangeDir(ku(".."), true, true));
     EXPECT_TRUE(WaitFor([right] { return Lists(right, QStringLiteral("file.log")); }));
     EXPECT_EQ(ToQString(right_data->PathText(right_data->GetPathScan())), FtpPath("/x"));
+
+    // The right side's selection: its path goes to the clipboard, and the transfer bar copies
+    // it into the left side's folder.
+    window->activateWindow();
+    right->setFocus();
+    ASSERT_TRUE(WaitFor([right] { return right->hasFocus(); }, 5));
+    EXPECT_EQ(window->CurrentPathText(), FtpPath("/x/"));
+    EXPECT_FALSE(window->CanTransfer(window->Side(2), window->Side(1))) << "nothing selected";
+    const auto& rows = right->model_rows().rows();
+    const auto log = std::find_if(rows.begin(), rows.end(), [](const FolderRow& r) {
+        return r.shown == QStringLiteral("file.log");
+    });
+    ASSERT_NE(log, rows.end());
+    right->selectionModel()->select(right->model()->index(static_cast<int>(log - rows.begin()), 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->CopyCurrentPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), FtpPath("/x/file.log"));
+    ASSERT_TRUE(window->CanTransfer(window->Side(2), window->Side(1)));
+    window->command(CBrowseSplt::kCmdTransferToLeft)->trigger();
+    const std::string copied = root_ + "/local/r/file.log";
+    EXPECT_TRUE(WaitFor([&copied] { return fs::exists(copied) && fs::file_size(copied) == 9; }));
+    // Refresh of the focused side lists its folder again.
+    left->setFocus();
+    ASSERT_TRUE(WaitFor([left] { return left->hasFocus(); }, 5));
+    window->command(CBrowseSplt::kCmdRefresh)->trigger();
+    EXPECT_TRUE(WaitFor([left] { return Lists(left, QStringLiteral("file.log")); }));
 }
 
 }  // namespace browse_window_test
