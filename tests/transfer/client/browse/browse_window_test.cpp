@@ -339,8 +339,15 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     EXPECT_TRUE(Lists(list, QStringLiteral("bad\u241Bname.txt")));
     for (const QString& name : Shown(list))
         for (const QChar c : name) EXPECT_GE(c.unicode(), 0x20) << name.toStdString();
-    // A caption with control characters reaches the title inert.
+    // One side: no "Right Pane" menu.
+    EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("rightPane")), nullptr);
+    EXPECT_NE(window->findChild<QMenu*>(QStringLiteral("leftPane")), nullptr);
+    // An error of priority 1 goes to the status bar, in place of a box.
     CFileManData* data = window->Side(1)->data();
+    data->GetInformer()->send(new KT_MsgErrNtf(1, ku("Listing failed.")));
+    EXPECT_TRUE(
+        WaitFor([window] { return window->StatusText() == QStringLiteral("Listing failed."); }, 5));
+    // A caption with control characters reaches the title inert.
     data->GetInformer()->send(
         new KT_MsgManNtf(data->GetId(), static_cast<KT_MAN_NTF>(2), ku("srv\x1b[2J\x07")));
     ASSERT_TRUE(WaitFor([window] { return window->windowTitle().startsWith(u"srv"); }));
