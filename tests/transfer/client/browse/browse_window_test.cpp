@@ -422,11 +422,16 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     // Hidden, not gone: the request holds the server.
     ASSERT_EQ(CBrowseSplt::Count(), 1);
     EXPECT_TRUE(window->isHidden());
+    // The library sees the manager's window hidden (from any thread).
+    const KT_Informer* informer = tvx_->man_informer(ftp);
+    ASSERT_NE(informer, nullptr);
+    EXPECT_FALSE(informer->visible());
     // Opening the running manager from the data-source tree shows the same window again.
     KT_DsTreeNode* running = tvx_->tree().find(ftp);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(OpenBrowseWindow(*tvx_, running, KT_String(), KT_String()), window);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(informer->visible());
     EXPECT_EQ(CBrowseSplt::Count(), 1);
     window->close();
     ASSERT_EQ(CBrowseSplt::Count(), 1);

@@ -101,6 +101,7 @@ CBrowseFrm::CBrowseFrm(QWidget* parent)
 
 CBrowseFrm::~CBrowseFrm() {
     if (poll_) poll_->stop();
+    ForgetSide(this);
     // The panes go after the data; they leave the cached tree while it still exists.
     for (CFileView* view : Views(this)) view->Unbind();
     KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
@@ -171,6 +172,8 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
     if (!data_->Init(this, &receiver_, wanted, start, start_peer) && !data_->GetId().valid())
         return false;
     AttachViews(this);
+    // Until its window is shown the library sees the side as hidden.
+    SetSideShown(this, false);
     if (KT_Informer* informer = data_->GetInformer()) {
         if (!informer->autontf()) {
             poll_ = new QTimer(this);
