@@ -66,7 +66,7 @@ QString browse_panes::SideClassOf(SideKind kind) {
 CFileTreeFrm::CFileTreeFrm(QWidget* parent)
     : PaneFrame(true,
                 {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-                 {.class_name = browse_panes::kList, .side = 0, .size = 0}},
+                 {.class_name = browse_panes::kList, .side = 0, .size = kListWidth}},
                 parent) {}
 
 bool CFileTreeFrm::IsPaneFirst(const PaneId& id) {
@@ -123,9 +123,10 @@ void CBrowseFrm::RegisterPanes() {
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
         PaneFactory::Register(QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
-                              {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-                               {.class_name = browse_panes::kList, .side = 0, .size = 0}});
+        PaneFactory::Register(
+            browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
+            {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
+             {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
         CFolderView::RegisterPanes();
         return true;
     }();
