@@ -339,6 +339,16 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     EXPECT_TRUE(Lists(list, QStringLiteral("bad\u241Bname.txt")));
     for (const QString& name : Shown(list))
         for (const QChar c : name) EXPECT_GE(c.unicode(), 0x20) << name.toStdString();
+    // "." stays; ".." climbs, never above the root.
+    CFileManData* side_data = window->Side(1)->data();
+    const KT_PathDef start = side_data->GetPathCurr();
+    EXPECT_TRUE(side_data->ChangeDir(ku("."), true, true));
+    EXPECT_TRUE(side_data->GetPathCurr() == start);
+    for (unsigned i = 0; i < start.entries() + 2; ++i)
+        EXPECT_TRUE(side_data->ChangeDir(ku(".."), true, true)) << i;
+    EXPECT_EQ(side_data->GetPathCurr().entries(), 1U);
+    ASSERT_TRUE(side_data->SetPath(start, true, true));
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     // One side: no "Right Pane" menu.
     EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("rightPane")), nullptr);
     EXPECT_NE(window->findChild<QMenu*>(QStringLiteral("leftPane")), nullptr);
