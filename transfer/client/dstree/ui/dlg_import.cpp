@@ -98,8 +98,7 @@ CDlgImport::~CDlgImport() = default;
 QString CDlgImport::log_text() const { return log_->toPlainText(); }
 
 void CDlgImport::AppendLine(const QString& line) {
-    log_->moveCursor(QTextCursor::End);
-    log_->insertPlainText(line + QStringLiteral("\r\n"));
+    log_->appendPlainText(line);
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 
