@@ -4,19 +4,19 @@
 #include "datasources/kt_ds_node.h"
 
 namespace tarvex {
-namespace {
+namespace node_order {
 
 bool NamesLocal(const KT_DsTreeNode& node) {
     const auto* fvrt = dynamic_cast<const KT_DsTreeNodeFvrt*>(&node);
     return fvrt && fvrt->id_ref().type() == KT_DS_NODE_STD;
 }
 
-}  // namespace
+}  // namespace node_order
 
 int CompareDsNodes(const KT_DsTreeNode& a, const KT_DsTreeNode& b) {
     if (a.fvrt() && b.fvrt()) {
-        const bool la = NamesLocal(a);
-        const bool lb = NamesLocal(b);
+        const bool la = node_order::NamesLocal(a);
+        const bool lb = node_order::NamesLocal(b);
         if (la != lb) return la ? 1 : -1;
     }
     const bool fa = a.type() == KT_DS_NODE_GRP;

@@ -7,7 +7,7 @@
 #include "datasources/kt_ds_node.h"
 
 namespace tarvex {
-namespace {
+namespace quick_conn {
 
 bool ReadFlag(KT_Storage& storage, bool& flag) {
     std::uint8_t byte = 0;
@@ -28,7 +28,7 @@ bool SameScheme(const KT_String& scheme, const char16_t* word) {
     return scheme.compare(KT_String(word), false) == 0;
 }
 
-}  // namespace
+}  // namespace quick_conn
 
 bool QuickConnItem::Write(KT_Storage& storage) const {
     const KT_String stored = KT_DsTreeNode::encipher(pass);
@@ -42,8 +42,8 @@ bool QuickConnItem::Write(KT_Storage& storage) const {
 bool QuickConnItem::Read(KT_Storage& storage) {
     KT_String stored;
     if (!address.read_bin(storage) || !user.read_bin(storage) || !stored.read_bin(storage) ||
-        !IsEnciphered(stored) || !ReadFlag(storage, anonymous) || !ReadFlag(storage, temporary) ||
-        !last_use.read_bin(storage))
+        !quick_conn::IsEnciphered(stored) || !quick_conn::ReadFlag(storage, anonymous) ||
+        !quick_conn::ReadFlag(storage, temporary) || !last_use.read_bin(storage))
         return false;
     pass = KT_DsTreeNode::decipher(stored);
     return true;
@@ -109,11 +109,12 @@ KT_String QuickConnAddress::Build() const {
 }
 
 bool QuickConnAddress::AnonymousPossible() const {
-    return scheme.empty() || SameScheme(scheme, u"FTP") || SameScheme(scheme, u"FTPS");
+    return scheme.empty() || quick_conn::SameScheme(scheme, u"FTP") ||
+           quick_conn::SameScheme(scheme, u"FTPS");
 }
 
 bool QuickConnAddress::LoginOptional() const {
-    return SameScheme(scheme, u"HTTP") || SameScheme(scheme, u"HTTPS");
+    return quick_conn::SameScheme(scheme, u"HTTP") || quick_conn::SameScheme(scheme, u"HTTPS");
 }
 
 std::optional<QuickConnError> CheckQuickConnect(const KT_String& address, const KT_String& user,
@@ -125,17 +126,16 @@ std::optional<QuickConnError> CheckQuickConnect(const KT_String& address, const 
     const bool no_user = user.trim().empty();
     if (!no_user) return std::nullopt;
     // Without a user only HTTP may go, and then without a password either.
-    if (split.LoginOptional() && pass.trim().empty())
-        return std::nullopt;
+    if (split.LoginOptional() && pass.trim().empty()) return std::nullopt;
     return QuickConnError::MissingLogin;
 }
 
 const char16_t* QuickConnMessage(QuickConnError error) {
     switch (error) {
-    case QuickConnError::BadAddress:
-        return u"Invalid server address specified.";
-    case QuickConnError::MissingLogin:
-        return u"Missing login parameter(s).";
+        case QuickConnError::BadAddress:
+            return u"Invalid server address specified.";
+        case QuickConnError::MissingLogin:
+            return u"Missing login parameter(s).";
     }
     return u"";
 }

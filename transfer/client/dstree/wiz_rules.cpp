@@ -7,27 +7,7 @@
 #include "core/kt_uri.h"
 
 namespace tarvex {
-namespace {
-
-struct ProtocolRow {
-    WizardProtocol protocol;
-    const char16_t* scheme;
-    const char16_t* port;
-};
-
-constexpr ProtocolRow kProtocols[] = {
-    {.protocol = WizardProtocol::Ftp, .scheme = u"FTP", .port = u"21"},
-    {.protocol = WizardProtocol::Ftps, .scheme = u"FTPS", .port = u"990"},
-    {.protocol = WizardProtocol::Http, .scheme = u"HTTP", .port = u"80"},
-    {.protocol = WizardProtocol::Https, .scheme = u"HTTPS", .port = u"443"},
-    {.protocol = WizardProtocol::Sftp, .scheme = u"SFTP", .port = u"22"},
-};
-
-const ProtocolRow& RowOf(WizardProtocol protocol) {
-    for (const ProtocolRow& row : kProtocols)
-        if (row.protocol == protocol) return row;
-    return kProtocols[0];
-}
+namespace wiz_rules {
 
 struct Parts {
     KT_String scheme, host, path, port, user, pass;
@@ -39,7 +19,9 @@ Parts SplitAddress(const KT_String& address) {
     return p;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 std::vector<KT_String> SplitAtBlanks(const KT_String& text) {
     std::vector<KT_String> words;
@@ -55,19 +37,18 @@ std::vector<KT_String> SplitAtBlanks(const KT_String& text) {
     return words;
 }
 
-}  // namespace
-
-const char16_t* WizardScheme(WizardProtocol protocol) { return RowOf(protocol).scheme; }
-const char16_t* WizardDefaultPort(WizardProtocol protocol) { return RowOf(protocol).port; }
+}  // namespace wiz_rules
 
 std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
-    for (const ProtocolRow& row : kProtocols)
-        if (scheme.compare(KT_String(row.scheme), false) == 0) return row.protocol;
+    for (int i = 0; i <= static_cast<int>(WizardProtocol::Sftp); ++i) {
+        const auto protocol = static_cast<WizardProtocol>(i);
+        if (scheme.compare(KT_String(WizardScheme(protocol)), false) == 0) return protocol;
+    }
     return std::nullopt;
 }
 
 void WizardServer::AddressEdited() {
-    const Parts p = SplitAddress(address);
+    const wiz_rules::Parts p = wiz_rules::SplitAddress(address);
     const std::optional<WizardProtocol> known = WizardProtocolOf(p.scheme);
     if (known) protocol = *known;
     if (!p.port.empty())
@@ -78,7 +59,7 @@ void WizardServer::AddressEdited() {
 
 void WizardServer::ProtocolChosen(WizardProtocol chosen) {
     protocol = chosen;
-    Parts p = SplitAddress(address);
+    wiz_rules::Parts p = wiz_rules::SplitAddress(address);
     if (p.scheme.compare(KT_String(WizardScheme(chosen)), false) == 0) return;
     if (!p.scheme.empty())
         address = KT_UriMan::build_uri(KT_String(WizardScheme(chosen)), p.host, p.path, &p.port);
@@ -86,15 +67,15 @@ void WizardServer::ProtocolChosen(WizardProtocol chosen) {
 }
 
 void WizardServer::PortEdited() {
-    const Parts p = SplitAddress(address);
+    const wiz_rules::Parts p = wiz_rules::SplitAddress(address);
     const KT_String typed = port.trim();
     if (p.port.empty() || p.port == typed) return;
     address = KT_UriMan::build_uri(p.scheme, p.host, p.path, &typed);
 }
 
 KT_String WizardServer::Uri(bool with_login) const {
-    return KT_String(std::u16string_view(WizardUri(address.view(), protocol, port.view(),
-                                                   with_login)));
+    return KT_String(
+        std::u16string_view(WizardUri(address.view(), protocol, port.view(), with_login)));
 }
 
 bool WizardLoginComplete(const KT_String& scheme, const KT_String& user, bool anonymous) {
@@ -108,7 +89,7 @@ SystemProxy ParseProxyList(const KT_String& list) {
     KT_String http;
     KT_String socks;
     KT_String fallback;
-    for (const KT_String& entry : SplitAtBlanks(list)) {
+    for (const KT_String& entry : wiz_rules::SplitAtBlanks(list)) {
         const std::u16string_view e = entry.view();
         const std::size_t eq = e.find(u'=');
         if (eq == std::u16string_view::npos) {
@@ -160,7 +141,7 @@ SystemProxy SystemProxyFromEnv() {
                 return {};
             wide.push_back(static_cast<char16_t>(ch));
         }
-        const Parts p = SplitAddress(KT_String(std::u16string_view(wide)));
+        const wiz_rules::Parts p = wiz_rules::SplitAddress(KT_String(std::u16string_view(wide)));
         if (p.host.empty()) return {};
         SystemProxy proxy;
         proxy.use_proxy = true;

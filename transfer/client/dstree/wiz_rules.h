@@ -10,10 +10,7 @@
 
 namespace tarvex {
 
-// ---- connection wizard
-// The protocol's word ("FTP", ...) and default port text ("21", ...).
-[[nodiscard]] const char16_t* WizardScheme(WizardProtocol protocol);
-[[nodiscard]] const char16_t* WizardDefaultPort(WizardProtocol protocol);
+// ---- connection wizard (the protocols' words and default ports: wizard_uri.h)
 // The protocol of a scheme word (case ignored); nullopt for an empty or unknown word.
 [[nodiscard]] std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme);
 

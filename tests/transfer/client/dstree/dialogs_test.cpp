@@ -20,7 +20,7 @@
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
-namespace {
+namespace dialogs_test {
 
 using ds_rig::DsRig;
 using ds_rig::SpinUntil;
@@ -347,4 +347,4 @@ TEST_F(Wizards, NetworkWizardProposesTheSystemProxyAndSkipsItWhenDirect) {
     EXPECT_EQ(direct.Result().down_kbps, 0u);
 }
 
-}  // namespace
+}  // namespace dialogs_test

@@ -36,7 +36,9 @@ namespace ds_rig {
 inline KT_String Ku(const std::string& s) {
     return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
 }
-inline std::string U8(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+inline std::string U8(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
 
 inline bool SpinUntil(const std::function<bool()>& cond, int ms = 5000) {
     QElapsedTimer waited;

@@ -18,7 +18,7 @@
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 
-namespace {
+namespace ds_tree_test {
 
 using ds_rig::DsRig;
 using ds_rig::SpinUntil;
@@ -112,8 +112,9 @@ TEST_F(DsTree, InsertRemoveAndChangeKeepTheViewInStep) {
     auto copy = Tree().clone(beta, false);
     copy->set_name(KT_String(u"Aardvark"));
     ASSERT_TRUE(tvx_->update_ds(beta, copy.get(), 0, nullptr));
-    EXPECT_EQ(ChildTexts(ftp_item), (QStringList{QStringLiteral("zWork"),
-                                                 QStringLiteral("Aardvark"), QStringLiteral("Alpha")}));
+    EXPECT_EQ(ChildTexts(ftp_item),
+              (QStringList{QStringLiteral("zWork"), QStringLiteral("Aardvark"),
+                           QStringLiteral("Alpha")}));
 
     // Removing a folder removes its items with it.
     ASSERT_TRUE(tvx_->remove_ds(work));
@@ -331,4 +332,4 @@ TEST_F(DsTree, KeysAndDoubleClicksReachTheMainFrame) {
     EXPECT_TRUE(opened_[0].second);  // the default setting reuses a hidden window
 }
 
-}  // namespace
+}  // namespace ds_tree_test

@@ -14,7 +14,7 @@
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/wiz_rules.h"
 
-namespace {
+namespace dstree_rules_test {
 
 using tarvex::DsTreeState;
 using tarvex::QuickConnError;
@@ -22,7 +22,9 @@ using tarvex::QuickConnHistory;
 using tarvex::QuickConnItem;
 using tarvex::WizardProtocol;
 
-std::string S(const KT_String& s) { return kt_utf8_from_utf16(s.data(), s.length()); }
+std::string S(const KT_String& s) {
+    return kt_utf8_from_utf16(s.data(), s.length());
+}
 
 KT_FileManId Id(const char16_t* name, std::uint32_t impl = 0) {
     return {KT_DsId(2, KT_String(name), KT_String(u"HOST"), KT_String()), impl};
@@ -109,7 +111,11 @@ TEST_F(QuickConn, HistoryRoundTripsWithPasswordsUnderTheKeySetting) {
     history.Add(Item(u"sftp://two.example.org:2222", 200));
     const std::optional<std::string> bytes = history.Save();
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->find(std::string("s\0" "3\0" "c\0", 6)), std::string::npos);  // never in the clear
+    EXPECT_EQ(bytes->find(std::string("s\0"
+                                      "3\0"
+                                      "c\0",
+                                      6)),
+              std::string::npos);  // never in the clear
 
     QuickConnHistory back;
     ASSERT_TRUE(back.Load(*bytes));
@@ -260,7 +266,8 @@ TEST(WizardRules, ProxyListsProposeTheSystemProxy) {
     EXPECT_EQ(S(single.address), "proxy.lan");
     EXPECT_EQ(S(single.port), "3128");
 
-    const tarvex::SystemProxy socks = tarvex::ParseProxyList(KT_String(u"socks=s.lan:1080 ftp=f:1"));
+    const tarvex::SystemProxy socks =
+        tarvex::ParseProxyList(KT_String(u"socks=s.lan:1080 ftp=f:1"));
     EXPECT_EQ(socks.kind, tarvex::ProxyKind::Socks4);
     EXPECT_EQ(S(socks.address), "s.lan");
 
@@ -291,4 +298,4 @@ TEST(WizardRules, TheEnvironmentsProxyIsProposed) {
         ::unsetenv("http_proxy");
 }
 
-}  // namespace
+}  // namespace dstree_rules_test

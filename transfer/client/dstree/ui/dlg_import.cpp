@@ -51,7 +51,8 @@ public:
         if (!msg) return;
         if (msg->type() == KT_MSG_PROG_NTF) {
             const auto* progress = static_cast<const KT_MsgProgNtf*>(msg);
-            dialog_.progress_->setValue(static_cast<int>(std::min<std::uint32_t>(progress->p(), 100)));
+            dialog_.progress_->setValue(
+                static_cast<int>(std::min<std::uint32_t>(progress->p(), 100)));
         }
         KT_Informer::destroy(msg);
     }
@@ -60,8 +61,7 @@ private:
     CDlgImport& dialog_;
 };
 
-CDlgImport::CDlgImport(KT_DsTree& tree, const KT_String& path, KT_IMPORT_TYPE kind,
-                       QWidget* parent)
+CDlgImport::CDlgImport(KT_DsTree& tree, const KT_String& path, KT_IMPORT_TYPE kind, QWidget* parent)
     : CKTDialog(parent, kNoDefault),
       tree_(tree),
       path_(path),
@@ -95,7 +95,9 @@ CDlgImport::CDlgImport(KT_DsTree& tree, const KT_String& path, KT_IMPORT_TYPE ki
 
 CDlgImport::~CDlgImport() = default;
 
-QString CDlgImport::log_text() const { return log_->toPlainText(); }
+QString CDlgImport::log_text() const {
+    return log_->toPlainText();
+}
 
 void CDlgImport::AppendLine(const QString& line) {
     log_->appendPlainText(line);

@@ -117,7 +117,9 @@ CDsView::CDsView(QWidget* parent) : CTreeViewEx(parent) {
     header()->setStretchLastSection(false);
 }
 
-CDsView::~CDsView() { Detach(); }
+CDsView::~CDsView() {
+    Detach();
+}
 
 void CDsView::Attach(KT_Tvx& facade) {
     Detach();
@@ -150,7 +152,9 @@ QTreeWidgetItem* CDsView::ItemOf(const KT_DsTreeNode* node) const {
     return nullptr;
 }
 
-KT_DsTreeNode* CDsView::SelectedNode() const { return NodeOf(currentItem()); }
+KT_DsTreeNode* CDsView::SelectedNode() const {
+    return NodeOf(currentItem());
+}
 
 // ---- keeping in step with the tree
 
@@ -169,34 +173,34 @@ void CDsView::OnNodeNtf(KT_DsTreeNode* node, KT_TREE_NODE_NTF kind, const KT_DsT
         if (NodeOf(parent->child(i)) == node) item = parent->child(i);
 
     switch (kind) {
-    case KT_TREE_NODE_ADDED:
-        if (!item) {
-            item = new QTreeWidgetItem();
-            item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-            item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-                           Qt::ItemIsDropEnabled);
-            parent->insertChild(SortedRow(parent, node, nullptr), item);
-        }
-        FillItem(item);
-        break;
-    case KT_TREE_NODE_REMOVED:
-        if (item) {
-            const auto inside = [item](QTreeWidgetItem* other) {
-                for (QTreeWidgetItem* up = other; up; up = up->parent())
-                    if (up == item) return true;
-                return false;
-            };
-            if (drop_highlight_ && inside(drop_highlight_)) drop_highlight_ = nullptr;
-            if (editing_ && inside(editing_)) editing_ = nullptr;
-            delete item;
-            item = nullptr;
-        }
-        break;
-    case KT_TREE_NODE_CHANGED:
-        if (item) FillItem(item);
-        break;
-    case KT_TREE_NODE_STATUS:
-        break;
+        case KT_TREE_NODE_ADDED:
+            if (!item) {
+                item = new QTreeWidgetItem();
+                item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+                item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                               Qt::ItemIsDropEnabled);
+                parent->insertChild(SortedRow(parent, node, nullptr), item);
+            }
+            FillItem(item);
+            break;
+        case KT_TREE_NODE_REMOVED:
+            if (item) {
+                const auto inside = [item](QTreeWidgetItem* other) {
+                    for (QTreeWidgetItem* up = other; up; up = up->parent())
+                        if (up == item) return true;
+                    return false;
+                };
+                if (drop_highlight_ && inside(drop_highlight_)) drop_highlight_ = nullptr;
+                if (editing_ && inside(editing_)) editing_ = nullptr;
+                delete item;
+                item = nullptr;
+            }
+            break;
+        case KT_TREE_NODE_CHANGED:
+            if (item) FillItem(item);
+            break;
+        case KT_TREE_NODE_STATUS:
+            break;
     }
     if (item && (flags & 0x01)) {
         setCurrentItem(item);
@@ -414,8 +418,8 @@ bool CDsView::LoadTreeState() {
 // ---- names
 
 bool CDsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != QAbstractItemView::AllEditTriggers && trigger != QAbstractItemView::NoEditTriggers &&
-        !(editTriggers() & trigger))
+    if (trigger != QAbstractItemView::AllEditTriggers &&
+        trigger != QAbstractItemView::NoEditTriggers && !(editTriggers() & trigger))
         return CTreeViewEx::edit(index, trigger, event);
     QTreeWidgetItem* item = itemFromIndex(index);
     const KT_DsTreeNode* node = NodeOf(item);
@@ -525,8 +529,8 @@ void CDsView::keyPressEvent(QKeyEvent* event) {
 
 void CDsView::contextMenuEvent(QContextMenuEvent* event) {
     if (QTreeWidgetItem* item = itemAt(event->pos())) setCurrentItem(item);
-    QMenu* menu = hooks.context_menu && facade_ ? hooks.context_menu(facade_->tree().fvrts())
-                                                : nullptr;
+    QMenu* menu =
+        hooks.context_menu && facade_ ? hooks.context_menu(facade_->tree().fvrts()) : nullptr;
     if (menu) menu->exec(event->globalPos());
     event->accept();
 }
@@ -656,7 +660,9 @@ CDsFrm::CDsFrm(QWidget* parent)
     tabs_->set_active_id(kTabAll);
 }
 
-CDsFrm::~CDsFrm() { view_->Detach(); }
+CDsFrm::~CDsFrm() {
+    view_->Detach();
+}
 
 void CDsFrm::RegisterPane() {
     static const bool registered = [] {

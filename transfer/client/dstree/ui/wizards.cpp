@@ -203,13 +203,27 @@ void CWizConn::ShowServer(const WizardServer& server) {
     filling_ = false;
 }
 
-KT_String CWizConn::GetUri(bool with_login) const { return Server().Uri(with_login); }
-KT_String CWizConn::user() const { return ToKtString(user_edit->text()); }
-KT_String CWizConn::pass() const { return ToKtString(pass_edit->text()); }
-bool CWizConn::anonymous() const { return anonymous_box->isChecked(); }
-KT_String CWizConn::name() const { return ToKtString(name_edit->text()); }
-KT_String CWizConn::description() const { return ToKtString(description_edit->toPlainText()); }
-bool CWizConn::browse_now() const { return browse_box->isChecked(); }
+KT_String CWizConn::GetUri(bool with_login) const {
+    return Server().Uri(with_login);
+}
+KT_String CWizConn::user() const {
+    return ToKtString(user_edit->text());
+}
+KT_String CWizConn::pass() const {
+    return ToKtString(pass_edit->text());
+}
+bool CWizConn::anonymous() const {
+    return anonymous_box->isChecked();
+}
+KT_String CWizConn::name() const {
+    return ToKtString(name_edit->text());
+}
+KT_String CWizConn::description() const {
+    return ToKtString(description_edit->toPlainText());
+}
+bool CWizConn::browse_now() const {
+    return browse_box->isChecked();
+}
 
 // ---- network setup wizard
 
@@ -286,8 +300,8 @@ class NetBandwidthPage : public QWizardPage {
 public:
     explicit NetBandwidthPage(CWizNet& wizard) : wizard_(wizard) {
         setTitle(QStringLiteral("Network setup: Bandwidth Throttle"));
-        wizard.limit_box = new QCheckBox(QStringLiteral("Yes, I want to limit the transfer speed:"),
-                                         this);
+        wizard.limit_box =
+            new QCheckBox(QStringLiteral("Yes, I want to limit the transfer speed:"), this);
         wizard.down_speed = new QSpinBox(this);
         wizard.up_speed = new QSpinBox(this);
         for (QSpinBox* speed : {wizard.down_speed, wizard.up_speed}) {
@@ -323,8 +337,8 @@ CWizNet::CWizNet(QWidget* parent, bool with_last_page, int first_page, const Sys
     if (with_last_page) {
         auto* end = new QWizardPage(this);
         end->setTitle(QStringLiteral("Network setup: Completed"));
-        configure_box = new QCheckBox(QStringLiteral("Yes, I want to configure a data source now."),
-                                      end);
+        configure_box =
+            new QCheckBox(QStringLiteral("Yes, I want to configure a data source now."), end);
         configure_box->setChecked(true);
         auto* column = new QVBoxLayout(end);
         column->addWidget(wizards::Text(
