@@ -13,6 +13,8 @@
 
 #include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -330,6 +332,51 @@ TEST_F(DsTree, KeysAndDoubleClicksReachTheMainFrame) {
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].first, node);
     EXPECT_TRUE(opened_[0].second);  // the default setting reuses a hidden window
+}
+
+// Without hooks of its own the view opens the application's property sheet: a newly named data
+// source in the sheet of its kind marked new, the sheet working on a clone.
+class DsTreeSheets : public DsRig {
+protected:
+    void TearDown() override {
+        tarvex::SetDsSheetRunner(nullptr);
+        tarvex::RegisterDsSheet(tarvex::DsSheetKind::Ftp, nullptr);
+        DsRig::TearDown();
+    }
+};
+
+TEST_F(DsTreeSheets, ANewlyNamedDataSourceOpensItsSheetMarkedNew) {
+    std::vector<bool> flags;
+    tarvex::RegisterDsSheet(tarvex::DsSheetKind::Ftp, [&](const tarvex::DsSheetArgs& args) {
+        flags.push_back(args.sheet_flag);
+        return std::make_unique<tarvex::CDsProp>(args.clone, QStringLiteral("DsTreePg(Test)"),
+                                                 args.parent);
+    });
+    std::vector<QString> shown;
+    tarvex::SetDsSheetRunner([&](tarvex::CDsProp& sheet) {
+        shown.push_back(ToQString(sheet.node()->name()));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    CDsFrm frame;
+    frame.Attach(*tvx_);
+    CDsView* view = frame.View();
+    KT_DsTreeNode* ftp = Group(KT_DS_NODE_FTP);
+    view->setCurrentItem(view->ItemOf(ftp));
+    KT_DsTreeNodeFtp templ;
+    ASSERT_TRUE(view->CreateNode(templ));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : view->viewport()->findChildren<QLineEdit*>())
+        if (line->isVisible() || !editor) editor = line;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Fresh"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(SpinUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Fresh")});
+    EXPECT_EQ(flags, std::vector<bool>{true});
+    // The local computer has the built-in sheet; Cancel changes nothing.
+    KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    EXPECT_TRUE(view->hooks.edit_properties(local, false));
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace ds_tree_test

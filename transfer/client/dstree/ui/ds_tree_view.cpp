@@ -24,6 +24,8 @@
 #include "facade/kt_tvx.h"
 #include "options/kt_fman_opts.h"
 #include "platform/registry.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/node_order.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/panes/ui/pane_factory.h"
@@ -115,6 +117,19 @@ CDsView::CDsView(QWidget* parent) : CTreeViewEx(parent) {
     setExpandsOnDoubleClick(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+
+    // The application's own: the property sheet of the node's kind, and the open sheet told of
+    // its data source's documents.
+    hooks.edit_properties = [this](KT_DsTreeNode* node, bool is_new) {
+        return EditDsProperties(node, nullptr, window(), is_new, facade_);
+    };
+    hooks.doc_changed = [](const KT_FileManId& id, const KT_String& doc, bool added) {
+        if (!g_pDsProp || !(g_pDsProp->ds_id() == static_cast<const KT_DsId&>(id))) return;
+        if (added)
+            g_pDsProp->OnDocAdded(doc);
+        else
+            g_pDsProp->OnDocRemoved(doc);
+    };
 }
 
 CDsView::~CDsView() {
