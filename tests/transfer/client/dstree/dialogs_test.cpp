@@ -15,7 +15,12 @@
 #include <vector>
 
 #include "ds_rig.h"
+#include "datasources/kt_ds_groups.h"
+#include "options/kt_fman_opts.h"
+#include "options/kt_proxy_opts.h"
+#include "options/kt_trans_opts.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -345,6 +350,74 @@ TEST_F(Wizards, NetworkWizardProposesTheSystemProxyAndSkipsItWhenDirect) {
     EXPECT_EQ(direct.currentId(), CWizNet::kMain);
     EXPECT_FALSE(direct.Result().use_proxy);
     EXPECT_EQ(direct.Result().down_kbps, 0u);
+}
+
+// ---- the actions behind the dialogs
+
+class DsActions : public DsRig {};
+
+TEST_F(DsActions, AnAddressFindsItsDataSourceOrMakesOne) {
+    tarvex::DsAddressRequest quick;
+    quick.uri = KT_String(u"files.example.org:2121");
+    quick.anonymous = true;
+    quick.temporary = true;
+    KT_DsTreeNode* made = tarvex::FindOrCreateDs(*tvx_, quick);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->type(), KT_DS_NODE_FTP);
+    EXPECT_EQ(U8(made->srv()), "files.example.org:2121");
+    EXPECT_EQ(U8(made->name()), "files.example.org:2121");
+    EXPECT_TRUE(made->opts()->temporary());
+    KT_DsTreePath path;
+    ASSERT_TRUE(Tree().path_of(made, path));
+    // The same address again: the same data source, nothing new.
+    EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, quick), made);
+
+    tarvex::DsAddressRequest wizard;
+    wizard.uri = KT_String(u"sftp://ssh.example.org");
+    wizard.user = KT_String(u"ops");
+    wizard.pass = KT_String(u"pw");
+    wizard.name = KT_String(u"Build box");
+    wizard.comment = KT_String(u"The nightly builds");
+    KT_DsTreeNode* sftp = tarvex::FindOrCreateDs(*tvx_, wizard);
+    ASSERT_NE(sftp, nullptr);
+    EXPECT_EQ(sftp->type(), KT_DS_NODE_SFTP);
+    EXPECT_EQ(U8(sftp->name()), "Build box");
+    EXPECT_EQ(U8(sftp->comment()), "The nightly builds");
+    EXPECT_EQ(U8(sftp->usr()), "ops");
+    EXPECT_FALSE(sftp->opts()->temporary());
+
+    tarvex::DsAddressRequest odd;
+    odd.uri = KT_String(u"gopher://old.example.org");
+    EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, odd), nullptr);
+    odd.uri = KT_String(u"ftp://");
+    EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, odd), nullptr);
+}
+
+TEST_F(DsActions, TheNetworkSetupGoesIntoTheRootOptions) {
+    tarvex::NetSetup setup;
+    setup.use_proxy = true;
+    setup.kind = tarvex::ProxyKind::Socks5;
+    setup.address = KT_String(u"proxy.lan");
+    setup.port = KT_String(u"1080");
+    setup.user = KT_String(u"me");
+    setup.pass = KT_String(u"pw");
+    setup.limit = true;
+    setup.down_kbps = 500;
+    setup.up_kbps = 40000;  // beyond the range: held to it
+    ASSERT_TRUE(tarvex::ApplyNetSetup(*tvx_, setup));
+    auto* root = dynamic_cast<KT_DsTreeNodeGrpDs*>(Tree().find(KT_DS_NODE_GRP_DS, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->proxy().type(), KT_PROXY_STD_SOCKS5);
+    EXPECT_EQ(U8(root->proxy().addr()), "proxy.lan");
+    EXPECT_EQ(root->proxy().port(), 1080);
+    EXPECT_EQ(U8(root->proxy().ldata().user()), "me");
+    EXPECT_DOUBLE_EQ(root->opts_trans().bwt_speed_in(), 500.0);
+    EXPECT_DOUBLE_EQ(root->opts_trans().bwt_speed_out(), double(tarvex::kMaxSpeedKBps));
+
+    tarvex::NetSetup direct;
+    ASSERT_TRUE(tarvex::ApplyNetSetup(*tvx_, direct));
+    EXPECT_EQ(root->proxy().type(), KT_PROXY_STD_NONE);
+    EXPECT_DOUBLE_EQ(root->opts_trans().bwt_speed_in(), 0.0);
 }
 
 }  // namespace dialogs_test
