@@ -14,6 +14,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -39,7 +40,7 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
 // The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) : tvx_(tvx) {
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
@@ -60,6 +61,7 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
         AddHelpCommands();
         return true;
     }
@@ -98,6 +100,7 @@ private:
         });
     }
 
+    KT_Tvx& tvx_;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
     std::unique_ptr<CMainFrame> frame_;

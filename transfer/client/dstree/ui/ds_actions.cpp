@@ -14,6 +14,7 @@
 #include "options/kt_proxy_opts.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
+#include "transfer/client/shell/ui/app_commands.h"
 
 namespace tarvex {
 
@@ -115,6 +116,14 @@ bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const D
     const bool applied = ApplyNetSetup(tvx, setup);
     if (with_last_page && setup.configure_ds) (void)RunConnectWizard(tvx, parent, open);
     return applied;
+}
+
+void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent,
+                             DsOpenHook open) {
+    commands.connect_wizard = [&tvx, parent, open] { (void)RunConnectWizard(tvx, parent, open); };
+    commands.network_wizard = [&tvx, parent, open](bool then_connect) {
+        (void)RunNetworkWizard(tvx, parent, then_connect, open);
+    };
 }
 
 }  // namespace tarvex

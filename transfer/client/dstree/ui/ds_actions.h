@@ -14,6 +14,7 @@ class QWidget;
 
 namespace tarvex {
 
+class AppCommands;
 struct NetSetup;
 
 // What quick connect and the connection wizard ask for.
@@ -44,5 +45,9 @@ bool RunQuickConnect(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open);
 bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open);
 // `with_last_page`: the wizard ends by offering the connection wizard, run when accepted.
 bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const DsOpenHook& open);
+
+// Fills the application's commands "Connect to a server" and "Network setup" with the wizards.
+void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent,
+                             DsOpenHook open);
 
 }  // namespace tarvex
