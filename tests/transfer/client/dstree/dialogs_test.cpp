@@ -14,14 +14,14 @@
 
 #include <vector>
 
-#include "ds_rig.h"
 #include "datasources/kt_ds_groups.h"
+#include "ds_rig.h"
 #include "options/kt_fman_opts.h"
 #include "options/kt_proxy_opts.h"
 #include "options/kt_trans_opts.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
-#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -137,6 +137,34 @@ TEST_F(QuickConnDialog, TheHistoryComesBackWithItsLogins) {
     dialog->address_box()->setEditText(dialog->address_box()->itemText(0));
     EXPECT_EQ(dialog->user_edit()->text(), QStringLiteral("root"));
     EXPECT_EQ(dialog->pass_edit()->text(), QStringLiteral("toor"));
+}
+
+TEST_F(QuickConnDialog, ATenKilobyteHistoryLoadsFromTheStore) {
+    tarvex::QuickConnHistory history;
+    for (int i = 0; i < 50; ++i) {
+        tarvex::QuickConnItem item;
+        item.address = KT_String(std::u16string_view(
+            u"ftp://a-rather-long-host-name-for-the-history-" +
+            std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+            std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".example.org/pub"));
+        item.user = KT_String(u"someone");
+        item.pass = KT_String(u"a password of some length");
+        item.last_use = KT_Time(1000 + i);
+        history.Add(item);
+    }
+    const std::string bytes = *history.Save();
+    ASSERT_GE(bytes.size(), 10u * 1024u);
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
+                                          "QuickConnList", platform::RegValue::binary(bytes)));
+    auto dialog = Make();
+    EXPECT_EQ(dialog->address_box()->count(), 50);
+    EXPECT_EQ(dialog->history().items().size(), 50u);
+    // The list is alphabetical; each entry's data is its place in the history.
+    const int last = dialog->address_box()->count() - 1;
+    EXPECT_LT(dialog->address_box()->itemText(0).compare(dialog->address_box()->itemText(last)), 0);
+    const int index = dialog->address_box()->itemData(0).toInt();
+    EXPECT_EQ(ToQString(dialog->history().items()[static_cast<std::size_t>(index)].address),
+              dialog->address_box()->itemText(0));
 }
 
 TEST_F(QuickConnDialog, ADamagedHistoryStartsEmpty) {

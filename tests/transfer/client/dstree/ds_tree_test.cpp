@@ -13,6 +13,7 @@
 
 #include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
+#include "options/kt_fman_opts.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/tree_state.h"
@@ -332,6 +333,46 @@ TEST_F(DsTree, KeysAndDoubleClicksReachTheMainFrame) {
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].first, node);
     EXPECT_TRUE(opened_[0].second);  // the default setting reuses a hidden window
+}
+
+TEST_F(DsTree, DoubleClickFollowsTheSetting) {
+    KT_DsTreeNode* node = AddFtp(Group(KT_DS_NODE_FTP), u"Site");
+    QTreeWidgetItem* ftp = Item(Group(KT_DS_NODE_FTP));
+    struct Row {
+        std::uint32_t mode;
+        bool reuse;
+    };
+    for (const Row row : {Row{0, true}, Row{1, false}, Row{2, true}}) {
+        ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
+                                              "DsDblclckNew", platform::RegValue::dword(row.mode)));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        opened_.clear();
+        ftp->setExpanded(true);
+        view_->scrollToItem(Item(node));
+        QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {},
+                           view_->visualItemRect(Item(node)).center());
+        ASSERT_EQ(opened_.size(), 1u) << row.mode;
+        EXPECT_EQ(opened_[0].second, row.reuse) << row.mode;
+        // A folder with children is never opened (the tree expands or collapses it).
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        opened_.clear();
+        view_->scrollToItem(ftp);
+        QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {},
+                           view_->visualItemRect(ftp).center());
+        EXPECT_TRUE(opened_.empty()) << row.mode;
+    }
+}
+
+TEST_F(DsTree, TemporaryDataSourcesAreGreyAndTipsShowTheNodesInfo) {
+    KT_DsTreeNodeFtp templ;
+    templ.set_name(KT_String(u"Passing"));
+    templ.params_ftp().set_addr_dst(KT_String(u"tmp.example.org"));
+    templ.opts()->set_temporary(true);
+    KT_DsTreeNode* node = Tree().create(Group(KT_DS_NODE_FTP), &templ, 0, true);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Item(node)->foreground(0).color(), QColor(0xA0, 0xA0, 0xA0));
+    EXPECT_EQ(Item(Group(KT_DS_NODE_FTP))->foreground(0).color(), QColor(0x60, 0x60, 0x60));
+    EXPECT_FALSE(node->info().empty());
 }
 
 // Without hooks of its own the view opens the application's property sheet: a newly named data

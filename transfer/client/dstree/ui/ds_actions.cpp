@@ -118,8 +118,7 @@ bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const D
     return applied;
 }
 
-void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent,
-                             DsOpenHook open) {
+void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent, DsOpenHook open) {
     commands.connect_wizard = [&tvx, parent, open] { (void)RunConnectWizard(tvx, parent, open); };
     commands.network_wizard = [&tvx, parent, open](bool then_connect) {
         (void)RunNetworkWizard(tvx, parent, then_connect, open);

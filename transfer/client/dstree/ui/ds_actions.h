@@ -47,7 +47,6 @@ bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open);
 bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const DsOpenHook& open);
 
 // Fills the application's commands "Connect to a server" and "Network setup" with the wizards.
-void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent,
-                             DsOpenHook open);
+void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent, DsOpenHook open);
 
 }  // namespace tarvex
