@@ -100,6 +100,13 @@ TEST_F(QuickConnDialog, ALoginInTheAddressFillsTheFieldsAndFollowsThem) {
     Type(dialog->user_edit(), QStringLiteral("alice"));
     EXPECT_TRUE(dialog->address_box()->currentText().contains(QStringLiteral("alice:pw@")))
         << dialog->address_box()->currentText().toStdString();
+    Type(dialog->pass_edit(), QStringLiteral("new"));
+    EXPECT_TRUE(dialog->address_box()->currentText().contains(QStringLiteral("alice:new@")))
+        << dialog->address_box()->currentText().toStdString();
+    // An address without a password keeps it out of the address.
+    dialog->address_box()->setEditText(QStringLiteral("ftp://carol@files.example.org"));
+    Type(dialog->pass_edit(), QStringLiteral("secret"));
+    EXPECT_FALSE(dialog->address_box()->currentText().contains(QStringLiteral("secret")));
 }
 
 TEST_F(QuickConnDialog, TheHistoryComesBackWithItsLogins) {

@@ -93,8 +93,8 @@ CDlgQuickConn::CDlgQuickConn(QWidget* parent)
     connect(address_, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!filling_) MatchHistory(text, true);
     });
-    connect(user_edit_, &QLineEdit::textEdited, this, [this] { OnUserEdited(); });
-    connect(pass_edit_, &QLineEdit::textEdited, this, [this] { OnPassEdited(); });
+    connect(user_edit_, &QLineEdit::textEdited, this, [this] { OnLoginEdited(false); });
+    connect(pass_edit_, &QLineEdit::textEdited, this, [this] { OnLoginEdited(true); });
 }
 
 void CDlgQuickConn::LoadHistory() {
@@ -168,25 +168,14 @@ void CDlgQuickConn::CheckAddress(const KT_String& address, bool full_update) {
     FillControls(possible);
 }
 
-void CDlgQuickConn::OnUserEdited() {
+void CDlgQuickConn::OnLoginEdited(bool password) {
     if (filling_) return;
     ReadControls();
     QuickConnAddress split = QuickConnAddress::Split(ToKtString(address_->currentText()));
-    if (!split.has_login) return;
-    split.user = user_;
-    const QString rebuilt = ToQString(split.Build());
-    filling_ = true;
-    address_->setEditText(rebuilt);
-    filling_ = false;
-    MatchHistory(rebuilt, false);
-}
-
-void CDlgQuickConn::OnPassEdited() {
-    if (filling_) return;
-    ReadControls();
-    QuickConnAddress split = QuickConnAddress::Split(ToKtString(address_->currentText()));
-    if (!split.has_login || split.pass.empty()) return;
-    split.pass = pass_;
+    // A login in the address follows the fields: the user always, the password only when the
+    // address carries one.
+    if (!split.has_login || (password && split.pass.empty())) return;
+    (password ? split.pass : split.user) = password ? pass_ : user_;
     const QString rebuilt = ToQString(split.Build());
     filling_ = true;
     address_->setEditText(rebuilt);

@@ -60,8 +60,8 @@ private:
     // The address against the history (its login and flags when known), then its own checks.
     void MatchHistory(const QString& text, bool full_update);
     void CheckAddress(const KT_String& address, bool full_update);
-    void OnUserEdited();
-    void OnPassEdited();
+    // The user (or the password) was typed: a login in the address takes it.
+    void OnLoginEdited(bool password);
     void RefillHistoryBox();
 
     QComboBox* address_;
