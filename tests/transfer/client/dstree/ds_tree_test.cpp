@@ -313,6 +313,34 @@ TEST_F(DsTree, FavoritesModeShowsFavoritesOnly) {
     EXPECT_NE(Item(remote), nullptr);
 }
 
+TEST_F(DsTree, TheModeIsThePanesStateInTheLayout) {
+    frame_->SwitchMode(true);
+    KT_Stream stored;
+    frame_->SavePaneState(stored);
+    ASSERT_EQ(stored.length(), 1u);
+    EXPECT_EQ(stored.at(0), 1);
+    frame_->SwitchMode(false);
+
+    // Read before the view is attached: the mode waits for the tree.
+    CDsFrm early;
+    KT_Stream copy;
+    ASSERT_TRUE(copy.append(stored));
+    early.LoadPaneState(copy);
+    frame_.reset();
+    early.Attach(*tvx_);
+    EXPECT_TRUE(Tree().fvrts());
+    EXPECT_EQ(early.Tabs()->active_id(), CDsFrm::kTabFavorites);
+    // Read afterwards: the mode switches at once; an empty state changes nothing.
+    KT_Stream all;
+    ASSERT_TRUE(all.write_le(std::uint8_t{0}));
+    early.LoadPaneState(all);
+    EXPECT_FALSE(Tree().fvrts());
+    KT_Stream empty;
+    early.LoadPaneState(empty);
+    EXPECT_FALSE(Tree().fvrts());
+    EXPECT_EQ(early.Tabs()->active_id(), CDsFrm::kTabAll);
+}
+
 TEST_F(DsTree, KeysAndDoubleClicksReachTheMainFrame) {
     KT_DsTreeNode* node = AddFtp(Group(KT_DS_NODE_FTP), u"Site");
     view_->setCurrentItem(Item(node));

@@ -733,11 +733,10 @@ void CDsFrm::SavePaneState(KT_Stream& stream) const {
 void CDsFrm::LoadPaneState(KT_Stream& stream) {
     std::uint8_t mode = 0;
     if (!stream.read_le(mode)) return;
-    if (KT_Tvx* facade = view_->facade())
-        facade->tree().set_fvrts(mode != 0);
+    if (view_->facade())
+        SwitchMode(mode != 0);
     else
         pending_favorites_ = mode != 0;
-    UpdateTabs();
 }
 
 }  // namespace tarvex
