@@ -13,7 +13,9 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
@@ -45,10 +47,21 @@ public:
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
         };
+        hooks.open_browse = [this, &tvx](const KT_FileManId& manager) {
+            if (KT_DsTreeNode* node = tvx.tree().find(manager))
+                (void)OpenBrowseWindow(tvx, node, KT_String(), KT_String(), frame_.get());
+        };
+        hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
+            OnBrowseManagerIdle(tvx, manager);
+        };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
+        ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
+                                                         const KT_String& path2) {
+            return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;

@@ -988,6 +988,7 @@ void CMainFrame::OnManNtf(KT_Msg& msg) {
         return;
     }
     (void)msg.process();
+    if (what == KT_MAN_NTF_IDLE && hooks_.manager_idle) hooks_.manager_idle(man.id());
 }
 
 void CMainFrame::OnCmd(KT_Msg& msg) {
