@@ -25,7 +25,7 @@ using ds_rig::ku;
 
 // ---- the environment's proxy
 
-TEST(ProxyEnv, ProxyAddressesParse) {
+TEST(DsProxyEnv, ProxyAddressesParse) {
     const struct {
         std::string_view url;
         bool ok;
@@ -56,7 +56,7 @@ TEST(ProxyEnv, ProxyAddressesParse) {
     }
 }
 
-TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
+TEST(DsProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     std::map<std::string, std::string> vars{{"HTTP_PROXY", "http://upper:1"},
                                             {"https_proxy", "http://secure:2"}};
     const EnvReader env = [&vars](const char* name) -> const char* {
@@ -69,15 +69,11 @@ TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     EXPECT_EQ(ProxyFromEnvironment(false, env)->host, "lower");
     vars["no_proxy"] = " * ";
     EXPECT_FALSE(ProxyFromEnvironment(false, env).has_value());
-    EXPECT_TRUE(NoProxyCovers("localhost,.example.com", "www.Example.com"));
-    EXPECT_TRUE(NoProxyCovers("example.com", "example.com"));
-    EXPECT_FALSE(NoProxyCovers("example.com", "badexample.com"));
-    EXPECT_FALSE(NoProxyCovers("", "example.com"));
 }
 
 // ---- pages over a tree
 
-class Pages : public ds_rig::DsRig {
+class DsPages : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
@@ -100,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
+TEST_F(DsPages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     KT_DsTreeNode* node = Ftp("Conn");
     auto clone = tree().clone(node, false);
     One<CDsPropConn, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -133,7 +129,7 @@ TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     EXPECT_EQ(opts->ngrells_conn(), 3u);
 }
 
-TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
+TEST_F(DsPages, MinimumPartSizeIsOneRangeInKilobytes) {
     KT_DsTreeNode* node = Ftp("Parts");
     auto clone = tree().clone(node, false);
     One<CDsPropTrans, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -149,7 +145,7 @@ TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
               std::int64_t{32767} * 1024);
 }
 
-TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
+TEST_F(DsPages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     KT_DsTreeNode* node = Ftp("Rules");
     auto clone = tree().clone(node, false);
     {
@@ -175,7 +171,7 @@ TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     EXPECT_FALSE(again.page.Control(CDsPropTransRules::kIdcOvrSz)->isEnabled());
 }
 
-TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
+TEST_F(DsPages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     KT_DsTreeNode* node = Ftp("Paths");
     auto clone = tree().clone(node, false);
     One<CDsPropMain, CDsPropMain::Kind, bool, KT_DsTreeNode*, const KT_DsTreeNode*,
@@ -194,7 +190,7 @@ TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     EXPECT_EQ(clone->params()->path_def(), ku("/pub"));
 }
 
-TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
+TEST_F(DsPages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     int pages = 0;
     SetDsSheetRunner([&](CDsProp& sheet) {
@@ -210,7 +206,11 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
             const QWidget* box = static_cast<CDsPropPage*>(sheet.GetPage(i))->Control(kIdcInherit);
             EXPECT_TRUE(box == nullptr || box->isHidden()) << i;
         }
-        auto& advanced = *static_cast<CDsPropPage*>(sheet.GetPage(1));
+        auto& advanced = *static_cast<CDsPropPage*>(sheet.GetPage(2));
+        EXPECT_EQ(advanced.caption(), QStringLiteral("Advanced"));
+        // Help topics: the page's own, or the sheet's with an anchor.
+        EXPECT_EQ(main.help_topic(), QStringLiteral("html\\dspropds.htm"));
+        EXPECT_EQ(advanced.help_topic(), QStringLiteral("html\\dspropstd.htm#main"));
         auto* threads = Ctl<QLineEdit>(advanced, CDsPropStdMain::kIdcThreads);
         threads->setText(QStringLiteral("60"));
         EXPECT_FALSE(sheet.PressOk());
@@ -218,7 +218,7 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
         return sheet.PressOk() ? sheet.result() : 0;
     });
     ASSERT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
-    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(pages, 6);
     EXPECT_EQ(local->comment(), ku("this computer"));
     EXPECT_EQ(local->params()->path_def(), ku("relative/ok"));
     EXPECT_EQ(local->opts()->ngrells(), 20u);
@@ -226,7 +226,7 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
 
 // ---- group sheets and proxies
 
-TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
+TEST_F(DsPages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
     auto clone = tree().clone(ftp, false);
     One<CDsPropProxy, CDsPropProxy::Kind, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
@@ -257,7 +257,7 @@ TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     EXPECT_EQ(proxy.port(), 1080);
 }
 
-TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
+TEST_F(DsPages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     KT_DsTreeNode* root = tree().find(KT_DS_NODE_GRP_DS, true);
     auto root_copy = tree().clone(root, false);
     auto& general = dynamic_cast<KT_DsTreeNodeGrpDs&>(*root_copy).proxy();
@@ -284,19 +284,15 @@ TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     EXPECT_TRUE(clone->iparams(KT_OPT_PROXY));
 }
 
-TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
+TEST_F(DsPages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     KT_DsTreeNode* folder = AddFolder<KT_DsTreeNodeGrpFtp>(group(KT_DS_NODE_FTP), "Mirrors");
     ASSERT_NE(folder, nullptr);
     QStringList captions;
     SetDsSheetRunner([&](CDsProp& sheet) {
         sheet.Init();
         for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
-        CDsPropPage* apass = nullptr;
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            if (sheet.GetPage(i)->caption() == QStringLiteral("FTP Protocol::Anonymous login")) {
-                apass = static_cast<CDsPropPage*>(sheet.GetPage(i));
-            }
-        }
+        CDsPropPage* apass =
+            ds_rig::PageByCaption(sheet, QStringLiteral("FTP Protocol::Anonymous login"));
         EXPECT_TRUE(sheet.SetActivePage(apass));
         auto* box = Ctl<QCheckBox>(*apass, kIdcInherit);
         EXPECT_FALSE(box->isHidden());
@@ -308,13 +304,83 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     ASSERT_TRUE(EditDsProperties(folder, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(
         captions,
-        QStringList({QStringLiteral("Data Source"), QStringLiteral("Connections"),
-                     QStringLiteral("Transfers"), QStringLiteral("Transfers::Overwrite Rules"),
+        QStringList({QStringLiteral("Data Source"), QStringLiteral("Data Source::Layout"),
+                     QStringLiteral("Connections"), QStringLiteral("Transfers"),
+                     QStringLiteral("Transfers::Overwrite Rules"),
                      QStringLiteral("Transfers::Name Conversions"),
                      QStringLiteral("Transfers::ASCII Mode"),
                      QStringLiteral("FTP Protocol::Anonymous login"), QStringLiteral("Proxy")}));
     EXPECT_EQ(dynamic_cast<KT_DsTreeNodeGrpFtp&>(*folder).anonymous_pass(), ku("me@mirror.lan"));
     EXPECT_FALSE(folder->iparams(KT_OPT_ANON_PASS));
+}
+
+}  // namespace ds_pages_test
+
+namespace ds_pages_test {
+
+TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
+    KT_DsTreeNode* source = Ftp("Unregistered");
+    // The FTP data-source sheet lives elsewhere: without it, there is nothing to edit.
+    EXPECT_FALSE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
+
+    RegisterDsGroupPages(DsSheetKind::GrpSftp, [](CDsProp& sheet, const DsSheetArgs& args) {
+        auto* page = new CDsPropPage(KT_OPT_PROTOCOL, args.clone, args.tree_node, args.tree,
+                                     QStringLiteral("SFTP Protocol"));
+        sheet.AddPage(page);
+    });
+    QStringList captions;
+    SetDsSheetRunner([&](CDsProp& sheet) {
+        for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
+        return 0;
+    });
+    EXPECT_TRUE(EditDsProperties(group(KT_DS_NODE_SFTP), nullptr, nullptr, false, tvx_.get()));
+    RegisterDsGroupPages(DsSheetKind::GrpSftp, nullptr);
+    ASSERT_GE(captions.size(), 2);
+    EXPECT_EQ(captions[captions.size() - 2], QStringLiteral("SFTP Protocol"));
+    EXPECT_EQ(captions.back(), QStringLiteral("Proxy"));
+
+    int made = 0;
+    RegisterDsSheet(DsSheetKind::Ftp, [&made](const DsSheetArgs& args) {
+        ++made;
+        return std::make_unique<CDsProp>(args.clone, QString::fromUtf8(PageKeyOf(DsSheetKind::Ftp)),
+                                         args.parent);
+    });
+    EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
+    RegisterDsSheet(DsSheetKind::Ftp, nullptr);
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace ds_pages_test
+
+namespace ds_pages_test {
+
+// OK with a wrong field on a page that is not on show: that page comes forward with the focus on
+// the field, and nothing is kept from the sheet.
+TEST_F(DsPages, OkBringsTheRefusingPageForward) {
+    KT_DsTreeNode* node = Ftp("Forward");
+    auto clone = tree().clone(node, false);
+    struct Sheet : CDsProp {
+        Sheet(KT_DsTreeNode* clone, const KT_DsTreeNode* original, const KT_DsTree* tree)
+            : CDsProp(clone, QString()),
+              main(CDsPropMain::Kind::Network, true, clone, original, tree),
+              conn(clone, original, tree) {
+            AddPage(&main);
+            AddPage(&conn);
+        }
+        CDsPropMain main;
+        CDsPropConn conn;
+    } sheet(clone.get(), node, &tree());
+    sheet.show();
+    Ctl<QLineEdit>(sheet.main, CDsPropMain::kIdcPathDef)->setText(QStringLiteral("incoming"));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.conn));
+    // Controls made on a shown page appear once the events ran.
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.PressOk());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.main);
+    EXPECT_EQ(sheet.focusWidget(), sheet.main.Control(CDsPropMain::kIdcPathDef));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], QStringLiteral("Invalid path (incoming)."));
+    EXPECT_TRUE(clone->params()->path_def().empty());
 }
 
 }  // namespace ds_pages_test

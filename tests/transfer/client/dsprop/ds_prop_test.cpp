@@ -127,8 +127,9 @@ public:
 };
 
 struct ScanSheet : CDsProp {
-    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-        : CDsProp(clone, QStringLiteral("DsTreePg(Test)")),
+    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree,
+              const QString& key = QStringLiteral("DsTreePg(Test)"))
+        : CDsProp(clone, key),
           first(0, clone, tree_node, tree, QStringLiteral("Data Source")),
           scan(clone, tree_node, tree) {
         AddPage(&first);
@@ -274,60 +275,57 @@ TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
     ScanSheet sheet(clone_.get(), source_, &tree());
     sheet.Init();
     EXPECT_EQ(sheet.GetActivePage(), &sheet.scan);
+    // A sheet of another kind keeps its own index.
+    ScanSheet other(clone_.get(), source_, &tree(), QStringLiteral("DsTreePg(Std)"));
+    other.Init();
+    EXPECT_EQ(other.GetActivePage(), &other.first);
 }
 
 // ---- EditDsProperties
 
-class EditDs : public ds_rig::DsRig {
+class DsEdit : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
         DsRig::TearDown();
     }
+    // The sheet's run: the description typed on the first page, then OK or Cancel.
+    static void Describe(const QString& text, bool ok) {
+        SetDsSheetRunner([text, ok](CDsProp& sheet) {
+            sheet.Init();
+            auto* edit = qobject_cast<QLineEdit*>(
+                static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
+            edit->setText(text);
+            if (ok) return sheet.PressOk() ? sheet.result() : 0;
+            sheet.PressCancel();
+            return sheet.result();
+        });
+    }
 };
 
-TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
+TEST_F(DsEdit, OkAppliesTheCloneAndCancelChangesNothing) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
     const KT_String before = local->comment();
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("scratch disk"));
-        sheet.PressCancel();
-        return sheet.result();
-    });
+    Describe(QStringLiteral("scratch disk"), false);
     EXPECT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(local->comment(), before);
 
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("scratch disk"));
-        return sheet.PressOk() ? sheet.result() : 0;
-    });
+    Describe(QStringLiteral("scratch disk"), true);
     EXPECT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(local->comment(), ku("scratch disk"));
 }
 
-TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
+TEST_F(DsEdit, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     auto copy = tree().clone(local, false);
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("copy only"));
-        return sheet.PressOk() ? sheet.result() : 0;
-    });
+    Describe(QStringLiteral("copy only"), true);
     EXPECT_TRUE(EditDsProperties(local, copy.get(), nullptr, false, tvx_.get()));
     EXPECT_EQ(copy->comment(), ku("copy only"));
     EXPECT_NE(local->comment(), ku("copy only"));
 }
 
-TEST_F(EditDs, NoNodeOrANodeWithoutSheetGivesFalse) {
+TEST_F(DsEdit, NoNodeOrANodeWithoutSheetGivesFalse) {
     EXPECT_FALSE(EditDsProperties(nullptr, nullptr, nullptr, false, tvx_.get()));
     KT_DsTreeNode* favourites = tree().find(KT_DS_NODE_FVRT, true);
     ASSERT_NE(favourites, nullptr);

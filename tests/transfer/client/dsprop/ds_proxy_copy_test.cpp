@@ -31,7 +31,7 @@ std::string FileText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class ProxyCopy : public ds_rig::DsRig {
+class DsProxyCopy : public ds_rig::DsRig {
 protected:
     static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
     void TearDown() override {
@@ -50,12 +50,7 @@ protected:
         bool edited = false;
         SetDsSheetRunner([&](CDsProp& sheet) {
             sheet.Init();
-            CDsPropPage* page = nullptr;
-            for (int i = 0; i < sheet.GetPageCount(); ++i) {
-                if (sheet.GetPage(i)->caption() == QStringLiteral("Proxy")) {
-                    page = static_cast<CDsPropPage*>(sheet.GetPage(i));
-                }
-            }
+            CDsPropPage* page = ds_rig::PageByCaption(sheet, QStringLiteral("Proxy"));
             if (page == nullptr || !sheet.SetActivePage(page)) return 0;
             auto* inherit = qobject_cast<QCheckBox*>(page->Control(kIdcInherit));
             if (inherit && inherit->isChecked()) inherit->click();
@@ -109,7 +104,7 @@ protected:
     bool started_ = false;
 };
 
-TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {
@@ -123,7 +118,7 @@ TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     EXPECT_NE(proxy->log().find(std::to_string(server->port())), std::string::npos) << proxy->log();
 }
 
-TEST_F(ProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {

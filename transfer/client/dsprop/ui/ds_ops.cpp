@@ -30,6 +30,10 @@ DsSheetRunner& Runner() {
     return runner;
 }
 
+KT_Tvx* FacadeOr(KT_Tvx* tvx) {
+    return tvx ? tvx : CTarvexApp::Get().facade;
+}
+
 }  // namespace
 
 void RegisterDsSheet(DsSheetKind kind, DsSheetFactory factory) {
@@ -68,7 +72,7 @@ void SetDsSheetRunner(DsSheetRunner runner) {
 bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* parent, bool sheet_flag,
                       KT_Tvx* tvx) {
     if (node == nullptr) return false;
-    if (tvx == nullptr) tvx = CTarvexApp::Get().facade;
+    tvx = FacadeOr(tvx);
     if (tvx == nullptr) return false;
     KT_DsTree& tree = tvx->tree();
     const std::unique_ptr<KT_DsTreeNode> clone = tree.clone(target ? target : node, false);

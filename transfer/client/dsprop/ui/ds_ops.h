@@ -1,6 +1,8 @@
-// The data-source operations of the application: editing a node in the property sheet of its
-// kind. The sheets register by kind (the protocol sheets and the application options live in
-// other folders and register theirs at start-up; the local and group sheets are built in).
+// The data-source operation of the application that the sheets serve: editing a node in the
+// property sheet of its kind (the browse windows open data sources, the data-source window's
+// actions file new ones). The sheets register by kind: the protocol sheets and the application
+// options live in other folders and register theirs at start-up; the local and group sheets are
+// built in.
 #pragma once
 
 #include <functional>
