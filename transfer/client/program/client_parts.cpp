@@ -16,6 +16,7 @@
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
@@ -29,6 +30,12 @@
 
 namespace tarvex {
 namespace client_parts {
+
+// The application's list of the browse windows saved at exit.
+BrWndMan& BrowseWindowList() {
+    static BrWndMan list;
+    return list;
+}
 
 bool StartThread(unsigned (*proc)(void*), void* arg) {
     try {
@@ -60,7 +67,7 @@ public:
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
         };
         ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
-                                                         const KT_String& path2) {
+                                                        const KT_String& path2) {
             return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
@@ -148,6 +155,11 @@ std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
     auto window = std::make_unique<client_parts::Window>(app, tvx);
     if (!window->Create(app)) return nullptr;
     return window;
+}
+
+void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner) {
+    (void)client_parts::BrowseWindowList().Restore(tvx, owner);
+    OnExit([] { (void)client_parts::BrowseWindowList().SaveOpenWindows(); });
 }
 
 bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {

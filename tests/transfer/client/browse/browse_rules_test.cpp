@@ -285,6 +285,58 @@ TEST(BrowseRules, SavedWindowsRoundTripAndDamage) {
     EXPECT_TRUE(read.empty());
 }
 
+// ---- colours
+
+TEST(BrowseRules, LightenedColoursKeepTheirHueWithinRange) {
+    // Black becomes an even grey.
+    const std::uint32_t grey = LightenColor(0x000000, 70);
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
+    EXPECT_EQ(grey & 0xFF, 179U);
+    // Near white every component stops at 255.
+    EXPECT_EQ(LightenColor(0xF0F0F0, 70), 0xFFFFFFU);
+    // Red stays red: only its red component can grow, and it is limited.
+    EXPECT_EQ(LightenColor(0x0000FF, 20), 0x0101FFU);
+}
+
+TEST(BrowseRules, EntryColoursFollowTheListingState) {
+    struct Row {
+        std::uint32_t status;
+        bool link, focus;
+        int listing;
+        std::uint32_t expected;
+    };
+    const std::uint32_t pane = 0x112233;
+    const std::uint32_t given = 0x445566;
+    const Row rows[] = {
+        {.status = 1, .link = false, .focus = false, .listing = 0, .expected = 0x0000FF},
+        {.status = 2, .link = false, .focus = true, .listing = 0, .expected = 0x4080FF},
+        {.status = 3, .link = false, .focus = false, .listing = 0, .expected = 0x00B000},
+        {.status = 0, .link = true, .focus = false, .listing = 0, .expected = 0x00A0A0},
+        {.status = 0, .link = false, .focus = false, .listing = 0, .expected = pane},
+        {.status = 0, .link = false, .focus = true, .listing = 0, .expected = given},
+        {.status = 0,
+         .link = false,
+         .focus = false,
+         .listing = 2,
+         .expected = LightenColor(pane, 70)},
+        {.status = 0,
+         .link = false,
+         .focus = false,
+         .listing = 3,
+         .expected = LightenColor(pane, 50)},
+        {.status = 1,
+         .link = false,
+         .focus = false,
+         .listing = 3,
+         .expected = LightenColor(0x0000FF, 15)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(EntryTextColor(row.status, row.link, given, pane, row.focus, row.listing),
+                  row.expected)
+            << row.status << " " << row.listing;
+}
+
 // ---- texts
 
 TEST(BrowseRules, ControlCharactersAreShownInert) {

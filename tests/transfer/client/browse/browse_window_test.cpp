@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QStyle>
@@ -43,6 +45,7 @@
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/folder_view.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/cmd_host_gui.h"
@@ -79,6 +82,7 @@ protected:
         KT_Informer::set_notifier(&Notify);
         (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
         (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
+        (void)Registry::delete_value(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-browse-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
         for (const char* dir : {"/user", "/requests", "/local/sub", "/local/r/a", "/in"})
@@ -279,6 +283,10 @@ TEST_F(BrowseWindow, WindowsCascadeByTheCaptionAndStartOverAfterTheLast) {
     };
     const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     auto first = open();
+    // Its side has exactly the tree and the list of its byte.
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, first->Side(1), 0x03));
+    EXPECT_FALSE(CBrowseFrm::HasPanes(1, first->Side(1), 0x01));
+    EXPECT_FALSE(CBrowseFrm::HasPanes(1, first->Side(1), 0x0B));
     auto second = open();
     EXPECT_EQ(second->pos() - first->pos(), QPoint(caption, caption));
     EXPECT_EQ(CBrowseSplt::Count(), 2);
@@ -328,8 +336,16 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     ASSERT_GT(data->GetRequestCount(), 0U);
     EXPECT_EQ(data->GetLockCount(), 1U) << "the window is the only other user";
     window->close();
-    Pump(50);
     // Hidden, not gone: the request holds the server.
+    ASSERT_EQ(CBrowseSplt::Count(), 1);
+    EXPECT_TRUE(window->isHidden());
+    // Opening the running manager from the data-source tree shows the same window again.
+    KT_DsTreeNode* running = tvx_->tree().find(ftp);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(OpenBrowseWindow(*tvx_, running, KT_String(), KT_String()), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(CBrowseSplt::Count(), 1);
+    window->close();
     ASSERT_EQ(CBrowseSplt::Count(), 1);
     EXPECT_TRUE(window->isHidden());
     // Once the library finds the server unused its connection ends, and the window goes.
@@ -360,6 +376,17 @@ TEST_F(BrowseWindow, LayoutsAreKeptPerPairOfDataSources) {
         window->close();
         ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
     }
+    // 0x8102: side 1 with its list only, side 2 with its tree only, side 2 on the left.
+    {
+        CBrowseSplt swapped(*tvx_, a, 0x8102, KT_String(), KT_String(), b);
+        ASSERT_TRUE(swapped.CreateFrame(false));
+        EXPECT_EQ(swapped.LeftShownSide(), 2);
+        EXPECT_TRUE(CBrowseFrm::HasPanes(1, swapped.Side(1), 0x02));
+        EXPECT_TRUE(CBrowseFrm::HasPanes(2, swapped.Side(2), 0x01));
+        EXPECT_TRUE(swapped.Side(1)->data()->files_in_tree() == false);
+        EXPECT_TRUE(swapped.Side(2)->data()->files_in_tree()) << "no list: the tree shows files";
+    }
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
     const auto keys = Registry::subkeys(Hive::CurrentUser, kBrowseLayoutRoot);
     // A alone, A with B, B with A (also the BROWSE window: B opens with the local computer).
     EXPECT_EQ(keys.size(), 3U);
@@ -451,6 +478,39 @@ TEST_F(BrowseWindow, DamagedLayoutsAreIgnoredButThePlaceApplies) {
     }
 }
 
+// ---- saved windows
+
+TEST_F(BrowseWindow, SavedWindowsComeBackHiddenWhileTheirManagersAreUsed) {
+    CBrowseSplt* open = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
+    ASSERT_NE(open, nullptr);
+    const KT_FileManId used = open->GetLeftManId();
+    ASSERT_TRUE(used.valid_man());
+    BrWndMan saved;
+    ASSERT_TRUE(saved.SaveOpenWindows());
+    ASSERT_EQ(saved.list().size(), 1U);
+    EXPECT_TRUE(saved.list()[0].left == used);
+    EXPECT_FALSE(saved.list()[0].right.valid());
+    EXPECT_EQ(saved.list()[0].layout, open->layout_word());
+    // A window of a manager nobody uses any more is not recreated.
+    const KT_FileManId gone(KT_DsId(2, ku("FTP|gone"), ku("h"), ku("u")), 7);
+    const auto bytes =
+        WriteSavedWindows({{.left = gone, .right = KT_FileManId(), .layout = 3}, saved.list()[0]});
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue,
+                                platform::RegValue::binary(*bytes)));
+    BrWndMan restore;
+    EXPECT_TRUE(restore.Restore(*tvx_, nullptr));
+    ASSERT_EQ(CBrowseSplt::Count(), 2);
+    CBrowseSplt* back = CBrowseSplt::Windows().back();
+    EXPECT_TRUE(back->isHidden());
+    EXPECT_TRUE(back->GetLeftManId() == used);
+    // A value of another type restores nothing and says so.
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue,
+                                platform::RegValue::dword(1)));
+    EXPECT_FALSE(BrWndMan().Restore(*tvx_, nullptr));
+    EXPECT_EQ(CBrowseSplt::Count(), 2);
+}
+
 // ---- two sides
 
 TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
@@ -501,6 +561,32 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(left_data->ChangeDir(ku(".."), true, true));
     EXPECT_TRUE(WaitFor([right] { return Lists(right, QStringLiteral("file.log")); }));
     EXPECT_EQ(ToQString(right_data->PathText(right_data->GetPathScan())), FtpPath("/x"));
+
+    // The right side's selection: its path goes to the clipboard, and the transfer bar copies
+    // it into the left side's folder.
+    window->activateWindow();
+    right->setFocus();
+    ASSERT_TRUE(WaitFor([right] { return right->hasFocus(); }, 5));
+    EXPECT_EQ(window->CurrentPathText(), FtpPath("/x/"));
+    EXPECT_FALSE(window->CanTransfer(window->Side(2), window->Side(1))) << "nothing selected";
+    const auto& rows = right->model_rows().rows();
+    const auto log = std::find_if(rows.begin(), rows.end(), [](const FolderRow& r) {
+        return r.shown == QStringLiteral("file.log");
+    });
+    ASSERT_NE(log, rows.end());
+    right->selectionModel()->select(right->model()->index(static_cast<int>(log - rows.begin()), 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->CopyCurrentPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), FtpPath("/x/file.log"));
+    ASSERT_TRUE(window->CanTransfer(window->Side(2), window->Side(1)));
+    window->command(CBrowseSplt::kCmdTransferToLeft)->trigger();
+    const std::string copied = root_ + "/local/r/file.log";
+    EXPECT_TRUE(WaitFor([&copied] { return fs::exists(copied) && fs::file_size(copied) == 9; }));
+    // Refresh of the focused side lists its folder again.
+    left->setFocus();
+    ASSERT_TRUE(WaitFor([left] { return left->hasFocus(); }, 5));
+    window->command(CBrowseSplt::kCmdRefresh)->trigger();
+    EXPECT_TRUE(WaitFor([left] { return Lists(left, QStringLiteral("file.log")); }));
 }
 
 }  // namespace browse_window_test

@@ -47,6 +47,10 @@ public:
     // Command ids of the window's own commands.
     enum Command : int {
         kCmdSyncBrowsing = 32782,
+        kCmdFindInControlWindow = 32794,
+        kCmdCopyCurrentPath = 32812,
+        kCmdTransferToLeft = 32920,
+        kCmdTransferToRight = 32921,
         kCmdUp = 32821,
         kCmdRefresh = 32842,
         kCmdLeftList = 32869,
@@ -115,6 +119,20 @@ public:
     void SetSyncBrowsing(bool on);
     // Adds or removes a pane of a side (kCmdLeftTree and the others).
     void TogglePane(int side, BrowsePane pane);
+    // The side shown on the left (1, or 2 when the sides are swapped) and the other one.
+    [[nodiscard]] int LeftShownSide() const;
+    // Whether the selection of the source side's pane can be copied into the destination side's
+    // current folder, and the copy (with `extended` its request sheet first).
+    [[nodiscard]] bool CanTransfer(const CBrowseFrm* src, const CBrowseFrm* dst) const;
+    void Transfer(const CBrowseFrm* src, const CBrowseFrm* dst);
+    bool extended_transfer = false;
+    // The selected entries of the focused pane as full paths, one a line, or its folder with a
+    // separator at the end; empty when the focus is in no file pane.
+    [[nodiscard]] QString CurrentPathText() const;
+    void CopyCurrentPath();
+    // Selects the focused side's data source in the data-source tree; only with `activate`
+    // (which also activates the main window) or the "UI" value "DsAutosel" set.
+    void SelectDsInControlWindow(bool activate);
 
     // ---- layout per pair of data sources
     [[nodiscard]] KT_String GetLayoutKey() const;
