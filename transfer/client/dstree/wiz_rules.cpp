@@ -1,12 +1,10 @@
 #include "transfer/client/dstree/wiz_rules.h"
 
-#include <string>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "core/kt_uri.h"
-#include "core/kt_utf8.h"
-#include "transfer/client/dsprop/proxy_env.h"
 
 namespace tarvex {
 namespace wiz_rules {
@@ -132,21 +130,34 @@ SystemProxy ParseProxyList(const KT_String& list) {
 }
 
 SystemProxy SystemProxyFromEnv() {
-    const std::optional<EnvProxy> env = ProxyFromEnvironment(false);
-    if (!env) return {};
-    const auto text = [](const std::string& utf8) {
-        return utf8_to_str(utf8.data(), static_cast<std::uint32_t>(utf8.size()));
-    };
-    SystemProxy proxy;
-    proxy.use_proxy = true;
-    proxy.kind = env->kind == 3   ? ProxyKind::Socks5
-                 : env->kind == 2 ? ProxyKind::Socks4
-                                  : ProxyKind::Http;
-    proxy.address = text(env->host);
-    proxy.port = text(std::to_string(env->port));
-    proxy.user = text(env->user);
-    proxy.pass = text(env->pass);
-    return proxy;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string_view text(value);
+        // Proxy variables are plain ASCII addresses; anything else is not a proxy we can use.
+        std::u16string wide;
+        for (const char ch : text) {
+            if (static_cast<unsigned char>(ch) < 0x21 || static_cast<unsigned char>(ch) > 0x7E)
+                return {};
+            wide.push_back(static_cast<char16_t>(ch));
+        }
+        const wiz_rules::Parts p = wiz_rules::SplitAddress(KT_String(std::u16string_view(wide)));
+        if (p.host.empty()) return {};
+        SystemProxy proxy;
+        proxy.use_proxy = true;
+        const KT_String scheme = p.scheme.upper();
+        proxy.kind = scheme == KT_String(u"SOCKS5") || scheme == KT_String(u"SOCKS5H")
+                         ? ProxyKind::Socks5
+                         : (scheme == KT_String(u"SOCKS4") || scheme == KT_String(u"SOCKS")
+                                ? ProxyKind::Socks4
+                                : ProxyKind::Http);
+        proxy.address = p.host;
+        proxy.port = p.port.empty() ? KT_String(ProxyDefaultPort(proxy.kind)) : p.port;
+        proxy.user = p.user;
+        proxy.pass = p.pass;
+        return proxy;
+    }
+    return {};
 }
 
 const char16_t* ProxyDefaultPort(ProxyKind kind) {

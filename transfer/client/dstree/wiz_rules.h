@@ -54,8 +54,8 @@ struct SystemProxy {
 // (an empty key: the default proxy), separated by blanks: the HTTP proxy (else the default)
 // wins over the SOCKS proxy (proposed as SOCKS4). Nothing known leaves the proposal empty.
 [[nodiscard]] SystemProxy ParseProxyList(const KT_String& list);
-// The system's proxy from the environment (http_proxy, then all_proxy; none when no_proxy is
-// "*"), with its kind, port and login.
+// The system's proxy from the environment (http_proxy, then all_proxy, upper-case names too);
+// an address in URL form gives its host, port and login.
 [[nodiscard]] SystemProxy SystemProxyFromEnv();
 // Default port of a proxy kind: 8080 for HTTP, 1080 for SOCKS.
 [[nodiscard]] const char16_t* ProxyDefaultPort(ProxyKind kind);
