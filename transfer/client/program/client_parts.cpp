@@ -18,6 +18,7 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
@@ -50,7 +51,7 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
 // The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) : tvx_(tvx) {
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
@@ -91,6 +92,7 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
         AddHelpCommands();
         return true;
     }
@@ -129,6 +131,7 @@ private:
         });
     }
 
+    KT_Tvx& tvx_;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
     std::unique_ptr<CMainFrame> frame_;
