@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kt_file.h"
@@ -126,6 +127,25 @@ TEST_F(HelpPagesTest, EveryTopicOpensItsPageAtItsAnchor) {
         if (anchor.isEmpty()) continue;
         EXPECT_TRUE(AnchorsOf(ReadPage(kHelpDir / page.toStdString())).contains(anchor))
             << topic << ": the page has no such anchor";
+    }
+}
+
+// F1 finds the topic of the nearest window, in either property a window may carry it in.
+TEST_F(HelpPagesTest, ContextHelpOpensTheTopicOfTheNearestWindow) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {tarvex::HelpWindow::kTopicProperty, "html/ctrlwnd.htm#console"},
+        {"helpTopic", "html/ctrlwnd.htm#requests"},
+        {"helpTopic", "html\\dspropftp.htm#ports"}};
+    for (const auto& [property, topic] : cases) {
+        QWidget outer;
+        outer.setProperty(property, QString::fromStdString(topic));
+        QWidget inner(&outer);
+        ASSERT_TRUE(tarvex::HelpWindow::ShowContextHelp(&inner)) << topic;
+        const QUrl shown = tarvex::HelpWindow::Instance()->browser()->source();
+        QString page = QString::fromStdString(topic).section(QLatin1Char('#'), 0, 0);
+        page.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        EXPECT_TRUE(shown.toLocalFile().endsWith(page)) << topic;
+        EXPECT_EQ(shown.fragment().toStdString(), topic.substr(topic.find('#') + 1)) << topic;
     }
 }
 
