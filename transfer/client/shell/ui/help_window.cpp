@@ -82,7 +82,9 @@ bool HelpWindow::ShowHelpTopic(const QString& topic) {
 
 bool HelpWindow::ShowContextHelp(const QWidget* widget) {
     for (; widget; widget = widget->parentWidget()) {
-        const QString topic = widget->property(kTopicProperty).toString();
+        QString topic = widget->property(kTopicProperty).toString();
+        // Windows that also serve a tree sheet's Help button carry their topic as "helpTopic".
+        if (topic.isEmpty()) topic = widget->property("helpTopic").toString();
         if (!topic.isEmpty()) return ShowHelpTopic(topic);
     }
     return ShowHelpTopic({});
