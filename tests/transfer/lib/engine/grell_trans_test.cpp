@@ -655,9 +655,9 @@ TEST_F(GrellTrans, ALogQueryReachesTheCopyRequestsJournal) {
     KT_FileReqTransCp* req = make(params);
     std::uint32_t id = 0;
     ASSERT_TRUE(queue.add(req, nullptr, nullptr, KT_REQ_STAT_SUSPENDED, &id));
-    ASSERT_TRUE(queue.add_task(KT_FileReqTaskInfo(
-        id, &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 4,
-        static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
+    ASSERT_TRUE(queue.add_task(
+        KT_FileReqTaskInfo(id, &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 4,
+                           static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
     KT_MsgReqLog* shown = nullptr;
     std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(nullptr, &KT_Informer::destroy);
     ASSERT_TRUE(eventually([&] {
@@ -691,8 +691,8 @@ TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
     KT_FileReqTransParamsCp params;
     KT_FileReqTransCp* req = make(params);
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
-    for (const auto& [name, size] : {std::pair<const char*, std::size_t>{"big.bin", big.size()},
-                                     {"small.txt", 3}}) {
+    for (const auto& [name, size] :
+         {std::pair<const char*, std::size_t>{"big.bin", big.size()}, {"small.txt", 3}}) {
         SCOPED_TRACE(name);
         KT_TransLogFileGrpFopCp rec;
         ASSERT_TRUE(req->log().record(KT_PathDefDir(path_of(src() / name), false), rec));
@@ -782,8 +782,13 @@ TEST_F(GrellTrans, ACompareRecordsEveryEntryAndWritesNothing) {
         EXPECT_EQ(tree(src()), before_src);
         EXPECT_EQ(tree(dst()), before_dst);
         auto outcome = [&](const fs::path& p) {
+            // A subfolder's entries are recorded by the child request of that folder.
+            KT_FileReqTransCp* at = req;
+            if (p.parent_path() != src())
+                at = dynamic_cast<KT_FileReqTransCp*>(
+                    req->log().req_cp(KT_PathDefDir(path_of(p.parent_path()), true)));
             KT_TransLogFileGrpFopCp rec;
-            if (!req->log().record(KT_PathDefDir(path_of(p), false), rec)) return 0xFF;
+            if (!at || !at->log().record(KT_PathDefDir(path_of(p), false), rec)) return 0xFF;
             EXPECT_EQ(rec.status, KT_CP_DONE) << p;
             return int{rec.cmp};
         };
@@ -870,9 +875,9 @@ TEST_F(GrellTrans, TheDescriptionNamesTheFilesAndBothSides) {
     targets.append(KT_String());
     targets.append(KT_String(u"c.log"));
     KT_FileReqTransParamsCp params;
-    std::unique_ptr<KT_FileReqTransCp> req(new KT_FileReqTransCp(
-        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
-        KT_TransFileSet(path_of(dst()), targets), params));
+    std::unique_ptr<KT_FileReqTransCp> req(
+        new KT_FileReqTransCp(&src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+                              KT_TransFileSet(path_of(dst()), targets), params));
     req->set_man_ids(KT_FileManId(KT_DsId(), 1), KT_FileManId(KT_DsId(), 2));
     const std::u16string pre(src_man.man_path().dir_pre().view());
     EXPECT_EQ(std::u16string(req->op_word()), u"Copy");
