@@ -18,6 +18,7 @@
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
@@ -30,6 +31,8 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kMaxWait = 3600;
 // Attempts at one file when the request's error count has no limit.
 constexpr std::uint32_t kFileTries = 3;
+// The file operation of the record of a child that deletes a copy's temporary files.
+constexpr std::uint8_t kOpRmTmp = 8;
 
 KT_String dec(std::int64_t value) {
     const std::string s = std::to_string(value);
@@ -426,9 +429,13 @@ bool KT_GrellTrans::confirm_upload(KT_FileReqTransCp& req) {
     if (!log.add_msg(KT_String(u"Ready to upload changes (waiting for user confirmation)."),
                      KT_LOG_MSG_OTHER, true))
         return false;
-    if (informer())
-        informer()->send(
-            std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_UPLOAD_WAIT, req.id()).release());
+    // The notification carries the request's information (its label among it), so the fetched
+    // files can be handed to the user while the request waits.
+    if (informer()) {
+        auto msg = std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_UPLOAD_WAIT, req.id());
+        req.get_info(msg->info());
+        informer()->send(msg.release());
+    }
     // Resuming the request is the user's confirmation; a stop ends it here.
     req.set_paused(true);
     req.wait_npaused();
@@ -446,8 +453,68 @@ bool KT_GrellTrans::write_back(KT_FileReqTransCp& req) {
         case KT_FILEOP_FIND:
             return true;
         default:
-            return walk_top(req);
+            if (!walk_top(req)) return false;
+            if (!req.executed() || req.stopped()) return true;
+            return rm_tmp_child(req);
     }
+}
+
+bool KT_GrellTrans::rm_tmp_child(KT_FileReqTransCp& req) {
+    KT_TransLogTransCp& log = req.log();
+    KT_FileReqMan* man = req.man_src();
+    if (req.is_child() || !man) return true;
+    const KT_PathDef dir = log.path_src();
+    std::vector<KT_String> found;
+    log.rm_tmp_files(found);
+    // Only the program's own temporary files go: those in its journal folder.
+    const KT_PathMan rules = man->opts().man_path();
+    KTTL::KT_ListVal<KT_String> names;
+    for (const KT_String& n : found) {
+        KT_String local;
+        if (n.empty() || !kt_plain_name(n) || listed(names, n, man->case_sens()) ||
+            !rules.build_path(local, child_path(dir, n), true, 0) ||
+            !KT_TmpFileMan::singleton().inside(local))
+            continue;
+        if (!names.append(n)) return false;
+    }
+    if (names.list_count() == 0) return true;
+    auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
+    if (!queue) return false;
+    // The parent records the child by its journal; the child's journal is linked to the record.
+    KT_TransLogFileGrpFop rec;
+    rec.op = kOpRmTmp;
+    rec.state = KT_FOP_PENDING;
+    rec.path = KT_PathDefDir(dir, true);
+    std::uint32_t seq = 0;
+    if (!log.set_status(rec, &seq) || seq == 0) return false;
+    // The temporary files are the program's own: they go without a question.
+    KT_FileReqTransParamsRm params(log.params());
+    params.set_forced_exec(KT_FEXEC_ON);
+    params.set_del_at_once(false);
+    params.set_del_check(false);
+    auto child = std::make_unique<KT_FileReqTransRm>(man, KT_TransFileSet(dir, names), params,
+                                                     req.id_master());
+    child->set_man_id(log.phase() == KT_TransLogTransCp::kWriteBack ? log.id_man_dst()
+                                                                    : log.id_man_src());
+    child->set_parent_id(req.id());
+    child->journal()->init_link(seq, log.file_name());
+    if (!child->req_preadd()) return false;
+    rec.sub = KT_TransLogName(child->journal()->file_name());
+    if (!log.set_status(rec, nullptr)) {
+        (void)child->journal()->del_log();
+        return false;
+    }
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    if (!queue->add(child.release(), &req, &obs, KT_REQ_STAT_QUEUED, &id)) return false;
+    (void)log.set_id_req_child(rec.path, id);
+    const bool ran = run_children(req);
+    obs.wait();
+    const bool ready = obs.status() == KT_REQ_STAT_READY;
+    rec.state = ready ? KT_FOP_DONE : KT_FOP_PENDING;
+    if (!log.set_status(rec, nullptr)) return false;
+    if (!ready && !req.stopped()) req.set_executed(false);
+    return ran;
 }
 
 bool KT_GrellTrans::lock_named(KT_FileReqTransCp& req, const Level& level) {
@@ -726,8 +793,11 @@ bool KT_GrellTrans::dst_only(KT_FileReqTransCp& req, const Level& level) {
 
 bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                       const KT_String& name) {
-    // Only a local source can hold the program's own journal folder.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_src())) return false;
+    // Only a local source can hold the program's own journal folder. A write-back sends the
+    // request's own fetched files back, which lie in its temporary folder.
+    if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
+        req.log().phase() == KT_TransLogTransCp::kWriteBack)
+        return false;
     const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
@@ -988,7 +1058,7 @@ KT_FileReqTransCp* KT_GrellTrans::new_child(KT_FileReqTransCp& req, KT_FileReqMa
     return raw;
 }
 
-bool KT_GrellTrans::run_children(KT_FileReqTransCp& req) {
+bool KT_GrellTrans::run_children(KT_FileReq& req) {
     auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
     if (!queue) return false;
     bool ok = true;

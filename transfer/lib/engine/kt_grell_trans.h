@@ -101,7 +101,8 @@ private:
     bool mirror_rounds(KT_FileReqTransCp& req);
     // A move: deletes the source files whose copy is done.
     bool rm_sources(KT_FileReqTransCp& req);
-    // Whether a source entry lies in the program's journal folder (never copied).
+    // Whether a source entry lies in the program's journal folder (never copied, except by the
+    // write-back of files the request fetched into its temporary folder).
     static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                   const KT_String& name);
     // Waits until the next run is due; false for an invalid schedule or a stop.
@@ -127,7 +128,11 @@ private:
                                  KT_FileReqObs& obs);
     // Pops the unprocessed children of `req` from its queue and runs each here, one after the
     // other, until none is left; false when one failed.
-    bool run_children(KT_FileReqTransCp& req);
+    bool run_children(KT_FileReq& req);
+    // After a write-back, a child delete request removes the files the request fetched into the
+    // program's temporary folder (names elsewhere are left alone); the parent's journal records
+    // it. False when it could not be made.
+    bool rm_tmp_child(KT_FileReqTransCp& req);
     // A comparison: the destination entries without a source counterpart are recorded.
     bool dst_only(KT_FileReqTransCp& req, const Level& level);
     // Whether a file is compared byte by byte; otherwise its outcome by the chosen criteria
