@@ -240,8 +240,10 @@ bool KT_FileReqTransCp::req_status_changed() {
 }
 
 void KT_FileReqTransCp::add_total(std::int64_t bytes) {
-    std::lock_guard<std::mutex> g(l_prog_);
-    total_ = total_ < 0 || bytes < 0 ? -1 : total_ + bytes;
+    // The whole family counts towards its top request's percentage.
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
+    std::lock_guard<std::mutex> g(root->l_prog_);
+    root->total_ = root->total_ < 0 || bytes < 0 ? -1 : root->total_ + bytes;
 }
 
 void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
@@ -249,25 +251,43 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
     (void)update_prog(src, percent, count, size);
 }
 
+std::int64_t KT_FileReqTransCp::family_done(bool down) {
+    // Every journal of the family, this one first; the journals are read under the family
+    // lock (the family lock comes before a journal's).
+    std::lock_guard g(family_lock());
+    std::vector<KT_FileReqTransCp*> family{this};
+    for (std::size_t i = 0; i < family.size(); ++i)
+        family.insert(family.end(), family[i]->children_.begin(), family[i]->children_.end());
+    std::int64_t sum = 0;
+    for (KT_FileReqTransCp* req : family) {
+        std::int64_t done = 0;
+        std::int64_t children = 0;
+        req->log_.sum_sz(done, children, down, 0);
+        sum += done;
+    }
+    return sum;
+}
+
 bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                     std::int64_t count, std::int64_t size) {
     using Clock = std::chrono::steady_clock;
     const bool final =
         percent == KT_TransLogCp::kProgUnknown || percent == KT_TransLogCp::kProgDone;
+    // The progress text is the top request's, over the whole family.
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
     std::int64_t total = 0;
     {
-        std::lock_guard<std::mutex> g(l_prog_);
-        if (!final && count < size && Clock::now() - last_prog_ < std::chrono::milliseconds(250))
+        std::lock_guard<std::mutex> g(root->l_prog_);
+        if (!final && count < size &&
+            Clock::now() - root->last_prog_ < std::chrono::milliseconds(250))
             return true;
-        last_prog_ = Clock::now();
-        total = total_;
+        root->last_prog_ = Clock::now();
+        total = root->total_;
     }
     if (!log_.update_prog(src, percent, count, size)) return false;
     // Percentages up to 100 are downloads; the sums count the way the data go.
     const bool down = percent >= 0 && percent <= 100;
-    std::int64_t done = 0;
-    std::int64_t children = 0;
-    log_.sum_sz(done, children, down, 0);
+    const std::int64_t done = root->family_done(down);
     std::int32_t whole = KT_TransLogCp::kProgUnknown;
     if (total != 0 && total != -1) {
         const std::int64_t p = std::min<std::int64_t>(100, done * 100 / total);
@@ -278,7 +298,7 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
     if (whole != KT_TransLogCp::kProgUnknown)
         text = KT_String::format_impl(u"%s, %d%%", text,
                                       static_cast<int>(whole > 100 ? whole - 101 : whole));
-    set_prog(text);
+    root->set_prog(text);
     return true;
 }
 

@@ -187,14 +187,16 @@ public:
 
     // ---- progress, reported by the per-file sub-journals
     // Records the entry's progress in the journal and, at most every 250 ms unless the entry is
-    // finished or its percentage unknown, the request's progress text: the bytes done of the
-    // journal's entries and, when their total is known, the percentage ("12.5 MB, 40%").
+    // finished or its percentage unknown, the top request's progress text: the bytes done of the
+    // entries of every journal of the family and, when their total is known, the percentage
+    // ("12.5 MB, 40%").
     void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
                       std::int64_t size) override;
     [[nodiscard]] bool update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                    std::int64_t count, std::int64_t size);
-    // The bytes of files the walk has chosen to copy so far grow by `bytes` (-1: a file of
-    // unknown length, which leaves the total unknown); the percentage is taken against them.
+    // The bytes of files the walk has chosen to copy so far (in the whole family, kept at the top
+    // request) grow by `bytes` (-1: a file of unknown length, which leaves the total unknown);
+    // the percentage is taken against them.
     void add_total(std::int64_t bytes);
 
 protected:
@@ -205,6 +207,8 @@ private:
     bool write_back() const { return log_.phase() == KT_TransLogTransCp::kWriteBack; }
     // Manager notification `kind` for the destination, then the source manager.
     void man_ntf(std::uint32_t kind);
+    // The bytes done over the journals of this request and its descendants.
+    std::int64_t family_done(bool down);
     // Counts a start (+1) or an end (-1) at the top request; under the family lock.
     void updt_child_usg_locked(int delta);
 

@@ -736,6 +736,32 @@ TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     EXPECT_TRUE(req->req_prerm());
 }
 
+// A subfolder's request reports to its top request: the bytes of the whole family make up the
+// top request's progress text.
+TEST_F(GrellTrans, TheTopRequestShowsTheProgressOfTheWholeFamily) {
+    std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
+    ASSERT_TRUE(top->req_preadd());
+    const KTTL::KT_ListVal<KT_String> none;
+    KT_FileReqTransCp child(*top, KT_TransFileSet(path_of(src() / "a"), none),
+                            KT_TransFileSet(path_of(dst() / "a"), none));
+    ASSERT_TRUE(child.create_child_log(1, top->log().file_name()));
+    child.set_parent(top.get());
+    const KT_PathDefDir key(path_of(src() / "a/x.bin"), false);
+    KT_TransLogFileGrpFopCp probe;
+    probe.path_src = key;
+    probe.path_dst = KT_PathDefDir(path_of(dst() / "a/x.bin"), false);
+    probe.status = KT_CP_RUNNING;
+    ASSERT_TRUE(child.log().set_status(probe, nullptr));
+    top->add_total(1000);
+    child.add_total(1000);
+    ASSERT_TRUE(child.update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
+    EXPECT_NE(std::u16string(top->prog().view()).find(u"50%"), std::u16string::npos)
+        << KT_File::native(top->prog());
+    EXPECT_TRUE(child.prog().empty());
+    (void)child.log().del_log();
+    EXPECT_TRUE(top->req_prerm());
+}
+
 namespace {
 
 KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
