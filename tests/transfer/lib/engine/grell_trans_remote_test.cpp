@@ -932,95 +932,68 @@ TEST_F(TransFtp, ACompareWithTheServerRecordsEachFile) {
 }
 
 // An edit of a file on vsftpd: fetched into a local folder, the request waits paused, and after
-// the user's confirmation only the changed file goes back to the server.
+// the user's confirmation only the changed file goes back to the server. Fetched into the
+// program's temporary folder (as the program does), the fetched files are then removed by a child
+// delete request that the edit's journal records; anywhere else they stay.
 TEST_F(TransFtp, AnEditedFileGoesBackToTheServerAfterConfirmation) {
-    const fs::path local = scratch_.at("local");
-    this->remote_dir("ed");
-    this->remote_file("ed/edited.txt", "original text");
-    this->remote_file("ed/kept.txt", "kept");
-    const fs::path remote = this->dir_ + "/ed";
-    queue_ = std::make_unique<KT_FileTransQueue>();
-    queue_->set_keep_finished(true);
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
-    ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
-        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
-    req->log().set_fileop(KT_FILEOP_EDIT);
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    bool paused = false;
-    for (int i = 0; i < 1000 && !paused; ++i) {
-        paused = req->paused();
-        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(paused);
-    EXPECT_EQ(slurp(local / "edited.txt"), "original text");
-    std::ofstream(local / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
-    (void)this->notes();
-    req->set_paused(false);
-    obs.wait();
-    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
-    EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
-    EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
-    const std::vector<std::string> said = this->statuses();
-    EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                            [](const std::string& s) { return s.rfind("PUT ", 0) == 0; }),
-              1)
-        << ::testing::PrintToString(said);
-}
-
-// An edit fetched into the program's temporary folder: once the changed file went back, a child
-// delete request, recorded in the edit's journal, removes the fetched files there.
-TEST_F(TransFtp, AnEditDeletesItsFetchedFilesAfterTheWriteBack) {
     const fs::path temp =
         fs::path(KT_File::native(KT_TmpFileMan::singleton().str_path_log())) / "temp";
     ASSERT_TRUE(fs::is_directory(temp));
-    // The names are taken in the temporary folder first, as the program does for a file
-    // operation.
-    for (const char16_t* name : {u"edited.txt", u"kept.txt"}) {
-        KT_PathDef taken;
-        ASSERT_TRUE(KT_TmpFileMan::singleton().new_file(KT_PATH_TEMP, taken, KT_String(name)));
+    for (const bool in_temp : {false, true}) {
+        SCOPED_TRACE(in_temp ? "temporary folder" : "user folder");
+        const fs::path local = in_temp ? temp : scratch_.at("local");
+        // The names are taken in the temporary folder first, as the program does.
+        for (const char16_t* name : {u"edited.txt", u"kept.txt"}) {
+            KT_PathDef taken;
+            ASSERT_TRUE(!in_temp ||
+                        KT_TmpFileMan::singleton().new_file(KT_PATH_TEMP, taken, KT_String(name)));
+        }
+        const std::string ed = in_temp ? "ed1" : "ed0";
+        this->remote_dir(ed);
+        this->remote_file(ed + "/edited.txt", "original text");
+        this->remote_file(ed + "/kept.txt", "kept");
+        const fs::path remote = this->dir_ + "/" + ed;
+        queue_ = std::make_unique<KT_FileTransQueue>();
+        queue_->set_keep_finished(true);
+        KTTL::KT_ListVal<KT_String> names;
+        ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
+        ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
+        KT_FileReqTransParamsCp params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransCp(
+            this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+        req->log().set_fileop(KT_FILEOP_EDIT);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        bool paused = false;
+        for (int i = 0; i < 1000 && !paused; ++i) {
+            paused = req->paused();
+            if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(paused);
+        EXPECT_EQ(slurp(local / "edited.txt"), "original text");
+        std::ofstream(local / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
+        (void)this->notes();
+        req->set_paused(false);
+        obs.wait();
+        ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+        EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
+        EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
+        const std::vector<std::string> said = this->statuses();
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [](const std::string& s) { return s.rfind("PUT ", 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(said);
+        EXPECT_EQ(fs::exists(local / "edited.txt"), !in_temp);
+        EXPECT_EQ(fs::exists(local / "kept.txt"), !in_temp);
+        const auto fops = req->log().fop_states(8);
+        ASSERT_EQ(fops.size(), in_temp ? 1u : 0u);
+        if (in_temp) {
+            EXPECT_EQ(fops[0].state, KT_FOP_DONE);
+            EXPECT_TRUE(fops[0].path == KT_PathDefDir(path_of(temp), true));
+        }
+        queue_.reset();
     }
-    this->remote_dir("ed");
-    this->remote_file("ed/edited.txt", "original text");
-    this->remote_file("ed/kept.txt", "kept");
-    const fs::path remote = this->dir_ + "/ed";
-    queue_ = std::make_unique<KT_FileTransQueue>();
-    queue_->set_keep_finished(true);
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
-    ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
-        KT_TransFileSet(path_of(temp), KTTL::KT_ListVal<KT_String>()), params);
-    req->log().set_fileop(KT_FILEOP_EDIT);
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    bool paused = false;
-    for (int i = 0; i < 1000 && !paused; ++i) {
-        paused = req->paused();
-        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(paused) << req->status() << " " << KT_File::native(req->log().last_err());
-    ASSERT_EQ(slurp(temp / "edited.txt"), "original text");
-    std::ofstream(temp / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
-    req->set_paused(false);
-    obs.wait();
-    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
-    EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
-    EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
-    EXPECT_FALSE(fs::exists(temp / "edited.txt"));
-    EXPECT_FALSE(fs::exists(temp / "kept.txt"));
-    const auto fops = req->log().fop_states(8);
-    ASSERT_EQ(fops.size(), 1u);
-    EXPECT_EQ(fops[0].state, KT_FOP_DONE);
-    EXPECT_TRUE(fops[0].path == KT_PathDefDir(path_of(temp), true));
 }
