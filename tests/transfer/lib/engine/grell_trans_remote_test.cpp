@@ -2,7 +2,6 @@
 // OpenSSH's sshd over SFTP (each started once for its suite). The listings come from the server's
 // file manager and every file goes through the protocol worker's copy side and a sub-journal.
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +39,7 @@
 #include "requests/kt_trans_req_kinds.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
+#include "stopped_tree.h"
 #include "vsftpd_peer.h"
 
 namespace fs = std::filesystem;
@@ -523,150 +523,29 @@ KT_REQ_STAT TransRemote<Man>::restart_from(const std::string& journal, KT_FileTr
     return obs.status();
 }
 
-// A transfer manager whose requests stay after their end, for a test to look at.
-class KeepingMan : public KT_FileTransMan {
-public:
-    ~KeepingMan() override { close(); }
-    std::vector<KT_FileReq*> added() {
-        std::vector<KT_FileReq*> out;
-        visit_added([&out](KT_FileReq& req) { out.push_back(&req); });
-        return out;
-    }
-};
-
-// The change time of every file below the folder, by relative path: a file written again gets a
-// new one.
-std::map<std::string, std::int64_t> ctimes_of(const fs::path& root) {
-    std::map<std::string, std::int64_t> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0)
-            out[fs::relative(e.path(), root).string()] =
-                std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-    }
-    return out;
-}
-
 template <class Man>
 void TransRemote<Man>::stopped_tree_resumes(bool down) {
-    // The folder "tree" is named in its parent, as a journal that can be restored names what it
-    // copies: tree, tree/a, tree/a/b and tree/c become child requests.
     remote_tree("tree");
     const fs::path remote = this->dir_;
     const fs::path local = scratch_.at("local");
-    const fs::path journals = scratch_.at("requests");
     if (!down) {
         fs::copy(remote / "tree", local / "tree", fs::copy_options::recursive);
         fs::remove_all(remote / "tree");
     }
-    const fs::path from = down ? remote : local;
-    const fs::path to = down ? local : remote;
-    const auto original = tree_of(from / "tree");
-    ASSERT_EQ(original.size(), 20u);
-    KT_FileReqMan* src = down ? static_cast<KT_FileReqMan*>(this->man_.get()) : &local_man_;
-    KT_FileReqMan* dst = down ? &local_man_ : static_cast<KT_FileReqMan*>(this->man_.get());
-
-    // Two files a batch; the request is stopped as the program stops (its journals keep it
-    // running) once a batch of tree/a's own files ended: tree/a/b is done then (a folder's files
-    // follow its subfolders), tree/a is not, and the files of tree wait.
-    queue_ = std::make_unique<KT_FileTransQueue>();
-    queue_->set_keep_finished(true);
-    queue_->set_ntmpfiles(2);
-    std::atomic<KT_FileReqTransCp*> top{nullptr};
-    queue_->set_batch_hook([&] {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(to / "tree/a", ec))
-            if (e.is_regular_file(ec)) {
-                top.load()->stop(KT_STOP_2);
-                return;
-            }
-    });
-    KT_FileReqTransParamsCp params;
-    params.set_id_ret(KT_File::from_native(scratch_.at("result.txt").string()));
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(KT_String(u"tree")));
-    auto* req =
-        new KT_FileReqTransCp(src, dst, KT_TransFileSet(path_of(from), names),
-                              KT_TransFileSet(path_of(to), KTTL::KT_ListVal<KT_String>()), params);
-    req->set_man_ids(man_id(down ? u"server" : u"local"), man_id(down ? u"local" : u"server"));
-    top = req;
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    obs.wait();
-    ASSERT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
-    const KT_String top_journal = req->log().file_name();
-    // Each folder has a journal of its own, linked to its parent's record.
-    const auto child_of = [](KT_FileReqTransCp* parent, const fs::path& dir) {
-        return dynamic_cast<KT_FileReqTransCp*>(
-            parent->log().req_cp(KT_PathDefDir(path_of(dir), true)));
-    };
-    KT_FileReqTransCp* child_t = child_of(req, from / "tree");
-    ASSERT_NE(child_t, nullptr);
-    EXPECT_TRUE(child_t->is_child());
-    EXPECT_TRUE(child_t->hidden());
-    EXPECT_EQ(child_t->parent_id(), req->id());
-    EXPECT_EQ(child_t->log().link_name(), top_journal);
-    KT_FileReqTransCp* child_a = child_of(child_t, from / "tree/a");
-    ASSERT_NE(child_a, nullptr);
-    KT_FileReqTransCp* child_b = child_of(child_a, from / "tree/a/b");
-    ASSERT_NE(child_b, nullptr);
-    EXPECT_EQ(child_b->log().link_name(), child_a->log().file_name());
-    EXPECT_EQ(child_b->req_root(), req);
-    EXPECT_EQ(child_b->status(), KT_REQ_STAT_READY);
-    // The program ends: the requests go, their journals stay.
-    queue_.reset();
-    EXPECT_FALSE(fs::exists(scratch_.at("result.txt")));
-    const auto copied = tree_of(to / "tree");
-    ASSERT_EQ(copied.count("a/b/f4.txt"), 1u);
-    ASSERT_EQ(copied.count("f4.txt"), 0u);
-    ASSERT_LT(copied.size(), original.size());
-    std::map<std::string, std::int64_t> before;
-    for (const auto& [name, ctime] : ctimes_of(to / "tree"))
-        if (name.rfind("a/b/", 0) == 0) before[name] = ctime;
-    ASSERT_EQ(before.size(), 5u);
-
-    // The next start rebuilds the family from the journals and finishes the copy.
-    KeepingMan man;
-    ManLookup lookup;
-    lookup.mans = {{man_id(u"server"), this->man_.get()}, {man_id(u"local"), &local_man_}};
-    std::atomic<bool> cancel{false};
-    ASSERT_TRUE(man.load_req(lookup, cancel, nullptr));
-    ASSERT_TRUE(man.init_req(cancel, nullptr));
-    KT_FileReqTransCp* restored = nullptr;
-    unsigned children = 0;
-    for (KT_FileReq* r : man.added()) {
-        auto* cp = dynamic_cast<KT_FileReqTransCp*>(r);
-        ASSERT_NE(cp, nullptr);
-        if (!cp->is_child()) {
-            restored = cp;
-            continue;
-        }
-        ++children;
-        // A child waits for its parent's worker, in its top request's family.
-        EXPECT_EQ(cp->status(), KT_REQ_STAT_CANCELLED);
-        EXPECT_NE(cp->req_root(), cp);
-    }
-    ASSERT_NE(restored, nullptr);
-    EXPECT_GE(children, 3u);  // tree, tree/a and tree/a/b; tree/c when it was begun
-    EXPECT_EQ(restored->status(), KT_REQ_STAT_QUEUED);
-    EXPECT_EQ(restored->log().file_name(), top_journal);
-    man.set_grell_factory(
-        [](KT_Informer& informer) -> KT_Grell* { return new KT_GrellTrans(&informer); });
-    man.start();
-    for (int i = 0; i < 3000 && !restored->processed(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(restored->status(), KT_REQ_STAT_READY);
-    EXPECT_EQ(tree_of(to / "tree"), original);
-    EXPECT_EQ(slurp(scratch_.at("result.txt")), "1.0\r\n1\r\nReady\r\n");
-    // What was copied before the stop was not written again.
-    const auto after = ctimes_of(to / "tree");
-    for (const auto& [name, ctime] : before) EXPECT_EQ(after.at(name), ctime) << name;
-    // One journal per request of the family (the top, tree, a, a/b, c) and no sub-journal.
-    std::size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(journals))
-        if (e.is_regular_file()) ++files;
-    EXPECT_EQ(files, 5u);
+    KT_FileReqMan* server = this->man_.get();
+    stopped_tree::Sides sides;
+    sides.src = down ? server : &local_man_;
+    sides.dst = down ? &local_man_ : server;
+    sides.src_id = man_id(down ? u"server" : u"local");
+    sides.dst_id = man_id(down ? u"local" : u"server");
+    sides.from = path_of(down ? remote : local);
+    sides.to = path_of(down ? local : remote);
+    sides.from_disk = down ? remote : local;
+    sides.to_disk = down ? local : remote;
+    sides.journals = scratch_.at("requests");
+    sides.result = scratch_.at("result.txt");
+    sides.mans = {{man_id(u"server"), server}, {man_id(u"local"), &local_man_}};
+    stopped_tree::run(sides);
 }
 
 template <class Man>
