@@ -16,7 +16,10 @@ KT_FileManGrell::~KT_FileManGrell() { close(); }
 void KT_FileManGrell::close() {
     std::vector<KT_Grell*> all;
     {
+        // From here on the queue thread leaves the workers in the list alone (it would delete an
+        // idle temporary one while it is stopped and waited for here).
         KT_LockGuard g(l_pool_);
+        closing_ = true;
         all = grells_;
     }
     // A worker still ending a request must be done with it before the queue deletes it.
@@ -26,6 +29,8 @@ void KT_FileManGrell::close() {
     }
     shutdown();
     clear_grells();
+    KT_LockGuard g(l_pool_);
+    closing_ = false;
 }
 
 bool KT_FileManGrell::id_used(std::uint32_t id) const {
@@ -98,6 +103,7 @@ bool KT_FileManGrell::remove_surplus(std::uint32_t wanted) {
     KT_Grell* victim = nullptr;
     {
         KT_LockGuard g(l_pool_);
+        if (closing_) return false;
         const bool extra_persistent = npersistent_ > wanted;
         const bool temporaries = grells_.size() > npersistent_;
         if (!extra_persistent && !temporaries) return false;

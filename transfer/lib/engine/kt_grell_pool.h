@@ -84,6 +84,9 @@ private:
     KT_Lock l_pool_;
     std::vector<KT_Grell*> grells_;
     std::uint32_t npersistent_ = 0;
+    // Under l_pool_: the pool is closing, and the queue thread deletes no surplus worker that
+    // close() is stopping and waiting for.
+    bool closing_ = false;
     std::uint32_t next_id_ = 0;
     KT_GrellInfoMan grell_info_;
 };

@@ -18,6 +18,7 @@
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_result_file.h"
 #include "requests/kt_tmp_file_man.h"
@@ -30,6 +31,8 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kMaxWait = 3600;
 // Attempts at one file when the request's error count has no limit.
 constexpr std::uint32_t kFileTries = 3;
+// The file operation of the record of a child that deletes a copy's temporary files.
+constexpr std::uint8_t kOpRmTmp = 8;
 
 KT_String dec(std::int64_t value) {
     const std::string s = std::to_string(value);
@@ -316,20 +319,25 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
         set_result(req, false);
         return false;
     }
+    // A subfolder's request writes neither the start, the warnings nor the end into its journal:
+    // its top request's journal tells the user.
+    const bool child = ops->is_child();
     bool ok = log->set_req_status(KT_REQ_STAT_RUNNING);
     send_status(KT_String(u"Started"), KT_String());
     if (ok) {
         const bool first = log->nomsgs();
-        ok = log->add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
+        if (!child)
+            ok = log->add_msg(KT_String(first ? u"Started" : u"Restarted"), KT_LOG_MSG_OTHER, true);
         const std::unique_ptr<KT_FileReqTransParams> p = log->clone_params();
-        if (ok && first && p && p->filter().ff_set())
+        const bool warn = ok && first && !child;
+        if (warn && p && p->filter().ff_set())
             ok =
                 log->add_msg(KT_String(u"WARNING! File filter in effect."), KT_LOG_MSG_OTHER, true);
         const KT_DstFileNameMan* rules = p ? p->dfnm() : nullptr;
-        if (ok && first && rules && (rules->rules_skip().set() || rules->rules_ovrwrt().set()))
+        if (ok && warn && rules && (rules->rules_skip().set() || rules->rules_ovrwrt().set()))
             ok = log->add_msg(KT_String(u"WARNING! Overwrite rules in effect."), KT_LOG_MSG_OTHER,
                               true);
-        if (ok && first && rules && rules->cmd() != KT_DST_REN_KEEP)
+        if (ok && warn && rules && rules->cmd() != KT_DST_REN_KEEP)
             ok = log->add_msg(KT_String(u"WARNING! File name conversions in effect."),
                               KT_LOG_MSG_OTHER, true);
         KT_TransOpRun run;
@@ -343,8 +351,8 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
     // A request stopped to be continued later keeps its status Running in the journal.
     if (level != KT_STOP_2) {
         KT_Stat st(log->set_req_status(result_), KT_STAT_AT);
-        if (st) st = log->set_tm_finished();
-        if (st) st = log->add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
+        if (st && !child) st = log->set_tm_finished();
+        if (st && !child) st = log->add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
         if (st) st = log->send_result(result_);
     }
     send_status(KT_ResultFile::status_word(result_), KT_String());
@@ -375,8 +383,17 @@ bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
     whole_.clear();
     if (!managers_ready(req)) return false;
     const std::uint8_t mode = req.log().params().op_mode();
-    if (mode == KT_FileReqTransCp::kMirror || mode == KT_FileReqTransCp::kMirrorSync)
-        return mirror_rounds(req);
+    const bool mirror =
+        mode == KT_FileReqTransCp::kMirror || mode == KT_FileReqTransCp::kMirrorSync;
+    if (req.is_child()) {
+        // A subfolder: one walk of its level in its parent's phase and round; a move deletes the
+        // sources this request copied.
+        bool ok = walk_top(req);
+        if (ok && !mirror && req.executed() && !req.stopped() && req.log().params().del_src())
+            ok = rm_sources(req);
+        return ok;
+    }
+    if (mirror) return mirror_rounds(req);
     bool ok = run_phases(req);
     if (!unlock_auto(req)) ok = false;
     req.round_done();
@@ -412,9 +429,13 @@ bool KT_GrellTrans::confirm_upload(KT_FileReqTransCp& req) {
     if (!log.add_msg(KT_String(u"Ready to upload changes (waiting for user confirmation)."),
                      KT_LOG_MSG_OTHER, true))
         return false;
-    if (informer())
-        informer()->send(
-            std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_UPLOAD_WAIT, req.id()).release());
+    // The notification carries the request's information (its label among it), so the fetched
+    // files can be handed to the user while the request waits.
+    if (informer()) {
+        auto msg = std::make_unique<KT_MsgReqNtf>(KT_REQ_NTF_UPLOAD_WAIT, req.id());
+        req.get_info(msg->info());
+        informer()->send(msg.release());
+    }
     // Resuming the request is the user's confirmation; a stop ends it here.
     req.set_paused(true);
     req.wait_npaused();
@@ -432,8 +453,68 @@ bool KT_GrellTrans::write_back(KT_FileReqTransCp& req) {
         case KT_FILEOP_FIND:
             return true;
         default:
-            return walk_top(req);
+            if (!walk_top(req)) return false;
+            if (!req.executed() || req.stopped()) return true;
+            return rm_tmp_child(req);
     }
+}
+
+bool KT_GrellTrans::rm_tmp_child(KT_FileReqTransCp& req) {
+    KT_TransLogTransCp& log = req.log();
+    KT_FileReqMan* man = req.man_src();
+    if (req.is_child() || !man) return true;
+    const KT_PathDef dir = log.path_src();
+    std::vector<KT_String> found;
+    log.rm_tmp_files(found);
+    // Only the program's own temporary files go: those in its journal folder.
+    const KT_PathMan rules = man->opts().man_path();
+    KTTL::KT_ListVal<KT_String> names;
+    for (const KT_String& n : found) {
+        KT_String local;
+        if (n.empty() || !kt_plain_name(n) || listed(names, n, man->case_sens()) ||
+            !rules.build_path(local, child_path(dir, n), true, 0) ||
+            !KT_TmpFileMan::singleton().inside(local))
+            continue;
+        if (!names.append(n)) return false;
+    }
+    if (names.list_count() == 0) return true;
+    auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
+    if (!queue) return false;
+    // The parent records the child by its journal; the child's journal is linked to the record.
+    KT_TransLogFileGrpFop rec;
+    rec.op = kOpRmTmp;
+    rec.state = KT_FOP_PENDING;
+    rec.path = KT_PathDefDir(dir, true);
+    std::uint32_t seq = 0;
+    if (!log.set_status(rec, &seq) || seq == 0) return false;
+    // The temporary files are the program's own: they go without a question.
+    KT_FileReqTransParamsRm params(log.params());
+    params.set_forced_exec(KT_FEXEC_ON);
+    params.set_del_at_once(false);
+    params.set_del_check(false);
+    auto child = std::make_unique<KT_FileReqTransRm>(man, KT_TransFileSet(dir, names), params,
+                                                     req.id_master());
+    child->set_man_id(log.phase() == KT_TransLogTransCp::kWriteBack ? log.id_man_dst()
+                                                                    : log.id_man_src());
+    child->set_parent_id(req.id());
+    child->journal()->init_link(seq, log.file_name());
+    if (!child->req_preadd()) return false;
+    rec.sub = KT_TransLogName(child->journal()->file_name());
+    if (!log.set_status(rec, nullptr)) {
+        (void)child->journal()->del_log();
+        return false;
+    }
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    if (!queue->add(child.release(), &req, &obs, KT_REQ_STAT_QUEUED, &id)) return false;
+    (void)log.set_id_req_child(rec.path, id);
+    const bool ran = run_children(req);
+    obs.wait();
+    const bool ready = obs.status() == KT_REQ_STAT_READY;
+    rec.state = ready ? KT_FOP_DONE : KT_FOP_PENDING;
+    if (!log.set_status(rec, nullptr)) return false;
+    if (!ready && !req.stopped()) req.set_executed(false);
+    return ran;
 }
 
 bool KT_GrellTrans::lock_named(KT_FileReqTransCp& req, const Level& level) {
@@ -526,7 +607,9 @@ bool KT_GrellTrans::walk_top(KT_FileReqTransCp& req) {
     const KT_TransFileSet& from = back ? req.dst_set() : req.src_set();
     const KT_TransFileSet& to = back ? req.src_set() : req.dst_set();
     Level level(from.path(), to.path(), req.man_src()->case_sens(), req.man_dst()->case_sens());
-    level.top = true;
+    // A subfolder's request finds its folder made by its parent.
+    level.top = !req.is_child();
+    level.dst_known = !level.top;
     const KTTL::KT_ListVal<KT_String>& src_names = from.list_files();
     const KTTL::KT_ListVal<KT_String>& dst_names = to.list_files();
     if (src_names.list_count() > 0) level.src_names = &src_names;
@@ -545,8 +628,6 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
         if (!walk_round(req, level)) return false;
         if (req.executed() || req.stopped() || !req.can_retry()) break;
     }
-    // Every mirror round walks the folder again, so its record stays in progress.
-    if (!mirror && !level.top && req.executed()) return set_rec(log, key, level.dst, KT_CP_DONE);
     return true;
 }
 
@@ -603,10 +684,7 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
         if (!deletion_pass(req, level)) return false;
         level.deletions_done = req.executed();
     }
-    for (const KT_String& dir : dirs) {
-        if (req.stopped()) break;
-        if (!descend(req, level, dir)) return false;
-    }
+    if (!run_dirs(req, level, dirs)) return false;
     return run_files(req, level, files);
 }
 
@@ -715,8 +793,11 @@ bool KT_GrellTrans::dst_only(KT_FileReqTransCp& req, const Level& level) {
 
 bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                       const KT_String& name) {
-    // Only a local source can hold the program's own journal folder.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_src())) return false;
+    // Only a local source can hold the program's own journal folder. A write-back sends the
+    // request's own fetched files back, which lie in its temporary folder.
+    if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
+        req.log().phase() == KT_TransLogTransCp::kWriteBack)
+        return false;
     const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
@@ -866,20 +947,143 @@ bool KT_GrellTrans::allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_
     return false;
 }
 
-bool KT_GrellTrans::descend(KT_FileReqTransCp& req, Level& level, const KT_String& name) {
-    const KT_String dname =
-        dst_name(level.dst_names, level.src_names, name, level.src_case, &req, is_compare(req));
-    Level sub(child_path(level.src, name), child_path(level.dst, dname), level.src_case,
-              level.dst_case);
-    if (sub.src.empty() || sub.dst.empty()) return false;
-    const bool ok_before = req.executed();
-    if (moves_data(req) && !find(level.dst_list, dname, level.dst_case, 1)) {
-        if (!KT_FileManSync::make_dir(req, *req.man_dst(), sub.dst, false)) return false;
-        if (!req.executed()) return true;
+bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
+                             const std::vector<KT_String>& dirs) {
+    if (dirs.empty()) return true;
+    auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
+    if (!queue) {
+        req.eh().set_err(2, u"The copy has no queue for the requests of its subfolders.");
+        return false;
     }
-    sub.dst_known = true;
-    const bool ok = walk_dir(req, sub);
-    if (!ok_before) req.set_executed(false);
+    KT_TransLogTransCp& log = req.log();
+    const bool mirror = log.params().op_mode() >= KT_FileReqTransCp::kMirror;
+    const bool back = log.phase() == KT_TransLogTransCp::kWriteBack;
+    struct Started {
+        KT_PathDefDir key;
+        KT_PathDef dst;
+        std::unique_ptr<KT_FileReqObs> obs;
+    };
+    std::vector<Started> started;
+    bool ok = true;
+    for (const KT_String& name : dirs) {
+        if (req.stopped()) break;
+        const KT_String dname =
+            dst_name(level.dst_names, level.src_names, name, level.src_case, &req, is_compare(req));
+        const KT_PathDef src = child_path(level.src, name);
+        const KT_PathDef dst = child_path(level.dst, dname);
+        if (src.empty() || dst.empty()) {
+            ok = false;
+            break;
+        }
+        const KT_PathDefDir key(src, true);
+        // Every mirror round walks the folder again; otherwise a folder done stays done.
+        if (!mirror && rec_of(log, key).status >= KT_CP_DONE) continue;
+        if (moves_data(req) && !find(level.dst_list, dname, level.dst_case, 1)) {
+            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false)) {
+                ok = false;
+                break;
+            }
+            if (!req.executed()) continue;
+        }
+        auto obs = std::make_unique<KT_FileReqObs>();
+        auto* child = dynamic_cast<KT_FileReqTransCp*>(log.req_cp(key));
+        if (child && !child->processed()) {
+            // Still at work on another worker (an earlier round was stopped): the level is
+            // tried again once it ended.
+            req.set_executed(false);
+            continue;
+        }
+        if (child) {
+            // A child of an earlier round or run goes on from its own journal.
+            if (!child->restart(&req, obs.get())) {
+                ok = false;
+                break;
+            }
+            queue->wake();
+        } else {
+            child = new_child(req, *queue, key, back ? dst : src, back ? src : dst, dst, *obs);
+            if (!child) {
+                ok = false;
+                break;
+            }
+        }
+        started.push_back(Started{key, dst, std::move(obs)});
+    }
+    // The subfolders run depth-first on this worker, unless another worker took one already.
+    if (!run_children(req)) ok = false;
+    for (Started& s : started) {
+        s.obs->wait();
+        if (s.obs->status() == KT_REQ_STAT_READY) {
+            if (!mirror && !set_rec(log, s.key, s.dst, KT_CP_DONE)) ok = false;
+        } else if (!req.stopped()) {
+            req.set_executed(false);
+        }
+    }
+    return ok;
+}
+
+KT_FileReqTransCp* KT_GrellTrans::new_child(KT_FileReqTransCp& req, KT_FileReqMan& queue,
+                                            const KT_PathDefDir& key, const KT_PathDef& src,
+                                            const KT_PathDef& dst, const KT_PathDef& rec_dst,
+                                            KT_FileReqObs& obs) {
+    KT_TransLogTransCp& log = req.log();
+    // The record first: the child's journal is linked to it.
+    KT_TransLogFileGrpFopCp probe(log.phase());
+    probe.path_src = key;
+    probe.path_dst = KT_PathDefDir(rec_dst, true);
+    probe.status = KT_CP_RUNNING;
+    std::uint32_t seq = 0;
+    if (!log.set_status(probe, &seq) || seq == 0) return nullptr;
+    const KTTL::KT_ListVal<KT_String> none;
+    auto child = std::make_unique<KT_FileReqTransCp>(req, KT_TransFileSet(src, none),
+                                                     KT_TransFileSet(dst, none));
+    if (!child->create_child_log(seq, log.file_name())) {
+        req.eh().set_err(2, u"The journal of the folder %s could not be created.",
+                         key.def().last());
+        return nullptr;
+    }
+    if (!set_rec(log, key, rec_dst, KT_CP_RUNNING, nullptr, child->log().file_name())) {
+        (void)child->log().del_log();
+        return nullptr;
+    }
+    child->set_parent(&req);
+    KT_FileReqTransCp* raw = child.get();
+    if (!log.set_req_cp(key, raw)) {
+        (void)child->log().del_log();
+        return nullptr;
+    }
+    std::uint32_t id = 0;
+    // The queue owns the child from here on, also when it refuses it.
+    if (!queue.add(child.release(), &req, &obs, KT_REQ_STAT_QUEUED, &id)) return nullptr;
+    return raw;
+}
+
+bool KT_GrellTrans::run_children(KT_FileReq& req) {
+    auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
+    if (!queue) return false;
+    bool ok = true;
+    while (!req.stopped()) {
+        KT_FileReq* got = nullptr;
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        if (!queue->add(new KT_FileReqPop(req.eh(), &got, req.id()), &req, &obs, KT_REQ_STAT_QUEUED,
+                        &id))
+            return false;
+        obs.wait();
+        if (obs.status() != KT_REQ_STAT_READY || !got) break;
+        // The child runs here to its end; this request's own state waits meanwhile.
+        const KT_REQ_STAT saved = result_;
+        std::vector<KT_PathDefDir> done = std::move(done_);
+        std::vector<KT_PathDef> whole = std::move(whole_);
+        (void)got->req_prestart();
+        ok = exec_req(got);
+        (void)got->req_preterm();
+        const KT_REQ_STAT child_result = result_;
+        result_ = saved;
+        done_ = std::move(done);
+        whole_ = std::move(whole);
+        got->set_status(child_result);
+    }
     return ok;
 }
 
@@ -1063,9 +1267,9 @@ bool KT_GrellTrans::start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileR
         }
         first = false;
         std::uint32_t id = 0;
-        if (!man.add(new KT_FileReqCopy(here, req, &sub, remote, frag, KT_FileReqCopy::kSrc, 0, 0,
-                                        0),
-                     &req, obs, KT_REQ_STAT_QUEUED, &id))
+        if (!man.add(
+                new KT_FileReqCopy(here, req, &sub, remote, frag, KT_FileReqCopy::kSrc, 0, 0, 0),
+                &req, obs, KT_REQ_STAT_QUEUED, &id))
             return false;
     }
     // Nothing left to fetch (every fragment complete): the step's observer has nothing to wait

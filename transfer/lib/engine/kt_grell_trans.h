@@ -8,8 +8,12 @@
 // skip, descend), files are copied in batches of at most `ntmpfiles` at once, each batch is
 // checked against fresh listings (a source that changed during its transfer, a destination file
 // missing or of the wrong length) and a failed level is tried again while the request's error
-// limit allows. Subfolders are walked depth-first by this worker. Every handled entry is recorded
-// in the request's journal, so a second run copies nothing that is done.
+// limit allows. Each subfolder is a child copy request with a journal of its own (linked to the
+// folder's record in the parent's journal), which this worker pops from the queue and runs itself,
+// so a tree is walked depth-first; a child left for another worker (while the family's usage
+// allows) is waited for. Every handled entry is recorded in its request's journal, so a second
+// run (also after a restart of the program, which rebuilds the children from their journals)
+// copies nothing that is done.
 //
 // The worker asks no questions: an overwrite or a deletion happens only when the request forces
 // execution; otherwise the answer is "no", recorded in the journal with a message. Destination
@@ -42,6 +46,7 @@
 
 class KT_FileReqTransCp;
 class KT_FileReqMan;
+class KT_FileReqObs;
 
 class KT_API KT_GrellTrans : public KT_Grell {
 public:
@@ -96,7 +101,8 @@ private:
     bool mirror_rounds(KT_FileReqTransCp& req);
     // A move: deletes the source files whose copy is done.
     bool rm_sources(KT_FileReqTransCp& req);
-    // Whether a source entry lies in the program's journal folder (never copied).
+    // Whether a source entry lies in the program's journal folder (never copied, except by the
+    // write-back of files the request fetched into its temporary folder).
     static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                   const KT_String& name);
     // Waits until the next run is due; false for an invalid schedule or a stop.
@@ -109,7 +115,24 @@ private:
                 std::vector<KT_String>& dirs);
     bool decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,
                      const KT_String& dname, std::vector<std::unique_ptr<FileStep>>& files);
-    bool descend(KT_FileReqTransCp& req, Level& level, const KT_String& name);
+    // Each subfolder is a child copy request with a journal of its own, linked to the folder's
+    // record: a new one, or the one bound to the record (an earlier round, or rebuilt at start)
+    // restarted. This worker then runs them (run_children) and waits for all; a folder whose
+    // child ended Ready is recorded as done, any other fails the level.
+    bool run_dirs(KT_FileReqTransCp& req, Level& level, const std::vector<KT_String>& dirs);
+    // A new child for the folder `key` (`src` and `dst` in the child's constructed orientation),
+    // recorded, linked and queued with `obs`; null on failure.
+    KT_FileReqTransCp* new_child(KT_FileReqTransCp& req, KT_FileReqMan& queue,
+                                 const KT_PathDefDir& key, const KT_PathDef& src,
+                                 const KT_PathDef& dst, const KT_PathDef& rec_dst,
+                                 KT_FileReqObs& obs);
+    // Pops the unprocessed children of `req` from its queue and runs each here, one after the
+    // other, until none is left; false when one failed.
+    bool run_children(KT_FileReq& req);
+    // After a write-back, a child delete request removes the files the request fetched into the
+    // program's temporary folder (names elsewhere are left alone); the parent's journal records
+    // it. False when it could not be made.
+    bool rm_tmp_child(KT_FileReqTransCp& req);
     // A comparison: the destination entries without a source counterpart are recorded.
     bool dst_only(KT_FileReqTransCp& req, const Level& level);
     // Whether a file is compared byte by byte; otherwise its outcome by the chosen criteria

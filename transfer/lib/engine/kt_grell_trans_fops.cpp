@@ -334,6 +334,9 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     // Only the local file system (to the recycle bin) and WebDAV remove a tree with one request.
     const bool tree = dynamic_cast<KT_FileManStd*>(man) || dynamic_cast<KT_FileManHttp*>(man);
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
+    // A delete that a copy made for the files it fetched may remove them from the temporary
+    // folder; the journals themselves stay protected.
+    walk.set_temp_files(req->is_child());
     RmRun rm(walk, params.del_at_once() && tree);
     // Forced execution deletes without taking locks first.
     if (!log.forced_exec())

@@ -83,7 +83,13 @@ bool KT_TransWalk::is_dot(const KT_String& name) {
 }
 
 bool KT_TransWalk::in_journal(const KT_PathDef& path) const {
-    return local_ && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
+    const KT_PathDef& folder = KT_TmpFileMan::singleton().path_log();
+    if (!local_ || !folder.is_parent(path, true, nullptr)) return false;
+    if (!temp_files_ || path.entries() != folder.entries() + 2) return true;
+    // A file directly in the temporary sub-folder.
+    KT_PathDef temp = folder;
+    return !temp.append(KT_String(KT_TmpFileMan::kTempFolder)) ||
+           !temp.is_parent(path, true, nullptr);
 }
 
 bool KT_TransWalk::holds_journal(const KT_PathDef& path) const {

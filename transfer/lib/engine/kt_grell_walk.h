@@ -56,6 +56,9 @@ public:
     bool case_sens() const { return case_; }
     // The file manager is the local file system.
     bool local() const { return local_; }
+    // Whether the files directly in the journal folder's temporary sub-folder may be changed
+    // (they are never by default, like everything in the journal folder).
+    void set_temp_files(bool on) { temp_files_ = on; }
 
     // Lists the folder into the store (emptied first; its masks choose the entries); symbolic
     // links stay unresolved. The executed flag stays set only when the listing ended Ready.
@@ -138,5 +141,6 @@ private:
     unsigned batch_;
     bool case_;
     bool local_;
+    bool temp_files_ = false;
     KT_String child_text_;
 };

@@ -272,7 +272,10 @@ bool KT_Tvx::process_ntf(KT_Msg* msg) {
     if (msg && msg->type() == KT_MSG_REQ_NTF) {
         const auto* ntf = static_cast<const KT_MsgReqNtf*>(msg);
         const KT_REQ_STAT status = ntf->info().status();
-        if (KT_FileReq::processed(status))
+        // An edit hands its fetched files over as it waits for the upload to be confirmed.
+        if (ntf->ntf() == KT_REQ_NTF_UPLOAD_WAIT)
+            file_op_ended(ntf->info().label(), true);
+        else if (KT_FileReq::processed(status))
             file_op_ended(ntf->info().label(), status == KT_REQ_STAT_READY);
     }
     return ok;

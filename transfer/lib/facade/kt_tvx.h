@@ -146,8 +146,9 @@ public:
     bool rctrl_usr_running() const { return rctrl_usr_ != nullptr; }
 
     // ---- KT_MsgProcessor: the messages of the main informer ----
-    // The pool's router; then, when a file operation's request has ended ready, one file-operation
-    // message (KT_MsgFileOp) per file it fetched or works on goes to the main informer.
+    // The pool's router; then, when a file operation's request has ended ready (an edit: when it
+    // waits for the user to confirm the upload), one file-operation message (KT_MsgFileOp) per
+    // file it fetched or works on goes to the main informer.
     bool process_ntf(KT_Msg* msg) override;
 
     // ---- the pool, for the host ----

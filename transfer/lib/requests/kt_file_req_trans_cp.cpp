@@ -1,11 +1,13 @@
 #include "requests/kt_file_req_trans_cp.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/kt_msg.h"
 #include "core/kt_speed.h"
-#include "core/kt_trans_log_cp.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_req_kinds.h"
@@ -27,6 +29,157 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
 KT_FileReqTransCp::KT_FileReqTransCp(const KT_String& file_name)
     : KT_TransCpLogHolder(file_name), KT_FileReq(log_), src_(nullptr), dst_(nullptr) {
     log_.set_eh(nullptr);
+}
+
+KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqTransCp& parent, const KT_TransFileSet& src_set,
+                                     const KT_TransFileSet& dst_set)
+    : KT_TransCpLogHolder(src_set, dst_set, parent.log_.params()),
+      KT_FileReq(log_),
+      src_(parent.src_),
+      dst_(parent.dst_),
+      src_set_(src_set),
+      dst_set_(dst_set) {
+    log_.set_eh(nullptr);
+    log_.set_ids(parent.log_.id_man_src(), parent.log_.id_man_dst());
+    log_.set_fileop(parent.log_.fileop());
+    log_.set_phase(parent.log_.phase());
+    log_.set_id_master(parent.id_master());
+}
+
+bool KT_FileReqTransCp::create_child_log(std::uint32_t seq, const KT_String& parent_log) {
+    if (parent_log.empty() || !log_.file_name().empty()) return false;
+    log_.init_link(seq, parent_log);
+    return req_preadd();
+}
+
+// ---- family ----
+
+namespace {
+
+// Guards the parent and child links and the usage counts of every copy request family.
+std::mutex& family_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Manager notifications the user interface acts on: the history of the manager's requests
+// changed.
+constexpr std::uint32_t kManHistChanged = 5;
+
+}  // namespace
+
+void KT_FileReqTransCp::set_parent(KT_FileReqTransCp* parent) {
+    std::lock_guard g(family_lock());
+    if (parent_ == parent) return;
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(this);
+        parent_id_ = parent->id();
+    }
+}
+
+std::uint32_t KT_FileReqTransCp::id_master() const {
+    const std::uint32_t recorded = log_.id_master();
+    if (recorded != 0) return recorded;
+    std::lock_guard g(family_lock());
+    const KT_FileReqTransCp* at = this;
+    while (at->parent_) at = at->parent_;
+    return at->id();
+}
+
+KT_FileReq* KT_FileReqTransCp::req_root() {
+    std::lock_guard g(family_lock());
+    KT_FileReqTransCp* at = this;
+    while (at->parent_) at = at->parent_;
+    return at;
+}
+
+std::uint32_t KT_FileReqTransCp::max_child_usg() const {
+    const KT_FileReqMan* src = man_src();
+    const KT_FileReqMan* dst = man_dst();
+    if (!src || !dst) return 0;
+    return std::min(src->opts().ngrells(), dst->opts().ngrells());
+}
+
+std::uint32_t KT_FileReqTransCp::cnt_child_usg() const {
+    std::lock_guard g(family_lock());
+    const KT_FileReqTransCp* at = this;
+    while (at->parent_) at = at->parent_;
+    return at->usage_;
+}
+
+void KT_FileReqTransCp::updt_child_usg_locked(int delta) {
+    KT_FileReqTransCp* at = this;
+    while (at->parent_) at = at->parent_;
+    if (delta > 0)
+        ++at->usage_;
+    else if (at->usage_ > 0)
+        --at->usage_;
+}
+
+bool KT_FileReqTransCp::req_prestart() {
+    std::lock_guard g(family_lock());
+    updt_child_usg_locked(1);
+    return true;
+}
+
+bool KT_FileReqTransCp::req_preterm() {
+    std::lock_guard g(family_lock());
+    updt_child_usg_locked(-1);
+    return true;
+}
+
+bool KT_FileReqTransCp::can_process(KT_REQ_STAT status) const {
+    if (!KT_FileReq::can_process(status)) return false;
+    if (!is_child()) return true;
+    const std::uint32_t limit = max_child_usg();
+    return limit == 0 || cnt_child_usg() < limit;
+}
+
+bool KT_FileReqTransCp::pop_unproc_req(std::uint32_t parent_id) const {
+    if (!is_child()) return false;
+    std::lock_guard g(family_lock());
+    return parent_ && parent_->id() == parent_id;
+}
+
+bool KT_FileReqTransCp::can_del() const {
+    if (!is_child() || del_forced()) return true;
+    std::lock_guard g(family_lock());
+    return parent_ == nullptr;
+}
+
+bool KT_FileReqTransCp::reg_child(KT_FileReq* child, bool /*running*/) {
+    auto* cp = dynamic_cast<KT_FileReqTransCp*>(child);
+    if (!cp || cp == this || !log_.bind_child(cp->log_.file_name(), cp)) return false;
+    cp->set_parent(this);
+    return true;
+}
+
+void KT_FileReqTransCp::man_ntf(std::uint32_t kind) {
+    KT_FileReqQueue* queue = man_resp();
+    if (!queue || !src_ || !dst_) return;
+    for (const KT_FileManId& id : {log_.id_man_dst(), log_.id_man_src()})
+        queue->informer().send(
+            std::make_unique<KT_MsgManNtf>(id, static_cast<KT_MAN_NTF>(kind), KT_String())
+                .release());
+}
+
+bool KT_FileReqTransCp::req_initialized() {
+    if (!hidden()) man_ntf(kManHistChanged);
+    return KT_FileReq::req_initialized();
+}
+
+bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
+    if (!KT_FileReq::restart(parent, obs)) return false;
+    if (!is_child()) {
+        {
+            std::lock_guard g(family_lock());
+            usage_ = 0;
+        }
+        man_ntf(kManHistChanged);
+    }
+    return true;
 }
 
 KT_FileReq* KT_FileReqTransCp::make(const KT_String& file_name) {
@@ -87,8 +240,10 @@ bool KT_FileReqTransCp::req_status_changed() {
 }
 
 void KT_FileReqTransCp::add_total(std::int64_t bytes) {
-    std::lock_guard<std::mutex> g(l_prog_);
-    total_ = total_ < 0 || bytes < 0 ? -1 : total_ + bytes;
+    // The whole family counts towards its top request's percentage.
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
+    std::lock_guard<std::mutex> g(root->l_prog_);
+    root->total_ = root->total_ < 0 || bytes < 0 ? -1 : root->total_ + bytes;
 }
 
 void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
@@ -96,24 +251,43 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
     (void)update_prog(src, percent, count, size);
 }
 
+std::int64_t KT_FileReqTransCp::family_done(bool down) {
+    // Every journal of the family, this one first; the journals are read under the family
+    // lock (the family lock comes before a journal's).
+    std::lock_guard g(family_lock());
+    std::vector<KT_FileReqTransCp*> family{this};
+    for (std::size_t i = 0; i < family.size(); ++i)
+        family.insert(family.end(), family[i]->children_.begin(), family[i]->children_.end());
+    std::int64_t sum = 0;
+    for (KT_FileReqTransCp* req : family) {
+        std::int64_t done = 0;
+        std::int64_t children = 0;
+        req->log_.sum_sz(done, children, down, 0);
+        sum += done;
+    }
+    return sum;
+}
+
 bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                     std::int64_t count, std::int64_t size) {
     using Clock = std::chrono::steady_clock;
-    const bool final = percent == KT_TransLogCp::kProgUnknown || percent == KT_TransLogCp::kProgDone;
+    const bool final =
+        percent == KT_TransLogCp::kProgUnknown || percent == KT_TransLogCp::kProgDone;
+    // The progress text is the top request's, over the whole family.
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
     std::int64_t total = 0;
     {
-        std::lock_guard<std::mutex> g(l_prog_);
-        if (!final && count < size && Clock::now() - last_prog_ < std::chrono::milliseconds(250))
+        std::lock_guard<std::mutex> g(root->l_prog_);
+        if (!final && count < size &&
+            Clock::now() - root->last_prog_ < std::chrono::milliseconds(250))
             return true;
-        last_prog_ = Clock::now();
-        total = total_;
+        root->last_prog_ = Clock::now();
+        total = root->total_;
     }
     if (!log_.update_prog(src, percent, count, size)) return false;
     // Percentages up to 100 are downloads; the sums count the way the data go.
     const bool down = percent >= 0 && percent <= 100;
-    std::int64_t done = 0;
-    std::int64_t children = 0;
-    log_.sum_sz(done, children, down, 0);
+    const std::int64_t done = root->family_done(down);
     std::int32_t whole = KT_TransLogCp::kProgUnknown;
     if (total != 0 && total != -1) {
         const std::int64_t p = std::min<std::int64_t>(100, done * 100 / total);
@@ -124,7 +298,7 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
     if (whole != KT_TransLogCp::kProgUnknown)
         text = KT_String::format_impl(u"%s, %d%%", text,
                                       static_cast<int>(whole > 100 ? whole - 101 : whole));
-    set_prog(text);
+    root->set_prog(text);
     return true;
 }
 
@@ -153,6 +327,21 @@ bool KT_FileReqTransCp::man_involved(const KT_FileManId& man) const {
 
 KT_FileReqTransCp::~KT_FileReqTransCp() {
     set_term_status();
+    {
+        std::lock_guard g(family_lock());
+        if (parent_) {
+            std::erase(parent_->children_, this);
+            parent_->log_.unbind_child(this);
+            parent_ = nullptr;
+        }
+        // The children go with their parent: each is released for removal.
+        for (KT_FileReqTransCp* child : children_) {
+            child->parent_ = nullptr;
+            child->set_del_forced(true, false, false);
+            child->req_proc();
+        }
+        children_.clear();
+    }
     log_.close();
 }
 
@@ -165,26 +354,42 @@ namespace {
 // The word of a file operation, or of the copy's mode when it has none.
 const char16_t* copy_word(std::uint32_t fileop, std::uint32_t op_mode) {
     switch (fileop) {
-        case KT_FILEOP_OPEN: return u"Open";
-        case KT_FILEOP_VIEW: return u"View";
-        case KT_FILEOP_EDIT: return u"Edit";
-        case KT_FILEOP_PRINT: return u"Print";
-        case KT_FILEOP_FIND: return u"Find";
-        case KT_FILEOP_COMPARE: return u"Compare";
-        case KT_FILEOP_REPLACE: return u"Replace";
-        case KT_FILEOP_NL_TO_WIN: return u"Convert New-Line (Ux->Win)";
-        case KT_FILEOP_NL_TO_UNIX: return u"Convert New-Line (Win->Ux)";
-        case KT_FILEOP_LOWER_CASE: return u"Convert to Lowercase";
-        case KT_FILEOP_UPPER_CASE: return u"Convert to Uppercase";
+        case KT_FILEOP_OPEN:
+            return u"Open";
+        case KT_FILEOP_VIEW:
+            return u"View";
+        case KT_FILEOP_EDIT:
+            return u"Edit";
+        case KT_FILEOP_PRINT:
+            return u"Print";
+        case KT_FILEOP_FIND:
+            return u"Find";
+        case KT_FILEOP_COMPARE:
+            return u"Compare";
+        case KT_FILEOP_REPLACE:
+            return u"Replace";
+        case KT_FILEOP_NL_TO_WIN:
+            return u"Convert New-Line (Ux->Win)";
+        case KT_FILEOP_NL_TO_UNIX:
+            return u"Convert New-Line (Win->Ux)";
+        case KT_FILEOP_LOWER_CASE:
+            return u"Convert to Lowercase";
+        case KT_FILEOP_UPPER_CASE:
+            return u"Convert to Uppercase";
         case KT_FILEOP_UPDATE_DEF:
-        case KT_FILEOP_UPDATE_FILE: return u"Tarvex Update";
-        default: break;
+        case KT_FILEOP_UPDATE_FILE:
+            return u"Tarvex Update";
+        default:
+            break;
     }
     switch (op_mode) {
-        case KT_FileReqTransCp::kSync: return u"Synchronize";
+        case KT_FileReqTransCp::kSync:
+            return u"Synchronize";
         case KT_FileReqTransCp::kMirror:
-        case KT_FileReqTransCp::kMirrorSync: return u"Mirror";
-        default: return u"Copy";
+        case KT_FileReqTransCp::kMirrorSync:
+            return u"Mirror";
+        default:
+            return u"Copy";
     }
 }
 

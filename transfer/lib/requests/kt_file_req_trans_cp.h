@@ -13,7 +13,17 @@
 // finds the kind under the copy journal type (register_kind), reads the journal and binds the
 // request to the file managers that the journal names (bind_mans).
 //
-// Lock order: the request's status lock, then the journal's lock.
+// Families: the worker makes each subfolder of a copy a child copy request with a journal of its
+// own, linked to the parent journal's record of that folder (the record names the child's
+// journal and holds the child, not owned). A child runs on the worker of its parent (which pops
+// it from the queue) or, while the family's usage is below max_child_usg, on a worker of its
+// own; the family's usage (requests started and not ended) is kept at the top request. A child
+// is hidden from the user interface, writes no result file and waits, rebuilt at start, until
+// its parent's worker restarts it. A child outlives its parent only to be removed: the parent's
+// end releases it (delete forced).
+//
+// Lock order: the request's status lock, then the journal's lock; the family lock (process-wide,
+// guarding parents, children and usage counts) is taken alone.
 #pragma once
 
 #include <chrono>
@@ -21,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
@@ -64,6 +75,23 @@ public:
     // The journal file stays: a request deleted when its queue ends resumes from it at the next
     // start.
     ~KT_FileReqTransCp() override;
+
+    // A child for one subfolder of `parent`: the parent's managers as constructed, the two folders
+    // in constructed orientation (no name lists), a copy of the parent's parameters, file
+    // operation, phase and manager identities. Its journal file is made by create_child_log.
+    KT_FileReqTransCp(KT_FileReqTransCp& parent, const KT_TransFileSet& src_set,
+                      const KT_TransFileSet& dst_set);
+    // Creates the journal file of a new child, linked to record `seq` of its parent's journal.
+    [[nodiscard]] bool create_child_log(std::uint32_t seq, const KT_String& parent_log);
+    // Links a child to its parent (also a child rebuilt at start).
+    void set_parent(KT_FileReqTransCp* parent);
+    // The id of the top request of the family (its own for a top request).
+    std::uint32_t id_master() const;
+    // How many requests of the family may run at once (0: no limit): the smaller worker count
+    // of the two managers, 0 when one is missing.
+    std::uint32_t max_child_usg() const;
+    // The requests of the family that started and have not ended (kept at the top request).
+    std::uint32_t cnt_child_usg() const;
 
     // A request to be rebuilt from its journal file; null when it cannot be made. It runs only
     // once its journal is restored and bind_mans found its file managers.
@@ -109,7 +137,7 @@ public:
     }
 
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
-    bool is_child() const override { return false; }
+    bool is_child() const override { return !log_.own_params(); }
     bool is_hist() const override;
     bool check_hist() override { return true; }
     bool set_hist(bool on) override { return log_.set_req_hist(on); }
@@ -130,7 +158,6 @@ public:
     bool ds_involved(const KT_DsId& ds) const override;
     bool man_involved(const KT_FileManId& man) const override;
     KT_TransLogTrans* journal() override { return &log_; }
-    KT_FileReq* req_root() override { return this; }
     bool can_contain(std::uint8_t log_type) const override {
         return KT_TransLogTransCp::can_contain(log_type);
     }
@@ -140,16 +167,36 @@ public:
     // The status also goes to the request log on display.
     bool req_status_changed() override;
 
+    // ---- family ----
+    bool hidden() const override { return is_child(); }
+    bool own_grell() const override { return is_child(); }
+    bool pop_unproc_req(std::uint32_t parent_id) const override;
+    // A child goes only once its parent is gone or released it.
+    bool can_del() const override;
+    bool can_process(KT_REQ_STAT status) const override;
+    bool req_prestart() override;
+    bool req_preterm() override;
+    // A new top request tells the windows of its managers that their history changed.
+    bool req_initialized() override;
+    // A top request restarted from a final status tells them as well.
+    bool restart(KT_Stoppable* parent, KT_FileReqObs* obs) override;
+    std::uint32_t parent_id() const override { return parent_id_.load(); }
+    KT_FileReq* req_root() override;
+    // Takes a child rebuilt from its journal when a record of this journal names that journal.
+    bool reg_child(KT_FileReq* child, bool running) override;
+
     // ---- progress, reported by the per-file sub-journals
     // Records the entry's progress in the journal and, at most every 250 ms unless the entry is
-    // finished or its percentage unknown, the request's progress text: the bytes done of the
-    // journal's entries and, when their total is known, the percentage ("12.5 MB, 40%").
+    // finished or its percentage unknown, the top request's progress text: the bytes done of the
+    // entries of every journal of the family and, when their total is known, the percentage
+    // ("12.5 MB, 40%").
     void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,
                       std::int64_t size) override;
     [[nodiscard]] bool update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                    std::int64_t count, std::int64_t size);
-    // The bytes of files the walk has chosen to copy so far grow by `bytes` (-1: a file of
-    // unknown length, which leaves the total unknown); the percentage is taken against them.
+    // The bytes of files the walk has chosen to copy so far (in the whole family, kept at the top
+    // request) grow by `bytes` (-1: a file of unknown length, which leaves the total unknown);
+    // the percentage is taken against them.
     void add_total(std::int64_t bytes);
 
 protected:
@@ -158,6 +205,12 @@ protected:
 private:
     explicit KT_FileReqTransCp(const KT_String& file_name);
     bool write_back() const { return log_.phase() == KT_TransLogTransCp::kWriteBack; }
+    // Manager notification `kind` for the destination, then the source manager.
+    void man_ntf(std::uint32_t kind);
+    // The bytes done over the journals of this request and its descendants.
+    std::int64_t family_done(bool down);
+    // Counts a start (+1) or an end (-1) at the top request; under the family lock.
+    void updt_child_usg_locked(int delta);
 
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;
@@ -168,4 +221,9 @@ private:
     KT_TransFileSet dst_set_;
     KT_Event change_{false, false};
     std::atomic<unsigned> rounds_{0};
+    // Under the family lock.
+    KT_FileReqTransCp* parent_ = nullptr;
+    std::vector<KT_FileReqTransCp*> children_;
+    std::uint32_t usage_ = 0;
+    std::atomic<std::uint32_t> parent_id_{0};
 };

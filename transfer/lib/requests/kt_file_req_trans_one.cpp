@@ -57,6 +57,17 @@ bool KT_FileReqTransOne::req_processed() {
     return KT_FileReq::req_processed();
 }
 
+bool KT_FileReqTransOne::req_initialized() {
+    if (!hidden()) (void)man_ntf(kManHistChanged);
+    return KT_FileReq::req_initialized();
+}
+
+bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
+    if (!KT_FileReq::restart(parent, obs)) return false;
+    if (!hidden()) (void)man_ntf(kManHistChanged);
+    return true;
+}
+
 bool KT_FileReqTransOne::resume(bool& value) {
     const KT_FileReqQueue* queue = man_resp();
     value = queue && (queue->resume_kinds() & resume_bit()) != 0;

@@ -14,6 +14,7 @@
 // Lock order: the request's status lock, then the journal's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -59,20 +60,33 @@ public:
     bool req_preadd() override;
     // Removed by the queue's rules: the journal file is deleted.
     bool req_prerm() override;
+    // A new top request tells the manager's windows that its history changed.
+    bool req_initialized() override;
+    // So does a top request restarted from a final status.
+    bool restart(KT_Stoppable* parent, KT_FileReqObs* obs) override;
     // A finished top request on a manager has the request's queue ask whether anything
     // unprocessed still uses the manager (the answer goes to the file-manager pool's informer).
     bool req_processed() override;
     // `value`: whether the request resumes by itself at the next start (the queue's resume kinds
     // hold the kind's bit). A request of these kinds can always be resumed.
     bool resume(bool& value) override;
-    // Every request of these kinds is a top request: none is hidden.
+    // A child request (one a copy made, such as the delete of its temporary files) is hidden.
     bool hidden() const override { return is_child(); }
+    // A child runs on the worker of its parent, which pops it from the queue, or on a worker of
+    // its own.
+    bool own_grell() const override { return is_child(); }
+    bool pop_unproc_req(std::uint32_t parent_id) const override {
+        return parent_id != 0 && parent_id_.load() == parent_id;
+    }
+    // Makes the request a child of the transfer request with that id.
+    void set_parent_id(std::uint32_t id) { parent_id_ = id; }
     // The information names the manager (no second one) and the kind's path; `src` and `dst`,
     // where given, receive the kind's sets.
     void adj_info(KT_FileReqInfo& info, KT_TransFileSet* src, KT_TransFileSet* dst) override;
 
     // ---- KT_FileReqTransOps ----
-    bool is_child() const override { return false; }
+    bool is_child() const override { return parent_id_.load() != 0 || jlog_.has_link(); }
+    std::uint32_t parent_id() const override { return parent_id_.load(); }
     bool is_hist() const override;
     bool check_hist() override { return true; }
     // Records the history mark; the manager's windows are told that the history changed.
@@ -145,5 +159,6 @@ private:
     bool man_ntf(std::uint32_t kind);
 
     KT_TransLogTrans& jlog_;
+    std::atomic<std::uint32_t> parent_id_{0};
     KT_FileReqMan* man_;
 };

@@ -365,9 +365,8 @@ bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::u
         if (st && !probe.sub.empty()) {
             rec->sub.set_full(probe.sub.full());
             KT_Stream name(64);
-            st = rec->sub.write_bin(name) &&
-                 patch_field(rec->pos + KT_TransLogFileGrpFopCp::kSubAt, name.data(),
-                             name.length());
+            st = rec->sub.write_bin(name) && patch_field(rec->pos + KT_TransLogFileGrpFopCp::kSubAt,
+                                                         name.data(), name.length());
         }
     } else {
         auto fresh = std::make_unique<KT_TransLogFileGrpFopCp>(probe);
@@ -566,6 +565,25 @@ bool KT_TransLogTransCp::set_req_cp(const KT_PathDefDir& src, KT_FileReq* child)
     std::lock_guard record(rec->lock);
     if (rec->child != child) release(std::exchange(rec->child, child));
     return true;
+}
+
+bool KT_TransLogTransCp::bind_child(const KT_String& full_name, KT_FileReq* child) {
+    std::lock_guard guard(lock());
+    for (auto& [key, rec] : cps_) {
+        if (rec->sub.empty() || !full_name.eq_rev(rec->sub.full())) continue;
+        std::lock_guard record(rec->lock);
+        if (rec->child != child) release(std::exchange(rec->child, child));
+        return true;
+    }
+    return false;
+}
+
+void KT_TransLogTransCp::unbind_child(const KT_FileReq* child) {
+    std::lock_guard guard(lock());
+    for (auto& [key, rec] : cps_) {
+        std::lock_guard record(rec->lock);
+        if (rec->child == child) rec->child = nullptr;
+    }
 }
 
 KT_FileReq* KT_TransLogTransCp::req_cp(const KT_PathDefDir& src, KT_String* sub) {
@@ -778,10 +796,10 @@ KT_TransLogTransCp::View KT_TransLogTransCp::view_of(const KT_TransLogFileGrpFop
                 done_text(rec, word, true, v);
             } else if (rec.prog == KT_TransLogFileGrpFopCp::kProgUnknown) {
                 v.text = rec.transferred > 0
-                             ? KT_String::format_impl(u"%s (%s)", KT_String(u"Running"),
-                                                      KT_TransSpeedMan::conv_b(
-                                                          static_cast<double>(rec.transferred),
-                                                          false, false))
+                             ? KT_String::format_impl(
+                                   u"%s (%s)", KT_String(u"Running"),
+                                   KT_TransSpeedMan::conv_b(static_cast<double>(rec.transferred),
+                                                            false, false))
                              : KT_String(u"Running");
                 v.flags = 11;
             } else {
@@ -789,13 +807,13 @@ KT_TransLogTransCp::View KT_TransLogTransCp::view_of(const KT_TransLogFileGrpFop
                 const char16_t* verb = u"Running";
                 if (copy_data)
                     verb = fileop_locked() == kOpCompare ? u"Comparing"
-                           : rec.prog > 100             ? u"Uploading"
-                                                        : u"Downloading";
+                           : rec.prog > 100              ? u"Uploading"
+                                                         : u"Downloading";
                 v.text = KT_String::format_impl(
                     u"%s (%s, %d%%)", KT_String(verb),
-                    KT_TransSpeedMan::conv_b(static_cast<double>(std::max<std::int64_t>(
-                                                 0, rec.transferred)),
-                                             false, false),
+                    KT_TransSpeedMan::conv_b(
+                        static_cast<double>(std::max<std::int64_t>(0, rec.transferred)), false,
+                        false),
                     static_cast<int>(v.percent));
                 v.flags = 11;
             }
@@ -871,8 +889,8 @@ bool KT_TransLogTransCp::exec_fileop(const KT_PathDefDir& src, const KT_PathDefD
     switch (op) {
         case KT_FILEOP_REPLACE:
             st = KT_File::replace(local, KT_StringStd(params.repl_srch().data()),
-                                  KT_StringStd(params.repl_new().data()), params.repl_csens(),
-                                  stop, &rewritten, confirm);
+                                  KT_StringStd(params.repl_new().data()), params.repl_csens(), stop,
+                                  &rewritten, confirm);
             break;
         case KT_FILEOP_NL_TO_WIN:
         case KT_FILEOP_NL_TO_UNIX:
@@ -880,8 +898,8 @@ bool KT_TransLogTransCp::exec_fileop(const KT_PathDefDir& src, const KT_PathDefD
             break;
         case KT_FILEOP_LOWER_CASE:
         case KT_FILEOP_UPPER_CASE:
-            st = KT_File::replace_case(local, op == KT_FILEOP_UPPER_CASE, stop, &rewritten,
-                                       confirm);
+            st =
+                KT_File::replace_case(local, op == KT_FILEOP_UPPER_CASE, stop, &rewritten, confirm);
             break;
         case kOpFind:
         case kOpCompare:

@@ -119,6 +119,11 @@ public:
     // Binds a child copy request (not owned) to the current phase's record; the one bound before
     // is released: marked for forced deletion and its queue woken. Null releases alone.
     [[nodiscard]] bool set_req_cp(const KT_PathDefDir& src, KT_FileReq* child);
+    // Binds a child rebuilt from its journal to the record (of any phase) that names that
+    // journal as its subordinate; false when no record names it.
+    [[nodiscard]] bool bind_child(const KT_String& full_name, KT_FileReq* child);
+    // Forgets a child that goes away (nothing is released).
+    void unbind_child(const KT_FileReq* child);
     // The child request of the current phase's record (null without one) and its subordinate
     // journal's name.
     KT_FileReq* req_cp(const KT_PathDefDir& src, KT_String* sub = nullptr);

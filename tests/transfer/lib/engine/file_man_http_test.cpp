@@ -18,17 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include "copy_child.h"
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_std.h"
-#include "engine/kt_grell_trans.h"
 #include "engine/kt_grell_http.h"
-#include "http/kt_http_dav.h"
-#include "copy_child.h"
+#include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net/kt_http_hdr.h"
@@ -37,6 +37,7 @@
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
+#include "stopped_tree.h"
 #include "test_pki.h"
 
 using namespace engine_fixture;
@@ -202,9 +203,9 @@ TEST(FileManHttpDocs, FoundAndGoneDocumentsChangeTheSiteAndReachThePool) {
 
 TEST(FileManHttpDocs, AListedResourceKeepsItsLocksForTheTree) {
     KT_HttpDavItem item;
-    item.entry = KT_FileDataExt(KT_String(u"r\u00e9sum\u00e9.txt"), KT_String(), 5, KT_String(),
-                                KT_String(), KT_String(), KT_Time(), KT_String(),
-                                KT_String(u"\"e1\""));
+    item.entry =
+        KT_FileDataExt(KT_String(u"r\u00e9sum\u00e9.txt"), KT_String(), 5, KT_String(), KT_String(),
+                       KT_String(), KT_Time(), KT_String(), KT_String(u"\"e1\""));
     item.entry.set_flags(KT_FD_SZ_EXACT | KT_FD_TAG);
     item.locks.push_back({"opaquelocktoken:2", "b\xc3\xa9", "shared", "0", "Second-60"});
     item.locks.push_back({"opaquelocktoken:1", "ann", "exclusive", "infinity", "Infinite"});
@@ -508,6 +509,50 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_ERROR);
 }
 
+// A folder tree copied from the site and back, each stopped as the program stops in the middle of
+// a subfolder and finished after a restart from the journals of the request and its children.
+TEST_P(FileManHttp, AStoppedTreeGoesOnAfterARestart) {
+    PEER_READY();
+    own_journal_folder();
+    make_dir("stree");
+    make_dir("stree/tree");
+    for (const char* dir : {"", "a/", "a/b/", "c/"}) {
+        if (*dir) make_dir("stree/tree/" + std::string(dir));
+        for (int i = 0; i < 5; ++i)
+            httptest::write_file(
+                www("stree/tree/" + std::string(dir) + "f" + std::to_string(i) + ".txt"),
+                std::string(dir) + std::string(1000 * (i + 1) + 7, static_cast<char>('a' + i)));
+    }
+    make_dir("sup");
+    open_content();
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(down);
+    for (const bool to_site : {false, true}) {
+        SCOPED_TRACE(to_site ? "upload" : "download");
+        stopped_tree::Sides sides;
+        sides.src = to_site ? static_cast<KT_FileReqMan*>(&local_man) : &man;
+        sides.dst = to_site ? static_cast<KT_FileReqMan*>(&man) : &local_man;
+        sides.src_id = copy_child::man_id(to_site ? u"local" : u"server");
+        sides.dst_id = copy_child::man_id(to_site ? u"server" : u"local");
+        sides.from = to_site ? path_of(down.string()) : site_path(u"/stree");
+        sides.to = to_site ? site_path(u"/sup") : path_of(down.string());
+        sides.from_disk = to_site ? down : std::filesystem::path(www("stree"));
+        sides.to_disk = to_site ? std::filesystem::path(www("sup")) : down;
+        sides.journals = local("requests");
+        sides.result = local(to_site ? "up.txt" : "down.txt");
+        sides.mans = {{copy_child::man_id(u"server"), &man},
+                      {copy_child::man_id(u"local"), &local_man}};
+        stopped_tree::run(sides);
+        // The journals of the finished family go before the next round.
+        for (const auto& e : std::filesystem::directory_iterator(sides.journals))
+            if (e.is_regular_file()) std::filesystem::remove(e.path());
+    }
+    (void)drain(man);
+}
+
 // A comparison on the destination side reads the server's resource against the local data and
 // records the verdict in the sub-journal; the resource stays as it was.
 TEST_P(FileManHttp, ACompareStepRecordsWhetherTheDataAreEqual) {
@@ -530,9 +575,9 @@ TEST_P(FileManHttp, ACompareStepRecordsWhetherTheDataAreEqual) {
         const char* name;
         bool equal;
     };
-    for (const Case& c : {Case{u"/cmp/same.bin", "same.bin", true},
-                          Case{u"/cmp/other.bin", "other.bin", false},
-                          Case{u"/cmp/short.bin", "short.bin", false}}) {
+    for (const Case& c :
+         {Case{u"/cmp/same.bin", "same.bin", true}, Case{u"/cmp/other.bin", "other.bin", false},
+          Case{u"/cmp/short.bin", "short.bin", false}}) {
         SCOPED_TRACE(c.name);
         auto log = KT_TransLogCp::local(kt_http_text(local("data.bin")), KT_FileDataExt());
         ASSERT_TRUE(log);
@@ -687,10 +732,10 @@ TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
         return false;
     };
     std::string why;
-    const std::string journal = copy_child::killed(
-        {"http", "127.0.0.1:" + std::to_string(port()), "-", "/kill", "big.bin", down.string(),
-         journals.string(), "2000000"},
-        "", held, why);
+    const std::string journal =
+        copy_child::killed({"http", "127.0.0.1:" + std::to_string(port()), "-", "/kill", "big.bin",
+                            down.string(), journals.string(), "2000000"},
+                           "", held, why);
     ASSERT_FALSE(journal.empty()) << why;
     EXPECT_FALSE(std::filesystem::exists(down / "big.bin"));
     const std::string access = peer().peer->dir() + "/access.log";
@@ -1118,10 +1163,9 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
                           const KT_PathDef& dst, const std::string& result) {
         KT_FileReqTransParamsCp params;
         params.set_id_ret(kt_http_text(local(result)));
-        auto* req = new KT_FileReqTransCp(&from, &to,
-                                          KT_TransFileSet(src, KTTL::KT_ListVal<KT_String>()),
-                                          KT_TransFileSet(dst, KTTL::KT_ListVal<KT_String>()),
-                                          params);
+        auto* req =
+            new KT_FileReqTransCp(&from, &to, KT_TransFileSet(src, KTTL::KT_ListVal<KT_String>()),
+                                  KT_TransFileSet(dst, KTTL::KT_ListVal<KT_String>()), params);
         KT_FileReqObs obs;
         std::uint32_t id = 0;
         EXPECT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));

@@ -195,6 +195,29 @@ TEST_F(TransFops, TheJournalFolderIsNeverDeleted) {
     }
 }
 
+// The delete a copy makes for the files it fetched (a child request) may remove the files directly
+// in the journal folder's temporary sub-folder, and nothing else there; any other delete none.
+TEST_F(TransFops, OnlyACopysDeleteRemovesItsTemporaryFiles) {
+    use_journal_folder(at("j"));
+    for (const bool child : {false, true}) {
+        SCOPED_TRACE(child ? "child of a copy" : "top request");
+        write(at("j/temp/a.txt"), "a");
+        write(at("j/temp/sub/b.txt"), "b");
+        write(at("j/tvx-00000000000000ff.tmp"), "journal");
+        for (const auto& [dir, names] :
+             {std::pair{at("j/temp"), names_of({u"a.txt", u"sub"})},
+              std::pair{at("j"), names_of({u"tvx-00000000000000ff.tmp"})}}) {
+            KT_FileReqTransRm* req = rm(dir, names, forced_rm());
+            if (child) req->set_parent_id(4711);
+            EXPECT_EQ(req->is_child(), child);
+            ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        }
+        EXPECT_EQ(fs::exists(at("j/temp/a.txt")), !child);
+        EXPECT_TRUE(fs::exists(at("j/temp/sub/b.txt")));
+        EXPECT_TRUE(fs::exists(at("j/tvx-00000000000000ff.tmp")));
+    }
+}
+
 TEST_F(TransFops, DeleteAtOnceMovesALocalTreeToTheRecycleBin) {
     ScopedEnv data("XDG_DATA_HOME", at("xdg").string());
     write(at("work/tree/a.txt"), "a");

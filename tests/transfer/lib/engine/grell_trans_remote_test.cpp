@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "copy_child.h"
 #include "core/kt_file.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
@@ -29,7 +31,6 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
-#include "copy_child.h"
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -38,6 +39,7 @@
 #include "requests/kt_trans_req_kinds.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
+#include "stopped_tree.h"
 #include "vsftpd_peer.h"
 
 namespace fs = std::filesystem;
@@ -201,8 +203,8 @@ protected:
 
     // A download killed in the middle of the file by SIGKILL goes on from its journal in a new
     // run (defined below, with the child process).
-    void killed_download(const std::string& proto, const std::string& addr,
-                         const std::string& user, const std::string& password);
+    void killed_download(const std::string& proto, const std::string& addr, const std::string& user,
+                         const std::string& password);
     KT_REQ_STAT restart_from(const std::string& journal, KT_FileTransQueue& again);
     // Whether a worker said "GET <file><ending>" since the notes were last taken.
     bool got_ending(const std::string& ending) {
@@ -214,9 +216,12 @@ protected:
     }
     // A large file in fragments on several connections.
     void fragments(const std::string& content);
+    // A tree copied down in small batches, stopped as the program stops in the middle of a
+    // subfolder, and finished after a restart from the journals of the request and its children.
+    void stopped_tree_resumes(bool down);
     // The same for an upload: it goes on behind what the server holds.
-    void killed_upload(const std::string& proto, const std::string& addr,
-                       const std::string& user, const std::string& password);
+    void killed_upload(const std::string& proto, const std::string& addr, const std::string& user,
+                       const std::string& password);
 
     Scratch scratch_;
     KT_FileManStd local_man_;
@@ -234,6 +239,22 @@ TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
 
 TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
+}
+
+TEST_F(TransFtp, AStoppedTreeDownloadGoesOnAfterARestart) {
+    stopped_tree_resumes(true);
+}
+
+TEST_F(TransSftp, AStoppedTreeDownloadGoesOnAfterARestart) {
+    stopped_tree_resumes(true);
+}
+
+TEST_F(TransFtp, AStoppedTreeUploadGoesOnAfterARestart) {
+    stopped_tree_resumes(false);
+}
+
+TEST_F(TransSftp, AStoppedTreeUploadGoesOnAfterARestart) {
+    stopped_tree_resumes(false);
 }
 
 TEST_F(TransFtp, ADownloadGoesOnFromItsSubJournal) {
@@ -474,7 +495,8 @@ long long last_number_after(const std::string& text, const std::string& key) {
     std::size_t i = at + key.size();
     while (i < text.size() && (text[i] == ' ' || text[i] == '"')) ++i;
     long long v = -1;
-    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) v = std::stoll(text.substr(i));
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        v = std::stoll(text.substr(i));
     return v;
 }
 
@@ -499,6 +521,31 @@ KT_REQ_STAT TransRemote<Man>::restart_from(const std::string& journal, KT_FileTr
         return KT_REQ_STAT_ERROR;
     obs.wait();
     return obs.status();
+}
+
+template <class Man>
+void TransRemote<Man>::stopped_tree_resumes(bool down) {
+    remote_tree("tree");
+    const fs::path remote = this->dir_;
+    const fs::path local = scratch_.at("local");
+    if (!down) {
+        fs::copy(remote / "tree", local / "tree", fs::copy_options::recursive);
+        fs::remove_all(remote / "tree");
+    }
+    KT_FileReqMan* server = this->man_.get();
+    stopped_tree::Sides sides;
+    sides.src = down ? server : &local_man_;
+    sides.dst = down ? &local_man_ : server;
+    sides.src_id = man_id(down ? u"server" : u"local");
+    sides.dst_id = man_id(down ? u"local" : u"server");
+    sides.from = path_of(down ? remote : local);
+    sides.to = path_of(down ? local : remote);
+    sides.from_disk = down ? remote : local;
+    sides.to_disk = down ? local : remote;
+    sides.journals = scratch_.at("requests");
+    sides.result = scratch_.at("result.txt");
+    sides.mans = {{man_id(u"server"), server}, {man_id(u"local"), &local_man_}};
+    stopped_tree::run(sides);
 }
 
 template <class Man>
@@ -543,10 +590,10 @@ void TransRemote<Man>::killed_upload(const std::string& proto, const std::string
         return fs::file_size(target, ec) >= (1u << 20) && !ec;
     };
     std::string why;
-    const std::string journal = copy_child::killed(
-        {proto, addr, user, target.parent_path().string(), "up.bin", local.string(),
-         journals.string(), "2000000", "up"},
-        password, held, why);
+    const std::string journal =
+        copy_child::killed({proto, addr, user, target.parent_path().string(), "up.bin",
+                            local.string(), journals.string(), "2000000", "up"},
+                           password, held, why);
     ASSERT_FALSE(journal.empty()) << why;
     ASSERT_LT(fs::file_size(target), content.size());
 
@@ -595,8 +642,7 @@ TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     man_->set_params(c);
     const std::string log = peer_->dir() + "/vsftpd.log";
     const std::size_t before = slurp(log).size();
-    killed_upload("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user,
-                  setup.password);
+    killed_upload("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user, setup.password);
     // The restart sent the rest only, and vsftpd counted exactly that.
     const std::string lines = slurp(log).substr(before);
     const long long rest = last_number_after(lines, "\"REST");
@@ -634,10 +680,9 @@ void TransRemote<Man>::fragments(const std::string& content) {
     KTTL::KT_ListVal<KT_String> names;
     ASSERT_TRUE(names.append(KT_String(u"big.bin")));
     queue_ = std::make_unique<KT_FileTransQueue>();
-    auto* req = new KT_FileReqTransCp(this->man_.get(), &local_man_,
-                                      KT_TransFileSet(path_of(this->dir_), names),
-                                      KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
-                                      KT_FileReqTransParamsCp());
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &local_man_, KT_TransFileSet(path_of(this->dir_), names),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
@@ -766,44 +811,68 @@ TEST_F(TransFtp, ACompareWithTheServerRecordsEachFile) {
 }
 
 // An edit of a file on vsftpd: fetched into a local folder, the request waits paused, and after
-// the user's confirmation only the changed file goes back to the server.
+// the user's confirmation only the changed file goes back to the server. Fetched into the
+// program's temporary folder (as the program does), the fetched files are then removed by a child
+// delete request that the edit's journal records; anywhere else they stay.
 TEST_F(TransFtp, AnEditedFileGoesBackToTheServerAfterConfirmation) {
-    const fs::path local = scratch_.at("local");
-    this->remote_dir("ed");
-    this->remote_file("ed/edited.txt", "original text");
-    this->remote_file("ed/kept.txt", "kept");
-    const fs::path remote = this->dir_ + "/ed";
-    queue_ = std::make_unique<KT_FileTransQueue>();
-    queue_->set_keep_finished(true);
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
-    ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
-        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
-    req->log().set_fileop(KT_FILEOP_EDIT);
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    bool paused = false;
-    for (int i = 0; i < 1000 && !paused; ++i) {
-        paused = req->paused();
-        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const fs::path temp =
+        fs::path(KT_File::native(KT_TmpFileMan::singleton().str_path_log())) / "temp";
+    ASSERT_TRUE(fs::is_directory(temp));
+    for (const bool in_temp : {false, true}) {
+        SCOPED_TRACE(in_temp ? "temporary folder" : "user folder");
+        const fs::path local = in_temp ? temp : scratch_.at("local");
+        // The names are taken in the temporary folder first, as the program does.
+        for (const char16_t* name : {u"edited.txt", u"kept.txt"}) {
+            KT_PathDef taken;
+            ASSERT_TRUE(!in_temp ||
+                        KT_TmpFileMan::singleton().new_file(KT_PATH_TEMP, taken, KT_String(name)));
+        }
+        const std::string ed = in_temp ? "ed1" : "ed0";
+        this->remote_dir(ed);
+        this->remote_file(ed + "/edited.txt", "original text");
+        this->remote_file(ed + "/kept.txt", "kept");
+        const fs::path remote = this->dir_ + "/" + ed;
+        queue_ = std::make_unique<KT_FileTransQueue>();
+        queue_->set_keep_finished(true);
+        KTTL::KT_ListVal<KT_String> names;
+        ASSERT_TRUE(names.append(KT_String(u"edited.txt")));
+        ASSERT_TRUE(names.append(KT_String(u"kept.txt")));
+        KT_FileReqTransParamsCp params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransCp(
+            this->man_.get(), &local_man_, KT_TransFileSet(path_of(remote), names),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+        req->log().set_fileop(KT_FILEOP_EDIT);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        bool paused = false;
+        for (int i = 0; i < 1000 && !paused; ++i) {
+            paused = req->paused();
+            if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(paused);
+        EXPECT_EQ(slurp(local / "edited.txt"), "original text");
+        std::ofstream(local / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
+        (void)this->notes();
+        req->set_paused(false);
+        obs.wait();
+        ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+        EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
+        EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
+        const std::vector<std::string> said = this->statuses();
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [](const std::string& s) { return s.rfind("PUT ", 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(said);
+        EXPECT_EQ(fs::exists(local / "edited.txt"), !in_temp);
+        EXPECT_EQ(fs::exists(local / "kept.txt"), !in_temp);
+        const auto fops = req->log().fop_states(8);
+        ASSERT_EQ(fops.size(), in_temp ? 1u : 0u);
+        if (in_temp) {
+            EXPECT_EQ(fops[0].state, KT_FOP_DONE);
+            EXPECT_TRUE(fops[0].path == KT_PathDefDir(path_of(temp), true));
+        }
+        queue_.reset();
     }
-    ASSERT_TRUE(paused);
-    EXPECT_EQ(slurp(local / "edited.txt"), "original text");
-    std::ofstream(local / "edited.txt", std::ios::binary | std::ios::trunc) << "edited locally";
-    (void)this->notes();
-    req->set_paused(false);
-    obs.wait();
-    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
-    EXPECT_EQ(slurp(remote / "edited.txt"), "edited locally");
-    EXPECT_EQ(slurp(remote / "kept.txt"), "kept");
-    const std::vector<std::string> said = this->statuses();
-    EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                            [](const std::string& s) { return s.rfind("PUT ", 0) == 0; }),
-              1)
-        << ::testing::PrintToString(said);
 }

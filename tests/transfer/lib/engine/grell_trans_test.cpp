@@ -21,10 +21,12 @@
 #include "core/kt_file.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_std.h"
+#include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
@@ -655,9 +657,9 @@ TEST_F(GrellTrans, ALogQueryReachesTheCopyRequestsJournal) {
     KT_FileReqTransCp* req = make(params);
     std::uint32_t id = 0;
     ASSERT_TRUE(queue.add(req, nullptr, nullptr, KT_REQ_STAT_SUSPENDED, &id));
-    ASSERT_TRUE(queue.add_task(KT_FileReqTaskInfo(
-        id, &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 4,
-        static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
+    ASSERT_TRUE(queue.add_task(
+        KT_FileReqTaskInfo(id, &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 4,
+                           static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
     KT_MsgReqLog* shown = nullptr;
     std::unique_ptr<KT_Msg, void (*)(const KT_Msg*)> msg(nullptr, &KT_Informer::destroy);
     ASSERT_TRUE(eventually([&] {
@@ -691,8 +693,8 @@ TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
     KT_FileReqTransParamsCp params;
     KT_FileReqTransCp* req = make(params);
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
-    for (const auto& [name, size] : {std::pair<const char*, std::size_t>{"big.bin", big.size()},
-                                     {"small.txt", 3}}) {
+    for (const auto& [name, size] :
+         {std::pair<const char*, std::size_t>{"big.bin", big.size()}, {"small.txt", 3}}) {
         SCOPED_TRACE(name);
         KT_TransLogFileGrpFopCp rec;
         ASSERT_TRUE(req->log().record(KT_PathDefDir(path_of(src() / name), false), rec));
@@ -732,6 +734,32 @@ TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     ASSERT_TRUE(req->update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
     EXPECT_NE(std::u16string(req->prog().view()).find(u"100%"), std::u16string::npos);
     EXPECT_TRUE(req->req_prerm());
+}
+
+// A subfolder's request reports to its top request: the bytes of the whole family make up the
+// top request's progress text.
+TEST_F(GrellTrans, TheTopRequestShowsTheProgressOfTheWholeFamily) {
+    std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
+    ASSERT_TRUE(top->req_preadd());
+    const KTTL::KT_ListVal<KT_String> none;
+    KT_FileReqTransCp child(*top, KT_TransFileSet(path_of(src() / "a"), none),
+                            KT_TransFileSet(path_of(dst() / "a"), none));
+    ASSERT_TRUE(child.create_child_log(1, top->log().file_name()));
+    child.set_parent(top.get());
+    const KT_PathDefDir key(path_of(src() / "a/x.bin"), false);
+    KT_TransLogFileGrpFopCp probe;
+    probe.path_src = key;
+    probe.path_dst = KT_PathDefDir(path_of(dst() / "a/x.bin"), false);
+    probe.status = KT_CP_RUNNING;
+    ASSERT_TRUE(child.log().set_status(probe, nullptr));
+    top->add_total(1000);
+    child.add_total(1000);
+    ASSERT_TRUE(child.update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
+    EXPECT_NE(std::u16string(top->prog().view()).find(u"50%"), std::u16string::npos)
+        << KT_File::native(top->prog());
+    EXPECT_TRUE(child.prog().empty());
+    (void)child.log().del_log();
+    EXPECT_TRUE(top->req_prerm());
 }
 
 namespace {
@@ -782,8 +810,13 @@ TEST_F(GrellTrans, ACompareRecordsEveryEntryAndWritesNothing) {
         EXPECT_EQ(tree(src()), before_src);
         EXPECT_EQ(tree(dst()), before_dst);
         auto outcome = [&](const fs::path& p) {
+            // A subfolder's entries are recorded by the child request of that folder.
+            KT_FileReqTransCp* at = req;
+            if (p.parent_path() != src())
+                at = dynamic_cast<KT_FileReqTransCp*>(
+                    req->log().req_cp(KT_PathDefDir(path_of(p.parent_path()), true)));
             KT_TransLogFileGrpFopCp rec;
-            if (!req->log().record(KT_PathDefDir(path_of(p), false), rec)) return 0xFF;
+            if (!at || !at->log().record(KT_PathDefDir(path_of(p), false), rec)) return 0xFF;
             EXPECT_EQ(rec.status, KT_CP_DONE) << p;
             return int{rec.cmp};
         };
@@ -870,9 +903,9 @@ TEST_F(GrellTrans, TheDescriptionNamesTheFilesAndBothSides) {
     targets.append(KT_String());
     targets.append(KT_String(u"c.log"));
     KT_FileReqTransParamsCp params;
-    std::unique_ptr<KT_FileReqTransCp> req(new KT_FileReqTransCp(
-        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
-        KT_TransFileSet(path_of(dst()), targets), params));
+    std::unique_ptr<KT_FileReqTransCp> req(
+        new KT_FileReqTransCp(&src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+                              KT_TransFileSet(path_of(dst()), targets), params));
     req->set_man_ids(KT_FileManId(KT_DsId(), 1), KT_FileManId(KT_DsId(), 2));
     const std::u16string pre(src_man.man_path().dir_pre().view());
     EXPECT_EQ(std::u16string(req->op_word()), u"Copy");
@@ -882,4 +915,108 @@ TEST_F(GrellTrans, TheDescriptionNamesTheFilesAndBothSides) {
     req->log().set_fileop(KT_FILEOP_EDIT);
     EXPECT_EQ(std::u16string(req->op_word()), u"Edit");
     EXPECT_EQ(std::u16string(req->descr().view()), u"a.log, b.log->c.log [" + pre + u" #1]");
+}
+
+namespace {
+
+// A transfer manager without its thread: its informer keeps what the requests sent.
+class SilentMan : public KT_FileTransMan {
+public:
+    ~SilentMan() override { close(); }
+    // The history notifications sent since the last call, by the manager they name.
+    std::vector<KT_String> hist_ntfs() {
+        std::vector<KT_String> out;
+        while (KT_Msg* msg = informer().pop()) {
+            if (auto* m = dynamic_cast<KT_MsgManNtf*>(msg); m && m->ntf() == KT_MAN_NTF(5))
+                out.push_back(m->id().name1());
+            delete msg;
+        }
+        return out;
+    }
+};
+
+KT_FileManId named_id(const char16_t* name) {
+    return KT_FileManId(KT_DsId(1, KT_String(name), KT_String(), KT_String()), 1);
+}
+
+}  // namespace
+
+// A family runs at most as many requests at once as the smaller worker count of its two
+// managers; the count of started requests is kept at the top request.
+TEST_F(GrellTrans, AFamilyRunsNoMoreRequestsThanTheSmallerWorkerCount) {
+    const KTTL::KT_ListVal<KT_String> none;
+    std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
+    ASSERT_TRUE(top->req_preadd());
+    KT_FileReqTransCp child(*top, KT_TransFileSet(path_of(src() / "a"), none),
+                            KT_TransFileSet(path_of(dst() / "a"), none));
+    ASSERT_TRUE(child.create_child_log(1, top->log().file_name()));
+    child.set_parent(top.get());
+    EXPECT_TRUE(child.is_child());
+    EXPECT_FALSE(top->is_child());
+    EXPECT_EQ(child.req_root(), top.get());
+    EXPECT_EQ(child.id_master(), top->id());
+
+    const std::uint32_t limit = std::min(src_man.opts().ngrells(), dst_man.opts().ngrells());
+    ASSERT_GE(limit, 1u);
+    EXPECT_EQ(child.max_child_usg(), limit);
+    // A top request is never held back; a child only while the family is below the limit.
+    EXPECT_TRUE(child.can_process(KT_REQ_STAT_QUEUED));
+    ASSERT_TRUE(top->req_prestart());
+    for (std::uint32_t i = 1; i < limit; ++i) ASSERT_TRUE(child.req_prestart());
+    EXPECT_EQ(top->cnt_child_usg(), limit);
+    EXPECT_EQ(child.cnt_child_usg(), limit);
+    EXPECT_FALSE(child.can_process(KT_REQ_STAT_QUEUED));
+    EXPECT_TRUE(top->can_process(KT_REQ_STAT_QUEUED));
+    ASSERT_TRUE(child.req_preterm());
+    EXPECT_TRUE(child.can_process(KT_REQ_STAT_QUEUED));
+    // The count never goes below none.
+    for (std::uint32_t i = 0; i < limit + 2; ++i) ASSERT_TRUE(top->req_preterm());
+    EXPECT_EQ(top->cnt_child_usg(), 0u);
+    // A parent that goes releases its children for removal.
+    EXPECT_FALSE(child.can_del());
+    top.reset();
+    EXPECT_TRUE(child.can_del());
+    EXPECT_TRUE(child.del_forced());
+    EXPECT_EQ(child.req_root(), &child);
+    (void)child.log().del_log();
+}
+
+// A new top request and a top request restarted from its end tell the windows of both managers
+// (destination first) that their history changed; a child request tells nobody.
+TEST_F(GrellTrans, NewAndRestartedTopRequestsAnnounceAHistoryChange) {
+    SilentMan man;
+    auto* top = make(KT_FileReqTransParamsCp());
+    top->set_man_ids(named_id(u"left"), named_id(u"right"));
+    ASSERT_TRUE(top->req_preadd());  // the child's journal links to it
+    std::uint32_t id = 0;
+    ASSERT_TRUE(man.add(top, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
+    EXPECT_EQ(man.hist_ntfs(), (std::vector<KT_String>{KT_String(u"right"), KT_String(u"left")}));
+
+    const KTTL::KT_ListVal<KT_String> none;
+    auto* child = new KT_FileReqTransCp(*top, KT_TransFileSet(path_of(src() / "a"), none),
+                                        KT_TransFileSet(path_of(dst() / "a"), none));
+    ASSERT_TRUE(child->create_child_log(1, top->log().file_name()));
+    child->set_parent(top);
+    ASSERT_TRUE(man.add(child, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
+    EXPECT_TRUE(man.hist_ntfs().empty());
+
+    ASSERT_TRUE(top->set_status(KT_REQ_STAT_CANCELLED));
+    (void)man.hist_ntfs();
+    ASSERT_TRUE(top->restart(nullptr, nullptr));
+    EXPECT_EQ(top->status(), KT_REQ_STAT_QUEUED);
+    EXPECT_EQ(man.hist_ntfs(), (std::vector<KT_String>{KT_String(u"right"), KT_String(u"left")}));
+    ASSERT_TRUE(child->set_status(KT_REQ_STAT_CANCELLED));
+    ASSERT_TRUE(child->restart(nullptr, nullptr));
+    EXPECT_TRUE(man.hist_ntfs().empty());
+
+    // The requests on one manager do the same for theirs.
+    auto* rm = new KT_FileReqTransRm(&src_man,
+                                     KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+                                     KT_FileReqTransParamsRm());
+    rm->set_man_id(named_id(u"left"));
+    ASSERT_TRUE(man.add(rm, nullptr, nullptr, KT_REQ_STAT_QUEUED, &id));
+    EXPECT_EQ(man.hist_ntfs(), std::vector<KT_String>{KT_String(u"left")});
+    ASSERT_TRUE(rm->set_status(KT_REQ_STAT_CANCELLED));
+    ASSERT_TRUE(rm->restart(nullptr, nullptr));
+    EXPECT_EQ(man.hist_ntfs(), std::vector<KT_String>{KT_String(u"left")});
 }

@@ -229,9 +229,33 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     drain();
 }
 
+// An edit hands the fetched file to the host as soon as it waits for the user to confirm the
+// upload, not at its end (which comes only after that confirmation).
+TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
+    const std::string src = remote_file("edit.txt", "to edit\n");
+    ASSERT_TRUE(tvx_->start());
+    const std::uint32_t id =
+        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_EDIT, nullptr);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return !file_ops.empty();
+    }));
+    EXPECT_EQ(file_ops[0].id, id);
+    EXPECT_EQ(file_ops[0].op, KT_FILEOP_EDIT);
+    EXPECT_EQ(file_ops[0].origin, "edit.txt");
+    EXPECT_EQ(slurp(file_ops[0].file), "to edit\n");
+    // The request still waits; stopping it announces nothing more.
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+    EXPECT_EQ(file_ops.size(), 1u);
+}
+
 // A one-manager request tells the user interface about its manager: once it has ended, whether
 // anything unprocessed still uses the manager (13: nothing does); a browse window on the manager
-// when the user asks for one (12); a change of the history of the manager's requests (5).
+// when the user asks for one (12); a change of the history of the manager's requests (5), for a
+// new request as for one moved to the history.
 TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     const KT_FileManId local(local_ds(), 0);
     ASSERT_TRUE(tvx_->start());
@@ -252,6 +276,8 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
         return false;
     };
     EXPECT_TRUE(eventually([&] { return seen(13); })) << "the usage check after the end";
+    EXPECT_TRUE(seen(5)) << "a new request changed the manager's history";
+    ntfs.clear();
     EXPECT_TRUE(fs::is_directory(root_ + "/work/made"));
     KTTL::KT_ListVal<std::uint32_t> ids;
     ASSERT_TRUE(tvx_->man_info().find_labels(label, ids));
