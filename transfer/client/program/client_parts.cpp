@@ -14,6 +14,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -44,6 +45,8 @@ public:
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
         };
+        file_ops_ = std::make_unique<CFileOps>(tvx);
+        ConnectFileOps(hooks, *file_ops_);
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
@@ -100,6 +103,7 @@ private:
 
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
+    std::unique_ptr<CFileOps> file_ops_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;
