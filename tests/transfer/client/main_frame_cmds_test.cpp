@@ -33,9 +33,12 @@
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
+#include "options/kt_fman_opts.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
+#include "transfer/client/shell/service_mode.h"
 #include "transfer/client/shell/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_export_sm.h"
 #include "transfer/client/shell/ui/dlg_layout_pane.h"
@@ -381,6 +384,67 @@ TEST_F(DsCommands, ADataSourceIsDeletedAfterTheQuestionWhichAnsweredNoKeepsIt) {
     // The root group can never be deleted.
     selected_ = tvx_->tree().find(KT_DS_NODE_GRP_DS, true);
     EXPECT_FALSE(Run(CMainFrame::kCmdDsDelete));
+}
+
+TEST_F(DsCommands, FoldersTemporaryDataSourcesAndWatches) {
+    std::vector<KT_FileManId> watched;
+    hooks_.edit_watch = [&watched](const KT_FileManId& ds, KT_FileReqTransParamsWatch&) {
+        watched.push_back(ds);
+        return false;
+    };
+    Make();
+    // A folder of the FTP group's kind; none in the root group while all data sources show.
+    selected_ = tvx_->tree().find(KT_DS_NODE_FTP, true);
+    ASSERT_TRUE(Run(CMainFrame::kCmdDsFolder));
+    EXPECT_EQ(created_, (std::vector<int>{KT_DS_NODE_GRP}));
+    selected_ = tvx_->tree().find(KT_DS_NODE_GRP_DS, true);
+    EXPECT_FALSE(Run(CMainFrame::kCmdDsFolder));
+    // "Temporary" is checked for a temporary data source, and choosing it keeps it.
+    KT_DsTreeNodeFtp node;
+    node.set_name(Ku("once"));
+    node.params_ftp().set_addr_dst(Ku("127.0.0.1:2121"));
+    node.opts()->set_temporary(true);
+    KT_DsTreeNode* made =
+        tvx_->tree().create(tvx_->tree().find(KT_DS_NODE_FTP, true), &node, 0, true);
+    ASSERT_NE(made, nullptr);
+    selected_ = made;
+    frame_->RefreshCommandStates();
+    EXPECT_TRUE(frame_->command(CMainFrame::kCmdDsTemporary)->isChecked());
+    ASSERT_TRUE(Run(CMainFrame::kCmdDsTemporary));
+    KT_DsTreeNode* kept = tvx_->tree().find(Ku("once"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->opts()->temporary());
+    selected_ = kept;
+    EXPECT_FALSE(Run(CMainFrame::kCmdDsTemporary));
+    // The watch sheet opens over the data source; not over the local computer.
+    ASSERT_TRUE(Run(CMainFrame::kCmdDsWatch));
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_EQ(watched[0], kept->id());
+    selected_ = tvx_->tree().find(KT_DS_NODE_STD, false);
+    EXPECT_FALSE(Run(CMainFrame::kCmdDsWatch));
+}
+
+TEST_F(FrameCommands, TheServiceCommandSwitchesTheBackgroundService) {
+    const fs::path bin = fs::path(root_) / "bin";
+    fs::create_directories(bin);
+    const fs::path calls = fs::path(root_) / "calls";
+    std::ofstream(bin / "systemctl") << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\n";
+    fs::permissions(bin / "systemctl", fs::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+    CTarvexApp& app = CTarvexApp::Get();
+    app.service_mode = false;
+    CMainFrame& frame = Make();
+    ASSERT_TRUE(Run(CMainFrame::kCmdServiceMode));
+    EXPECT_TRUE(app.service_mode);
+    EXPECT_TRUE(frame.command(CMainFrame::kCmdServiceMode)->isChecked());
+    EXPECT_TRUE(fs::exists(ServiceMode::UnitPath()));
+    ASSERT_TRUE(Run(CMainFrame::kCmdServiceMode));
+    EXPECT_FALSE(app.service_mode);
+    EXPECT_FALSE(fs::exists(ServiceMode::UnitPath()));
+    EXPECT_NE(Slurp(calls.string()).find("enable"), std::string::npos);
+    EXPECT_TRUE(errors_.empty());
+    qputenv("PATH", path);
 }
 
 // ---- edit commands

@@ -592,8 +592,9 @@ void CMainFrame::CreateMenus() {
     QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
     AddItems(*ds, {kCmdDsBrowse, kSeparator});
     AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
-    AddItems(*ds, {kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite, kSeparator,
-                   kCmdDsProperties});
+    AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});
+    AddItems(*ds, {kCmdDsClose, kSeparator, kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite,
+                   kCmdDsTemporary, kSeparator, kCmdDsWatch, kSeparator, kCmdDsProperties});
     AddItems(*ds->addMenu(QStringLiteral("S&how")), {kCmdDsAll, kCmdDsFavorites});
     AddItems(*ds, {kSeparator, kCmdCloseBrowse});
     connect(ds, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);

@@ -25,6 +25,7 @@
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_DsTreeNode;
+class KT_FileReqTransParamsWatch;
 class KT_FileTreeNode;
 class KT_MsgReqLog;
 class KT_MsgReqParams;
@@ -105,9 +106,14 @@ struct MainFrameHooks {
     // Quick connect; the import dialog for a file of the given import type.
     std::function<void()> quick_connect;
     std::function<void(const QString& path, int type)> import_file;
-    // Browse windows: whether one is visible; closes them all.
+    // Browse windows: whether one is visible; closes them all; closes the one that holds the
+    // file manager.
     std::function<bool()> browse_window_visible;
     std::function<void()> close_browse_windows;
+    std::function<void(const KT_FileManId& manager)> close_browse;
+    // The watch request's parameter sheet over a data source; true on OK (the parameters then
+    // hold the user's choice).
+    std::function<bool(const KT_FileManId& ds, KT_FileReqTransParamsWatch& params)> edit_watch;
     // A file dialog's choice (tests answer it; empty: the user cancelled). Empty hook: the
     // client's own dialog.
     std::function<QString(const QString& filter, bool save, const QString& initial,
@@ -149,6 +155,10 @@ public:
         kCmdDsAll = 32795,
         kCmdDsFavorites = 32799,
         kCmdCloseBrowse = 32784,
+        kCmdDsFolder = 32801,
+        kCmdDsClose = 32797,
+        kCmdDsTemporary = 32807,
+        kCmdDsWatch = 32808,
         kCmdDelete = 32790,
         kCmdProperties = 32876,
         kCmdUndo = 57643,

@@ -15,10 +15,13 @@
 
 #include "core/kt_informer.h"
 #include "datasources/kt_ds_fvrt.h"
+#include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
+#include "options/kt_fman_opts.h"
 #include "platform/registry.h"
+#include "requests/kt_req_params.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/service_mode.h"
@@ -50,6 +53,33 @@ bool UiSwitch(std::string_view name, std::uint32_t fallback) {
 
 bool IsFolder(const KT_DsTreeNode* node) {
     return node && node->type() == KT_DS_NODE_GRP;
+}
+
+// The template of a new folder in the selected folder, by the folder's kind; the root group
+// takes a favourites folder only while favourites are shown.
+std::unique_ptr<KT_DsTreeNode> NewFolder(const KT_DsTreeNode* node, bool favourites) {
+    const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node);
+    if (!group) return nullptr;
+    switch (group->type_grp()) {
+        case KT_DS_NODE_FTP:
+            return std::make_unique<KT_DsTreeNodeGrpFtp>();
+        case KT_DS_NODE_SFTP:
+            return std::make_unique<KT_DsTreeNodeGrpSftp>();
+        case KT_DS_NODE_HTTP:
+            return std::make_unique<KT_DsTreeNodeGrpHttp>();
+        case KT_DS_NODE_FVRT:
+            return std::make_unique<KT_DsTreeNodeGrpFvrt>();
+        case KT_DS_NODE_GRP_DS:
+            if (favourites) return std::make_unique<KT_DsTreeNodeGrpFvrt>();
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool Temporary(const KT_DsTreeNode* node) {
+    const KT_FileManOpts* opts = node ? node->opts() : nullptr;
+    return opts && opts->temporary();
 }
 
 }  // namespace main_frame_cmds
@@ -227,6 +257,32 @@ void CMainFrame::CreateDsCommands() {
         (void)facade_.remove_ds(node);
     });
     AddCommand(kCmdDsProperties, QStringLiteral("&Properties\tF2"), [this] { EditSelectedDs(); });
+    AddCommand(
+        kCmdDsFolder, QStringLiteral("&Folder\tCtrl+0"),
+        [this] {
+            const auto folder = NewFolder(SelectedDs(), facade_.tree().fvrts());
+            if (folder && hooks_.ds_view.create_node) hooks_.ds_view.create_node(*folder);
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_0));
+    AddCommand(kCmdDsClose, QStringLiteral("&Close"), [this] {
+        const KT_DsTreeNode* node = SelectedDs();
+        if (node && node->id().valid_man() && hooks_.close_browse) hooks_.close_browse(node->id());
+    });
+    AddCommand(kCmdDsTemporary, QStringLiteral("&Temporary"), [this] {
+        KT_DsTreeNode* node = SelectedDs();
+        if (!Temporary(node)) return;
+        std::unique_ptr<KT_DsTreeNode> copy = facade_.tree().clone(node, false);
+        if (!copy || !copy->opts()) return;
+        copy->opts()->set_temporary(false);
+        (void)facade_.update_ds(node, copy.get(), 0, nullptr);
+    });
+    command(kCmdDsTemporary)->setCheckable(true);
+    AddCommand(kCmdDsWatch, QStringLiteral("&Watch Server Status"), [this] {
+        const KT_DsTreeNode* node = SelectedDs();
+        if (!node || !hooks_.edit_watch) return;
+        KT_FileReqTransParamsWatch params;
+        if (hooks_.edit_watch(node->id(), params)) (void)facade_.watch(node->id(), params);
+    });
     AddCommand(kCmdDsFavorite, QStringLiteral("&Add to Favorites"), [this] {
         const KT_DsTreeNode* node = SelectedDs();
         if (!node) return;
@@ -330,6 +386,7 @@ void CMainFrame::UpdateAppCommandStates() {
 
     // The data-source pane's commands.
     const bool focus = DsFocus();
+    const bool favourites = facade_.tree().fvrts();
     KT_DsTreeNode* node = focus ? SelectedDs() : nullptr;
     const KT_DS_NODE_RDONLY rdonly =
         node ? facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) : KT_DS_RDONLY_FIXED;
@@ -350,7 +407,17 @@ void CMainFrame::UpdateAppCommandStates() {
     set(kCmdDsProperties, node && !editing && node->valid_prop() &&
                               !(hooks_.ds_sheet_open && hooks_.ds_sheet_open()));
     set(kCmdDsFavorite, node && !IsFolder(node) && !node->id().valid_man());
-    const bool favourites = facade_.tree().fvrts();
+    const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node);
+    set(kCmdDsFolder, !editing && group && group->add_chldrn(&facade_.tree()) &&
+                          NewFolder(node, favourites) != nullptr);
+    const KT_Informer* browse =
+        node && node->id().valid_man() ? facade_.man_informer(node->id()) : nullptr;
+    set(kCmdDsClose, browse && browse->visible() && hooks_.close_browse);
+    const bool temporary = node && rdonly == KT_DS_RDONLY_NO && Temporary(node);
+    set(kCmdDsTemporary, temporary);
+    command(kCmdDsTemporary)->setChecked(temporary);
+    set(kCmdDsWatch, node && !editing && hooks_.edit_watch && node->type() != KT_DS_NODE_GRP &&
+                         node->type() != KT_DS_NODE_STD);
     command(kCmdDsAll)->setChecked(!favourites);
     command(kCmdDsAll)->setEnabled(favourites);
     command(kCmdDsFavorites)->setChecked(favourites);
