@@ -51,7 +51,40 @@ bool ValidHost(std::string_view host) {
     });
 }
 
+// "h:m" with one or two digits each.
+bool ValidClock(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view hours = text.substr(0, colon);
+    const std::string_view minutes = text.substr(colon + 1);
+    const auto number = [](std::string_view digits, int max) {
+        if (digits.empty() || digits.size() > 2) return false;
+        int value = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return ec == std::errc() && end == digits.data() + digits.size() && value <= max;
+    };
+    return number(hours, 23) && number(minutes, 59);
+}
+
 }  // namespace
+
+bool ValidBandwidthWindows(std::string_view text) {
+    const std::string all = TrimBlanks(text);
+    if (all.empty()) return true;
+    std::string_view rest = all;
+    for (;;) {
+        const auto comma = rest.find(',');
+        const std::string item = TrimBlanks(rest.substr(0, comma));
+        const auto dash = item.find('-');
+        if (dash == std::string::npos ||
+            !ValidClock(TrimBlanks(std::string_view(item).substr(0, dash))) ||
+            !ValidClock(TrimBlanks(std::string_view(item).substr(dash + 1)))) {
+            return false;
+        }
+        if (comma == std::string_view::npos) return true;
+        rest = rest.substr(comma + 1);
+    }
+}
 
 std::int32_t ReadUi(const UiSwitch& value) {
     return UiNumber(value.name, value.fallback);

@@ -77,4 +77,10 @@ enum class BindScope { Loopback, Network, Invalid };
 // the secret changed.
 [[nodiscard]] bool RemoteCtrlChanged(const MainOptions& before, const MainOptions& after);
 
+// The windows of reduced speed: "" or comma-separated "h:m-h:m" items (hours 0 to 23, minutes
+// 0 to 59, blanks around items allowed), as "10:30-12:00,01:00-08:00".
+[[nodiscard]] bool ValidBandwidthWindows(std::string_view text);
+inline constexpr const char* kBandwidthWindowsError =
+    "Please enter the time intervals as in this example: 10:30-12:00,01:00-08:00.";
+
 }  // namespace tarvex::options

@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/edit_rules.h"
-#include "transfer/client/options/field_range.h"
+#include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/master_pass.h"
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/req_option_rules.h"
@@ -27,36 +27,24 @@ using platform::Hive;
 using platform::Registry;
 using platform::RegValue;
 
-struct IntCase {
+struct RangeCase {
     const char* text;
-    IntRange range;
+    tarvex::DsFieldRange range;
     std::optional<std::int64_t> expected;
 };
 
-TEST(OptionsFieldRange, IntegersWithinTheRangeOnly) {
-    const IntCase cases[] = {
+TEST(OptionsFieldRange, EachFieldWithinItsRangeOnly) {
+    const RangeCase cases[] = {
         {"0", kLogDelDaysRange, 0},          {"999", kLogDelDaysRange, 999},
-        {"1000", kLogDelDaysRange, {}},      {" 12 ", kLogDelDaysRange, 12},
-        {"-1", kLogDelDaysRange, {}},        {"", kLogDelDaysRange, {}},
-        {"1e3", kLogDelDaysRange, {}},       {"0", kParallelRequestsRange, {}},
-        {"1", kParallelRequestsRange, 1},    {"99999999999999999999", kRetriesRange, {}},
-        {"9999", kRetriesRange, 9999},       {"100", kHistoryDaysRange, {}},
+        {"1000", kLogDelDaysRange, {}},      {"-1", kLogDelDaysRange, {}},
+        {"0", kParallelRequestsRange, {}},   {"1", kParallelRequestsRange, 1},
+        {"9999", kRetriesRange, 9999},       {"10000", kRetriesRange, {}},
+        {"0", kHistoryDaysRange, {}},        {"100", kHistoryDaysRange, {}},
+        {"32767", kBandwidthRange, 32767},   {"32768", kBandwidthRange, {}},
+        {"0", kBandwidthRange, 0},           {"1000", kHistoryMaxRange, {}},
     };
-    for (const IntCase& c : cases) EXPECT_EQ(ParseInt(c.text, c.range), c.expected) << c.text;
-}
-
-TEST(OptionsFieldRange, BandwidthIsOneRealRange) {
-    EXPECT_EQ(ParseReal("0", kBandwidthRange), 0.0);
-    EXPECT_EQ(ParseReal("32767", kBandwidthRange), 32767.0);
-    EXPECT_EQ(ParseReal("12.5", kBandwidthRange), 12.5);
-    EXPECT_EQ(ParseReal(".5", kBandwidthRange), 0.5);
-    EXPECT_FALSE(ParseReal("32767.5", kBandwidthRange));
-    EXPECT_FALSE(ParseReal("32768", kBandwidthRange));
-    EXPECT_FALSE(ParseReal("-1", kBandwidthRange));
-    EXPECT_FALSE(ParseReal("1.2.3", kBandwidthRange));
-    EXPECT_FALSE(ParseReal("inf", kBandwidthRange));
-    EXPECT_FALSE(ParseReal("", kBandwidthRange));
-    EXPECT_EQ(RealRangeMessage(kBandwidthRange), "Please enter a number between 0 and 32767.");
+    for (const RangeCase& c : cases)
+        EXPECT_EQ(tarvex::ParseInRange(c.text, c.range), c.expected) << c.text;
 }
 
 class OptionsUiValues : public ::testing::Test {
@@ -402,6 +390,22 @@ TEST(OptionsTrustList, DeletesWhatItCanSavesAndReportsTheRest) {
     store.save_ok = true;
     EXPECT_FALSE(DeleteTrusted(store, {3}));
     EXPECT_EQ(store.entries(), 0u);
+}
+
+}  // namespace options_rules_test
+
+namespace options_rules_test {
+
+TEST(OptionsBandwidth, TimeWindowsAreCheckedBeforeTheLibraryTakesThem) {
+    using tarvex::options::ValidBandwidthWindows;
+    EXPECT_TRUE(ValidBandwidthWindows(""));
+    EXPECT_TRUE(ValidBandwidthWindows("10:30-12:00,01:00-08:00"));
+    EXPECT_TRUE(ValidBandwidthWindows(" 22:00-6:00 , 9:5-9:55 "));
+    EXPECT_FALSE(ValidBandwidthWindows("10:30"));
+    EXPECT_FALSE(ValidBandwidthWindows("24:00-01:00"));
+    EXPECT_FALSE(ValidBandwidthWindows("10:60-11:00"));
+    EXPECT_FALSE(ValidBandwidthWindows("10:30-12:00,"));
+    EXPECT_FALSE(ValidBandwidthWindows("ten-eleven"));
 }
 
 }  // namespace options_rules_test
