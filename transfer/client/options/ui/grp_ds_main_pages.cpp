@@ -80,6 +80,7 @@ void CDsPropGrpDsMain::OnInitDialog() {
     }
     log_days_ = MakeNumberEdit(kIdcLogDays, options::kLogDelDaysRange);
     log_days_->setMaxLength(3);
+    log_days_->setMaximumWidth(log_days_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     auto* days_row = new QHBoxLayout;
     days_row->addWidget(new QLabel(tr("Delete log files older than "), log_group));
     days_row->addWidget(log_days_);
