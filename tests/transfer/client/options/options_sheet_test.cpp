@@ -107,11 +107,12 @@ protected:
 TEST_F(OptionsSheet, PagesNestInTheTreeAndTheRootGroupOpensThisSheet) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
-    ASSERT_EQ(sheet.GetPageCount(), 12);
+    ASSERT_EQ(sheet.GetPageCount(), 13);
     EXPECT_EQ(sheet.GetPage(1)->caption(), QStringLiteral("Main::Bandwidth throttle"));
     EXPECT_EQ(sheet.GetPage(11)->caption(), QStringLiteral("Security (SSL/SSH)::Own Certificate"));
     QTreeWidget* tree_view = sheet.tree();
-    ASSERT_EQ(tree_view->topLevelItemCount(), 4);
+    ASSERT_EQ(tree_view->topLevelItemCount(), 5);
+    EXPECT_EQ(tree_view->topLevelItem(4)->text(0), QStringLiteral("Firewall/Proxy"));
     EXPECT_EQ(tree_view->topLevelItem(1)->text(0), QStringLiteral("User Interface"));
     EXPECT_EQ(tree_view->topLevelItem(1)->childCount(), 3);
     EXPECT_EQ(tree_view->topLevelItem(2)->child(0)->text(0), QStringLiteral("Resumption"));

@@ -22,6 +22,7 @@ class CDsPropGrpDsReqPar;
 class CDsPropGrpDsReqAdv;
 class CDsPropGrpDsSecurity;
 class CDsPropGrpDsOwnCert;
+class CDsPropProxy;
 
 class CDsPropGrpDs : public CDsProp {
     Q_OBJECT
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<CDsPropGrpDsReqAdv> req_adv_;
     std::unique_ptr<CDsPropGrpDsSecurity> security_;
     std::unique_ptr<CDsPropGrpDsOwnCert> own_cert_;
+    std::unique_ptr<CDsPropProxy> proxy_;
 };
 
 // Makes the options sheet the sheet of the root group (EditDsProperties opens it from then on).
