@@ -447,6 +447,76 @@ TEST_F(OptionsOwnCertPage, NewCertificateIsCreatedAndTakenAsTheDefault) {
         (void)KT_File::set_path(type, KT_String());
 }
 
+TEST_F(OptionsSheet, SecurityStoresTheSwitchesAndRefusesAMissingCaFile) {
+    const KT_String saved_ca = KT_File::path(KT_PATH_CA_FILE, false);
+    const bool saved_ftps = KT_FileTransManOpts::trexpl_ftps();
+    const bool saved_https = KT_FileTransManOpts::trexpl_https();
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_CIPHERS, KT_String(u"HIGH:!aNULL")));
+    const std::string ca = root_ + "/user/cas.pem";
+    std::ofstream(ca) << "pem";
+    LogCapture log(KT_LOG_ERROR);
+    {
+        CDsPropGrpDs sheet(args_);
+        sheet.Init();
+        auto* page = Show<CDsPropGrpDsSecurity>(sheet);
+        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)->setText(QString());
+        Ctrl<QCheckBox>(page, CDsPropGrpDsSecurity::kIdcTrustFtps)->setChecked(false);
+        Ctrl<QCheckBox>(page, CDsPropGrpDsSecurity::kIdcTrustHttps)->setChecked(true);
+        ASSERT_TRUE(sheet.PressOk());  // reported, the switches are still stored
+    }
+    EXPECT_EQ(log.count_containing("An invalid path specified ()."), 1u);
+    EXPECT_EQ(KT_File::path(KT_PATH_CA_FILE, false), saved_ca);
+    EXPECT_FALSE(KT_FileTransManOpts::trexpl_ftps());
+    EXPECT_TRUE(KT_FileTransManOpts::trexpl_https());
+    EXPECT_EQ(options::ReadInitText("SSLCiphers"), "HIGH:!aNULL");
+    {
+        CDsPropGrpDs sheet(args_);
+        sheet.Init();
+        auto* page = Show<CDsPropGrpDsSecurity>(sheet);
+        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)->setText(QString::fromStdString(ca));
+        ASSERT_TRUE(sheet.PressOk());
+    }
+    EXPECT_EQ(options::ReadInitText("SSLCas"), ca);
+    EXPECT_EQ(KT_File::native(KT_File::path(KT_PATH_CA_FILE, false)), ca);
+    (void)KT_File::set_path(KT_PATH_CA_FILE, saved_ca);
+    (void)KT_File::set_path(KT_PATH_CIPHERS, KT_String());
+    KT_FileTransManOpts::set_trexpl_ftps(saved_ftps);
+    KT_FileTransManOpts::set_trexpl_https(saved_https);
+}
+
+TEST_F(OptionsSheet, BrowseAndControlWindowPagesWriteTheirValues) {
+    const unsigned saved_format = Opts().tm_form_sel();
+    GetOptionsHooks().edit_pane_layouts = [](KT_PaneInfo&, QWidget*) { return true; };
+    {
+        CDsPropGrpDs sheet(args_);
+        sheet.Init();
+        auto* browse = Show<CDsPropGrpDsUIBrowse>(sheet);
+        auto* formats = Ctrl<QComboBox>(browse, CDsPropGrpDsUIBrowse::kIdcTimeFormat);
+        ASSERT_GT(formats->count(), 1);
+        formats->setCurrentIndex(1);
+        Ctrl<QCheckBox>(browse, CDsPropGrpDsUIBrowse::kIdcSizeInBytes)->setChecked(true);
+        auto* expand = Ctrl<QCheckBox>(browse, CDsPropGrpDsUIBrowse::kIdcSwitches[3]);
+        EXPECT_EQ(expand->checkState(), Qt::PartiallyChecked);  // 2: remote only
+        expand->setCheckState(Qt::Unchecked);
+        auto* control = Show<CDsPropGrpDsUICtrl>(sheet);
+        EXPECT_TRUE(Ctrl<QPushButton>(control, CDsPropGrpDsUICtrl::kIdcLayouts)->isEnabled());
+        for (const int id : CDsPropGrpDsUICtrl::kIdcSwitches)
+            Ctrl<QCheckBox>(control, id)->setCheckState(Qt::Unchecked);
+        Ctrl<QPushButton>(control, kIdcResetDefaults)->click();
+        EXPECT_EQ(Ctrl<QCheckBox>(control, 1090)->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(Ctrl<QCheckBox>(control, 1333)->isChecked());
+        Ctrl<QCheckBox>(control, 1089)->setChecked(true);
+        ASSERT_TRUE(sheet.PressOk());
+        EXPECT_EQ(Opts().tm_form_sel(), formats->itemData(1).toUInt());
+    }
+    EXPECT_TRUE(Opts().sz_in_bytes());
+    EXPECT_EQ(UiNumber("AutoExpandTree", -1), 0);
+    EXPECT_EQ(UiNumber("DsDblclckNew", -1), 2);
+    EXPECT_EQ(UiNumber("DsAutosel", -1), 1);
+    EXPECT_EQ(UiNumber("CtrlHide", -1), 1);
+    Opts().set_tm_form_sel(saved_format);
+}
+
 TEST_F(OptionsSheet, ScreenshotOfTheOptionsSheet) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QWizard>
 
+#include <openssl/pem.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +96,49 @@ TEST_F(OptionsTrustDialog, AFailedSaveIsReported) {
     dialog.accept();
     EXPECT_EQ(store_.entries(), 2u);  // removed in memory, not saved
     EXPECT_EQ(log.count_containing("could not be saved"), 1u);
+}
+
+// The store of trusted certificates itself, in a file of the test's own: what the dialog removes
+// is gone from the file after OK.
+TEST(OptionsTrustStore, RemovedCertificatesAreGoneFromTheSavedStore) {
+    qt_test::App();
+    KT_Informer::set_interactive(false);
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tarvex-truststore-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const KT_String saved_path = KT_File::path(KT_PATH_TRUST_CERTS, false);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS,
+                                  KT_File::from_native((folder / "trusted-certs.bin").string())));
+    KT_SSLCertManImpl store;
+    for (const char16_t* name : {u"one", u"two"}) {
+        KT_CertInfo info;
+        info.fname = name;
+        info.o = u"Acme";
+        info.cn = name;
+        info.pass = u"pw";
+        ASSERT_TRUE(KT_SSLCertManImpl::create(info, KT_File::from_native(folder.string() + "/")));
+        FILE* file = std::fopen((folder / (KT_File::native(info.fname) + ".crt")).c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
+        std::fclose(file);
+        ASSERT_NE(cert, nullptr);
+        EXPECT_TRUE(store.add(cert, KT_String(name) + u".example:990", name, u"Acme"));
+        X509_free(cert);
+    }
+    {
+        CDlgTrust dialog(CDlgTrust::Kind::Certificates, store, QStringLiteral("Common name"),
+                         QStringLiteral("Issuer"));
+        ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+        dialog.list()->topLevelItem(0)->setSelected(true);  // one.example:990
+        dialog.OnRemove();
+        dialog.accept();
+    }
+    KT_SSLCertManImpl reread;
+    ASSERT_TRUE(reread.load());
+    ASSERT_EQ(reread.entries(), 1u);
+    EXPECT_EQ(reread.at(0).name(), KT_String(u"two.example:990"));
+    (void)KT_File::set_path(KT_PATH_TRUST_CERTS, saved_path);
+    std::filesystem::remove_all(folder);
 }
 
 class OptionsCertWizard : public ::testing::Test {
