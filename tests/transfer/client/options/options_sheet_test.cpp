@@ -268,6 +268,23 @@ TEST_F(OptionsSheet, UncheckingTheProtectionRemovesThePassword) {
     EXPECT_TRUE(tree().pass().empty());
 }
 
+TEST_F(OptionsSheet, ResetThenCancelChangesNothing) {
+    Opts().set_nretries(7);
+    ASSERT_TRUE(options::WriteUi("LogDelDays", 44));
+    CDsPropGrpDs sheet(args_);
+    sheet.Init();
+    auto* main = Show<CDsPropGrpDsMain>(sheet);
+    Ctrl<QPushButton>(main, kIdcResetDefaults)->click();
+    EXPECT_EQ(Ctrl<QLineEdit>(main, CDsPropGrpDsMain::kIdcLogDays)->text(), QStringLiteral("10"));
+    auto* requests = Show<CDsPropGrpDsReqMain>(sheet);
+    Ctrl<QPushButton>(requests, kIdcResetDefaults)->click();
+    EXPECT_EQ(Ctrl<QLineEdit>(requests, CDsPropGrpDsReqMain::kIdcRetries)->text(),
+              QStringLiteral("250"));
+    sheet.PressCancel();
+    EXPECT_EQ(Opts().nretries(), 7u);
+    EXPECT_EQ(UiNumber("LogDelDays", 0), 44);
+}
+
 TEST_F(OptionsSheet, RequestPagesStoreTheirBits) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
@@ -515,6 +532,26 @@ TEST_F(OptionsSheet, BrowseAndControlWindowPagesWriteTheirValues) {
     EXPECT_EQ(UiNumber("DsAutosel", -1), 1);
     EXPECT_EQ(UiNumber("CtrlHide", -1), 1);
     Opts().set_tm_form_sel(saved_format);
+}
+
+TEST_F(OptionsSheet, EveryPageShownAndOkWithItsValuesUntouched) {
+    const std::string ca = root_ + "/user/cas.pem";
+    std::ofstream(ca) << "pem";
+    const KT_String saved_ca = KT_File::path(KT_PATH_CA_FILE, false);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_CA_FILE, KT_File::from_native(ca)));
+    const KT_FileTransManOpts before = Opts();
+    CDsPropGrpDs sheet(args_);
+    sheet.Init();
+    for (int i = 0; i < sheet.GetPageCount(); ++i) ASSERT_TRUE(sheet.SetActivePage(i)) << i;
+    LogCapture log(KT_LOG_ERROR);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(log.count_containing("invalid path"), 0u);
+    EXPECT_EQ(Opts().resume(), before.resume());
+    EXPECT_EQ(Opts().cmp_method(), before.cmp_method());
+    EXPECT_EQ(Opts().auto_hist(), before.auto_hist());
+    EXPECT_EQ(Opts().ngrells(), before.ngrells());
+    (void)KT_File::set_path(KT_PATH_CA_FILE, saved_ca);
 }
 
 TEST_F(OptionsSheet, ScreenshotOfTheOptionsSheet) {
