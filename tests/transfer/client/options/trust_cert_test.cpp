@@ -129,6 +129,11 @@ TEST(OptionsTrustStore, RemovedCertificatesAreGoneFromTheSavedStore) {
         CDlgTrust dialog(CDlgTrust::Kind::Certificates, store, QStringLiteral("Common name"),
                          QStringLiteral("Issuer"));
         ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+        // The details of an entry come from its stored certificate.
+        const unsigned two = dialog.list()->topLevelItem(1)->data(0, Qt::UserRole).toUInt();
+        const QString details = CCertInfoWnd::DetailsOfBytes(dialog.CertificateOf(two));
+        EXPECT_TRUE(details.contains(QStringLiteral("CN=two"))) << details.toStdString();
+        EXPECT_TRUE(dialog.CertificateOf(999).isEmpty());
         dialog.list()->topLevelItem(0)->setSelected(true);  // one.example:990
         dialog.OnRemove();
         dialog.accept();

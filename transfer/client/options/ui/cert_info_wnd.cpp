@@ -20,11 +20,15 @@ QString CCertInfoWnd::DetailsOf(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).size() > kMaxCertBytes || !file.open(QIODevice::ReadOnly))
         return QObject::tr("The file \"%1\" cannot be read.").arg(path);
-    const QByteArray bytes = file.read(kMaxCertBytes);
+    const QString details = DetailsOfBytes(file.read(kMaxCertBytes));
+    if (details.isEmpty())
+        return QObject::tr("The file \"%1\" holds no certificate.").arg(path);
+    return details;
+}
+
+QString CCertInfoWnd::DetailsOfBytes(const QByteArray& bytes) {
     QList<QSslCertificate> certs = QSslCertificate::fromData(bytes, QSsl::Pem);
     if (certs.isEmpty()) certs = QSslCertificate::fromData(bytes, QSsl::Der);
-    if (certs.isEmpty())
-        return QObject::tr("The file \"%1\" holds no certificate.").arg(path);
     QStringList parts;
     for (const QSslCertificate& cert : certs) parts << cert.toText();
     return parts.join(QStringLiteral("\n"));
@@ -32,11 +36,22 @@ QString CCertInfoWnd::DetailsOf(const QString& path) {
 
 CCertInfoWnd::CCertInfoWnd(const QString& path, QWidget* parent)
     : QDialog(parent), text_(new QPlainTextEdit(this)) {
-    setWindowTitle(tr("Certificate - %1").arg(QFileInfo(path).fileName()));
+    Build(tr("Certificate - %1").arg(QFileInfo(path).fileName()), DetailsOf(path));
+}
+
+CCertInfoWnd::CCertInfoWnd(const QString& title, const QByteArray& bytes, QWidget* parent)
+    : QDialog(parent), text_(new QPlainTextEdit(this)) {
+    const QString details = DetailsOfBytes(bytes);
+    Build(tr("Certificate - %1").arg(title),
+          details.isEmpty() ? tr("The entry holds no readable certificate.") : details);
+}
+
+void CCertInfoWnd::Build(const QString& title, const QString& details) {
+    setWindowTitle(title);
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text_->setPlainText(DetailsOf(path));
+    text_->setPlainText(details);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

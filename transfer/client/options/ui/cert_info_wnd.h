@@ -13,12 +13,18 @@ class CCertInfoWnd : public QDialog {
 
 public:
     CCertInfoWnd(const QString& path, QWidget* parent = nullptr);
+    // A certificate held in memory (PEM or DER), under its own title.
+    CCertInfoWnd(const QString& title, const QByteArray& bytes, QWidget* parent);
 
     // The text shown for the file: each certificate's details, or why none could be read.
     [[nodiscard]] static QString DetailsOf(const QString& path);
+    // The details of the certificates in the bytes; empty when they hold none.
+    [[nodiscard]] static QString DetailsOfBytes(const QByteArray& bytes);
     [[nodiscard]] QPlainTextEdit* text() const { return text_; }
 
 private:
+    void Build(const QString& title, const QString& details);
+
     QPlainTextEdit* text_;
 };
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "net/kt_tls.h"
+#include "transfer/client/options/ui/cert_info_wnd.h"
 #include "ssh/kt_ssh_sess.h"
 #include "transfer/client/options/trust_list.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -17,7 +18,7 @@ namespace tarvex {
 
 CDlgTrust::CDlgTrust(Kind kind, KT_CKMan& store, const QString& second_title,
                      const QString& third_title, QWidget* parent)
-    : CKTDialog(parent, IDCANCEL), store_(store), list_(new QTreeWidget(this)),
+    : CKTDialog(parent, IDCANCEL), kind_(kind), store_(store), list_(new QTreeWidget(this)),
       remove_(new QPushButton(tr("&Remove"), this)),
       remove_all_(new QPushButton(tr("Remove &all"), this)) {
     setWindowTitle(kind == Kind::Certificates ? tr("Trusted Certificates")
@@ -45,6 +46,7 @@ CDlgTrust::CDlgTrust(Kind kind, KT_CKMan& store, const QString& second_title,
     connect(remove_, &QPushButton::clicked, this, &CDlgTrust::OnRemove);
     connect(remove_all_, &QPushButton::clicked, this, &CDlgTrust::OnRemoveAll);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CDlgTrust::UpdateButtons);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, &CDlgTrust::OnShowDetails);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
@@ -98,6 +100,27 @@ void CDlgTrust::OnRemoveAll() {
         delete row;
     }
     UpdateButtons();
+}
+
+QByteArray CDlgTrust::CertificateOf(unsigned id) const {
+    if (kind_ != Kind::Certificates) return {};
+    QByteArray der;
+    store_.lock();
+    for (unsigned i = 0; i < store_.entries(); ++i) {
+        const auto* entry = dynamic_cast<const KT_SSLCertEntry*>(&store_.at(i));
+        if (entry == nullptr || entry->id() != id) continue;
+        der = QByteArray(reinterpret_cast<const char*>(entry->der().data()),
+                         static_cast<qsizetype>(entry->der().length()));
+        break;
+    }
+    store_.unlock();
+    return der;
+}
+
+void CDlgTrust::OnShowDetails(QTreeWidgetItem* row) {
+    if (row == nullptr || kind_ != Kind::Certificates) return;
+    CCertInfoWnd window(row->text(0), CertificateOf(row->data(0, Qt::UserRole).toUInt()), this);
+    window.exec();
 }
 
 void CDlgTrust::accept() {

@@ -1,5 +1,5 @@
 // The lists of trusted server certificates and trusted SSH host keys: the user looks through a
-// trust store and removes entries. Removals are collected and carried out on OK (every entry that
+// trust store and removes entries; a certificate's details open with a double click. Removals are collected and carried out on OK (every entry that
 // can be removed is, the store is saved, failures are reported); Cancel removes nothing.
 #pragma once
 
@@ -12,6 +12,7 @@
 class KT_CKMan;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tarvex {
 
@@ -36,6 +37,10 @@ public:
 
     void OnRemove();
     void OnRemoveAll();
+    // The certificate of a trusted-certificate entry (DER; empty for host keys or an unknown
+    // id), and its details in a window (a double click on its row).
+    [[nodiscard]] QByteArray CertificateOf(unsigned id) const;
+    void OnShowDetails(QTreeWidgetItem* row);
 
     // OK: the collected entries are removed from the store, which is saved.
     void accept() override;
@@ -44,6 +49,7 @@ private:
     void Fill();
     void UpdateButtons();
 
+    Kind kind_;
     KT_CKMan& store_;
     QTreeWidget* list_;
     QPushButton* remove_;
