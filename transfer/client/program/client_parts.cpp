@@ -15,6 +15,7 @@
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/fileops/ui/file_ops.h"
+#include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -117,6 +118,8 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
+    // The root group's properties are the application options.
+    RegisterOptionsSheet();
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 
