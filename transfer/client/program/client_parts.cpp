@@ -16,6 +16,7 @@
 #include "facade/kt_tvx.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -41,7 +42,7 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
 // The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) : tvx_(tvx) {
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
@@ -64,6 +65,7 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
         AddHelpCommands();
         return true;
     }
@@ -102,6 +104,7 @@ private:
         });
     }
 
+    KT_Tvx& tvx_;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
     std::unique_ptr<CFileOps> file_ops_;

@@ -33,6 +33,7 @@
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/req_rows.h"
@@ -43,7 +44,6 @@
 #include "transfer/client/shell/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
-#include "transfer/client/shell/ui/ds_frm.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/speed_pane.h"
@@ -269,6 +269,10 @@ bool CMainFrame::CanRemovePane(QWidget*) {
 }
 
 void CMainFrame::OnPaneCreated(QWidget* pane) {
+    if (auto* ds = qobject_cast<CDsFrm*>(pane)) {
+        ds->Attach(facade_);
+        return;
+    }
     auto* transfer = qobject_cast<CTransListFrm*>(pane);
     if (!transfer) return;
     transfer->Attach(&facade_.man_info());
@@ -293,6 +297,8 @@ void CMainFrame::ApplyPaneLayouts() {
     const KT_PaneInfo panes = facade_.pane_info();
     const KT_PaneLayout list_layout = panes.layout(KT_String(u"LIST_"));
     if (CTransListFrm* transfer = TransferWnd()) transfer->ApplyLayout(list_layout);
+    if (auto* ds = qobject_cast<CDsFrm*>(DataSourcePane()))
+        ds->ApplyLayout(panes.layout(KT_String(u"TREE_")));
     const QColor ground = CTransListFrm::LayoutColour(list_layout.clr_bckg());
     if (down_pane_) down_pane_->SetColour(ground);
     if (up_pane_) up_pane_->SetColour(ground);
