@@ -39,6 +39,7 @@
 #include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "transfer/client/shell/service_mode.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/shell/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_export_sm.h"
 #include "transfer/client/shell/ui/dlg_layout_pane.h"
@@ -274,6 +275,28 @@ TEST_F(FrameCommands, OptionsEditTheRootGroup) {
     ASSERT_TRUE(Run(CMainFrame::kCmdOptions));
     ASSERT_EQ(edited.size(), 1u);
     EXPECT_EQ(edited[0], tvx_->tree().find(KT_DS_NODE_GRP_DS, true));
+}
+
+// The data-source pane is the data-source window: its selection and focus drive the commands.
+TEST_F(FrameCommands, TheDataSourceCommandsWorkOnTheDataSourceWindow) {
+    CMainFrame& frame = Make();
+    frame.show();
+    auto* pane = qobject_cast<CDsFrm*>(frame.DataSourcePane());
+    ASSERT_NE(pane, nullptr);
+    CDsView* view = pane->View();
+    const KT_DsTreeNode* group = tvx_->tree().find(KT_DS_NODE_FTP, true);
+    ASSERT_NE(group, nullptr);
+    view->SelectNode(group->id());
+    QApplication::setActiveWindow(&frame);
+    view->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != view) GTEST_SKIP() << "no focus off screen";
+    EXPECT_FALSE(Run(CMainFrame::kCmdDsHttp));  // not in an HTTP folder
+    ASSERT_TRUE(Run(CMainFrame::kCmdDsNew));
+    // The new data source waits for its name; no second one meanwhile.
+    EXPECT_TRUE(view->IsEditingLabel());
+    EXPECT_FALSE(Run(CMainFrame::kCmdDsNew));
+    EXPECT_FALSE(Run(CMainFrame::kCmdQuickConnect));
 }
 
 // ---- data-source commands

@@ -802,7 +802,8 @@ TEST(ClientWindowTest, HelpMenuAndCommandLinesReachTheirOwners) {
         }
         EXPECT_TRUE(entries[QStringLiteral("Startup &tips")]->isEnabled());
         EXPECT_TRUE(entries[QStringLiteral("Application Lo&g")]->isEnabled());
-        EXPECT_FALSE(entries[QStringLiteral("&Network Setup")]->isEnabled());
+        // The wizards come with the data-source window.
+        EXPECT_TRUE(entries[QStringLiteral("&Network Setup")]->isEnabled());
 
         tvx->informer().send(new KT_MsgCmd(KT_String(u"REG /NoInfo ftp://menu.example.org/x/")));
         frame->OnInformer();

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <optional>
+
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -14,15 +17,23 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_prop_layout.h"
+#include "transfer/client/dstree/ui/dlg_import.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
-#include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -49,6 +60,7 @@ public:
         };
         file_ops_ = std::make_unique<CFileOps>(tvx);
         ConnectFileOps(hooks, *file_ops_);
+        ConnectWindows(hooks);
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
@@ -104,6 +116,40 @@ private:
         });
     }
 
+    // The windows of the data-source user interface and the browse windows behind the main
+    // frame's commands.
+    void ConnectWindows(MainFrameHooks& hooks) {
+        hooks.edit_ds = [this](KT_DsTreeNode* node) {
+            return EditDsProperties(node, nullptr, frame_.get());
+        };
+        hooks.ds_sheet_open = [] { return g_pDsProp != nullptr; };
+        hooks.quick_connect = [this] {
+            (void)RunQuickConnect(tvx_, frame_.get(),
+                                  [](KT_DsTreeNode* node) { return OpenBrowseWnd(node); });
+        };
+        hooks.import_file = [this](const QString& path, int type) {
+            // Modeless; it deletes itself when closed.
+            auto* dialog = new CDlgImport(tvx_.tree(), ToKtString(path),
+                                          static_cast<KT_IMPORT_TYPE>(type), frame_.get());
+            dialog->show();
+        };
+        hooks.open_ds = [](KT_DsTreeNode* node, bool) { return OpenBrowseWnd(node); };
+        hooks.open_browse = [this](const KT_FileManId& manager) {
+            if (KT_DsTreeNode* node = tvx_.tree().find(manager)) (void)OpenBrowseWnd(node);
+        };
+        hooks.browse_window_visible = [] {
+            const auto windows = CBrowseSplt::Windows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const CBrowseSplt* w) { return w->isVisible(); });
+        };
+        hooks.close_browse_windows = [] {
+            for (CBrowseSplt* window : CBrowseSplt::Windows()) window->close();
+        };
+        hooks.close_browse = [this](const KT_FileManId& manager) {
+            if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx_, manager)) window->close();
+        };
+    }
+
     KT_Tvx& tvx_;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
@@ -123,6 +169,24 @@ void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
     // The root group's properties are the application options.
     RegisterOptionsSheet();
+    // The tree's browse action opens browse windows.
+    SetDsBrowseOpener(
+        [](KT_Tvx& tvx, KT_DsTreeNode& node, const QString& left, const QString& right) {
+            return OpenBrowseWindow(tvx, &node, ToKtString(left), ToKtString(right)) != nullptr;
+        });
+    // The pane-layout dialog of the layout and user-interface pages, the new master password.
+    const auto edit_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
+        CDlgLayoutPane dialog(panes, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    CDsPropLayout::SetPaneDialog(
+        [edit_layouts](QWidget* owner, KT_PaneInfo& panes) { return edit_layouts(panes, owner); });
+    GetOptionsHooks().edit_pane_layouts = edit_layouts;
+    GetOptionsHooks().ask_new_password = [](QWidget* owner) -> std::optional<KT_String> {
+        CDlgPassSet dialog(owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return ToKtString(dialog.password());
+    };
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 

@@ -238,6 +238,7 @@ MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
             CDlgAbout about(app_.GetVersionText(), this);
             (void)about.exec();
         };
+    WithDsViewDefaults(hooks.ds_view);
     if (!hooks.play_sound)
         hooks.play_sound = [](const QString& file) {
             const QByteArray name = file.toLatin1();
@@ -270,6 +271,19 @@ bool CMainFrame::CanRemovePane(QWidget*) {
 
 void CMainFrame::OnPaneCreated(QWidget* pane) {
     if (auto* ds = qobject_cast<CDsFrm*>(pane)) {
+        // The view's keys and menu are the main frame's commands.
+        DsViewHooks& view = ds->View()->hooks;
+        view.send_command = [this](int id) {
+            RefreshCommandStates();
+            if (QAction* a = command(id); a && a->isEnabled()) a->trigger();
+        };
+        view.context_menu = [this](bool) {
+            RefreshCommandStates();
+            return ds_menu_;
+        };
+        view.open_browse = [this](KT_DsTreeNode* node, bool reuse) {
+            return hooks_.open_ds && hooks_.open_ds(node, reuse);
+        };
         ds->Attach(facade_);
         return;
     }
@@ -596,6 +610,7 @@ void CMainFrame::CreateMenus() {
              {kCmdUndo, kSeparator, kCmdCut, kCmdCopy, kCmdPaste, kSeparator, kCmdSelectAll});
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
+    ds_menu_ = ds;
     AddItems(*ds, {kCmdDsBrowse, kSeparator});
     AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
     AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});

@@ -41,6 +41,7 @@ class QToolBar;
 namespace tarvex {
 
 class CCmdView;
+class CDsView;
 class CTarvexApp;
 class CTransListFrm;
 class SpeedPane;
@@ -81,9 +82,13 @@ struct MainFrameHooks {
     std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
+    // Opens a node of the data-source tree in a browse window; `reuse` lets a hidden window of
+    // it be shown again. False when none was opened.
+    std::function<bool(KT_DsTreeNode* node, bool reuse)> open_ds;
 
-    // The data-source pane, as the data-source window fills it: its selected node (the item at
-    // the caret), whether it has the focus, whether a label is being edited, and its operations.
+    // The data-source pane: its selected node (the item at the caret), whether it has the focus,
+    // whether a label is being edited, and its operations. Empty ones take the data-source
+    // window's (CDsView in the pane).
     struct DsView {
         std::function<KT_DsTreeNode*()> selected;
         std::function<bool()> has_focus;
@@ -311,6 +316,9 @@ private:
     [[nodiscard]] bool DsFocus() const;
     [[nodiscard]] bool LabelEditing() const;
     [[nodiscard]] KT_DsTreeNode* SelectedDs() const;
+    // The data-source window in the pane, or null.
+    [[nodiscard]] CDsView* DsView() const;
+    void WithDsViewDefaults(MainFrameHooks::DsView& view);
     [[nodiscard]] QWidget* FocusEdit() const;
     QString ChooseFile(const QString& filter, bool save, const QString& initial,
                        const QString& extension);
@@ -327,6 +335,7 @@ private:
     QMenuBar* menu_bar_ = nullptr;
     QMenu* request_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
+    QMenu* ds_menu_ = nullptr;
     CCmdView* console_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     QToolBar* tool_bar_ = nullptr;

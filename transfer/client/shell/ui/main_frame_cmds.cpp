@@ -22,6 +22,7 @@
 #include "options/kt_fman_opts.h"
 #include "platform/registry.h"
 #include "requests/kt_req_params.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/service_mode.h"
@@ -171,6 +172,59 @@ void CMainFrame::CreateAppCommands() {
 }
 
 // ---- data-source commands ----
+
+CDsView* CMainFrame::DsView() const {
+    const auto* frame = qobject_cast<CDsFrm*>(DataSourcePane());
+    return frame ? frame->View() : nullptr;
+}
+
+void CMainFrame::WithDsViewDefaults(MainFrameHooks::DsView& view) {
+    if (!view.selected)
+        view.selected = [this]() -> KT_DsTreeNode* {
+            const CDsView* v = DsView();
+            return v ? v->SelectedNode() : nullptr;
+        };
+    if (!view.has_focus)
+        view.has_focus = [this] {
+            const CDsView* v = DsView();
+            const QWidget* focus = QApplication::focusWidget();
+            return v && focus && (focus == v || v->isAncestorOf(focus));
+        };
+    if (!view.editing_label)
+        view.editing_label = [this] {
+            const CDsView* v = DsView();
+            return v && v->IsEditingLabel();
+        };
+    if (!view.open_item)
+        view.open_item = [this](KT_DsTreeNode* node, bool reuse) {
+            CDsView* v = DsView();
+            if (v) (void)v->OpenItem(v->ItemOf(node), reuse);
+        };
+    if (!view.create_node)
+        view.create_node = [this](const KT_DsTreeNode& node) {
+            if (CDsView* v = DsView()) (void)v->CreateNode(node);
+        };
+    if (!view.sel_in_group)
+        view.sel_in_group = [this](int kind) {
+            const CDsView* v = DsView();
+            return v && v->IsSelInGroup(static_cast<KT_DS_NODE_TYPE>(kind));
+        };
+    if (!view.rename)
+        view.rename = [this] {
+            if (CDsView* v = DsView()) (void)v->EditLabel();
+        };
+    if (!view.select_node)
+        view.select_node = [this](const KT_DsTreeNode* node) {
+            if (CDsView* v = DsView(); v && node) v->SelectNode(node->id());
+        };
+    if (!view.show_favorites)
+        view.show_favorites = [this](bool favourites) {
+            if (auto* frame = qobject_cast<CDsFrm*>(DataSourcePane()))
+                frame->SwitchMode(favourites);
+            else
+                facade_.tree().set_fvrts(favourites);
+        };
+}
 
 bool CMainFrame::DsFocus() const {
     return hooks_.ds_view.has_focus && hooks_.ds_view.has_focus();
