@@ -11,6 +11,8 @@ namespace file_op_rules {
 
 constexpr std::string_view kUiKey = "Software\\Kestrum\\Tarvex\\UI";
 constexpr std::string_view kFileEditValue = "FileEdit";
+constexpr std::string_view kInitKey = "Software\\Kestrum\\Tarvex\\Init";
+constexpr std::string_view kUpdateIgnored = "AutoUpdtIgn";
 
 // The last name of a local path.
 KT_String LastName(const KT_String& path) {
@@ -80,6 +82,32 @@ FileOpPlan PlanFileOp(KT_FILEOP op, bool choose_app, const KT_FileEditOpts& rule
         return plan;
     }
     return plan;
+}
+
+std::optional<std::uint64_t> IgnoredUpdateVersion() {
+    const auto value = platform::Registry::read(
+        platform::Hive::CurrentUser, file_op_rules::kInitKey, file_op_rules::kUpdateIgnored);
+    if (!value || value->type != platform::RegType::Binary || value->data.size() != 8)
+        return std::nullopt;
+    std::uint64_t version = 0;
+    for (int i = 7; i >= 0; --i)
+        version =
+            (version << 8) | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
+    return version;
+}
+
+bool IgnoreUpdateVersion(std::uint64_t version) {
+    std::string bytes(8, '\0');
+    for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>((version >> (8 * i)) & 0xff);
+    return platform::Registry::write(platform::Hive::CurrentUser, file_op_rules::kInitKey,
+                                     file_op_rules::kUpdateIgnored,
+                                     platform::RegValue::binary(bytes));
+}
+
+bool OfferUpdate(std::uint64_t offered) {
+    if (offered == 0) return false;
+    const auto ignored = IgnoredUpdateVersion();
+    return !ignored || offered > *ignored;
 }
 
 bool MailRecipientOk(const KT_String& address) {

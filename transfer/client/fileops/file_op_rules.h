@@ -51,4 +51,11 @@ struct FileOpPlan {
 [[nodiscard]] std::optional<std::string> BuildNotificationMail(const KT_String& address,
                                                                const KT_String& text);
 
+// The program's update: the version the user declined (Init\AutoUpdtIgn, exactly 8 bytes, least
+// significant first; any other value counts as none), storing it, and whether an offered
+// version is shown (nothing declined, or a newer one).
+[[nodiscard]] std::optional<std::uint64_t> IgnoredUpdateVersion();
+bool IgnoreUpdateVersion(std::uint64_t version);
+[[nodiscard]] bool OfferUpdate(std::uint64_t offered);
+
 }  // namespace tarvex

@@ -16,13 +16,17 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "facade/kt_auto_updt.h"
+#include "facade/kt_cmd_line.h"
 #include "facade/kt_tvx.h"
+#include "requests/kt_req_types.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
@@ -82,6 +86,10 @@ public:
         return true;
     }
     QWidget* widget() override { return frame_.get(); }
+    void SetAutoUpdate(KT_AutoUpdtMan* update) override {
+        update_ = update;
+        file_ops_->update_step = [this](const KT_MsgFileOp& msg) { OnUpdateStep(msg); };
+    }
     void Show() override {
         frame_->AddTrayIcon();
         if (KT_Informer::interactive()) frame_->show();
@@ -150,7 +158,38 @@ private:
         };
     }
 
+    // The update definition: a newer version not declined before is offered; "&Download" fetches
+    // the setup file, "&Ignore" keeps the version from being offered again. The setup file: where
+    // it lies.
+    void OnUpdateStep(const KT_MsgFileOp& msg) {
+        if (msg.fop() == KT_FILEOP_UPDATE_FILE) {
+            CDlgAppUpdate notice(
+                QStringLiteral("The latest Tarvex version has been successfully downloaded and is "
+                               "ready to install. Please exit and uninstall the current version "
+                               "and run the setup file located at:\r\n\r\n%1.")
+                    .arg(ToQString(msg.fname())),
+                1, frame_.get());
+            (void)notice.exec();
+            return;
+        }
+        if (!update_) return;
+        KT_String uri;
+        KT_String text;
+        std::uint64_t offered = 0;
+        (void)update_->process_check(msg.fname(), CTarvexApp::Get().product_version.value_or(0),
+                                     uri, text, offered);
+        if (!OfferUpdate(offered)) return;
+        CDlgAppUpdate offer(ToQString(text), 0, frame_.get());
+        if (offer.exec() == QDialog::Accepted) {
+            KT_CmdWords switches;
+            (void)proc_->cmd_cp(switches, uri, KT_String(), KT_FILEOP_UPDATE_FILE, 0);
+        } else {
+            (void)IgnoreUpdateVersion(offered);
+        }
+    }
+
     KT_Tvx& tvx_;
+    KT_AutoUpdtMan* update_ = nullptr;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
     std::unique_ptr<CFileOps> file_ops_;

@@ -123,6 +123,7 @@ bool Startup::CreateWindows() {
     InstallFacadeHooks(*tvx_);
     window_ = CreateClientWindow(app_, *tvx_);
     if (!window_) return Fail("Couldn't create main window.");
+    window_->SetAutoUpdate(&auto_update_);
     LogInfo(u"Loading certificates and keys.");
     (void)KT_SSLSessImpl::man_cert().load();
     (void)KT_SshSess::man_key().load();

@@ -131,6 +131,27 @@ TEST(FileOpRules, StoredRulesRoundTripAndDamageIsRefusedWhole) {
                                            "Software\\Kestrum\\Tarvex\\UI", "FileEdit");
 }
 
+TEST(UpdateOffer, ADeclinedVersionIsNotOfferedAgainUntilANewerOne) {
+    const char* key = "Software\\Kestrum\\Tarvex\\Init";
+    (void)platform::Registry::delete_value(platform::Hive::CurrentUser, key, "AutoUpdtIgn");
+    const std::uint64_t v281 = (2ull << 48) | (8ull << 32) | (1ull << 16);
+    EXPECT_FALSE(OfferUpdate(0));  // nothing newer
+    EXPECT_TRUE(OfferUpdate(v281));
+    ASSERT_TRUE(IgnoreUpdateVersion(v281));
+    EXPECT_EQ(IgnoredUpdateVersion(), v281);
+    EXPECT_FALSE(OfferUpdate(v281));
+    EXPECT_FALSE(OfferUpdate(v281 - 1));
+    EXPECT_TRUE(OfferUpdate(v281 + 1));
+    // Stored least significant byte first; a value of another size counts as none.
+    EXPECT_EQ(platform::Registry::read(platform::Hive::CurrentUser, key, "AutoUpdtIgn")->data,
+              std::string("\x00\x00\x01\x00\x08\x00\x02\x00", 8));
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, key, "AutoUpdtIgn",
+                                          platform::RegValue::binary("1234567")));
+    EXPECT_FALSE(IgnoredUpdateVersion().has_value());
+    EXPECT_TRUE(OfferUpdate(v281));
+    (void)platform::Registry::delete_value(platform::Hive::CurrentUser, key, "AutoUpdtIgn");
+}
+
 TEST(NotificationMail, OnlyAnAddrSpecIsARecipient) {
     const std::pair<const char*, bool> rows[] = {
         {"admin@example.org", true},

@@ -190,6 +190,10 @@ bool CFileOps::StartEditor(const KT_String& editor, const QString& file, qint64&
 }
 
 void CFileOps::OnFileOp(const KT_MsgFileOp& msg) {
+    if (msg.fop() == KT_FILEOP_UPDATE_DEF || msg.fop() == KT_FILEOP_UPDATE_FILE) {
+        if (update_step) update_step(msg);
+        return;
+    }
     const QString file = ToQString(msg.fname());
     const std::string native = KT_File::native(msg.fname());
     // A working copy belongs to the user alone and never runs.

@@ -96,6 +96,9 @@ public:
     std::function<bool(const QUrl& url)> open_url;             // QDesktopServices::openUrl
     std::function<bool(const QString& question)> ask_delete;   // the informer's yes/no question
     std::function<bool(const KT_FileReqTask& task)> add_task;  // the facade's queue
+    // The two steps of the program's update (the definition file, then the setup file): the
+    // files are no desktop files; this hook takes them.
+    std::function<void(const KT_MsgFileOp& msg)> update_step;
 
     // Hands the file of the message on (see the file comment).
     void OnFileOp(const KT_MsgFileOp& msg);

@@ -49,13 +49,7 @@ CDlgExportSM::CDlgExportSM(const KT_String& server, const std::vector<KT_String>
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(web_only_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    AddOkCancel(column, QStringLiteral("&Export"));
     connect(browse_, &QToolButton::clicked, this, [this] {
         QString chosen;
         if (choose_file) {

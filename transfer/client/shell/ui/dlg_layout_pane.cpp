@@ -68,12 +68,7 @@ CDlgLayoutPane::CDlgLayoutPane(KT_PaneInfo& panes, QWidget* parent)
     auto* text_form = new QFormLayout;
     text_form->addRow(QStringLiteral("Text color:"), text_button_);
     column->addLayout(text_form);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    AddOkCancel(column, QStringLiteral("&OK"));
     for (unsigned i = 0; i < work_.list_pane().list_count(); ++i)
         panes_box_->addItem(ToQString(work_.list_pane().at(i).descr()));
     connect(panes_box_, &QComboBox::currentIndexChanged, this, &CDlgLayoutPane::Select);
@@ -177,13 +172,7 @@ CDlgPassSet::CDlgPassSet(QWidget* parent)
     form->addRow(QStringLiteral("Password:"), first_);
     form->addRow(QStringLiteral("Confirm:"), second_);
     column->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    AddOkCancel(column, QStringLiteral("&OK"));
 }
 
 QString CDlgPassSet::password() const {

@@ -34,6 +34,10 @@
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
+namespace main_frame {
+// A user-interface value of the registry store (main_frame.cpp).
+std::uint32_t UiValue(std::string_view name, std::uint32_t fallback);
+}  // namespace main_frame
 namespace main_frame_cmds {
 
 constexpr const char* kDsFilter = "Tarvex Files (*.ds)|*.ds|All Files (*.*)|*.*||";
@@ -44,13 +48,6 @@ constexpr const char* kCsvFilter = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|
 constexpr int kBoxOptions = 251;
 constexpr int kBoxDsInUseDelete = 258;
 constexpr int kBoxDsInUseRename = 259;
-
-bool UiSwitch(std::string_view name, std::uint32_t fallback) {
-    const auto value =
-        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
-    const auto number = value ? value->as_dword() : std::nullopt;
-    return (number ? *number : fallback) != 0;
-}
 
 bool IsFolder(const KT_DsTreeNode* node) {
     return node && node->type() == KT_DS_NODE_GRP;
@@ -301,7 +298,7 @@ void CMainFrame::CreateDsCommands() {
             (void)CDlgAppInfo::ShowBox(kBoxDsInUseDelete, this);
             return;
         }
-        if (!facade_.tree().fvrts() && UiSwitch("PromptDelDs", 1)) {
+        if (!facade_.tree().fvrts() && main_frame::UiValue("PromptDelDs", 1) != 0) {
             const KT_String question = KT_String::format_impl(
                 u"Are you sure you want to delete the data source %s ?", node->name());
             if (facade_.informer().prompt(question, KT_ANS_NO, static_cast<KT_ASK>(0), nullptr) !=
