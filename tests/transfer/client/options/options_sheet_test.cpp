@@ -169,10 +169,12 @@ TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
     down->setText(QStringLiteral("32768"));
     EXPECT_FALSE(sheet.PressOk());
     down->setText(QStringLiteral("32767"));
-    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)->setPlainText(QStringLiteral("25:00-1:00"));
+    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
+        ->setPlainText(QStringLiteral("25:00-1:00"));
     EXPECT_FALSE(sheet.PressOk());
     EXPECT_TRUE(errors_.back().contains(QStringLiteral("10:30-12:00")));
-    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)->setPlainText(QStringLiteral("22:00-06:00"));
+    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
+        ->setPlainText(QStringLiteral("22:00-06:00"));
 
     auto* requests = Show<CDsPropGrpDsReqMain>(sheet);
     Ctrl<QLineEdit>(requests, CDsPropGrpDsReqMain::kIdcParallel)->setText(QStringLiteral("0"));
@@ -490,7 +492,8 @@ TEST_F(OptionsSheet, SecurityStoresTheSwitchesAndRefusesAMissingCaFile) {
         CDsPropGrpDs sheet(args_);
         sheet.Init();
         auto* page = Show<CDsPropGrpDsSecurity>(sheet);
-        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)->setText(QString::fromStdString(ca));
+        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)
+            ->setText(QString::fromStdString(ca));
         ASSERT_TRUE(sheet.PressOk());
     }
     EXPECT_EQ(options::ReadInitText("SSLCas"), ca);

@@ -206,8 +206,8 @@ TEST_F(OptionsCertWizard, MismatchStaysAndOrganisationFillsCommonNameUntilEdited
 
 TEST(OptionsCertInfo, ShowsTheCertificateAsText) {
     qt_test::App();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tarvex-certinfo-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tarvex-certinfo-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     KT_CertInfo info;
     info.fname = u"shown";

@@ -5,6 +5,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace tarvex {
 
 CCheckComboBox::CCheckComboBox(QWidget* parent)

@@ -35,7 +35,6 @@ const KT_FileTransManOpts& Shown(const CDsPropPage& page) {
     return page.loading_defaults() || own == nullptr ? Defaults() : *own;
 }
 
-
 }  // namespace
 
 // ---- Requests ----------------------------------------------------------------------------------
@@ -122,7 +121,8 @@ CDsPropGrpDsReqRes::CDsPropGrpDsReqRes(KT_DsTreeNode* node)
 
 void CDsPropGrpDsReqRes::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#requests-resumption"));
-    show_box_ = MakeCheck(this, kIdcShowList, tr("Show the list with incomplete requests at startup"));
+    show_box_ =
+        MakeCheck(this, kIdcShowList, tr("Show the list with incomplete requests at startup"));
     auto* group = new QGroupBox(tr("Request types"), this);
     kinds_ = new CCheckComboBox(group);
     SetCtrlId(kinds_, kIdcKinds);
@@ -161,8 +161,8 @@ CDsPropGrpDsReqPar::CDsPropGrpDsReqPar(KT_DsTreeNode* node)
 
 void CDsPropGrpDsReqPar::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#requests-parameters"));
-    forced_ = MakeCheck(this, kIdcForced,
-                        tr("Preset the \"Forced execution\" option for all requests"));
+    forced_ =
+        MakeCheck(this, kIdcForced, tr("Preset the \"Forced execution\" option for all requests"));
     connect(forced_, &QCheckBox::clicked, this, [this](bool on) {
         if (on) (void)CDlgAppInfo::ShowBox(kExpertWarningBox, this);
     });
@@ -248,7 +248,8 @@ void CDsPropGrpDsReqAdv::OnInitDialog() {
         combos_[i] = new QComboBox(ended);
         SetCtrlId(combos_[i], ids[i]);
         for (const std::string_view text : options::kEndActionTexts)
-            combos_[i]->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            combos_[i]->addItem(
+                QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         ended_form->addRow(labels[i], combos_[i]);
     }
     auto* history = new QGroupBox(tr("History:"), this);

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/kt_file_data.h"
 #include "options/kt_trans_opts.h"
 #include "transfer/client/options/app_options.h"
@@ -57,8 +59,8 @@ bool CDsPropGrpDsUI::OnApply() {
     sounds_ = sounds_box_->isChecked();
     (void)options::WriteUi(options::kQuickConnTmp.name, quick_tmp_ ? 1 : 0);
     (void)options::WriteUi(options::kSounds.name, sounds_ ? 1 : 0);
-    if (const std::optional<std::int32_t> tips = options::StartTipsToStore(
-            tips_, options::ReadUiOptional(options::kStartTips))) {
+    if (const std::optional<std::int32_t> tips =
+            options::StartTipsToStore(tips_, options::ReadUiOptional(options::kStartTips))) {
         (void)options::WriteUi(options::kStartTips, *tips);
     }
     return CDsPropPage::OnApply();
@@ -104,7 +106,8 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
     auto* layouts = new QPushButton(tr("Window Layout"), this);
     SetCtrlId(layouts, kIdcLayouts);
     connect(layouts, &QPushButton::clicked, this, [this] {
-        if (GetOptionsHooks().edit_pane_layouts) (void)GetOptionsHooks().edit_pane_layouts(panes_, this);
+        if (GetOptionsHooks().edit_pane_layouts)
+            (void)GetOptionsHooks().edit_pane_layouts(panes_, this);
     });
     page->addWidget(layouts, 0, Qt::AlignLeft);
     page->addStretch(1);
@@ -115,8 +118,8 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
 void CDsPropGrpDsUICtrl::Load() {
     // A reset leaves the pane layouts as they are.
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        SetTriState(boxes_[i], loading_defaults() ? options::kControlSwitches[i].fallback
-                                                  : values_[i]);
+        SetTriState(boxes_[i],
+                    loading_defaults() ? options::kControlSwitches[i].fallback : values_[i]);
     }
     CDsPropPage::Load();
 }
@@ -172,8 +175,8 @@ void CDsPropGrpDsUIBrowse::OnInitDialog() {
 
 void CDsPropGrpDsUIBrowse::Load() {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        SetTriState(boxes_[i], loading_defaults() ? options::kBrowseSwitches[i].fallback
-                                                  : values_[i]);
+        SetTriState(boxes_[i],
+                    loading_defaults() ? options::kBrowseSwitches[i].fallback : values_[i]);
     }
     const KT_FileTransManOpts* opts = TransOptsOf(node());
     if (loading_defaults() || opts == nullptr) {
@@ -216,13 +219,15 @@ int CDsPropGrpDsUIEdit::Selected() const {
 bool CDsPropGrpDsUIEdit::IsControlEnabled(int id) const {
     switch (id) {
         case kIdcAdd:
-            return types_ && options::CanAddEditRule(
-                                 rules_, types_->currentText().toStdU16String());
+            return types_ &&
+                   options::CanAddEditRule(rules_, types_->currentText().toStdU16String());
         case kIdcRemove:
         case kIdcEditor:
         case kIdcEditorBrowse:
-        case kIdcAutoResume: return Selected() >= 0;
-        default: return CDsPropPage::IsControlEnabled(id);
+        case kIdcAutoResume:
+            return Selected() >= 0;
+        default:
+            return CDsPropPage::IsControlEnabled(id);
     }
 }
 
@@ -237,7 +242,8 @@ void CDsPropGrpDsUIEdit::OnInitDialog() {
     SetCtrlId(add, kIdcAdd);
     auto* remove = new QPushButton(tr("Remove"), group);
     SetCtrlId(remove, kIdcRemove);
-    auto* editor_group = new QGroupBox(tr("Editor associated with the selected file type(s)"), group);
+    auto* editor_group =
+        new QGroupBox(tr("Editor associated with the selected file type(s)"), group);
     editor_ = new QLineEdit(editor_group);
     SetCtrlId(editor_, kIdcEditor);
     QPushButton* browse = MakeBrowseButton(this, kIdcEditorBrowse);
@@ -302,7 +308,8 @@ void CDsPropGrpDsUIEdit::ShowRule(int index) {
         const int caret = types_->lineEdit()->cursorPosition();
         types_->setCurrentIndex(index);
         types_->setEditText(ToQString(rule.file_type()));
-        types_->lineEdit()->setCursorPosition(std::min(caret, static_cast<int>(types_->currentText().size())));
+        types_->lineEdit()->setCursorPosition(
+            std::min(caret, static_cast<int>(types_->currentText().size())));
         showing_ = false;
     }
     UpdateControls();

@@ -38,8 +38,7 @@ std::optional<KT_String> AskPassword(QWidget* owner, bool twice) {
         form->addRow(QObject::tr("Password:"), first);
         second->hide();
     }
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (twice && first->text() != second->text()) {
             ReportError(QObject::tr("The password entries do not match!"), &dialog);
@@ -71,7 +70,8 @@ OptionsHooks DefaultOptionsHooks() {
     hooks.ask_new_password = [](QWidget* owner) { return AskPassword(owner, true); };
     hooks.pick_file = [](QWidget* owner, std::string_view filter, const QString& start) {
         CKTFileDlg dialog(filter, start.toStdString(), owner);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
         return dialog.selectedFiles().first();
     };
     hooks.pick_folder = [](QWidget* owner, const QString& title, const QString& start) {
