@@ -14,7 +14,9 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
+#include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -40,11 +42,13 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
 // The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) : tvx_(tvx) {
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
         };
+        file_ops_ = std::make_unique<CFileOps>(tvx);
+        ConnectFileOps(hooks, *file_ops_);
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
@@ -61,6 +65,7 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
         AddHelpCommands();
         return true;
     }
@@ -99,8 +104,10 @@ private:
         });
     }
 
+    KT_Tvx& tvx_;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
+    std::unique_ptr<CFileOps> file_ops_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;

@@ -47,7 +47,8 @@ int RunSecond(const StartArgs& args, const InstanceControl& instance) {
         ReportStartError("Previous application instance not found.");
         return 1;
     }
-    (void)ForwardCommandLine(args.line);
+    // Also without a line: the running instance brings its window forward.
+    (void)ForwardCommandLine(args.line, true);
     return 0;
 }
 

@@ -28,6 +28,14 @@ const ProtocolRow& RowOf(WizardProtocol protocol) {
 
 }  // namespace wizard_uri
 
+const char16_t* WizardScheme(WizardProtocol protocol) {
+    return wizard_uri::RowOf(protocol).scheme;
+}
+
+const char16_t* WizardDefaultPort(WizardProtocol protocol) {
+    return wizard_uri::RowOf(protocol).default_port;
+}
+
 std::u16string WizardUri(std::u16string_view address, WizardProtocol protocol,
                          std::u16string_view port_text, bool with_login) {
     const wizard_uri::ProtocolRow& row = wizard_uri::RowOf(protocol);

@@ -10,6 +10,10 @@ namespace tarvex {
 // Protocols of the wizard's list, in its order, with their default ports.
 enum class WizardProtocol { Ftp = 0, Ftps = 1, Http = 2, Https = 3, Sftp = 4 };
 
+// The protocol's word ("FTP", ...) and its default port as text ("21", ...).
+[[nodiscard]] const char16_t* WizardScheme(WizardProtocol protocol);
+[[nodiscard]] const char16_t* WizardDefaultPort(WizardProtocol protocol);
+
 // The address split into its parts; an empty scheme takes the protocol's word ("FTP", "FTPS",
 // "HTTP", "HTTPS", "SFTP"); an address without port takes the port text (trimmed) unless it is
 // the protocol's default. User and password of the address are kept only with_login.

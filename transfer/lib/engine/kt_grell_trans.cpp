@@ -715,7 +715,9 @@ bool KT_GrellTrans::dst_only(KT_FileReqTransCp& req, const Level& level) {
 
 bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                       const KT_String& name) {
-    // Only a local source can hold the program's own journal folder.
+    // Only a local source can hold the program's own journal folder. Writing back, the source
+    // is the request's own working copies, which were fetched into that folder.
+    if (req.log().phase() == KT_TransLogTransCp::kWriteBack) return false;
     if (!dynamic_cast<KT_FileManStd*>(req.man_src())) return false;
     const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);

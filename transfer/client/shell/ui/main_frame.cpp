@@ -33,6 +33,7 @@
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/req_rows.h"
@@ -40,9 +41,9 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
-#include "transfer/client/shell/ui/ds_frm.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/speed_pane.h"
@@ -186,6 +187,14 @@ bool CMainFrame::Create() {
 
     CreateMenus();
     CreateToolBar();
+    console_ = new CCmdView(
+        [this](const QString& line) {
+            if (hooks_.run_command) hooks_.run_command(ToKtString(line), KT_CMD_LOCAL);
+        },
+        this);
+    layout()->addWidget(console_);
+    console_->setVisible(main_frame::UiValue("CmdView", 0) != 0);
+    command(kCmdConsole)->setChecked(console_->isVisibleTo(this));
     CreateStatusBar();
     CreateTray();
 
@@ -260,6 +269,10 @@ bool CMainFrame::CanRemovePane(QWidget*) {
 }
 
 void CMainFrame::OnPaneCreated(QWidget* pane) {
+    if (auto* ds = qobject_cast<CDsFrm*>(pane)) {
+        ds->Attach(facade_);
+        return;
+    }
     auto* transfer = qobject_cast<CTransListFrm*>(pane);
     if (!transfer) return;
     transfer->Attach(&facade_.man_info());
@@ -284,6 +297,8 @@ void CMainFrame::ApplyPaneLayouts() {
     const KT_PaneInfo panes = facade_.pane_info();
     const KT_PaneLayout list_layout = panes.layout(KT_String(u"LIST_"));
     if (CTransListFrm* transfer = TransferWnd()) transfer->ApplyLayout(list_layout);
+    if (auto* ds = qobject_cast<CDsFrm*>(DataSourcePane()))
+        ds->ApplyLayout(panes.layout(KT_String(u"TREE_")));
     const QColor ground = CTransListFrm::LayoutColour(list_layout.clr_bckg());
     if (down_pane_) down_pane_->SetColour(ground);
     if (up_pane_) up_pane_->SetColour(ground);
@@ -519,13 +534,14 @@ void CMainFrame::CreateCommands() {
     }
     AddCommand(kCmdRestore, QStringLiteral("&Restore"), [this] { Restore(); });
     AddCommand(kCmdExit, QStringLiteral("E&xit\tAlt+F4"), [this] { OnExit(); });
-    // Dialogs of the data-source user interface; disabled until it exists.
-    AddCommand(32878, QStringLiteral("&Quick Connect\tF11"), nullptr);
-    AddCommand(32875, QStringLiteral("&Options"), nullptr);
+    CreateAppCommands();
+    CreateDsCommands();
+    CreateEditCommands();
     AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
         if (hooks_.about) hooks_.about();
     });
-    AddCommand(32781, QStringLiteral("Browse"), [this] { command(32883)->trigger(); });
+    AddCommand(32781, QStringLiteral("Browse"),
+               [this] { command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : 32883)->trigger(); });
 }
 
 void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
@@ -562,13 +578,32 @@ void CMainFrame::CreateMenus() {
     file->addAction(command(32878));
     file->addAction(command(32875));
     file->addSeparator();
+    AddItems(*file->addMenu(QStringLiteral("&Export")), {kCmdExportDs, kCmdExportText});
+    AddItems(*file->addMenu(QStringLiteral("&Import")),
+             {kCmdImportDs, kCmdImportText, kSeparator, kCmdImportWsFtp, kCmdImportCuteFtp,
+              kCmdImportVoyager});
+    file->addSeparator();
+    file->addAction(command(kCmdServiceMode));
+    file->addSeparator();
     QMenu* automatic = file->addMenu(QStringLiteral("Automatic"));
     automatic->addAction(command(kCmdAutoExit));
     automatic->addAction(command(kCmdAutoShutdown));
     automatic->addAction(command(kCmdAutoSuspend));
     file->addSeparator();
     file->addAction(command(kCmdExit));
-    menu_bar_->addMenu(QStringLiteral("&Data Source"))->setEnabled(false);
+    QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
+    AddItems(*edit,
+             {kCmdUndo, kSeparator, kCmdCut, kCmdCopy, kCmdPaste, kSeparator, kCmdSelectAll});
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
+    AddItems(*ds, {kCmdDsBrowse, kSeparator});
+    AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
+    AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});
+    AddItems(*ds, {kCmdDsClose, kSeparator, kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite,
+                   kCmdDsTemporary, kSeparator, kCmdDsWatch, kSeparator, kCmdDsProperties});
+    AddItems(*ds->addMenu(QStringLiteral("S&how")), {kCmdDsAll, kCmdDsFavorites});
+    AddItems(*ds, {kSeparator, kCmdCloseBrowse});
+    connect(ds, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     CreateRequestMenu();
     QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
     using Frame = CInnerFrm::Command;
@@ -578,7 +613,10 @@ void CMainFrame::CreateMenus() {
     for (const Frame frame_command :
          {Frame::Find, Frame::FindNext, Frame::NextPane, Frame::PrevPane})
         view->addAction(action(frame_command));
+    view->addSeparator();
+    view->addAction(command(kCmdConsole));
     connect(view, &QMenu::aboutToShow, this, &CInnerFrm::UpdateCommands);
+    connect(view, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     menu_bar_->addMenu(QStringLiteral("&Window"))->addAction(command(kCmdRestore));
     help_menu_ = menu_bar_->addMenu(QStringLiteral("&Help"));
     help_menu_->addAction(command(57664));
@@ -649,8 +687,6 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         {kCmdAutoExit, !facade_.all_proc()},
         {kCmdAutoShutdown, !facade_.all_proc()},
         {kCmdAutoSuspend, !facade_.all_proc()},
-        {32878, false},
-        {32875, false},
         {57664, static_cast<bool>(hooks_.about)},
         {32781, info != nullptr},
     };
@@ -664,6 +700,7 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         command(view)->setChecked(shown);
         command(view)->setEnabled(transfer && !shown);
     }
+    UpdateAppCommandStates();
 }
 
 void CMainFrame::RefreshCommandStates() {
@@ -903,8 +940,12 @@ void CMainFrame::OnEmail(KT_Msg& msg) {
 
 void CMainFrame::OnReqNtf(KT_Msg& msg) {
     (void)msg.process();
-    if (!ready_) return;
     auto& ntf = static_cast<KT_MsgReqNtf&>(msg);
+    const bool final_status =
+        ntf.ntf() == KT_REQ_NTF_ENDED ||
+        (ntf.ntf() == KT_REQ_NTF_CHANGED && ntf.info().status() >= KT_REQ_STAT_READY);
+    if (final_status && hooks_.request_ended) hooks_.request_ended(ntf.id());
+    if (!ready_) return;
     switch (ntf.ntf()) {
         case KT_REQ_NTF_UPLOAD_WAIT:
             (void)CDlgAppInfo::ShowInfo("InfoReqEd", main_frame::kInfoReqEd, this, true);
@@ -986,6 +1027,10 @@ void CMainFrame::OnManNtf(KT_Msg& msg) {
 
 void CMainFrame::OnCmd(KT_Msg& msg) {
     const auto& cmd = static_cast<KT_MsgCmd&>(msg);
+    // A line of this computer is a start of the program by the user (or a program of the user):
+    // the window comes forward. A start without a line sends an empty one for just that.
+    if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
+    if (cmd.cmd().trim().empty()) return;
     if (hooks_.run_command) hooks_.run_command(cmd.cmd(), cmd.origin());
 }
 

@@ -1,0 +1,68 @@
+// The rules of the connection and network setup wizards without their pages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/kt_string.h"
+#include "transfer/client/shell/wizard_uri.h"
+
+namespace tarvex {
+
+// ---- connection wizard (the protocols' words and default ports: wizard_uri.h)
+// The protocol of a scheme word (case ignored); nullopt for an empty or unknown word.
+[[nodiscard]] std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme);
+
+// The server page's address and port after an edit of one of its fields.
+struct WizardServer {
+    KT_String address;
+    WizardProtocol protocol = WizardProtocol::Ftp;
+    KT_String port;
+
+    // The address was typed: a known scheme selects its protocol; the port shows the address's
+    // own port or, without one, the default of the recognised scheme.
+    void AddressEdited();
+    // A protocol was chosen: an address with another scheme is rebuilt with the chosen word
+    // (host, path and port kept, its login dropped); the port shows the address's own port or
+    // the chosen protocol's default.
+    void ProtocolChosen(WizardProtocol chosen);
+    // The port was typed: an address with a port of its own takes the new port (without login).
+    void PortEdited();
+    // The data-source URI (WizardUri) with or without the address's login.
+    [[nodiscard]] KT_String Uri(bool with_login) const;
+};
+
+// The login page's Next: allowed with Anonymous, for HTTP and HTTPS, or with a user.
+[[nodiscard]] bool WizardLoginComplete(const KT_String& scheme, const KT_String& user,
+                                       bool anonymous);
+
+// ---- network setup wizard
+enum class ProxyKind { Http = 0, Socks4 = 1, Socks5 = 2 };
+
+// The system's proxy as the proxy page proposes it.
+struct SystemProxy {
+    bool use_proxy = false;
+    ProxyKind kind = ProxyKind::Http;
+    KT_String address;
+    KT_String port = KT_String(u"8080");
+    KT_String user;
+    KT_String pass;
+};
+
+// A proxy list of "host:port" entries, or "key=value" entries with the keys HTTP and SOCKS
+// (an empty key: the default proxy), separated by blanks: the HTTP proxy (else the default)
+// wins over the SOCKS proxy (proposed as SOCKS4). Nothing known leaves the proposal empty.
+[[nodiscard]] SystemProxy ParseProxyList(const KT_String& list);
+// The system's proxy from the environment (http_proxy, then all_proxy, upper-case names too);
+// an address in URL form gives its host, port and login.
+[[nodiscard]] SystemProxy SystemProxyFromEnv();
+// Default port of a proxy kind: 8080 for HTTP, 1080 for SOCKS.
+[[nodiscard]] const char16_t* ProxyDefaultPort(ProxyKind kind);
+// The proxy login page's Next: not a password without a user.
+[[nodiscard]] bool ProxyLoginComplete(const KT_String& user, const KT_String& pass);
+
+// Speed limits in KB/s, as the options page takes them.
+inline constexpr std::uint32_t kMaxSpeedKBps = 32767;
+
+}  // namespace tarvex
