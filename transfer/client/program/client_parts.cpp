@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,16 +16,19 @@
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/fileops/ui/file_ops.h"
-#include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/options/ui/ds_prop_grp_ds.h"
+#include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -121,8 +125,19 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
-    // The root group's properties are the application options.
+    // The root group's properties are the application options; two of their dialogs belong to
+    // the main window's library.
     RegisterOptionsSheet();
+    OptionsHooks& options = GetOptionsHooks();
+    options.ask_new_password = [](QWidget* owner) -> std::optional<KT_String> {
+        CDlgPassSet dialog(owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return ToKtString(dialog.password());
+    };
+    options.edit_pane_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
+        CDlgLayoutPane dialog(panes, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 

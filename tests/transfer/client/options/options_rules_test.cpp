@@ -265,32 +265,16 @@ KT_FileEditElem Rule(const char16_t* types, const char16_t* editor, bool resume)
     return rule;
 }
 
-TEST_F(OptionsUiValues, EditRulesRoundTripAndDamageIsRefusedWhole) {
+TEST(OptionsEditRules, TypedTextsMatchRulesIgnoringCase) {
     KT_FileEditOpts rules;
     ASSERT_TRUE(rules.add(Rule(u"*.txt,*.doc", u"/usr/bin/gedit", true)));
     ASSERT_TRUE(rules.add(Rule(u"*.c", u"/usr/bin/vi", false)));
-    ASSERT_TRUE(WriteEditRules(rules));
-    const KT_FileEditOpts back = ReadEditRules();
-    ASSERT_EQ(back.list().list_count(), 2u);
-    EXPECT_EQ(back.list().at(0).file_type(), KT_String(u"*.c"));
-    EXPECT_TRUE(back.list().at(1).auto_resume());
-    EXPECT_EQ(FindEditRule(back, u"*.TXT,*.doc"), 1);
-    EXPECT_EQ(FindEditRule(back, u"*.txt"), -1);
-    EXPECT_FALSE(CanAddEditRule(back, u"*.C"));
-    EXPECT_FALSE(CanAddEditRule(back, u""));
-    EXPECT_TRUE(CanAddEditRule(back, u"*.h"));
-
-    const std::optional<RegValue> stored =
-        Registry::read(Hive::CurrentUser, tarvex::kProfileUiKey, kFileEditValue);
-    ASSERT_TRUE(stored);
-    RegValue cut = *stored;
-    cut.data.resize(cut.data.size() - 3);
-    EXPECT_EQ(EditRulesOfValue(cut).list().list_count(), 0u);
-    EXPECT_EQ(EditRulesOfValue(RegValue::string("x")).list().list_count(), 0u);
-    RegValue big = *stored;
-    big.data.resize(kMaxFileEditBytes + 1);
-    EXPECT_EQ(EditRulesOfValue(big).list().list_count(), 0u);
-    EXPECT_EQ(EditRulesOfValue(std::nullopt).list().list_count(), 0u);
+    EXPECT_EQ(FindEditRule(rules, u"*.TXT,*.doc"), 1);
+    EXPECT_EQ(FindEditRule(rules, u"*.c"), 0);
+    EXPECT_EQ(FindEditRule(rules, u"*.txt"), -1);
+    EXPECT_FALSE(CanAddEditRule(rules, u"*.C"));
+    EXPECT_FALSE(CanAddEditRule(rules, u""));
+    EXPECT_TRUE(CanAddEditRule(rules, u"*.h"));
 }
 
 class OptionsOwnCert : public ::testing::Test {

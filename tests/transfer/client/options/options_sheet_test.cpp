@@ -21,7 +21,7 @@
 #include "platform/registry.h"
 #include "shot_path.h"
 #include "transfer/client/options/app_options.h"
-#include "transfer/client/options/edit_rules.h"
+#include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/ui/check_combo.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
@@ -145,7 +145,7 @@ TEST_F(OptionsSheet, OnlyPagesShownAreApplied) {
     EXPECT_TRUE(options::ReadUiOptional("LogLevel").has_value());
     // ... while the pages never shown write nothing.
     EXPECT_FALSE(options::ReadUiOptional("ReqResume").has_value());
-    EXPECT_FALSE(Registry::read(Hive::CurrentUser, kProfileUiKey, options::kFileEditValue));
+    EXPECT_FALSE(Registry::read(Hive::CurrentUser, kProfileUiKey, "FileEdit"));
     EXPECT_EQ(Opts().resume(), 0x0003);
     EXPECT_EQ(remote_applied_, 0);
 }
@@ -378,7 +378,7 @@ TEST_F(OptionsSheet, EditingRulesAddFirstMatchTypedTextsAndResetEmpties) {
     EXPECT_EQ(types->currentIndex(), 1);  // an existing rule is selected, not prepared anew
     EXPECT_FALSE(add->isEnabled());
     ASSERT_TRUE(sheet.PressOk());
-    EXPECT_EQ(options::ReadEditRules().list().list_count(), 2u);
+    EXPECT_EQ(LoadFileEditRules().list().list_count(), 2u);
 
     CDsPropGrpDs again(args_);
     again.Init();
@@ -386,7 +386,7 @@ TEST_F(OptionsSheet, EditingRulesAddFirstMatchTypedTextsAndResetEmpties) {
     EXPECT_EQ(page->types()->count(), 2);
     Ctrl<QPushButton>(page, kIdcResetDefaults)->click();
     ASSERT_TRUE(again.PressOk());
-    EXPECT_EQ(options::ReadEditRules().list().list_count(), 0u);
+    EXPECT_EQ(LoadFileEditRules().list().list_count(), 0u);
 }
 
 class OptionsOwnCertPage : public OptionsSheet {

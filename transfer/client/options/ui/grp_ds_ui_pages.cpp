@@ -15,6 +15,7 @@
 #include "core/kt_file_data.h"
 #include "options/kt_trans_opts.h"
 #include "transfer/client/options/app_options.h"
+#include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/edit_rules.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
@@ -208,7 +209,7 @@ bool CDsPropGrpDsUIBrowse::OnApply() {
 
 CDsPropGrpDsUIEdit::CDsPropGrpDsUIEdit(KT_DsTreeNode* node)
     : CDsPropPage(0, node, nullptr, nullptr, QStringLiteral("User Interface::File Editing")),
-      rules_(options::ReadEditRules()) {}
+      rules_(LoadFileEditRules()) {}
 
 int CDsPropGrpDsUIEdit::Selected() const {
     return selected_ >= 0 && static_cast<unsigned>(selected_) < rules_.list().list_count()
@@ -361,7 +362,7 @@ void CDsPropGrpDsUIEdit::OnRemove() {
 
 bool CDsPropGrpDsUIEdit::OnApply() {
     if (!CheckFields()) return false;
-    (void)options::WriteEditRules(rules_);
+    (void)SaveFileEditRules(rules_);
     return CDsPropPage::OnApply();
 }
 
