@@ -23,7 +23,7 @@
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/own_cert.h"
-#include "transfer/client/options/ui/check_combo.h"
+#include "transfer/client/dsprop/ui/check_combo.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
@@ -291,8 +291,8 @@ TEST_F(OptionsSheet, RequestPagesStoreTheirBits) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
     auto* resume = Show<CDsPropGrpDsReqRes>(sheet);
-    EXPECT_EQ(resume->kinds()->CheckedBits(), 0x200Fu);
-    resume->kinds()->SetCheckedBits(0x0001 | 0x2000);
+    EXPECT_EQ(resume->kinds()->checkedBits(), 0x200Fu);
+    resume->kinds()->setCheckedBits(0x0001 | 0x2000);
     auto* params = Show<CDsPropGrpDsReqPar>(sheet);
     auto* content = Ctrl<QCheckBox>(params, CDsPropGrpDsReqPar::kIdcContent);
     content->click();  // off -> on: length and time go off
