@@ -31,7 +31,7 @@ std::string FileText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class ProxyCopy : public ds_rig::DsRig {
+class DsProxyCopy : public ds_rig::DsRig {
 protected:
     static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
     void TearDown() override {
@@ -104,7 +104,7 @@ protected:
     bool started_ = false;
 };
 
-TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {
@@ -118,7 +118,7 @@ TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     EXPECT_NE(proxy->log().find(std::to_string(server->port())), std::string::npos) << proxy->log();
 }
 
-TEST_F(ProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {
