@@ -107,8 +107,7 @@ bool WriteUiText(const char* name, std::string_view text) {
 }
 
 std::string ReadInitText(const char* name) {
-    const std::optional<RegValue> value =
-        Registry::read(Hive::CurrentUser, kProfileInitKey, name);
+    const std::optional<RegValue> value = Registry::read(Hive::CurrentUser, kProfileInitKey, name);
     return value ? value->as_string().value_or(std::string()) : std::string();
 }
 
@@ -155,7 +154,8 @@ bool MainOptions::Write() const {
     const std::string stored =
         remote_secret.empty()
             ? std::string()
-            : KT_File::native(KT_File::from_native(remote_secret).encrypt_bf(KT_LoginData::bf_key()));
+            : KT_File::native(
+                  KT_File::from_native(remote_secret).encrypt_bf(KT_LoginData::bf_key()));
     ok = WriteUiText("RemoteCtrlSecret", stored) && ok;
     ok = WriteUi("LogDelDays", log_del_days) && ok;
     ok = WriteUi("LogLevel", log_level) && ok;

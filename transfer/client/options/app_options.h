@@ -33,8 +33,8 @@ inline constexpr UiSwitch kBrowseSwitches[] = {
     {"AutoExpandTree", 2}, {"BrowseSmallTB", 0},
 };
 inline constexpr UiSwitch kControlSwitches[] = {
-    {"CtrlSave", 1},     {"DsDblclckNew", 2},    {"DsAutosel", 0}, {"ReqInfoClose", 1},
-    {"PromptDelDs", 1},  {"PromptCancelReq", 1}, {"CtrlHide", 1},  {"BrowseMin", 1},
+    {"CtrlSave", 1},    {"DsDblclckNew", 2},    {"DsAutosel", 0}, {"ReqInfoClose", 1},
+    {"PromptDelDs", 1}, {"PromptCancelReq", 1}, {"CtrlHide", 1},  {"BrowseMin", 1},
 };
 inline constexpr UiSwitch kReqResume{"ReqResume", 1};
 

@@ -23,7 +23,7 @@ inline constexpr std::string_view kInvalidPathFormat = "An invalid path specifie
 // accepted only for a key file of this user that neither group nor others may access (0600).
 // nullopt when the pair is fine (or there is no key file); otherwise the message.
 [[nodiscard]] std::optional<std::string> KeyPassphraseError(std::string_view key_file,
-                                                           std::string_view passphrase);
+                                                            std::string_view passphrase);
 
 // The profile's "SSLPrivKeyPass": the pass phrase encrypted under the key that start-up reads it
 // back with (lower-case hexadecimal); "" for an empty pass phrase. And back.

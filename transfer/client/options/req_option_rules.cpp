@@ -45,10 +45,17 @@ EndActionSets EndActionSets::FromActions(const std::array<EndAction, 3>& actions
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const std::uint8_t bit = kEndOutcomeBits[i];
         switch (actions[i]) {
-            case EndAction::RemoveNow: sets.auto_rm_req |= bit; break;
-            case EndAction::RemoveAtRestart: sets.auto_rm_req_st |= bit; break;
-            case EndAction::History: sets.auto_hist |= bit; break;
-            case EndAction::None: break;
+            case EndAction::RemoveNow:
+                sets.auto_rm_req |= bit;
+                break;
+            case EndAction::RemoveAtRestart:
+                sets.auto_rm_req_st |= bit;
+                break;
+            case EndAction::History:
+                sets.auto_hist |= bit;
+                break;
+            case EndAction::None:
+                break;
         }
     }
     return sets;

@@ -46,8 +46,7 @@ struct EndActionSets {
 
 // The request kinds of the resumption combo; item i is bit i of the RESUME set.
 inline constexpr std::array<std::string_view, 14> kResumeKinds = {
-    "Copy",    "Remove",  "Rename",  "New Directory", "Open",
-    "Edit",    "View",    "Print",   "Find",          "Replace",
-    "Compare", "Chmod, Lock, Unlock", "Crawl", "Watch"};
+    "Copy", "Remove",  "Rename",  "New Directory",       "Open",  "Edit", "View", "Print",
+    "Find", "Replace", "Compare", "Chmod, Lock, Unlock", "Crawl", "Watch"};
 
 }  // namespace tarvex::options

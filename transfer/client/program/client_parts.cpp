@@ -81,7 +81,8 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
-        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(),
+                                [this](KT_DsTreeNode* node) { return OpenDs(node); });
         AddHelpCommands();
         return true;
     }
@@ -124,6 +125,10 @@ private:
         });
     }
 
+    // The browse window of a node of the tree; false when none opened.
+    bool OpenDs(KT_DsTreeNode* node) {
+        return node && OpenBrowseWindow(tvx_, node, KT_String(), KT_String(), frame_.get());
+    }
     // The windows of the data-source user interface and the browse windows behind the main
     // frame's commands.
     void ConnectWindows(MainFrameHooks& hooks) {
@@ -133,7 +138,7 @@ private:
         hooks.ds_sheet_open = [] { return g_pDsProp != nullptr; };
         hooks.quick_connect = [this] {
             (void)RunQuickConnect(tvx_, frame_.get(),
-                                  [](KT_DsTreeNode* node) { return OpenBrowseWnd(node); });
+                                  [this](KT_DsTreeNode* node) { return OpenDs(node); });
         };
         hooks.import_file = [this](const QString& path, int type) {
             // Modeless; it deletes itself when closed.
@@ -141,9 +146,9 @@ private:
                                           static_cast<KT_IMPORT_TYPE>(type), frame_.get());
             dialog->show();
         };
-        hooks.open_ds = [](KT_DsTreeNode* node, bool) { return OpenBrowseWnd(node); };
+        hooks.open_ds = [this](KT_DsTreeNode* node, bool) { return OpenDs(node); };
         hooks.open_browse = [this](const KT_FileManId& manager) {
-            if (KT_DsTreeNode* node = tvx_.tree().find(manager)) (void)OpenBrowseWnd(node);
+            if (KT_DsTreeNode* node = tvx_.tree().find(manager)) (void)OpenDs(node);
         };
         hooks.browse_window_visible = [] {
             const auto windows = CBrowseSplt::Windows();
@@ -206,13 +211,9 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
-    // The root group's properties are the application options.
+    // The root group's properties are the application options; two of their dialogs belong to
+    // the main window's library.
     RegisterOptionsSheet();
-    // The tree's browse action opens browse windows.
-    SetDsBrowseOpener(
-        [](KT_Tvx& tvx, KT_DsTreeNode& node, const QString& left, const QString& right) {
-            return OpenBrowseWindow(tvx, &node, ToKtString(left), ToKtString(right)) != nullptr;
-        });
     // The pane-layout dialog of the layout and user-interface pages, the new master password.
     const auto edit_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
         CDlgLayoutPane dialog(panes, owner);

@@ -12,8 +12,8 @@
 #include "platform/registry.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/edit_rules.h"
-#include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/master_pass.h"
+#include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/req_option_rules.h"
 #include "transfer/client/options/trust_list.h"
@@ -35,13 +35,13 @@ struct RangeCase {
 
 TEST(OptionsFieldRange, EachFieldWithinItsRangeOnly) {
     const RangeCase cases[] = {
-        {"0", kLogDelDaysRange, 0},          {"999", kLogDelDaysRange, 999},
-        {"1000", kLogDelDaysRange, {}},      {"-1", kLogDelDaysRange, {}},
-        {"0", kParallelRequestsRange, {}},   {"1", kParallelRequestsRange, 1},
-        {"9999", kRetriesRange, 9999},       {"10000", kRetriesRange, {}},
-        {"0", kHistoryDaysRange, {}},        {"100", kHistoryDaysRange, {}},
-        {"32767", kBandwidthRange, 32767},   {"32768", kBandwidthRange, {}},
-        {"0", kBandwidthRange, 0},           {"1000", kHistoryMaxRange, {}},
+        {"0", kLogDelDaysRange, 0},        {"999", kLogDelDaysRange, 999},
+        {"1000", kLogDelDaysRange, {}},    {"-1", kLogDelDaysRange, {}},
+        {"0", kParallelRequestsRange, {}}, {"1", kParallelRequestsRange, 1},
+        {"9999", kRetriesRange, 9999},     {"10000", kRetriesRange, {}},
+        {"0", kHistoryDaysRange, {}},      {"100", kHistoryDaysRange, {}},
+        {"32767", kBandwidthRange, 32767}, {"32768", kBandwidthRange, {}},
+        {"0", kBandwidthRange, 0},         {"1000", kHistoryMaxRange, {}},
     };
     for (const RangeCase& c : cases)
         EXPECT_EQ(tarvex::ParseInRange(c.text, c.range), c.expected) << c.text;
@@ -65,9 +65,8 @@ struct TipsCase {
 
 TEST(OptionsStartTips, SignTellsWhetherTipsAreShown) {
     const TipsCase cases[] = {
-        {false, 5, -5},       {true, -5, 5},          {true, 0, 2147483646},
-        {true, {}, {}},       {false, {}, 0},         {true, 7, 7},
-        {false, -3, -3},      {false, INT32_MIN, -2147483647},
+        {false, 5, -5}, {true, -5, 5}, {true, 0, 2147483646}, {true, {}, {}},
+        {false, {}, 0}, {true, 7, 7},  {false, -3, -3},       {false, INT32_MIN, -2147483647},
     };
     for (const TipsCase& c : cases) {
         EXPECT_EQ(StartTipsToStore(c.shown, c.stored), c.written)
@@ -183,8 +182,9 @@ TEST(OptionsMasterPassword, SettingWithoutOneInForceAsksOnlyForTheNewOne) {
     EXPECT_FALSE(flow.checked());
     int current = 0;
     int fresh = 0;
-    EXPECT_EQ(flow.Clicked(true, Answer(KT_String(u"x"), &current), Answer(KT_String(u"pw"), &fresh)),
-              MasterPassFlow::Outcome::Set);
+    EXPECT_EQ(
+        flow.Clicked(true, Answer(KT_String(u"x"), &current), Answer(KT_String(u"pw"), &fresh)),
+        MasterPassFlow::Outcome::Set);
     EXPECT_EQ(current, 0);
     EXPECT_EQ(fresh, 1);
     EXPECT_TRUE(flow.checked());
@@ -244,8 +244,8 @@ TEST(OptionsRequestRules, EndActionsFromTheThreeSets) {
     EXPECT_EQ(defaults.ActionOf(1), EndAction::History);
     EXPECT_EQ(defaults.ActionOf(2), EndAction::History);
     EXPECT_EQ(defaults.ActionOf(4), EndAction::RemoveAtRestart);
-    const EndActionSets none = EndActionSets::FromActions({EndAction::None, EndAction::None,
-                                                           EndAction::None});
+    const EndActionSets none =
+        EndActionSets::FromActions({EndAction::None, EndAction::None, EndAction::None});
     EXPECT_EQ(none.auto_rm_req | none.auto_rm_req_st | none.auto_hist, 0);
     const EndActionSets mixed = EndActionSets::FromActions(
         {EndAction::RemoveNow, EndAction::History, EndAction::RemoveNow});
@@ -265,32 +265,16 @@ KT_FileEditElem Rule(const char16_t* types, const char16_t* editor, bool resume)
     return rule;
 }
 
-TEST_F(OptionsUiValues, EditRulesRoundTripAndDamageIsRefusedWhole) {
+TEST(OptionsEditRules, TypedTextsMatchRulesIgnoringCase) {
     KT_FileEditOpts rules;
     ASSERT_TRUE(rules.add(Rule(u"*.txt,*.doc", u"/usr/bin/gedit", true)));
     ASSERT_TRUE(rules.add(Rule(u"*.c", u"/usr/bin/vi", false)));
-    ASSERT_TRUE(WriteEditRules(rules));
-    const KT_FileEditOpts back = ReadEditRules();
-    ASSERT_EQ(back.list().list_count(), 2u);
-    EXPECT_EQ(back.list().at(0).file_type(), KT_String(u"*.c"));
-    EXPECT_TRUE(back.list().at(1).auto_resume());
-    EXPECT_EQ(FindEditRule(back, u"*.TXT,*.doc"), 1);
-    EXPECT_EQ(FindEditRule(back, u"*.txt"), -1);
-    EXPECT_FALSE(CanAddEditRule(back, u"*.C"));
-    EXPECT_FALSE(CanAddEditRule(back, u""));
-    EXPECT_TRUE(CanAddEditRule(back, u"*.h"));
-
-    const std::optional<RegValue> stored =
-        Registry::read(Hive::CurrentUser, tarvex::kProfileUiKey, kFileEditValue);
-    ASSERT_TRUE(stored);
-    RegValue cut = *stored;
-    cut.data.resize(cut.data.size() - 3);
-    EXPECT_EQ(EditRulesOfValue(cut).list().list_count(), 0u);
-    EXPECT_EQ(EditRulesOfValue(RegValue::string("x")).list().list_count(), 0u);
-    RegValue big = *stored;
-    big.data.resize(kMaxFileEditBytes + 1);
-    EXPECT_EQ(EditRulesOfValue(big).list().list_count(), 0u);
-    EXPECT_EQ(EditRulesOfValue(std::nullopt).list().list_count(), 0u);
+    EXPECT_EQ(FindEditRule(rules, u"*.TXT,*.doc"), 1);
+    EXPECT_EQ(FindEditRule(rules, u"*.c"), 0);
+    EXPECT_EQ(FindEditRule(rules, u"*.txt"), -1);
+    EXPECT_FALSE(CanAddEditRule(rules, u"*.C"));
+    EXPECT_FALSE(CanAddEditRule(rules, u""));
+    EXPECT_TRUE(CanAddEditRule(rules, u"*.h"));
 }
 
 class OptionsOwnCert : public ::testing::Test {

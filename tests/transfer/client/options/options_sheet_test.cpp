@@ -21,9 +21,9 @@
 #include "platform/registry.h"
 #include "shot_path.h"
 #include "transfer/client/options/app_options.h"
-#include "transfer/client/options/edit_rules.h"
+#include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/own_cert.h"
-#include "transfer/client/options/ui/check_combo.h"
+#include "transfer/client/dsprop/ui/check_combo.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
@@ -145,7 +145,7 @@ TEST_F(OptionsSheet, OnlyPagesShownAreApplied) {
     EXPECT_TRUE(options::ReadUiOptional("LogLevel").has_value());
     // ... while the pages never shown write nothing.
     EXPECT_FALSE(options::ReadUiOptional("ReqResume").has_value());
-    EXPECT_FALSE(Registry::read(Hive::CurrentUser, kProfileUiKey, options::kFileEditValue));
+    EXPECT_FALSE(Registry::read(Hive::CurrentUser, kProfileUiKey, "FileEdit"));
     EXPECT_EQ(Opts().resume(), 0x0003);
     EXPECT_EQ(remote_applied_, 0);
 }
@@ -169,10 +169,12 @@ TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
     down->setText(QStringLiteral("32768"));
     EXPECT_FALSE(sheet.PressOk());
     down->setText(QStringLiteral("32767"));
-    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)->setPlainText(QStringLiteral("25:00-1:00"));
+    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
+        ->setPlainText(QStringLiteral("25:00-1:00"));
     EXPECT_FALSE(sheet.PressOk());
     EXPECT_TRUE(errors_.back().contains(QStringLiteral("10:30-12:00")));
-    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)->setPlainText(QStringLiteral("22:00-06:00"));
+    Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
+        ->setPlainText(QStringLiteral("22:00-06:00"));
 
     auto* requests = Show<CDsPropGrpDsReqMain>(sheet);
     Ctrl<QLineEdit>(requests, CDsPropGrpDsReqMain::kIdcParallel)->setText(QStringLiteral("0"));
@@ -289,8 +291,8 @@ TEST_F(OptionsSheet, RequestPagesStoreTheirBits) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
     auto* resume = Show<CDsPropGrpDsReqRes>(sheet);
-    EXPECT_EQ(resume->kinds()->CheckedBits(), 0x200Fu);
-    resume->kinds()->SetCheckedBits(0x0001 | 0x2000);
+    EXPECT_EQ(resume->kinds()->checkedBits(), 0x200Fu);
+    resume->kinds()->setCheckedBits(0x0001 | 0x2000);
     auto* params = Show<CDsPropGrpDsReqPar>(sheet);
     auto* content = Ctrl<QCheckBox>(params, CDsPropGrpDsReqPar::kIdcContent);
     content->click();  // off -> on: length and time go off
@@ -376,7 +378,7 @@ TEST_F(OptionsSheet, EditingRulesAddFirstMatchTypedTextsAndResetEmpties) {
     EXPECT_EQ(types->currentIndex(), 1);  // an existing rule is selected, not prepared anew
     EXPECT_FALSE(add->isEnabled());
     ASSERT_TRUE(sheet.PressOk());
-    EXPECT_EQ(options::ReadEditRules().list().list_count(), 2u);
+    EXPECT_EQ(LoadFileEditRules().list().list_count(), 2u);
 
     CDsPropGrpDs again(args_);
     again.Init();
@@ -384,7 +386,7 @@ TEST_F(OptionsSheet, EditingRulesAddFirstMatchTypedTextsAndResetEmpties) {
     EXPECT_EQ(page->types()->count(), 2);
     Ctrl<QPushButton>(page, kIdcResetDefaults)->click();
     ASSERT_TRUE(again.PressOk());
-    EXPECT_EQ(options::ReadEditRules().list().list_count(), 0u);
+    EXPECT_EQ(LoadFileEditRules().list().list_count(), 0u);
 }
 
 class OptionsOwnCertPage : public OptionsSheet {
@@ -490,7 +492,8 @@ TEST_F(OptionsSheet, SecurityStoresTheSwitchesAndRefusesAMissingCaFile) {
         CDsPropGrpDs sheet(args_);
         sheet.Init();
         auto* page = Show<CDsPropGrpDsSecurity>(sheet);
-        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)->setText(QString::fromStdString(ca));
+        Ctrl<QLineEdit>(page, CDsPropGrpDsSecurity::kIdcCaFile)
+            ->setText(QString::fromStdString(ca));
         ASSERT_TRUE(sheet.PressOk());
     }
     EXPECT_EQ(options::ReadInitText("SSLCas"), ca);

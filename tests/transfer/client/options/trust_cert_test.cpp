@@ -1,5 +1,5 @@
-// The trust lists, the own-certificate wizard, the certificate details window and the check-box
-// combo, off screen. The library runs without a user here: error boxes become log lines.
+// The trust lists, the own-certificate wizard and the certificate details window, off screen.
+// The library runs without a user here: error boxes become log lines.
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
@@ -22,7 +22,6 @@
 #include "qt_app.h"
 #include "transfer/client/options/ui/cert_add.h"
 #include "transfer/client/options/ui/cert_info_wnd.h"
-#include "transfer/client/options/ui/check_combo.h"
 #include "transfer/client/options/ui/dlg_trust.h"
 
 namespace trust_cert_test {
@@ -206,8 +205,8 @@ TEST_F(OptionsCertWizard, MismatchStaysAndOrganisationFillsCommonNameUntilEdited
 
 TEST(OptionsCertInfo, ShowsTheCertificateAsText) {
     qt_test::App();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tarvex-certinfo-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tarvex-certinfo-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     KT_CertInfo info;
     info.fname = u"shown";
@@ -225,22 +224,6 @@ TEST(OptionsCertInfo, ShowsTheCertificateAsText) {
     EXPECT_TRUE(CCertInfoWnd::DetailsOf(QString::fromStdString((folder / "none.crt").string()))
                     .contains(QStringLiteral("cannot be read")));
     std::filesystem::remove_all(folder);
-}
-
-TEST(OptionsCheckCombo, ItemsCarryBitsAndTheSummary) {
-    qt_test::App();
-    CCheckComboBox combo;
-    for (const char* text : {"Copy", "Remove", "Rename", "Watch"})
-        combo.AddCheckItem(QString::fromLatin1(text));
-    combo.SetCheckedBits(0b1001);
-    EXPECT_TRUE(combo.IsChecked(0));
-    EXPECT_FALSE(combo.IsChecked(1));
-    EXPECT_EQ(combo.SummaryText(), QStringLiteral("Copy, Watch"));
-    int changes = 0;
-    QObject::connect(&combo, &CCheckComboBox::checksChanged, [&changes] { ++changes; });
-    combo.SetChecked(1, true);
-    EXPECT_EQ(combo.CheckedBits(), 0b1011u);
-    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace trust_cert_test

@@ -21,9 +21,12 @@ QString Text(std::string_view text) {
 }  // namespace
 
 CCertAddMain::CCertAddMain(KT_CertInfo& info, QWidget* parent)
-    : QWizardPage(parent), name(new QLineEdit(this)),
+    : QWizardPage(parent),
+      name(new QLineEdit(this)),
       use_default(new QCheckBox(tr("Use as default certificate"), this)),
-      pass(new QLineEdit(this)), confirm(new QLineEdit(this)), expiry(new QDateEdit(this)),
+      pass(new QLineEdit(this)),
+      confirm(new QLineEdit(this)),
+      expiry(new QDateEdit(this)),
       info_(info) {
     setTitle(tr("Basic Parameters"));
     pass->setEchoMode(QLineEdit::Password);
@@ -48,10 +51,9 @@ void CCertAddMain::initializePage() {
     name->setText(info_.fname.empty() ? Text(options::kDefaultCertName) : ToQString(info_.fname));
     pass->setText(ToQString(info_.pass));
     confirm->setText(ToQString(info_.pass));
-    const QDateTime until =
-        info_.expiry >= 0
-            ? QDateTime::fromSecsSinceEpoch(info_.expiry)
-            : QDateTime::currentDateTime().addSecs(options::kDefaultValidity);
+    const QDateTime until = info_.expiry >= 0
+                                ? QDateTime::fromSecsSinceEpoch(info_.expiry)
+                                : QDateTime::currentDateTime().addSecs(options::kDefaultValidity);
     expiry->setDate(until.date());
     Store();
 }
@@ -78,14 +80,19 @@ bool CCertAddMain::validatePage() {
         case options::FirstPageCheck::NoPassWarning:
             ReportError(Text(options::kNoPassWarning), this);
             return true;
-        case options::FirstPageCheck::Ok: return true;
+        case options::FirstPageCheck::Ok:
+            return true;
     }
     return true;
 }
 
 CCertAddInfo::CCertAddInfo(KT_CertInfo& info, QWidget* parent)
-    : QWizardPage(parent), organization(new QLineEdit(this)), common_name(new QLineEdit(this)),
-      town(new QLineEdit(this)), unit(new QLineEdit(this)), country(new QLineEdit(this)),
+    : QWizardPage(parent),
+      organization(new QLineEdit(this)),
+      common_name(new QLineEdit(this)),
+      town(new QLineEdit(this)),
+      unit(new QLineEdit(this)),
+      country(new QLineEdit(this)),
       info_(info) {
     setTitle(tr("Certificate Information"));
     country->setMaxLength(2);
@@ -134,13 +141,15 @@ bool CCertAddInfo::validatePage() {
             ReportError(Text(options::kFieldEmpty), this);
             organization->setFocus();
             return false;
-        case options::SubjectField::None: return true;
+        case options::SubjectField::None:
+            return true;
     }
     return true;
 }
 
 CCertAdd::CCertAdd(QWidget* parent, KT_CertInfo& info)
-    : QWizard(parent), main_page(new CCertAddMain(info, this)),
+    : QWizard(parent),
+      main_page(new CCertAddMain(info, this)),
       info_page(new CCertAddInfo(info, this)) {
     setWindowTitle(QString());
     setWizardStyle(QWizard::ClassicStyle);

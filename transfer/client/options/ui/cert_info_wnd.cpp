@@ -21,8 +21,7 @@ QString CCertInfoWnd::DetailsOf(const QString& path) {
     if (QFileInfo(path).size() > kMaxCertBytes || !file.open(QIODevice::ReadOnly))
         return QObject::tr("The file \"%1\" cannot be read.").arg(path);
     const QString details = DetailsOfBytes(file.read(kMaxCertBytes));
-    if (details.isEmpty())
-        return QObject::tr("The file \"%1\" holds no certificate.").arg(path);
+    if (details.isEmpty()) return QObject::tr("The file \"%1\" holds no certificate.").arg(path);
     return details;
 }
 

@@ -6,10 +6,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "net/kt_tls.h"
-#include "transfer/client/options/ui/cert_info_wnd.h"
 #include "ssh/kt_ssh_sess.h"
 #include "transfer/client/options/trust_list.h"
+#include "transfer/client/options/ui/cert_info_wnd.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -18,7 +20,10 @@ namespace tarvex {
 
 CDlgTrust::CDlgTrust(Kind kind, KT_CKMan& store, const QString& second_title,
                      const QString& third_title, QWidget* parent)
-    : CKTDialog(parent, IDCANCEL), kind_(kind), store_(store), list_(new QTreeWidget(this)),
+    : CKTDialog(parent, IDCANCEL),
+      kind_(kind),
+      store_(store),
+      list_(new QTreeWidget(this)),
       remove_(new QPushButton(tr("&Remove"), this)),
       remove_all_(new QPushButton(tr("Remove &all"), this)) {
     setWindowTitle(kind == Kind::Certificates ? tr("Trusted Certificates")
@@ -70,8 +75,8 @@ void CDlgTrust::Fill() {
     // Each column as wide as its title and its texts, plus a margin.
     for (int c = 0; c < list_->columnCount(); ++c) {
         list_->resizeColumnToContents(c);
-        const int title = list_->header()->fontMetrics().horizontalAdvance(
-            list_->headerItem()->text(c));
+        const int title =
+            list_->header()->fontMetrics().horizontalAdvance(list_->headerItem()->text(c));
         list_->setColumnWidth(c, std::max(list_->columnWidth(c), title) + 15);
     }
     UpdateButtons();
@@ -91,8 +96,8 @@ void CDlgTrust::OnRemove() {
 }
 
 void CDlgTrust::OnRemoveAll() {
-    if (!CDlgAppInfo::Confirm({}, "Are you sure you want to remove all items from the list ?",
-                              this, false, true)) {
+    if (!CDlgAppInfo::Confirm({}, "Are you sure you want to remove all items from the list ?", this,
+                              false, true)) {
         return;
     }
     while (QTreeWidgetItem* row = list_->takeTopLevelItem(0)) {
@@ -137,8 +142,7 @@ void CDlgTrust::ShowCertificates(QWidget* parent) {
 }
 
 void CDlgTrust::ShowPublicKeys(QWidget* parent) {
-    CDlgTrust dialog(Kind::PublicKeys, KT_SshSess::man_key(), tr("Fingerprint"), QString(),
-                     parent);
+    CDlgTrust dialog(Kind::PublicKeys, KT_SshSess::man_key(), tr("Fingerprint"), QString(), parent);
     dialog.exec();
 }
 

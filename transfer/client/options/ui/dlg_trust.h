@@ -1,6 +1,7 @@
 // The lists of trusted server certificates and trusted SSH host keys: the user looks through a
-// trust store and removes entries; a certificate's details open with a double click. Removals are collected and carried out on OK (every entry that
-// can be removed is, the store is saved, failures are reported); Cancel removes nothing.
+// trust store and removes entries; a certificate's details open with a double click. Removals are
+// collected and carried out on OK (every entry that can be removed is, the store is saved, failures
+// are reported); Cancel removes nothing.
 #pragma once
 
 #include <QString>

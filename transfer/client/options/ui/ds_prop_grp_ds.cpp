@@ -27,9 +27,9 @@ CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
     SetTreeWidth(180);
     SetHelpTopic(QStringLiteral("html\\dspropmain.htm"));
     for (CTreePropPage* page : std::initializer_list<CTreePropPage*>{
-             main_.get(), bwt_.get(), ui_.get(), ui_ctrl_.get(), ui_browse_.get(),
-             ui_edit_.get(), req_main_.get(), req_res_.get(), req_par_.get(), req_adv_.get(),
-             security_.get(), own_cert_.get(), proxy_.get()}) {
+             main_.get(), bwt_.get(), ui_.get(), ui_ctrl_.get(), ui_browse_.get(), ui_edit_.get(),
+             req_main_.get(), req_res_.get(), req_par_.get(), req_adv_.get(), security_.get(),
+             own_cert_.get(), proxy_.get()}) {
         AddPage(page);
     }
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/kt_file.h"
@@ -75,12 +76,13 @@ void CDsPropGrpDsMain::OnInitDialog() {
     log_level_ = new QComboBox(log_group);
     SetCtrlId(log_level_, kIdcLogLevel);
     for (int level = KT_LOG_OFF; level <= KT_LOG_DEBUG; ++level) {
-        log_level_->addItem(QString::fromUtf16(
-            KT_LogMan::log_level_str(static_cast<KT_LOG_LEVEL>(level))));
+        log_level_->addItem(
+            QString::fromUtf16(KT_LogMan::log_level_str(static_cast<KT_LOG_LEVEL>(level))));
     }
     log_days_ = MakeNumberEdit(kIdcLogDays, options::kLogDelDaysRange);
     log_days_->setMaxLength(3);
-    log_days_->setMaximumWidth(log_days_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    log_days_->setMaximumWidth(log_days_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                               12);
     auto* days_row = new QHBoxLayout;
     days_row->addWidget(new QLabel(tr("Delete log files older than "), log_group));
     days_row->addWidget(log_days_);
@@ -204,7 +206,8 @@ bool CDsPropGrpDsMain::OnApply() {
 
 CDsPropGrpDsBwt::CDsPropGrpDsBwt(KT_DsTreeNode* node)
     : CDsPropPage(0, node, nullptr, nullptr, QStringLiteral("Main::Bandwidth throttle")),
-      in_(0), out_(0) {
+      in_(0),
+      out_(0) {
     if (const KT_FileTransManOpts* opts = TransOptsOf(node)) {
         in_ = std::llround(std::clamp(opts->bwt_speed_in(), 0.0, 32767.0));
         out_ = std::llround(std::clamp(opts->bwt_speed_out(), 0.0, 32767.0));
@@ -347,8 +350,7 @@ bool CDsPropGrpDsSecurity::OnApply() {
 // ---- Own Certificate ---------------------------------------------------------------------------
 
 CDsPropGrpDsOwnCert::CDsPropGrpDsOwnCert(KT_DsTreeNode* node)
-    : CDsPropPage(0, node, nullptr, nullptr,
-                  QStringLiteral("Security (SSL/SSH)::Own Certificate")),
+    : CDsPropPage(0, node, nullptr, nullptr, QStringLiteral("Security (SSL/SSH)::Own Certificate")),
       cert_(PathOf(KT_PATH_CERT_FILE)),
       key_(PathOf(KT_PATH_KEY_FILE)),
       pass_(PathOf(KT_PATH_KEY_PASS)) {}
@@ -437,8 +439,7 @@ void CDsPropGrpDsOwnCert::OnNewCertificate() {
     const options::OwnCertFiles files =
         options::FilesOf(KT_File::native(folder), KT_File::native(info.fname));
     if (!KT_SSLCertManImpl::create(info, folder)) {
-        ReportError(tr("The certificate could not be created in \"%1\".")
-                        .arg(ToQString(folder)),
+        ReportError(tr("The certificate could not be created in \"%1\".").arg(ToQString(folder)),
                     this);
         return;
     }
@@ -480,8 +481,7 @@ bool CDsPropGrpDsOwnCert::OnApply() {
     }
     pass_ = pass_edit_->text().trimmed();
     (void)SetPath(KT_PATH_KEY_PASS, pass_);
-    (void)options::WriteInitText("SSLPrivKeyPass",
-                                 options::StoredPassphrase(pass_.toStdString()));
+    (void)options::WriteInitText("SSLPrivKeyPass", options::StoredPassphrase(pass_.toStdString()));
     return CDsPropPage::OnApply();
 }
 

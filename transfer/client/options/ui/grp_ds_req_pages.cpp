@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "core/kt_file.h"
+#include "transfer/client/dsprop/ui/check_combo.h"
 #include "options/kt_trans_opts.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"
-#include "transfer/client/options/ui/check_combo.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -34,7 +34,6 @@ const KT_FileTransManOpts& Shown(const CDsPropPage& page) {
     const KT_FileTransManOpts* own = TransOptsOf(page.node());
     return page.loading_defaults() || own == nullptr ? Defaults() : *own;
 }
-
 
 }  // namespace
 
@@ -122,12 +121,14 @@ CDsPropGrpDsReqRes::CDsPropGrpDsReqRes(KT_DsTreeNode* node)
 
 void CDsPropGrpDsReqRes::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#requests-resumption"));
-    show_box_ = MakeCheck(this, kIdcShowList, tr("Show the list with incomplete requests at startup"));
+    show_box_ =
+        MakeCheck(this, kIdcShowList, tr("Show the list with incomplete requests at startup"));
     auto* group = new QGroupBox(tr("Request types"), this);
-    kinds_ = new CCheckComboBox(group);
-    SetCtrlId(kinds_, kIdcKinds);
+    QStringList kinds;
     for (const std::string_view kind : options::kResumeKinds)
-        kinds_->AddCheckItem(QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())));
+        kinds << QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()));
+    kinds_ = new CCheckCombo(kinds, group);
+    SetCtrlId(kinds_, kIdcKinds);
     auto* group_layout = new QVBoxLayout(group);
     group_layout->addWidget(new QLabel(tr("Resume requests of the following types:"), group));
     group_layout->addWidget(kinds_);
@@ -141,7 +142,7 @@ void CDsPropGrpDsReqRes::OnInitDialog() {
 
 void CDsPropGrpDsReqRes::Load() {
     show_box_->setChecked(loading_defaults() ? true : show_list_);
-    kinds_->SetCheckedBits(Shown(*this).resume());
+    kinds_->setCheckedBits(Shown(*this).resume());
     CDsPropPage::Load();
 }
 
@@ -150,7 +151,7 @@ bool CDsPropGrpDsReqRes::OnApply() {
     show_list_ = show_box_->isChecked();
     (void)options::WriteUi(options::kReqResume.name, show_list_ ? 1 : 0);
     if (KT_FileTransManOpts* opts = TransOptsOf(node()))
-        opts->set_resume(static_cast<std::uint16_t>(kinds_->CheckedBits()));
+        opts->set_resume(static_cast<std::uint16_t>(kinds_->checkedBits()));
     return CDsPropPage::OnApply();
 }
 
@@ -161,8 +162,8 @@ CDsPropGrpDsReqPar::CDsPropGrpDsReqPar(KT_DsTreeNode* node)
 
 void CDsPropGrpDsReqPar::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#requests-parameters"));
-    forced_ = MakeCheck(this, kIdcForced,
-                        tr("Preset the \"Forced execution\" option for all requests"));
+    forced_ =
+        MakeCheck(this, kIdcForced, tr("Preset the \"Forced execution\" option for all requests"));
     connect(forced_, &QCheckBox::clicked, this, [this](bool on) {
         if (on) (void)CDlgAppInfo::ShowBox(kExpertWarningBox, this);
     });
@@ -248,7 +249,8 @@ void CDsPropGrpDsReqAdv::OnInitDialog() {
         combos_[i] = new QComboBox(ended);
         SetCtrlId(combos_[i], ids[i]);
         for (const std::string_view text : options::kEndActionTexts)
-            combos_[i]->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            combos_[i]->addItem(
+                QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         ended_form->addRow(labels[i], combos_[i]);
     }
     auto* history = new QGroupBox(tr("History:"), this);

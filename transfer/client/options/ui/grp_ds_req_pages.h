@@ -18,7 +18,7 @@ class QLineEdit;
 
 namespace tarvex {
 
-class CCheckComboBox;
+class CCheckCombo;
 
 class CDsPropGrpDsReqMain : public CDsPropPage {
     Q_OBJECT
@@ -56,12 +56,12 @@ public:
     void OnInitDialog() override;
     void Load() override;
     bool OnApply() override;
-    [[nodiscard]] CCheckComboBox* kinds() const { return kinds_; }
+    [[nodiscard]] CCheckCombo* kinds() const { return kinds_; }
 
 private:
     bool show_list_;
     QCheckBox* show_box_ = nullptr;
-    CCheckComboBox* kinds_ = nullptr;
+    CCheckCombo* kinds_ = nullptr;
 };
 
 class CDsPropGrpDsReqPar : public CDsPropPage {

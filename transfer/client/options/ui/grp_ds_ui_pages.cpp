@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/kt_file_data.h"
 #include "options/kt_trans_opts.h"
 #include "transfer/client/options/app_options.h"
+#include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/edit_rules.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
@@ -57,8 +60,8 @@ bool CDsPropGrpDsUI::OnApply() {
     sounds_ = sounds_box_->isChecked();
     (void)options::WriteUi(options::kQuickConnTmp.name, quick_tmp_ ? 1 : 0);
     (void)options::WriteUi(options::kSounds.name, sounds_ ? 1 : 0);
-    if (const std::optional<std::int32_t> tips = options::StartTipsToStore(
-            tips_, options::ReadUiOptional(options::kStartTips))) {
+    if (const std::optional<std::int32_t> tips =
+            options::StartTipsToStore(tips_, options::ReadUiOptional(options::kStartTips))) {
         (void)options::WriteUi(options::kStartTips, *tips);
     }
     return CDsPropPage::OnApply();
@@ -104,7 +107,8 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
     auto* layouts = new QPushButton(tr("Window Layout"), this);
     SetCtrlId(layouts, kIdcLayouts);
     connect(layouts, &QPushButton::clicked, this, [this] {
-        if (GetOptionsHooks().edit_pane_layouts) (void)GetOptionsHooks().edit_pane_layouts(panes_, this);
+        if (GetOptionsHooks().edit_pane_layouts)
+            (void)GetOptionsHooks().edit_pane_layouts(panes_, this);
     });
     page->addWidget(layouts, 0, Qt::AlignLeft);
     page->addStretch(1);
@@ -115,8 +119,8 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
 void CDsPropGrpDsUICtrl::Load() {
     // A reset leaves the pane layouts as they are.
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        SetTriState(boxes_[i], loading_defaults() ? options::kControlSwitches[i].fallback
-                                                  : values_[i]);
+        SetTriState(boxes_[i],
+                    loading_defaults() ? options::kControlSwitches[i].fallback : values_[i]);
     }
     CDsPropPage::Load();
 }
@@ -172,8 +176,8 @@ void CDsPropGrpDsUIBrowse::OnInitDialog() {
 
 void CDsPropGrpDsUIBrowse::Load() {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        SetTriState(boxes_[i], loading_defaults() ? options::kBrowseSwitches[i].fallback
-                                                  : values_[i]);
+        SetTriState(boxes_[i],
+                    loading_defaults() ? options::kBrowseSwitches[i].fallback : values_[i]);
     }
     const KT_FileTransManOpts* opts = TransOptsOf(node());
     if (loading_defaults() || opts == nullptr) {
@@ -205,7 +209,7 @@ bool CDsPropGrpDsUIBrowse::OnApply() {
 
 CDsPropGrpDsUIEdit::CDsPropGrpDsUIEdit(KT_DsTreeNode* node)
     : CDsPropPage(0, node, nullptr, nullptr, QStringLiteral("User Interface::File Editing")),
-      rules_(options::ReadEditRules()) {}
+      rules_(LoadFileEditRules()) {}
 
 int CDsPropGrpDsUIEdit::Selected() const {
     return selected_ >= 0 && static_cast<unsigned>(selected_) < rules_.list().list_count()
@@ -216,13 +220,15 @@ int CDsPropGrpDsUIEdit::Selected() const {
 bool CDsPropGrpDsUIEdit::IsControlEnabled(int id) const {
     switch (id) {
         case kIdcAdd:
-            return types_ && options::CanAddEditRule(
-                                 rules_, types_->currentText().toStdU16String());
+            return types_ &&
+                   options::CanAddEditRule(rules_, types_->currentText().toStdU16String());
         case kIdcRemove:
         case kIdcEditor:
         case kIdcEditorBrowse:
-        case kIdcAutoResume: return Selected() >= 0;
-        default: return CDsPropPage::IsControlEnabled(id);
+        case kIdcAutoResume:
+            return Selected() >= 0;
+        default:
+            return CDsPropPage::IsControlEnabled(id);
     }
 }
 
@@ -237,7 +243,8 @@ void CDsPropGrpDsUIEdit::OnInitDialog() {
     SetCtrlId(add, kIdcAdd);
     auto* remove = new QPushButton(tr("Remove"), group);
     SetCtrlId(remove, kIdcRemove);
-    auto* editor_group = new QGroupBox(tr("Editor associated with the selected file type(s)"), group);
+    auto* editor_group =
+        new QGroupBox(tr("Editor associated with the selected file type(s)"), group);
     editor_ = new QLineEdit(editor_group);
     SetCtrlId(editor_, kIdcEditor);
     QPushButton* browse = MakeBrowseButton(this, kIdcEditorBrowse);
@@ -302,7 +309,8 @@ void CDsPropGrpDsUIEdit::ShowRule(int index) {
         const int caret = types_->lineEdit()->cursorPosition();
         types_->setCurrentIndex(index);
         types_->setEditText(ToQString(rule.file_type()));
-        types_->lineEdit()->setCursorPosition(std::min(caret, static_cast<int>(types_->currentText().size())));
+        types_->lineEdit()->setCursorPosition(
+            std::min(caret, static_cast<int>(types_->currentText().size())));
         showing_ = false;
     }
     UpdateControls();
@@ -354,7 +362,7 @@ void CDsPropGrpDsUIEdit::OnRemove() {
 
 bool CDsPropGrpDsUIEdit::OnApply() {
     if (!CheckFields()) return false;
-    (void)options::WriteEditRules(rules_);
+    (void)SaveFileEditRules(rules_);
     return CDsPropPage::OnApply();
 }
 

@@ -26,16 +26,19 @@ void SetTriState(QCheckBox* box, std::int32_t value) {
         box->setChecked(value != 0);
         return;
     }
-    box->setCheckState(value == 0 ? Qt::Unchecked
+    box->setCheckState(value == 0   ? Qt::Unchecked
                        : value == 2 ? Qt::PartiallyChecked
                                     : Qt::Checked);
 }
 
 std::int32_t TriStateOf(const QCheckBox* box) {
     switch (box->checkState()) {
-        case Qt::Unchecked: return 0;
-        case Qt::PartiallyChecked: return 2;
-        case Qt::Checked: return 1;
+        case Qt::Unchecked:
+            return 0;
+        case Qt::PartiallyChecked:
+            return 2;
+        case Qt::Checked:
+            return 1;
     }
     return 0;
 }

@@ -21,39 +21,24 @@
 namespace tarvex {
 namespace {
 
-// Asks for one password, or for a new one twice (OK only when both entries are equal).
-std::optional<KT_String> AskPassword(QWidget* owner, bool twice) {
+// Asks for the password in force.
+std::optional<KT_String> AskCurrentPassword(QWidget* owner) {
     CKTDialog dialog(owner, CKTDialog::IDCANCEL);
-    dialog.setWindowTitle(twice ? QObject::tr("Set Password") : QObject::tr("Current Password"));
-    auto* first = new QLineEdit(&dialog);
-    auto* second = new QLineEdit(&dialog);
-    first->setEchoMode(QLineEdit::Password);
-    second->setEchoMode(QLineEdit::Password);
+    dialog.setWindowTitle(QObject::tr("Current Password"));
+    auto* edit = new QLineEdit(&dialog);
+    edit->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
-    if (twice) {
-        form->addRow(QObject::tr("Password:"), first);
-        form->addRow(QObject::tr("Confirm:"), second);
-    } else {
-        form->addRow(new QLabel(QObject::tr("Please enter the password now in force."), &dialog));
-        form->addRow(QObject::tr("Password:"), first);
-        second->hide();
-    }
+    form->addRow(new QLabel(QObject::tr("Please enter the password now in force."), &dialog));
+    form->addRow(QObject::tr("Password:"), edit);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (twice && first->text() != second->text()) {
-            ReportError(QObject::tr("The password entries do not match!"), &dialog);
-            second->setFocus();
-            return;
-        }
-        dialog.accept();
-    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(form);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return ToKtString(first->text());
+    return ToKtString(edit->text());
 }
 
 }  // namespace
@@ -67,11 +52,11 @@ OptionsHooks DefaultOptionsHooks() {
     hooks.apply_remote_ctrl = [] {
         if (KT_Tvx* facade = CTarvexApp::Get().facade) ApplyRemoteCtrl(*facade);
     };
-    hooks.ask_current_password = [](QWidget* owner) { return AskPassword(owner, false); };
-    hooks.ask_new_password = [](QWidget* owner) { return AskPassword(owner, true); };
+    hooks.ask_current_password = AskCurrentPassword;
     hooks.pick_file = [](QWidget* owner, std::string_view filter, const QString& start) {
         CKTFileDlg dialog(filter, start.toStdString(), owner);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
         return dialog.selectedFiles().first();
     };
     hooks.pick_folder = [](QWidget* owner, const QString& title, const QString& start) {

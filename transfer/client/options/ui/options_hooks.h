@@ -1,7 +1,8 @@
 // What the options pages reach outside the sheet: the running data-source tree (its master
 // password), the remote-control server, the password prompts, the pane-layout dialog, the file
-// and folder pickers, the own-certificate wizard and information boxes. The program's defaults
-// are installed by DefaultOptionsHooks; tests replace single entries.
+// and folder pickers, the own-certificate wizard and information boxes. DefaultOptionsHooks
+// fills all but the two dialogs of the main window's library (the new password and the pane
+// layouts), which the program adds at start-up; tests replace single entries.
 #pragma once
 
 #include <QString>
@@ -26,7 +27,7 @@ struct OptionsHooks {
     std::function<void()> apply_remote_ctrl;
     // The password in force, before it is changed or removed; nullopt when cancelled.
     std::function<std::optional<KT_String>(QWidget* owner)> ask_current_password;
-    // A new password (entered twice); nullopt when cancelled.
+    // A new password (entered twice); nullopt when cancelled. Null: the box stays unchecked.
     std::function<std::optional<KT_String>(QWidget* owner)> ask_new_password;
     // Edits the control window's pane layouts; null: the button is disabled.
     std::function<bool(KT_PaneInfo& panes, QWidget* owner)> edit_pane_layouts;
