@@ -802,7 +802,7 @@ TEST(ClientWindowTest, HelpMenuAndCommandLinesReachTheirOwners) {
         }
         EXPECT_TRUE(entries[QStringLiteral("Startup &tips")]->isEnabled());
         EXPECT_TRUE(entries[QStringLiteral("Application Lo&g")]->isEnabled());
-        // The wizards come with the data-source window.
+        // The wizards are the data-source user interface's.
         EXPECT_TRUE(entries[QStringLiteral("&Network Setup")]->isEnabled());
 
         tvx->informer().send(new KT_MsgCmd(KT_String(u"REG /NoInfo ftp://menu.example.org/x/")));

@@ -1,6 +1,7 @@
 #include "transfer/client/browse/browse_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/kt_utf8.h"
 
@@ -78,8 +79,8 @@ BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t w
 }
 
 BrowseCascade::Point BrowseCascade::Place(const WorkArea& area, int width, int height) {
-    const bool inside = x_ >= area.left && y_ >= area.top && x_ + width <= area.right &&
-                        y_ + height <= area.bottom;
+    const bool inside =
+        x_ >= area.left && y_ >= area.top && x_ + width <= area.right && y_ + height <= area.bottom;
     if (!inside) {
         const bool back_left = x_ < area.left || x_ + width > area.right ||
                                std::int64_t{area.top} + height > area.bottom;
@@ -119,12 +120,45 @@ std::string BrowseLayoutRegKey(const KT_String& layout_key) {
     if (layout_key.empty()) return {};
     std::u16string name(layout_key.view());
     std::replace(name.begin(), name.end(), u'\\', u'/');
-    const std::string text = kt_utf8_from_utf16(name.data(), static_cast<std::uint32_t>(name.size()));
+    const std::string text =
+        kt_utf8_from_utf16(name.data(), static_cast<std::uint32_t>(name.size()));
     return std::string(kBrowseLayoutRoot) + "\\" + text;
 }
 
 BrowseSaveMode BrowseSaveModeOf(std::uint32_t value) {
     return {.load_save = value != 0, .apply_frame = value == 1};
+}
+
+std::uint32_t LightenColor(std::uint32_t colour, int amount) {
+    const double full = std::sqrt(3.0 * 255.0 * 255.0);
+    const double red = std::max<std::uint32_t>(colour & 0xFF, 1);
+    const double green = std::max<std::uint32_t>((colour >> 8) & 0xFF, 1);
+    const double blue = std::max<std::uint32_t>((colour >> 16) & 0xFF, 1);
+    const double length = std::sqrt(red * red + green * green + blue * blue);
+    const double lighter = (length * 100.0 / full + amount) * full * 0.01;
+    const auto scaled = [lighter, length](double c) {
+        return static_cast<std::uint32_t>(std::clamp(c * lighter / length, 0.0, 255.0));
+    };
+    return scaled(red) | scaled(green) << 8 | scaled(blue) << 16;
+}
+
+std::uint32_t EntryTextColor(std::uint32_t status, bool link, std::uint32_t colour,
+                             std::uint32_t pane_colour, bool focus, int listing_state) {
+    int first = 50;
+    int second = 70;
+    if (status == 1 || status == 2 || status == 3 || link) {
+        colour = status == 1   ? 0x0000FF
+                 : status == 2 ? 0x4080FF
+                 : status == 3 ? 0x00B000
+                               : 0x00A0A0;
+        first = 15;
+        second = 20;
+    } else if (!focus) {
+        colour = pane_colour;
+    }
+    if (listing_state == 2) return LightenColor(colour, second);
+    if (listing_state == 3) return LightenColor(colour, first);
+    return colour;
 }
 
 KT_String InertText(const KT_String& text) {

@@ -113,6 +113,17 @@ struct BrowseSaveMode {
 };
 [[nodiscard]] BrowseSaveMode BrowseSaveModeOf(std::uint32_t value);
 
+// ---- colours of entries (Windows colour values 0x00BBGGRR)
+
+// The colour lightened by `amount` percent of white's length, each component kept within 255.
+[[nodiscard]] std::uint32_t LightenColor(std::uint32_t colour, int amount);
+// The text colour of an entry: by its listing state (1 failed red, 2 queued orange, 3 listing
+// green) or as a link (teal); otherwise the pane's text colour, or `colour` when the pane has the
+// focus. A folder being listed again (2) or queued (3) lightens it.
+[[nodiscard]] std::uint32_t EntryTextColor(std::uint32_t status, bool link, std::uint32_t colour,
+                                           std::uint32_t pane_colour, bool focus,
+                                           int listing_state);
+
 // ---- texts
 
 // Control characters (C0, DEL, C1) and the bidirectional controls made visible and inert: C0

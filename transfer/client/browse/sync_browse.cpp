@@ -19,8 +19,7 @@ std::optional<KT_PathDef> SyncBrowsePath(const KT_PathDef& old_path, const KT_Pa
     if (!BelowRoot(other)) return std::nullopt;
     KT_PathDef moved = other;
     // Going up: only a side that stands in the folder being left follows.
-    if (new_path.is_parent(old_path, case_sensitive, nullptr) &&
-        !(moved.last() == old_path.last()))
+    if (new_path.is_parent(old_path, case_sensitive, nullptr) && !(moved.last() == old_path.last()))
         return std::nullopt;
     const unsigned shorter = std::min(old_path.entries(), new_path.entries());
     unsigned shared = 0;

@@ -16,11 +16,13 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_auto_updt.h"
 #include "facade/kt_cmd_line.h"
 #include "facade/kt_tvx.h"
 #include "requests/kt_req_types.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"
@@ -45,6 +47,12 @@
 namespace tarvex {
 namespace client_parts {
 
+// The application's list of the browse windows saved at exit.
+BrWndMan& BrowseWindowList() {
+    static BrWndMan list;
+    return list;
+}
+
 bool StartThread(unsigned (*proc)(void*), void* arg) {
     try {
         std::thread([proc, arg] { proc(arg); }).detach();
@@ -65,10 +73,17 @@ public:
         file_ops_ = std::make_unique<CFileOps>(tvx);
         ConnectFileOps(hooks, *file_ops_);
         ConnectWindows(hooks);
+        hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
+            OnBrowseManagerIdle(tvx, manager);
+        };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
+        ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
+                                                        const KT_String& path2) {
+            return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;
@@ -246,6 +261,11 @@ std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
     auto window = std::make_unique<client_parts::Window>(app, tvx);
     if (!window->Create(app)) return nullptr;
     return window;
+}
+
+void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner) {
+    (void)client_parts::BrowseWindowList().Restore(tvx, owner);
+    OnExit([] { (void)client_parts::BrowseWindowList().SaveOpenWindows(); });
 }
 
 bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {

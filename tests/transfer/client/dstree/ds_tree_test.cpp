@@ -8,12 +8,15 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
+#include "engine/kt_file_man_common.h"
 #include "options/kt_fman_opts.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/tree_state.h"
@@ -313,6 +316,34 @@ TEST_F(DsTree, FavoritesModeShowsFavoritesOnly) {
     EXPECT_NE(Item(remote), nullptr);
 }
 
+TEST_F(DsTree, TheModeIsThePanesStateInTheLayout) {
+    frame_->SwitchMode(true);
+    KT_Stream stored;
+    frame_->SavePaneState(stored);
+    ASSERT_EQ(stored.length(), 1u);
+    EXPECT_EQ(stored.at(0), 1);
+    frame_->SwitchMode(false);
+
+    // Read before the view is attached: the mode waits for the tree.
+    CDsFrm early;
+    KT_Stream copy;
+    ASSERT_TRUE(copy.append(stored));
+    early.LoadPaneState(copy);
+    frame_.reset();
+    early.Attach(*tvx_);
+    EXPECT_TRUE(Tree().fvrts());
+    EXPECT_EQ(early.Tabs()->active_id(), CDsFrm::kTabFavorites);
+    // Read afterwards: the mode switches at once; an empty state changes nothing.
+    KT_Stream all;
+    ASSERT_TRUE(all.write_le(std::uint8_t{0}));
+    early.LoadPaneState(all);
+    EXPECT_FALSE(Tree().fvrts());
+    KT_Stream empty;
+    early.LoadPaneState(empty);
+    EXPECT_FALSE(Tree().fvrts());
+    EXPECT_EQ(early.Tabs()->active_id(), CDsFrm::kTabAll);
+}
+
 TEST_F(DsTree, KeysAndDoubleClicksReachTheMainFrame) {
     KT_DsTreeNode* node = AddFtp(Group(KT_DS_NODE_FTP), u"Site");
     view_->setCurrentItem(Item(node));
@@ -418,6 +449,53 @@ TEST_F(DsTreeSheets, ANewlyNamedDataSourceOpensItsSheetMarkedNew) {
     KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
     EXPECT_TRUE(view->hooks.edit_properties(local, false));
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// The view's own browse action: a data source opens in a browse window; opened again with reuse
+// while that window is hidden, the hidden window comes back instead of a second one.
+class DsTreeBrowse : public DsRig {
+protected:
+    void SetUp() override {
+        DsRig::SetUp();
+        if (HasFatalFailure()) return;
+        std::atomic<bool> cancel{false};
+        ASSERT_TRUE(tvx_->load_req(cancel, nullptr));
+        ASSERT_TRUE(tvx_->init_req(cancel, nullptr));
+        ASSERT_TRUE(tvx_->start());
+        ASSERT_TRUE(SpinUntil([this] { return tvx_->running(); }));
+    }
+    void TearDown() override {
+        for (tarvex::CBrowseSplt* window : tarvex::CBrowseSplt::Windows()) delete window;
+        DsRig::TearDown();
+    }
+};
+
+TEST_F(DsTreeBrowse, AHiddenWindowOfTheDataSourceIsShownAgain) {
+    CDsFrm frame;
+    frame.Attach(*tvx_);
+    CDsView* view = frame.View();
+    KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_TRUE(view->OpenItem(view->ItemOf(local), true));
+    ASSERT_EQ(tarvex::CBrowseSplt::Count(), 1);
+    tarvex::CBrowseSplt* window = tarvex::CBrowseSplt::Windows().front();
+    window->hide();
+    // The library learns that the manager's window went out of sight.
+    const KT_FileManId man = window->GetLeftManId();
+    ASSERT_TRUE(man.valid_man());
+    KT_MsgManNtf hidden(man, KT_MAN_NTF_HIDDEN, KT_String());
+    ASSERT_TRUE(tvx_->process_ntf(&hidden));
+    ASSERT_TRUE(SpinUntil([&] {
+        Pump();  // the main window's part: the tree takes the managers' notifications
+        for (const auto& child : local->list())
+            if (child->type() == KT_DS_NODE_MAN_INST && !child->visible()) return true;
+        return false;
+    }));
+    ASSERT_TRUE(view->OpenItem(view->ItemOf(local), true));
+    EXPECT_EQ(tarvex::CBrowseSplt::Count(), 1);
+    EXPECT_FALSE(window->isHidden());
+    // Without reuse a second window opens.
+    ASSERT_TRUE(view->OpenItem(view->ItemOf(local), false));
+    EXPECT_EQ(tarvex::CBrowseSplt::Count(), 2);
 }
 
 }  // namespace ds_tree_test

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,10 +170,11 @@ bool CBrowseSplt::CreateFrame(bool show) {
     const BrowseSize size =
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
     const QRect area = browse_frm::ScreenRect(parentWidget(), true);
-    const BrowseCascade::Point at = Cascade().Place(
-        {.left = area.left(), .top = area.top(), .right = area.right() + 1,
-         .bottom = area.bottom() + 1},
-        size.width, size.height);
+    const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
+                                                     .top = area.top(),
+                                                     .right = area.right() + 1,
+                                                     .bottom = area.bottom() + 1},
+                                                    size.width, size.height);
     resize(size.width, size.height);
     move(at.x, at.y);
     setMinimumSize(static_cast<int>(BrowseUiValue("WndMinWidthBrowse", kDefaultMinWidth)),
@@ -242,12 +244,19 @@ QAction* CBrowseSplt::command(int id) const {
 }
 
 void CBrowseSplt::CreateCommands() {
-    AddCommand(kCmdUp, tr("&Up"), [this] {
-        if (CFileManData* data = FocusData()) (void)data->ChangeDir(KT_String(u".."), true, true);
-    }, QKeySequence(Qt::ALT | Qt::Key_Up));
-    AddCommand(kCmdRefresh, tr("&Refresh"), [this] {
-        if (CFileManData* data = FocusData()) (void)data->Refresh();
-    }, QKeySequence(Qt::Key_F5));
+    AddCommand(
+        kCmdUp, tr("&Up"),
+        [this] {
+            if (CFileManData* data = FocusData())
+                (void)data->ChangeDir(KT_String(u".."), true, true);
+        },
+        QKeySequence(Qt::ALT | Qt::Key_Up));
+    AddCommand(
+        kCmdRefresh, tr("&Refresh"),
+        [this] {
+            if (CFileManData* data = FocusData()) (void)data->Refresh();
+        },
+        QKeySequence(Qt::Key_F5));
     AddCommand(kCmdClose, tr("&Close"), [this] { close(); });
     AddCommand(kCmdLeftTree, tr("&Tree"), [this] { TogglePane(1, BrowsePane::kTree); });
     AddCommand(kCmdLeftList, tr("&List"), [this] { TogglePane(1, BrowsePane::kList); });
@@ -255,15 +264,35 @@ void CBrowseSplt::CreateCommands() {
     if (two) {
         AddCommand(kCmdRightTree, tr("&Tree"), [this] { TogglePane(2, BrowsePane::kTree); });
         AddCommand(kCmdRightList, tr("&List"), [this] { TogglePane(2, BrowsePane::kList); });
-        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"), [this] {
-            SetSyncBrowsing(!sync_browsing());
-        });
+        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"),
+                   [this] { SetSyncBrowsing(!sync_browsing()); });
         command(kCmdSyncBrowsing)->setCheckable(true);
+    }
+
+    AddCommand(
+        kCmdCopyCurrentPath, tr("C&opy Current Path"), [this] { CopyCurrentPath(); },
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddCommand(kCmdFindInControlWindow, tr("&Find in Control Window"),
+               [this] { SelectDsInControlWindow(true); });
+    if (two) {
+        const auto transfer = [this](bool to_right) {
+            const int left = LeftShownSide();
+            const int right = left == 1 ? 2 : 1;
+            const CBrowseFrm* src = Side(to_right ? left : right);
+            const CBrowseFrm* dst = Side(to_right ? right : left);
+            if (CanTransfer(src, dst)) Transfer(src, dst);
+        };
+        AddCommand(kCmdTransferToRight, tr("Transfer to the Right"),
+                   [transfer] { transfer(true); });
+        AddCommand(kCmdTransferToLeft, tr("Transfer to the Left"), [transfer] { transfer(false); });
     }
 
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu(tr("&File"));
     file->addAction(command(kCmdClose));
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->addAction(command(kCmdCopyCurrentPath));
+    edit->addAction(command(kCmdFindInControlWindow));
     QMenu* view = bar->addMenu(tr("&View"));
     view->addAction(command(kCmdUp));
     view->addAction(command(kCmdRefresh));
@@ -288,7 +317,11 @@ void CBrowseSplt::CreateCommands() {
     tool_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tool_bar_->addAction(command(kCmdRefresh));
     tool_bar_->addAction(command(kCmdUp));
-    if (two) tool_bar_->addAction(command(kCmdSyncBrowsing));
+    if (two) {
+        tool_bar_->addAction(command(kCmdTransferToRight));
+        tool_bar_->addAction(command(kCmdTransferToLeft));
+        tool_bar_->addAction(command(kCmdSyncBrowsing));
+    }
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName(QStringLiteral("statusBar"));
     message_pane_ = new QLabel(status_bar_);
@@ -303,6 +336,7 @@ void CBrowseSplt::CreateCommands() {
     if (box) {
         box->insertWidget(0, tool_bar_);
         box->addWidget(status_bar_);
+        box->setStretchFactor(&splitter(), 1);
     }
     SetStatusReady();
 }
@@ -349,6 +383,96 @@ void CBrowseSplt::TogglePane(int side, BrowsePane pane) {
     (void)splitter().TogglePane({.class_name = browse_panes::ClassOf(pane), .side = side});
 }
 
+// ---- transfer between the sides, the current path, the data-source tree
+
+int CBrowseSplt::LeftShownSide() const {
+    const CBrowseFrm* first = Side(1);
+    return first && splitter().indexOf(const_cast<CBrowseFrm*>(first)) == 0 ? 1 : 2;
+}
+
+namespace browse_frm {
+
+// The pane of a side that a transfer takes: the focused file pane, else the tree, else the list.
+CFileView* TransferView(const CBrowseFrm* side) {
+    if (!side) return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = dynamic_cast<CFileView*>(w); view && view->side() == side) return view;
+    }
+    for (const QString& name : {browse_panes::kTree, browse_panes::kList}) {
+        if (auto* view = dynamic_cast<CFileView*>(side->splitter().FindPane({.class_name = name})))
+            return view;
+    }
+    return nullptr;
+}
+
+// The file pane holding the focus, when it is one.
+CFileView* FocusView(const CBrowseSplt* window) {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = dynamic_cast<CFileView*>(w))
+            return CBrowseSplt::FromChildWnd(w) == window ? view : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace browse_frm
+
+bool CBrowseSplt::CanTransfer(const CBrowseFrm* src, const CBrowseFrm* dst) const {
+    CFileView* from = browse_frm::TransferView(src);
+    CFileView* to = browse_frm::TransferView(dst);
+    if (!from || !to || !src->data() || !dst->data()) return false;
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!from->GetSelNames(dir, names, has_dir) || names.entries() == 0) return false;
+    const KT_PathDef target = dst->data()->GetPathCurr();
+    if (target.empty() || !to->HasPath(false)) return false;
+    return tvx_.can_copy(src->data()->GetId(), dst->data()->GetId(), dir, target, names, has_dir) &&
+           from->GetSelection(0x82, nullptr);
+}
+
+void CBrowseSplt::Transfer(const CBrowseFrm* src, const CBrowseFrm* dst) {
+    CFileView* from = browse_frm::TransferView(src);
+    if (!from || !src->data() || !dst || !dst->data()) return;
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!from->GetSelNames(dir, names, has_dir) || names.entries() == 0) return;
+    dst->data()->Transfer(names, src->data()->GetId(), dir, dst->data()->GetPathCurr(), false,
+                          has_dir ? 1 : 0, extended_transfer ? this : nullptr);
+}
+
+QString CBrowseSplt::CurrentPathText() const {
+    CFileView* view = browse_frm::FocusView(this);
+    CFileManData* data = view ? view->GetFileManData() : nullptr;
+    if (!data) return {};
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!view->GetSelNames(dir, names, has_dir) || !dir.valid()) return {};
+    if (names.entries() == 0) return ToQString(data->CompleteDir(data->PathText(dir)));
+    QStringList lines;
+    for (unsigned i = 0; i < names.entries(); ++i) {
+        KT_PathDef path = dir;
+        if (!path.append(names.at(i))) continue;
+        if (const KT_String text = data->PathText(path); !text.empty()) lines << ToQString(text);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void CBrowseSplt::CopyCurrentPath() {
+    const QString text = CurrentPathText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void CBrowseSplt::SelectDsInControlWindow(bool activate) {
+    if (!activate && BrowseUiValue("DsAutosel", 0) == 0) return;
+    const CFileManData* data = FocusData();
+    KT_DsTreeNode* node = data ? tvx_.tree().find(data->GetId()) : nullptr;
+    if (!node) return;
+    if (activate && parentWidget()) parentWidget()->window()->activateWindow();
+    (void)tvx_.set_ds_status(node, 2);
+}
+
 // ---- closing
 
 bool CBrowseSplt::CloseIfUnused() {
@@ -363,6 +487,14 @@ bool CBrowseSplt::CloseIfUnused() {
     return true;
 }
 
+bool CBrowseSplt::HeldByRequests() const {
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        if (frame && frame->data() && frame->data()->GetRequestCount() > 0) return true;
+    }
+    return false;
+}
+
 void CBrowseSplt::Destroy() {
     destroying_ = true;
     hide();
@@ -375,7 +507,9 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
     if (destroying_) return;
     if (BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1)).load_save) (void)SaveLayout();
     hide();
-    if (CloseIfUnused()) return;
+    // Requests that hold a side's manager keep the window hidden until the library finds the
+    // manager unused and its last connection ends.
+    if (!HeldByRequests() && CloseIfUnused()) return;
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
         const CFileManData* data = frame ? frame->data() : nullptr;
@@ -387,7 +521,7 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
 
 void CBrowseSplt::changeEvent(QEvent* event) {
     CInnerFrm::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange) return;
+    if (event->type() != QEvent::ActivationChange || !created_) return;
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
         const CFileManData* data = frame ? frame->data() : nullptr;
@@ -395,6 +529,7 @@ void CBrowseSplt::changeEvent(QEvent* event) {
             tvx_.informer().send(
                 new KT_MsgManNtf(data->GetId(), KT_MAN_NTF_VISIBILITY, KT_String()));
     }
+    SelectDsInControlWindow(false);
 }
 
 // ---- title and status bar
@@ -431,8 +566,8 @@ void CBrowseSplt::SetStatusText(unsigned n, const QString& text) {
     if (!message_pane_) return;
     message_pane_->setText(text);
     QPalette palette = message_pane_->palette();
-    palette.setColor(QPalette::WindowText, n ? QColor(Qt::red) : this->palette().color(
-                                                                      QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     n ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
     message_pane_->setPalette(palette);
 }
 
@@ -496,8 +631,8 @@ void CBrowseSplt::SyncBrowse(CFileManData* data, const KT_PathDef& old_path,
     (void)GetRightManId(&right);
     CFileManData* other = data == left ? right : data == right ? left : nullptr;
     if (!other) return;
-    const auto moved = SyncBrowsePath(old_path, new_path, other->GetPathScan(),
-                                      data->path_syntax().case_sens());
+    const auto moved =
+        SyncBrowsePath(old_path, new_path, other->GetPathScan(), data->path_syntax().case_sens());
     if (!moved) return;
     const KT_String text = other->PathText(*moved);
     if (!text.empty()) (void)other->SetPathText(text, true, false);
@@ -522,23 +657,25 @@ bool CBrowseSplt::LoadLayout() {
     if (status_bar_) status_bar_->setVisible(blob->status_bar_visible);
     KT_Stream frame;
     if (!WriteFrameRecord(frame, blob->frame) || !ReadLayout(frame)) return false;
-    splitter().LoadLayout(blob->panes);
+    pending_panes_ = blob->panes;
+    if (panes_placed_) splitter().LoadLayout(pending_panes_);
     return true;
+}
+
+void CBrowseSplt::showEvent(QShowEvent* event) {
+    CInnerFrm::showEvent(event);
+    if (panes_placed_) return;
+    panes_placed_ = true;
+    splitter().LoadLayout(pending_panes_);
+    pending_panes_.clear();
 }
 
 bool CBrowseSplt::SaveLayout() {
     const std::string key = BrowseLayoutRegKey(GetLayoutKey());
     if (key.empty()) return false;
-    LayoutBlob blob;
-    blob.toolbar_visible = !tool_bar_ || !tool_bar_->isHidden();
-    blob.status_bar_visible = !status_bar_ || !status_bar_->isHidden();
-    KT_Stream frame;
-    if (!WriteLayout(frame) || !ReadFrameRecord(frame, blob.frame)) return false;
-    const auto panes = splitter().SaveLayoutBytes(0);
-    const auto records = panes ? ReadPaneRecords(*panes) : std::nullopt;
-    if (!records) return false;
-    blob.panes = *records;
-    const auto bytes = WriteLayoutBlob(blob);
+    // Never shown (restored hidden): the stored panes stay as they were.
+    const auto bytes =
+        FrameLayoutBytes(*this, tool_bar_, status_bar_, panes_placed_ ? nullptr : &pending_panes_);
     if (!bytes) return false;
     (void)SaveWindowPlacement(this, key);
     (void)platform::Registry::write(platform::Hive::CurrentUser, key, "",
@@ -582,17 +719,16 @@ CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String&
         return window.release();  // owned by the window list; it deletes itself
     }
     if (!clone->can_open()) {
-        ReportError(QStringLiteral(
-                        "Incomplete data source definition. Please open the data source "
-                        "properties dialog and fill in the missing parameter(s)."),
+        ReportError(QStringLiteral("Incomplete data source definition. Please open the data source "
+                                   "properties dialog and fill in the missing parameter(s)."),
                     owner);
         return nullptr;
     }
     KT_FileManId right;
     if (layout.open_with().valid() && tree.find(KT_FileManId(layout.open_with(), 0)))
         right = KT_FileManId(layout.open_with(), 0);
-    auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path,
-                                                right_path, right, owner);
+    auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path, right_path,
+                                                right, owner);
     if (!window->CreateFrame(true)) return nullptr;
     return window.release();  // owned by the window list; it deletes itself
 }

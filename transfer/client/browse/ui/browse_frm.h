@@ -21,6 +21,7 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/panes/pane_record.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_DsTreeNode;
@@ -46,6 +47,10 @@ public:
     // Command ids of the window's own commands.
     enum Command : int {
         kCmdSyncBrowsing = 32782,
+        kCmdFindInControlWindow = 32794,
+        kCmdCopyCurrentPath = 32812,
+        kCmdTransferToLeft = 32920,
+        kCmdTransferToRight = 32921,
         kCmdUp = 32821,
         kCmdRefresh = 32842,
         kCmdLeftList = 32869,
@@ -60,8 +65,8 @@ public:
     static constexpr int kDefaultMinHeight = 320;
 
     CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t layout,
-                const KT_String& left_path, const KT_String& right_path,
-                const KT_FileManId& right, QWidget* owner = nullptr);
+                const KT_String& left_path, const KT_String& right_path, const KT_FileManId& right,
+                QWidget* owner = nullptr);
     ~CBrowseSplt() override;
 
     // Creates the sides and panes, applies the stored layout and, with `show`, shows the window.
@@ -114,6 +119,20 @@ public:
     void SetSyncBrowsing(bool on);
     // Adds or removes a pane of a side (kCmdLeftTree and the others).
     void TogglePane(int side, BrowsePane pane);
+    // The side shown on the left (1, or 2 when the sides are swapped) and the other one.
+    [[nodiscard]] int LeftShownSide() const;
+    // Whether the selection of the source side's pane can be copied into the destination side's
+    // current folder, and the copy (with `extended` its request sheet first).
+    [[nodiscard]] bool CanTransfer(const CBrowseFrm* src, const CBrowseFrm* dst) const;
+    void Transfer(const CBrowseFrm* src, const CBrowseFrm* dst);
+    bool extended_transfer = false;
+    // The selected entries of the focused pane as full paths, one a line, or its folder with a
+    // separator at the end; empty when the focus is in no file pane.
+    [[nodiscard]] QString CurrentPathText() const;
+    void CopyCurrentPath();
+    // Selects the focused side's data source in the data-source tree; only with `activate`
+    // (which also activates the main window) or the "UI" value "DsAutosel" set.
+    void SelectDsInControlWindow(bool activate);
 
     // ---- layout per pair of data sources
     [[nodiscard]] KT_String GetLayoutKey() const;
@@ -128,6 +147,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void OnPaneCreated(QWidget* pane) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
@@ -137,6 +157,8 @@ private:
     // The focused side's data, or side 1's.
     [[nodiscard]] CFileManData* FocusData() const;
     void Destroy();
+    // Whether a request holds one of the sides' managers.
+    [[nodiscard]] bool HeldByRequests() const;
 
     KT_Tvx& tvx_;
     KT_FileManId left_;
@@ -150,6 +172,10 @@ private:
     QLabel* items_pane_ = nullptr;
     QLabel* size_pane_ = nullptr;
     QLabel* message_pane_ = nullptr;
+    // Pane records of the stored layout, applied once the window is first shown and its panes
+    // have their sizes.
+    std::vector<PaneRecord> pending_panes_;
+    bool panes_placed_ = false;
     bool created_ = false;
     bool destroying_ = false;
 };

@@ -91,7 +91,12 @@ CBrowseFrm::CBrowseFrm(QWidget* parent)
     caption_bar_->setAutoFillBackground(true);
     caption_bar_->setBackgroundRole(QPalette::Highlight);
     caption_bar_->setForegroundRole(QPalette::HighlightedText);
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(0, caption_bar_);
+    caption_bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
+        box->setSpacing(0);
+        box->insertWidget(0, caption_bar_);
+        box->setStretchFactor(&splitter(), 1);
+    }
 }
 
 CBrowseFrm::~CBrowseFrm() {
@@ -111,11 +116,9 @@ void CBrowseFrm::RegisterPanes() {
     static const bool done = [] {
         PaneFactory::Register(QStringLiteral("tarvex::CBrowseFtp"), [] { return new CBrowseFtp; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseSftp"),
-                              [] { return new CBrowseSftp; },
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseSftp"), [] { return new CBrowseSftp; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseHttp"),
-                              [] { return new CBrowseHttp; },
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseHttp"), [] { return new CBrowseHttp; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
         PaneFactory::Register(QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
@@ -282,13 +285,13 @@ void CBrowseFrm::ProcessMessages() {
                 const std::uint32_t kind = man->ntf();
                 if (kind == browse_side::kManNtfCaption) {
                     const KT_String id_text = man->id();
-                    SetCaption(ToQString(InertText(
-                        KT_String::format_impl(u"%s %s", man->str(), id_text))));
+                    SetCaption(ToQString(
+                        InertText(KT_String::format_impl(u"%s %s", man->str(), id_text))));
                 } else if (kind == browse_side::kManNtfPaneInfo) {
                     update();
                 } else if (kind == browse_side::kManNtfRefused) {
-                    if (window_) QMetaObject::invokeMethod(window_, &QWidget::close,
-                                                           Qt::QueuedConnection);
+                    if (window_)
+                        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
                 } else {
                     (void)msg->process();
                 }

@@ -26,8 +26,7 @@ bool CFileManData::Init(CBrowseFrm* side, KT_FileTreeGlobalNtfRecv* receiver,
                         const KT_FileManId& wanted, const KT_String& start,
                         const KT_String& start_peer) {
     side_ = side;
-    id_ = tvx_.reg_man(wanted, receiver, start, start_peer, static_cast<QObject*>(side),
-                       path_man_);
+    id_ = tvx_.reg_man(wanted, receiver, start, start_peer, static_cast<QObject*>(side), path_man_);
     if (!id_.valid()) return false;
     return Refresh();
 }
@@ -79,6 +78,13 @@ KT_BookmarkMan CFileManData::GetBookmarks() const {
 
 std::uint32_t CFileManData::GetLockCount() const {
     return tvx_.lock_cnt(id_);
+}
+
+std::uint32_t CFileManData::GetRequestCount() const {
+    std::uint32_t users = 0;
+    if (!tvx_.man_nreqs(id_, users)) return 0;
+    const std::uint32_t others = tvx_.lock_cnt(id_);
+    return users > others ? users - others : 0;
 }
 
 std::uint32_t CFileManData::GetTransferMode() const {

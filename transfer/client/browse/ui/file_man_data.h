@@ -89,7 +89,11 @@ public:
     [[nodiscard]] bool CanRefresh() const;
     [[nodiscard]] KT_PaneLayout GetPaneLayout(const KT_String& pane) const;
     [[nodiscard]] KT_BookmarkMan GetBookmarks() const;
+    // The users of the manager other than requests: the browse sides bound to it and its file
+    // operations.
     [[nodiscard]] std::uint32_t GetLockCount() const;
+    // The transfer requests that hold the manager (running, waiting, or kept in the history).
+    [[nodiscard]] std::uint32_t GetRequestCount() const;
     [[nodiscard]] std::uint32_t GetTransferMode() const;
     [[nodiscard]] std::uint32_t GetType() const;
     [[nodiscard]] KT_Informer* GetInformer() const;
@@ -124,8 +128,7 @@ public:
                   QWidget* owner);
     // A copy without a sheet (files that come from the desktop); true when a request was made.
     bool CopyIn(const KT_FileManId& src, const KT_PathDef& src_dir, const KT_PathDef& target,
-                const KTTL::KT_ListVal<KT_String>& names, bool move, bool check,
-                bool move_or_copy);
+                const KTTL::KT_ListVal<KT_String>& names, bool move, bool check, bool move_or_copy);
     bool Remove(QWidget* owner, const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names);
 
 private:

@@ -1,5 +1,6 @@
 #include "transfer/client/browse/ui/folder_view.h"
 
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
@@ -14,6 +15,15 @@
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
+
+namespace folder_view {
+
+// The note of a tree that has just learnt the server's home folder.
+constexpr std::uint32_t kTreeNtfHome = 0;
+
+}  // namespace folder_view
+
+using folder_view::kTreeNtfHome;
 
 // ---- the model
 
@@ -30,10 +40,14 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     const FolderRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::TextAlignmentRole && index.column() == kSize)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::DecorationRole && index.column() == kName) {
+        static const QFileIconProvider icons;
+        return icons.icon(row.dir ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kName:
-            return row.dir && !row.parent ? QStringLiteral("[%1]").arg(row.shown) : row.shown;
+            return row.shown;
         case kSize:
             return row.size;
         case kTime:
@@ -125,6 +139,10 @@ void CFolderView::SyncState() {
     Reload();
 }
 
+void CFolderView::OnTreeMsg(const KT_MsgTreeNtf& msg) {
+    if (msg.ntf() == kTreeNtfHome) (void)SelectDir(this, msg.path(), true);
+}
+
 void CFolderView::OnTreeNode(const KT_FileTreeItem* /*item*/, KT_TREE_ITEM_NTF /*kind*/,
                              const KT_PathDef& /*dir*/, std::uint32_t requester) {
     if (requester != 0 && requester != this->requester()) return;
@@ -213,8 +231,7 @@ bool CFolderView::HasPath(bool /*target*/) {
     return !shown_.empty();
 }
 
-bool CFolderView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
-                              bool& has_dir) {
+bool CFolderView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names, bool& has_dir) {
     if (shown_.empty()) return false;
     dir = shown_;
     has_dir = false;
@@ -243,7 +260,8 @@ void CFolderView::focusInEvent(QFocusEvent* event) {
 
 void CFolderView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Backspace) {
-        if (CFileManData* data = GetFileManData()) (void)data->ChangeDir(KT_String(u".."), true, true);
+        if (CFileManData* data = GetFileManData())
+            (void)data->ChangeDir(KT_String(u".."), true, true);
         return;
     }
     QTreeView::keyPressEvent(event);

@@ -21,8 +21,8 @@ namespace tarvex {
 
 // One entry as the model shows it: copied from the cached tree, so the tree may change freely.
 struct FolderRow {
-    KT_String name;     // as the server names it
-    QString shown;      // the side's display name, inert
+    KT_String name;  // as the server names it
+    QString shown;   // the side's display name, inert
     bool dir = false;
     bool parent = false;  // ".."
     QString size;
@@ -67,6 +67,8 @@ public:
     [[nodiscard]] const KT_PathDef& shown_path() const { return shown_; }
 
     void SyncState() override;
+    // The server's home folder is known: the side starts there.
+    void OnTreeMsg(const KT_MsgTreeNtf& msg) override;
     void OnTreeNode(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind, const KT_PathDef& dir,
                     std::uint32_t requester) override;
     [[nodiscard]] bool GetSelection(std::uint8_t excluded_flags, CFileSel* selection) override;

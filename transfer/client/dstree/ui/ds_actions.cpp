@@ -12,6 +12,7 @@
 #include "facade/kt_tvx.h"
 #include "net/kt_login.h"
 #include "options/kt_proxy_opts.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -81,6 +82,16 @@ bool ApplyNetSetup(KT_Tvx& tvx, const NetSetup& setup) {
     return tvx.update_ds(root, copy.get(), 0, nullptr);
 }
 
+namespace ds_actions {
+
+// The given hook, else the application's browse window.
+bool Open(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open, KT_DsTreeNode* node) {
+    if (open) return open(node);
+    return OpenBrowseWindow(tvx, node, KT_String(), KT_String(), parent) != nullptr;
+}
+
+}  // namespace ds_actions
+
 bool RunQuickConnect(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open) {
     CDlgQuickConn dialog(parent);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -91,7 +102,7 @@ bool RunQuickConnect(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open) {
     request.anonymous = dialog.anonymous();
     request.temporary = dialog.temporary();
     KT_DsTreeNode* node = FindOrCreateDs(tvx, request);
-    return node && open && open(node);
+    return node && ds_actions::Open(tvx, parent, open, node);
 }
 
 bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open) {
@@ -106,7 +117,7 @@ bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open) {
     request.comment = wizard.description();
     KT_DsTreeNode* node = FindOrCreateDs(tvx, request);
     if (!node) return false;
-    return !wizard.browse_now() || (open && open(node));
+    return !wizard.browse_now() || ds_actions::Open(tvx, parent, open, node);
 }
 
 bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const DsOpenHook& open) {

@@ -36,7 +36,7 @@ KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request);
 // root group; false when the tree refused the change.
 bool ApplyNetSetup(KT_Tvx& tvx, const NetSetup& setup);
 
-// Opens a data source in a browse window (the browse window's owner fills it in).
+// Opens a data source; empty: in the application's browse window.
 using DsOpenHook = std::function<bool(KT_DsTreeNode* node)>;
 
 // The commands: each runs its dialog modally and, when it ends with OK or Finish, carries the

@@ -24,6 +24,8 @@
 #include "facade/kt_tvx.h"
 #include "options/kt_fman_opts.h"
 #include "platform/registry.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/node_order.h"
@@ -76,6 +78,41 @@ void PreOrderExpanded(QTreeWidgetItem* item, std::vector<KT_FileManId>& out) {
     for (int i = 0; i < item->childCount(); ++i) PreOrderExpanded(item->child(i), out);
 }
 
+// A running instance of the data source whose browse window is hidden and laid out as the data
+// source's browse layout asks (the same second data source, the same panes on each side), so
+// that opening the data source shows that window again; null when there is none.
+KT_DsTreeNode* ReusableInstance(KT_Tvx& tvx, KT_DsTreeNode* node) {
+    const std::unique_ptr<KT_DsTreeNode> bound = tvx.tree().clone(node, true);
+    const KT_FileManOpts* opts = bound ? bound->opts() : nullptr;
+    if (!opts) return nullptr;
+    const KT_DsId& open_with = opts->layout().open_with();
+    const std::uint16_t word = opts->layout().disp_info();
+    const auto panes1 = static_cast<std::uint8_t>(word & 0xFF);
+    const auto panes2 = static_cast<std::uint8_t>((word >> 8) & 0x7F);
+    for (const auto& child : node->list()) {
+        if (child->type() != KT_DS_NODE_MAN_INST || child->visible()) continue;
+        const KT_FileManId id = child->id();
+        CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id);
+        if (!window || !window->isHidden()) continue;
+        // The candidate's side: the one its manager's informer reports to.
+        const bool own_left = window->GetLeftManId() == id;
+        CBrowseFrm* own = window->Side(own_left ? 1 : 2);
+        if (own && !CBrowseFrm::HasPanes(1, own, panes1)) continue;
+        if (open_with.valid()) {
+            const KT_FileManId other = own_left ? window->GetRightManId() : window->GetLeftManId();
+            if (!window->HasTwoSides() || !other.valid() ||
+                !(static_cast<const KT_DsId&>(other) == open_with))
+                continue;
+            CBrowseFrm* second = window->Side(own_left ? 2 : 1);
+            if (second && !CBrowseFrm::HasPanes(2, second, panes2)) continue;
+        } else if (window->GetLeftManId().valid() && window->GetRightManId().valid()) {
+            continue;
+        }
+        return child.get();
+    }
+    return nullptr;
+}
+
 }  // namespace ds_tree_view
 
 using ds_tree_view::kNodeRole;
@@ -118,8 +155,15 @@ CDsView::CDsView(QWidget* parent) : CTreeViewEx(parent) {
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
 
-    // The application's own: the property sheet of the node's kind, and the open sheet told of
-    // its data source's documents.
+    // The application's own: the browse window (a hidden one of the data source shown again when
+    // it may be reused), the property sheet of the node's kind, and the open sheet told of its
+    // data source's documents.
+    hooks.open_browse = [this](KT_DsTreeNode* node, bool reuse) {
+        if (!facade_) return false;
+        KT_DsTreeNode* shown = reuse ? ds_tree_view::ReusableInstance(*facade_, node) : nullptr;
+        return OpenBrowseWindow(*facade_, shown ? shown : node, KT_String(), KT_String(),
+                                window()) != nullptr;
+    };
     hooks.edit_properties = [this](KT_DsTreeNode* node, bool is_new) {
         return EditDsProperties(node, nullptr, window(), is_new, facade_);
     };
@@ -733,11 +777,10 @@ void CDsFrm::SavePaneState(KT_Stream& stream) const {
 void CDsFrm::LoadPaneState(KT_Stream& stream) {
     std::uint8_t mode = 0;
     if (!stream.read_le(mode)) return;
-    if (KT_Tvx* facade = view_->facade())
-        facade->tree().set_fvrts(mode != 0);
+    if (view_->facade())
+        SwitchMode(mode != 0);
     else
         pending_favorites_ = mode != 0;
-    UpdateTabs();
 }
 
 }  // namespace tarvex

@@ -34,9 +34,9 @@ namespace tarvex {
 class CSheetCtrl;
 
 // What the data-source window asks of the rest of the client. The view starts with the
-// application's property sheet (EditDsProperties) and document notices for the open sheet; the
-// others are the main frame's. An empty hook does nothing (and counts as failed where it returns
-// a result).
+// application's browse window (OpenBrowseWindow), property sheet (EditDsProperties) and document
+// notices for the open sheet; the others are the main frame's. An empty hook does nothing (and
+// counts as failed where it returns a result).
 struct DsViewHooks {
     // Opens the property sheet of the node; `is_new` for a data source just created.
     std::function<bool(KT_DsTreeNode* node, bool is_new)> edit_properties;

@@ -124,6 +124,8 @@ struct MainFrameHooks {
     std::function<QString(const QString& filter, bool save, const QString& initial,
                           const QString& extension)>
         choose_file;
+    // The last connection of a manager ended: its hidden browse window may go.
+    std::function<void(const KT_FileManId& manager)> manager_idle;
 };
 
 class CMainFrame : public CInnerFrm {
