@@ -451,6 +451,43 @@ TEST_F(DsTreeSheets, ANewlyNamedDataSourceOpensItsSheetMarkedNew) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
+// A sheet that notes the documents it is told of.
+class DocSheet : public tarvex::CDsProp {
+public:
+    using CDsProp::CDsProp;
+    void OnDocAdded(const KT_String& path) override { added.push_back(ds_rig::U8(path)); }
+    void OnDocRemoved(const KT_String& path) override { removed.push_back(ds_rig::U8(path)); }
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+};
+
+TEST_F(DsTreeSheets, TheOpenSheetOfTheDataSourceHearsOfItsDocuments) {
+    KT_DsTreeNodeHttp templ;
+    templ.set_name(KT_String(u"Site"));
+    templ.params_http().set_addr_dst(KT_String(u"www.example.org"));
+    templ.params_http().set_update_docs(true);  // the data source keeps the documents it meets
+    KT_DsTreeNode* http = Tree().create(Group(KT_DS_NODE_HTTP), &templ, 0, true);
+    ASSERT_NE(http, nullptr);
+    CDsFrm frame;
+    frame.Attach(*tvx_);
+    const KT_FileManId man(http->id(), 1);
+    const auto notify = [&](std::uint32_t kind, const char16_t* path) {
+        KT_MsgManNtf msg(man, static_cast<KT_MAN_NTF>(kind), KT_String(path));
+        return Tree().process_ntf(msg);
+    };
+    // No sheet open: nothing to tell.
+    ASSERT_EQ(tarvex::g_pDsProp, nullptr);
+    ASSERT_TRUE(notify(10, u"/docs/a/"));
+    std::unique_ptr<KT_DsTreeNode> clone = Tree().clone(http, false);
+    DocSheet sheet(clone.get(), QStringLiteral("DsTreePg(Test)"));
+    tarvex::g_pDsProp = &sheet;
+    ASSERT_TRUE(notify(10, u"/docs/b/"));
+    ASSERT_TRUE(notify(11, u"/docs/a/"));
+    tarvex::g_pDsProp = nullptr;
+    EXPECT_EQ(sheet.added, std::vector<std::string>{"/docs/b/"});
+    EXPECT_EQ(sheet.removed, std::vector<std::string>{"/docs/a/"});
+}
+
 // The view's own browse action: a data source opens in a browse window; opened again with reuse
 // while that window is hidden, the hidden window comes back instead of a second one.
 class DsTreeBrowse : public DsRig {
