@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QToolBar>
 
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,9 @@
 #include "requests/kt_ds_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "shot_path.h"
+#include "ssh/kt_ssh_key.h"
+#include "ssh/kt_ssh_sess.h"
+#include "sshd_peer.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -71,9 +76,24 @@ void Notify(void* target, unsigned /*msg*/) {
     QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
 }
 
+// sshd for the binary, started on first use, with the account's work folder.
+struct SshdServer {
+    peers::SshdSetup setup;
+    std::unique_ptr<peers::Peer> peer;
+    std::string why;
+    bool tried = false;
+};
+SshdServer& Sshd() {
+    static SshdServer server;
+    return server;
+}
+
 class BrowseWindow : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    static void TearDownTestSuite() {
+        peers::VsftpdPeers::release();
+        Sshd().peer.reset();
+    }
 
     void SetUp() override {
         qt_test::App();
@@ -110,6 +130,7 @@ protected:
         Drain();
         tvx_.reset();
         KT_Informer::set_notifier(nullptr);
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
         (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
         (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
         std::error_code ec;
@@ -198,6 +219,45 @@ protected:
         return nullptr;
     }
 
+    // sshd with a folder "y" holding a file; its host keys are trusted as a user who once said
+    // "always trust this server" has them. Null when it cannot start.
+    peers::Peer* Sftp() {
+        SshdServer& server = Sshd();
+        if (!server.tried) {
+            server.tried = true;
+            if (server.setup.prepare(server.why))
+                server.peer = peers::Peer::start(
+                    peers::sshd_spec(server.setup, peers::SshdConfig::kDefaults), server.why);
+        }
+        if (!server.peer) {
+            if (peers::in_ci()) ADD_FAILURE() << server.why;
+            return nullptr;
+        }
+        fs::create_directories(server.setup.work + "/y");
+        std::ofstream(server.setup.work + "/y/sftp.log") << "sftp\n";
+        server.setup.give(server.setup.work + "/y");
+        server.setup.give(server.setup.work + "/y/sftp.log");
+        const std::string store_file = root_ + "/user/trusted-pks.bin";
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
+        KT_SshKeyMan store;
+        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
+            std::ifstream pub(server.setup.keys + "/ssh_host_" + type + "_key.pub");
+            std::string kind, encoded;
+            pub >> kind >> encoded;
+            KT_Stream blob;
+            KT_SshKeyImpl key;
+            if (!ku(encoded).decode_base64(blob) ||
+                !key.from_blob(
+                    std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
+                continue;
+            EXPECT_TRUE(
+                store.add(key, ku("127.0.0.1:" + std::to_string(server.peer->port())), ku(kind)));
+        }
+        // The library's store reads them, as at the program's start.
+        EXPECT_TRUE(KT_SshSess::man_key().load());
+        return server.peer.get();
+    }
+
     static CFolderView* List(CBrowseSplt* window, int side) {
         CBrowseFrm* frame = window ? window->Side(side) : nullptr;
         return frame ? qobject_cast<CFolderView*>(
@@ -253,6 +313,22 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     EXPECT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
 }
 
+TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnAnSftpServer) {
+    peers::Peer* server = Sftp();
+    if (!server) GTEST_SKIP() << "sshd did not start";
+    const peers::SshdSetup& setup = Sshd().setup;
+    CBrowseSplt* window = BrowseVerb("sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
+                                     std::to_string(server->port()) + setup.work + "/y");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kSftp);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("sftp.log")); }));
+    EXPECT_TRUE(window->Side(1)->data()->HasLoginState());
+    window->close();
+    EXPECT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+}
+
 TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     std::ofstream(root_ + "/local/bad\x1bname.txt") << "x";
     CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
@@ -263,8 +339,25 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     EXPECT_TRUE(Lists(list, QStringLiteral("bad\u241Bname.txt")));
     for (const QString& name : Shown(list))
         for (const QChar c : name) EXPECT_GE(c.unicode(), 0x20) << name.toStdString();
-    // A caption with control characters reaches the title inert.
+    // "." stays; ".." climbs, never above the root.
+    CFileManData* side_data = window->Side(1)->data();
+    const KT_PathDef start = side_data->GetPathCurr();
+    EXPECT_TRUE(side_data->ChangeDir(ku("."), true, true));
+    EXPECT_TRUE(side_data->GetPathCurr() == start);
+    for (unsigned i = 0; i < start.entries() + 2; ++i)
+        EXPECT_TRUE(side_data->ChangeDir(ku(".."), true, true)) << i;
+    EXPECT_EQ(side_data->GetPathCurr().entries(), 1U);
+    ASSERT_TRUE(side_data->SetPath(start, true, true));
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    // One side: no "Right Pane" menu.
+    EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("rightPane")), nullptr);
+    EXPECT_NE(window->findChild<QMenu*>(QStringLiteral("leftPane")), nullptr);
+    // An error of priority 1 goes to the status bar, in place of a box.
     CFileManData* data = window->Side(1)->data();
+    data->GetInformer()->send(new KT_MsgErrNtf(1, ku("Listing failed.")));
+    EXPECT_TRUE(
+        WaitFor([window] { return window->StatusText() == QStringLiteral("Listing failed."); }, 5));
+    // A caption with control characters reaches the title inert.
     data->GetInformer()->send(
         new KT_MsgManNtf(data->GetId(), static_cast<KT_MAN_NTF>(2), ku("srv\x1b[2J\x07")));
     ASSERT_TRUE(WaitFor([window] { return window->windowTitle().startsWith(u"srv"); }));
@@ -339,11 +432,16 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     // Hidden, not gone: the request holds the server.
     ASSERT_EQ(CBrowseSplt::Count(), 1);
     EXPECT_TRUE(window->isHidden());
+    // The library sees the manager's window hidden (from any thread).
+    const KT_Informer* informer = tvx_->man_informer(ftp);
+    ASSERT_NE(informer, nullptr);
+    EXPECT_FALSE(informer->visible());
     // Opening the running manager from the data-source tree shows the same window again.
     KT_DsTreeNode* running = tvx_->tree().find(ftp);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(OpenBrowseWindow(*tvx_, running, KT_String(), KT_String()), window);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(informer->visible());
     EXPECT_EQ(CBrowseSplt::Count(), 1);
     window->close();
     ASSERT_EQ(CBrowseSplt::Count(), 1);

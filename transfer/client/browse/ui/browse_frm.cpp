@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
@@ -47,11 +49,24 @@ std::vector<CBrowseSplt*>& Registry() {
     return windows;
 }
 
-// Whether an informer's target window is shown (the library asks before it ends the connections
-// of a manager nobody uses).
+// Whether each side's window is shown, by the side's address as its manager's informer knows
+// it. The library asks from its own threads (before it ends the connections of a manager nobody
+// uses, before a keep-alive), so the answer is kept here under a lock and no window is touched.
+struct SideVisibility {
+    std::mutex lock;
+    std::map<const void*, bool> shown;
+};
+SideVisibility& Visibility() {
+    static SideVisibility visibility;
+    return visibility;
+}
+
+// Targets that are not browse sides (the main window) count as shown, as without the hook.
 bool TargetVisible(void* target) {
-    auto* widget = qobject_cast<QWidget*>(static_cast<QObject*>(target));
-    return widget && widget->window()->isVisible();
+    SideVisibility& v = Visibility();
+    const std::lock_guard guard(v.lock);
+    const auto found = v.shown.find(target);
+    return found == v.shown.end() || found->second;
 }
 
 QRect ScreenRect(const QWidget* near, bool available) {
@@ -662,8 +677,28 @@ bool CBrowseSplt::LoadLayout() {
     return true;
 }
 
+void SetSideShown(const CBrowseFrm* side, bool shown) {
+    browse_frm::SideVisibility& v = browse_frm::Visibility();
+    const std::lock_guard guard(v.lock);
+    v.shown[static_cast<const QObject*>(side)] = shown;
+}
+
+void ForgetSide(const CBrowseFrm* side) {
+    browse_frm::SideVisibility& v = browse_frm::Visibility();
+    const std::lock_guard guard(v.lock);
+    v.shown.erase(static_cast<const QObject*>(side));
+}
+
+void CBrowseSplt::hideEvent(QHideEvent* event) {
+    CInnerFrm::hideEvent(event);
+    for (int side = 1; side <= 2; ++side)
+        if (const CBrowseFrm* frame = Side(side)) SetSideShown(frame, false);
+}
+
 void CBrowseSplt::showEvent(QShowEvent* event) {
     CInnerFrm::showEvent(event);
+    for (int side = 1; side <= 2; ++side)
+        if (const CBrowseFrm* frame = Side(side)) SetSideShown(frame, true);
     if (panes_placed_) return;
     panes_placed_ = true;
     splitter().LoadLayout(pending_panes_);

@@ -148,6 +148,7 @@ protected:
     void OnPaneCreated(QWidget* pane) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
@@ -188,6 +189,10 @@ private:
 // not be made).
 CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& left_path,
                               const KT_String& right_path, QWidget* owner = nullptr);
+// What the library's threads learn of a side's window: shown or not, and that the side is gone.
+void SetSideShown(const CBrowseFrm* side, bool shown);
+void ForgetSide(const CBrowseFrm* side);
+
 // The end of a manager's last connection: its hidden browse window goes when no longer used.
 void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id);
 

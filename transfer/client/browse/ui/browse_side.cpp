@@ -66,7 +66,7 @@ QString browse_panes::SideClassOf(SideKind kind) {
 CFileTreeFrm::CFileTreeFrm(QWidget* parent)
     : PaneFrame(true,
                 {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-                 {.class_name = browse_panes::kList, .side = 0, .size = 0}},
+                 {.class_name = browse_panes::kList, .side = 0, .size = kListWidth}},
                 parent) {}
 
 bool CFileTreeFrm::IsPaneFirst(const PaneId& id) {
@@ -101,6 +101,7 @@ CBrowseFrm::CBrowseFrm(QWidget* parent)
 
 CBrowseFrm::~CBrowseFrm() {
     if (poll_) poll_->stop();
+    ForgetSide(this);
     // The panes go after the data; they leave the cached tree while it still exists.
     for (CFileView* view : Views(this)) view->Unbind();
     KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
@@ -122,9 +123,10 @@ void CBrowseFrm::RegisterPanes() {
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
         PaneFactory::Register(QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
                               {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
-                              {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-                               {.class_name = browse_panes::kList, .side = 0, .size = 0}});
+        PaneFactory::Register(
+            browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
+            {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
+             {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
         CFolderView::RegisterPanes();
         return true;
     }();
@@ -171,6 +173,8 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
     if (!data_->Init(this, &receiver_, wanted, start, start_peer) && !data_->GetId().valid())
         return false;
     AttachViews(this);
+    // Until its window is shown the library sees the side as hidden.
+    SetSideShown(this, false);
     if (KT_Informer* informer = data_->GetInformer()) {
         if (!informer->autontf()) {
             poll_ = new QTimer(this);

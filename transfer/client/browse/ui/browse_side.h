@@ -50,6 +50,9 @@ class CFileTreeFrm : public PaneFrame {
     Q_OBJECT
 
 public:
+    // A list added beside the tree takes this width; the tree keeps the rest.
+    static constexpr int kListWidth = 320;
+
     explicit CFileTreeFrm(QWidget* parent = nullptr);
     [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
     void OnPaneCreated(QWidget* pane) override;
