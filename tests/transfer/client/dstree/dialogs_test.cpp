@@ -83,6 +83,17 @@ TEST_F(QuickConnDialog, HttpWithAPasswordAndNoUserIsRefused) {
     EXPECT_TRUE(dialog->Connect());
 }
 
+TEST_F(QuickConnDialog, WithoutAUserTheDialogAnswersItself) {
+    auto dialog = Make();
+    dialog->address_box()->setEditText(QStringLiteral("ftp.example.org"));
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_EQ(U8(dialog->server()), "ftp.example.org");
+    // A refused Connect ends the dialog cancelled: nobody could correct it.
+    auto empty = Make();
+    EXPECT_EQ(empty->exec(), QDialog::Rejected);
+    EXPECT_EQ(errors_.size(), 1u);
+}
+
 TEST_F(QuickConnDialog, AnEmptyAddressIsRefused) {
     auto dialog = Make();
     dialog->address_box()->setEditText(QStringLiteral("   "));

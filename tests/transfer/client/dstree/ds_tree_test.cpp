@@ -180,6 +180,22 @@ TEST_F(DsTree, NamingANewDataSourceOpensItsSheet) {
     EXPECT_TRUE(sheets_.front().second);
 }
 
+TEST_F(DsTree, NewNodesGoIntoTheFolderOfTheSelection) {
+    KT_DsTreeNode* ftp = Group(KT_DS_NODE_FTP);
+    KT_DsTreeNode* site = AddFtp(ftp, u"Site");
+    KT_DsTreeNodeFtp templ;
+    view_->setCurrentItem(nullptr);
+    EXPECT_FALSE(view_->CreateNode(templ));
+    view_->setCurrentItem(Item(site));
+    EXPECT_TRUE(view_->IsSelInGroup(KT_DS_NODE_FTP));
+    EXPECT_FALSE(view_->IsSelInGroup(KT_DS_NODE_HTTP));
+    const std::size_t before = ftp->list().size();
+    ASSERT_TRUE(view_->CreateNode(templ));
+    EXPECT_EQ(ftp->list().size(), before + 1);
+    EXPECT_EQ(view_->currentItem()->parent(), Item(ftp));
+    EXPECT_TRUE(view_->IsEditingLabel());
+}
+
 TEST_F(DsTree, EscapeWhileRenamingKeepsTheName) {
     KT_DsTreeNode* node = AddFtp(Group(KT_DS_NODE_FTP), u"Keep");
     view_->setCurrentItem(Item(node));
