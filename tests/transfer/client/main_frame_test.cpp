@@ -456,10 +456,10 @@ TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
     frame.resize(320, 600);
     QApplication::processEvents();
     EXPECT_EQ(frame.TransferWnd()->height(), 120);
-    EXPECT_EQ(frame.menu_bar()->actions().at(5)->text(), QStringLiteral("&Help"));
+    EXPECT_EQ(frame.menu_bar()->actions().last()->text(), QStringLiteral("&Help"));
     frame.resize(255, 600);
     QApplication::processEvents();
-    EXPECT_EQ(frame.menu_bar()->actions().at(5)->text(), QStringLiteral("?"));
+    EXPECT_EQ(frame.menu_bar()->actions().last()->text(), QStringLiteral("?"));
     // The data-source and transfer panes are never removed.
     EXPECT_FALSE(frame.CanRemovePane(frame.DataSourcePane()));
 }

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <optional>
+
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -14,18 +17,32 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "datasources/kt_ds_tree.h"
+#include "facade/kt_auto_updt.h"
+#include "facade/kt_cmd_line.h"
 #include "facade/kt_tvx.h"
+#include "requests/kt_ds_params.h"
+#include "requests/kt_file_req_trans_watch.h"
+#include "requests/kt_req_types.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_prop_layout.h"
+#include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/fileops/file_op_rules.h"
+#include "transfer/client/fileops/ui/file_ops.h"
+#include "transfer/client/options/ui/ds_prop_grp_ds.h"
+#include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -60,10 +77,21 @@ public:
         hooks.edit_params = [this, &tvx](KT_MsgReqParams& params) {
             (void)EditRequestParams(frame_.get(), tvx, params);
         };
-        hooks.open_browse = [this, &tvx](const KT_FileManId& manager) {
-            if (KT_DsTreeNode* node = tvx.tree().find(manager))
-                (void)OpenBrowseWindow(tvx, node, KT_String(), KT_String(), frame_.get());
+        // Watch Server Status: the watch request's sheet over the data source's own settings.
+        hooks.edit_watch = [this, &tvx](const KT_FileManId& ds,
+                                        KT_FileReqTransParamsWatch& params) {
+            params = KT_DsParams::params_watch(tvx.tree(), ds);
+            RequestSheetInput input;
+            input.id_src = ds;
+            const auto edited = RunRequestSheet(frame_.get(), &tvx.tree(), params, input);
+            const auto* watch = dynamic_cast<const KT_FileReqTransParamsWatch*>(edited.get());
+            if (!watch) return false;
+            params = *watch;
+            return true;
         };
+        file_ops_ = std::make_unique<CFileOps>(tvx);
+        ConnectFileOps(hooks, *file_ops_);
+        ConnectWindows(hooks);
         hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
             OnBrowseManagerIdle(tvx, manager);
         };
@@ -92,11 +120,16 @@ public:
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
         InstallAppDialogCommands(commands_, app);
-        InstallDsWizardCommands(commands_, tvx_, frame_.get(), {});
+        InstallDsWizardCommands(commands_, tvx_, frame_.get(),
+                                [this](KT_DsTreeNode* node) { return OpenDs(node); });
         AddHelpCommands();
         return true;
     }
     QWidget* widget() override { return frame_.get(); }
+    void SetAutoUpdate(KT_AutoUpdtMan* update) override {
+        update_ = update;
+        file_ops_->update_step = [this](const KT_MsgFileOp& msg) { OnUpdateStep(msg); };
+    }
     void Show() override {
         frame_->AddTrayIcon();
         if (KT_Informer::interactive()) frame_->show();
@@ -131,9 +164,79 @@ private:
         });
     }
 
+    // The browse window of a node of the tree; false when none opened.
+    bool OpenDs(KT_DsTreeNode* node) {
+        return node && OpenBrowseWindow(tvx_, node, KT_String(), KT_String(), frame_.get());
+    }
+    // The windows of the data-source user interface and the browse windows behind the main
+    // frame's commands.
+    void ConnectWindows(MainFrameHooks& hooks) {
+        hooks.edit_ds = [this](KT_DsTreeNode* node) {
+            return EditDsProperties(node, nullptr, frame_.get());
+        };
+        hooks.ds_sheet_open = [] { return g_pDsProp != nullptr; };
+        hooks.quick_connect = [this] {
+            (void)RunQuickConnect(tvx_, frame_.get(),
+                                  [this](KT_DsTreeNode* node) { return OpenDs(node); });
+        };
+        hooks.import_file = [this](const QString& path, int type) {
+            // Modeless; it deletes itself when closed.
+            auto* dialog = new CDlgImport(tvx_.tree(), ToKtString(path),
+                                          static_cast<KT_IMPORT_TYPE>(type), frame_.get());
+            dialog->show();
+        };
+        hooks.open_ds = [this](KT_DsTreeNode* node, bool) { return OpenDs(node); };
+        hooks.open_browse = [this](const KT_FileManId& manager) {
+            if (KT_DsTreeNode* node = tvx_.tree().find(manager)) (void)OpenDs(node);
+        };
+        hooks.browse_window_visible = [] {
+            const auto windows = CBrowseSplt::Windows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const CBrowseSplt* w) { return w->isVisible(); });
+        };
+        hooks.close_browse_windows = [] {
+            for (CBrowseSplt* window : CBrowseSplt::Windows()) window->close();
+        };
+        hooks.close_browse = [this](const KT_FileManId& manager) {
+            if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx_, manager)) window->close();
+        };
+    }
+
+    // The update definition: a newer version not declined before is offered; "&Download" fetches
+    // the setup file, "&Ignore" keeps the version from being offered again. The setup file: where
+    // it lies.
+    void OnUpdateStep(const KT_MsgFileOp& msg) {
+        if (msg.fop() == KT_FILEOP_UPDATE_FILE) {
+            CDlgAppUpdate notice(
+                QStringLiteral("The latest Tarvex version has been successfully downloaded and is "
+                               "ready to install. Please exit and uninstall the current version "
+                               "and run the setup file located at:\r\n\r\n%1.")
+                    .arg(ToQString(msg.fname())),
+                1, frame_.get());
+            (void)notice.exec();
+            return;
+        }
+        if (!update_) return;
+        KT_String uri;
+        KT_String text;
+        std::uint64_t offered = 0;
+        (void)update_->process_check(msg.fname(), CTarvexApp::Get().product_version.value_or(0),
+                                     uri, text, offered);
+        if (!OfferUpdate(offered)) return;
+        CDlgAppUpdate offer(ToQString(text), 0, frame_.get());
+        if (offer.exec() == QDialog::Accepted) {
+            KT_CmdWords switches;
+            (void)proc_->cmd_cp(switches, uri, KT_String(), KT_FILEOP_UPDATE_FILE, 0);
+        } else {
+            (void)IgnoreUpdateVersion(offered);
+        }
+    }
+
     KT_Tvx& tvx_;
+    KT_AutoUpdtMan* update_ = nullptr;
     AppCommands commands_;
     std::vector<QAction*> actions_;  // owned by the Help menu
+    std::unique_ptr<CFileOps> file_ops_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;
@@ -147,6 +250,22 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
+    // The root group's properties are the application options; two of their dialogs belong to
+    // the main window's library.
+    RegisterOptionsSheet();
+    // The pane-layout dialog of the layout and user-interface pages, the new master password.
+    const auto edit_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
+        CDlgLayoutPane dialog(panes, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    CDsPropLayout::SetPaneDialog(
+        [edit_layouts](QWidget* owner, KT_PaneInfo& panes) { return edit_layouts(panes, owner); });
+    GetOptionsHooks().edit_pane_layouts = edit_layouts;
+    GetOptionsHooks().ask_new_password = [](QWidget* owner) -> std::optional<KT_String> {
+        CDlgPassSet dialog(owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return ToKtString(dialog.password());
+    };
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class KT_AutoUpdtMan;
 class KT_Tvx;
 class QWidget;
 
@@ -34,6 +35,9 @@ public:
     virtual QWidget* widget() = 0;
     // Shows the window (not in a dispatch instance, which has no windows).
     virtual void Show() = 0;
+    // The update check whose downloaded definition and setup file the window takes (the object
+    // outlives the window).
+    virtual void SetAutoUpdate(KT_AutoUpdtMan* update) = 0;
 };
 // Null when the window could not be made.
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx);

@@ -47,7 +47,8 @@ int RunSecond(const StartArgs& args, const InstanceControl& instance) {
         ReportStartError("Previous application instance not found.");
         return 1;
     }
-    (void)ForwardCommandLine(args.line);
+    // Also without a line: the running instance brings its window forward.
+    (void)ForwardCommandLine(args.line, true);
     return 0;
 }
 
@@ -122,6 +123,7 @@ bool Startup::CreateWindows() {
     InstallFacadeHooks(*tvx_);
     window_ = CreateClientWindow(app_, *tvx_);
     if (!window_) return Fail("Couldn't create main window.");
+    window_->SetAutoUpdate(&auto_update_);
     LogInfo(u"Loading certificates and keys.");
     (void)KT_SSLSessImpl::man_cert().load();
     (void)KT_SshSess::man_key().load();

@@ -94,8 +94,8 @@ bool IsOwnProgram(pid_t pid) {
     return !exe.empty() && exe == instance_control::ExePath("/proc/self/exe");
 }
 
-bool ForwardCommandLine(const std::string& line) {
-    if (line.empty()) return true;
+bool ForwardCommandLine(const std::string& line, bool empty_too) {
+    if (line.empty() && !empty_too) return true;
     KT_RemoteCtrlClient client(true);
     const bool sent =
         client.init_local(nullptr) && client.send(KT_RemoteCtrlMsgCmd(KT_File::from_native(line)));

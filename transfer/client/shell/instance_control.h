@@ -41,9 +41,10 @@ struct InstanceState {
 [[nodiscard]] bool IsOwnProgram(pid_t pid);
 
 // Hands a command line to the running instance over this user's remote-control socket and waits
-// for its confirmation (up to 10 s). An empty line is not sent. False when it could not be
-// delivered; callers that follow the design ignore that.
-bool ForwardCommandLine(const std::string& line);
+// for its confirmation (up to 10 s). An empty line is not sent, unless `empty_too` (a second
+// start without a line: the running instance then only brings its window forward). False when
+// it could not be delivered; callers that follow the design ignore that.
+bool ForwardCommandLine(const std::string& line, bool empty_too = false);
 
 class InstanceControl {
 public:

@@ -271,14 +271,37 @@ bool KT_Tvx::process_ntf(KT_Msg* msg) {
     const bool ok = KT_FileManPool::process_ntf(msg);
     if (msg && msg->type() == KT_MSG_REQ_NTF) {
         const auto* ntf = static_cast<const KT_MsgReqNtf*>(msg);
-        const KT_REQ_STAT status = ntf->info().status();
         // An edit hands its fetched files over as it waits for the upload to be confirmed.
-        if (ntf->ntf() == KT_REQ_NTF_UPLOAD_WAIT)
-            file_op_ended(ntf->info().label(), true);
-        else if (KT_FileReq::processed(status))
+        if (ntf->ntf() == KT_REQ_NTF_UPLOAD_WAIT) {
+            file_op_waits(ntf->id());
+            return ok;
+        }
+        const KT_REQ_STAT status = ntf->info().status();
+        if (KT_FileReq::processed(status))
             file_op_ended(ntf->info().label(), status == KT_REQ_STAT_READY);
     }
     return ok;
+}
+
+void KT_Tvx::file_op_waits(std::uint32_t id) {
+    const KT_FileReqInfo* info = man_info().at(id);
+    if (!info) return;
+    std::vector<KT_MsgFileOp*> msgs;
+    {
+        std::lock_guard<std::mutex> g(l_fops_);
+        const auto at = fops_.find(info->label());
+        if (at == fops_.end() || at->second.announced) return;
+        FileOpFiles& files = at->second;
+        files.announced = true;
+        for (std::size_t i = 0; i < files.files.size(); ++i) {
+            std::int64_t size = -1;
+            KT_Time time;
+            (void)KT_File::props(files.files[i], size, time);
+            msgs.push_back(new KT_MsgFileOp(id, files.op, files.files[i], files.origins[i],
+                                            files.tmp, false, size, time));
+        }
+    }
+    for (KT_MsgFileOp* m : msgs) informer().send(m);
 }
 
 void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
@@ -290,7 +313,7 @@ void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
         files = std::move(at->second);
         fops_.erase(at);
     }
-    if (!ready) return;
+    if (!ready || files.announced) return;
     for (std::size_t i = 0; i < files.files.size(); ++i) {
         std::int64_t size = -1;
         KT_Time time;

@@ -272,7 +272,11 @@ private:
         bool tmp = false;                // temporary copies that the host may delete
         std::vector<KT_String> files;    // full local names
         std::vector<KT_String> origins;  // the names they stand for
+        bool announced = false;          // handed to the host while the request waited
     };
+    // An edit request waits for its files to come back: the host gets them now, with the id of
+    // the waiting request, so that it can resume the request once the files were edited.
+    void file_op_waits(std::uint32_t id);
     void file_op_ended(std::uint32_t label, bool ready);
 
     std::mutex l_fops_;

@@ -77,8 +77,9 @@ bool AppCommands::Run(int id, QWidget* focus) {
         case kCmdHelpContents:
             return HelpWindow::ShowContextHelp(focus);
         case kCmdHelpIndex:
-        case kCmdHelpSearch:
             return HelpWindow::ShowHelpTopic({});
+        case kCmdHelpSearch:
+            return HelpWindow::ShowSearch();
         case kCmdStartTips:
             return CStartTipsFrm::ShowStartTips(nullptr) != nullptr;
         case kCmdWebsite:

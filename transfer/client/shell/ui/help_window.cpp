@@ -1,10 +1,22 @@
 #include "transfer/client/shell/ui/help_window.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSplitter>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/kt_file.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
@@ -31,10 +43,103 @@ bool InsideHelp(const QUrl& url) {
 HelpWindow::HelpWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarvex Help"));
-    browser_ = new QTextBrowser(this);
+    auto* splitter = new QSplitter(this);
+    search_bar_ = new QWidget(splitter);
+    auto* column = new QVBoxLayout(search_bar_);
+    column->setContentsMargins(0, 0, 0, 0);
+    search_ = new QLineEdit(search_bar_);
+    search_->setPlaceholderText(QStringLiteral("Words to search for"));
+    search_->setClearButtonEnabled(true);
+    results_ = new QListWidget(search_bar_);
+    column->addWidget(search_);
+    column->addWidget(results_, 1);
+    browser_ = new QTextBrowser(splitter);
     RouteLinks(browser_);
-    setCentralWidget(browser_);
+    splitter->addWidget(search_bar_);
+    splitter->addWidget(browser_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 540});
+    search_bar_->hide();
+    setCentralWidget(splitter);
+    connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::RunSearch);
+    connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
+    });
+    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
+    });
     resize(760, 560);
+}
+
+HelpWindow* HelpWindow::Window() {
+    QPointer<HelpWindow>& window = help_window::Open();
+    if (!window) window = new HelpWindow();
+    return window;
+}
+
+QStringList HelpWindow::SearchHelp(const QString& words) {
+    const QStringList wanted = words.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (wanted.isEmpty()) return {};
+    const QString folder = HelpFolder();
+    std::vector<std::pair<QString, QString>> found;  // title, page
+    QDirIterator pages(folder, {QStringLiteral("*.htm"), QStringLiteral("*.html")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (pages.hasNext()) {
+        const QString path = pages.next();
+        QFile file(path);
+        // Help pages are small; anything large is no page of ours.
+        if (file.size() > (4 << 20) || !file.open(QIODevice::ReadOnly)) continue;
+        QTextDocument page;
+        page.setHtml(QString::fromUtf8(file.readAll()));
+        const QString text = page.toPlainText();
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&text](const QString& w) {
+            return text.contains(w, Qt::CaseInsensitive);
+        });
+        if (!all) continue;
+        QString title = page.metaInformation(QTextDocument::DocumentTitle).trimmed();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (title.isEmpty()) title = relative;
+        found.emplace_back(title, relative);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList result;
+    for (const auto& [title, page] : found) result.append(page);
+    return result;
+}
+
+void HelpWindow::RunSearch() {
+    results_->clear();
+    const QString folder = HelpFolder();
+    for (const QString& page : SearchHelp(search_->text())) {
+        QFile file(folder + page);
+        QString title = page;
+        if (file.open(QIODevice::ReadOnly)) {
+            QTextDocument doc;
+            doc.setHtml(QString::fromUtf8(file.readAll()));
+            const QString t = doc.metaInformation(QTextDocument::DocumentTitle).trimmed();
+            if (!t.isEmpty()) title = t;
+        }
+        auto* item = new QListWidgetItem(title, results_);
+        item->setData(Qt::UserRole, page);
+    }
+    if (results_->count() == 0)
+        (new QListWidgetItem(QStringLiteral("No page holds these words."), results_))
+            ->setFlags(Qt::NoItemFlags);
+}
+
+bool HelpWindow::ShowSearch(const QString& words) {
+    HelpWindow* window = Window();
+    if (!window->browser_->source().isValid()) (void)ShowHelpTopic({});
+    window->search_bar_->show();
+    if (!words.isEmpty()) {
+        window->search_->setText(words);
+        window->RunSearch();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->search_->setFocus();
+    return true;
 }
 
 QString HelpWindow::HelpFolder() {
@@ -71,8 +176,7 @@ bool HelpWindow::ShowHelpTopic(const QString& topic) {
     QUrl url = QUrl::fromLocalFile(HelpFolder() + page);
     if (!help_window::InsideHelp(url) || !QFileInfo(url.toLocalFile()).isFile()) return false;
     if (!anchor.isEmpty()) url.setFragment(anchor);
-    QPointer<HelpWindow>& window = help_window::Open();
-    if (!window) window = new HelpWindow();
+    HelpWindow* window = Window();
     window->browser_->setSource(url);
     window->show();
     window->raise();

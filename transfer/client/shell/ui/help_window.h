@@ -9,6 +9,8 @@
 
 #include <string>
 
+class QLineEdit;
+class QListWidget;
 class QTextBrowser;
 class QUrl;
 
@@ -26,6 +28,13 @@ public:
     static bool ShowHelpTopic(const QString& topic);
     // The topic of the widget or its nearest ancestor that has one (F1).
     static bool ShowContextHelp(const QWidget* widget);
+    // The help window with its search field (Help Search): the pages that hold every word of
+    // `words` are listed; choosing one shows it. An empty text only opens the field.
+    static bool ShowSearch(const QString& words = {});
+    // The pages below the help folder (relative paths, "/" separated) whose text, tags left
+    // out, holds every word of `words` regardless of case, ordered by their titles; none for
+    // an empty text.
+    static QStringList SearchHelp(const QString& words);
     // The open help window, or nullptr.
     static HelpWindow* Instance();
 
@@ -44,10 +53,17 @@ public:
     static bool OpenWebShortcut(const QString& name);
 
     [[nodiscard]] QTextBrowser* browser() const { return browser_; }
+    [[nodiscard]] QLineEdit* search_field() const { return search_; }
+    [[nodiscard]] QListWidget* results() const { return results_; }
 
 private:
     HelpWindow();
+    void RunSearch();
+    static HelpWindow* Window();
     QTextBrowser* browser_ = nullptr;
+    QWidget* search_bar_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QListWidget* results_ = nullptr;
 };
 
 }  // namespace tarvex

@@ -1,5 +1,8 @@
 #include "transfer/client/shell/ui/kt_dialog.h"
 
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QUrl>
@@ -26,6 +29,16 @@ void CKTDialog::OnCommand(int command) {
 void CKTDialog::PostCommand(int command) {
     QMetaObject::invokeMethod(
         this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+}
+
+void CKTDialog::AddOkCancel(QBoxLayout* layout, const QString& ok_text) {
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(ok_text, QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
 }
 
 void CKTDialog::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QTextBrowser;
 
 namespace tarvex {
@@ -39,6 +40,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     // For a dialog that ends by itself: it stays open while the library runs without a user.
     void set_ends_by_itself() { ends_by_itself_ = true; }
+    // Appends the OK button (the default, with this text) and "&Cancel" to the layout; they run
+    // the commands IDOK and IDCANCEL.
+    void AddOkCancel(QBoxLayout* layout, const QString& ok_text);
 
 private:
     void AnswerUnattended();

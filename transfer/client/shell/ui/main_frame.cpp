@@ -41,6 +41,7 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -186,6 +187,14 @@ bool CMainFrame::Create() {
 
     CreateMenus();
     CreateToolBar();
+    console_ = new CCmdView(
+        [this](const QString& line) {
+            if (hooks_.run_command) hooks_.run_command(ToKtString(line), KT_CMD_LOCAL);
+        },
+        this);
+    layout()->addWidget(console_);
+    console_->setVisible(main_frame::UiValue("CmdView", 0) != 0);
+    command(kCmdConsole)->setChecked(console_->isVisibleTo(this));
     CreateStatusBar();
     CreateTray();
 
@@ -229,6 +238,7 @@ MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
             CDlgAbout about(app_.GetVersionText(), this);
             (void)about.exec();
         };
+    WithDsViewDefaults(hooks.ds_view);
     if (!hooks.play_sound)
         hooks.play_sound = [](const QString& file) {
             const QByteArray name = file.toLatin1();
@@ -261,6 +271,19 @@ bool CMainFrame::CanRemovePane(QWidget*) {
 
 void CMainFrame::OnPaneCreated(QWidget* pane) {
     if (auto* ds = qobject_cast<CDsFrm*>(pane)) {
+        // The view's keys and menu are the main frame's commands.
+        DsViewHooks& view = ds->View()->hooks;
+        view.send_command = [this](int id) {
+            RefreshCommandStates();
+            if (QAction* a = command(id); a && a->isEnabled()) a->trigger();
+        };
+        view.context_menu = [this](bool) {
+            RefreshCommandStates();
+            return ds_menu_;
+        };
+        view.open_browse = [this](KT_DsTreeNode* node, bool reuse) {
+            return hooks_.open_ds && hooks_.open_ds(node, reuse);
+        };
         ds->Attach(facade_);
         return;
     }
@@ -513,13 +536,14 @@ void CMainFrame::CreateCommands() {
     }
     AddCommand(kCmdRestore, QStringLiteral("&Restore"), [this] { Restore(); });
     AddCommand(kCmdExit, QStringLiteral("E&xit\tAlt+F4"), [this] { OnExit(); });
-    // Dialogs of the data-source user interface; disabled until it exists.
-    AddCommand(32878, QStringLiteral("&Quick Connect\tF11"), nullptr);
-    AddCommand(32875, QStringLiteral("&Options"), nullptr);
+    CreateAppCommands();
+    CreateDsCommands();
+    CreateEditCommands();
     AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
         if (hooks_.about) hooks_.about();
     });
-    AddCommand(32781, QStringLiteral("Browse"), [this] { command(32883)->trigger(); });
+    AddCommand(32781, QStringLiteral("Browse"),
+               [this] { command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : 32883)->trigger(); });
 }
 
 void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
@@ -556,13 +580,33 @@ void CMainFrame::CreateMenus() {
     file->addAction(command(32878));
     file->addAction(command(32875));
     file->addSeparator();
+    AddItems(*file->addMenu(QStringLiteral("&Export")), {kCmdExportDs, kCmdExportText});
+    AddItems(*file->addMenu(QStringLiteral("&Import")),
+             {kCmdImportDs, kCmdImportText, kSeparator, kCmdImportWsFtp, kCmdImportCuteFtp,
+              kCmdImportVoyager});
+    file->addSeparator();
+    file->addAction(command(kCmdServiceMode));
+    file->addSeparator();
     QMenu* automatic = file->addMenu(QStringLiteral("Automatic"));
     automatic->addAction(command(kCmdAutoExit));
     automatic->addAction(command(kCmdAutoShutdown));
     automatic->addAction(command(kCmdAutoSuspend));
     file->addSeparator();
     file->addAction(command(kCmdExit));
-    menu_bar_->addMenu(QStringLiteral("&Data Source"))->setEnabled(false);
+    QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
+    AddItems(*edit,
+             {kCmdUndo, kSeparator, kCmdCut, kCmdCopy, kCmdPaste, kSeparator, kCmdSelectAll});
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
+    ds_menu_ = ds;
+    AddItems(*ds, {kCmdDsBrowse, kSeparator});
+    AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
+    AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});
+    AddItems(*ds, {kCmdDsClose, kSeparator, kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite,
+                   kCmdDsTemporary, kSeparator, kCmdDsWatch, kSeparator, kCmdDsProperties});
+    AddItems(*ds->addMenu(QStringLiteral("S&how")), {kCmdDsAll, kCmdDsFavorites});
+    AddItems(*ds, {kSeparator, kCmdCloseBrowse});
+    connect(ds, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     CreateRequestMenu();
     QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
     using Frame = CInnerFrm::Command;
@@ -572,7 +616,10 @@ void CMainFrame::CreateMenus() {
     for (const Frame frame_command :
          {Frame::Find, Frame::FindNext, Frame::NextPane, Frame::PrevPane})
         view->addAction(action(frame_command));
+    view->addSeparator();
+    view->addAction(command(kCmdConsole));
     connect(view, &QMenu::aboutToShow, this, &CInnerFrm::UpdateCommands);
+    connect(view, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     menu_bar_->addMenu(QStringLiteral("&Window"))->addAction(command(kCmdRestore));
     help_menu_ = menu_bar_->addMenu(QStringLiteral("&Help"));
     help_menu_->addAction(command(57664));
@@ -643,8 +690,6 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         {kCmdAutoExit, !facade_.all_proc()},
         {kCmdAutoShutdown, !facade_.all_proc()},
         {kCmdAutoSuspend, !facade_.all_proc()},
-        {32878, false},
-        {32875, false},
         {57664, static_cast<bool>(hooks_.about)},
         {32781, info != nullptr},
     };
@@ -658,6 +703,7 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         command(view)->setChecked(shown);
         command(view)->setEnabled(transfer && !shown);
     }
+    UpdateAppCommandStates();
 }
 
 void CMainFrame::RefreshCommandStates() {
@@ -897,8 +943,12 @@ void CMainFrame::OnEmail(KT_Msg& msg) {
 
 void CMainFrame::OnReqNtf(KT_Msg& msg) {
     (void)msg.process();
-    if (!ready_) return;
     auto& ntf = static_cast<KT_MsgReqNtf&>(msg);
+    const bool final_status =
+        ntf.ntf() == KT_REQ_NTF_ENDED ||
+        (ntf.ntf() == KT_REQ_NTF_CHANGED && ntf.info().status() >= KT_REQ_STAT_READY);
+    if (final_status && hooks_.request_ended) hooks_.request_ended(ntf.id());
+    if (!ready_) return;
     switch (ntf.ntf()) {
         case KT_REQ_NTF_UPLOAD_WAIT:
             (void)CDlgAppInfo::ShowInfo("InfoReqEd", main_frame::kInfoReqEd, this, true);
@@ -981,6 +1031,10 @@ void CMainFrame::OnManNtf(KT_Msg& msg) {
 
 void CMainFrame::OnCmd(KT_Msg& msg) {
     const auto& cmd = static_cast<KT_MsgCmd&>(msg);
+    // A line of this computer is a start of the program by the user (or a program of the user):
+    // the window comes forward. A start without a line sends an empty one for just that.
+    if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
+    if (cmd.cmd().trim().empty()) return;
     if (hooks_.run_command) hooks_.run_command(cmd.cmd(), cmd.origin());
 }
 

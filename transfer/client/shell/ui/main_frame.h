@@ -24,6 +24,8 @@
 #include "transfer/client/shell/main_frame_rules.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
+class KT_DsTreeNode;
+class KT_FileReqTransParamsWatch;
 class KT_FileTreeNode;
 class KT_MsgReqLog;
 class KT_MsgReqParams;
@@ -38,6 +40,8 @@ class QToolBar;
 
 namespace tarvex {
 
+class CCmdView;
+class CDsView;
 class CTarvexApp;
 class CTransListFrm;
 class SpeedPane;
@@ -64,6 +68,8 @@ struct MainFrameHooks {
     // The watch requests' notification mail; the downloaded files of file operations.
     std::function<void(const KT_MsgEmail& mail)> send_mail;
     std::function<void(const KT_MsgFileOp& file_op)> file_op;
+    // A request reached a final status (its edited files are no longer watched).
+    std::function<void(std::uint32_t request)> request_ended;
     // The application-log window: whether it exists, and a line for it.
     std::function<bool(const KT_MsgLog& line)> app_log;
     // The Request Info window: shows a request (find or compare results with true), takes the
@@ -76,6 +82,48 @@ struct MainFrameHooks {
     std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
+    // Opens a node of the data-source tree in a browse window; `reuse` lets a hidden window of
+    // it be shown again. False when none was opened.
+    std::function<bool(KT_DsTreeNode* node, bool reuse)> open_ds;
+
+    // The data-source pane: its selected node (the item at the caret), whether it has the focus,
+    // whether a label is being edited, and its operations. Empty ones take the data-source
+    // window's (CDsView in the pane).
+    struct DsView {
+        std::function<KT_DsTreeNode*()> selected;
+        std::function<bool()> has_focus;
+        std::function<bool()> editing_label;
+        // Opens the node (a browse window, reusing one when allowed).
+        std::function<void(KT_DsTreeNode* node, bool reuse)> open_item;
+        // Inserts a copy of the template below the selection and lets the user name it.
+        std::function<void(const KT_DsTreeNode& node)> create_node;
+        // Whether the selection lies in a group of this kind (2 FTP, 3 SFTP, 4 HTTP).
+        std::function<bool(int kind)> sel_in_group;
+        std::function<void()> rename;
+        std::function<void(const KT_DsTreeNode* node)> select_node;
+        // Keeps the tree state, switches between all data sources and favourites, restores it.
+        std::function<void(bool favourites)> show_favorites;
+    } ds_view;
+    // The data-source property sheet of a node (the options sheet for the root group); true on
+    // OK. Whether a property sheet is open now.
+    std::function<bool(KT_DsTreeNode* node)> edit_ds;
+    std::function<bool()> ds_sheet_open;
+    // Quick connect; the import dialog for a file of the given import type.
+    std::function<void()> quick_connect;
+    std::function<void(const QString& path, int type)> import_file;
+    // Browse windows: whether one is visible; closes them all; closes the one that holds the
+    // file manager.
+    std::function<bool()> browse_window_visible;
+    std::function<void()> close_browse_windows;
+    std::function<void(const KT_FileManId& manager)> close_browse;
+    // The watch request's parameter sheet over a data source; true on OK (the parameters then
+    // hold the user's choice).
+    std::function<bool(const KT_FileManId& ds, KT_FileReqTransParamsWatch& params)> edit_watch;
+    // A file dialog's choice (tests answer it; empty: the user cancelled). Empty hook: the
+    // client's own dialog.
+    std::function<QString(const QString& filter, bool save, const QString& initial,
+                          const QString& extension)>
+        choose_file;
     // The last connection of a manager ended: its hidden browse window may go.
     std::function<void(const KT_FileManId& manager)> manager_idle;
 };
@@ -91,6 +139,40 @@ public:
         kCmdAutoSuspend = 32776,
         kCmdRestore = 32899,
         kCmdExit = 57665,
+        kCmdQuickConnect = 32878,
+        kCmdOptions = 32875,
+        kCmdExportDs = 32819,
+        kCmdExportText = 32820,
+        kCmdImportDs = 32861,
+        kCmdImportText = 32863,
+        kCmdImportWsFtp = 32864,
+        kCmdImportCuteFtp = 32860,
+        kCmdImportVoyager = 32862,
+        kCmdServiceMode = 32906,
+        kCmdConsole = 32927,
+        kCmdDsBrowse = 32796,
+        kCmdDsFtp = 32802,
+        kCmdDsHttp = 32803,
+        kCmdDsSftp = 32804,
+        kCmdDsNew = 57600,
+        kCmdDsRename = 32806,
+        kCmdDsDelete = 32798,
+        kCmdDsProperties = 32805,
+        kCmdDsFavorite = 32800,
+        kCmdDsAll = 32795,
+        kCmdDsFavorites = 32799,
+        kCmdCloseBrowse = 32784,
+        kCmdDsFolder = 32801,
+        kCmdDsClose = 32797,
+        kCmdDsTemporary = 32807,
+        kCmdDsWatch = 32808,
+        kCmdDelete = 32790,
+        kCmdProperties = 32876,
+        kCmdUndo = 57643,
+        kCmdCut = 57635,
+        kCmdCopy = 57634,
+        kCmdPaste = 57637,
+        kCmdSelectAll = 57642,
     };
     // The window's size and place without a stored layout: 270 x 450 at the top right corner.
     static constexpr int kDefaultWidth = 270;
@@ -156,6 +238,20 @@ public:
     // it, holding its "tarvex://" address; values of other types stay.
     void SyncFavoritesKey();
 
+    // The console below the panes (hidden unless UI\CmdView is on); "Conso&le" toggles it and
+    // stores the choice.
+    [[nodiscard]] CCmdView* console() const { return console_; }
+    void ToggleConsole();
+    // Export of the data sources: the data-source file's form, or the text export. False (and
+    // "Unable to save data sources." reported) on failure.
+    bool ExportDataSources(const QString& path, bool text);
+    // The open dialog for an import file; the chosen path (trimmed) goes to the import dialog.
+    void ImportFromFile(const QString& filter, int type, const QString& initial = {});
+    // The properties of the selected data source (the referred node for a favourite).
+    void EditSelectedDs();
+    // Brings every command's enabled and checked state up to date.
+    void RefreshCommandStates();
+
     // Only the console may be removed from the main window's splitter.
     [[nodiscard]] bool CanRemovePane(QWidget* pane) override;
     void OnPaneCreated(QWidget* pane) override;
@@ -215,7 +311,19 @@ private:
     // Enables the commands by the selected request; with whole_list also those that look at
     // every listed request.
     void UpdateCommandStates(bool whole_list);
-    void RefreshCommandStates();
+    void CreateAppCommands();
+    void CreateDsCommands();
+    void CreateEditCommands();
+    void UpdateAppCommandStates();
+    [[nodiscard]] bool DsFocus() const;
+    [[nodiscard]] bool LabelEditing() const;
+    [[nodiscard]] KT_DsTreeNode* SelectedDs() const;
+    // The data-source window in the pane, or null.
+    [[nodiscard]] CDsView* DsView() const;
+    void WithDsViewDefaults(MainFrameHooks::DsView& view);
+    [[nodiscard]] QWidget* FocusEdit() const;
+    QString ChooseFile(const QString& filter, bool save, const QString& initial,
+                       const QString& extension);
     void SetTrayIcon(TrayIconKind kind);
     void HideOnMinimize();
     // Gives the panes their sizes once the window has its own: the transfer window's fixed
@@ -229,6 +337,8 @@ private:
     QMenuBar* menu_bar_ = nullptr;
     QMenu* request_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
+    QMenu* ds_menu_ = nullptr;
+    CCmdView* console_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
     QStatusBar* status_bar_ = nullptr;

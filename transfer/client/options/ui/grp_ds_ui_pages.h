@@ -1,0 +1,128 @@
+// The application options' user-interface pages: User Interface (quick connect, tips, sounds),
+// Control Window, Browse Windows (with the file lists' time format and sizes) and File Editing
+// (the external editors by file type).
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "core/kt_file_edit.h"
+#include "core/kt_layout.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvex {
+
+class CDsPropGrpDsUI : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcQuickConnTmp = 1240;
+    static constexpr int kIdcTips = 1290;
+    static constexpr int kIdcSounds = 1288;
+
+    explicit CDsPropGrpDsUI(KT_DsTreeNode* node);
+
+    void OnInitDialog() override;
+    void Load() override;
+    bool OnApply() override;
+
+private:
+    bool quick_tmp_;
+    bool tips_;
+    bool sounds_;
+    QCheckBox* quick_box_ = nullptr;
+    QCheckBox* tips_box_ = nullptr;
+    QCheckBox* sounds_box_ = nullptr;
+};
+
+class CDsPropGrpDsUICtrl : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    // The boxes in the order of their values (options::kControlSwitches).
+    static constexpr std::array<int, 8> kIdcSwitches = {1334, 1090, 1089, 1248,
+                                                        1232, 1231, 1333, 1023};
+    static constexpr int kIdcLayouts = 1083;
+
+    explicit CDsPropGrpDsUICtrl(KT_DsTreeNode* node);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void OnInitDialog() override;
+    void Load() override;
+    bool OnApply() override;
+    [[nodiscard]] const KT_PaneInfo& panes() const { return panes_; }
+
+private:
+    std::array<std::int32_t, 8> values_{};
+    std::array<QCheckBox*, 8> boxes_{};
+    KT_PaneInfo panes_;
+};
+
+class CDsPropGrpDsUIBrowse : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr std::array<int, 5> kIdcSwitches = {1334, 1335, 1020, 1019, 1024};
+    static constexpr int kIdcTimeFormat = 1022;
+    static constexpr int kIdcSizeInBytes = 1021;
+
+    explicit CDsPropGrpDsUIBrowse(KT_DsTreeNode* node);
+
+    void OnInitDialog() override;
+    void Load() override;
+    bool OnApply() override;
+
+private:
+    std::array<std::int32_t, 5> values_{};
+    std::array<QCheckBox*, 5> boxes_{};
+    QComboBox* time_format_ = nullptr;
+    QCheckBox* in_bytes_ = nullptr;
+};
+
+class CDsPropGrpDsUIEdit : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcTypes = 1129;
+    static constexpr int kIdcAdd = 1002;
+    static constexpr int kIdcRemove = 1244;
+    static constexpr int kIdcEditor = 1213;
+    static constexpr int kIdcEditorBrowse = 1121;
+    static constexpr int kIdcAutoResume = 1015;
+
+    explicit CDsPropGrpDsUIEdit(KT_DsTreeNode* node);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void OnInitDialog() override;
+    void Load() override;
+    bool OnApply() override;
+
+    [[nodiscard]] const KT_FileEditOpts& rules() const { return rules_; }
+    [[nodiscard]] QComboBox* types() const { return types_; }
+    void OnAdd();
+    void OnRemove();
+
+private:
+    void ShowRule(int index);
+    void OnTextEdited(const QString& text);
+    void UpdateRule();
+    [[nodiscard]] int Selected() const;
+
+    KT_FileEditOpts rules_;
+    QComboBox* types_ = nullptr;
+    QLineEdit* editor_ = nullptr;
+    QCheckBox* auto_resume_ = nullptr;
+    // The rule being edited; -1 while the text names no rule.
+    int selected_ = -1;
+    bool showing_ = false;
+};
+
+}  // namespace tarvex
