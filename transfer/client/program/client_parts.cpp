@@ -14,6 +14,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -43,6 +44,12 @@ public:
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
+        };
+        hooks.show_request = [&tvx](std::uint32_t request, bool results) {
+            CDlgReqInfoLog::ShowRequest(tvx, request, results);
+        };
+        hooks.request_log = [](const KT_MsgReqLog& log) {
+            return CDlgReqInfoLog::FillFromRequestLog(log);
         };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
