@@ -25,7 +25,7 @@ constexpr std::uint32_t kRgbGreen = 0x379D1F;
 constexpr std::uint32_t kRgbGrey = 0xA0A0A0;
 
 // Status colours of file operations and of copied files by the element's state.
-constexpr std::uint32_t kFopStatus[] = {kRgbUser, kRgbGreen, kRgbRed,   kRgbBlue, kRgbGreen,
+constexpr std::uint32_t kFopStatus[] = {kRgbUser,  kRgbGreen, kRgbRed,   kRgbBlue, kRgbGreen,
                                         kRgbBlack, kRgbBlack, kRgbBlack, kRgbGrey};
 constexpr std::uint32_t kCopyStatus[] = {kRgbBlue, kRgbUser,  kRgbGreen, kRgbRed,
                                          kRgbBlue, kRgbGreen, kRgbBlack, kRgbGrey};
@@ -106,9 +106,8 @@ void ReqInfoLog::Describe(const KT_FileReqLogElem& elem, ReqInfoRow& row) {
 }
 
 std::uint32_t ReqInfoLog::JournalId(const KT_String& journal) {
-    const auto [it, added] =
-        journals_.try_emplace(std::u16string(journal.view()),
-                              static_cast<std::uint32_t>(journals_.size()));
+    const auto [it, added] = journals_.try_emplace(std::u16string(journal.view()),
+                                                   static_cast<std::uint32_t>(journals_.size()));
     return it->second;
 }
 

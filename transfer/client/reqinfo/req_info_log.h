@@ -93,9 +93,8 @@ public:
     // and `parent_seq` the element under which they go (empty: the top). Elements of a child
     // whose parent row is not shown are dropped whole; an element of an unknown kind ends the
     // message. Repeated elements (same parent row and sequence) update their row.
-    void Apply(const KT_FileReqLog& log, const KT_String& journal,
-               const KT_String& parent_journal, std::uint32_t parent_seq,
-               ReqInfoSink* sink = nullptr);
+    void Apply(const KT_FileReqLog& log, const KT_String& journal, const KT_String& parent_journal,
+               std::uint32_t parent_seq, ReqInfoSink* sink = nullptr);
     // Empties everything (the header, the rows and the search text).
     void Reset(ReqInfoSink* sink = nullptr);
 

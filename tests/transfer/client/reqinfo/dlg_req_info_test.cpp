@@ -46,6 +46,7 @@ protected:
         log.info().set_status(status, word);
         log.info().set_descr(u"sftp://127.0.0.1/logs/* -> /tmp/in");
         log.info().set_last_err(error);
+        log.info().set_tm_started(KT_Time(1781000000));
         log.set_flags(KT_FILE_REQ_LOG_INFO | KT_FILE_REQ_LOG_SHOW | KT_FILE_REQ_LOG_ERR);
         return log;
     }
@@ -151,9 +152,9 @@ TEST_F(ReqInfoWindow, SearchSelectsMatchesAndForgetsTheTextAtTheEnd) {
 TEST_F(ReqInfoWindow, ErrorButtonSelectsTheErrorRow) {
     Dlg& dlg = Open();
     ASSERT_TRUE(Send(Head(KT_REQ_STAT_ERROR, u"Error", u"Disk full")));
-    ASSERT_TRUE(Send(Lines(E{.seq = 1, .name = u"a.log"},
-                           E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 2, .name = u"Disk full",
-                             .state = 1})));
+    ASSERT_TRUE(
+        Send(Lines(E{.seq = 1, .name = u"a.log"},
+                   E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 2, .name = u"Disk full", .state = 1})));
     dlg.button(Dlg::kCmdErrorRow)->click();
     EXPECT_EQ(dlg.SelectedRow(), 1);
 }
@@ -165,8 +166,9 @@ TEST_F(ReqInfoWindow, ExportWritesTheFileOrSaysWhyNot) {
     const std::string path = root_ + "/log.txt";
     ASSERT_TRUE(dlg.ExportTo(QString::fromStdString(path)));
     EXPECT_EQ(FileText(path), dlg.model().log().TsvText());
-    EXPECT_EQ(FileText(path).rfind("File / Message\tType\tStatus\tTime\t#\r\na.log\tFile\tDone\t", 0),
-              0u);
+    EXPECT_EQ(
+        FileText(path).rfind("File / Message\tType\tStatus\tTime\t#\r\na.log\tFile\tDone\t", 0),
+        0u);
     EXPECT_FALSE(dlg.ExportTo(QString::fromStdString(root_ + "/missing/log.txt")));
     EXPECT_EQ(dlg.export_error(), QStringLiteral("The file couldn't be opened."));
     if (std::filesystem::exists("/dev/full")) {
@@ -178,16 +180,25 @@ TEST_F(ReqInfoWindow, ExportWritesTheFileOrSaysWhyNot) {
 TEST_F(ReqInfoWindow, Screenshot) {
     Dlg& dlg = Open();
     ASSERT_TRUE(Send(Head(KT_REQ_STAT_RUNNING, u"Running", u"")));
-    ASSERT_TRUE(Send(Lines(
-        E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 1, .name = u"Connected to 127.0.0.1:22 (SFTP)"},
-        E{.seq = 2, .name = u"logs", .state = 2, .status = u"Copied", .dir = true},
-        E{.seq = 3, .name = u"access-2006-05-17.log", .state = 2, .status = u"Copied",
-          .percent = 100},
-        E{.seq = 4, .name = u"access-2006-05-18.log", .state = 1, .status = u"Copying 48 %",
-          .flags = kRowSkip | kRowPause, .percent = 48},
-        E{.seq = 5, .name = u"access-2006-05-19.log", .state = 0, .status = u"Waiting"},
-        E{.kind = KT_FILE_REQ_LOG_ANS, .seq = 6, .name = u"All files",
-          .status = u"Overwrite => Yes to all"})));
+    ASSERT_TRUE(Send(
+        Lines(E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 1, .name = u"Connected to 127.0.0.1:22 (SFTP)"},
+              E{.seq = 2, .name = u"logs", .state = 2, .status = u"Copied", .dir = true},
+              E{.seq = 3,
+                .name = u"access-2006-05-17.log",
+                .state = 2,
+                .status = u"Copied",
+                .percent = 100},
+              E{.seq = 4,
+                .name = u"access-2006-05-18.log",
+                .state = 1,
+                .status = u"Copying 48 %",
+                .flags = kRowSkip | kRowPause,
+                .percent = 48},
+              E{.seq = 5, .name = u"access-2006-05-19.log", .state = 0, .status = u"Waiting"},
+              E{.kind = KT_FILE_REQ_LOG_ANS,
+                .seq = 6,
+                .name = u"All files",
+                .status = u"Overwrite => Yes to all"})));
     ASSERT_TRUE(Send(Lines(E{.seq = 1, .name = u"error.log", .state = 2, .status = u"Copied"}),
                      u"child", u"top", 2));
     dlg.tree()->expandAll();

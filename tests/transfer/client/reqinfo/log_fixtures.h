@@ -27,8 +27,7 @@ struct E {
 
 inline std::unique_ptr<KT_FileReqLogElem> Make(const E& e) {
     return std::make_unique<KT_FileReqLogElem>(e.kind, e.flags, e.id_log, e.seq, KT_Time(e.time),
-                                               e.name, e.state, e.status, e.dir, e.percent,
-                                               e.diff);
+                                               e.name, e.state, e.status, e.dir, e.percent, e.diff);
 }
 
 // A log with lines only (flag 8), in the order given.

@@ -59,8 +59,8 @@ TEST(ReqInfoLog, ChildElementsGoUnderTheirFileAndUnknownParentsAreDropped) {
     log.Apply(Lines(E{.seq = 5, .name = u"dir", .dir = true}), u"top", u"", 0);
     EXPECT_FALSE(log.nested());
     // A child journal's elements under the top journal's element 5.
-    log.Apply(Lines(E{.seq = 1, .name = u"x.log"}, E{.seq = 2, .name = u"y.log"}), u"child",
-              u"top", 5);
+    log.Apply(Lines(E{.seq = 1, .name = u"x.log"}, E{.seq = 2, .name = u"y.log"}), u"child", u"top",
+              5);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_TRUE(log.nested());
     EXPECT_EQ(log.children(0).size(), 2u);
@@ -105,8 +105,8 @@ TEST(ReqInfoLog, KindsShowTheirWordsAndColours) {
         {E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 3, .state = 1}, "Error", 0xFF0000, 0xFF0000,
          0xFF0000},
         {E{.kind = KT_FILE_REQ_LOG_FOP, .seq = 4, .state = 2}, "File", 0xA0A0A0, 0xFF0000, 0},
-        {E{.kind = KT_FILE_REQ_LOG_FOP, .seq = 5, .state = 8, .dir = true}, "Directory",
-         0xA0A0A0, 0xA0A0A0, 0},
+        {E{.kind = KT_FILE_REQ_LOG_FOP, .seq = 5, .state = 8, .dir = true}, "Directory", 0xA0A0A0,
+         0xA0A0A0, 0},
         {E{.kind = KT_FILE_REQ_LOG_COPY, .seq = 6, .state = 2}, "File", 0xA0A0A0, 0x379D1F, 0},
         {E{.kind = KT_FILE_REQ_LOG_COPY, .seq = 7, .state = 9}, "File", 0xA0A0A0, 0, 0},
         {E{.kind = KT_FILE_REQ_LOG_CLEANUP, .seq = 8}, "Task", 0xB6980B, 0, 0},
@@ -118,8 +118,8 @@ TEST(ReqInfoLog, KindsShowTheirWordsAndColours) {
         EXPECT_EQ(row.type_rgb, r.type_rgb) << r.elem.seq;
         EXPECT_EQ(row.status_rgb, r.status_rgb) << r.elem.seq;
         EXPECT_EQ(row.name_rgb, r.name_rgb) << r.elem.seq;
-        EXPECT_EQ(row.file_item, r.elem.kind == KT_FILE_REQ_LOG_FOP ||
-                                     r.elem.kind == KT_FILE_REQ_LOG_COPY);
+        EXPECT_EQ(row.file_item,
+                  r.elem.kind == KT_FILE_REQ_LOG_FOP || r.elem.kind == KT_FILE_REQ_LOG_COPY);
     }
 }
 
@@ -161,8 +161,8 @@ TEST(ReqInfoLog, TheFilterShowsMarkedElementsAndSaysWhenNoneMatch) {
 ReqInfoLog Tree() {
     ReqInfoLog log;
     log.Apply(Lines(E{.seq = 1, .name = u"Alpha"}, E{.seq = 2, .name = u"echo"}), u"t", u"", 0);
-    log.Apply(Lines(E{.seq = 1, .name = u"bravo"}, E{.seq = 2, .name = u"delta alpha"}), u"c",
-              u"t", 1);
+    log.Apply(Lines(E{.seq = 1, .name = u"bravo"}, E{.seq = 2, .name = u"delta alpha"}), u"c", u"t",
+              1);
     log.Apply(Lines(E{.seq = 1, .name = u"charlie ALPHA"}), u"g", u"c", 1);
     return log;
 }
@@ -172,8 +172,8 @@ TEST(ReqInfoLog, TreeOrderIsARowThenItsChildrenThenItsSibling) {
     std::vector<std::string> order;
     for (std::int32_t row = log.Next(-1); row >= 0; row = log.Next(row))
         order.push_back(Cell(log, row, kColName));
-    EXPECT_EQ(order, (std::vector<std::string>{"Alpha", "bravo", "charlie ALPHA", "delta alpha",
-                                                "echo"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Alpha", "bravo", "charlie ALPHA", "delta alpha", "echo"}));
 }
 
 TEST(ReqInfoLog, SearchWalksForwardWithoutWrappingAndHonoursCase) {
@@ -204,11 +204,11 @@ TEST(ReqInfoLog, ErrorRowIsTheLatestWithTheErrorText) {
     const auto err = [](std::uint32_t seq, const char16_t* text, std::int64_t time) {
         return E{.kind = KT_FILE_REQ_LOG_MSG, .seq = seq, .name = text, .state = 1, .time = time};
     };
-    log.Apply(Lines(err(1, u"Permission denied", 100), err(2, u"Other", 500),
-                    err(3, u"Permission denied", 300), err(4, u"Permission denied", 300),
-                    E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 5, .name = u"Permission denied",
-                      .time = 900}),
-              u"j", u"", 0);
+    log.Apply(
+        Lines(err(1, u"Permission denied", 100), err(2, u"Other", 500),
+              err(3, u"Permission denied", 300), err(4, u"Permission denied", 300),
+              E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 5, .name = u"Permission denied", .time = 900}),
+        u"j", u"", 0);
     const std::int32_t row = log.ErrorRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(Cell(log, row, kColSeq), "3") << "latest time, first of equal ones, errors only";
@@ -228,10 +228,18 @@ TEST(ReqInfoLog, ExportWritesTheHeaderAndALinePerRowInTreeOrder) {
     const std::string text = log.TsvText();
     const std::string time = Cell(log, 0, kColTime);
     EXPECT_FALSE(time.empty());
-    EXPECT_EQ(text, "File / Message\tType\tStatus\tTime\t#\r\n"
-                    "Ordner\tDirectory\tDone\t" + time + "\t1\r\n"
-                    "Gr\xC3\xBC\xC3\x9F" "e.log\tFile\t\xC3\x9C" "bertragen\t" + time + "\t9\r\n"
-                    "zweite.txt\tFile\t100 %\t" + time + "\t2\r\n");
+    EXPECT_EQ(text,
+              "File / Message\tType\tStatus\tTime\t#\r\n"
+              "Ordner\tDirectory\tDone\t" +
+                  time +
+                  "\t1\r\n"
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e.log\tFile\t\xC3\x9C"
+                  "bertragen\t" +
+                  time +
+                  "\t9\r\n"
+                  "zweite.txt\tFile\t100 %\t" +
+                  time + "\t2\r\n");
 
     KT_Stream stream;
     ASSERT_TRUE(log.WriteTsv(stream));

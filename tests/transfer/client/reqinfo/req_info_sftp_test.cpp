@@ -21,6 +21,7 @@
 #include "peer_rig.h"
 #include "reqinfo_rig.h"
 #include "ssh/kt_ssh_key.h"
+#include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
@@ -63,12 +64,17 @@ protected:
         }
         proc_.reset();
         ui_.reset();
+        KT_SshSess::man_key().clear();
         (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
         if (!logs_dir_.empty()) peers::remove_tree(logs_dir_);
     }
     void Other(KT_Msg& msg) override {
         if (const auto* cmd = dynamic_cast<const KT_MsgCmd*>(&msg)) {
             (void)proc_->RunMsg(*cmd);
+            return;
+        }
+        if (const auto* err = dynamic_cast<const KT_MsgErrNtf*>(&msg)) {
+            errors_.push_back(u8(err->msg()));
             return;
         }
         (void)msg.process();
@@ -89,6 +95,8 @@ protected:
                 std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())));
             EXPECT_TRUE(store.add(key, ku("127.0.0.1:" + std::to_string(sshd_->port())), ku(kind)));
         }
+        // As the program does at start.
+        ASSERT_TRUE(KT_SshSess::man_key().load());
     }
     std::string MakeLogs() {
         logs_dir_ = setup_.work + "/reqinfo-logs";
@@ -124,6 +132,7 @@ protected:
     std::unique_ptr<CCmdUiDialogs> ui_;
     std::unique_ptr<CCmdProc> proc_;
     std::string logs_dir_;
+    std::vector<std::string> errors_;
 };
 
 TEST_F(ReqInfoSftp, RunningCopyUpdatesRowsInPlaceAndExports) {
@@ -131,8 +140,8 @@ TEST_F(ReqInfoSftp, RunningCopyUpdatesRowsInPlaceAndExports) {
     const std::string out = root_ + "/in";
     std::filesystem::create_directory(out);
     const std::string result = root_ + "/BRN1";
-    const std::string url = "sftp://" + setup_.user + ":" + setup_.password + "@127.0.0.1:" +
-                            std::to_string(sshd_->port()) + logs;
+    const std::string url = "sftp://" + setup_.user + ":" + setup_.password +
+                            "@127.0.0.1:" + std::to_string(sshd_->port()) + logs;
     ASSERT_TRUE(proc_->Run(ku("reg \"/Result=" + result + "\" /NoInfo /RdOnly /UseNew \"" + url +
                               "\" \"Logvane|Website3|LogSet1|\""),
                            KT_CMD_LOCAL));
@@ -141,9 +150,10 @@ TEST_F(ReqInfoSftp, RunningCopyUpdatesRowsInPlaceAndExports) {
 
     // Slow enough that the window sees the copy running.
     KT_Session::set_bwt_speed_in(static_cast<double>(kFiles * kFileSize) / 6.0);
-    ASSERT_TRUE(proc_->Run(ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force "
-                              "\"tarvex://SFtp|Logvane|Website3|LogSet1|" + logs + "/*\" \"" +
-                              out + "/\""),
+    ASSERT_TRUE(proc_->Run(ku("CP \"/Result=" + result +
+                              "\" /NoInfo /Binary /Force "
+                              "\"tarvex://SFtp|Logvane|Website3|LogSet1|" +
+                              logs + "/*\" \"" + out + "/\""),
                            KT_CMD_LOCAL));
     const std::uint32_t id = proc_->id_new();
     ASSERT_NE(id, 0u);
@@ -169,9 +179,15 @@ TEST_F(ReqInfoSftp, RunningCopyUpdatesRowsInPlaceAndExports) {
         return !FileText(result).empty();
     };
     ASSERT_TRUE(PumpUntil(watch, 90000)) << "the copy did not end";
+    for (const std::string& e : errors_) ADD_FAILURE() << "library error: " << e;
     EXPECT_EQ(FileText(result), "1.0\r\n1\r\nReady\r\n");
     // The last updates after the end.
-    (void)PumpUntil([&] { watch(); return false; }, 1500);
+    (void)PumpUntil(
+        [&] {
+            watch();
+            return false;
+        },
+        1500);
 
     const ReqInfoLog& log = dlg->model().log();
     EXPECT_GT(logs_, 1) << "the library kept sending the log while the copy ran";

@@ -11,11 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_file.h"
@@ -50,6 +54,22 @@ QLineEdit* Field(QWidget* parent) {
     return field;
 }
 
+// The status column draws the element's progress as a bar behind its text.
+class ProgressDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int percent = index.data(CReqInfoModel::kPercentRole).toInt();
+        if (percent >= 0) {
+            QRect bar = option.rect.adjusted(1, 2, -1, -2);
+            bar.setWidth(bar.width() * std::min(percent, 100) / 100);
+            painter->fillRect(bar, QColor(0xC8, 0xE6, 0xC8));
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
 // The differences of a compared file, read only.
 class CDlgCmpDiff : public CKTDialog {
 public:
@@ -82,6 +102,8 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     : CKTDialog(parent), tvx_(tvx), model_(this) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // A window to watch, not a question: it stays open while the library runs without a user.
+    set_ends_by_itself();
     setObjectName(QStringLiteral("CDlgReqInfoLog"));
     setProperty("help_topic", QStringLiteral("html\\reqinfownd.htm"));
     caption_ = QStringLiteral("Request Info");
@@ -129,6 +151,7 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     tree_->setUniformRowHeights(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setDragEnabled(false);
+    tree_->setItemDelegateForColumn(kColStatus, new ProgressDelegate(tree_));
     for (int c = 0; c < kColCount; ++c) tree_->setColumnWidth(c, ReqInfoLog::kColumnWidths[c]);
     QPalette tip = tree_->palette();
     tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
@@ -153,7 +176,8 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     middle->addLayout(buttons);
 
     filter_ = new QComboBox(this);
-    for (const char16_t* text : ReqInfoLog::kFilterTexts) filter_->addItem(QString::fromUtf16(text));
+    for (const char16_t* text : ReqInfoLog::kFilterTexts)
+        filter_->addItem(QString::fromUtf16(text));
     connect(filter_, &QComboBox::activated, this, [this](int index) {
         model_.log().set_filter(index);
         if (const std::uint32_t shown = KT_TransLogTrans::id_log_req())
@@ -171,9 +195,10 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     resize(760, 480);
     setMinimumSize(sizeHint());
 
-    const std::pair<int, QKeySequence> keys[] = {{kCmdCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
-                                                 {kCmdFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
-                                                 {kCmdFindNext, QKeySequence(Qt::CTRL | Qt::Key_G)}};
+    const std::pair<int, QKeySequence> keys[] = {
+        {kCmdCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kCmdFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {kCmdFindNext, QKeySequence(Qt::CTRL | Qt::Key_G)}};
     for (const auto& [command, key] : keys) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
@@ -321,15 +346,21 @@ void CDlgReqInfoLog::ContextMenu(const QPoint& at) {
     if (!index.isValid()) return;
     tree_->setCurrentIndex(index);
     QMenu menu(this);
-    const std::pair<int, const char*> items[] = {
-        {kCmdCopy, "&Copy\tCtrl+C"},        {0, nullptr},
-        {kCmdOpen, "&Open"},                {kCmdView, "&View"},
-        {kCmdEdit, "&Edit"},                {kCmdPrint, "&Print"},
-        {0, nullptr},                       {kCmdMenuSkip, "&Skip"},
-        {kCmdMenuPause, "P&ause"},          {kCmdMenuResume, "&Resume"},
-        {0, nullptr},                       {kCmdFind, "&Find (in this window)\tCtrl+F"},
-        {kCmdFindNext, "Find &Next\tCtrl+G"}, {0, nullptr},
-        {kCmdDifference, "Show &Difference"}};
+    const std::pair<int, const char*> items[] = {{kCmdCopy, "&Copy\tCtrl+C"},
+                                                 {0, nullptr},
+                                                 {kCmdOpen, "&Open"},
+                                                 {kCmdView, "&View"},
+                                                 {kCmdEdit, "&Edit"},
+                                                 {kCmdPrint, "&Print"},
+                                                 {0, nullptr},
+                                                 {kCmdMenuSkip, "&Skip"},
+                                                 {kCmdMenuPause, "P&ause"},
+                                                 {kCmdMenuResume, "&Resume"},
+                                                 {0, nullptr},
+                                                 {kCmdFind, "&Find (in this window)\tCtrl+F"},
+                                                 {kCmdFindNext, "Find &Next\tCtrl+G"},
+                                                 {0, nullptr},
+                                                 {kCmdDifference, "Show &Difference"}};
     for (const auto& [command, text] : items) {
         if (!text) {
             menu.addSeparator();
@@ -337,7 +368,8 @@ void CDlgReqInfoLog::ContextMenu(const QPoint& at) {
         }
         QAction* action = menu.addAction(QString::fromUtf8(text));
         action->setEnabled(CommandEnabled(command));
-        connect(action, &QAction::triggered, this, [this, command = command] { RunCommand(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { RunCommand(command); });
     }
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }

@@ -19,8 +19,8 @@ public:
 
     ReqInfoLog& log() { return log_; }
     const ReqInfoLog& log() const { return log_; }
-    void Apply(const KT_FileReqLog& log, const KT_String& journal,
-               const KT_String& parent_journal, std::uint32_t parent_seq);
+    void Apply(const KT_FileReqLog& log, const KT_String& journal, const KT_String& parent_journal,
+               std::uint32_t parent_seq);
     void Reset() { log_.Reset(this); }
 
     // The row behind an index (-1 for none) and the index of a row.
