@@ -20,9 +20,9 @@
 #include "net/kt_session.h"
 #include "peer_rig.h"
 #include "reqinfo_rig.h"
-#include "ssh/kt_ssh_key.h"
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
+#include "sshd_trust.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 
@@ -83,18 +83,8 @@ protected:
     // The server's host keys among the trusted ones, as after "always trust this server".
     void TrustServer() {
         ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(root_ + "/user/trusted-pks.bin")));
-        KT_SshKeyMan store;
-        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-            std::istringstream line(FileText(setup_.keys + "/ssh_host_" + type + "_key.pub"));
-            std::string kind, encoded;
-            line >> kind >> encoded;
-            KT_Stream blob;
-            ASSERT_TRUE(ku(encoded).decode_base64(blob)) << type;
-            KT_SshKeyImpl key;
-            ASSERT_TRUE(key.from_blob(
-                std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())));
-            EXPECT_TRUE(store.add(key, ku("127.0.0.1:" + std::to_string(sshd_->port())), ku(kind)));
-        }
+        std::string why;
+        ASSERT_TRUE(peers::trust_sshd_keys(setup_, sshd_->port(), why)) << why;
         // As the program does at start.
         ASSERT_TRUE(KT_SshSess::man_key().load());
     }
