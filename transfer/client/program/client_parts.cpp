@@ -17,6 +17,8 @@
 #include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/requests/ui/trans_list_frm.h"
+#include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
@@ -66,6 +68,13 @@ public:
     }
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
+        // The request list closes the Request Info window when another request is chosen or
+        // the one shown is deleted.
+        if (CTransListView* list =
+                frame_->TransferWnd() ? frame_->TransferWnd()->List() : nullptr) {
+            list->info_window_request = [] { return CDlgReqInfoLog::ShownRequest(); };
+            list->close_info_window = [] { CDlgReqInfoLog::CloseWindow(); };
+        }
         InstallAppDialogCommands(commands_, app);
         AddHelpCommands();
         return true;

@@ -12,6 +12,7 @@
 
 #include "log_fixtures.h"
 #include "reqinfo_rig.h"
+#include "requests/kt_trans_log_trans.h"
 #include "shot_path.h"
 #include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
 
@@ -63,6 +64,17 @@ TEST_F(ReqInfoWindow, ALateMessageOfAnEarlierQueryIsDropped) {
     EXPECT_FALSE(Send(Lines(E{.seq = 2, .name = u"late.log"}), u"top", u"", 0, first));
     EXPECT_EQ(dlg.model().log().size(), 0u);
     EXPECT_EQ(Dlg::Instance(), &dlg) << "one window at a time";
+}
+
+TEST_F(ReqInfoWindow, ClosingEndsTheWindowAndItsQuery) {
+    Open(41);
+    ASSERT_NE(Dlg::Instance(), nullptr);
+    Dlg::CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Dlg::Instance(), nullptr);
+    EXPECT_EQ(Dlg::ShownRequest(), 0u);
+    EXPECT_EQ(KT_TransLogTrans::id_log_req(), 0u) << "no log is on display any more";
+    EXPECT_FALSE(Send(Lines(E{.seq = 1, .name = u"a.log"})));
 }
 
 TEST_F(ReqInfoWindow, HeaderAndFilterFollowTheRequest) {

@@ -210,8 +210,8 @@ TEST_F(ReqInfoSftp, RunningCopyUpdatesRowsInPlaceAndExports) {
     EXPECT_EQ(file_lines, static_cast<std::size_t>(kFiles));
 
     // Only the unprocessed files of a copy where every file arrived: none.
-    dlg->model().log().set_filter(kReqInfoOther);
-    Dlg::ShowRequest(*tvx_, id, false);
+    EXPECT_EQ(Dlg::ShownRequest(), id);
+    emit dlg->filter_list()->activated(kReqInfoOther);
     ASSERT_TRUE(PumpUntil([&] { return !dlg->empty_label()->isHidden(); }, 20000))
         << "rows shown: " << dlg->model().log().size();
     EXPECT_EQ(dlg->empty_label()->text(), QStringLiteral("No files matching the criteria found."));

@@ -94,6 +94,14 @@ CDlgReqInfoLog* CDlgReqInfoLog::Instance() {
     return g_window.data();
 }
 
+std::uint32_t CDlgReqInfoLog::ShownRequest() {
+    return g_window ? KT_TransLogTrans::id_log_req() : 0;
+}
+
+void CDlgReqInfoLog::CloseWindow() {
+    if (g_window) g_window->close();
+}
+
 std::uint32_t CDlgReqInfoLog::Query() {
     return g_query;
 }

@@ -60,6 +60,10 @@ public:
     static bool FillFromRequestLog(const KT_MsgReqLog& msg);
     // The open window, or null.
     static CDlgReqInfoLog* Instance();
+    // The request the open window shows (0: no window, or no request known yet).
+    static std::uint32_t ShownRequest();
+    // Closes the open window (its position is saved).
+    static void CloseWindow();
     // The number of the newest log query.
     static std::uint32_t Query();
 
