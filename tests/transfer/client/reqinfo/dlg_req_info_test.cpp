@@ -145,6 +145,43 @@ TEST_F(ReqInfoWindow, ButtonsAndMenuFollowTheSelectedRow) {
     EXPECT_TRUE(dlg.button(Dlg::kCmdExpandAll)->isEnabled());
 }
 
+TEST_F(ReqInfoWindow, CopyAndDragHandOverTheFileBelowTheRequestPath) {
+    Dlg& dlg = Open();
+    KT_FileReqLog head;
+    head.info().set_ids(KT_FileManId(KT_DsId(1, u"local", u"", u""), 1), KT_FileManId(),
+                        KT_PathDef());
+    head.set_flags(KT_FILE_REQ_LOG_INFO);
+    ASSERT_TRUE(Send(head));
+    ASSERT_TRUE(Send(Lines(E{.seq = 1, .name = u"logs", .dir = true},
+                           E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 2, .name = u"note"})));
+    ASSERT_TRUE(Send(Lines(E{.seq = 1, .name = u"a.log"}), u"child", u"top", 1));
+    struct Clip {
+        std::string name;
+        std::size_t depth = 0;
+        bool dir = false, drag = false;
+    };
+    std::vector<Clip> clips;
+    Dlg::clip_file = [&](const KT_FileManId&, const KT_PathDef& dir, const KT_String& name,
+                         bool is_dir, bool drag) {
+        clips.push_back({u8(name), dir.entries(), is_dir, drag});
+    };
+    dlg.SelectRow(2);  // a.log below logs
+    dlg.RunCommand(Dlg::kCmdCopy);
+    dlg.SelectRow(0);
+    dlg.RunCommand(Dlg::kCmdCopy);
+    dlg.SelectRow(1);  // a message: nothing to copy
+    dlg.RunCommand(Dlg::kCmdCopy);
+    Dlg::clip_file = nullptr;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].name, "a.log");
+    EXPECT_EQ(clips[0].depth, 1u) << "the folder holds the parent row's name";
+    EXPECT_FALSE(clips[0].dir);
+    EXPECT_FALSE(clips[0].drag) << "Copy puts it on the clipboard";
+    EXPECT_EQ(clips[1].name, "logs");
+    EXPECT_EQ(clips[1].depth, 0u);
+    EXPECT_TRUE(clips[1].dir);
+}
+
 TEST_F(ReqInfoWindow, SearchSelectsMatchesAndForgetsTheTextAtTheEnd) {
     Dlg& dlg = Open();
     ASSERT_TRUE(Send(Lines(E{.seq = 1, .name = u"access.log"}, E{.seq = 2, .name = u"error.log"},

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_file.h"
@@ -90,6 +92,8 @@ public:
 
 }  // namespace
 
+CDlgReqInfoLog::ClipFile CDlgReqInfoLog::clip_file;
+
 CDlgReqInfoLog* CDlgReqInfoLog::Instance() {
     return g_window.data();
 }
@@ -113,7 +117,7 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     // A window to watch, not a question: it stays open while the library runs without a user.
     set_ends_by_itself();
     setObjectName(QStringLiteral("CDlgReqInfoLog"));
-    setProperty("help_topic", QStringLiteral("html\\reqinfownd.htm"));
+    setProperty("helpTopic", QStringLiteral("html/reqinfownd.htm"));
     caption_ = QStringLiteral("Request Info");
     setWindowTitle(caption_);
 
@@ -159,6 +163,8 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     tree_->setUniformRowHeights(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setDragEnabled(false);
+    // A drag of a logged file starts from its row, selected or not.
+    tree_->viewport()->installEventFilter(this);
     tree_->setItemDelegateForColumn(kColStatus, new ProgressDelegate(tree_));
     for (int c = 0; c < kColCount; ++c) tree_->setColumnWidth(c, ReqInfoLog::kColumnWidths[c]);
     QPalette tip = tree_->palette();
@@ -222,6 +228,29 @@ CDlgReqInfoLog::~CDlgReqInfoLog() {
 void CDlgReqInfoLog::closeEvent(QCloseEvent* event) {
     (void)SaveWindowPlacement(this, kLayoutKey);
     CKTDialog::closeEvent(event);
+}
+
+bool CDlgReqInfoLog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            press_ = mouse->position().toPoint();
+            press_row_ =
+                mouse->button() == Qt::LeftButton ? model_.RowOf(tree_->indexAt(press_)) : -1;
+        } else if (event->type() == QEvent::MouseMove && press_row_ >= 0) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->buttons() & Qt::LeftButton) &&
+                (mouse->position().toPoint() - press_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                const std::int32_t row = std::exchange(press_row_, -1);
+                ClipRow(row, true);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            press_row_ = -1;
+        }
+    }
+    return CKTDialog::eventFilter(watched, event);
 }
 
 void CDlgReqInfoLog::OnCommand(int command) {
@@ -382,24 +411,38 @@ void CDlgReqInfoLog::ContextMenu(const QPoint& at) {
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
 
-void CDlgReqInfoLog::FileOp(int command) {
+bool CDlgReqInfoLog::RowFile(std::int32_t at, KT_PathDef& dir, KT_String& name) const {
     const ReqInfoLog& log = model_.log();
-    const std::int32_t at = SelectedRow();
-    if (!log.man().valid() || at < 0) return;
-    const ReqInfoRow& row = log.rows()[static_cast<std::size_t>(at)];
-    if (!row.file_item) return;
-    KT_PathDef dir = log.path();
+    if (!log.man().valid() || at < 0) return false;
+    if (!log.rows()[static_cast<std::size_t>(at)].file_item) return false;
+    dir = log.path();
     const std::vector<KT_String> names = log.NamePath(at);
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
-        if (!dir.append(names[i])) return;
+        if (!dir.append(names[i])) return false;
+    name = names.back();
+    return true;
+}
+
+void CDlgReqInfoLog::FileOp(int command) {
+    KT_PathDef dir;
+    KT_String name;
+    if (!RowFile(SelectedRow(), dir, name)) return;
     KTTL::KT_ListVal<KT_String> files;
-    if (!files.append(names.back())) return;
+    if (!files.append(name)) return;
     const KT_TransFileSet set(dir, files);
     KT_FILEOP op = KT_FILEOP_OPEN;
     if (command == kCmdView) op = KT_FILEOP_VIEW;
     if (command == kCmdEdit) op = KT_FILEOP_EDIT;
     if (command == kCmdPrint) op = KT_FILEOP_PRINT;
-    (void)tvx_.fileop(log.man(), set, KT_FileReqTransParamsCp(), op);
+    (void)tvx_.fileop(model_.log().man(), set, KT_FileReqTransParamsCp(), op);
+}
+
+void CDlgReqInfoLog::ClipRow(std::int32_t row, bool drag) {
+    KT_PathDef dir;
+    KT_String name;
+    if (!clip_file || !RowFile(row, dir, name)) return;
+    clip_file(model_.log().man(), dir, name, model_.log().rows()[static_cast<std::size_t>(row)].dir,
+              drag);
 }
 
 void CDlgReqInfoLog::Box(const QString& text, bool warning) {
@@ -496,6 +539,9 @@ void CDlgReqInfoLog::RunCommand(int command) {
         case kCmdEdit:
         case kCmdPrint:
             if (CommandEnabled(command)) FileOp(command);
+            break;
+        case kCmdCopy:
+            ClipRow(at, false);
             break;
         case kCmdFind: {
             CDlgFind find(ToQString(log.find_text), log.find_case, this);

@@ -4,9 +4,11 @@
 // of a compared file and the export of the log as TAB-separated UTF-8 text.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
 #include "transfer/client/reqinfo/ui/req_info_model.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
@@ -58,6 +60,13 @@ public:
     // Applies a request-log message; false when it belongs to an earlier query or no window is
     // open (the message is dropped).
     static bool FillFromRequestLog(const KT_MsgReqLog& msg);
+    // A logged file for the clipboard or a drag: the source data source, the folder, the name and
+    // whether it is a folder. `drag` asks for a drag instead of a copy. The browse windows'
+    // clipboard exchange puts it there; without it Copy and drags do nothing.
+    using ClipFile = std::function<void(const KT_FileManId& man, const KT_PathDef& dir,
+                                        const KT_String& name, bool is_dir, bool drag)>;
+    static ClipFile clip_file;
+
     // The open window, or null.
     static CDlgReqInfoLog* Instance();
     // The request the open window shows (0: no window, or no request known yet).
@@ -98,6 +107,7 @@ public:
 protected:
     void OnCommand(int command) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent);
@@ -105,7 +115,11 @@ private:
     void Refresh();
     void UpdateButtons();
     void ContextMenu(const QPoint& at);
+    // The folder of a file row (the request's path and the names of the row's ancestors) and
+    // the row's own name; false when the row has no file or the source is unknown.
+    bool RowFile(std::int32_t row, KT_PathDef& dir, KT_String& name) const;
     void FileOp(int command);
+    void ClipRow(std::int32_t row, bool drag);
     void Box(const QString& text, bool warning);
 
     KT_Tvx& tvx_;
@@ -118,6 +132,8 @@ private:
     QLabel* empty_ = nullptr;
     QComboBox* filter_ = nullptr;
     QString caption_;
+    QPoint press_;
+    std::int32_t press_row_ = -1;  // the row a left-button press began on
     QString export_error_;
     QString last_box_;
 };
