@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -222,12 +221,9 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
 }
 
 CDlgReqInfoLog::~CDlgReqInfoLog() {
-    KT_TransLogTrans::clr_req_query();
-}
-
-void CDlgReqInfoLog::closeEvent(QCloseEvent* event) {
+    // However the window ended (Esc, the close box, the request list), its place is kept.
     (void)SaveWindowPlacement(this, kLayoutKey);
-    CKTDialog::closeEvent(event);
+    KT_TransLogTrans::clr_req_query();
 }
 
 bool CDlgReqInfoLog::eventFilter(QObject* watched, QEvent* event) {
@@ -255,7 +251,6 @@ bool CDlgReqInfoLog::eventFilter(QObject* watched, QEvent* event) {
 
 void CDlgReqInfoLog::OnCommand(int command) {
     if (command == IDOK || command == IDCANCEL) {
-        (void)SaveWindowPlacement(this, kLayoutKey);
         CKTDialog::OnCommand(IDCANCEL);
         return;
     }

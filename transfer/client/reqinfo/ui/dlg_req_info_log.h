@@ -106,7 +106,6 @@ public:
 
 protected:
     void OnCommand(int command) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
