@@ -25,6 +25,7 @@
 #include "peer_rig.h"
 #include "ssh/kt_ssh_key.h"
 #include "sshd_peer.h"
+#include "sshd_trust.h"
 #include "vsftpd_peer.h"
 
 namespace {
@@ -209,20 +210,8 @@ protected:
     void trust_server() {
         const std::string store_file = user_dir() + "/trusted-pks.bin";
         ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
-        KT_SshKeyMan store;
-        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-            // "<key type> <base64 of the key's blob> <comment>"
-            std::istringstream line(file_text(setup_.keys + "/ssh_host_" + type + "_key.pub"));
-            std::string kind, encoded;
-            line >> kind >> encoded;
-            KT_Stream blob;
-            ASSERT_TRUE(ku(encoded).decode_base64(blob)) << type;
-            KT_SshKeyImpl key;
-            ASSERT_TRUE(key.from_blob(
-                std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
-                << type;
-            EXPECT_TRUE(store.add(key, ku("127.0.0.1:" + std::to_string(srv_.port)), ku(kind)));
-        }
+        std::string why;
+        EXPECT_TRUE(peers::trust_sshd_keys(setup_, srv_.port, why)) << why;
         (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
         ASSERT_TRUE(std::filesystem::exists(store_file));
     }

@@ -34,9 +34,12 @@
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
+#include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/requests/ui/trans_list_frm.h"
+#include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/dlg_layout_pane.h"
@@ -95,6 +98,12 @@ public:
         hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
             OnBrowseManagerIdle(tvx, manager);
         };
+        hooks.show_request = [&tvx](std::uint32_t request, bool results) {
+            CDlgReqInfoLog::ShowRequest(tvx, request, results);
+        };
+        hooks.request_log = [](const KT_MsgReqLog& log) {
+            return CDlgReqInfoLog::FillFromRequestLog(log);
+        };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->tree = &tvx.tree();
@@ -119,6 +128,13 @@ public:
     }
     bool Create(CTarvexApp& app) {
         if (!frame_->Create()) return false;
+        // The request list closes the Request Info window when another request is chosen or
+        // the one shown is deleted.
+        if (CTransListView* list =
+                frame_->TransferWnd() ? frame_->TransferWnd()->List() : nullptr) {
+            list->info_window_request = [] { return CDlgReqInfoLog::ShownRequest(); };
+            list->close_info_window = [] { CDlgReqInfoLog::CloseWindow(); };
+        }
         InstallAppDialogCommands(commands_, app);
         InstallDsWizardCommands(commands_, tvx_, frame_.get(),
                                 [this](KT_DsTreeNode* node) { return OpenDs(node); });
