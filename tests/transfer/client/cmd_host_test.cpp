@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -35,6 +36,10 @@
 #include "options/kt_fman_opts.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
@@ -375,9 +380,70 @@ TEST_F(CmdHostGui, CopyDialogControlsFollowTheCommand) {
     EXPECT_FALSE(Run("VIEW \"" + src + "/access.log\""));
     EXPECT_TRUE(seen.src_browse);
     EXPECT_FALSE(seen.dst_combo);
-    // Until the client has data-source and request sheets these stay disabled.
+    // Until the client has data-source sheets "Properties" stays disabled; the request sheet is
+    // there for every file operation.
     EXPECT_FALSE(seen.props);
-    EXPECT_FALSE(seen.options);
+    EXPECT_TRUE(seen.options);
+}
+
+// "&Request Options" edits the command's own record in the copy sheet: asked to delete the
+// source files there, the copy moves them.
+TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
+    Start();
+    const std::string src = MakeLogs();
+    const std::string dst = root_ + "/dst";
+    std::uint8_t mode_seen = 9;
+    SetSheetRunner([&](CTransPar& sheet) {
+        auto* cp = qobject_cast<CTransParCp*>(&sheet);
+        EXPECT_NE(cp, nullptr);
+        if (!cp) return false;
+        mode_seen = cp->params().op_mode();
+        sheet.show();
+        EXPECT_TRUE(sheet.SetActivePage(cp->main_page()));
+        cp->main_page()->findChild<QCheckBox*>(ControlName(1081))->click();
+        return sheet.PressOk();
+    });
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->click();
+        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+    });
+    ASSERT_TRUE(
+        Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst + "/\""));
+    SetSheetRunner(nullptr);
+    EXPECT_EQ(mode_seen, 0);
+    EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(FileText(dst + "/access.log"), "first line\n");
+    EXPECT_FALSE(fs::exists(src + "/access.log"));
+    EXPECT_TRUE(fs::exists(src + "/error.log"));
+}
+
+// "Properties" opens the data source's sheet on the entry's editable copy.
+TEST_F(CmdHostGui, PropertiesOpenTheDataSourceSheet) {
+    const std::string src = MakeLogs();
+    ui_->edit_properties = [this](KT_DsTreeNode* ds, KT_DsTreeNode* edit, QWidget* parent) {
+        (void)EditDsProperties(ds, edit, parent, false, tvx_.get());
+    };
+    int sheets = 0;
+    QWidget* shown_over = nullptr;
+    QDialog* copy_dialog = nullptr;
+    SetDsSheetRunner([&](CDsProp& sheet) {
+        ++sheets;
+        shown_over = sheet.parentWidget();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    bool enabled = false;
+    OnNextDialog(watch_.get(), [&](QDialog* dialog) {
+        copy_dialog = dialog;
+        auto* props = Control<QPushButton>(dialog, CDlgFileBase::kProperties);
+        enabled = props->isEnabled();
+        props->click();
+        dialog->reject();
+    });
+    EXPECT_FALSE(Run("VIEW \"" + src + "/access.log\""));
+    SetDsSheetRunner(nullptr);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(shown_over, copy_dialog);
 }
 
 // Lines from the network remote control are untrusted: their result files stay inside their

@@ -34,10 +34,14 @@
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
+#include "requests/kt_msg_ext.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
 #include "transfer/client/program/client_parts.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/instance_control.h"
 #include "transfer/client/shell/program_folders.h"
@@ -809,6 +813,48 @@ TEST(ClientWindowTest, HelpMenuAndCommandLinesReachTheirOwners) {
         ASSERT_TRUE(tvx->save());
     }
     EXPECT_NE(ReadFile(data / "tarvex.ds").find("menu.example.org"), std::string::npos);
+    app.facade = nullptr;
+    while (!tvx->stop()) std::this_thread::sleep_for(10ms);
+    tvx.reset();
+    KT_Informer::set_interactive(true);
+}
+
+// The library asks for a request's parameters: the main window shows the request's sheet.
+TEST(ClientWindowTest, RequestParametersOpenTheRequestsSheet) {
+    qt_test::App();
+    Home home;
+    const fs::path data = home.dir().path() / "user";
+    fs::create_directories(data);
+    WriteFile(data / "tarvex.ds", "");
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, KT_File::from_native(data.string())));
+    KT_Informer::set_interactive(false);
+    tarvex::CTarvexApp& app = tarvex::CTarvexApp::Get();
+    auto tvx = std::make_unique<KT_Tvx>();
+    ASSERT_TRUE(tvx->load_ds(nullptr));
+    app.facade = tvx.get();
+    std::vector<std::uint32_t> polls;
+    tarvex::SetSheetRunner([&polls](tarvex::CTransPar& sheet) {
+        if (auto* watch = qobject_cast<tarvex::CTransParWatch*>(&sheet))
+            polls.push_back(watch->params().tm_poll());
+        sheet.PressCancel();
+        return false;
+    });
+    {
+        std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx);
+        ASSERT_NE(window, nullptr);
+        window->Show();
+        auto* frame = qobject_cast<tarvex::CMainFrame*>(window->widget());
+        ASSERT_NE(frame, nullptr);
+        auto params = std::make_unique<KT_FileReqTransParamsWatch>();
+        params->set_tm_poll(12);
+        tvx->informer().send(new KT_MsgReqParams(
+            5, KT_REQ_STAT_QUEUED, params.release(), 0,
+            KT_FileManId(KT_DsId(2, KT_String(u"host"), KT_String(), KT_String()), 1),
+            KT_TransFileSet(), KT_FileManId(), KT_TransFileSet(), KT_FILEOP_NONE));
+        frame->OnInformer();
+    }
+    tarvex::SetSheetRunner(nullptr);
+    EXPECT_EQ(polls, std::vector<std::uint32_t>{12});
     app.facade = nullptr;
     while (!tvx->stop()) std::this_thread::sleep_for(10ms);
     tvx.reset();

@@ -1,6 +1,7 @@
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 
 #include "datasources/kt_ds_info.h"
+#include "requests/kt_req_params.h"
 #include "transfer/client/requests/ui/dlg_file_cp.h"
 #include "transfer/client/requests/ui/dlg_file_ds.h"
 
@@ -12,6 +13,7 @@ CDlgFileEnv CCmdUiDialogs::Env() const {
     CDlgFileEnv env;
     env.parent = main_.data();
     env.errors = errors_;
+    env.tree = tree;
     if (edit_properties) {
         env.properties = [this](KT_DsTreeNodeInfo& entry, QWidget* parent) {
             edit_properties(entry.orig(), entry.clone(), parent);
@@ -47,9 +49,9 @@ bool CCmdUiDialogs::AskDsEdit(DsChoice& ds, const KT_String& /*path*/, bool /*no
     return CDlgFileDsEdit(Env(), ds).Run();
 }
 
-bool CCmdUiDialogs::AskMkdir(KT_FileReqTransParamsMkdir& /*params*/, DsChoice& ds, KT_String& path,
+bool CCmdUiDialogs::AskMkdir(KT_FileReqTransParamsMkdir& params, DsChoice& ds, KT_String& path,
                              bool /*noerr*/) {
-    return CDlgFileMkdir(Env(), ds, path).Run();
+    return CDlgFileMkdir(Env(), ds, path, &params).Run();
 }
 
 bool CCmdUiDialogs::AskReg(DsChoice& ds, KT_String& path, bool /*noerr*/, bool /*rdonly*/,
@@ -57,22 +59,22 @@ bool CCmdUiDialogs::AskReg(DsChoice& ds, KT_String& path, bool /*noerr*/, bool /
     return CDlgFileReg(Env(), ds, path, usenew).Run();
 }
 
-bool CCmdUiDialogs::AskRen(KT_FileReqTransParamsRen& /*params*/, DsChoice& ds, KT_String& path,
+bool CCmdUiDialogs::AskRen(KT_FileReqTransParamsRen& params, DsChoice& ds, KT_String& path,
                            KT_String& new_path, bool noerr) {
-    return CDlgFileRen(Env(), ds, path, new_path, noerr).Run();
+    return CDlgFileRen(Env(), ds, path, new_path, noerr, &params).Run();
 }
 
-bool CCmdUiDialogs::AskRm(KT_FileReqTransParamsRm& /*params*/, DsChoice& ds, KT_String& path,
+bool CCmdUiDialogs::AskRm(KT_FileReqTransParamsRm& params, DsChoice& ds, KT_String& path,
                           bool /*noerr*/) {
-    return CDlgFileRm(Env(), ds, path).Run();
+    return CDlgFileRm(Env(), ds, path, &params).Run();
 }
 
 bool CCmdUiDialogs::AskUnreg(DsChoice& ds, bool /*noerr*/) {
     return CDlgFileUnreg(Env(), ds).Run();
 }
 
-bool CCmdUiDialogs::AskWatch(KT_FileReqTransParamsWatch& /*params*/, DsChoice& ds, bool /*noerr*/) {
-    return CDlgFileWatch(Env(), ds).Run();
+bool CCmdUiDialogs::AskWatch(KT_FileReqTransParamsWatch& params, DsChoice& ds, bool /*noerr*/) {
+    return CDlgFileWatch(Env(), ds, &params).Run();
 }
 
 bool CCmdUiDialogs::OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) {

@@ -2,6 +2,7 @@
 // of the command line over the main window, the help topic and the main window's close. What
 // the client does not have yet (browse windows, data-source sheets, its own clipboard format)
 // is reached through hooks that stay empty until then; an empty hook answers "not done".
+// "&Request Options" of the request dialogs opens the request's parameter sheet.
 #pragma once
 
 #include <QPointer>
@@ -30,6 +31,8 @@ public:
     // The property sheet of a data source, editing `edit` (null: the data source itself).
     std::function<void(KT_DsTreeNode* ds, KT_DsTreeNode* edit, QWidget* parent)> edit_properties;
     std::function<bool(const KT_String& folder, bool dd, bool move)> drop_clipboard;
+    // The data-source tree of the request sheets ("&Request Options"); may stay null.
+    KT_DsTree* tree = nullptr;
 
     bool ShowHelp(const char* topic) override;
     bool CloseMain(bool force) override;

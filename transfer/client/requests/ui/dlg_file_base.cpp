@@ -14,6 +14,7 @@
 
 #include "core/kt_err_handler.h"
 #include "datasources/kt_ds_info.h"
+#include "requests/kt_trans_log_params.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -98,8 +99,14 @@ void CDlgFileBase::AddOkCancel(int y) {
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(IDCANCEL); });
 }
 
-void CDlgFileBase::AddRequestOptions(int x, int y) {
-    AddButton(tr("&Request Options"), kRequestOptions, x, y, 78, 14)->setEnabled(false);
+QPushButton* CDlgFileBase::AddRequestOptions(int x, int y) {
+    return AddButton(tr("&Request Options"), kRequestOptions, x, y, 78, 14);
+}
+
+void CDlgFileBase::RequestOptions(KT_FileReqTransParams& params, const RequestSheetInput& input) {
+    const std::unique_ptr<KT_FileReqTransParams> edited =
+        RunRequestSheet(this, env_.tree, params, input);
+    if (edited) params = *edited;
 }
 
 void CDlgFileBase::Fill(QComboBox* combo, const KT_DsTreeInfo& info) {

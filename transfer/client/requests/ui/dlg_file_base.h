@@ -13,9 +13,12 @@
 #include <functional>
 
 #include "core/kt_string.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 
+class KT_DsTree;
 class KT_DsTreeInfo;
+class KT_FileReqTransParams;
 class KT_DsTreeNodeInfo;
 class KT_ErrHandler;
 class QComboBox;
@@ -33,6 +36,8 @@ struct CDlgFileEnv {
     // Opens the property sheet of a candidate (its editable copy edited, the data source
     // updated on OK). Empty until the client has data-source sheets: "Properties" stays disabled.
     std::function<void(KT_DsTreeNodeInfo& entry, QWidget* parent)> properties;
+    // The data-source tree the request sheets of "&Request Options" look data sources up in.
+    KT_DsTree* tree = nullptr;
 };
 
 class CDlgFileBase : public CKTDialog {
@@ -75,8 +80,10 @@ protected:
     QPushButton* AddButton(const QString& text, int id, int x, int y, int w = 50, int h = 14);
     // OK and Cancel at (13, y) and (77, y).
     void AddOkCancel(int y);
-    // "&Request Options": shown, never enabled until the client has request sheets.
-    void AddRequestOptions(int x, int y);
+    // "&Request Options": the request sheet over the command's parameter record.
+    QPushButton* AddRequestOptions(int x, int y);
+    // Runs the request sheet over the record; OK replaces the record with the edited one.
+    void RequestOptions(KT_FileReqTransParams& params, const RequestSheetInput& input);
 
     // One item per candidate (its text, the icon of its node), the first selected.
     static void Fill(QComboBox* combo, const KT_DsTreeInfo& info);

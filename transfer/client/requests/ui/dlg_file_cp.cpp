@@ -6,7 +6,9 @@
 #include <QToolButton>
 
 #include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_node.h"
 #include "options/kt_fman_opts.h"
+#include "requests/kt_req_params.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -25,7 +27,7 @@ CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
     dst_combo_ = AddCombo(kDstCombo, 15, 106, 172);
     dst_props_ = AddButton(tr("Properties"), kDstProperties, 194, 106);
     AddOkCancel(138);
-    AddRequestOptions(166, 138);
+    QPushButton* options = AddRequestOptions(166, 138);
 
     src_edit_->setText(ToQString(cp_.src_path));
     dst_edit_->setText(ToQString(cp_.dst_path));
@@ -39,6 +41,8 @@ CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
         dst_combo_->setEnabled(false);
         dst_props_->setEnabled(false);
     }
+    // The update of a file (13) has no request options of its own.
+    if (cp_.fop == KT_FILEOP_UPDATE_FILE) options->setEnabled(false);
     // A source that names a folder lets the destination follow it.
     if (const KT_FileManOpts* opts = DsEntryOpts(cp_.src.sel)) {
         if (const auto file = PathNamesFile(cp_.src_path, opts->man_path())) dst_fixed_ = *file;
@@ -55,6 +59,7 @@ CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
             [this] { OpenProperties(Current(src_combo_, cp_.src.info)); });
     connect(dst_props_, &QPushButton::clicked, this,
             [this] { OpenProperties(Current(dst_combo_, cp_.dst.info)); });
+    connect(options, &QPushButton::clicked, this, [this] { RequestOptionsClicked(); });
     connect(src_browse_, &QToolButton::clicked, this, [this] {
         if (BrowseFile(src_edit_, false)) dst_fixed_ = true;
     });
@@ -91,6 +96,17 @@ void CDlgFileCp::DestinationSelected(bool recompute) {
     dst_entry_ = next;
     UpdateProperties(dst_props_, next);
     PlaceBrowse(dst_edit_, dst_browse_, dst_rect_, DsEntryLocal(next));
+}
+
+void CDlgFileCp::RequestOptionsClicked() {
+    const KT_DsTreeNodeInfo* src = Current(src_combo_, cp_.src.info);
+    const KT_DsTreeNodeInfo* dst = Current(dst_combo_, cp_.dst.info);
+    if (!src || !src->orig() || !dst || !dst->orig()) return;
+    RequestSheetInput input;
+    input.fileop = cp_.fop;
+    input.id_src = src->orig()->id();
+    input.id_dst = dst->orig()->id();
+    RequestOptions(cp_.params, input);
 }
 
 bool CDlgFileCp::OnOk() {

@@ -3,6 +3,7 @@
 // and a data source to choose among the command's candidates. While the user has not fixed the
 // destination (typed in it or picked a file), it follows the source's file name; choosing
 // another destination data source moves it into that data source's default download folder.
+// "&Request Options" edits the command's copy parameters in the copy sheet.
 // OK needs an absolute destination and stores its folder as the destination data source's
 // default download folder.
 #pragma once
@@ -24,6 +25,8 @@ protected:
     bool OnOk() override;
 
 private:
+    // The copy sheet over the command's copy parameters, between the chosen data sources.
+    void RequestOptionsClicked();
     void SourceSelected();
     void SourceEdited();
     // Stores the new destination entry; with `recompute` the destination path moves into its

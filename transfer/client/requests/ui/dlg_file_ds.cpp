@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_node.h"
 #include "options/kt_fman_opts.h"
 #include "transfer/client/requests/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -150,13 +151,14 @@ const DsForm& CDlgFileDs::Form(int dialog) {
 }
 
 CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds, KT_String* path,
-                       KT_String* path2, bool noerr, bool usenew)
+                       KT_String* path2, bool noerr, bool usenew, KT_FileReqTransParams* params)
     : CDlgFileBase(env, tr(form.caption), form.width, form.height,
                    form.has_default ? IDOK : kNoDefault),
       form_(form),
       ds_(ds),
       paths_{path, path2},
-      noerr_(noerr) {
+      noerr_(noerr),
+      params_(params) {
     AddGroup(tr("Data Source"), 7, 6, form.group_w, form.group_h);
     for (std::size_t i = 0; i < form.edits.size(); ++i) {
         const DsFormEdit& e = form.edits[i];
@@ -178,7 +180,10 @@ CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds,
                 [this] { OpenProperties(Current(combo_, ds_.info)); });
     }
     AddOkCancel(form.ok_y);
-    if (form.options_x >= 0) AddRequestOptions(form.options_x, form.ok_y);
+    if (form.options_x >= 0) {
+        QPushButton* options = AddRequestOptions(form.options_x, form.ok_y);
+        connect(options, &QPushButton::clicked, this, [this] { RequestOptionsClicked(); });
+    }
 
     Fill(combo_, ds_.info);
     if (usenew) {
@@ -201,6 +206,18 @@ void CDlgFileDs::Selected() {
     const bool local = DsEntryLocal(ds_.sel);
     for (std::size_t i = 0; i < edits_.size(); ++i)
         if (edits_[i] && browse_[i]) PlaceBrowse(edits_[i], browse_[i], rects_[i], local);
+}
+
+void CDlgFileDs::RequestOptionsClicked() {
+    const KT_DsTreeNodeInfo* entry = Current(combo_, ds_.info);
+    if (!params_ || !entry || !entry->orig()) return;
+    const KT_DsTreeNode* node = entry->orig();
+    // Rename (not name conversion) and the other kinds by the record; a watch of an HTTP data
+    // source cannot be scheduled.
+    RequestSheetInput input;
+    input.id_src = node->id();
+    input.schedule_allowed = form_.dialog != 111 || node->type() != KT_DS_NODE_HTTP;
+    RequestOptions(*params_, input);
 }
 
 bool CDlgFileDs::OnOk() {

@@ -58,15 +58,18 @@ public:
     // The forms by dialog number.
     static const DsForm& Form(int dialog);
 
-    // `path` and `path2` may be null for forms without them; `usenew` preselects the new entry.
+    // `path` and `path2` may be null for forms without them; `usenew` preselects the new entry;
+    // `params`: the request's parameter record that "&Request Options" edits (null: none).
     CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds, KT_String* path,
-               KT_String* path2, bool noerr, bool usenew);
+               KT_String* path2, bool noerr, bool usenew, KT_FileReqTransParams* params = nullptr);
 
 protected:
     bool OnOk() override;
 
 private:
     void Selected();
+    // The request sheet of the form over the command's record and the chosen data source.
+    void RequestOptionsClicked();
 
     const DsForm& form_;
     DsChoice& ds_;
@@ -77,6 +80,7 @@ private:
     std::array<QLineEdit*, 2> edits_{};
     std::array<QToolButton*, 2> browse_{};
     std::array<QRect, 2> rects_{};
+    KT_FileReqTransParams* params_;
 };
 
 class CDlgFileBrowse : public CDlgFileDs {
@@ -93,8 +97,9 @@ public:
 
 class CDlgFileMkdir : public CDlgFileDs {
 public:
-    CDlgFileMkdir(const CDlgFileEnv& env, DsChoice& ds, KT_String& path)
-        : CDlgFileDs(env, Form(104), ds, &path, nullptr, false, false) {}
+    CDlgFileMkdir(const CDlgFileEnv& env, DsChoice& ds, KT_String& path,
+                  KT_FileReqTransParams* params = nullptr)
+        : CDlgFileDs(env, Form(104), ds, &path, nullptr, false, false, params) {}
 };
 
 // Dialog 106 with the command's path when it is not blank, else 105.
@@ -108,14 +113,15 @@ public:
 class CDlgFileRen : public CDlgFileDs {
 public:
     CDlgFileRen(const CDlgFileEnv& env, DsChoice& ds, KT_String& path, KT_String& new_path,
-                bool noerr)
-        : CDlgFileDs(env, Form(107), ds, &path, &new_path, noerr, false) {}
+                bool noerr, KT_FileReqTransParams* params = nullptr)
+        : CDlgFileDs(env, Form(107), ds, &path, &new_path, noerr, false, params) {}
 };
 
 class CDlgFileRm : public CDlgFileDs {
 public:
-    CDlgFileRm(const CDlgFileEnv& env, DsChoice& ds, KT_String& path)
-        : CDlgFileDs(env, Form(108), ds, &path, nullptr, false, false) {}
+    CDlgFileRm(const CDlgFileEnv& env, DsChoice& ds, KT_String& path,
+               KT_FileReqTransParams* params = nullptr)
+        : CDlgFileDs(env, Form(108), ds, &path, nullptr, false, false, params) {}
 };
 
 class CDlgFileUnreg : public CDlgFileDs {
@@ -127,8 +133,8 @@ public:
 // No default command: without a user it ends as cancelled.
 class CDlgFileWatch : public CDlgFileDs {
 public:
-    CDlgFileWatch(const CDlgFileEnv& env, DsChoice& ds)
-        : CDlgFileDs(env, Form(111), ds, nullptr, nullptr, false, false) {}
+    CDlgFileWatch(const CDlgFileEnv& env, DsChoice& ds, KT_FileReqTransParams* params = nullptr)
+        : CDlgFileDs(env, Form(111), ds, nullptr, nullptr, false, false, params) {}
 };
 
 }  // namespace tarvex
