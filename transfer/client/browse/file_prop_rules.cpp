@@ -81,19 +81,20 @@ std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16str
 }
 
 PermStates::PermStates(PermPageKind kind) : kind_(kind), boxes_(PermBoxesOf(kind)) {
-    states_.fill(TriState::kUndecided);
+    states_.fill(PermBoxState::kUndecided);
 }
 
 bool PermStates::Merge(std::u16string_view access_text) {
     const std::optional<std::uint32_t> bits = PermBitsOfAccessText(kind_, access_text);
     if (!bits) return false;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        const TriState mine = (*bits & boxes_[i].bit) ? TriState::kSet : TriState::kCleared;
-        TriState& s = states_[i];
-        if (s == TriState::kUndecided)
+        const PermBoxState mine =
+            (*bits & boxes_[i].bit) ? PermBoxState::kSet : PermBoxState::kCleared;
+        PermBoxState& s = states_[i];
+        if (s == PermBoxState::kUndecided)
             s = mine;
         else if (s != mine)
-            s = TriState::kMixed;
+            s = PermBoxState::kMixed;
     }
     return true;
 }
@@ -101,23 +102,24 @@ bool PermStates::Merge(std::u16string_view access_text) {
 std::uint32_t PermStates::value() const {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < boxes_.size(); ++i)
-        if (states_[i] == TriState::kSet) v |= boxes_[i].bit;
+        if (states_[i] == PermBoxState::kSet) v |= boxes_[i].bit;
     return v;
 }
 
 std::uint32_t PermStates::mask() const {
     std::uint32_t m = 0;
     for (std::size_t i = 0; i < boxes_.size(); ++i)
-        if (states_[i] == TriState::kSet || states_[i] == TriState::kCleared) m |= boxes_[i].bit;
+        if (states_[i] == PermBoxState::kSet || states_[i] == PermBoxState::kCleared)
+            m |= boxes_[i].bit;
     return m;
 }
 
 void PermStates::SetFromValueMask(std::uint32_t value, std::uint32_t mask) {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const std::uint32_t bit = boxes_[i].bit;
-        states_[i] = !(mask & bit)   ? TriState::kMixed
-                     : (value & bit) ? TriState::kSet
-                                     : TriState::kCleared;
+        states_[i] = !(mask & bit)   ? PermBoxState::kMixed
+                     : (value & bit) ? PermBoxState::kSet
+                                     : PermBoxState::kCleared;
     }
 }
 

@@ -24,7 +24,7 @@ struct PermBox {
 };
 
 // A box's state: not decided yet (no entry contributed), cleared, set, or mixed.
-enum class TriState : std::int8_t { kUndecided = -1, kCleared = 0, kSet = 1, kMixed = 2 };
+enum class PermBoxState : std::int8_t { kUndecided = -1, kCleared = 0, kSet = 1, kMixed = 2 };
 
 inline constexpr std::size_t kMaxPermBoxes = 12;
 
@@ -49,8 +49,8 @@ public:
     PermPageKind kind() const { return kind_; }
     std::size_t size() const { return boxes_.size(); }
     const PermBox& box(std::size_t i) const { return boxes_[i]; }
-    TriState state(std::size_t i) const { return states_[i]; }
-    void set_state(std::size_t i, TriState s) { states_[i] = s; }
+    PermBoxState state(std::size_t i) const { return states_[i]; }
+    void set_state(std::size_t i, PermBoxState s) { states_[i] = s; }
 
     // Merges one entry's access text; returns false (and changes nothing) when the text does
     // not describe the entry.
@@ -65,7 +65,7 @@ public:
 private:
     PermPageKind kind_;
     std::vector<PermBox> boxes_;
-    std::array<TriState, kMaxPermBoxes> states_{};
+    std::array<PermBoxState, kMaxPermBoxes> states_{};
 };
 
 // The octal number at the start of a text (leading blanks skipped); 0 when none. Digits past

@@ -58,8 +58,8 @@ TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
     PermStates s(PermPageKind::kFtp);
     EXPECT_EQ(s.value(), 0u);
     EXPECT_EQ(s.mask(), 0u);
-    s.set_state(0, TriState::kCleared);
-    s.set_state(1, TriState::kSet);
+    s.set_state(0, PermBoxState::kCleared);
+    s.set_state(1, PermBoxState::kSet);
     EXPECT_EQ(s.value(), 0200u);
     EXPECT_EQ(s.mask(), 0600u);
 }
@@ -67,13 +67,13 @@ TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
 TEST(PermStates, ValueAndMaskSetTheBoxesAndComeBackTheSame) {
     PermStates s(PermPageKind::kSftp);
     s.SetFromValueMask(0755, 0777);
-    EXPECT_EQ(s.state(0), TriState::kSet);
-    EXPECT_EQ(s.state(4), TriState::kCleared);  // group write
-    EXPECT_EQ(s.state(5), TriState::kSet);      // group execute
+    EXPECT_EQ(s.state(0), PermBoxState::kSet);
+    EXPECT_EQ(s.state(4), PermBoxState::kCleared);  // group write
+    EXPECT_EQ(s.state(5), PermBoxState::kSet);      // group execute
     EXPECT_EQ(s.value(), 0755u);
     EXPECT_EQ(s.mask(), 0777u);
     s.SetFromValueMask(0755, 0);
-    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s.state(i), TriState::kMixed) << i;
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s.state(i), PermBoxState::kMixed) << i;
     EXPECT_EQ(s.value(), 0u);
     // Value bits outside the mask are not kept.
     s.SetFromValueMask(0777, 0700);
