@@ -266,6 +266,24 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     EXPECT_EQ(OctalText(r.perm_value), "744");
 }
 
+// Properties over one local entry of `dir` whose File field is set to `to` before OK.
+FilePropResult RenameBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                             const char* from, const char* to) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext(from, "A"));
+    FilePropSelection sel = Sel(std::move(v));
+    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
+    FilePropTexts texts;
+    texts.name = QString::fromUtf8(from);
+    texts.name_editable = true;
+    return ShowFileProperties(nullptr, tvx, id, sel, texts, [to](CFileProp& s) {
+        s.show();
+        Control<QLineEdit>(*s.main_page(), CFilePropBaseMain::kFile)
+            ->setText(QString::fromUtf8(to));
+        return s.PressOk();
+    });
+}
+
 TEST_F(FileProperties, RenameThroughPropertiesMakesOneRenameRequest) {
     KT_Tvx& tvx = StartFacade();
     const std::string dir = root_ + "/local";
@@ -276,19 +294,7 @@ TEST_F(FileProperties, RenameThroughPropertiesMakesOneRenameRequest) {
     const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
     ASSERT_TRUE(id.valid_man());
 
-    std::vector<std::unique_ptr<KT_FileData>> v;
-    v.push_back(Ext("old.txt", "A"));
-    FilePropSelection sel = Sel(std::move(v));
-    ASSERT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
-    FilePropTexts texts;
-    texts.name = QStringLiteral("old.txt");
-    texts.name_editable = true;
-    const FilePropResult r = ShowFileProperties(nullptr, tvx, id, sel, texts, [](CFileProp& s) {
-        s.show();
-        Control<QLineEdit>(*s.main_page(), CFilePropBaseMain::kFile)
-            ->setText(QStringLiteral("new.txt"));
-        return s.PressOk();
-    });
+    const FilePropResult r = RenameBySheet(tvx, id, dir, "old.txt", "new.txt");
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.perm_changed);
     EXPECT_EQ(r.set_perm, 0u);
@@ -298,19 +304,10 @@ TEST_F(FileProperties, RenameThroughPropertiesMakesOneRenameRequest) {
 
     // A name with a separator would leave the folder: refused, nothing queued.
     std::ofstream(dir + "/keep.txt") << "k";
-    std::vector<std::unique_ptr<KT_FileData>> w;
-    w.push_back(Ext("keep.txt", "A"));
-    FilePropSelection sel2 = Sel(std::move(w));
-    ASSERT_TRUE(tvx.man_path(id).split_path(ku(dir), sel2.sel.dir));
-    texts.name = QStringLiteral("keep.txt");
-    const FilePropResult bad = ShowFileProperties(nullptr, tvx, id, sel2, texts, [](CFileProp& s) {
-        s.show();
-        Control<QLineEdit>(*s.main_page(), CFilePropBaseMain::kFile)
-            ->setText(QStringLiteral("../out.txt"));
-        return s.PressOk();
-    });
+    const FilePropResult bad = RenameBySheet(tvx, id, dir, "keep.txt", "../out.txt");
     EXPECT_TRUE(bad.name_refused);
     EXPECT_EQ(bad.rename, 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/keep.txt"));
     tvx.unreg_man(id);
 }
 
