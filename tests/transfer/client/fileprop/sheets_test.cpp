@@ -232,36 +232,33 @@ TEST_F(FileSheets, LockListOrderedByTokenWithDuplicates) {
 
 class FileProperties : public lib_rig::LibRig {};
 
+// Properties over one FTP entry listed as `accf`: the permission page opened when `show_page`,
+// `box` (a control id, 0 for none) clicked on it, then OK.
+FilePropResult PermsBySheet(KT_Tvx& tvx, const char* accf, bool show_page, int box) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext("f", accf));
+    const FilePropSelection sel = Sel(std::move(v));
+    return ShowFileProperties(nullptr, tvx, Ds(kFtp), sel, {}, [&](CFileProp& sheet) {
+        sheet.show();
+        if (show_page && !sheet.SetActivePage(sheet.perm_page())) return false;
+        if (box) Control<QCheckBox>(*sheet.perm_page(), box)->click();
+        return sheet.PressOk();
+    });
+}
+
 TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     KT_Tvx& tvx = StartFacade();
     for (bool show_page : {false, true}) {
         SCOPED_TRACE(show_page);
-        std::vector<std::unique_ptr<KT_FileData>> v;
-        v.push_back(Ext("f", "-rw-r--r--."));
-        const FilePropSelection sel = Sel(std::move(v));
-        const FilePropResult r =
-            ShowFileProperties(nullptr, tvx, Ds(kFtp), sel, {}, [&](CFileProp& sheet) {
-                sheet.show();
-                if (show_page && !sheet.SetActivePage(sheet.perm_page())) return false;
-                return sheet.PressOk();
-            });
+        const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", show_page, 0);
         EXPECT_TRUE(r.ok);
         EXPECT_FALSE(r.perm_changed);
         EXPECT_EQ(r.set_perm, 0u);
         EXPECT_EQ(OctalText(r.perm_value), "644");
         EXPECT_EQ(OctalText(r.perm_mask), "7777");
     }
-    // A box clicked on the page is a change, with the mask of the decided boxes.
-    std::vector<std::unique_ptr<KT_FileData>> v;
-    v.push_back(Ext("f", "-rw-r--r--."));
-    const FilePropSelection sel = Sel(std::move(v));
-    const FilePropResult r =
-        ShowFileProperties(nullptr, tvx, Ds(kFtp), sel, {}, [&](CFileProp& sheet) {
-            sheet.show();
-            if (!sheet.SetActivePage(sheet.perm_page())) return false;
-            Control<QCheckBox>(*sheet.perm_page(), 1204)->click();  // owner execute
-            return sheet.PressOk();
-        });
+    // A box clicked on the page (owner execute) is a change.
+    const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, 1204);
     EXPECT_TRUE(r.perm_changed);
     EXPECT_EQ(OctalText(r.perm_value), "744");
 }

@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <utility>
 
 #include "core/kt_path.h"
 #include "facade/kt_tvx.h"
@@ -340,55 +339,6 @@ void CFileProp::AddPages(std::unique_ptr<CFilePropBaseMain> main,
     }
     filter_ = std::make_unique<CTransParFilter>(&params_, KT_REQ_STAT_QUEUED, params_.type(), true);
     AddPage(filter_.get());
-}
-
-namespace {
-
-// The Main page of a protocol and its second page when wanted.
-template <class Main, class Perm>
-std::pair<std::unique_ptr<CFilePropBaseMain>, std::unique_ptr<CFilePropBasePerm>> MakePages(
-    KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
-    const FilePropTexts& texts, bool with_perm) {
-    return {std::make_unique<Main>(params, selection, texts),
-            with_perm ? std::make_unique<Perm>(params, selection) : nullptr};
-}
-
-}  // namespace
-
-CFilePropFtp::CFilePropFtp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                           const FilePropSelection& selection, const KT_FileManId& id,
-                           KT_TransFileSet* set, const FilePropTexts& texts, KT_DsTree* tree)
-    : CFileProp(parent, params, tree) {
-    auto [main, perm] = MakePages<CFilePropFtpMain, CFilePropFtpPerm>(&params_, selection, texts,
-                                                                      WantsPermPage(selection));
-    AddPages(std::move(main), std::move(perm), id, set);
-}
-
-CFilePropSftp::CFilePropSftp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                             const FilePropSelection& selection, const KT_FileManId& id,
-                             KT_TransFileSet* set, const FilePropTexts& texts, KT_DsTree* tree)
-    : CFileProp(parent, params, tree) {
-    auto [main, perm] = MakePages<CFilePropSftpMain, CFilePropSftpPerm>(&params_, selection, texts,
-                                                                        WantsPermPage(selection));
-    AddPages(std::move(main), std::move(perm), id, set);
-}
-
-CFilePropHttp::CFilePropHttp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                             const FilePropSelection& selection, const KT_FileManId& id,
-                             KT_TransFileSet* set, const FilePropTexts& texts, KT_DsTree* tree)
-    : CFileProp(parent, params, tree) {
-    auto [main, perm] =
-        MakePages<CFilePropHttpMain, CFilePropHttpLock>(&params_, selection, texts, true);
-    AddPages(std::move(main), std::move(perm), id, set);
-}
-
-CFilePropStd::CFilePropStd(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                           const FilePropSelection& selection, const KT_FileManId& id,
-                           KT_TransFileSet* set, const FilePropTexts& texts, KT_DsTree* tree)
-    : CFileProp(parent, params, tree) {
-    auto [main, perm] = MakePages<CFilePropStdMain, CFilePropStdPerm>(&params_, selection, texts,
-                                                                      WantsPermPage(selection));
-    AddPages(std::move(main), std::move(perm), id, set);
 }
 
 std::unique_ptr<CFileProp> NewFilePropSheet(QWidget* parent,

@@ -264,37 +264,36 @@ private:
 // The sheet of each protocol. Arguments: the set-permission defaults (copied), the selection
 // (kept alive by the caller until the sheet is gone), the side's manager, the selection's file
 // set (may be null), the opener's texts.
-class CFilePropFtp : public CFileProp {
-    Q_OBJECT
-
+template <class Main, class Perm, bool kPermAlways>
+class CFilePropOf : public CFileProp {
 public:
-    CFilePropFtp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                 const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
-                 const FilePropTexts& texts, KT_DsTree* tree = nullptr);
+    CFilePropOf(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
+                const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
+                const FilePropTexts& texts, KT_DsTree* tree = nullptr)
+        : CFileProp(parent, params, tree) {
+        std::unique_ptr<CFilePropBasePerm> perm;
+        if (kPermAlways || WantsPermPage(selection))
+            perm = std::make_unique<Perm>(&params_, selection);
+        AddPages(std::make_unique<Main>(&params_, selection, texts), std::move(perm), id, set);
+    }
 };
-class CFilePropSftp : public CFileProp {
-    Q_OBJECT
 
+class CFilePropFtp : public CFilePropOf<CFilePropFtpMain, CFilePropFtpPerm, false> {
 public:
-    CFilePropSftp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                  const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
-                  const FilePropTexts& texts, KT_DsTree* tree = nullptr);
+    using CFilePropOf::CFilePropOf;
 };
-class CFilePropHttp : public CFileProp {
-    Q_OBJECT
-
+class CFilePropSftp : public CFilePropOf<CFilePropSftpMain, CFilePropSftpPerm, false> {
 public:
-    CFilePropHttp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                  const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
-                  const FilePropTexts& texts, KT_DsTree* tree = nullptr);
+    using CFilePropOf::CFilePropOf;
 };
-class CFilePropStd : public CFileProp {
-    Q_OBJECT
-
+// WebDAV always lists the locks.
+class CFilePropHttp : public CFilePropOf<CFilePropHttpMain, CFilePropHttpLock, true> {
 public:
-    CFilePropStd(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                 const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
-                 const FilePropTexts& texts, KT_DsTree* tree = nullptr);
+    using CFilePropOf::CFilePropOf;
+};
+class CFilePropStd : public CFilePropOf<CFilePropStdMain, CFilePropStdPerm, false> {
+public:
+    using CFilePropOf::CFilePropOf;
 };
 
 // The sheet of the manager's protocol; null for an id of no known protocol.
