@@ -1,0 +1,138 @@
+// The file properties sheet's permission rules without windows: the bits of access texts, the
+// three-state boxes over a selection, the value and mask they give, the octal fields and the
+// decision whether a permission change follows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transfer/client/browse/file_prop_rules.h"
+
+namespace fileprop_rules_test {
+
+using namespace tarvex;
+
+struct SelectionCase {
+    PermPageKind kind;
+    std::vector<std::u16string> texts;
+    std::uint32_t value;
+    std::uint32_t mask;
+};
+
+class SelectionTable : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionTable, ValueAndMaskOfTheMergedBoxes) {
+    const SelectionCase& c = GetParam();
+    PermStates states(c.kind);
+    for (const std::u16string& t : c.texts) (void)states.Merge(t);
+    EXPECT_EQ(OctalText(states.value()), OctalText(c.value));
+    EXPECT_EQ(OctalText(states.mask()), OctalText(c.mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionTable,
+    ::testing::Values(
+        // Owner execute and group/others execute differ: mixed, out of the mask.
+        SelectionCase{PermPageKind::kSftp, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 0666},
+        // FTP decides set-UID, set-GID and sticky as cleared.
+        SelectionCase{PermPageKind::kFtp, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 07666},
+        // A lower-case s sets execute and set-UID; an upper-case S only set-UID.
+        SelectionCase{PermPageKind::kFtp, {u"-rwsr-xr-x"}, 04755, 07777},
+        SelectionCase{PermPageKind::kFtp, {u"-rwSr--r--"}, 04644, 07777},
+        SelectionCase{PermPageKind::kFtp, {u"drwxrwxrwt"}, 01777, 07777},
+        SelectionCase{PermPageKind::kSftp, {u"drwxrwxrwt"}, 0777, 0777},
+        SelectionCase{PermPageKind::kFtp, {u"-rwxr-s---"}, 02750, 07777},
+        // Longer texts (security context ".", ACL "+") are read by their first ten characters.
+        SelectionCase{PermPageKind::kSftp, {u"-rw-r--r--."}, 0644, 0777},
+        SelectionCase{PermPageKind::kFtp, {u"drwxr-x---+", u"drwxr-x---"}, 0750, 07777},
+        // Too short a text contributes nothing: no box decided, nothing in the mask.
+        SelectionCase{PermPageKind::kFtp, {u"-rw-r--r-"}, 0, 0},
+        SelectionCase{PermPageKind::kSftp, {u"", u"rw"}, 0, 0},
+        SelectionCase{PermPageKind::kSftp, {u"-rw-r--r-", u"-rw-------"}, 0600, 0777},
+        // Local attributes: read-only and archive; mixed hidden across two files.
+        SelectionCase{PermPageKind::kLocal, {u"RA"}, 041, 047},
+        SelectionCase{PermPageKind::kLocal, {u"ra", u"RHA"}, 041, 045},
+        SelectionCase{PermPageKind::kLocal, {u""}, 0, 047}));
+
+TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
+    PermStates s(PermPageKind::kFtp);
+    EXPECT_EQ(s.value(), 0u);
+    EXPECT_EQ(s.mask(), 0u);
+    s.set_state(0, PermBoxState::kCleared);
+    s.set_state(1, PermBoxState::kSet);
+    EXPECT_EQ(s.value(), 0200u);
+    EXPECT_EQ(s.mask(), 0600u);
+}
+
+TEST(PermStates, ValueAndMaskSetTheBoxesAndComeBackTheSame) {
+    PermStates s(PermPageKind::kSftp);
+    s.SetFromValueMask(0755, 0777);
+    EXPECT_EQ(s.state(0), PermBoxState::kSet);
+    EXPECT_EQ(s.state(4), PermBoxState::kCleared);  // group write
+    EXPECT_EQ(s.state(5), PermBoxState::kSet);      // group execute
+    EXPECT_EQ(s.value(), 0755u);
+    EXPECT_EQ(s.mask(), 0777u);
+    s.SetFromValueMask(0755, 0);
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s.state(i), PermBoxState::kMixed) << i;
+    EXPECT_EQ(s.value(), 0u);
+    // Value bits outside the mask are not kept.
+    s.SetFromValueMask(0777, 0700);
+    EXPECT_EQ(s.value(), 0700u);
+    EXPECT_EQ(s.mask(), 0700u);
+}
+
+TEST(PermStates, BoxesFollowTheScreenOrderOfEachPage) {
+    EXPECT_EQ(PermBoxesOf(PermPageKind::kFtp).size(), 12u);
+    EXPECT_EQ(PermBoxesOf(PermPageKind::kSftp).size(), 9u);
+    EXPECT_EQ(PermBoxesOf(PermPageKind::kLocal).size(), 4u);
+    EXPECT_EQ(AllPermBits(PermPageKind::kFtp), 07777u);
+    EXPECT_EQ(AllPermBits(PermPageKind::kSftp), 0777u);
+    EXPECT_EQ(AllPermBits(PermPageKind::kLocal), 047u);
+}
+
+TEST(OctalFields, ParseTheOctalPrefixAndWriteWithoutALeadingZero) {
+    EXPECT_EQ(ParseOctalPrefix(u"755"), 0755u);
+    EXPECT_EQ(ParseOctalPrefix(u"0644"), 0644u);
+    EXPECT_EQ(ParseOctalPrefix(u" 64x9"), 064u);
+    EXPECT_EQ(ParseOctalPrefix(u"89"), 0u);
+    EXPECT_EQ(ParseOctalPrefix(u""), 0u);
+    EXPECT_EQ(ParseOctalPrefix(u"-7"), 0u);
+    // An overlong text keeps its low 32 bits instead of overflowing.
+    EXPECT_EQ(ParseOctalPrefix(u"77777777777777777777"), 0xFFFFFFFFu);
+    EXPECT_EQ(OctalText(0), "0");
+    EXPECT_EQ(OctalText(0644), "644");
+    EXPECT_EQ(OctalText(07666), "7666");
+}
+
+struct ChangeCase {
+    std::uint32_t start_value, start_mask, value, mask;
+    bool changed;
+};
+
+class ChangeTable : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeTable, DecidedFromTheEditedRecordAgainstTheStart) {
+    const ChangeCase& c = GetParam();
+    EXPECT_EQ(PermissionsChanged(c.start_value, c.start_mask, c.value, c.mask), c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeTable,
+                         ::testing::Values(
+                             // Nothing edited: no request, whatever the listing said.
+                             ChangeCase{0644, 0777, 0644, 0777, false},
+                             ChangeCase{0644, 0666, 0644, 0666, false},
+                             ChangeCase{0, 0, 0, 0, false},
+                             // A box changed or newly decided.
+                             ChangeCase{0644, 0777, 0600, 0777, true},
+                             ChangeCase{0644, 0666, 0644, 0777, true},
+                             ChangeCase{0644, 0666, 0744, 0766, true},
+                             // Bits outside the mask are not a change.
+                             ChangeCase{0644, 0666, 0645, 0666, false}));
+
+TEST(CommonText, SharedByAllOrEmpty) {
+    EXPECT_EQ(CommonText({u"ftp", u"ftp"}), u"ftp");
+    EXPECT_EQ(CommonText({u"ftp", u"root"}), u"");
+    EXPECT_EQ(CommonText({}), u"");
+}
+
+}  // namespace fileprop_rules_test

@@ -1,0 +1,311 @@
+// The file properties sheets off screen: the Main page's texts, the permission boxes from the
+// listed access texts, the value and mask fields both ways, the lock list, and what the
+// Properties command queues after OK (against the library's local data source for the rename).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "datasources/kt_ds_tree.h"
+#include "lib_rig.h"
+#include "transfer/client/browse/ui/file_prop.h"
+#include "transfer/client/shell/ui/kt_text.h"
+
+namespace fileprop_sheets_test {
+
+using namespace tarvex;
+using lib_rig::ku;
+
+KT_FileManId Ds(std::uint16_t type) {
+    return KT_FileManId(KT_DsId(type, KT_String(u"host"), KT_String(), KT_String()), 0);
+}
+constexpr std::uint16_t kLocal = 1, kFtp = 2, kSftp = 3, kHttp = 4;
+
+template <class W>
+W* Control(const QWidget& parent, int id) {
+    W* widget = parent.findChild<W*>(ControlName(id));
+    EXPECT_NE(widget, nullptr) << "control " << id;
+    return widget;
+}
+
+std::unique_ptr<KT_FileData> Ext(const char* name, const char* accf, const char* owner = "ftp",
+                                 const char* group = "ftp", std::int64_t size = 10) {
+    auto e =
+        std::make_unique<KT_FileDataExt>(ku(name), ku("Dec 14 22:00"), size, ku(accf), ku(owner),
+                                         ku(group), KT_Time(), KT_String(), KT_String());
+    e->set_accf(ku(accf));
+    e->add_flags(KT_FD_SZ_EXACT);
+    return e;
+}
+
+FilePropSelection Sel(std::vector<std::unique_ptr<KT_FileData>> entries) {
+    FilePropSelection s;
+    s.sel.has_dir = true;
+    for (auto& e : entries) {
+        (void)s.sel.names.append(e->name());
+        s.entries.push_back(std::move(e));
+    }
+    return s;
+}
+
+std::vector<std::unique_ptr<KT_FileData>> Two(const char* a, const char* b) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext("a", a));
+    v.push_back(Ext("b", b));
+    return v;
+}
+
+class FileSheets : public ::testing::Test {
+protected:
+    void SetUp() override { qt_test::App(); }
+
+    std::unique_ptr<CFileProp> Sheet(std::uint16_t type, const FilePropSelection& sel,
+                                     FilePropTexts texts = {}) {
+        auto sheet = NewFilePropSheet(nullptr, KT_FileReqTransParamsSetPerm(), sel, Ds(type),
+                                      nullptr, texts);
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) sheet->show();
+        return sheet;
+    }
+    static QCheckBox* Box(const CFileProp& sheet, PermPageKind kind, std::size_t i) {
+        return Control<QCheckBox>(*sheet.perm_page(), CFilePropPermBoxes::BoxId(kind, i));
+    }
+};
+
+TEST_F(FileSheets, MixedExecuteGivesValue644AndAMaskOfTheDecidedBoxes) {
+    struct Case {
+        std::uint16_t type;
+        PermPageKind kind;
+        const char* mask;
+    };
+    for (const Case& c :
+         {Case{kSftp, PermPageKind::kSftp, "666"}, Case{kFtp, PermPageKind::kFtp, "7666"}}) {
+        SCOPED_TRACE(c.mask);
+        const FilePropSelection sel = Sel(Two("-rwxr-xr-x", "-rw-r--r--"));
+        auto sheet = Sheet(c.type, sel);
+        std::uint32_t value = 0, mask = 0;
+        sheet->GetPermMask(value, mask);
+        EXPECT_EQ(OctalText(value), "644");
+        EXPECT_EQ(OctalText(mask), c.mask);
+        ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
+        EXPECT_EQ(Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kValue)->text(),
+                  QStringLiteral("644"));
+        EXPECT_EQ(Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kMask)->text(),
+                  QString::fromUtf8(c.mask));
+        EXPECT_EQ(Box(*sheet, c.kind, 0)->checkState(), Qt::Checked);           // owner read
+        EXPECT_EQ(Box(*sheet, c.kind, 2)->checkState(), Qt::PartiallyChecked);  // owner execute
+        EXPECT_EQ(Box(*sheet, c.kind, 4)->checkState(), Qt::Unchecked);         // group write
+        if (c.kind == PermPageKind::kFtp)
+            EXPECT_EQ(Box(*sheet, c.kind, 9)->checkState(), Qt::Unchecked);  // set UID
+        else
+            EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1281)), nullptr);
+    }
+}
+
+TEST_F(FileSheets, FieldsAndBoxesFollowEachOther) {
+    const FilePropSelection sel = Sel(Two("-rw-r--r--", "-rw-r--r--"));
+    auto sheet = Sheet(kSftp, sel);
+    ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
+    auto* value = Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kValue);
+    auto* mask = Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kMask);
+    mask->setText(QStringLiteral("777"));
+    value->setText(QStringLiteral("755"));
+    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 2)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 5)->checkState(), Qt::Checked);
+    mask->setText(QStringLiteral("0"));
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, i)->checkState(), Qt::PartiallyChecked) << i;
+    // A click writes both fields at once, without a leading zero: grayed, then cleared, then set.
+    Box(*sheet, PermPageKind::kSftp, 0)->click();
+    EXPECT_EQ(mask->text(), QStringLiteral("400"));
+    EXPECT_EQ(value->text(), QStringLiteral("0"));
+    Box(*sheet, PermPageKind::kSftp, 1)->click();
+    Box(*sheet, PermPageKind::kSftp, 1)->click();
+    EXPECT_EQ(mask->text(), QStringLiteral("600"));
+    EXPECT_EQ(value->text(), QStringLiteral("200"));
+    ASSERT_TRUE(sheet->PressOk());
+    EXPECT_EQ(sheet->params().perm(), 0200u);
+    EXPECT_EQ(sheet->params().mask(), 0600u);
+}
+
+TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext("x.txt", "RA"));
+    const FilePropSelection sel = Sel(std::move(v));
+    auto sheet = Sheet(kLocal, sel);
+    std::uint32_t value = 0, mask = 0;
+    sheet->GetPermMask(value, mask);
+    EXPECT_EQ(OctalText(value), "41");
+    EXPECT_EQ(OctalText(mask), "47");
+    EXPECT_EQ(sheet->perm_page()->caption(), QStringLiteral("Attributes"));
+    EXPECT_EQ(sheet->main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kServer)),
+              nullptr);
+
+    // Entries without an access text: no second page.
+    FilePropSelection plain;
+    plain.entries.push_back(std::make_unique<KT_FileData>(ku("y"), false));
+    (void)plain.sel.names.append(ku("y"));
+    EXPECT_EQ(Sheet(kFtp, plain)->perm_page(), nullptr);
+    // No entries at all: the page shows the record's value and mask.
+    FilePropSelection none;
+    KT_FileReqTransParamsSetPerm params;
+    params.set_perm(0640, 0770);
+    auto empty = NewFilePropSheet(nullptr, params, none, Ds(kSftp), nullptr, {});
+    ASSERT_NE(empty->perm_page(), nullptr);
+    empty->show();
+    ASSERT_TRUE(empty->SetActivePage(empty->perm_page()));
+    EXPECT_EQ(Control<QLineEdit>(*empty->perm_page(), CFilePropPermBoxes::kValue)->text(),
+              QStringLiteral("640"));
+    EXPECT_EQ(Control<QLineEdit>(*empty->perm_page(), CFilePropPermBoxes::kMask)->text(),
+              QStringLiteral("770"));
+}
+
+TEST_F(FileSheets, MainPageShowsTheSelectionsCommonTexts) {
+    FilePropTexts texts;
+    texts.name = QStringLiteral("a");
+    texts.server = QStringLiteral("ftp.example");
+    texts.name_editable = true;
+    std::vector<std::unique_ptr<KT_FileData>> same;
+    same.push_back(Ext("a", "-rw-r--r--", "joe", "staff", 1024));
+    const FilePropSelection one = Sel(std::move(same));
+    auto sheet = Sheet(kFtp, one, texts);
+    const QWidget& main = *sheet->main_page();
+    EXPECT_TRUE(Control<QLineEdit>(main, CFilePropBaseMain::kFile)->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(main, CFilePropBaseMain::kUser)->text(), QStringLiteral("joe"));
+    EXPECT_EQ(Control<QLineEdit>(main, CFilePropBaseMain::kSize)->text(),
+              QStringLiteral("1024 byte(s)"));
+    EXPECT_EQ(Control<QLineEdit>(main, CFilePropBaseMain::kServer)->text(),
+              QStringLiteral("ftp.example"));
+
+    std::vector<std::unique_ptr<KT_FileData>> differ;
+    differ.push_back(Ext("a", "-rw-r--r--", "joe", "staff", 1));
+    differ.push_back(Ext("b", "-rw-r--r--", "ann", "staff", 2));
+    const FilePropSelection two = Sel(std::move(differ));
+    auto several = Sheet(kSftp, two);
+    const QWidget& main2 = *several->main_page();
+    EXPECT_FALSE(Control<QLineEdit>(main2, CFilePropBaseMain::kFile)->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(main2, CFilePropBaseMain::kUser)->text().isEmpty());
+    EXPECT_EQ(Control<QLineEdit>(main2, CFilePropBaseMain::kGroup)->text(),
+              QStringLiteral("staff"));
+    EXPECT_TRUE(Control<QLineEdit>(main2, CFilePropBaseMain::kSize)->text().isEmpty());
+}
+
+TEST_F(FileSheets, LockListOrderedByTokenWithDuplicates) {
+    FilePropSelection sel;
+    for (const char* name : {"a", "b"}) {
+        auto dav = std::make_unique<KT_FileDataDav>(ku(name), false);
+        dav->add(KT_FileDavLock(ku("tok-b"), ku("me"), ku("exclusive"), ku("0"), KT_String()));
+        dav->add(KT_FileDavLock(ku("tok-a"), KT_String(), ku("shared"), ku("0"), ku("Second-60")));
+        (void)sel.sel.names.append(ku(name));
+        sel.entries.push_back(std::move(dav));
+    }
+    auto sheet = Sheet(kHttp, sel);
+    std::uint32_t value = 0, mask = 0;
+    sheet->GetPermMask(value, mask);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(mask, 0u);
+    ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
+    auto* list = Control<QTreeWidget>(*sheet->perm_page(), CFilePropHttpLock::kList);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("tok-a"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("tok-a"));
+    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("tok-b (exclusive, me)"));
+    EXPECT_EQ(CFilePropHttpLock::RowText(
+                  KT_FileDavLock(ku("t"), ku("o"), ku("s"), ku("0"), ku("Infinite"))),
+              QStringLiteral("t (s, o, Infinite)"));
+
+    FilePropSelection bare;
+    bare.entries.push_back(std::make_unique<KT_FileDataDav>(ku("c"), false));
+    (void)bare.sel.names.append(ku("c"));
+    auto empty = Sheet(kHttp, bare);
+    ASSERT_TRUE(empty->SetActivePage(empty->perm_page()));
+    EXPECT_EQ(Control<QTreeWidget>(*empty->perm_page(), CFilePropHttpLock::kList)->columnWidth(0),
+              100);
+}
+
+// ---- the Properties command over the library
+
+class FileProperties : public lib_rig::LibRig {};
+
+// Properties over one FTP entry listed as `accf`: the permission page opened when `show_page`,
+// `box` (a control id, 0 for none) clicked on it, then OK.
+FilePropResult PermsBySheet(KT_Tvx& tvx, const char* accf, bool show_page, int box) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext("f", accf));
+    const FilePropSelection sel = Sel(std::move(v));
+    return ShowFileProperties(nullptr, tvx, Ds(kFtp), sel, {}, [&](CFileProp& sheet) {
+        sheet.show();
+        if (show_page && !sheet.SetActivePage(sheet.perm_page())) return false;
+        if (box) Control<QCheckBox>(*sheet.perm_page(), box)->click();
+        return sheet.PressOk();
+    });
+}
+
+TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
+    KT_Tvx& tvx = StartFacade();
+    for (bool show_page : {false, true}) {
+        SCOPED_TRACE(show_page);
+        const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", show_page, 0);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.perm_changed);
+        EXPECT_EQ(r.set_perm, 0u);
+        EXPECT_EQ(OctalText(r.perm_value), "644");
+        EXPECT_EQ(OctalText(r.perm_mask), "7777");
+    }
+    // A box clicked on the page (owner execute) is a change.
+    const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, 1204);
+    EXPECT_TRUE(r.perm_changed);
+    EXPECT_EQ(OctalText(r.perm_value), "744");
+}
+
+// Properties over one local entry of `dir` whose File field is set to `to` before OK.
+FilePropResult RenameBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                             const char* from, const char* to) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext(from, "A"));
+    FilePropSelection sel = Sel(std::move(v));
+    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
+    FilePropTexts texts;
+    texts.name = QString::fromUtf8(from);
+    texts.name_editable = true;
+    return ShowFileProperties(nullptr, tvx, id, sel, texts, [to](CFileProp& s) {
+        s.show();
+        Control<QLineEdit>(*s.main_page(), CFilePropBaseMain::kFile)
+            ->setText(QString::fromUtf8(to));
+        return s.PressOk();
+    });
+}
+
+TEST_F(FileProperties, RenameThroughPropertiesMakesOneRenameRequest) {
+    KT_Tvx& tvx = StartFacade();
+    const std::string dir = root_ + "/local";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/old.txt") << "x";
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
+    ASSERT_TRUE(id.valid_man());
+
+    const FilePropResult r = RenameBySheet(tvx, id, dir, "old.txt", "new.txt");
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.perm_changed);
+    EXPECT_EQ(r.set_perm, 0u);
+    EXPECT_NE(r.rename, 0u);
+    EXPECT_TRUE(lib_rig::SpinUntil([&] { return std::filesystem::exists(dir + "/new.txt"); }));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/old.txt"));
+
+    // A name with a separator would leave the folder: refused, nothing queued.
+    std::ofstream(dir + "/keep.txt") << "k";
+    const FilePropResult bad = RenameBySheet(tvx, id, dir, "keep.txt", "../out.txt");
+    EXPECT_TRUE(bad.name_refused);
+    EXPECT_EQ(bad.rename, 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/keep.txt"));
+    tvx.unreg_man(id);
+}
+
+}  // namespace fileprop_sheets_test

@@ -1,0 +1,156 @@
+#include "transfer/client/browse/file_prop_rules.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr PermBox kUnixBoxes[] = {
+    {0400, "Read"},     {0200, "Write"},    {0100, "Execute"},  // owner
+    {040, "Read"},      {020, "Write"},     {010, "Execute"},   // group
+    {04, "Read"},       {02, "Write"},      {01, "Execute"},    // others
+    {04000, "Set UID"}, {02000, "Set GID"}, {01000, "Sticky"},
+};
+constexpr PermBox kLocalBoxes[] = {
+    {0x01, "Read-only"}, {0x02, "Hidden"}, {0x04, "System"}, {0x20, "Archive"}};
+
+char16_t Upper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
+
+bool HasUpper(std::u16string_view s, char16_t upper) {
+    for (char16_t c : s)
+        if (Upper(c) == upper) return true;
+    return false;
+}
+
+bool Has(std::u16string_view s, char16_t c) {
+    return s.find(c) != std::u16string_view::npos;
+}
+
+std::uint32_t UnixBits(std::u16string_view text) {
+    const std::u16string_view owner = text.substr(1, 3);
+    const std::u16string_view group = text.substr(4, 3);
+    const std::u16string_view others = text.substr(7, 3);
+    std::uint32_t bits = 0;
+    if (HasUpper(owner, u'R')) bits |= 0400;
+    if (HasUpper(owner, u'W')) bits |= 0200;
+    if (HasUpper(owner, u'X') || Has(owner, u's')) bits |= 0100;
+    if (HasUpper(group, u'R')) bits |= 040;
+    if (HasUpper(group, u'W')) bits |= 020;
+    if (HasUpper(group, u'X') || Has(group, u's')) bits |= 010;
+    if (HasUpper(others, u'R')) bits |= 04;
+    if (HasUpper(others, u'W')) bits |= 02;
+    if (HasUpper(others, u'X') || Has(others, u't')) bits |= 01;
+    if (HasUpper(owner, u'S')) bits |= 04000;
+    if (HasUpper(group, u'S')) bits |= 02000;
+    if (HasUpper(others, u'T')) bits |= 01000;
+    return bits;
+}
+
+}  // namespace
+
+std::vector<PermBox> PermBoxesOf(PermPageKind kind) {
+    switch (kind) {
+        case PermPageKind::kFtp:
+            return {std::begin(kUnixBoxes), std::end(kUnixBoxes)};
+        case PermPageKind::kSftp:
+            return {std::begin(kUnixBoxes), std::begin(kUnixBoxes) + 9};
+        case PermPageKind::kLocal:
+            return {std::begin(kLocalBoxes), std::end(kLocalBoxes)};
+    }
+    return {};
+}
+
+std::uint32_t AllPermBits(PermPageKind kind) {
+    std::uint32_t all = 0;
+    for (const PermBox& b : PermBoxesOf(kind)) all |= b.bit;
+    return all;
+}
+
+std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16string_view text) {
+    if (kind == PermPageKind::kLocal) {
+        std::uint32_t bits = 0;
+        if (HasUpper(text, u'R')) bits |= 0x01;
+        if (HasUpper(text, u'H')) bits |= 0x02;
+        if (HasUpper(text, u'S')) bits |= 0x04;
+        if (HasUpper(text, u'A')) bits |= 0x20;
+        return bits;
+    }
+    if (text.size() < 10) return std::nullopt;
+    return UnixBits(text.substr(0, 10)) & AllPermBits(kind);
+}
+
+PermStates::PermStates(PermPageKind kind) : kind_(kind), boxes_(PermBoxesOf(kind)) {
+    states_.fill(PermBoxState::kUndecided);
+}
+
+bool PermStates::Merge(std::u16string_view access_text) {
+    const std::optional<std::uint32_t> bits = PermBitsOfAccessText(kind_, access_text);
+    if (!bits) return false;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const PermBoxState mine =
+            (*bits & boxes_[i].bit) ? PermBoxState::kSet : PermBoxState::kCleared;
+        PermBoxState& s = states_[i];
+        if (s == PermBoxState::kUndecided)
+            s = mine;
+        else if (s != mine)
+            s = PermBoxState::kMixed;
+    }
+    return true;
+}
+
+std::uint32_t PermStates::value() const {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        if (states_[i] == PermBoxState::kSet) v |= boxes_[i].bit;
+    return v;
+}
+
+std::uint32_t PermStates::mask() const {
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        if (states_[i] == PermBoxState::kSet || states_[i] == PermBoxState::kCleared)
+            m |= boxes_[i].bit;
+    return m;
+}
+
+void PermStates::SetFromValueMask(std::uint32_t value, std::uint32_t mask) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const std::uint32_t bit = boxes_[i].bit;
+        states_[i] = !(mask & bit)   ? PermBoxState::kMixed
+                     : (value & bit) ? PermBoxState::kSet
+                                     : PermBoxState::kCleared;
+    }
+}
+
+std::uint32_t ParseOctalPrefix(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    std::uint64_t v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'7'; ++i) {
+        v = v * 8 + std::uint64_t(text[i] - u'0');
+        if (v > 0xFFFFFFFFu) v &= 0xFFFFFFFFu;  // keep the low 32 bits of an overlong text
+    }
+    return std::uint32_t(v);
+}
+
+std::string OctalText(std::uint32_t value) {
+    if (value == 0) return "0";
+    std::string s;
+    for (; value; value >>= 3) s.insert(s.begin(), char('0' + (value & 7)));
+    return s;
+}
+
+bool PermissionsChanged(std::uint32_t start_value, std::uint32_t start_mask,
+                        std::uint32_t edited_value, std::uint32_t edited_mask) {
+    return start_mask != edited_mask || (start_value & start_mask) != (edited_value & edited_mask);
+}
+
+std::u16string CommonText(const std::vector<std::u16string>& texts) {
+    if (texts.empty()) return {};
+    for (const std::u16string& t : texts)
+        if (t != texts.front()) return {};
+    return texts.front();
+}
+
+}  // namespace tarvex

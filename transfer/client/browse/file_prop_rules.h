@@ -1,0 +1,85 @@
+// The rules of the file properties sheet without windows: which permission bits an entry's
+// access text sets, the three-state boxes merged over a selection (set, cleared, or mixed:
+// each file keeps its own bit), the value and mask the boxes give, the octal texts of the
+// value and mask fields, and whether a permission change follows from the sheet at all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+// The permission page of a protocol: Unix bits with set-id and sticky (FTP), the nine Unix
+// bits (SFTP), or the local file attributes.
+enum class PermPageKind { kFtp, kSftp, kLocal };
+
+// One box of a permission page: its bit in the value and mask.
+struct PermBox {
+    std::uint32_t bit;
+    const char* label;
+};
+
+// A box's state: not decided yet (no entry contributed), cleared, set, or mixed.
+enum class PermBoxState : std::int8_t { kUndecided = -1, kCleared = 0, kSet = 1, kMixed = 2 };
+
+inline constexpr std::size_t kMaxPermBoxes = 12;
+
+// The boxes of a page in screen order: owner, group and others read/write/execute, then
+// set-UID, set-GID and sticky on FTP; read-only, hidden, system, archive on the local page.
+[[nodiscard]] std::vector<PermBox> PermBoxesOf(PermPageKind kind);
+// Every bit of a page OR-ed together (07777, 0777, 047).
+[[nodiscard]] std::uint32_t AllPermBits(PermPageKind kind);
+
+// The bits an access text sets on a page, or nothing when the text does not describe the
+// entry: a Unix text needs at least 10 characters and only its first 10 are read (listings
+// append "." or "+" for security contexts and ACLs); a local attribute text of any length is
+// searched for R, H, S and A.
+[[nodiscard]] std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind,
+                                                                std::u16string_view text);
+
+// The boxes of a page over a selection.
+class PermStates {
+public:
+    explicit PermStates(PermPageKind kind);
+
+    PermPageKind kind() const { return kind_; }
+    std::size_t size() const { return boxes_.size(); }
+    const PermBox& box(std::size_t i) const { return boxes_[i]; }
+    PermBoxState state(std::size_t i) const { return states_[i]; }
+    void set_state(std::size_t i, PermBoxState s) { states_[i] = s; }
+
+    // Merges one entry's access text; returns false (and changes nothing) when the text does
+    // not describe the entry.
+    bool Merge(std::u16string_view access_text);
+    // The value is the OR of the set boxes; the mask covers the decided boxes (set or
+    // cleared), so neither mixed nor undecided boxes change a file's bit.
+    std::uint32_t value() const;
+    std::uint32_t mask() const;
+    // Sets every box from a value and mask: mixed where the mask lacks the bit.
+    void SetFromValueMask(std::uint32_t value, std::uint32_t mask);
+
+private:
+    PermPageKind kind_;
+    std::vector<PermBox> boxes_;
+    std::array<PermBoxState, kMaxPermBoxes> states_{};
+};
+
+// The octal number at the start of a text (leading blanks skipped); 0 when none. Digits past
+// 32 bits are ignored.
+[[nodiscard]] std::uint32_t ParseOctalPrefix(std::u16string_view text);
+// A value in octal, without a leading zero ("0" for zero).
+[[nodiscard]] std::string OctalText(std::uint32_t value);
+
+// Whether the sheet's result changes any permission: the edited value and mask against those
+// the sheet started with. Bits outside a mask do not count.
+[[nodiscard]] bool PermissionsChanged(std::uint32_t start_value, std::uint32_t start_mask,
+                                      std::uint32_t edited_value, std::uint32_t edited_mask);
+
+// The text shared by every entry of a selection, else empty (empty for no entries).
+[[nodiscard]] std::u16string CommonText(const std::vector<std::u16string>& texts);
+
+}  // namespace tarvex

@@ -1,0 +1,431 @@
+#include "transfer/client/browse/ui/file_prop.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "core/kt_path.h"
+#include "facade/kt_tvx.h"
+#include "requests/kt_ds_params.h"
+#include "requests/kt_trans_file_set.h"
+#include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/shell/ui/kt_text.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kUnixBoxIds[] = {1202, 1203, 1204, 1136, 1137, 1138,
+                               1196, 1197, 1198, 1281, 1280, 1289};
+constexpr int kLocalBoxIds[] = {1241, 1139, 1293, 1010};
+
+Qt::CheckState CheckOf(PermBoxState s) {
+    switch (s) {
+        case PermBoxState::kSet:
+            return Qt::Checked;
+        case PermBoxState::kCleared:
+            return Qt::Unchecked;
+        default:  // mixed, and undecided: neither changes a file's bit
+            return Qt::PartiallyChecked;
+    }
+}
+
+PermBoxState StateOf(Qt::CheckState c) {
+    switch (c) {
+        case Qt::Checked:
+            return PermBoxState::kSet;
+        case Qt::Unchecked:
+            return PermBoxState::kCleared;
+        default:
+            return PermBoxState::kMixed;
+    }
+}
+
+QString Octal(std::uint32_t v) {
+    return QString::fromStdString(OctalText(v));
+}
+
+QLineEdit* ReadOnly(int id, const QString& text) {
+    auto* edit = Named(new QLineEdit(text), id);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+}  // namespace
+
+// ---- pages
+
+CFilePropPage::CFilePropPage(const QString& caption, KT_FileReqTransParamsSetPerm* params,
+                             const FilePropSelection& selection)
+    : CTransParPage(caption, params, KT_REQ_STAT_QUEUED),
+      perm_params_(params),
+      selection_(selection) {}
+
+CFilePropBaseMain::CFilePropBaseMain(KT_FileReqTransParamsSetPerm* params,
+                                     const FilePropSelection& selection, const FilePropTexts& texts,
+                                     bool with_server, bool with_owner)
+    : CFilePropPage(tr("Main"), params, selection),
+      texts_(texts),
+      with_server_(with_server),
+      with_owner_(with_owner) {
+    std::vector<std::u16string> times, sizes, owners, groups;
+    for (const auto& e : selection.entries) {
+        if (!e) continue;
+        times.emplace_back(e->tm_disp().view());
+        sizes.push_back(e->valid_size() ? QString::number(e->size()).toStdU16String()
+                                        : std::u16string());
+        if (e->type() == KT_FD_TYPE_EXT) {
+            owners.emplace_back(e->owner().view());
+            groups.emplace_back(e->group().view());
+        }
+    }
+    auto q = [](const std::u16string& s) {
+        return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    modified_ = q(CommonText(times));
+    const std::u16string size = CommonText(sizes);
+    if (!size.empty()) size_ = tr("%1 byte(s)").arg(q(size));
+    user_ = q(CommonText(owners));
+    group_ = q(CommonText(groups));
+}
+
+void CFilePropBaseMain::OnInitDialog() {
+    auto* form = new QFormLayout(this);
+    file_ = Named(new QLineEdit(texts_.name), kFile);
+    file_->setEnabled(texts_.name_editable);
+    form->addRow(tr("File:"), file_);
+    form->addRow(tr("Location:"), ReadOnly(kLocation, texts_.location));
+    form->addRow(tr("Type:"), ReadOnly(kType, texts_.type));
+    if (with_server_) form->addRow(tr("Server:"), ReadOnly(kServer, texts_.server));
+    form->addRow(tr("Modified:"), ReadOnly(kModified, modified_));
+    form->addRow(tr("Size:"), ReadOnly(kSize, size_));
+    if (with_owner_) {
+        form->addRow(tr("User:"), ReadOnly(kUser, user_));
+        form->addRow(tr("Group:"), ReadOnly(kGroup, group_));
+    }
+}
+
+QString CFilePropBaseMain::file_name() const {
+    return file_ ? file_->text() : texts_.name;
+}
+
+CFilePropBasePerm::CFilePropBasePerm(const QString& caption, KT_FileReqTransParamsSetPerm* params,
+                                     const FilePropSelection& selection)
+    : CFilePropPage(caption, params, selection) {}
+
+void CFilePropBasePerm::GetPermMask(std::uint32_t& /*value*/, std::uint32_t& /*mask*/) const {}
+
+QCheckBox* CFilePropBasePerm::AddSubdirsFirst(QBoxLayout* layout) {
+    subdirs_first_ = Named(new QCheckBox(tr("Process subdirectories first")), kSubdirsFirst);
+    subdirs_first_->setChecked(perm_params()->subdirs_first());
+    layout->addWidget(subdirs_first_);
+    return subdirs_first_;
+}
+
+void CFilePropBasePerm::Store() {
+    std::uint32_t value = 0;
+    std::uint32_t mask = 0;
+    GetPermMask(value, mask);
+    perm_params()->set_perm(value, mask);
+    if (subdirs_first_) perm_params()->set_subdirs_first(subdirs_first_->isChecked());
+}
+
+CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind,
+                                       KT_FileReqTransParamsSetPerm* params,
+                                       const FilePropSelection& selection)
+    : CFilePropBasePerm(caption, params, selection), states_(kind) {
+    for (const auto& e : selection.entries)
+        if (e && e->type() == KT_FD_TYPE_EXT) (void)states_.Merge(e->accf().view());
+    if (selection.entries.empty()) {
+        value_text_ = Octal(params->perm());
+        mask_text_ = Octal(params->mask());
+    }
+}
+
+int CFilePropPermBoxes::BoxId(PermPageKind kind, std::size_t index) {
+    if (kind == PermPageKind::kLocal) return index < 4 ? kLocalBoxIds[index] : 0;
+    return index < 12 ? kUnixBoxIds[index] : 0;
+}
+
+void CFilePropPermBoxes::OnInitDialog() {
+    auto* layout = new QVBoxLayout(this);
+    auto* fields = new QHBoxLayout;
+    value_ = Named(new QLineEdit, kValue);
+    mask_ = Named(new QLineEdit, kMask);
+    fields->addWidget(value_);
+    fields->addWidget(new QLabel(tr("Mask:")));
+    fields->addWidget(mask_);
+    layout->addLayout(fields);
+
+    auto box = [this](std::size_t i) {
+        auto* b = Named(new CTriStateBox(tr(states_.box(i).label)), BoxId(states_.kind(), i));
+        b->setTristate(true);
+        connect(b, &QCheckBox::clicked, this, [this] { BoxesToTexts(); });
+        boxes_.push_back(b);
+        return b;
+    };
+    if (states_.kind() == PermPageKind::kLocal) {
+        auto* group = new QGroupBox(tr("Attributes"));
+        auto* g = new QVBoxLayout(group);
+        for (std::size_t i = 0; i < states_.size(); ++i) g->addWidget(box(i));
+        layout->addWidget(group);
+    } else {
+        auto* row = new QHBoxLayout;
+        const char* titles[] = {"Owner", "Group", "Others"};
+        for (std::size_t t = 0; t < 3; ++t) {
+            auto* group = new QGroupBox(tr(titles[t]));
+            auto* g = new QVBoxLayout(group);
+            for (std::size_t i = t * 3; i < t * 3 + 3; ++i) g->addWidget(box(i));
+            row->addWidget(group);
+        }
+        layout->addLayout(row);
+        if (states_.size() > 9) {
+            auto* special = new QHBoxLayout;
+            for (std::size_t i = 9; i < states_.size(); ++i) special->addWidget(box(i));
+            layout->addLayout(special);
+        }
+    }
+    layout->addWidget(
+        new QLabel(tr("Use the third (grayed) state to preserve the original file attribute(s).")));
+    (void)AddSubdirsFirst(layout);
+    layout->addStretch();
+
+    if (!value_text_.isEmpty()) {
+        value_->setText(value_text_);
+        mask_->setText(mask_text_);
+        TextsToBoxes();
+    } else {
+        ShowBoxes();
+        BoxesToTexts();
+    }
+    connect(value_, &QLineEdit::textChanged, this, [this] { TextsToBoxes(); });
+    connect(mask_, &QLineEdit::textChanged, this, [this] { TextsToBoxes(); });
+}
+
+void CFilePropPermBoxes::TextsToBoxes() {
+    if (!guard_ || !value_) return;
+    value_text_ = value_->text();
+    mask_text_ = mask_->text();
+    states_.SetFromValueMask(ParseOctalPrefix(value_text_.toStdU16String()),
+                             ParseOctalPrefix(mask_text_.toStdU16String()));
+    ShowBoxes();
+}
+
+void CFilePropPermBoxes::BoxesToTexts() {
+    guard_ = false;
+    ReadBoxes();
+    value_text_ = Octal(states_.value());
+    mask_text_ = Octal(states_.mask());
+    value_->setText(value_text_);
+    mask_->setText(mask_text_);
+    guard_ = true;
+}
+
+void CFilePropPermBoxes::ReadBoxes() {
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        states_.set_state(i, StateOf(boxes_[i]->checkState()));
+}
+
+void CFilePropPermBoxes::ShowBoxes() {
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        boxes_[i]->setCheckState(CheckOf(states_.state(i)));
+}
+
+void CFilePropPermBoxes::GetPermMask(std::uint32_t& value, std::uint32_t& mask) const {
+    value = states_.value();
+    mask = states_.mask();
+}
+
+void CFilePropPermBoxes::Store() {
+    if (!boxes_.empty()) ReadBoxes();
+    CFilePropBasePerm::Store();
+}
+
+CFilePropFtpPerm::CFilePropFtpPerm(KT_FileReqTransParamsSetPerm* params,
+                                   const FilePropSelection& selection)
+    : CFilePropPermBoxes(tr("Permissions"), PermPageKind::kFtp, params, selection) {}
+CFilePropSftpPerm::CFilePropSftpPerm(KT_FileReqTransParamsSetPerm* params,
+                                     const FilePropSelection& selection)
+    : CFilePropPermBoxes(tr("Permissions"), PermPageKind::kSftp, params, selection) {}
+CFilePropStdPerm::CFilePropStdPerm(KT_FileReqTransParamsSetPerm* params,
+                                   const FilePropSelection& selection)
+    : CFilePropPermBoxes(tr("Attributes"), PermPageKind::kLocal, params, selection) {}
+
+CFilePropHttpLock::CFilePropHttpLock(KT_FileReqTransParamsSetPerm* params,
+                                     const FilePropSelection& selection)
+    : CFilePropBasePerm(tr("Active Lock(s)"), params, selection) {
+    for (const auto& e : selection.entries) {
+        if (!e || e->type() != KT_FD_TYPE_DAV) continue;
+        const auto& dav = static_cast<const KT_FileDataDav&>(*e);
+        locks_.insert(locks_.end(), dav.list().begin(), dav.list().end());
+    }
+    std::stable_sort(locks_.begin(), locks_.end(),
+                     [](const KT_FileDavLock& a, const KT_FileDavLock& b) {
+                         return a.token().view() < b.token().view();
+                     });
+}
+
+QString CFilePropHttpLock::RowText(const KT_FileDavLock& lock) {
+    const QString token = ToQString(lock.token());
+    if (lock.owner().empty() || lock.scope().empty()) return token;
+    if (lock.tmout().empty())
+        return QStringLiteral("%1 (%2, %3)")
+            .arg(token, ToQString(lock.scope()), ToQString(lock.owner()));
+    return QStringLiteral("%1 (%2, %3, %4)")
+        .arg(token, ToQString(lock.scope()), ToQString(lock.owner()), ToQString(lock.tmout()));
+}
+
+void CFilePropHttpLock::OnInitDialog() {
+    auto* layout = new QVBoxLayout(this);
+    list_ = Named(new QTreeWidget, kList);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({tr("Lock identifier")});
+    list_->headerItem()->setTextAlignment(0, Qt::AlignLeft);
+    for (const KT_FileDavLock& lock : locks_)
+        list_->addTopLevelItem(new QTreeWidgetItem({RowText(lock)}));
+    if (locks_.empty())
+        list_->setColumnWidth(0, 100);
+    else
+        list_->resizeColumnToContents(0);
+    layout->addWidget(list_);
+}
+
+// ---- sheets
+
+CFileProp::CFileProp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params, KT_DsTree* tree)
+    : CTransPar(parent, tr("File Properties"), tree), params_(params) {}
+
+CFileProp::~CFileProp() = default;
+
+void CFileProp::OnInitDialog() {
+    SetHelpTopic(QStringLiteral("html\\fileprop.htm"));
+    CTransPar::OnInitDialog();
+}
+
+QString CFileProp::GetNewName() const {
+    return main_ ? main_->file_name() : QString();
+}
+
+void CFileProp::GetPermMask(std::uint32_t& value, std::uint32_t& mask) const {
+    if (perm_) perm_->GetPermMask(value, mask);
+}
+
+bool CFileProp::WantsPermPage(const FilePropSelection& selection) {
+    if (selection.entries.empty()) return true;
+    return std::any_of(selection.entries.begin(), selection.entries.end(),
+                       [](const auto& e) { return e && e->valid_accf(); });
+}
+
+void CFileProp::AddPages(std::unique_ptr<CFilePropBaseMain> main,
+                         std::unique_ptr<CFilePropBasePerm> perm, const KT_FileManId& id,
+                         KT_TransFileSet* set) {
+    main_ = std::move(main);
+    perm_ = std::move(perm);
+    AddPage(main_.get());
+    if (perm_) AddPage(perm_.get());
+    if (id.valid() && set) {
+        set_ = std::make_unique<CTransParFileSet>(CTransParFileSet::kOneSided, &params_,
+                                                  KT_REQ_STAT_QUEUED, id, KT_FileManId(), set,
+                                                  nullptr);
+        AddPage(set_.get());
+    }
+    filter_ = std::make_unique<CTransParFilter>(&params_, KT_REQ_STAT_QUEUED, params_.type(), true);
+    AddPage(filter_.get());
+}
+
+std::unique_ptr<CFileProp> NewFilePropSheet(QWidget* parent,
+                                            const KT_FileReqTransParamsSetPerm& params,
+                                            const FilePropSelection& selection,
+                                            const KT_FileManId& id, KT_TransFileSet* set,
+                                            const FilePropTexts& texts, KT_DsTree* tree) {
+    switch (SideKindOfDs(id)) {
+        case SideKind::kFtp:
+            return std::make_unique<CFilePropFtp>(parent, params, selection, id, set, texts, tree);
+        case SideKind::kSftp:
+            return std::make_unique<CFilePropSftp>(parent, params, selection, id, set, texts, tree);
+        case SideKind::kHttp:
+            return std::make_unique<CFilePropHttp>(parent, params, selection, id, set, texts, tree);
+        case SideKind::kLocal:
+            return std::make_unique<CFilePropStd>(parent, params, selection, id, set, texts, tree);
+        case SideKind::kNone:
+            break;
+    }
+    return nullptr;
+}
+
+// ---- the Properties command
+
+namespace {
+
+// A name that stays in the selection's folder.
+bool PlainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
+}  // namespace
+
+FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileManId& id,
+                                  const FilePropSelection& selection, FilePropTexts texts,
+                                  const FilePropRunner& runner) {
+    FilePropResult result;
+    KT_TransFileSet set(selection.sel.dir, selection.sel.names);
+    const KT_PathMan syntax = tvx.man_path(id);
+    if (texts.location.isEmpty()) {
+        KT_String dir;
+        if (syntax.build_path(dir, set.path(), true, 0))
+            texts.location = ToQString(syntax.compl_dir(dir));
+    }
+    const KT_FileReqTransParamsSetPerm defaults =
+        KT_DsParams::params_setperm(tvx.tree(), id, KT_FILEOP_NONE);
+    std::unique_ptr<CFileProp> sheet =
+        NewFilePropSheet(parent, defaults, selection, id, &set, texts, &tvx.tree());
+    if (!sheet) return result;
+    std::uint32_t start_value = 0;
+    std::uint32_t start_mask = 0;
+    sheet->GetPermMask(start_value, start_mask);
+    result.ok = runner ? runner(*sheet) : sheet->DoModal() == CTreePropSheet::kOk;
+    if (!result.ok) return result;
+
+    // The edited values are the second page's when its OK ran, else those the sheet started
+    // with: a page never shown changes nothing.
+    KT_FileReqTransParamsSetPerm params = sheet->params();
+    const CFilePropBasePerm* page = sheet->perm_page();
+    const bool page_stored = page && page->created();
+    const std::uint32_t value = page_stored ? params.perm() : start_value;
+    const std::uint32_t mask = page_stored ? params.mask() : start_mask;
+    result.perm_value = value;
+    result.perm_mask = mask;
+    result.perm_changed = PermissionsChanged(start_value, start_mask, value, mask);
+    if (result.perm_changed && set.list_files().list_count() > 0) {
+        params.set_perm(value, mask);
+        result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
+    }
+
+    const QString name = sheet->GetNewName();
+    if (!name.isEmpty() && selection.sel.names.list_count() == 1 &&
+        name != ToQString(selection.sel.names.at(0))) {
+        if (!PlainName(name)) {
+            result.name_refused = true;
+        } else {
+            KT_TransFileSet from;
+            KT_TransFileSet to;
+            from.set_path(selection.sel.dir);
+            to.set_path(selection.sel.dir);
+            if (from.add(selection.sel.names.at(0)) && to.add(ToKtString(name)))
+                result.rename =
+                    tvx.rename(id, from, to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
+        }
+    }
+    return result;
+}
+
+}  // namespace tarvex

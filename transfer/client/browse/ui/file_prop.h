@@ -1,0 +1,328 @@
+// The file properties sheets: what the listing knows about the entries selected in a browse
+// side's pane (name, folder, type, server, time, size, owner and group), with the name of a
+// single entry editable and the permission bits (FTP, SFTP) or file attributes (local) of all of
+// them; for WebDAV the locks held on them. Each sheet is a request parameter sheet over a
+// set-permission record, so the permission request that follows also carries the options of the
+// selected-files and filter pages. The sheets queue nothing: ShowFileProperties reads their
+// results and makes the requests.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/kt_ds_id.h"
+#include "core/kt_file_data.h"
+#include "requests/kt_req_params.h"
+#include "transfer/client/browse/file_prop_rules.h"
+#include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
+
+class KT_DsTree;
+class KT_TransFileSet;
+class KT_Tvx;
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace tarvex {
+
+// The selected entries: their folder and names, with copies of their listed data (so the sheet
+// does not depend on the cached tree changing while it is open).
+struct FilePropSelection {
+    CFileSel sel;
+    std::vector<std::unique_ptr<KT_FileData>> entries;
+};
+
+// What the opener shows on the Main page besides the selection's own texts.
+struct FilePropTexts {
+    QString name;      // the single selected entry's name, else empty
+    QString location;  // the selection's folder with its trailing separator
+    QString type;
+    QString server;
+    bool name_editable = false;
+};
+
+class CFilePropPage : public CTransParPage {
+    Q_OBJECT
+
+public:
+    CFilePropPage(const QString& caption, KT_FileReqTransParamsSetPerm* params,
+                  const FilePropSelection& selection);
+
+    [[nodiscard]] KT_FileReqTransParamsSetPerm* perm_params() const { return perm_params_; }
+    [[nodiscard]] const FilePropSelection& selection() const { return selection_; }
+
+private:
+    KT_FileReqTransParamsSetPerm* perm_params_;
+    const FilePropSelection& selection_;
+};
+
+class CFilePropBaseMain : public CFilePropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kFile = 1119;
+    static constexpr int kLocation = 1159;
+    static constexpr int kType = 1320;
+    static constexpr int kServer = 1273;
+    static constexpr int kModified = 1171;
+    static constexpr int kSize = 1131;
+    static constexpr int kUser = 1332;
+    static constexpr int kGroup = 1135;
+
+    CFilePropBaseMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
+                      const FilePropTexts& texts, bool with_server, bool with_owner);
+
+    void OnInitDialog() override;
+    // The File field as last exchanged (the opener's name until the page was made).
+    [[nodiscard]] QString file_name() const;
+    [[nodiscard]] const QString& modified() const { return modified_; }
+    [[nodiscard]] const QString& size() const { return size_; }
+    [[nodiscard]] const QString& user() const { return user_; }
+    [[nodiscard]] const QString& group() const { return group_; }
+
+private:
+    FilePropTexts texts_;
+    bool with_server_;
+    bool with_owner_;
+    QString modified_;
+    QString size_;
+    QString user_;
+    QString group_;
+    QLineEdit* file_ = nullptr;
+};
+
+class CFilePropFtpMain : public CFilePropBaseMain {
+    Q_OBJECT
+
+public:
+    CFilePropFtpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
+                     const FilePropTexts& texts)
+        : CFilePropBaseMain(params, selection, texts, true, true) {}
+};
+class CFilePropSftpMain : public CFilePropBaseMain {
+    Q_OBJECT
+
+public:
+    CFilePropSftpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
+                      const FilePropTexts& texts)
+        : CFilePropBaseMain(params, selection, texts, true, true) {}
+};
+class CFilePropHttpMain : public CFilePropBaseMain {
+    Q_OBJECT
+
+public:
+    CFilePropHttpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
+                      const FilePropTexts& texts)
+        : CFilePropBaseMain(params, selection, texts, true, false) {}
+};
+class CFilePropStdMain : public CFilePropBaseMain {
+    Q_OBJECT
+
+public:
+    CFilePropStdMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
+                     const FilePropTexts& texts)
+        : CFilePropBaseMain(params, selection, texts, false, false) {}
+};
+
+// The second page: its OK stores the value, the mask and "Process subdirectories first".
+class CFilePropBasePerm : public CFilePropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kSubdirsFirst = 1292;
+
+    CFilePropBasePerm(const QString& caption, KT_FileReqTransParamsSetPerm* params,
+                      const FilePropSelection& selection);
+
+    // Value and mask of the page's boxes; the base reports nothing (leaves both as they are).
+    virtual void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const;
+
+protected:
+    void Store() override;
+    QCheckBox* AddSubdirsFirst(class QBoxLayout* layout);
+
+private:
+    QCheckBox* subdirs_first_ = nullptr;
+};
+
+// The permission bits or file attributes as three-state boxes (set, cleared, grayed: each file
+// keeps its own) over the value and mask fields.
+class CFilePropPermBoxes : public CFilePropBasePerm {
+    Q_OBJECT
+
+public:
+    static constexpr int kValue = 1221;
+    static constexpr int kMask = 1168;
+
+    CFilePropPermBoxes(const QString& caption, PermPageKind kind,
+                       KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+
+    void OnInitDialog() override;
+    void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const override;
+
+    [[nodiscard]] const PermStates& states() const { return states_; }
+    // The control id of a box in the page's order.
+    [[nodiscard]] static int BoxId(PermPageKind kind, std::size_t index);
+
+protected:
+    void Store() override;
+
+private:
+    void TextsToBoxes();
+    void BoxesToTexts();
+    void ReadBoxes();
+    void ShowBoxes();
+
+    PermStates states_;
+    QString value_text_;
+    QString mask_text_;
+    bool guard_ = true;
+    QLineEdit* value_ = nullptr;
+    QLineEdit* mask_ = nullptr;
+    std::vector<QCheckBox*> boxes_;
+};
+
+class CFilePropFtpPerm : public CFilePropPermBoxes {
+    Q_OBJECT
+
+public:
+    CFilePropFtpPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+};
+class CFilePropSftpPerm : public CFilePropPermBoxes {
+    Q_OBJECT
+
+public:
+    CFilePropSftpPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+};
+class CFilePropStdPerm : public CFilePropPermBoxes {
+    Q_OBJECT
+
+public:
+    CFilePropStdPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+};
+
+// The WebDAV locks held on the selected entries, ordered by token (equal tokens all listed).
+class CFilePropHttpLock : public CFilePropBasePerm {
+    Q_OBJECT
+
+public:
+    static constexpr int kList = 1151;
+
+    CFilePropHttpLock(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+    void OnInitDialog() override;
+    [[nodiscard]] const std::vector<KT_FileDavLock>& locks() const { return locks_; }
+    // The row text of a lock.
+    [[nodiscard]] static QString RowText(const KT_FileDavLock& lock);
+
+private:
+    std::vector<KT_FileDavLock> locks_;
+    QTreeWidget* list_ = nullptr;
+};
+
+class CFileProp : public CTransPar {
+    Q_OBJECT
+
+public:
+    ~CFileProp() override;
+
+    // The File text of the Main page as last exchanged; empty in the base.
+    [[nodiscard]] virtual QString GetNewName() const;
+    // Value and mask of the second page's boxes; the base leaves both as the caller set them.
+    virtual void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const;
+
+    [[nodiscard]] KT_FileReqTransParamsSetPerm& params() { return params_; }
+    [[nodiscard]] CFilePropBaseMain* main_page() const { return main_.get(); }
+    // The second page, or null when the selection carries no access texts.
+    [[nodiscard]] CFilePropBasePerm* perm_page() const { return perm_.get(); }
+    [[nodiscard]] CTransParFileSet* set_page() const { return set_.get(); }
+    [[nodiscard]] CTransParFilter* filter_page() const { return filter_.get(); }
+
+protected:
+    CFileProp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params, KT_DsTree* tree);
+    void OnInitDialog() override;
+    // Adds the pages in their order: Main, the second page (may be null), selected files and
+    // filter.
+    void AddPages(std::unique_ptr<CFilePropBaseMain> main, std::unique_ptr<CFilePropBasePerm> perm,
+                  const KT_FileManId& id, KT_TransFileSet* set);
+    // The second page is shown for no entries, or when some entry carries an access text.
+    [[nodiscard]] static bool WantsPermPage(const FilePropSelection& selection);
+
+    KT_FileReqTransParamsSetPerm params_;
+
+private:
+    std::unique_ptr<CFilePropBaseMain> main_;
+    std::unique_ptr<CFilePropBasePerm> perm_;
+    std::unique_ptr<CTransParFileSet> set_;
+    std::unique_ptr<CTransParFilter> filter_;
+};
+
+// The sheet of each protocol. Arguments: the set-permission defaults (copied), the selection
+// (kept alive by the caller until the sheet is gone), the side's manager, the selection's file
+// set (may be null), the opener's texts.
+template <class Main, class Perm, bool kPermAlways>
+class CFilePropOf : public CFileProp {
+public:
+    CFilePropOf(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
+                const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
+                const FilePropTexts& texts, KT_DsTree* tree = nullptr)
+        : CFileProp(parent, params, tree) {
+        std::unique_ptr<CFilePropBasePerm> perm;
+        if (kPermAlways || WantsPermPage(selection))
+            perm = std::make_unique<Perm>(&params_, selection);
+        AddPages(std::make_unique<Main>(&params_, selection, texts), std::move(perm), id, set);
+    }
+};
+
+class CFilePropFtp : public CFilePropOf<CFilePropFtpMain, CFilePropFtpPerm, false> {
+public:
+    using CFilePropOf::CFilePropOf;
+};
+class CFilePropSftp : public CFilePropOf<CFilePropSftpMain, CFilePropSftpPerm, false> {
+public:
+    using CFilePropOf::CFilePropOf;
+};
+// WebDAV always lists the locks.
+class CFilePropHttp : public CFilePropOf<CFilePropHttpMain, CFilePropHttpLock, true> {
+public:
+    using CFilePropOf::CFilePropOf;
+};
+class CFilePropStd : public CFilePropOf<CFilePropStdMain, CFilePropStdPerm, false> {
+public:
+    using CFilePropOf::CFilePropOf;
+};
+
+// The sheet of the manager's protocol; null for an id of no known protocol.
+[[nodiscard]] std::unique_ptr<CFileProp> NewFilePropSheet(
+    QWidget* parent, const KT_FileReqTransParamsSetPerm& params, const FilePropSelection& selection,
+    const KT_FileManId& id, KT_TransFileSet* set, const FilePropTexts& texts,
+    KT_DsTree* tree = nullptr);
+
+// What the Properties command queued.
+struct FilePropResult {
+    bool ok = false;               // the sheet closed with OK
+    bool perm_changed = false;     // the edited value or mask differs from the start
+    std::uint32_t perm_value = 0;  // the edited value and mask
+    std::uint32_t perm_mask = 0;
+    std::uint32_t set_perm = 0;  // the set-permission request's id, 0 for none
+    std::uint32_t rename = 0;    // the rename request's id, 0 for none
+    bool name_refused = false;   // the new name held a path separator or was "." or ".."
+};
+
+// How the sheet is run: modally by default; tests answer it.
+using FilePropRunner = std::function<bool(CFileProp& sheet)>;
+
+// The Properties command: the sheet of the side's protocol over the selection, shown modally.
+// After OK the permissions are changed when the edited value and mask differ from those the
+// sheet started with (the second page's values when it was shown, else the start), and a new
+// name of a single entry becomes one rename in the selection's folder. The texts' location is
+// filled from the manager's path syntax when empty.
+FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileManId& id,
+                                  const FilePropSelection& selection, FilePropTexts texts,
+                                  const FilePropRunner& runner = {});
+
+}  // namespace tarvex
