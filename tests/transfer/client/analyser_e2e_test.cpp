@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +136,13 @@ private:
                     // The window has laid itself out and taken its entries before the key.
                     std::this_thread::sleep_for(300ms);
                     (void)peers::run_program({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+                    // The key goes to the window with the focus: only once that is this one (on a
+                    // busy machine another window may still hold it, and would take the key).
+                    std::string focus;
+                    (void)peers::run_program({"/usr/bin/xdotool", "getwindowfocus"}, &focus);
+                    while (!focus.empty() && std::isspace(static_cast<unsigned char>(focus.back())))
+                        focus.pop_back();
+                    if (focus != id) continue;
                     (void)peers::run_program({"/usr/bin/xdotool", "key", answers_[t].key});
                     const bool gone = WaitFor(
                         [&] {

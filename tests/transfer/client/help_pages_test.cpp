@@ -63,7 +63,7 @@ const std::vector<std::string> kTopics = {
     "html\\browsewnd.htm#details", "html\\bookmarks.htm", "html\\filefilter.htm",
     "html\\filelistcolsel.htm", "html\\fileprop.htm",
     // Requests, their sheets and the anchors their pages add to the sheet's topic.
-    "html\\reqinfownd.htm", "html/exportsm.htm", "html\\exportsm.htm", "html\\transparcp.htm",
+    "html\\reqinfownd.htm", "html/reqinfownd.htm", "html/exportsm.htm", "html\\exportsm.htm", "html\\transparcp.htm",
     "html\\transparcp.htm#advanced", "html\\transparcp.htm#opmode", "html\\transparfind.htm",
     "html\\transparfind.htm#advanced", "html\\transparcmp.htm", "html\\transparcmp.htm#advanced",
     "html\\transparrepl.htm", "html\\transparrepl.htm#advanced", "html\\transparren.htm",

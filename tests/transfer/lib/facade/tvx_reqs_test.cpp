@@ -241,7 +241,10 @@ TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
         pump();
         return !file_ops.empty();
     }));
-    EXPECT_EQ(file_ops[0].id, id);
+    // The message names the waiting request, which the host resumes once the file was edited.
+    const KT_FileReqInfo* waiting = tvx_->man_info().at(file_ops[0].id);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->label(), id);
     EXPECT_EQ(file_ops[0].op, KT_FILEOP_EDIT);
     EXPECT_EQ(file_ops[0].origin, "edit.txt");
     EXPECT_EQ(slurp(file_ops[0].file), "to edit\n");
