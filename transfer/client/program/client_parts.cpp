@@ -14,6 +14,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -113,6 +114,7 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
+    RegisterDsProtoSheets();
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 
