@@ -6,7 +6,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -428,6 +431,78 @@ TEST_F(DsProtoSheets, SftpLoginWithPasswordInTheAddressSwitchesFromKeyToPassword
     EXPECT_EQ(ToQString(params.addr_dst()), QStringLiteral("host:2222"));
     EXPECT_EQ(params.ldata_sftp().auth(), KT_SSH_AUTH_PASSWORD);
     EXPECT_EQ(ToQString(params.ldata_sftp().pass()), QStringLiteral("pw"));
+}
+
+TEST_F(DsProtoSheets, ServerOfADataSourceThatRequestsUseStaysAsItIs) {
+    MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+    DsSheetArgs args = Args();
+    args.editable = false;
+    args.in_use = true;
+    CDsPropFtp sheet(args);
+    sheet.Init();
+    CDsPropFtpMain* page = sheet.server_page();
+    EXPECT_FALSE(page->address_edit()->isEnabled());
+    EXPECT_FALSE(page->user_edit()->isEnabled());
+    EXPECT_FALSE(page->anonymous_box()->isEnabled());
+    EXPECT_TRUE(page->password_edit()->isEnabled());
+    EXPECT_TRUE(Ctrl(page, CDsPropFtpMain::kIdcServerType)->isEnabled());
+
+    args.editable = false;
+    args.in_use = false;  // read-only, but no request holds it
+    CDsPropFtp free_sheet(args);
+    free_sheet.Init();
+    EXPECT_TRUE(free_sheet.server_page()->address_edit()->isEnabled());
+}
+
+TEST_F(DsProtoSheets, HttpSiteMapUpdateAndExportOfTheStoredList) {
+    MakeSource<KT_DsTreeNodeHttp>(KT_DS_NODE_HTTP);
+    auto* node = static_cast<KT_DsTreeNodeHttp*>(clone_.get());
+    ASSERT_TRUE(node->params_http().set_docs(ku("/a\r\n/b/")));
+    QString exported;
+    CDsPropHttpDoc::SetExporter([&exported](const KT_String&, const KT_String& docs, QWidget*) {
+        exported = ToQString(docs);
+    });
+    CDsPropHttp sheet(Args());
+    sheet.Init();
+    CDsPropHttpDoc* page = sheet.site_map_page();
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    ASSERT_EQ(page->list()->topLevelItemCount(), 2);
+    // Updating a row to a listed location leaves the list as it was.
+    page->list()->topLevelItem(0)->setSelected(true);
+    page->location_edit()->setText(QStringLiteral("/b/"));
+    page->kind_combo()->setCurrentIndex(0);
+    EXPECT_FALSE(Ctrl(page, CDsPropHttpDoc::kIdcUpdate)->isEnabled());
+    page->Update();
+    EXPECT_EQ(page->rows().Joined(), u"/a\r\n/b/");
+    // A new location replaces the row.
+    page->list()->topLevelItem(0)->setSelected(true);
+    page->location_edit()->setText(QStringLiteral("/c"));
+    page->kind_combo()->setCurrentIndex(3);
+    page->Update();
+    EXPECT_EQ(page->rows().Joined(), u"/b/\r\n/c");
+    // The export takes the list as stored, without the edits of the page.
+    page->Export();
+    EXPECT_EQ(exported, QStringLiteral("/a\r\n/b/"));
+    CDsPropHttpDoc::SetExporter(nullptr);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(ToQString(node->params_http().docs()), QStringLiteral("/b/\r\n/c"));
+}
+
+TEST_F(DsProtoSheets, Screenshot) {
+    MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+    clone_->set_name(ku("Mirror of the archive"));
+    CDsPropFtp sheet(Args());
+    sheet.Init();
+    CDsPropFtpMain* page = sheet.server_page();
+    page->address_edit()->setText(QStringLiteral("ftp.example.org:2121"));
+    sheet.resize(720, 480);
+    sheet.show();
+    const QImage shot = sheet.grab().toImage();
+    EXPECT_EQ(shot.size(), sheet.size());
+    QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = QStringLiteral(TARVEX_DSPROP_SHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("tarvex-ds-ftp-sheet.png"))));
 }
 
 // ---- the registry of sheets
