@@ -6,6 +6,9 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_sources.h"
+#include "options/kt_fman_opts.h"
+#include "options/kt_http_opts.h"
+#include "options/kt_sftp_opts.h"
 
 namespace tarvex {
 
@@ -93,6 +96,24 @@ std::string_view PageKeyOf(DsSheetKind kind) {
 std::string_view HelpTopicOf(DsSheetKind kind) {
     const SheetRow* row = RowOf(kind);
     return row ? row->help_topic : std::string_view();
+}
+
+std::unique_ptr<KT_FileManOpts> DefaultOptsOf(const KT_DsTreeNode* node) {
+    if (node == nullptr) return nullptr;
+    KT_DS_NODE_TYPE kind = node->type();
+    if (const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node)) kind = group->type_grp();
+    switch (kind) {
+        case KT_DS_NODE_STD:
+            return std::make_unique<KT_FileManStdOpts>();
+        case KT_DS_NODE_FTP:
+            return std::make_unique<KT_FileManFtpOpts>();
+        case KT_DS_NODE_SFTP:
+            return std::make_unique<KT_FileManSftpOpts>();
+        case KT_DS_NODE_HTTP:
+            return std::make_unique<KT_FileManHttpOpts>();
+        default:
+            return nullptr;
+    }
 }
 
 DsRecordInView RecordInView(bool load_defaults, bool inheriting, bool has_parent) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class KT_DsTreeNode;
+class KT_FileManOpts;
 
 namespace tarvex {
 
@@ -42,6 +44,10 @@ enum class DsRecordInView : std::uint8_t { Own, Parent, Default };
 // A page inherits when it has a supplying group and the node's inherit mask has the page's bit.
 [[nodiscard]] bool IsInheriting(const KT_DsTreeNode* node, const KT_DsTreeNode* parent_grp,
                                 std::uint16_t bit);
+
+// A newly constructed option record of the node's kind (local, FTP, HTTP or SFTP; a group by its
+// group kind): the values "Reset to Defaults" shows. Null for a node without options.
+[[nodiscard]] std::unique_ptr<KT_FileManOpts> DefaultOptsOf(const KT_DsTreeNode* node);
 
 // The allowed values of a numeric field (both ends included).
 struct DsFieldRange {

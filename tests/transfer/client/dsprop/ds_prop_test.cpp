@@ -142,8 +142,6 @@ class DsPropBase : public ds_rig::DsRig {
 protected:
     void SetUp() override {
         DsRig::SetUp();
-        platform::Registry::delete_value(platform::Hive::CurrentUser, kProfileUiKey,
-                                         "DsTreePg(Test)");
         KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
         ASSERT_NE(ftp, nullptr);
         ftp_group_ = ftp;
@@ -295,7 +293,7 @@ TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
     SetDsSheetRunner([](CDsProp& sheet) {
         sheet.Init();
         auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetActivePage())->Control(kIdcDescription));
+            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
         edit->setText(QStringLiteral("scratch disk"));
         sheet.PressCancel();
         return sheet.result();
@@ -306,7 +304,7 @@ TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
     SetDsSheetRunner([](CDsProp& sheet) {
         sheet.Init();
         auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetActivePage())->Control(kIdcDescription));
+            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
         edit->setText(QStringLiteral("scratch disk"));
         return sheet.PressOk() ? sheet.result() : 0;
     });
@@ -320,7 +318,7 @@ TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     SetDsSheetRunner([](CDsProp& sheet) {
         sheet.Init();
         auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetActivePage())->Control(kIdcDescription));
+            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
         edit->setText(QStringLiteral("copy only"));
         return sheet.PressOk() ? sheet.result() : 0;
     });

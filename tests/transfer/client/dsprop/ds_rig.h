@@ -19,9 +19,11 @@
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
+#include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/shell/program_folders.h"
 
 namespace ds_rig {
 
@@ -46,10 +48,24 @@ protected:
         std::ofstream(root_ + "/user/tarvex.ds").flush();
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
+        // Each test starts without remembered pages.
+        for (const char* key : {"DsTreePg(Std)", "DsTreePg(Ftp)", "DsTreePg(Http)",
+                                "DsTreePg(Sftp)", "DsTreePg(GrpDs)", "DsTreePg(GrpFtp)",
+                                "DsTreePg(GrpHttp)", "DsTreePg(GrpSftp)", "DsTreePg(Test)"}) {
+            platform::Registry::delete_value(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
+                                             key);
+        }
         tarvex::CDsPropPage::SetErrorSink(
             [this](const QString& message, QWidget*) { errors_.push_back(message); });
     }
     void TearDown() override {
+        // Each test starts without remembered pages.
+        for (const char* key : {"DsTreePg(Std)", "DsTreePg(Ftp)", "DsTreePg(Http)",
+                                "DsTreePg(Sftp)", "DsTreePg(GrpDs)", "DsTreePg(GrpFtp)",
+                                "DsTreePg(GrpHttp)", "DsTreePg(GrpSftp)", "DsTreePg(Test)"}) {
+            platform::Registry::delete_value(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
+                                             key);
+        }
         tarvex::CDsPropPage::SetErrorSink(nullptr);
         tvx_.reset();
         std::error_code ec;

@@ -1,25 +1,81 @@
-// The built-in sheets: the local data source and the FTP, SFTP and HTTP groups.
+// The built-in sheets: the local data source and the FTP, SFTP and HTTP groups, with the local
+// sheet's own "Advanced" page.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
+class KT_DsTreeNodeStd;
+class KT_FileManStdOpts;
+class QCheckBox;
+
 namespace tarvex {
 
-class CDsPropMain;
+// "Advanced" of the local sheet: threads, recycle bin, file times, resumption.
+class CDsPropStdMain : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcThreads = 1187;
+    static constexpr int kIdcRecycle = 1080;
+    static constexpr int kIdcPreserveTm = 1228;
+    static constexpr int kIdcResume = 1259;
+    CDsPropStdMain(KT_DsTreeNode* node, const KT_DsTree* tree);
+    ~CDsPropStdMain() override;
+    void OnInitDialog() override;
+    void Load() override;
+    void Save() override;
+
+private:
+    [[nodiscard]] KT_FileManStdOpts* Record() const;
+
+    std::unique_ptr<KT_DsTreeNodeStd> defaults_;
+    QCheckBox* recycle_ = nullptr;
+    QCheckBox* preserve_tm_ = nullptr;
+    QCheckBox* resume_ = nullptr;
+};
+
+// A sheet whose pages it makes itself and owns.
+class CDsPropOwned : public CDsProp {
+    Q_OBJECT
+
+public:
+    using CDsProp::CDsProp;
+    ~CDsPropOwned() override;
+
+protected:
+    // Adds the page at the end and keeps it.
+    template <class P, class... A>
+    P* Add(A&&... args) {
+        auto page = std::make_unique<P>(std::forward<A>(args)...);
+        P* raw = page.get();
+        AddPage(raw);
+        pages_.push_back(std::move(page));
+        return raw;
+    }
+
+private:
+    std::vector<std::unique_ptr<CTreePropPage>> pages_;
+};
 
 // The sheet of a local data source.
-class CDsPropStd : public CDsProp {
+class CDsPropStd : public CDsPropOwned {
     Q_OBJECT
 
 public:
     explicit CDsPropStd(const DsSheetArgs& args);
-    ~CDsPropStd() override;
+};
 
-private:
-    std::unique_ptr<CDsPropMain> main_;
+// The sheet of an FTP, SFTP or HTTP group: the shared pages, the protocol pages registered for
+// the kind, for FTP the anonymous password, and the group's proxy.
+class CDsPropGrp : public CDsPropOwned {
+    Q_OBJECT
+
+public:
+    CDsPropGrp(DsSheetKind kind, const DsSheetArgs& args);
 };
 
 // The built-in sheet of a kind; null for a kind that is not built in.
