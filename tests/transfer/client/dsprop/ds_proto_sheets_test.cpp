@@ -517,4 +517,45 @@ TEST_F(DsProtoSheets, RegisteredSheetsOpenByNodeKindOnTheServerPage) {
     EXPECT_EQ(sheet->GetActivePage(), static_cast<CDsPropSftp*>(sheet.get())->server_page());
 }
 
+TEST_F(DsProtoSheets, PagesComeInTheirOrderAndGroupsGetTheProtocolPages) {
+    RegisterDsProtoSheets();
+    MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+    CDsPropFtp ftp(Args());
+    QStringList captions;
+    for (int i = 0; i < ftp.GetPageCount(); ++i) captions << ftp.GetPage(i)->caption();
+    EXPECT_EQ(captions.indexOf(QStringLiteral("Server")), 1);
+    const QStringList tail = captions.mid(captions.size() - 4);
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("FTP Protocol"),
+                                 QStringLiteral("FTP Protocol::Data Connection"),
+                                 QStringLiteral("FTP Protocol::Data Connection::Port Ranges"),
+                                 QStringLiteral("FTP Protocol::Advanced")}));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Transfers::ASCII Mode")));
+
+    const struct {
+        KT_DS_NODE_TYPE kind;
+        const char* first_protocol_page;
+    } groups[] = {{KT_DS_NODE_FTP, "FTP Protocol"},
+                  {KT_DS_NODE_HTTP, "WebDAV Extensions"},
+                  {KT_DS_NODE_SFTP, "SSH/SFTP Protocol::Advanced"}};
+    for (const auto& row : groups) {
+        KT_DsTreeNode* grp = group(row.kind);
+        std::unique_ptr<KT_DsTreeNode> clone = tree().clone(grp, false);
+        DsSheetArgs args{.parent = nullptr,
+                         .clone = clone.get(),
+                         .tree_node = grp,
+                         .tree = &tree(),
+                         .editable = true,
+                         .in_use = false,
+                         .sheet_flag = false};
+        std::unique_ptr<CDsProp> sheet = MakeDsSheet(args);
+        ASSERT_NE(sheet, nullptr);
+        bool found = false;
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+            found = found ||
+                    sheet->GetPage(i)->caption() == QString::fromLatin1(row.first_protocol_page);
+        }
+        EXPECT_TRUE(found) << row.first_protocol_page;
+    }
+}
+
 }  // namespace ds_proto_sheets_test

@@ -489,7 +489,7 @@ CDsPropFtp::CDsPropFtp(const DsSheetArgs& args)
     auto* node = static_cast<KT_DsTreeNodeFtp*>(args.clone);
     server_ = new CDsPropFtpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
     KT_FileManFtpOpts& opts = node->params_ftp().opts_ftp();
-    AddProtoSheetPages(*this, args, {server_}, opts);
+    AddProtoSheetPages(*this, args, {server_});
     AddFtpProtocolPages(*this, &opts.ftp(), node, args.tree_node, args.tree);
     FinishProtoSheet(*this, args, server_);
 }

@@ -540,7 +540,7 @@ CDsPropHttp::CDsPropHttp(const DsSheetArgs& args)
     server_ = new CDsPropHttpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
     docs_ = new CDsPropHttpDoc(node, args.tree_node, args.tree);
     KT_FileManHttpOpts& opts = node->params_http().opts_http();
-    AddProtoSheetPages(*this, args, {server_, docs_}, opts);
+    AddProtoSheetPages(*this, args, {server_, docs_});
     AddHttpProtocolPages(*this, &opts, node, args.tree_node, args.tree);
     FinishProtoSheet(*this, args, server_);
 }

@@ -276,7 +276,7 @@ CDsPropSftp::CDsPropSftp(const DsSheetArgs& args)
     auto* node = static_cast<KT_DsTreeNodeSftp*>(args.clone);
     server_ = new CDsPropSftpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
     KT_FileManSftpOpts& opts = node->params_sftp().opts_sftp();
-    AddProtoSheetPages(*this, args, {server_}, opts);
+    AddProtoSheetPages(*this, args, {server_});
     AddSftpProtocolPages(*this, &opts.sftp(), node, args.tree_node, args.tree);
     FinishProtoSheet(*this, args, server_);
 }

@@ -8,17 +8,24 @@
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
+#include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 
 namespace tarvex {
 
 void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
-                        std::initializer_list<CDsPropPage*> server_pages, KT_FileManNetOpts& opts) {
-    (void)opts;
-    sheet.AddPage(new CDsPropMain(CDsPropMain::Kind::Network, args.editable, args.clone,
-                                  args.tree_node, args.tree));
+                        std::initializer_list<CDsPropPage*> server_pages) {
+    KT_DsTreeNode* node = args.clone;
+    const KT_DsTreeNode* original = args.tree_node;
+    sheet.AddPage(
+        new CDsPropMain(CDsPropMain::Kind::Network, args.editable, node, original, args.tree));
     for (CDsPropPage* page : server_pages) sheet.AddPage(page);
+    sheet.AddPage(new CDsPropConn(node, original, args.tree));
+    sheet.AddPage(new CDsPropTrans(node, original, args.tree));
+    sheet.AddPage(new CDsPropTransRules(node, original, args.tree));
+    sheet.AddPage(new CDsPropTransConvName(node, original, args.tree));
+    sheet.AddPage(new CDsPropAMode(false, node, original, args.tree));
 }
 
 void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* server) {

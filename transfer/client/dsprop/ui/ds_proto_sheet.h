@@ -1,7 +1,7 @@
 // What the FTP, HTTP and SFTP data-source sheets share: the pages around their own (main page,
-// layout, the server page, connections, transfers, overwrite rules, name conversions, ASCII
-// mode), the start on the server page and the notice for a data source that requests use; and
-// the registration of the three sheets and of the groups' protocol pages.
+// the server page, connections, transfers, overwrite rules, name conversions, ASCII mode), the
+// start on the server page and the notice for a data source that requests use; and the registration
+// of the three sheets and of the groups' protocol pages.
 #pragma once
 
 #include <initializer_list>
@@ -9,14 +9,12 @@
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
-class KT_FileManNetOpts;
-
 namespace tarvex {
 
 // Adds the pages that come before the protocol pages; the sheet's server pages (the server page,
-// and the site map of HTTP) follow the layout page.
+// and the site map of HTTP) follow the main page.
 void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
-                        std::initializer_list<CDsPropPage*> server_pages, KT_FileManNetOpts& opts);
+                        std::initializer_list<CDsPropPage*> server_pages);
 // After the pages are added: the server page opens first when the caller asks for it, and a
 // data source that may not change because requests use it says so (unless switched off).
 void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* server);
