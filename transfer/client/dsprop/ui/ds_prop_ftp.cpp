@@ -427,24 +427,12 @@ CDsPropFtpLowL::CDsPropFtpLowL(KT_FtpManOpts* own, KT_DsTreeNode* node,
 
 void CDsPropFtpLowL::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#advanced"));
-    auto* layout = new QVBoxLayout(this);
-    auto* timeouts = new QGroupBox(QStringLiteral("Timeout settings (in secs.)"), this);
-    auto* tm_form = new QFormLayout(timeouts);
-    tm_form->addRow(QStringLiteral("Command response:"),
-                    MakeNumberEdit(kIdcCmdResp, prop_ftp::kTimeout));
-    tm_form->addRow(QStringLiteral("Transfer begin:"),
-                    MakeNumberEdit(kIdcTransBeg, prop_ftp::kTimeout));
-    tm_form->addRow(QStringLiteral("Welcome message:"),
-                    MakeNumberEdit(kIdcWelcome, prop_ftp::kWelcomeTimeout));
-    tm_form->addRow(QStringLiteral("Transfer ack.:"),
-                    MakeNumberEdit(kIdcTransAck, prop_ftp::kTimeout));
-    layout->addWidget(timeouts);
-    auto* buffers = new QGroupBox(QStringLiteral("Buffer sizes (in KBytes)"), this);
-    auto* buf_form = new QFormLayout(buffers);
-    layout->addWidget(buffers);
-    auto* form = new QFormLayout;
-    sess_.Make(*this, buf_form, form);
-    layout->addLayout(form);
+    QVBoxLayout* layout = sess_.MakePage(
+        *this, QStringLiteral("Timeout settings (in secs.)"),
+        {{QStringLiteral("Command response:"), kIdcCmdResp, prop_ftp::kTimeout},
+         {QStringLiteral("Transfer begin:"), kIdcTransBeg, prop_ftp::kTimeout},
+         {QStringLiteral("Welcome message:"), kIdcWelcome, prop_ftp::kWelcomeTimeout},
+         {QStringLiteral("Transfer ack.:"), kIdcTransAck, prop_ftp::kTimeout}});
     no_delay_ = MakeCheckBox(*this, kIdcNoDelay, QStringLiteral("No delay (control conn. only)"));
     layout->addWidget(no_delay_);
     FinishProtoPage(*this, layout);

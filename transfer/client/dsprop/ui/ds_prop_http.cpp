@@ -429,18 +429,9 @@ CDsPropHttpLowL::CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node,
 
 void CDsPropHttpLowL::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#advanced"));
-    auto* layout = new QVBoxLayout(this);
-    auto* timeouts = new QGroupBox(QStringLiteral("Timeout settings (secs.)"), this);
-    auto* tm_form = new QFormLayout(timeouts);
-    tm_form->addRow(QStringLiteral("Request header response:"),
-                    MakeNumberEdit(kIdcHdrResp, prop_http::kTimeout));
-    layout->addWidget(timeouts);
-    auto* buffers = new QGroupBox(QStringLiteral("Buffer sizes (in KBytes)"), this);
-    auto* buf_form = new QFormLayout(buffers);
-    layout->addWidget(buffers);
-    auto* form = new QFormLayout;
-    sess_.Make(*this, buf_form, form);
-    layout->addLayout(form);
+    QVBoxLayout* layout = sess_.MakePage(
+        *this, QStringLiteral("Timeout settings (secs.)"),
+        {{QStringLiteral("Request header response:"), kIdcHdrResp, prop_http::kTimeout}});
     FinishProtoPage(*this, layout);
     CDsPropPage::OnInitDialog();
 }

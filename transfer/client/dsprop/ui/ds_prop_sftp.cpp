@@ -232,18 +232,9 @@ CDsPropSftpLowL::CDsPropSftpLowL(KT_SftpManOpts* own, KT_DsTreeNode* node,
 
 void CDsPropSftpLowL::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#advanced"));
-    auto* layout = new QVBoxLayout(this);
-    auto* timeouts = new QGroupBox(QStringLiteral("Timeout settings (secs.)"), this);
-    auto* tm_form = new QFormLayout(timeouts);
-    tm_form->addRow(QStringLiteral("SFTP message response:"),
-                    MakeNumberEdit(kIdcMsgResp, prop_sftp::kTimeout));
-    layout->addWidget(timeouts);
-    auto* buffers = new QGroupBox(QStringLiteral("Buffer sizes (in KBytes)"), this);
-    auto* buf_form = new QFormLayout(buffers);
-    layout->addWidget(buffers);
-    auto* form = new QFormLayout;
-    sess_.Make(*this, buf_form, form);
-    layout->addLayout(form);
+    QVBoxLayout* layout = sess_.MakePage(
+        *this, QStringLiteral("Timeout settings (secs.)"),
+        {{QStringLiteral("SFTP message response:"), kIdcMsgResp, prop_sftp::kTimeout}});
     FinishProtoPage(*this, layout);
     CDsPropPage::OnInitDialog();
 }

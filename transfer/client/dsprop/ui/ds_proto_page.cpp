@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,18 +74,32 @@ void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout) {
     layout->addLayout(row);
 }
 
-void SessRows::Make(CDsPropPage& page, QFormLayout* buffers, QFormLayout* after) {
-    buffers->addRow(QStringLiteral("SEND buffer:"),
-                    page.MakeNumberEdit(kIdcBuffSend, kBufferRange));
-    buffers->addRow(QStringLiteral("RECV buffer:"),
-                    page.MakeNumberEdit(kIdcBuffRecv, kBufferRange));
+QVBoxLayout* SessRows::MakePage(CDsPropPage& page, const QString& timeout_title,
+                                std::initializer_list<TimeoutRow> timeouts) {
+    auto* layout = new QVBoxLayout(&page);
+    auto* timeout_group = new QGroupBox(timeout_title, &page);
+    auto* timeout_form = new QFormLayout(timeout_group);
+    for (const TimeoutRow& row : timeouts) {
+        timeout_form->addRow(row.label, page.MakeNumberEdit(row.id, row.range));
+    }
+    layout->addWidget(timeout_group);
+    auto* buffers = new QGroupBox(QStringLiteral("Buffer sizes (in KBytes)"), &page);
+    auto* buffer_form = new QFormLayout(buffers);
+    buffer_form->addRow(QStringLiteral("SEND buffer:"),
+                        page.MakeNumberEdit(kIdcBuffSend, kBufferRange));
+    buffer_form->addRow(QStringLiteral("RECV buffer:"),
+                        page.MakeNumberEdit(kIdcBuffRecv, kBufferRange));
+    layout->addWidget(buffers);
     ip_ = new QComboBox(&page);
     ip_->addItem(QStringLiteral("IPv4"));
     ip_->addItem(QStringLiteral("IPv6"));
     CDsPropPage::SetCtrlId(ip_, kIdcIpVersion);
     auto* label = new QLabel(QStringLiteral("Preferred IP protocol:"), &page);
     CDsPropPage::SetCtrlId(label, kIdcIpLabel);
-    after->addRow(label, ip_);
+    auto* form = new QFormLayout;
+    form->addRow(label, ip_);
+    layout->addLayout(form);
+    return layout;
 }
 
 void SessRows::Load(CDsPropPage& page, const KT_SessOpts& opts) {

@@ -5,6 +5,8 @@
 // buffers and the preferred IP protocol.
 #pragma once
 
+#include <QString>
+#include <initializer_list>
 #include <memory>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
@@ -59,8 +61,16 @@ QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items);
 // The inherit box above the page's controls, "Reset to Defaults" below them.
 void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout);
 
-// The rows of an advanced page: "SEND buffer:" (1026) and "RECV buffer:" (1025) in KB, 1 to
-// 1024, then "Preferred IP protocol:" (1145, its label 1146).
+// A time-out field of an advanced page.
+struct TimeoutRow {
+    QString label;
+    int id;
+    DsFieldRange range;
+};
+
+// The body of an advanced page: the time-outs in a group of their own, "SEND buffer:" (1026)
+// and "RECV buffer:" (1025) in KB, 1 to 1024, then "Preferred IP protocol:" (1145, its label
+// 1146).
 class SessRows {
 public:
     static constexpr int kIdcBuffSend = 1026;
@@ -69,8 +79,9 @@ public:
     static constexpr int kIdcIpLabel = 1146;
     static constexpr DsFieldRange kBufferRange{.min = 1, .max = 1024};
 
-    // Adds the buffer group and the IP row to the page's layout.
-    void Make(CDsPropPage& page, QFormLayout* buffers, QFormLayout* after);
+    // Lays the page out; the caller may add rows to the layout it returns, then finishes it.
+    QVBoxLayout* MakePage(CDsPropPage& page, const QString& timeout_title,
+                          std::initializer_list<TimeoutRow> timeouts);
     void Load(CDsPropPage& page, const KT_SessOpts& opts);
     void Save(const CDsPropPage& page, KT_SessOpts& opts) const;
 
