@@ -24,7 +24,7 @@ KT_Grell* KT_FileManFtp::create_grell() {
 
 bool KT_FileManFtp::push(KT_Grell* grell, const KT_FileManFtpConn& conn) {
     KT_FtpMan& ftp = static_cast<KT_GrellFtp*>(grell)->ftp();
-    ftp.set_conn_params(KT_String(), conn.server, KT_ProxyOptsFtp());
+    ftp.set_conn_params(KT_String(), conn.server, conn.proxy);
     ftp.set_login_data(conn.login);
     ftp.set_tls_mode(conn.tls);
     static_cast<KT_GrellFtp*>(grell)->set_opts(conn.opts);
@@ -75,5 +75,6 @@ bool KT_FileManFtp::settings_of(const KT_FileManParams& params, KT_FileManFtpCon
     out.login = ftp->ldata_ftp();
     out.tls = static_cast<KT_FTP_TLS>(ftp->security());
     out.opts = ftp->opts_ftp();
+    out.proxy = ftp->proxy();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "net/kt_login.h"
 #include "net/kt_tls.h"
 #include "options/kt_fman_opts.h"
+#include "options/kt_proxy_opts.h"
 
 // The connection settings of an FTP data source.
 struct KT_API KT_FileManFtpConn {
@@ -23,6 +24,8 @@ struct KT_API KT_FileManFtpConn {
     KT_FtpLoginData login;
     KT_FTP_TLS tls = KT_FTP_TLS_NONE;
     KT_FileManFtpOpts opts;
+    // The proxy the data source takes from its group (or the root's general one).
+    KT_ProxyOptsFtp proxy;
 };
 
 class KT_API KT_FileManFtp : public KT_FileManOf<KT_FileManFtpConn> {
