@@ -119,6 +119,20 @@ TEST_F(DsProtoSheets, FtpLoginTypedIntoTheAddressFillsTheFieldsAndOnlyTheHostIsS
     EXPECT_FALSE(ftp->params_ftp().anonymous());
 }
 
+TEST_F(DsProtoSheets, FtpUnknownSecurityAndServerTypeAreKept) {
+    MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+    auto* ftp = static_cast<KT_DsTreeNodeFtp*>(clone_.get());
+    ftp->params_ftp().set_security(9);
+    ftp->params_ftp().set_srv_type(2);
+    CDsPropFtp sheet(Args());
+    sheet.Init();
+    EXPECT_EQ(Ctrl<QComboBox>(sheet.server_page(), CDsPropFtpMain::kIdcServerType)->currentText(),
+              QStringLiteral("Unix"));
+    ASSERT_TRUE(sheet.PressOk()) << LastError().toStdString();
+    EXPECT_EQ(ftp->params_ftp().security(), 9u);
+    EXPECT_EQ(ftp->params_ftp().srv_type(), 2u);
+}
+
 TEST_F(DsProtoSheets, FtpServerChecksRefuseOk) {
     MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
     CDsPropFtp sheet(Args());

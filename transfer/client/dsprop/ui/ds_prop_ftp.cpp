@@ -125,8 +125,13 @@ void CDsPropFtpMain::Load() {
 void CDsPropFtpMain::Save() {
     CDsPropPage::Save();
     KT_FileManParamsFtp& params = ftp_node_->params_ftp();
-    params.set_security(static_cast<std::uint32_t>(std::max(0, security_->currentIndex())));
-    params.set_srv_type(static_cast<std::uint32_t>(std::max(0, type_->currentIndex())));
+    // A stored value the lists do not know (none shown) is kept.
+    if (security_->currentIndex() >= 0) {
+        params.set_security(static_cast<std::uint32_t>(security_->currentIndex()));
+    }
+    if (type_->currentIndex() >= 0) {
+        params.set_srv_type(static_cast<std::uint32_t>(type_->currentIndex()));
+    }
     params.set_addr_dst(StoredAddress());
     params.set_anonymous(anonymous_->isChecked());
     params.ldata_ftp().set_user(ToKtString(user_edit()->text()));
