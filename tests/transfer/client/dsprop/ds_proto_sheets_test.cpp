@@ -572,4 +572,36 @@ TEST_F(DsProtoSheets, PagesComeInTheirOrderAndGroupsGetTheProtocolPages) {
     }
 }
 
+TEST_F(DsProtoSheets, EditingAnSftpSourceAppliesTheServerAndCiphersToTheTree) {
+    RegisterDsProtoSheets();
+    KT_DsTreeNode* source = AddSource<KT_DsTreeNodeSftp>(group(KT_DS_NODE_SFTP), "Backup");
+    ASSERT_NE(source, nullptr);
+    SetDsSheetRunner([](CDsProp& sheet) {
+        sheet.Init();
+        auto* server = static_cast<CDsPropSftp&>(sheet).server_page();
+        server->address_edit()->setText(QStringLiteral("backup.example:2222"));
+        server->user_edit()->setText(QStringLiteral("ops"));
+        auto* det = PageOf<CDsPropSftpDet>(sheet);
+        if (!sheet.SetActivePage(det)) return 0;
+        // A new data source takes the protocol settings from its group: its own are edited.
+        Ctrl<QCheckBox>(det, kIdcInherit)->click();
+        auto* model = qobject_cast<QStandardItemModel*>(det->ciphers()->model());
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->item(i)->text() == QStringLiteral("aes128-ctr")) {
+                model->item(i)->setCheckState(Qt::Unchecked);
+            }
+        }
+        return sheet.PressOk() ? sheet.result() : 0;
+    });
+    EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
+    SetDsSheetRunner(nullptr);
+    const auto* sftp = static_cast<KT_DsTreeNodeSftp*>(source);
+    EXPECT_EQ(ToQString(sftp->params_sftp().addr_dst()), QStringLiteral("backup.example:2222"));
+    EXPECT_EQ(ToQString(sftp->params_sftp().ldata_sftp().user()), QStringLiteral("ops"));
+    EXPECT_EQ(ToQString(sftp->params_sftp().opts_sftp().sftp().ciphers()),
+              QStringLiteral("aes128-ctr,arcfour,des,none"));
+    EXPECT_FALSE(source->iparams(KT_OPT_PROTOCOL));
+    EXPECT_TRUE(source->iparams(KT_OPT_LOW_LEVEL));
+}
+
 }  // namespace ds_proto_sheets_test
