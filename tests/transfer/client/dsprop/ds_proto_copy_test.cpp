@@ -1,0 +1,133 @@
+// A download from vsftpd after the FTP group's data-connection pages were edited: "Normal (PORT
+// command)" with the ports limited to one range. The data source of the copy is a temporary one
+// below the FTP group and takes the group's settings; vsftpd's protocol log shows the PORT
+// command with a port of the range.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QThread>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "core/kt_msg.h"
+#include "ds_rig.h"
+#include "facade/kt_cmd_proc.h"
+#include "peer_rig.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop_ftp.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
+#include "vsftpd_peer.h"
+
+namespace ds_proto_copy_test {
+
+using namespace tarvex;
+using ds_rig::ku;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+template <class P>
+P* FindPage(const CDsProp& sheet) {
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (auto* page = dynamic_cast<P*>(sheet.GetPage(i))) return page;
+    }
+    return nullptr;
+}
+
+class ProtoCopy : public ds_rig::DsRig {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void TearDown() override {
+        SetDsSheetRunner(nullptr);
+        if (started_) {
+            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump();
+        }
+        proc_.reset();
+        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
+        DsRig::TearDown();
+    }
+
+    void Pump() {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+
+    std::unique_ptr<KT_CmdProc> proc_;
+    bool started_ = false;
+};
+
+TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
+    std::string why;
+    peers::Peer* server = peers::VsftpdPeers::get().plain(why);
+    if (server == nullptr) {
+        if (peers::in_ci()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    RegisterDsProtoSheets();
+    KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
+    bool edited = false;
+    SetDsSheetRunner([&edited](CDsProp& sheet) {
+        sheet.Init();
+        auto* data = FindPage<CDsPropFtpData>(sheet);
+        auto* ports = FindPage<CDsPropFtpPorts>(sheet);
+        if (data == nullptr || ports == nullptr || !sheet.SetActivePage(data)) return 0;
+        if (auto* inherit = qobject_cast<QCheckBox*>(data->Control(kIdcInherit));
+            inherit && inherit->isChecked()) {
+            inherit->click();
+        }
+        qobject_cast<QRadioButton*>(data->Control(CDsPropFtpData::kIdcNormal))->click();
+        if (!sheet.SetActivePage(ports)) return 0;
+        if (auto* inherit = qobject_cast<QCheckBox*>(ports->Control(kIdcInherit));
+            inherit && inherit->isChecked()) {
+            inherit->click();
+        }
+        qobject_cast<QCheckBox*>(ports->Control(CDsPropFtpPorts::kIdcLimit))->click();
+        qobject_cast<QLineEdit*>(ports->Control(CDsPropFtpPorts::kIdcNewMin))
+            ->setText(QStringLiteral("40100"));
+        qobject_cast<QLineEdit*>(ports->Control(CDsPropFtpPorts::kIdcNewMax))
+            ->setText(QStringLiteral("40199"));
+        ports->Add();
+        edited = sheet.PressOk();
+        return edited ? sheet.result() : 0;
+    });
+    ASSERT_TRUE(EditDsProperties(ftp, nullptr, nullptr, false, tvx_.get()));
+    ASSERT_TRUE(edited);
+    const KT_FtpManOpts& opts = dynamic_cast<KT_DsTreeNodeGrpFtp&>(*ftp).opts_ftp().ftp();
+    ASSERT_EQ(opts.conn_mode(), KT_FTP_ACTIVE);
+    ASSERT_EQ(opts.port_ranges(), ku("40100-40199"));
+
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    std::ofstream(setup.work + "/active.txt") << "over a data connection of ours\n";
+    ASSERT_TRUE(tvx_->start());
+    started_ = true;
+    proc_ = std::make_unique<KT_CmdProc>(*tvx_);
+    const std::string result = root_ + "/active.result";
+    const std::string src = "ftp://" + setup.user + ":" + setup.password +
+                            "@127.0.0.1:" + std::to_string(server->port()) + setup.work +
+                            "/active.txt";
+    ASSERT_TRUE(proc_->run(ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force \"" + src +
+                              "\" \"" + root_ + "/\"")));
+    for (int i = 0; i < 3000 && ReadText(result).empty(); ++i) Pump();
+    EXPECT_EQ(ReadText(result), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(ReadText(root_ + "/active.txt"), "over a data connection of ours\n");
+
+    const std::string log = peers::vsftpd_log(*server);
+    const std::regex port_cmd(R"(PORT 127,0,0,1,(\d+),(\d+))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(log, match, port_cmd)) << log;
+    const int port = std::stoi(match[1]) * 256 + std::stoi(match[2]);
+    EXPECT_GE(port, 40100);
+    EXPECT_LE(port, 40199);
+}
+
+}  // namespace ds_proto_copy_test
