@@ -210,7 +210,8 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
             const QWidget* box = static_cast<CDsPropPage*>(sheet.GetPage(i))->Control(kIdcInherit);
             EXPECT_TRUE(box == nullptr || box->isHidden()) << i;
         }
-        auto& advanced = *static_cast<CDsPropPage*>(sheet.GetPage(1));
+        auto& advanced = *static_cast<CDsPropPage*>(sheet.GetPage(2));
+        EXPECT_EQ(advanced.caption(), QStringLiteral("Advanced"));
         auto* threads = Ctl<QLineEdit>(advanced, CDsPropStdMain::kIdcThreads);
         threads->setText(QStringLiteral("60"));
         EXPECT_FALSE(sheet.PressOk());
@@ -218,7 +219,7 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
         return sheet.PressOk() ? sheet.result() : 0;
     });
     ASSERT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
-    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(pages, 6);
     EXPECT_EQ(local->comment(), ku("this computer"));
     EXPECT_EQ(local->params()->path_def(), ku("relative/ok"));
     EXPECT_EQ(local->opts()->ngrells(), 20u);
@@ -308,8 +309,9 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     ASSERT_TRUE(EditDsProperties(folder, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(
         captions,
-        QStringList({QStringLiteral("Data Source"), QStringLiteral("Connections"),
-                     QStringLiteral("Transfers"), QStringLiteral("Transfers::Overwrite Rules"),
+        QStringList({QStringLiteral("Data Source"), QStringLiteral("Data Source::Layout"),
+                     QStringLiteral("Connections"), QStringLiteral("Transfers"),
+                     QStringLiteral("Transfers::Overwrite Rules"),
                      QStringLiteral("Transfers::Name Conversions"),
                      QStringLiteral("Transfers::ASCII Mode"),
                      QStringLiteral("FTP Protocol::Anonymous login"), QStringLiteral("Proxy")}));

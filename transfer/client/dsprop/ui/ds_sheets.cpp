@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "datasources/kt_ds_sources.h"
+#include "transfer/client/dsprop/ui/ds_prop_layout.h"
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
 #include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
@@ -95,6 +96,7 @@ CDsPropStd::CDsPropStd(const DsSheetArgs& args)
     KT_DsTreeNode* node = args.clone;
     // Local data sources belong to no group: no page has a supplying group.
     Add<CDsPropMain>(CDsPropMain::Kind::Local, args.editable, node, nullptr, args.tree);
+    Add<CDsPropLayout>(node, nullptr, args.tree);
     Add<CDsPropStdMain>(node, args.tree);
     Add<CDsPropTransRules>(node, nullptr, args.tree);
     Add<CDsPropTransConvName>(node, nullptr, args.tree);
@@ -107,6 +109,7 @@ CDsPropGrp::CDsPropGrp(DsSheetKind kind, const DsSheetArgs& args)
     KT_DsTreeNode* node = args.clone;
     const KT_DsTreeNode* original = args.tree_node;
     Add<CDsPropMain>(CDsPropMain::Kind::Group, args.editable, node, original, args.tree);
+    Add<CDsPropLayout>(node, original, args.tree);
     Add<CDsPropConn>(node, original, args.tree);
     Add<CDsPropTrans>(node, original, args.tree);
     Add<CDsPropTransRules>(node, original, args.tree);

@@ -1,0 +1,75 @@
+// "Data Source::Layout": the panes a browse window of the data source shows, their colours (the
+// pane-layout dialog), and a second data source opened in the same window with its panes, side
+// and start directory. Inherited as the layout group; no "Reset to Defaults".
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/kt_ds_id.h"
+#include "core/kt_layout.h"
+#include "datasources/kt_ds_node.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+
+class KT_LayoutInfo;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvex {
+
+class CCheckCombo;
+
+class CDsPropLayout : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcPanes = 1167;
+    static constexpr int kIdcWindowLayout = 1083;
+    static constexpr int kIdcOpenWith = 1153;
+    static constexpr int kIdcSecondLabel = 1262;
+    static constexpr int kIdcSecondPanes = 1260;
+    static constexpr int kIdcSide = 1261;
+    static constexpr int kIdcPathDef = 1079;
+
+    CDsPropLayout(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+    // The pane-layout dialog run by "Window Layout" on the page's copy of the pane layouts (true
+    // when it changed them); without one the button stays disabled.
+    using PaneDialog = std::function<bool(QWidget* parent, KT_PaneInfo& panes)>;
+    static void SetPaneDialog(PaneDialog dialog);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void OnInitDialog() override;
+    void Load() override;
+    void Save() override;
+    bool OnApply() override;
+
+private:
+    struct Entry {
+        KT_DsId id;
+        KT_DS_NODE_TYPE type;
+        KT_String path_def;
+    };
+    [[nodiscard]] KT_LayoutInfo* Own() const;
+    [[nodiscard]] KT_LayoutInfo* Parent() const;
+    [[nodiscard]] KT_LayoutInfo* Record() const;
+    // The entry chosen in the data-source list, or null ("<disabled>" or nothing).
+    [[nodiscard]] const Entry* Selected() const;
+    void FillDataSources();
+    void ApplyDefaultPaneRule();
+    void ApplySecondPaneRule();
+    void OnOpenWithChanged();
+
+    KT_PaneInfo panes_;
+    KT_DsId chosen_;
+    std::vector<Entry> entries_;
+    CCheckCombo* default_panes_ = nullptr;
+    CCheckCombo* second_panes_ = nullptr;
+    QComboBox* open_with_ = nullptr;
+    QComboBox* side_ = nullptr;
+    QLineEdit* path_def_ = nullptr;
+};
+
+}  // namespace tarvex
