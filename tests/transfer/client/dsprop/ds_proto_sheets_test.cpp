@@ -537,7 +537,8 @@ TEST_F(DsProtoSheets, PagesComeInTheirOrderAndGroupsGetTheProtocolPages) {
     CDsPropFtp ftp(Args());
     QStringList captions;
     for (int i = 0; i < ftp.GetPageCount(); ++i) captions << ftp.GetPage(i)->caption();
-    EXPECT_EQ(captions.indexOf(QStringLiteral("Server")), 1);
+    EXPECT_EQ(captions.indexOf(QStringLiteral("Data Source::Layout")), 1);
+    EXPECT_EQ(captions.indexOf(QStringLiteral("Server")), 2);
     const QStringList tail = captions.mid(captions.size() - 4);
     EXPECT_EQ(tail, (QStringList{QStringLiteral("FTP Protocol"),
                                  QStringLiteral("FTP Protocol::Data Connection"),

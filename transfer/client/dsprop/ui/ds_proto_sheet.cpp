@@ -7,6 +7,7 @@
 #include "options/kt_sftp_opts.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
+#include "transfer/client/dsprop/ui/ds_prop_layout.h"
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
 #include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
@@ -20,6 +21,7 @@ void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
     const KT_DsTreeNode* original = args.tree_node;
     sheet.AddPage(
         new CDsPropMain(CDsPropMain::Kind::Network, args.editable, node, original, args.tree));
+    sheet.AddPage(new CDsPropLayout(node, original, args.tree));
     for (CDsPropPage* page : server_pages) sheet.AddPage(page);
     sheet.AddPage(new CDsPropConn(node, original, args.tree));
     sheet.AddPage(new CDsPropTrans(node, original, args.tree));

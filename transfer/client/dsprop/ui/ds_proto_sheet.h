@@ -1,7 +1,7 @@
 // What the FTP, HTTP and SFTP data-source sheets share: the pages around their own (main page,
-// the server page, connections, transfers, overwrite rules, name conversions, ASCII mode), the
-// start on the server page and the notice for a data source that requests use; and the registration
-// of the three sheets and of the groups' protocol pages.
+// layout, the server page, connections, transfers, overwrite rules, name conversions, ASCII
+// mode), the start on the server page and the notice for a data source that requests use; and
+// the registration of the three sheets and of the groups' protocol pages.
 #pragma once
 
 #include <initializer_list>
@@ -12,7 +12,7 @@
 namespace tarvex {
 
 // Adds the pages that come before the protocol pages; the sheet's server pages (the server page,
-// and the site map of HTTP) follow the main page.
+// and the site map of HTTP) follow the layout page.
 void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
                         std::initializer_list<CDsPropPage*> server_pages);
 // After the pages are added: the server page opens first when the caller asks for it, and a
