@@ -7,15 +7,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QThread>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 
-#include "core/kt_msg.h"
-#include "ds_rig.h"
-#include "facade/kt_cmd_proc.h"
+#include "copy_rig.h"
 #include "peer_rig.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
@@ -27,11 +22,6 @@ namespace ds_proto_copy_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 template <class P>
 P* FindPage(const CDsProp& sheet) {
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
@@ -40,31 +30,7 @@ P* FindPage(const CDsProp& sheet) {
     return nullptr;
 }
 
-class ProtoCopy : public ds_rig::DsRig {
-protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void TearDown() override {
-        SetDsSheetRunner(nullptr);
-        if (started_) {
-            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump();
-        }
-        proc_.reset();
-        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
-        DsRig::TearDown();
-    }
-
-    void Pump() {
-        while (KT_Msg* msg = tvx_->informer().pop()) {
-            (void)msg->process();
-            KT_Informer::destroy(msg);
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-
-    std::unique_ptr<KT_CmdProc> proc_;
-    bool started_ = false;
-};
+class ProtoCopy : public copy_rig::CopyRig {};
 
 TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     std::string why;
@@ -106,20 +72,9 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     ASSERT_EQ(opts.conn_mode(), KT_FTP_ACTIVE);
     ASSERT_EQ(opts.port_ranges(), ku("40100-40199"));
 
-    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-    std::ofstream(setup.work + "/active.txt") << "over a data connection of ours\n";
-    ASSERT_TRUE(tvx_->start());
-    started_ = true;
-    proc_ = std::make_unique<KT_CmdProc>(*tvx_);
-    const std::string result = root_ + "/active.result";
-    const std::string src = "ftp://" + setup.user + ":" + setup.password +
-                            "@127.0.0.1:" + std::to_string(server->port()) + setup.work +
-                            "/active.txt";
-    ASSERT_TRUE(proc_->run(ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force \"" + src +
-                              "\" \"" + root_ + "/\"")));
-    for (int i = 0; i < 3000 && ReadText(result).empty(); ++i) Pump();
-    EXPECT_EQ(ReadText(result), "1.0\r\n1\r\nReady\r\n");
-    EXPECT_EQ(ReadText(root_ + "/active.txt"), "over a data connection of ours\n");
+    EXPECT_EQ(Copy(*server, "active.txt", "over a data connection of ours\n"),
+              "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(copy_rig::FileText(root_ + "/active.txt"), "over a data connection of ours\n");
 
     const std::string log = peers::vsftpd_log(*server);
     const std::regex port_cmd(R"(PORT 127,0,0,1,(\d+),(\d+))");
