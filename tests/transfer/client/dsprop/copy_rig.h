@@ -1,4 +1,4 @@
-// Copies from vsftpd by the client's command language, for the sheet tests that check what an
+// Copies from the peers by the client's command language, for the sheet tests that check what an
 // edited page does on a real connection: the facade is started on the first copy, its messages
 // are pumped while a copy runs, and it is stopped in order at the end of each test.
 #pragma once
@@ -52,16 +52,20 @@ protected:
     std::string Copy(peers::Peer& server, const std::string& name, const std::string& content) {
         const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
         std::ofstream(setup.work + "/" + name) << content;
+        return CopyFrom("ftp://" + setup.user + ":" + setup.password +
+                            "@127.0.0.1:" + std::to_string(server.port()) + setup.work + "/" + name,
+                        name);
+    }
+
+    // Downloads the URL into the rig's folder; the result file's text.
+    std::string CopyFrom(const std::string& url, const std::string& name) {
         if (!started_) {
             if (!tvx_->start()) return "not started";
             started_ = true;
             proc_ = std::make_unique<KT_CmdProc>(*tvx_);
         }
         const std::string result = root_ + "/" + name + ".result";
-        const std::string src = "ftp://" + setup.user + ":" + setup.password +
-                                "@127.0.0.1:" + std::to_string(server.port()) + setup.work + "/" +
-                                name;
-        if (!proc_->run(ds_rig::ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force \"" + src +
+        if (!proc_->run(ds_rig::ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force \"" + url +
                                    "\" \"" + root_ + "/\""))) {
             return "not queued";
         }

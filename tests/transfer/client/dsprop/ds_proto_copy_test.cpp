@@ -1,19 +1,23 @@
-// A download from vsftpd after the FTP group's data-connection pages were edited: "Normal (PORT
-// command)" with the ports limited to one range. The data source of the copy is a temporary one
-// below the FTP group and takes the group's settings; vsftpd's protocol log shows the PORT
-// command with a port of the range.
+// Downloads after the protocol pages of a group were edited; the data source of a copy is a
+// temporary one below the group and takes the group's settings. From vsftpd after choosing
+// "Normal (PORT command)" with the ports limited to one range: vsftpd's protocol log shows the
+// PORT command with a port of the range. From sshd after leaving one cipher ticked: sshd's log
+// shows that cipher agreed on.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardItemModel>
 
 #include <regex>
 
 #include "copy_rig.h"
 #include "peer_rig.h"
+#include "sshd_peer.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
+#include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "vsftpd_peer.h"
 
@@ -83,6 +87,46 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     const int port = std::stoi(match[1]) * 256 + std::stoi(match[2]);
     EXPECT_GE(port, 40100);
     EXPECT_LE(port, 40199);
+}
+
+TEST_F(ProtoCopy, TheOneCipherLeftTickedOnTheGroupsPageIsTheOneAgreedWithSshd) {
+    peers::SshdSetup setup;
+    std::string why;
+    if (!setup.prepare(why)) {
+        if (peers::in_ci()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    PEER_START(server, peers::sshd_spec(setup, peers::SshdConfig::kDefaults));
+    RegisterDsProtoSheets();
+    KT_DsTreeNode* sftp = group(KT_DS_NODE_SFTP);
+    bool edited = false;
+    SetDsSheetRunner([&edited](CDsProp& sheet) {
+        sheet.Init();
+        auto* det = FindPage<CDsPropSftpDet>(sheet);
+        if (det == nullptr || !sheet.SetActivePage(det)) return 0;
+        auto* model = qobject_cast<QStandardItemModel*>(det->ciphers()->model());
+        for (int i = 0; i < model->rowCount(); ++i) {
+            // Left alone, the client's first choice (aes128-ctr) would be agreed.
+            const bool keep = model->item(i)->text() == QStringLiteral("aes256-ctr");
+            model->item(i)->setCheckState(keep ? Qt::Checked : Qt::Unchecked);
+        }
+        edited = sheet.PressOk();
+        return edited ? sheet.result() : 0;
+    });
+    ASSERT_TRUE(EditDsProperties(sftp, nullptr, nullptr, false, tvx_.get()));
+    ASSERT_TRUE(edited);
+
+    // The server's key is not trusted, so the download itself is refused after the key
+    // exchange; the cipher was agreed before.
+    const std::string url = "sftp://" + setup.user + ":" + setup.password +
+                            "@127.0.0.1:" + std::to_string(server->port()) + setup.work +
+                            "/none.txt";
+    EXPECT_FALSE(CopyFrom(url, "none.txt").empty());
+    const std::string log = peers::sshd_log(*server);
+    const std::regex agreed(R"(kex: client->server cipher: (\S+))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(log, match, agreed)) << log;
+    EXPECT_EQ(match[1], "aes256-ctr");
 }
 
 }  // namespace ds_proto_copy_test
