@@ -212,6 +212,9 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
         }
         auto& advanced = *static_cast<CDsPropPage*>(sheet.GetPage(2));
         EXPECT_EQ(advanced.caption(), QStringLiteral("Advanced"));
+        // Help topics: the page's own, or the sheet's with an anchor.
+        EXPECT_EQ(main.help_topic(), QStringLiteral("html\\dspropds.htm"));
+        EXPECT_EQ(advanced.help_topic(), QStringLiteral("html\\dspropstd.htm#main"));
         auto* threads = Ctl<QLineEdit>(advanced, CDsPropStdMain::kIdcThreads);
         threads->setText(QStringLiteral("60"));
         EXPECT_FALSE(sheet.PressOk());
@@ -292,12 +295,8 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     SetDsSheetRunner([&](CDsProp& sheet) {
         sheet.Init();
         for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
-        CDsPropPage* apass = nullptr;
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            if (sheet.GetPage(i)->caption() == QStringLiteral("FTP Protocol::Anonymous login")) {
-                apass = static_cast<CDsPropPage*>(sheet.GetPage(i));
-            }
-        }
+        CDsPropPage* apass =
+            ds_rig::PageByCaption(sheet, QStringLiteral("FTP Protocol::Anonymous login"));
         EXPECT_TRUE(sheet.SetActivePage(apass));
         auto* box = Ctl<QCheckBox>(*apass, kIdcInherit);
         EXPECT_FALSE(box->isHidden());
@@ -317,6 +316,42 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
                      QStringLiteral("FTP Protocol::Anonymous login"), QStringLiteral("Proxy")}));
     EXPECT_EQ(dynamic_cast<KT_DsTreeNodeGrpFtp&>(*folder).anonymous_pass(), ku("me@mirror.lan"));
     EXPECT_FALSE(folder->iparams(KT_OPT_ANON_PASS));
+}
+
+}  // namespace ds_pages_test
+
+namespace ds_pages_test {
+
+TEST_F(Pages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
+    KT_DsTreeNode* source = Ftp("Unregistered");
+    // The FTP data-source sheet lives elsewhere: without it, there is nothing to edit.
+    EXPECT_FALSE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
+
+    RegisterDsGroupPages(DsSheetKind::GrpSftp, [](CDsProp& sheet, const DsSheetArgs& args) {
+        auto* page = new CDsPropPage(KT_OPT_PROTOCOL, args.clone, args.tree_node, args.tree,
+                                     QStringLiteral("SFTP Protocol"));
+        sheet.AddPage(page);
+    });
+    QStringList captions;
+    SetDsSheetRunner([&](CDsProp& sheet) {
+        for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
+        return 0;
+    });
+    EXPECT_TRUE(EditDsProperties(group(KT_DS_NODE_SFTP), nullptr, nullptr, false, tvx_.get()));
+    RegisterDsGroupPages(DsSheetKind::GrpSftp, nullptr);
+    ASSERT_GE(captions.size(), 2);
+    EXPECT_EQ(captions[captions.size() - 2], QStringLiteral("SFTP Protocol"));
+    EXPECT_EQ(captions.back(), QStringLiteral("Proxy"));
+
+    int made = 0;
+    RegisterDsSheet(DsSheetKind::Ftp, [&made](const DsSheetArgs& args) {
+        ++made;
+        return std::make_unique<CDsProp>(args.clone, QString::fromUtf8(PageKeyOf(DsSheetKind::Ftp)),
+                                         args.parent);
+    });
+    EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
+    RegisterDsSheet(DsSheetKind::Ftp, nullptr);
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace ds_pages_test

@@ -284,30 +284,29 @@ protected:
         SetDsSheetRunner(nullptr);
         DsRig::TearDown();
     }
+    // The sheet's run: the description typed on the first page, then OK or Cancel.
+    static void Describe(const QString& text, bool ok) {
+        SetDsSheetRunner([text, ok](CDsProp& sheet) {
+            sheet.Init();
+            auto* edit = qobject_cast<QLineEdit*>(
+                static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
+            edit->setText(text);
+            if (ok) return sheet.PressOk() ? sheet.result() : 0;
+            sheet.PressCancel();
+            return sheet.result();
+        });
+    }
 };
 
 TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
     const KT_String before = local->comment();
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("scratch disk"));
-        sheet.PressCancel();
-        return sheet.result();
-    });
+    Describe(QStringLiteral("scratch disk"), false);
     EXPECT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(local->comment(), before);
 
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("scratch disk"));
-        return sheet.PressOk() ? sheet.result() : 0;
-    });
+    Describe(QStringLiteral("scratch disk"), true);
     EXPECT_TRUE(EditDsProperties(local, nullptr, nullptr, false, tvx_.get()));
     EXPECT_EQ(local->comment(), ku("scratch disk"));
 }
@@ -315,13 +314,7 @@ TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
 TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     auto copy = tree().clone(local, false);
-    SetDsSheetRunner([](CDsProp& sheet) {
-        sheet.Init();
-        auto* edit = qobject_cast<QLineEdit*>(
-            static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));
-        edit->setText(QStringLiteral("copy only"));
-        return sheet.PressOk() ? sheet.result() : 0;
-    });
+    Describe(QStringLiteral("copy only"), true);
     EXPECT_TRUE(EditDsProperties(local, copy.get(), nullptr, false, tvx_.get()));
     EXPECT_EQ(copy->comment(), ku("copy only"));
     EXPECT_NE(local->comment(), ku("copy only"));

@@ -32,12 +32,7 @@ protected:
         bool edited = false;
         SetDsSheetRunner([&](CDsProp& sheet) {
             sheet.Init();
-            CDsPropPage* page = nullptr;
-            for (int i = 0; i < sheet.GetPageCount(); ++i) {
-                if (sheet.GetPage(i)->caption() == QStringLiteral("Proxy")) {
-                    page = static_cast<CDsPropPage*>(sheet.GetPage(i));
-                }
-            }
+            CDsPropPage* page = ds_rig::PageByCaption(sheet, QStringLiteral("Proxy"));
             if (page == nullptr || !sheet.SetActivePage(page)) return 0;
             auto* inherit = qobject_cast<QCheckBox*>(page->Control(kIdcInherit));
             if (inherit && inherit->isChecked()) inherit->click();

@@ -27,6 +27,16 @@
 
 namespace ds_rig {
 
+// The sheet's page of that caption, or null.
+inline tarvex::CDsPropPage* PageByCaption(tarvex::CDsProp& sheet, const QString& caption) {
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (sheet.GetPage(i)->caption() == caption) {
+            return qobject_cast<tarvex::CDsPropPage*>(sheet.GetPage(i));
+        }
+    }
+    return nullptr;
+}
+
 inline KT_String ku(const std::string& s) {
     return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
 }

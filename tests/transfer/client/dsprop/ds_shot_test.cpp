@@ -28,12 +28,7 @@ TEST_F(DsSheetShot, DataSourceSheet) {
     ASSERT_NE(sheet, nullptr);
     sheet->resize(640, 440);
     sheet->show();
-    CDsPropPage* conn = nullptr;
-    for (int i = 0; i < sheet->GetPageCount(); ++i) {
-        if (sheet->GetPage(i)->caption() == QStringLiteral("Connections")) {
-            conn = static_cast<CDsPropPage*>(sheet->GetPage(i));
-        }
-    }
+    CDsPropPage* conn = ds_rig::PageByCaption(*sheet, QStringLiteral("Connections"));
     ASSERT_NE(conn, nullptr);
     ASSERT_TRUE(sheet->SetActivePage(conn));
     auto* inherit = qobject_cast<QCheckBox*>(conn->Control(kIdcInherit));

@@ -12,6 +12,7 @@
 #include "datasources/kt_ds_tree.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/program_folders.h"
+#include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
@@ -197,7 +198,9 @@ bool CDsPropPage::CheckFields() {
 
 void CDsPropPage::SetHelpTopic(const QString& topic) {
     help_topic_ = topic;
+    // The sheet's Help button and F1 (the help window) both find it.
     setProperty(kHelpTopicProperty, help_topic_);
+    setProperty(HelpWindow::kTopicProperty, help_topic_);
 }
 
 void CDsPropPage::SetHelpAnchor(const QString& anchor) {
@@ -239,6 +242,8 @@ CDsProp::CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent, 
     if (node_ != nullptr) ds_id_ = node_->id();
     SetShowApply(false);
     SetTreeWidth(170);
+    connect(this, &CTreePropSheet::helpRequested, this,
+            [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
     g_pDsProp = this;
 }
 
