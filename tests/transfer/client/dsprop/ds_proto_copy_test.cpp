@@ -26,15 +26,14 @@ namespace ds_proto_copy_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-template <class P>
-P* FindPage(const CDsProp& sheet) {
-    for (int i = 0; i < sheet.GetPageCount(); ++i) {
-        if (auto* page = dynamic_cast<P*>(sheet.GetPage(i))) return page;
+class ProtoCopy : public copy_rig::CopyRig {
+protected:
+    // The registry of sheets is the process's: other suites expect it without these sheets.
+    void TearDown() override {
+        RegisterDsProtoSheets(false);
+        CopyRig::TearDown();
     }
-    return nullptr;
-}
-
-class ProtoCopy : public copy_rig::CopyRig {};
+};
 
 TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     std::string why;
@@ -48,8 +47,9 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     bool edited = false;
     SetDsSheetRunner([&edited](CDsProp& sheet) {
         sheet.Init();
-        auto* data = FindPage<CDsPropFtpData>(sheet);
-        auto* ports = FindPage<CDsPropFtpPorts>(sheet);
+        auto* data = ds_rig::PageByCaption(sheet, QStringLiteral("FTP Protocol::Data Connection"));
+        auto* ports = dynamic_cast<CDsPropFtpPorts*>(ds_rig::PageByCaption(
+            sheet, QStringLiteral("FTP Protocol::Data Connection::Port Ranges")));
         if (data == nullptr || ports == nullptr || !sheet.SetActivePage(data)) return 0;
         if (auto* inherit = qobject_cast<QCheckBox*>(data->Control(kIdcInherit));
             inherit && inherit->isChecked()) {
@@ -102,7 +102,8 @@ TEST_F(ProtoCopy, TheOneCipherLeftTickedOnTheGroupsPageIsTheOneAgreedWithSshd) {
     bool edited = false;
     SetDsSheetRunner([&edited](CDsProp& sheet) {
         sheet.Init();
-        auto* det = FindPage<CDsPropSftpDet>(sheet);
+        auto* det = dynamic_cast<CDsPropSftpDet*>(
+            ds_rig::PageByCaption(sheet, QStringLiteral("SSH/SFTP Protocol")));
         if (det == nullptr || !sheet.SetActivePage(det)) return 0;
         auto* model = qobject_cast<QStandardItemModel*>(det->ciphers()->model());
         for (int i = 0; i < model->rowCount(); ++i) {

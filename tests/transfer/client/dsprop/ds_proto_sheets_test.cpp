@@ -56,6 +56,12 @@ QStringList CheckedCiphers(const QComboBox* combo) {
 
 class DsProtoSheets : public ds_rig::DsRig {
 protected:
+    // The registry of sheets is the process's: other suites expect it without these sheets.
+    void TearDown() override {
+        SetDsSheetRunner(nullptr);
+        RegisterDsProtoSheets(false);
+        DsRig::TearDown();
+    }
     // A data source of that kind below its protocol group, and a clone of it that inherits
     // nothing (unless `inherit`).
     template <class N>

@@ -36,7 +36,17 @@ void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* serv
     if (!args.editable && args.in_use) CDlgAppInfo::ShowBox(256, args.parent);
 }
 
-void RegisterDsProtoSheets() {
+void RegisterDsProtoSheets(bool on) {
+    if (!on) {
+        for (const DsSheetKind kind : {DsSheetKind::Ftp, DsSheetKind::Http, DsSheetKind::Sftp}) {
+            RegisterDsSheet(kind, nullptr);
+        }
+        for (const DsSheetKind kind :
+             {DsSheetKind::GrpFtp, DsSheetKind::GrpHttp, DsSheetKind::GrpSftp}) {
+            RegisterDsGroupPages(kind, nullptr);
+        }
+        return;
+    }
     RegisterDsSheet(DsSheetKind::Ftp, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
         return std::make_unique<CDsPropFtp>(args);
     });

@@ -19,7 +19,8 @@ void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
 // data source that may not change because requests use it says so (unless switched off).
 void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* server);
 
-// Registers the FTP, HTTP and SFTP sheets and the protocol pages of their group sheets.
-void RegisterDsProtoSheets();
+// Registers the FTP, HTTP and SFTP sheets and the protocol pages of their group sheets; with
+// false, takes them out of the registry again.
+void RegisterDsProtoSheets(bool on = true);
 
 }  // namespace tarvex
