@@ -128,25 +128,6 @@ std::optional<EnvProxy> ParseProxyUrl(std::string_view url) {
     return proxy;
 }
 
-bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
-    const std::string name = Lower(host);
-    while (!no_proxy.empty()) {
-        const auto comma = no_proxy.find(',');
-        std::string entry = Lower(Trim(no_proxy.substr(0, comma)));
-        no_proxy =
-            comma == std::string_view::npos ? std::string_view() : no_proxy.substr(comma + 1);
-        if (entry == "*") return true;
-        if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
-        if (entry.empty()) continue;
-        if (name == entry) return true;
-        if (name.size() > entry.size() && name.ends_with(entry) &&
-            name[name.size() - entry.size() - 1] == '.') {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<EnvProxy> ProxyFromEnvironment(bool secure, const EnvReader& env) {
     if (const char* no_proxy = Read(env, "no_proxy", "NO_PROXY");
         no_proxy != nullptr && Trim(no_proxy) == "*") {

@@ -24,10 +24,6 @@ struct EnvProxy {
 // and password are percent-decoded. nullopt for another scheme, an empty host, a bad port, or
 // control characters anywhere.
 [[nodiscard]] std::optional<EnvProxy> ParseProxyUrl(std::string_view url);
-// Whether a no_proxy list ("*", or comma-separated names; ".example.com" and "example.com" both
-// cover sub.example.com) names the host.
-[[nodiscard]] bool NoProxyCovers(std::string_view no_proxy, std::string_view host);
-
 // Reads a variable (null when unset); the default reads the process environment.
 using EnvReader = std::function<const char*(const char* name)>;
 // The proxy for connections of that kind (https_proxy for secure ones, then http_proxy, then

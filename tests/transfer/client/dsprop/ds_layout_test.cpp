@@ -17,7 +17,7 @@ namespace ds_layout_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-TEST(LayoutRules, TheDisplayWordSplitsAndJoins) {
+TEST(DsLayoutRules, TheDisplayWordSplitsAndJoins) {
     const struct {
         DsLayoutWord word;
         std::uint16_t disp_info;
@@ -37,7 +37,7 @@ TEST(LayoutRules, TheDisplayWordSplitsAndJoins) {
     EXPECT_EQ(SecondPanes(kPaneProtocolLog, false), kPaneProtocolLog | kPaneConnections);
 }
 
-class LayoutPage : public ds_rig::DsRig {
+class DsLayoutPage : public ds_rig::DsRig {
 protected:
     struct Sheet : CDsProp {
         Sheet(KT_DsTreeNode* clone, const KT_DsTreeNode* original, const KT_DsTree* tree)
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<KT_DsTreeNode> clone_;
 };
 
-TEST_F(LayoutPage, AProtocolLogBringsItsConnectionsAndALocalSecondSourceHasNeither) {
+TEST_F(DsLayoutPage, AProtocolLogBringsItsConnectionsAndALocalSecondSourceHasNeither) {
     Sheet sheet(clone_.get(), node_, &tree());
     sheet.Init();
     sheet.Panes()->setCheckedBits(0);
@@ -96,7 +96,7 @@ TEST_F(LayoutPage, AProtocolLogBringsItsConnectionsAndALocalSecondSourceHasNeith
                                       kPaneProtocolLog | kPaneConnections);
 }
 
-TEST_F(LayoutPage, WithoutDefaultPanesItCannotBeSavedAndEmptySecondPanesStoreTheTree) {
+TEST_F(DsLayoutPage, WithoutDefaultPanesItCannotBeSavedAndEmptySecondPanesStoreTheTree) {
     Sheet sheet(clone_.get(), node_, &tree());
     sheet.Init();
     sheet.OpenWith()->setCurrentIndex(0);
@@ -113,7 +113,7 @@ TEST_F(LayoutPage, WithoutDefaultPanesItCannotBeSavedAndEmptySecondPanesStoreThe
     EXPECT_FALSE(clone_->opts()->layout().open_with().valid());
 }
 
-TEST_F(LayoutPage, AGoneSecondSourceShowsNoSelectionAndSavesBlank) {
+TEST_F(DsLayoutPage, AGoneSecondSourceShowsNoSelectionAndSavesBlank) {
     KT_DsTreeNode* other = AddSource<KT_DsTreeNodeFtp>(group(KT_DS_NODE_FTP), "Other");
     clone_->opts()->layout().set_open_with(other->id());
     ASSERT_TRUE(tree().remove(other, true));
@@ -124,7 +124,7 @@ TEST_F(LayoutPage, AGoneSecondSourceShowsNoSelectionAndSavesBlank) {
     EXPECT_FALSE(clone_->opts()->layout().open_with().valid());
 }
 
-TEST_F(LayoutPage, InheritingFromAGroupWithoutDirectoryKeepsTheDirectoryEditable) {
+TEST_F(DsLayoutPage, InheritingFromAGroupWithoutDirectoryKeepsTheDirectoryEditable) {
     clone_->set_inh_params(KT_OPT_LAYOUT, true);
     // The group pairs its data sources with the local computer and has no directory of its own.
     const KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);

@@ -25,7 +25,7 @@ using ds_rig::ku;
 
 // ---- the environment's proxy
 
-TEST(ProxyEnv, ProxyAddressesParse) {
+TEST(DsProxyEnv, ProxyAddressesParse) {
     const struct {
         std::string_view url;
         bool ok;
@@ -56,7 +56,7 @@ TEST(ProxyEnv, ProxyAddressesParse) {
     }
 }
 
-TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
+TEST(DsProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     std::map<std::string, std::string> vars{{"HTTP_PROXY", "http://upper:1"},
                                             {"https_proxy", "http://secure:2"}};
     const EnvReader env = [&vars](const char* name) -> const char* {
@@ -69,15 +69,11 @@ TEST(ProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
     EXPECT_EQ(ProxyFromEnvironment(false, env)->host, "lower");
     vars["no_proxy"] = " * ";
     EXPECT_FALSE(ProxyFromEnvironment(false, env).has_value());
-    EXPECT_TRUE(NoProxyCovers("localhost,.example.com", "www.Example.com"));
-    EXPECT_TRUE(NoProxyCovers("example.com", "example.com"));
-    EXPECT_FALSE(NoProxyCovers("example.com", "badexample.com"));
-    EXPECT_FALSE(NoProxyCovers("", "example.com"));
 }
 
 // ---- pages over a tree
 
-class Pages : public ds_rig::DsRig {
+class DsPages : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
@@ -100,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
+TEST_F(DsPages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     KT_DsTreeNode* node = Ftp("Conn");
     auto clone = tree().clone(node, false);
     One<CDsPropConn, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -133,7 +129,7 @@ TEST_F(Pages, ConnectionsHoldReservedAndInitialBelowTheTotal) {
     EXPECT_EQ(opts->ngrells_conn(), 3u);
 }
 
-TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
+TEST_F(DsPages, MinimumPartSizeIsOneRangeInKilobytes) {
     KT_DsTreeNode* node = Ftp("Parts");
     auto clone = tree().clone(node, false);
     One<CDsPropTrans, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*> sheet(
@@ -149,7 +145,7 @@ TEST_F(Pages, MinimumPartSizeIsOneRangeInKilobytes) {
               std::int64_t{32767} * 1024);
 }
 
-TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
+TEST_F(DsPages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     KT_DsTreeNode* node = Ftp("Rules");
     auto clone = tree().clone(node, false);
     {
@@ -175,7 +171,7 @@ TEST_F(Pages, OverwriteRulesKeepLargeSizesAndDisableTheSizeWithoutAComparison) {
     EXPECT_FALSE(again.page.Control(CDsPropTransRules::kIdcOvrSz)->isEnabled());
 }
 
-TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
+TEST_F(DsPages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     KT_DsTreeNode* node = Ftp("Paths");
     auto clone = tree().clone(node, false);
     One<CDsPropMain, CDsPropMain::Kind, bool, KT_DsTreeNode*, const KT_DsTreeNode*,
@@ -194,7 +190,7 @@ TEST_F(Pages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
     EXPECT_EQ(clone->params()->path_def(), ku("/pub"));
 }
 
-TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
+TEST_F(DsPages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     int pages = 0;
     SetDsSheetRunner([&](CDsProp& sheet) {
@@ -230,7 +226,7 @@ TEST_F(Pages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
 
 // ---- group sheets and proxies
 
-TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
+TEST_F(DsPages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
     auto clone = tree().clone(ftp, false);
     One<CDsPropProxy, CDsPropProxy::Kind, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
@@ -261,7 +257,7 @@ TEST_F(Pages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     EXPECT_EQ(proxy.port(), 1080);
 }
 
-TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
+TEST_F(DsPages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     KT_DsTreeNode* root = tree().find(KT_DS_NODE_GRP_DS, true);
     auto root_copy = tree().clone(root, false);
     auto& general = dynamic_cast<KT_DsTreeNodeGrpDs&>(*root_copy).proxy();
@@ -288,7 +284,7 @@ TEST_F(Pages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     EXPECT_TRUE(clone->iparams(KT_OPT_PROXY));
 }
 
-TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
+TEST_F(DsPages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     KT_DsTreeNode* folder = AddFolder<KT_DsTreeNodeGrpFtp>(group(KT_DS_NODE_FTP), "Mirrors");
     ASSERT_NE(folder, nullptr);
     QStringList captions;
@@ -322,7 +318,7 @@ TEST_F(Pages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
 
 namespace ds_pages_test {
 
-TEST_F(Pages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
+TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) {
     KT_DsTreeNode* source = Ftp("Unregistered");
     // The FTP data-source sheet lives elsewhere: without it, there is nothing to edit.
     EXPECT_FALSE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
@@ -352,6 +348,39 @@ TEST_F(Pages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind) 
     EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
     RegisterDsSheet(DsSheetKind::Ftp, nullptr);
     EXPECT_EQ(made, 1);
+}
+
+}  // namespace ds_pages_test
+
+namespace ds_pages_test {
+
+// OK with a wrong field on a page that is not on show: that page comes forward with the focus on
+// the field, and nothing is kept from the sheet.
+TEST_F(DsPages, OkBringsTheRefusingPageForward) {
+    KT_DsTreeNode* node = Ftp("Forward");
+    auto clone = tree().clone(node, false);
+    struct Sheet : CDsProp {
+        Sheet(KT_DsTreeNode* clone, const KT_DsTreeNode* original, const KT_DsTree* tree)
+            : CDsProp(clone, QString()),
+              main(CDsPropMain::Kind::Network, true, clone, original, tree),
+              conn(clone, original, tree) {
+            AddPage(&main);
+            AddPage(&conn);
+        }
+        CDsPropMain main;
+        CDsPropConn conn;
+    } sheet(clone.get(), node, &tree());
+    sheet.show();
+    Ctl<QLineEdit>(sheet.main, CDsPropMain::kIdcPathDef)->setText(QStringLiteral("incoming"));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.conn));
+    // Controls made on a shown page appear once the events ran.
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.PressOk());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.main);
+    EXPECT_EQ(sheet.focusWidget(), sheet.main.Control(CDsPropMain::kIdcPathDef));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], QStringLiteral("Invalid path (incoming)."));
+    EXPECT_TRUE(clone->params()->path_def().empty());
 }
 
 }  // namespace ds_pages_test

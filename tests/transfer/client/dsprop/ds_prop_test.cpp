@@ -127,8 +127,9 @@ public:
 };
 
 struct ScanSheet : CDsProp {
-    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-        : CDsProp(clone, QStringLiteral("DsTreePg(Test)")),
+    ScanSheet(KT_DsTreeNode* clone, const KT_DsTreeNode* tree_node, const KT_DsTree* tree,
+              const QString& key = QStringLiteral("DsTreePg(Test)"))
+        : CDsProp(clone, key),
           first(0, clone, tree_node, tree, QStringLiteral("Data Source")),
           scan(clone, tree_node, tree) {
         AddPage(&first);
@@ -274,11 +275,15 @@ TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
     ScanSheet sheet(clone_.get(), source_, &tree());
     sheet.Init();
     EXPECT_EQ(sheet.GetActivePage(), &sheet.scan);
+    // A sheet of another kind keeps its own index.
+    ScanSheet other(clone_.get(), source_, &tree(), QStringLiteral("DsTreePg(Std)"));
+    other.Init();
+    EXPECT_EQ(other.GetActivePage(), &other.first);
 }
 
 // ---- EditDsProperties
 
-class EditDs : public ds_rig::DsRig {
+class DsEdit : public ds_rig::DsRig {
 protected:
     void TearDown() override {
         SetDsSheetRunner(nullptr);
@@ -298,7 +303,7 @@ protected:
     }
 };
 
-TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
+TEST_F(DsEdit, OkAppliesTheCloneAndCancelChangesNothing) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
     const KT_String before = local->comment();
@@ -311,7 +316,7 @@ TEST_F(EditDs, OkAppliesTheCloneAndCancelChangesNothing) {
     EXPECT_EQ(local->comment(), ku("scratch disk"));
 }
 
-TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
+TEST_F(DsEdit, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     auto copy = tree().clone(local, false);
     Describe(QStringLiteral("copy only"), true);
@@ -320,7 +325,7 @@ TEST_F(EditDs, ADetachedCopyTakesTheEditAndTheTreeDoesNot) {
     EXPECT_NE(local->comment(), ku("copy only"));
 }
 
-TEST_F(EditDs, NoNodeOrANodeWithoutSheetGivesFalse) {
+TEST_F(DsEdit, NoNodeOrANodeWithoutSheetGivesFalse) {
     EXPECT_FALSE(EditDsProperties(nullptr, nullptr, nullptr, false, tvx_.get()));
     KT_DsTreeNode* favourites = tree().find(KT_DS_NODE_FVRT, true);
     ASSERT_NE(favourites, nullptr);

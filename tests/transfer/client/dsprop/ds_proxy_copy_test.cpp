@@ -24,7 +24,7 @@ namespace ds_proxy_copy_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-class ProxyCopy : public copy_rig::CopyRig {
+class DsProxyCopy : public copy_rig::CopyRig {
 protected:
     // Sets the FTP group's own proxy on its proxy page (the inherit box unticked).
     void EditGroupProxy(int kind, std::uint16_t port) {
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {
@@ -67,7 +67,7 @@ TEST_F(ProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     EXPECT_NE(proxy->log().find(std::to_string(server->port())), std::string::npos) << proxy->log();
 }
 
-TEST_F(ProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
+TEST_F(DsProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
     if (server == nullptr) {

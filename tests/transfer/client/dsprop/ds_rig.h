@@ -1,29 +1,23 @@
-// A data-source tree of the library over a private user folder, with the facade that applies
-// edited clones, for the sheet tests: the default tree (root, local computer, FTP, HTTP and SFTP
-// groups) and helpers that add folders and data sources below it.
+// The facade's test fixture (a default data-source tree in a private user folder: root, local
+// computer, FTP, HTTP and SFTP groups) for the sheet tests, with the application, no remembered
+// pages, field errors collected, and helpers that add folders and data sources.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include <stdlib.h>
-
-#include "core/kt_file.h"
 #include "core/kt_informer.h"
-#include "core/kt_utf8.h"
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
-#include "requests/kt_tmp_file_man.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/shell/program_folders.h"
+#include "tvx_fixture.h"
 
 namespace ds_rig {
 
@@ -37,27 +31,14 @@ inline tarvex::CDsPropPage* PageByCaption(tarvex::CDsProp& sheet, const QString&
     return nullptr;
 }
 
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
+using tvx_test::ku;
 
-class DsRig : public ::testing::Test {
+class DsRig : public tvx_test::TvxTest {
 protected:
     void SetUp() override {
         qt_test::App();
         KT_Informer::set_interactive(false);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarvex-ds-XXXXXX").string();
-        root_ = ::mkdtemp(tmpl.data());
-        std::filesystem::create_directories(root_ + "/user");
-        std::filesystem::create_directories(root_ + "/requests");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
-        tvx_ = std::make_unique<KT_Tvx>();
-        ASSERT_TRUE(tvx_->load_ds(nullptr));
+        TvxTest::SetUp();
         // Each test starts without remembered pages.
         for (const char* key : {"DsTreePg(Std)", "DsTreePg(Ftp)", "DsTreePg(Http)",
                                 "DsTreePg(Sftp)", "DsTreePg(GrpDs)", "DsTreePg(GrpFtp)",
@@ -69,17 +50,8 @@ protected:
             [this](const QString& message, QWidget*) { errors_.push_back(message); });
     }
     void TearDown() override {
-        // Each test starts without remembered pages.
-        for (const char* key : {"DsTreePg(Std)", "DsTreePg(Ftp)", "DsTreePg(Http)",
-                                "DsTreePg(Sftp)", "DsTreePg(GrpDs)", "DsTreePg(GrpFtp)",
-                                "DsTreePg(GrpHttp)", "DsTreePg(GrpSftp)", "DsTreePg(Test)"}) {
-            platform::Registry::delete_value(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
-                                             key);
-        }
         tarvex::CDsPropPage::SetErrorSink(nullptr);
-        tvx_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        TvxTest::TearDown();
     }
 
     KT_DsTree& tree() { return tvx_->tree(); }
@@ -99,8 +71,6 @@ protected:
         return tree().create(parent, &node, 0, true);
     }
 
-    std::string root_;
-    std::unique_ptr<KT_Tvx> tvx_;
     std::vector<QString> errors_;
 };
 

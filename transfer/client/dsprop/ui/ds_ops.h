@@ -1,13 +1,12 @@
-// The data-source operations of the application: editing a node in the property sheet of its
-// kind. The sheets register by kind (the protocol sheets and the application options live in
-// other folders and register theirs at start-up; the local and group sheets are built in).
+// The data-source operation of the application that the sheets serve: editing a node in the
+// property sheet of its kind (the browse windows open data sources, the data-source window's
+// actions file new ones). The sheets register by kind: the protocol sheets and the application
+// options live in other folders and register theirs at start-up; the local and group sheets are
+// built in.
 #pragma once
-
-#include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "transfer/client/dsprop/ds_prop_rules.h"
 
@@ -59,66 +58,5 @@ void SetDsSheetRunner(DsSheetRunner runner);
 // `tvx` null: the application's facade.
 bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* parent,
                       bool sheet_flag = false, KT_Tvx* tvx = nullptr);
-
-// ---- browse windows, data sources from addresses, the wizards' answers
-
-// Opens (or brings forward) the browse window of a data source whose clone can be opened; the
-// browse windows register it. Left and right start paths may be empty.
-using DsBrowseOpener = std::function<bool(KT_Tvx& tvx, KT_DsTreeNode& node,
-                                          const QString& left_path, const QString& right_path)>;
-void SetDsBrowseOpener(DsBrowseOpener opener);
-// A group: true, nothing happens. A node without file-manager options: true, nothing happens. A
-// data source that cannot be opened (incomplete definition): the error is reported and false.
-// Otherwise the registered opener's answer (false without one).
-bool OpenBrowseWnd(KT_DsTreeNode* node, const QString& left_path = {},
-                   const QString& right_path = {}, KT_Tvx* tvx = nullptr);
-
-// Files a data source for the address (when the tree makes exactly one definition for it), or
-// marks the one it already has permanent; a path of the address becomes a document of it. Without
-// `anonymous`, user and password (trimmed) are its login; a name and a description given replace
-// the defaults. The node, or null for an unknown scheme or no single definition.
-KT_DsTreeNode* CreateDsFromUri(const QString& name, const QString& description, const QString& uri,
-                               const QString& user, const QString& password, bool anonymous,
-                               bool open_window, KT_Tvx* tvx = nullptr);
-
-// The answers of the connection wizard.
-struct ConnectionAnswers {
-    QString password;
-    QString user;
-    QString uri;
-    QString description;
-    QString name;
-    bool anonymous = false;
-    bool open_window = true;
-};
-// The connection wizard, run modally; nullopt when cancelled (registered by its window).
-using ConnectionWizard = std::function<std::optional<ConnectionAnswers>(QWidget* parent)>;
-void SetConnectionWizard(ConnectionWizard wizard);
-// Runs the wizard and files its data source; false when there is no wizard or it was cancelled.
-bool RunConnectionWizard(QWidget* parent = nullptr, KT_Tvx* tvx = nullptr);
-
-// The answers of the network setup wizard.
-struct NetworkSetupAnswers {
-    bool limit_bandwidth = false;
-    double speed_in = 0;   // KB/s
-    double speed_out = 0;  // KB/s
-    bool use_proxy = false;
-    int proxy_choice = 0;  // 0 HTTP, 1 SOCKS 4, 2 SOCKS 5
-    QString proxy_addr;
-    QString proxy_port;
-    QString proxy_user;
-    QString proxy_pass;
-    bool follow_up = false;  // the user asked for the connection wizard afterwards
-};
-// Writes the answers into the root group (bandwidth limits, the general proxy); false when the
-// tree has no root group or the update failed. A limit outside 0 to 32767 KB/s is refused.
-bool ApplyNetworkSetup(const NetworkSetupAnswers& answers, KT_Tvx* tvx = nullptr);
-// The network setup wizard, run modally; nullopt when cancelled (registered by its window).
-using NetworkWizard =
-    std::function<std::optional<NetworkSetupAnswers>(QWidget* parent, bool offer_follow_up)>;
-void SetNetworkWizard(NetworkWizard wizard);
-// Runs the wizard, applies its answers and, when the follow-up was offered and chosen, the
-// connection wizard; false when there is no wizard, it was cancelled or the answers did not apply.
-bool RunNetworkWizard(bool offer_follow_up, QWidget* parent = nullptr, KT_Tvx* tvx = nullptr);
 
 }  // namespace tarvex
