@@ -506,6 +506,12 @@ TEST_F(DsProtoSheets, HttpSiteMapUpdateAndExportOfTheStoredList) {
     CDsPropHttpDoc::SetExporter(nullptr);
     ASSERT_TRUE(sheet.PressOk());
     EXPECT_EQ(ToQString(node->params_http().docs()), QStringLiteral("/b/\r\n/c"));
+
+    // "Remove All" (answered Yes, as a sheet without a user answers) empties the list.
+    page->RemoveAll();
+    EXPECT_EQ(page->list()->topLevelItemCount(), 0);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_TRUE(node->params_http().list_docs().empty());
 }
 
 TEST_F(DsProtoSheets, Screenshot) {
@@ -551,6 +557,10 @@ TEST_F(DsProtoSheets, PagesComeInTheirOrderAndGroupsGetTheProtocolPages) {
                                  QStringLiteral("FTP Protocol::Data Connection::Port Ranges"),
                                  QStringLiteral("FTP Protocol::Advanced")}));
     EXPECT_TRUE(captions.contains(QStringLiteral("Transfers::ASCII Mode")));
+    ftp.Init();
+    auto* ports = PageOf<CDsPropFtpPorts>(ftp);
+    ASSERT_TRUE(ftp.SetActivePage(ports));
+    EXPECT_EQ(ports->help_topic(), QStringLiteral("html\\dspropftp.htm#ports"));
 
     const struct {
         KT_DS_NODE_TYPE kind;
