@@ -2,7 +2,8 @@
 // temporary one below the group and takes the group's settings. From vsftpd after choosing
 // "Normal (PORT command)" with the ports limited to one range: vsftpd's protocol log shows the
 // PORT command with a port of the range. From sshd after leaving one cipher ticked: sshd's log
-// shows that cipher agreed on.
+// shows that cipher agreed on. From nginx after choosing HTTP 1.0: every request of the access
+// log is an HTTP/1.0 one.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,13 +11,16 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 
+#include <fstream>
 #include <regex>
 
 #include "copy_rig.h"
+#include "http_peers.h"
 #include "peer_rig.h"
 #include "sshd_peer.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
+#include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "vsftpd_peer.h"
@@ -128,6 +132,39 @@ TEST_F(ProtoCopy, TheOneCipherLeftTickedOnTheGroupsPageIsTheOneAgreedWithSshd) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(log, match, agreed)) << log;
     EXPECT_EQ(match[1], "aes256-ctr");
+}
+
+TEST_F(ProtoCopy, RequestsGoOutAsHttp10AfterChoosingItOnTheGroupsPage) {
+    std::string why;
+    std::unique_ptr<peers::TestPki> pki = peers::TestPki::make(why);
+    if (!pki) {
+        if (peers::in_ci()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    PEER_START(server, peers::nginx_spec(*pki, peers::free_port()));
+    std::ofstream(server->dir() + "/www/one.txt") << "by the old protocol\n";
+    peers::open_for_web_user(*server);
+    RegisterDsProtoSheets();
+    bool edited = false;
+    SetDsSheetRunner([&edited](CDsProp& sheet) {
+        sheet.Init();
+        auto* det = dynamic_cast<CDsPropHttpDet*>(
+            ds_rig::PageByCaption(sheet, QStringLiteral("HTTP Protocol")));
+        if (det == nullptr || !sheet.SetActivePage(det)) return 0;
+        det->http10()->click();
+        edited = sheet.PressOk();
+        return edited ? sheet.result() : 0;
+    });
+    ASSERT_TRUE(EditDsProperties(group(KT_DS_NODE_HTTP), nullptr, nullptr, false, tvx_.get()));
+    ASSERT_TRUE(edited);
+
+    EXPECT_EQ(
+        CopyFrom("http://127.0.0.1:" + std::to_string(server->port()) + "/one.txt", "one.txt"),
+        "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(copy_rig::FileText(root_ + "/one.txt"), "by the old protocol\n");
+    const std::string log = copy_rig::FileText(server->dir() + "/access.log");
+    EXPECT_NE(log.find("HTTP/1.0\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("HTTP/1.1\""), std::string::npos) << log;
 }
 
 }  // namespace ds_proto_copy_test
