@@ -66,12 +66,11 @@ QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items) {
 }
 
 void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout) {
-    layout->insertWidget(0, page.MakeInheritBox());
     layout->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(page.MakeResetButton());
-    layout->addLayout(row);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(page.MakeInheritBox(), 1);
+    bottom->addWidget(page.MakeResetButton());
+    layout->addLayout(bottom);
 }
 
 QVBoxLayout* SessRows::MakePage(CDsPropPage& page, const QString& timeout_title,

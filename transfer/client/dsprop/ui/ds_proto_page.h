@@ -58,7 +58,8 @@ private:
 // Controls of the protocol pages, each with its control id.
 QCheckBox* MakeCheckBox(CDsPropPage& page, int id, const QString& text, bool tristate = false);
 QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items);
-// The inherit box above the page's controls, "Reset to Defaults" below them.
+// Below the page's controls, as on the shared pages: the inherit box, and "Reset to Defaults"
+// at its right.
 void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout);
 
 // A time-out field of an advanced page.
