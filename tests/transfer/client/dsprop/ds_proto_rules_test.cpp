@@ -23,6 +23,8 @@ TEST(DsServerAddr, LoginInTheAddressIsTakenApartAndOnlyTheHostStored) {
     EXPECT_EQ(login.password, u"pw");
     EXPECT_EQ(StoredServerAddress(u"user:pw@host:2121"), u"host:2121");
     EXPECT_EQ(StoredServerAddress(u" host:2121/pub/x "), u"host:2121");
+    EXPECT_EQ(StoredServerAddress(u"me:pw@[::1]:2121"), u"[::1]:2121");
+    EXPECT_EQ(CheckServerAddress(u"me:pw@[::1]:2121"), nullptr);
     EXPECT_FALSE(LoginOfAddress(u"host:21").present);
     // An "@" after the first "/" belongs to the path.
     EXPECT_FALSE(LoginOfAddress(u"host/a@b").present);
