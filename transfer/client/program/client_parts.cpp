@@ -28,6 +28,7 @@
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
 #include "transfer/client/fileops/file_op_rules.h"
@@ -282,6 +283,8 @@ void InstallClientHooks(CTarvexApp& app) {
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return ToKtString(dialog.password());
     };
+    // The FTP, HTTP and SFTP data sources' sheets and their groups' protocol pages.
+    RegisterDsProtoSheets();
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 

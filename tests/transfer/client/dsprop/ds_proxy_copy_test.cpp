@@ -13,9 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "core/kt_msg.h"
-#include "ds_rig.h"
-#include "facade/kt_cmd_proc.h"
+#include "copy_rig.h"
 #include "peer_rig.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
@@ -26,24 +24,8 @@ namespace ds_proxy_copy_test {
 using namespace tarvex;
 using ds_rig::ku;
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class DsProxyCopy : public ds_rig::DsRig {
+class DsProxyCopy : public copy_rig::CopyRig {
 protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-    void TearDown() override {
-        SetDsSheetRunner(nullptr);
-        if (started_) {
-            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump();
-        }
-        proc_.reset();
-        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
-        DsRig::TearDown();
-    }
-
     // Sets the FTP group's own proxy on its proxy page (the inherit box unticked).
     void EditGroupProxy(int kind, std::uint16_t port) {
         KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
@@ -69,39 +51,6 @@ protected:
         ASSERT_EQ(proxy.port(), port);
         ASSERT_FALSE(ftp->iparams(KT_OPT_PROXY));
     }
-
-    void Pump() {
-        while (KT_Msg* msg = tvx_->informer().pop()) {
-            (void)msg->process();
-            KT_Informer::destroy(msg);
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-
-    // Downloads one file of vsftpd's work folder into the rig's folder; the result file's text.
-    std::string Copy(peers::Peer& server, const std::string& name) {
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        std::ofstream(setup.work + "/" + name) << "through the proxy\n";
-        if (!started_) {
-            if (!tvx_->start()) return "not started";
-            started_ = true;
-            proc_ = std::make_unique<KT_CmdProc>(*tvx_);
-        }
-        const std::string result = root_ + "/" + name + ".result";
-        const std::string src = "ftp://" + setup.user + ":" + setup.password +
-                                "@127.0.0.1:" + std::to_string(server.port()) + setup.work + "/" +
-                                name;
-        if (!proc_->run(ku("CP \"/Result=" + result + "\" /NoInfo /Binary /Force \"" + src +
-                           "\" \"" + root_ + "/\""))) {
-            return "not queued";
-        }
-        for (int i = 0; i < 3000 && FileText(result).empty(); ++i) Pump();
-        return FileText(result);
-    }
-
-    std::unique_ptr<KT_CmdProc> proc_;
-    bool started_ = false;
 };
 
 TEST_F(DsProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
@@ -113,8 +62,8 @@ TEST_F(DsProxyCopy, ThroughTinyproxyAfterChoosingHttpOnTheProxyPage) {
     }
     PEER_START(proxy, peers::tinyproxy_spec());
     EditGroupProxy(KT_PROXY_FTP_CONNECT, proxy->port());
-    EXPECT_EQ(Copy(*server, "via-http.txt"), "1.0\r\n1\r\nReady\r\n");
-    EXPECT_EQ(FileText(root_ + "/via-http.txt"), "through the proxy\n");
+    EXPECT_EQ(Copy(*server, "via-http.txt", "through the proxy\n"), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(copy_rig::FileText(root_ + "/via-http.txt"), "through the proxy\n");
     EXPECT_NE(proxy->log().find(std::to_string(server->port())), std::string::npos) << proxy->log();
 }
 
@@ -133,8 +82,8 @@ TEST_F(DsProxyCopy, ThroughDanteAfterChoosingSocks5OnTheProxyPage) {
     }
     PEER_START(proxy, spec);
     EditGroupProxy(KT_PROXY_FTP_SOCKS5, proxy->port());
-    EXPECT_EQ(Copy(*server, "via-socks.txt"), "1.0\r\n1\r\nReady\r\n");
-    EXPECT_EQ(FileText(root_ + "/via-socks.txt"), "through the proxy\n");
+    EXPECT_EQ(Copy(*server, "via-socks.txt", "through the proxy\n"), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(copy_rig::FileText(root_ + "/via-socks.txt"), "through the proxy\n");
     EXPECT_NE(proxy->log().find(std::to_string(server->port())), std::string::npos) << proxy->log();
 }
 

@@ -1,0 +1,547 @@
+#include "transfer/client/dsprop/ui/ds_prop_http.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "datasources/kt_ds_sources.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/kt_text.h"
+
+namespace tarvex {
+namespace prop_http {
+
+constexpr DsFieldRange kTimeout{.min = 1, .max = 3600};
+constexpr DsFieldRange kLockTimeout{.min = 0, .max = 4294967295LL};
+
+// The kinds of the chooser, in its order.
+constexpr SiteMapKind kChooserKinds[] = {SiteMapKind::DirDav, SiteMapKind::DirHttp,
+                                         SiteMapKind::DirUnknown, SiteMapKind::File};
+
+// The operations of the WebDAV lock list, bit i for item i.
+constexpr const char* kLockOps[] = {"Copy", "Remove", "Rename", "Open",    "Edit",
+                                    "View", "Print",  "Find",   "Replace", "Compare"};
+
+CDsPropHttpDoc::Exporter& ExporterSlot() {
+    static CDsPropHttpDoc::Exporter exporter;
+    return exporter;
+}
+
+}  // namespace prop_http
+
+// ---- server page ---------------------------------------------------------------------------
+
+CDsPropHttpMain::CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node,
+                                 const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
+    : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
+      http_node_(node) {}
+
+bool CDsPropHttpMain::IsControlEnabled(int id) const {
+    switch (id) {
+        case kIdcPassword:
+            return user_edit() != nullptr && !user_edit()->text().isEmpty();
+        case kIdcAddress:
+        case kIdcUser:
+            return server_editable();
+        default:
+            return true;
+    }
+}
+
+void CDsPropHttpMain::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#main"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    MakeAddressRow(form, 80);
+    security_ = MakeComboBox(*this, kIdcSecurity, {QStringLiteral("None"), QStringLiteral("SSL")});
+    form->addRow(QStringLiteral("Security:"), security_);
+    layout->addLayout(form);
+    auto* auth = new QGroupBox(QStringLiteral("Authorization"), this);
+    auto* auth_form = new QFormLayout(auth);
+    MakeLoginEdits();
+    auth_form->addRow(QStringLiteral("User:"), user_edit());
+    auth_form->addRow(QStringLiteral("Password:"), password_edit());
+    layout->addWidget(auth);
+    layout->addStretch(1);
+    CDsPropPage::OnInitDialog();
+    address_edit()->setFocus();
+}
+
+void CDsPropHttpMain::Load() {
+    const KT_FileManParamsHttp& params = http_node_->params_http();
+    address_edit()->setText(ToQString(params.addr_dst()));
+    security_->setCurrentIndex(params.security() == 1 ? 1 : 0);
+    user_edit()->setText(ToQString(params.ldata_http().user()));
+    password_edit()->setText(ToQString(params.ldata_http().pass()));
+    CDsPropPage::Load();
+}
+
+void CDsPropHttpMain::Save() {
+    CDsPropPage::Save();
+    KT_FileManParamsHttp& params = http_node_->params_http();
+    params.set_security(security_->currentIndex() > 0 ? 1 : 0);
+    params.set_addr_dst(StoredAddress());
+    params.ldata_http().set_user(ToKtString(user_edit()->text()));
+    params.ldata_http().set_pass(ToKtString(password_edit()->text()));
+}
+
+bool CDsPropHttpMain::OnApply() {
+    if (!CheckAddress()) return false;
+    return CDsPropPage::OnApply();
+}
+
+// ---- site map ----------------------------------------------------------------------------
+
+void CDsPropHttpDoc::SetExporter(Exporter exporter) {
+    prop_http::ExporterSlot() = std::move(exporter);
+}
+
+CDsPropHttpDoc::CDsPropHttpDoc(KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node,
+                               const KT_DsTree* tree)
+    : CDsPropPage(0, node, tree_node, tree, QStringLiteral("Server::Site Map")),
+      http_node_(node),
+      rows_(node->params_http().opts().man_path()) {}
+
+std::u16string CDsPropHttpDoc::Encoded() const {
+    return EncodeSiteMapLocation(http_node_->params_http().opts().man_path(),
+                                 U16ViewOf(location_->text()), ChosenKind());
+}
+
+SiteMapKind CDsPropHttpDoc::ChosenKind() const {
+    const int index = kind_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(prop_http::kChooserKinds))) {
+        return SiteMapKind::File;
+    }
+    return prop_http::kChooserKinds[index];
+}
+
+int CDsPropHttpDoc::SelectedRow() const {
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front());
+}
+
+bool CDsPropHttpDoc::IsControlEnabled(int id) const {
+    if (list_ == nullptr) return true;
+    switch (id) {
+        case kIdcAdd: {
+            const std::u16string form = Encoded();
+            return !form.empty() && !rows_.Find(form);
+        }
+        case kIdcUpdate: {
+            const std::u16string form = Encoded();
+            return SelectedRow() >= 0 && !form.empty() && !rows_.Find(form);
+        }
+        case kIdcRemove:
+            return SelectedRow() >= 0;
+        case kIdcRemoveAll:
+            return !rows_.rows().empty();
+        case kIdcExport:
+            return static_cast<bool>(prop_http::ExporterSlot());
+        default:
+            return true;
+    }
+}
+
+void CDsPropHttpDoc::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#documents"));
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QTreeWidget(this);
+    SetCtrlId(list_, kIdcList);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Type")});
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->resizeSection(1, 110);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { OnRowSelected(); });
+    layout->addWidget(list_, 1);
+
+    auto* form = new QFormLayout;
+    location_ = new QLineEdit(this);
+    SetCtrlId(location_, kIdcLocation);
+    connect(location_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    form->addRow(QStringLiteral("Location:"), location_);
+    QStringList entries;
+    for (const SiteMapKind kind : prop_http::kChooserKinds) {
+        entries << QStringOfU16(SiteMapKindEntry(kind));
+    }
+    kind_ = MakeComboBox(*this, kIdcKind, entries);
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    form->addRow(QStringLiteral("The location specifies:"), kind_);
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<int, QString> defs[] = {
+        {kIdcAdd, QStringLiteral("&Add")},       {kIdcUpdate, QStringLiteral("&Update")},
+        {kIdcRemove, QStringLiteral("&Remove")}, {kIdcRemoveAll, QStringLiteral("R&emove All")},
+        {kIdcExport, QStringLiteral("E&xport")},
+    };
+    for (const auto& [id, text] : defs) {
+        auto* button = new QPushButton(text, this);
+        SetCtrlId(button, id);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, id = id] {
+            switch (id) {
+                case kIdcAdd:
+                    Add();
+                    break;
+                case kIdcUpdate:
+                    Update();
+                    break;
+                case kIdcRemove:
+                    Remove();
+                    break;
+                case kIdcRemoveAll:
+                    RemoveAll();
+                    break;
+                default:
+                    Export();
+                    break;
+            }
+        });
+    }
+    layout->addLayout(buttons);
+    auto_update_ =
+        MakeCheckBox(*this, kIdcAutoUpdate,
+                     QStringLiteral("Automatically update the list (non DAV dirs. only )."));
+    layout->addWidget(auto_update_);
+    CDsPropPage::OnInitDialog();
+}
+
+void CDsPropHttpDoc::ShowRows(int select) {
+    showing_ = true;
+    list_->clear();
+    for (const SiteMapRow& row : rows_.rows()) {
+        auto* item = new QTreeWidgetItem(list_);
+        item->setText(0, QStringOfU16(row.path));
+        item->setText(1, QStringOfU16(SiteMapKindText(row.kind)));
+    }
+    if (select >= 0 && select < list_->topLevelItemCount()) {
+        list_->topLevelItem(select)->setSelected(true);
+        list_->setCurrentItem(list_->topLevelItem(select));
+        list_->setFocus();
+    }
+    showing_ = false;
+}
+
+void CDsPropHttpDoc::OnRowSelected() {
+    if (showing_) return;
+    const int row = SelectedRow();
+    if (row >= 0) {
+        const SiteMapRow& r = rows_.rows()[static_cast<std::size_t>(row)];
+        const QSignalBlocker block_location(location_);
+        const QSignalBlocker block_kind(kind_);
+        location_->setText(QStringOfU16(r.path));
+        for (std::size_t i = 0; i < std::size(prop_http::kChooserKinds); ++i) {
+            if (prop_http::kChooserKinds[i] == r.kind) kind_->setCurrentIndex(static_cast<int>(i));
+        }
+    }
+    UpdateControls();
+}
+
+void CDsPropHttpDoc::Load() {
+    location_->clear();
+    auto_update_->setChecked(http_node_->params_http().update_docs());
+    rows_.Clear();
+    for (const KT_String& doc : http_node_->params_http().list_docs()) (void)rows_.Add(doc.view());
+    ShowRows(-1);
+    CDsPropPage::Load();
+}
+
+void CDsPropHttpDoc::Save() {
+    CDsPropPage::Save();
+    KT_FileManParamsHttp& params = http_node_->params_http();
+    (void)params.set_docs(KT_String(rows_.Joined()));
+    params.set_update_docs(auto_update_->isChecked());
+}
+
+void CDsPropHttpDoc::Add() {
+    const std::u16string form = Encoded();
+    if (!form.empty()) {
+        if (const char16_t* message = CheckSiteMapForm(form)) {
+            ReportFieldError(kIdcLocation, this, QStringOfU16(message));
+        } else if (const std::optional<std::size_t> added = rows_.Add(form)) {
+            ShowRows(static_cast<int>(*added));
+            SetModified();
+        }
+    }
+    UpdateControls();
+}
+
+void CDsPropHttpDoc::Update() {
+    const int row = SelectedRow();
+    const std::u16string form = Encoded();
+    if (row >= 0 && !form.empty()) {
+        if (const char16_t* message = CheckSiteMapForm(form)) {
+            ReportFieldError(kIdcLocation, this, QStringOfU16(message));
+        } else {
+            ShowRows(static_cast<int>(rows_.Update(static_cast<std::size_t>(row), form)));
+            SetModified();
+        }
+    }
+    UpdateControls();
+}
+
+void CDsPropHttpDoc::Remove() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    rows_.Remove(static_cast<std::size_t>(row));
+    ShowRows(-1);
+    location_->clear();
+    SetModified();
+    UpdateControls();
+}
+
+void CDsPropHttpDoc::RemoveAll() {
+    if (rows_.rows().empty()) return;
+    if (!CDlgAppInfo::Confirm({}, "Are you sure you want to remove all registered files ?", this,
+                              false, true)) {
+        return;
+    }
+    rows_.Clear();
+    ShowRows(-1);
+    location_->clear();
+    SetModified();
+    UpdateControls();
+}
+
+void CDsPropHttpDoc::Export() {
+    // The documents as the clone holds them: edits not saved yet are not exported.
+    const KT_FileManParamsHttp& params = http_node_->params_http();
+    if (prop_http::ExporterSlot())
+        prop_http::ExporterSlot()(http_node_->srv(), params.docs(), this);
+}
+
+void CDsPropHttpDoc::DocAdded(const KT_String& path) {
+    if (list_ == nullptr) return;
+    if (const std::optional<std::size_t> added = rows_.Add(path.view())) {
+        (void)added;
+        ShowRows(SelectedRow());
+        UpdateControls();
+    }
+}
+
+void CDsPropHttpDoc::DocRemoved(const KT_String& path) {
+    if (list_ == nullptr) return;
+    if (const std::optional<std::size_t> row = rows_.Find(path.view())) {
+        rows_.Remove(*row);
+        ShowRows(-1);
+        UpdateControls();
+    }
+}
+
+// ---- protocol page -----------------------------------------------------------------------
+
+CDsPropHttpDet::CDsPropHttpDet(KT_HttpManOpts* own, KT_DsTreeNode* node,
+                               const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
+    : CDsPropRecPage(KT_OPT_PROTOCOL, own, node, tree_node, tree, QStringLiteral("HTTP Protocol")) {
+}
+
+bool CDsPropHttpDet::IsControlEnabled(int id) const {
+    if (!CDsPropPage::IsControlEnabled(id)) return false;
+    if (id == kIdcPersistent) return http11_ != nullptr && http11_->isChecked();
+    return true;
+}
+
+void CDsPropHttpDet::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#protocol"));
+    auto* layout = new QVBoxLayout(this);
+    persistent_ =
+        MakeCheckBox(*this, kIdcPersistent, QStringLiteral("Use persistent connections."));
+    layout->addWidget(persistent_);
+    sz_unrel_ = MakeCheckBox(*this, kIdcSizeUnrel, QStringLiteral("Unreliable file sizes"));
+    layout->addWidget(sz_unrel_);
+    cookies_ = MakeCheckBox(*this, kIdcCookies, QStringLiteral("Allow cookies"));
+    layout->addWidget(cookies_);
+    auto* version = new QGroupBox(QStringLiteral("Protocol version"), this);
+    auto* version_row = new QHBoxLayout(version);
+    http10_ = new QRadioButton(QStringLiteral("HTTP 1.0"), version);
+    SetCtrlId(http10_, kIdcHttp10);
+    http11_ = new QRadioButton(QStringLiteral("HTTP 1.1"), version);
+    SetCtrlId(http11_, kIdcHttp11);
+    for (QRadioButton* button : {http10_, http11_}) {
+        connect(button, &QRadioButton::clicked, this, [this] { UpdateControls(); });
+        version_row->addWidget(button);
+    }
+    layout->addWidget(version);
+    auto* non_dav = new QGroupBox(QStringLiteral("Non DAV-compliant directories"), this);
+    auto* non_dav_layout = new QFormLayout(non_dav);
+    auto_mkdir_ = MakeCheckBox(*this, kIdcAutoMkdir,
+                               QStringLiteral("The server creates subdirectories automatically"));
+    non_dav_layout->addRow(auto_mkdir_);
+    list_method_ = MakeComboBox(*this, kIdcListMethod,
+                                {QStringLiteral("Use registered locations only"),
+                                 QStringLiteral("Parse the directory Index"),
+                                 QStringLiteral("Parse the Index and all pages")});
+    non_dav_layout->addRow(QStringLiteral("Directory content retrieval:"), list_method_);
+    layout->addWidget(non_dav);
+    FinishProtoPage(*this, layout);
+    CDsPropPage::OnInitDialog();
+}
+
+void CDsPropHttpDet::Load() {
+    const KT_HttpManOpts& r = *rec();
+    persistent_->setChecked(r.persistent());
+    sz_unrel_->setChecked(r.sz_unrel());
+    cookies_->setChecked(r.cookies());
+    // Any other version selects neither button (and is then kept on save).
+    http10_->setAutoExclusive(false);
+    http11_->setAutoExclusive(false);
+    http10_->setChecked(r.ver_major() == 1 && r.ver_minor() == 0);
+    http11_->setChecked(r.ver_major() == 1 && r.ver_minor() == 1);
+    http10_->setAutoExclusive(true);
+    http11_->setAutoExclusive(true);
+    auto_mkdir_->setChecked(r.auto_mkdir());
+    const int method = static_cast<int>(r.list_method());
+    list_method_->setCurrentIndex(method >= 0 && method <= 2 ? method : 1);
+    CDsPropPage::Load();
+}
+
+void CDsPropHttpDet::Save() {
+    CDsPropPage::Save();
+    KT_HttpManOpts& r = *rec();
+    r.set_persistent(persistent_->isChecked());
+    r.set_sz_unrel(sz_unrel_->isChecked());
+    r.set_cookies(cookies_->isChecked());
+    if (http10_->isChecked()) r.set_version(1, 0);
+    if (http11_->isChecked()) r.set_version(1, 1);
+    r.set_auto_mkdir(auto_mkdir_->isChecked());
+    r.set_list_method(static_cast<KT_HTTP_LIST_METHOD>(std::max(0, list_method_->currentIndex())));
+}
+
+// ---- advanced ----------------------------------------------------------------------------
+
+CDsPropHttpLowL::CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node,
+                                 const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
+    : CDsPropRecPage(KT_OPT_LOW_LEVEL, own, node, tree_node, tree,
+                     QStringLiteral("HTTP Protocol::Advanced")) {}
+
+void CDsPropHttpLowL::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#advanced"));
+    QVBoxLayout* layout = sess_.MakePage(
+        *this, QStringLiteral("Timeout settings (secs.)"),
+        {{QStringLiteral("Request header response:"), kIdcHdrResp, prop_http::kTimeout}});
+    FinishProtoPage(*this, layout);
+    CDsPropPage::OnInitDialog();
+}
+
+void CDsPropHttpLowL::Load() {
+    const KT_HttpManOpts& r = *rec();
+    SetNumber(kIdcHdrResp, r.tmout_hdr_resp() / 1000);
+    sess_.Load(*this, r);
+    CDsPropPage::Load();
+}
+
+void CDsPropHttpLowL::Save() {
+    CDsPropPage::Save();
+    KT_HttpManOpts& r = *rec();
+    r.set_tmout_hdr_resp(static_cast<std::uint32_t>(NumberOf(kIdcHdrResp)));
+    sess_.Save(*this, r);
+}
+
+// ---- WebDAV ------------------------------------------------------------------------------
+
+CDsPropHttpDav::CDsPropHttpDav(KT_FileManHttpOpts* own, KT_DsTreeNode* node,
+                               const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
+    : CDsPropRecPage(KT_OPT_WEBDAV, own, node, tree_node, tree,
+                     QStringLiteral("WebDAV Extensions")) {}
+
+void CDsPropHttpDav::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#webdav"));
+    auto* layout = new QVBoxLayout(this);
+    auto* locking = new QGroupBox(QStringLiteral("File locking"), this);
+    auto* form = new QFormLayout(locking);
+    lock_type_ = MakeComboBox(*this, kIdcLockType,
+                              {QStringLiteral("Exclusive lock"), QStringLiteral("Shared lock")});
+    form->addRow(QStringLiteral("Default lock type:"), lock_type_);
+    form->addRow(QStringLiteral("Timeout (in secs, 0 = infinite):"),
+                 MakeNumberEdit(kIdcLockTimeout, prop_http::kLockTimeout));
+    lock_auto_ = new QListWidget(this);
+    SetCtrlId(lock_auto_, kIdcLockAuto);
+    for (const char* op : prop_http::kLockOps) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(op), lock_auto_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    form->addRow(new QLabel(
+        QStringLiteral("Lock the involved file(s) when performing the following operations:"),
+        locking));
+    form->addRow(lock_auto_);
+    layout->addWidget(locking);
+    del_at_once_ = MakeCheckBox(*this, kIdcDelAtOnce,
+                                QStringLiteral("DELETE at once (don't step into subdirectories)"));
+    layout->addWidget(del_at_once_);
+    FinishProtoPage(*this, layout);
+    CDsPropPage::OnInitDialog();
+}
+
+void CDsPropHttpDav::Load() {
+    const KT_FileManHttpOpts& r = *rec();
+    lock_type_->setCurrentIndex(r.lock_type() == KT_LOCK_SHARED ? 1 : 0);
+    SetNumber(kIdcLockTimeout, r.lock_tmout());
+    for (int i = 0; i < lock_auto_->count(); ++i) {
+        const bool on = (r.lock_auto() >> i) & 1U;
+        lock_auto_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    del_at_once_->setChecked(r.del_at_once());
+    CDsPropPage::Load();
+}
+
+void CDsPropHttpDav::Save() {
+    CDsPropPage::Save();
+    KT_FileManHttpOpts& r = *rec();
+    r.set_lock_type(lock_type_->currentIndex() == 1 ? KT_LOCK_SHARED : KT_LOCK_EXCLUSIVE);
+    r.set_lock_tmout(static_cast<std::uint32_t>(NumberOf(kIdcLockTimeout)));
+    std::uint16_t bits = 0;
+    for (int i = 0; i < lock_auto_->count(); ++i) {
+        if (lock_auto_->item(i)->checkState() == Qt::Checked) {
+            bits = static_cast<std::uint16_t>(bits | (1U << i));
+        }
+    }
+    // Bits of operations the list does not show are kept.
+    const auto shown = static_cast<std::uint16_t>((1U << lock_auto_->count()) - 1U);
+    r.set_lock_auto(static_cast<std::uint16_t>((r.lock_auto() & ~shown) | bits));
+    r.set_del_at_once(del_at_once_->isChecked());
+}
+
+// ---- the sheet ---------------------------------------------------------------------------
+
+void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode* node,
+                          const KT_DsTreeNode* tree_node, const KT_DsTree* tree) {
+    sheet.AddPage(new CDsPropHttpDet(&own->http(), node, tree_node, tree));
+    sheet.AddPage(new CDsPropHttpLowL(&own->http(), node, tree_node, tree));
+    sheet.AddPage(new CDsPropHttpDav(own, node, tree_node, tree));
+}
+
+CDsPropHttp::CDsPropHttp(const DsSheetArgs& args)
+    : CDsProp(args.clone, QStringLiteral("DsTreePg(Http)"), args.parent) {
+    SetHelpTopic(QStringLiteral("html\\dsprophttp.htm"));
+    auto* node = static_cast<KT_DsTreeNodeHttp*>(args.clone);
+    server_ = new CDsPropHttpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
+    docs_ = new CDsPropHttpDoc(node, args.tree_node, args.tree);
+    KT_FileManHttpOpts& opts = node->params_http().opts_http();
+    AddProtoSheetPages(*this, args, {server_, docs_});
+    AddHttpProtocolPages(*this, &opts, node, args.tree_node, args.tree);
+    FinishProtoSheet(*this, args, server_);
+}
+
+void CDsPropHttp::OnDocAdded(const KT_String& path) {
+    if (docs_->created()) docs_->DocAdded(path);
+}
+
+void CDsPropHttp::OnDocRemoved(const KT_String& path) {
+    if (docs_->created()) docs_->DocRemoved(path);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,199 @@
+// The property sheet of an HTTP (and WebDAV) data source and its HTTP pages: the server page,
+// the site map (the server paths registered for the data source) and the protocol, advanced and
+// WebDAV pages. The HTTP group sheet reuses the three protocol pages on the group's records.
+#pragma once
+
+#include <functional>
+
+#include "options/kt_http_opts.h"
+#include "transfer/client/dsprop/ds_site_map.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_proto_page.h"
+#include "transfer/client/dsprop/ui/ds_server_page.h"
+
+class KT_DsTreeNodeHttp;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTreeWidget;
+
+namespace tarvex {
+
+class CDsPropHttpMain : public CDsPropServerPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcSecurity = 1267;
+
+    CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node,
+                    const KT_DsTree* tree);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+    bool OnApply() override;
+
+private:
+    KT_DsTreeNodeHttp* http_node_;
+    QComboBox* security_ = nullptr;
+};
+
+class CDsPropHttpDoc : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcList = 1151;
+    static constexpr int kIdcLocation = 1086;
+    static constexpr int kIdcKind = 1087;
+    static constexpr int kIdcAdd = 1002;
+    static constexpr int kIdcUpdate = 1172;
+    static constexpr int kIdcRemove = 1244;
+    static constexpr int kIdcRemoveAll = 1245;
+    static constexpr int kIdcExport = 1104;
+    static constexpr int kIdcAutoUpdate = 1324;
+
+    // The site-map export (server, documents as stored); "E&xport" is enabled only while one is
+    // set.
+    using Exporter =
+        std::function<void(const KT_String& server, const KT_String& docs, QWidget* parent)>;
+    static void SetExporter(Exporter exporter);
+
+    CDsPropHttpDoc(KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+
+    // The buttons, as the user presses them (also for tests).
+    void Add();
+    void Update();
+    void Remove();
+    void RemoveAll();
+    void Export();
+
+    // A document of the data source was found or disappeared while the sheet is open.
+    void DocAdded(const KT_String& path);
+    void DocRemoved(const KT_String& path);
+
+    [[nodiscard]] const SiteMapList& rows() const { return rows_; }
+    [[nodiscard]] QLineEdit* location_edit() const { return location_; }
+    [[nodiscard]] QComboBox* kind_combo() const { return kind_; }
+    [[nodiscard]] QTreeWidget* list() const { return list_; }
+
+private:
+    // The typed location with the chosen kind, as stored.
+    [[nodiscard]] std::u16string Encoded() const;
+    [[nodiscard]] SiteMapKind ChosenKind() const;
+    [[nodiscard]] int SelectedRow() const;
+    // Shows the rows and selects (and focuses) one, or none with -1.
+    void ShowRows(int select);
+    void OnRowSelected();
+
+    KT_DsTreeNodeHttp* http_node_;
+    SiteMapList rows_;
+    QTreeWidget* list_ = nullptr;
+    QLineEdit* location_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QCheckBox* auto_update_ = nullptr;
+    bool showing_ = false;
+};
+
+class CDsPropHttpDet : public CDsPropRecPage<KT_HttpManOpts> {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcPersistent = 1222;
+    static constexpr int kIdcSizeUnrel = 1158;
+    static constexpr int kIdcCookies = 1069;
+    static constexpr int kIdcHttp10 = 1233;
+    static constexpr int kIdcHttp11 = 1234;
+    static constexpr int kIdcAutoMkdir = 1014;
+    static constexpr int kIdcListMethod = 1154;
+
+    CDsPropHttpDet(KT_HttpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                   const KT_DsTree* tree);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+
+    [[nodiscard]] QRadioButton* http10() const { return http10_; }
+    [[nodiscard]] QCheckBox* persistent() const { return persistent_; }
+
+private:
+    QCheckBox* persistent_ = nullptr;
+    QCheckBox* sz_unrel_ = nullptr;
+    QCheckBox* cookies_ = nullptr;
+    QRadioButton* http10_ = nullptr;
+    QRadioButton* http11_ = nullptr;
+    QCheckBox* auto_mkdir_ = nullptr;
+    QComboBox* list_method_ = nullptr;
+};
+
+class CDsPropHttpLowL : public CDsPropRecPage<KT_HttpManOpts> {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcHdrResp = 1305;
+
+    CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                    const KT_DsTree* tree);
+
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+
+private:
+    SessRows sess_;
+};
+
+class CDsPropHttpDav : public CDsPropRecPage<KT_FileManHttpOpts> {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcLockType = 1162;
+    static constexpr int kIdcLockTimeout = 1161;
+    static constexpr int kIdcLockAuto = 1160;
+    static constexpr int kIdcDelAtOnce = 1080;
+
+    CDsPropHttpDav(KT_FileManHttpOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                   const KT_DsTree* tree);
+
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+
+private:
+    QComboBox* lock_type_ = nullptr;
+    QListWidget* lock_auto_ = nullptr;
+    QCheckBox* del_at_once_ = nullptr;
+};
+
+// The three protocol pages over one HTTP record, for a data-source or a group sheet.
+void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode* node,
+                          const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+class CDsPropHttp : public CDsProp {
+    Q_OBJECT
+
+public:
+    explicit CDsPropHttp(const DsSheetArgs& args);
+
+    // The site map follows the documents the HTTP manager finds or loses.
+    void OnDocAdded(const KT_String& path) override;
+    void OnDocRemoved(const KT_String& path) override;
+
+    [[nodiscard]] CDsPropHttpMain* server_page() const { return server_; }
+    [[nodiscard]] CDsPropHttpDoc* site_map_page() const { return docs_; }
+
+private:
+    CDsPropHttpMain* server_ = nullptr;
+    CDsPropHttpDoc* docs_ = nullptr;
+};
+
+}  // namespace tarvex

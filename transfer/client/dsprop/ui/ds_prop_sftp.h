@@ -1,0 +1,120 @@
+// The property sheet of an SFTP data source and its SSH/SFTP pages: the server page (address,
+// user, password or private key) and the protocol and advanced pages, which the SFTP group sheet
+// reuses on the group's own record.
+#pragma once
+
+#include "options/kt_sftp_opts.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_proto_page.h"
+#include "transfer/client/dsprop/ui/ds_server_page.h"
+
+class KT_DsTreeNodeSftp;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace tarvex {
+
+class CDsPropSftpMain : public CDsPropServerPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcAuthPassword = 1012;
+    static constexpr int kIdcAuthKey = 1013;
+    static constexpr int kIdcKeyFile = 1223;
+    static constexpr int kIdcKeyBrowse = 1125;
+    static constexpr int kIdcKeyPass = 1224;
+
+    CDsPropSftpMain(bool server_editable, KT_DsTreeNodeSftp* node, const KT_DsTreeNode* tree_node,
+                    const KT_DsTree* tree);
+
+    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+    bool OnApply() override;
+
+    [[nodiscard]] QRadioButton* key_radio() const { return auth_key_; }
+    [[nodiscard]] QRadioButton* password_radio() const { return auth_password_; }
+
+protected:
+    void OnLoginFromAddress(bool with_password) override;
+
+private:
+    void BrowseKey();
+
+    KT_DsTreeNodeSftp* sftp_node_;
+    QRadioButton* auth_password_ = nullptr;
+    QRadioButton* auth_key_ = nullptr;
+    QLineEdit* key_file_ = nullptr;
+    QLineEdit* key_pass_ = nullptr;
+};
+
+class CDsPropSftpDet : public CDsPropRecPage<KT_SftpManOpts> {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcAggrRead = 1004;
+    static constexpr int kIdcAggrWrite = 1005;
+    static constexpr int kIdcCiphers = 1046;
+    static constexpr int kIdcCompress = 1064;
+    static constexpr int kIdcPreserveTm = 1228;
+    static constexpr int kIdcResLinks = 1255;
+    static constexpr int kIdcUtf8 = 1331;
+
+    CDsPropSftpDet(KT_SftpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                   const KT_DsTree* tree);
+
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+    bool OnApply() override;
+
+    // The cipher choice: one checkable item per cipher of the SSH table.
+    [[nodiscard]] QComboBox* ciphers() const { return ciphers_; }
+
+private:
+    QCheckBox* aggr_read_ = nullptr;
+    QCheckBox* aggr_write_ = nullptr;
+    QComboBox* ciphers_ = nullptr;
+    QCheckBox* compress_ = nullptr;
+    QCheckBox* preserve_tm_ = nullptr;
+    QCheckBox* res_lnks_ = nullptr;
+    QCheckBox* utf8_ = nullptr;
+};
+
+class CDsPropSftpLowL : public CDsPropRecPage<KT_SftpManOpts> {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdcMsgResp = 1306;
+
+    CDsPropSftpLowL(KT_SftpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                    const KT_DsTree* tree);
+
+    void Load() override;
+    void Save() override;
+    void OnInitDialog() override;
+
+private:
+    SessRows sess_;
+};
+
+// The two SSH/SFTP pages over one record, for a data-source or a group sheet.
+void AddSftpProtocolPages(CDsProp& sheet, KT_SftpManOpts* own, KT_DsTreeNode* node,
+                          const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+class CDsPropSftp : public CDsProp {
+    Q_OBJECT
+
+public:
+    explicit CDsPropSftp(const DsSheetArgs& args);
+
+    [[nodiscard]] CDsPropSftpMain* server_page() const { return server_; }
+
+private:
+    CDsPropSftpMain* server_ = nullptr;
+};
+
+}  // namespace tarvex

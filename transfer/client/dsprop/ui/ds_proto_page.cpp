@@ -1,0 +1,116 @@
+#include "transfer/client/dsprop/ui/ds_proto_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "datasources/kt_ds_groups.h"
+#include "options/kt_http_opts.h"
+#include "options/kt_sftp_opts.h"
+
+namespace tarvex {
+namespace proto_page {
+
+// The group as a protocol group of that kind, or null.
+template <class G>
+G* GroupOfKind(KT_DsTreeNode* group, KT_DS_NODE_TYPE kind) {
+    const KT_DsTreeNodeGrp* grp = KT_DsTreeNodeGrp::of(group);
+    if (grp == nullptr || grp->type_grp() != kind) return nullptr;
+    return static_cast<G*>(group);
+}
+
+}  // namespace proto_page
+
+template <>
+KT_FtpManOpts* ProtoRecordOfGroup<KT_FtpManOpts>(KT_DsTreeNode* group) {
+    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpFtp>(group, KT_DS_NODE_FTP);
+    return g ? &g->opts_ftp().ftp() : nullptr;
+}
+
+template <>
+KT_HttpManOpts* ProtoRecordOfGroup<KT_HttpManOpts>(KT_DsTreeNode* group) {
+    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpHttp>(group, KT_DS_NODE_HTTP);
+    return g ? &g->opts_http().http() : nullptr;
+}
+
+template <>
+KT_FileManHttpOpts* ProtoRecordOfGroup<KT_FileManHttpOpts>(KT_DsTreeNode* group) {
+    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpHttp>(group, KT_DS_NODE_HTTP);
+    return g ? &g->opts_http() : nullptr;
+}
+
+template <>
+KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group) {
+    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpSftp>(group, KT_DS_NODE_SFTP);
+    return g ? &g->opts_sftp().sftp() : nullptr;
+}
+
+QCheckBox* MakeCheckBox(CDsPropPage& page, int id, const QString& text, bool tristate) {
+    auto* box = new QCheckBox(text, &page);
+    box->setTristate(tristate);
+    CDsPropPage::SetCtrlId(box, id);
+    return box;
+}
+
+QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items) {
+    auto* combo = new QComboBox(&page);
+    combo->addItems(items);
+    CDsPropPage::SetCtrlId(combo, id);
+    return combo;
+}
+
+void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout) {
+    layout->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(page.MakeInheritBox(), 1);
+    bottom->addWidget(page.MakeResetButton());
+    layout->addLayout(bottom);
+}
+
+QVBoxLayout* SessRows::MakePage(CDsPropPage& page, const QString& timeout_title,
+                                std::initializer_list<TimeoutRow> timeouts) {
+    auto* layout = new QVBoxLayout(&page);
+    auto* timeout_group = new QGroupBox(timeout_title, &page);
+    auto* timeout_form = new QFormLayout(timeout_group);
+    for (const TimeoutRow& row : timeouts) {
+        timeout_form->addRow(row.label, page.MakeNumberEdit(row.id, row.range));
+    }
+    layout->addWidget(timeout_group);
+    auto* buffers = new QGroupBox(QStringLiteral("Buffer sizes (in KBytes)"), &page);
+    auto* buffer_form = new QFormLayout(buffers);
+    buffer_form->addRow(QStringLiteral("SEND buffer:"),
+                        page.MakeNumberEdit(kIdcBuffSend, kBufferRange));
+    buffer_form->addRow(QStringLiteral("RECV buffer:"),
+                        page.MakeNumberEdit(kIdcBuffRecv, kBufferRange));
+    layout->addWidget(buffers);
+    ip_ = new QComboBox(&page);
+    ip_->addItem(QStringLiteral("IPv4"));
+    ip_->addItem(QStringLiteral("IPv6"));
+    CDsPropPage::SetCtrlId(ip_, kIdcIpVersion);
+    auto* label = new QLabel(QStringLiteral("Preferred IP protocol:"), &page);
+    CDsPropPage::SetCtrlId(label, kIdcIpLabel);
+    auto* form = new QFormLayout;
+    form->addRow(label, ip_);
+    layout->addLayout(form);
+    return layout;
+}
+
+void SessRows::Load(CDsPropPage& page, const KT_SessOpts& opts) {
+    page.SetNumber(kIdcBuffSend, opts.buff_send());
+    page.SetNumber(kIdcBuffRecv, opts.buff_recv());
+    ip_->setCurrentIndex(opts.use_ipv6() ? 1 : 0);
+}
+
+void SessRows::Save(const CDsPropPage& page, KT_SessOpts& opts) const {
+    opts.set_buff_send(static_cast<std::uint32_t>(page.NumberOf(kIdcBuffSend)));
+    opts.set_buff_recv(static_cast<std::uint32_t>(page.NumberOf(kIdcBuffRecv)));
+    opts.set_use_ipv6(ip_->currentIndex() > 0);
+}
+
+}  // namespace tarvex
