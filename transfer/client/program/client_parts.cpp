@@ -13,7 +13,10 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -26,6 +29,12 @@
 
 namespace tarvex {
 namespace client_parts {
+
+// The application's list of the browse windows saved at exit.
+BrWndMan& BrowseWindowList() {
+    static BrWndMan list;
+    return list;
+}
 
 bool StartThread(unsigned (*proc)(void*), void* arg) {
     try {
@@ -44,10 +53,21 @@ public:
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
         };
+        hooks.open_browse = [this, &tvx](const KT_FileManId& manager) {
+            if (KT_DsTreeNode* node = tvx.tree().find(manager))
+                (void)OpenBrowseWindow(tvx, node, KT_String(), KT_String(), frame_.get());
+        };
+        hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
+            OnBrowseManagerIdle(tvx, manager);
+        };
         frame_ = std::make_unique<CMainFrame>(app, tvx, std::move(hooks));
         ui_ = std::make_unique<CCmdUiDialogs>(frame_.get(), &tvx.eh());
         ui_->show_help = [](const char* topic) {
             return HelpWindow::ShowHelpTopic(QString::fromUtf8(topic));
+        };
+        ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
+                                                        const KT_String& path2) {
+            return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;
@@ -132,6 +152,11 @@ std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx) {
     auto window = std::make_unique<client_parts::Window>(app, tvx);
     if (!window->Create(app)) return nullptr;
     return window;
+}
+
+void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner) {
+    (void)client_parts::BrowseWindowList().Restore(tvx, owner);
+    OnExit([] { (void)client_parts::BrowseWindowList().SaveOpenWindows(); });
 }
 
 bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {

@@ -41,6 +41,9 @@ std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx);
 // The start-up dialog: loads data sources and, with `restore`, the interrupted requests; false
 // on failure.
 bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore);
+// The browse windows saved at the last exit whose managers the loaded requests use come back
+// hidden (after loading, before the requests run); the exit saves the open ones again.
+void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner);
 
 // Steps run when the exit sequence begins (before the library's state is saved).
 void OnExit(std::function<void()> step);

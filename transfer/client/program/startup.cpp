@@ -142,6 +142,7 @@ bool Startup::Run(int argc, char** argv) {
     LogInfo(u"Initializing command line processor.");
     if (!LoadAtStart(*tvx_, window_->widget(), args_.restore))
         return Fail("Tarvex initialization failed.");
+    RestoreBrowseWindows(*tvx_, window_->widget());
     AfterLoading();
     if (!tvx_->start()) return false;
     // The first start has no tips: the user has not seen the program yet.

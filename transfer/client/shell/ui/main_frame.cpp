@@ -369,21 +369,9 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 bool CMainFrame::SaveLayout() const {
-    LayoutBlob blob;
-    blob.toolbar_visible = !tool_bar_ || !tool_bar_->isHidden();
-    blob.status_bar_visible = !status_bar_ || !status_bar_->isHidden();
-    KT_Stream frame;
-    if (!WriteLayout(frame) || !ReadFrameRecord(frame, blob.frame)) return false;
-    if (panes_placed_) {
-        const auto panes = splitter().SaveLayoutBytes(0);
-        const auto records = panes ? ReadPaneRecords(*panes) : std::nullopt;
-        if (!records) return false;
-        blob.panes = *records;
-    } else {
-        // Never shown (a service instance): the stored panes stay as they were.
-        blob.panes = pending_panes_;
-    }
-    const auto bytes = WriteLayoutBlob(blob);
+    // Never shown (a service instance): the stored panes stay as they were.
+    const auto bytes =
+        FrameLayoutBytes(*this, tool_bar_, status_bar_, panes_placed_ ? nullptr : &pending_panes_);
     if (!bytes) return false;
     if (!SaveWindowPlacement(this, main_frame::kLayoutKey)) return false;
     return platform::Registry::write(platform::Hive::CurrentUser, main_frame::kLayoutKey, "",
@@ -982,6 +970,7 @@ void CMainFrame::OnManNtf(KT_Msg& msg) {
         return;
     }
     (void)msg.process();
+    if (what == KT_MAN_NTF_IDLE && hooks_.manager_idle) hooks_.manager_idle(man.id());
 }
 
 void CMainFrame::OnCmd(KT_Msg& msg) {

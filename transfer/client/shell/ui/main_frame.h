@@ -76,6 +76,8 @@ struct MainFrameHooks {
     std::function<void()> about;
     // Opens a data source of the tree in a browse window (a file-manager event asks for it).
     std::function<void(const KT_FileManId& manager)> open_browse;
+    // The last connection of a manager ended: its hidden browse window may go.
+    std::function<void(const KT_FileManId& manager)> manager_idle;
 };
 
 class CMainFrame : public CInnerFrm {

@@ -4,7 +4,11 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "core/kt_storage.h"
 #include "platform/registry.h"
+#include "transfer/client/panes/layout_blob.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/shell/ui/inner_frm.h"
 
 namespace tarvex {
 namespace window_placement {
@@ -52,6 +56,25 @@ bool RestoreWindowPlacement(QWidget* window, std::string_view key) {
     window->setGeometry(rect->left, rect->top, std::max(1, width - 1), std::max(1, height - 1));
     window->setGeometry(rect->left, rect->top, width, height);
     return true;
+}
+
+std::optional<std::string> FrameLayoutBytes(const CInnerFrm& frame, const QWidget* tool_bar,
+                                            const QWidget* status_bar,
+                                            const std::vector<PaneRecord>* pending) {
+    LayoutBlob blob;
+    blob.toolbar_visible = !tool_bar || !tool_bar->isHidden();
+    blob.status_bar_visible = !status_bar || !status_bar->isHidden();
+    KT_Stream record;
+    if (!frame.WriteLayout(record) || !ReadFrameRecord(record, blob.frame)) return std::nullopt;
+    if (pending) {
+        blob.panes = *pending;
+    } else {
+        const auto panes = frame.splitter().SaveLayoutBytes(0);
+        const auto records = panes ? ReadPaneRecords(*panes) : std::nullopt;
+        if (!records) return std::nullopt;
+        blob.panes = *records;
+    }
+    return WriteLayoutBlob(blob);
 }
 
 }  // namespace tarvex

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "transfer/client/panes/pane_record.h"
 
 #include "transfer/client/shell/window_rect.h"
 
 class QWidget;
 
 namespace tarvex {
+
+class CInnerFrm;
 
 // False at the first value that cannot be written.
 bool SaveWindowPlacement(const QWidget* window, std::string_view key);
@@ -20,5 +26,14 @@ bool SaveWindowPlacement(const QWidget* window, std::string_view key);
 // it (first one pixel smaller, then at the full size, so it lays itself out); false when
 // nothing is stored.
 bool RestoreWindowPlacement(QWidget* window, std::string_view key);
+
+// A frame's layout blob: whether its tool bar and status bar are shown (a missing bar counts as
+// shown), its frame record, and the pane records of its splitter, or `pending` (the stored
+// records, kept as they are) while its panes have not been placed yet. nullopt when a part
+// cannot be written.
+[[nodiscard]] std::optional<std::string> FrameLayoutBytes(const CInnerFrm& frame,
+                                                          const QWidget* tool_bar,
+                                                          const QWidget* status_bar,
+                                                          const std::vector<PaneRecord>* pending);
 
 }  // namespace tarvex

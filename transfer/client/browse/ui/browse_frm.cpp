@@ -1,0 +1,775 @@
+#include "transfer/client/browse/ui/browse_frm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_speed.h"
+#include "core/kt_storage.h"
+#include "datasources/kt_ds_node.h"
+#include "datasources/kt_ds_tree.h"
+#include "engine/kt_file_man_common.h"
+#include "facade/kt_tvx.h"
+#include "options/kt_fman_opts.h"
+#include "platform/registry.h"
+#include "requests/kt_req_tasks.h"
+#include "transfer/client/browse/sync_browse.h"
+#include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/panes/layout_blob.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/window_placement.h"
+
+namespace tarvex {
+
+namespace browse_frm {
+
+std::vector<CBrowseSplt*>& Registry() {
+    static std::vector<CBrowseSplt*> windows;
+    return windows;
+}
+
+// Whether each side's window is shown, by the side's address as its manager's informer knows
+// it. The library asks from its own threads (before it ends the connections of a manager nobody
+// uses, before a keep-alive), so the answer is kept here under a lock and no window is touched.
+struct SideVisibility {
+    std::mutex lock;
+    std::map<const void*, bool> shown;
+};
+SideVisibility& Visibility() {
+    static SideVisibility visibility;
+    return visibility;
+}
+
+// Targets that are not browse sides (the main window) count as shown, as without the hook.
+bool TargetVisible(void* target) {
+    SideVisibility& v = Visibility();
+    const std::lock_guard guard(v.lock);
+    const auto found = v.shown.find(target);
+    return found == v.shown.end() || found->second;
+}
+
+QRect ScreenRect(const QWidget* near, bool available) {
+    const QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {0, 0, 1024, 768};
+    return available ? screen->availableGeometry() : screen->geometry();
+}
+
+std::vector<PaneInfo> Catalogue(const KT_FileManId& left, const KT_FileManId& right,
+                                std::uint16_t layout, const QWidget* owner) {
+    const QRect screen = ScreenRect(owner, false);
+    const BrowseSize size =
+        BrowseWindowSize(screen.width(), screen.height(), layout, left.valid(), right.valid());
+    const auto width = [&size](std::uint8_t mask) {
+        const int w = ((mask & 0x01) ? size.tree : 0) + ((mask & 0x02) ? size.list : 0);
+        return std::max(w, size.tree);
+    };
+    std::vector<PaneInfo> catalogue;
+    if (const QString c = browse_panes::SideClassOf(SideKindOfDs(left)); !c.isEmpty())
+        catalogue.push_back({.class_name = c, .side = 1, .size = width(SideByte(layout, 1))});
+    if (const QString c = browse_panes::SideClassOf(SideKindOfDs(right)); !c.isEmpty())
+        catalogue.push_back({.class_name = c, .side = 2, .size = width(SideByte(layout, 2))});
+    return catalogue;
+}
+
+int CaptionHeight() {
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+}  // namespace browse_frm
+
+std::uint32_t BrowseUiValue(std::string_view name, std::uint32_t fallback) {
+    const auto value =
+        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
+    const auto number = value ? value->as_dword() : std::nullopt;
+    return number ? *number : fallback;
+}
+
+CBrowseSplt::CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t layout,
+                         const KT_String& left_path, const KT_String& right_path,
+                         const KT_FileManId& right, QWidget* owner)
+    : CInnerFrm(true, browse_frm::Catalogue(left, right, layout, owner),
+                QStringLiteral("PaneRmBrowse"), owner),
+      tvx_(tvx),
+      left_(left),
+      right_(right),
+      layout_(layout),
+      left_path_(left_path),
+      right_path_(right_path) {
+    CBrowseFrm::RegisterPanes();
+    KT_Informer::set_impl_visible(&browse_frm::TargetVisible);
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("helpTopic", QStringLiteral("html/browsewnd.htm"));
+    browse_frm::Registry().push_back(this);
+}
+
+CBrowseSplt::~CBrowseSplt() {
+    destroying_ = true;
+    // The sides go first, while they still belong to a browse window.
+    for (int side = 2; side >= 1; --side) delete Side(side);
+    auto& windows = browse_frm::Registry();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    Cascade().WindowDestroyed(static_cast<int>(windows.size()));
+}
+
+std::vector<CBrowseSplt*> CBrowseSplt::Windows() {
+    return browse_frm::Registry();
+}
+
+int CBrowseSplt::Count() {
+    return static_cast<int>(browse_frm::Registry().size());
+}
+
+BrowseCascade& CBrowseSplt::Cascade() {
+    static BrowseCascade cascade;
+    return cascade;
+}
+
+CBrowseSplt* CBrowseSplt::FromChildWnd(const QWidget* widget) {
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<CBrowseSplt*>(w)) return window;
+    }
+    return nullptr;
+}
+
+CBrowseSplt* CBrowseSplt::OfManager(KT_Tvx& tvx, const KT_FileManId& id) {
+    const KT_Informer* informer = tvx.man_informer(id);
+    void* target = informer ? informer->target() : nullptr;
+    if (!target) return nullptr;
+    // Only a side of a window of ours is taken; the target is never cast blindly.
+    for (CBrowseSplt* window : browse_frm::Registry()) {
+        for (int side = 1; side <= 2; ++side) {
+            CBrowseFrm* frame = window->Side(side);
+            if (frame && static_cast<QObject*>(frame) == static_cast<QObject*>(target))
+                return window;
+        }
+    }
+    return nullptr;
+}
+
+void CBrowseSplt::TakeStartPaths(KT_String& left, KT_String& right) {
+    left = left_path_;
+    right = right_path_;
+    left_path_ = KT_String();
+    right_path_ = KT_String();
+}
+
+// ---- creation
+
+bool CBrowseSplt::CreateFrame(bool show) {
+    if (created_) return false;
+    if (SideKindOfDs(left_) == SideKind::kNone) return false;
+    const QRect screen = browse_frm::ScreenRect(parentWidget(), false);
+    const BrowseSize size =
+        BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
+    const QRect area = browse_frm::ScreenRect(parentWidget(), true);
+    const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
+                                                     .top = area.top(),
+                                                     .right = area.right() + 1,
+                                                     .bottom = area.bottom() + 1},
+                                                    size.width, size.height);
+    resize(size.width, size.height);
+    move(at.x, at.y);
+    setMinimumSize(static_cast<int>(BrowseUiValue("WndMinWidthBrowse", kDefaultMinWidth)),
+                   static_cast<int>(BrowseUiValue("WndMinHeightBrowse", kDefaultMinHeight)));
+
+    // Side 1 first, with the first pane its byte asks for; then side 2's panes and side 1's.
+    const std::uint8_t left_mask = SideByte(layout_, 1);
+    (void)splitter().AddPane(
+        {.class_name = browse_panes::ClassOf(FirstPaneOfMask(left_mask)), .side = 1});
+    CBrowseFrm* first = Side(1);
+    if (!first || !first->data()) return false;
+    CreateCommands();
+    if (SideKindOfDs(right_) != SideKind::kNone) CreateSidePanes(2, SideByte(layout_, 2));
+    CreateSidePanes(1, left_mask);
+    if (layout_ & kLayoutSwapSides) splitter().SwapFirstPanes();
+    created_ = true;
+
+    const BrowseSaveMode save = BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1));
+    if (save.load_save) {
+        apply_stored_transparency = save.apply_frame;
+        (void)LoadLayout();
+    }
+    UpdateTitle();
+    Cascade().WindowCreated(browse_frm::CaptionHeight());
+    if (show) {
+        this->show();
+        raise();
+        activateWindow();
+    }
+    QWidget* focus = first->splitter().FindPane({.class_name = browse_panes::kTree, .side = 1});
+    if (!focus) focus = first->splitter().FindPane({.class_name = browse_panes::kList, .side = 1});
+    (focus ? focus : first)->setFocus();
+    return true;
+}
+
+void CBrowseSplt::CreateSidePanes(int side, std::uint8_t mask) {
+    std::vector<PaneId> ids = CBrowseFrm::PaneIdsOfMask(side, mask);
+    // A side always shows something: without panes it gets its tree.
+    if (ids.empty()) ids.push_back({.class_name = browse_panes::kTree, .side = side});
+    for (const PaneId& id : ids) {
+        if (!splitter().FindPane(id)) (void)splitter().AddPane(id);
+    }
+}
+
+void CBrowseSplt::OnPaneCreated(QWidget* pane) {
+    if (auto* side = qobject_cast<CBrowseFrm*>(pane)) (void)side->Init(this, tvx_);
+}
+
+void CBrowseSplt::AddCommand(int id, const QString& text, std::function<void()> run,
+                             const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (run) connect(action, &QAction::triggered, this, std::move(run));
+    commands_.emplace_back(id, action);
+    addAction(action);
+}
+
+QAction* CBrowseSplt::command(int id) const {
+    for (const auto& [key, action] : commands_) {
+        if (key == id) return action;
+    }
+    return nullptr;
+}
+
+void CBrowseSplt::CreateCommands() {
+    AddCommand(
+        kCmdUp, tr("&Up"),
+        [this] {
+            if (CFileManData* data = FocusData())
+                (void)data->ChangeDir(KT_String(u".."), true, true);
+        },
+        QKeySequence(Qt::ALT | Qt::Key_Up));
+    AddCommand(
+        kCmdRefresh, tr("&Refresh"),
+        [this] {
+            if (CFileManData* data = FocusData()) (void)data->Refresh();
+        },
+        QKeySequence(Qt::Key_F5));
+    AddCommand(kCmdClose, tr("&Close"), [this] { close(); });
+    AddCommand(kCmdLeftTree, tr("&Tree"), [this] { TogglePane(1, BrowsePane::kTree); });
+    AddCommand(kCmdLeftList, tr("&List"), [this] { TogglePane(1, BrowsePane::kList); });
+    const bool two = SideKindOfDs(right_) != SideKind::kNone;
+    if (two) {
+        AddCommand(kCmdRightTree, tr("&Tree"), [this] { TogglePane(2, BrowsePane::kTree); });
+        AddCommand(kCmdRightList, tr("&List"), [this] { TogglePane(2, BrowsePane::kList); });
+        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"),
+                   [this] { SetSyncBrowsing(!sync_browsing()); });
+        command(kCmdSyncBrowsing)->setCheckable(true);
+    }
+
+    AddCommand(
+        kCmdCopyCurrentPath, tr("C&opy Current Path"), [this] { CopyCurrentPath(); },
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddCommand(kCmdFindInControlWindow, tr("&Find in Control Window"),
+               [this] { SelectDsInControlWindow(true); });
+    if (two) {
+        const auto transfer = [this](bool to_right) {
+            const int left = LeftShownSide();
+            const int right = left == 1 ? 2 : 1;
+            const CBrowseFrm* src = Side(to_right ? left : right);
+            const CBrowseFrm* dst = Side(to_right ? right : left);
+            if (CanTransfer(src, dst)) Transfer(src, dst);
+        };
+        AddCommand(kCmdTransferToRight, tr("Transfer to the Right"),
+                   [transfer] { transfer(true); });
+        AddCommand(kCmdTransferToLeft, tr("Transfer to the Left"), [transfer] { transfer(false); });
+    }
+
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->addAction(command(kCmdClose));
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->addAction(command(kCmdCopyCurrentPath));
+    edit->addAction(command(kCmdFindInControlWindow));
+    QMenu* view = bar->addMenu(tr("&View"));
+    view->addAction(command(kCmdUp));
+    view->addAction(command(kCmdRefresh));
+    QMenu* left = bar->addMenu(tr("Left Pane"));
+    left->setObjectName(QStringLiteral("leftPane"));
+    left->addAction(command(kCmdLeftTree));
+    left->addAction(command(kCmdLeftList));
+    if (two) {
+        QMenu* right = bar->addMenu(tr("Right Pane"));
+        right->setObjectName(QStringLiteral("rightPane"));
+        right->addAction(command(kCmdRightTree));
+        right->addAction(command(kCmdRightList));
+        view->addAction(command(kCmdSyncBrowsing));
+    }
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    if (box) box->setMenuBar(bar);
+
+    tool_bar_ = new QToolBar(this);
+    tool_bar_->setObjectName(QStringLiteral("toolBar"));
+    const int icon = BrowseUiValue("BrowseSmallTB", 0) != 0 ? 16 : 24;
+    tool_bar_->setIconSize(QSize(icon, icon));
+    tool_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tool_bar_->addAction(command(kCmdRefresh));
+    tool_bar_->addAction(command(kCmdUp));
+    if (two) {
+        tool_bar_->addAction(command(kCmdTransferToRight));
+        tool_bar_->addAction(command(kCmdTransferToLeft));
+        tool_bar_->addAction(command(kCmdSyncBrowsing));
+    }
+    status_bar_ = new QStatusBar(this);
+    status_bar_->setObjectName(QStringLiteral("statusBar"));
+    message_pane_ = new QLabel(status_bar_);
+    message_pane_->setTextFormat(Qt::PlainText);
+    items_pane_ = new QLabel(status_bar_);
+    size_pane_ = new QLabel(status_bar_);
+    items_pane_->setMinimumWidth(fontMetrics().horizontalAdvance(QString(22, QLatin1Char(' '))));
+    size_pane_->setMinimumWidth(fontMetrics().horizontalAdvance(QString(23, QLatin1Char(' '))));
+    status_bar_->addWidget(message_pane_, 1);
+    status_bar_->addPermanentWidget(items_pane_);
+    status_bar_->addPermanentWidget(size_pane_);
+    if (box) {
+        box->insertWidget(0, tool_bar_);
+        box->addWidget(status_bar_);
+        box->setStretchFactor(&splitter(), 1);
+    }
+    SetStatusReady();
+}
+
+// ---- sides
+
+CBrowseFrm* CBrowseSplt::Side(int side) const {
+    if (side != 1 && side != 2) return nullptr;
+    return qobject_cast<CBrowseFrm*>(
+        splitter().FindPane({.class_name = browse_panes::kSide, .side = side}));
+}
+
+KT_FileManId CBrowseSplt::GetLeftManId(CFileManData** data) const {
+    CBrowseFrm* side = Side(1);
+    CFileManData* found = side ? side->data() : nullptr;
+    if (data) *data = found;
+    return found ? found->GetId() : KT_FileManId();
+}
+
+KT_FileManId CBrowseSplt::GetRightManId(CFileManData** data) const {
+    CBrowseFrm* side = Side(2);
+    CFileManData* found = side ? side->data() : nullptr;
+    if (data) *data = found;
+    return found ? found->GetId() : KT_FileManId();
+}
+
+bool CBrowseSplt::HasTwoSides() const {
+    return SideKindOfDs(left_) != SideKind::kNone && SideKindOfDs(right_) != SideKind::kNone;
+}
+
+bool CBrowseSplt::IsListHidden(int side) const {
+    return tarvex::IsListHidden(layout_, side);
+}
+
+CFileManData* CBrowseSplt::FocusData() const {
+    CBrowseFrm* side = CBrowseFrm::FromChildWnd(QApplication::focusWidget());
+    if (!side || CBrowseSplt::FromChildWnd(side) != this) side = Side(1);
+    return side ? side->data() : nullptr;
+}
+
+void CBrowseSplt::TogglePane(int side, BrowsePane pane) {
+    const KT_DsId& id = side == 1 ? left_ : right_;
+    if (SideKindOfDs(id) == SideKind::kNone) return;
+    (void)splitter().TogglePane({.class_name = browse_panes::ClassOf(pane), .side = side});
+}
+
+// ---- transfer between the sides, the current path, the data-source tree
+
+int CBrowseSplt::LeftShownSide() const {
+    const CBrowseFrm* first = Side(1);
+    return first && splitter().indexOf(const_cast<CBrowseFrm*>(first)) == 0 ? 1 : 2;
+}
+
+namespace browse_frm {
+
+// The pane of a side that a transfer takes: the focused file pane, else the tree, else the list.
+CFileView* TransferView(const CBrowseFrm* side) {
+    if (!side) return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = dynamic_cast<CFileView*>(w); view && view->side() == side) return view;
+    }
+    for (const QString& name : {browse_panes::kTree, browse_panes::kList}) {
+        if (auto* view = dynamic_cast<CFileView*>(side->splitter().FindPane({.class_name = name})))
+            return view;
+    }
+    return nullptr;
+}
+
+// The file pane holding the focus, when it is one.
+CFileView* FocusView(const CBrowseSplt* window) {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = dynamic_cast<CFileView*>(w))
+            return CBrowseSplt::FromChildWnd(w) == window ? view : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace browse_frm
+
+bool CBrowseSplt::CanTransfer(const CBrowseFrm* src, const CBrowseFrm* dst) const {
+    CFileView* from = browse_frm::TransferView(src);
+    CFileView* to = browse_frm::TransferView(dst);
+    if (!from || !to || !src->data() || !dst->data()) return false;
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!from->GetSelNames(dir, names, has_dir) || names.entries() == 0) return false;
+    const KT_PathDef target = dst->data()->GetPathCurr();
+    if (target.empty() || !to->HasPath(false)) return false;
+    return tvx_.can_copy(src->data()->GetId(), dst->data()->GetId(), dir, target, names, has_dir) &&
+           from->GetSelection(0x82, nullptr);
+}
+
+void CBrowseSplt::Transfer(const CBrowseFrm* src, const CBrowseFrm* dst) {
+    CFileView* from = browse_frm::TransferView(src);
+    if (!from || !src->data() || !dst || !dst->data()) return;
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!from->GetSelNames(dir, names, has_dir) || names.entries() == 0) return;
+    dst->data()->Transfer(names, src->data()->GetId(), dir, dst->data()->GetPathCurr(), false,
+                          has_dir ? 1 : 0, extended_transfer ? this : nullptr);
+}
+
+QString CBrowseSplt::CurrentPathText() const {
+    CFileView* view = browse_frm::FocusView(this);
+    CFileManData* data = view ? view->GetFileManData() : nullptr;
+    if (!data) return {};
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dir = false;
+    if (!view->GetSelNames(dir, names, has_dir) || !dir.valid()) return {};
+    if (names.entries() == 0) return ToQString(data->CompleteDir(data->PathText(dir)));
+    QStringList lines;
+    for (unsigned i = 0; i < names.entries(); ++i) {
+        KT_PathDef path = dir;
+        if (!path.append(names.at(i))) continue;
+        if (const KT_String text = data->PathText(path); !text.empty()) lines << ToQString(text);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void CBrowseSplt::CopyCurrentPath() {
+    const QString text = CurrentPathText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void CBrowseSplt::SelectDsInControlWindow(bool activate) {
+    if (!activate && BrowseUiValue("DsAutosel", 0) == 0) return;
+    const CFileManData* data = FocusData();
+    KT_DsTreeNode* node = data ? tvx_.tree().find(data->GetId()) : nullptr;
+    if (!node) return;
+    if (activate && parentWidget()) parentWidget()->window()->activateWindow();
+    (void)tvx_.set_ds_status(node, 2);
+}
+
+// ---- closing
+
+bool CBrowseSplt::CloseIfUnused() {
+    if (destroying_) return true;
+    if (isVisible()) return false;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        if (!frame) continue;
+        if (!frame->data() || frame->data()->GetLockCount() > 1) return false;
+    }
+    Destroy();
+    return true;
+}
+
+bool CBrowseSplt::HeldByRequests() const {
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        if (frame && frame->data() && frame->data()->GetRequestCount() > 0) return true;
+    }
+    return false;
+}
+
+void CBrowseSplt::Destroy() {
+    destroying_ = true;
+    hide();
+    deleteLater();
+}
+
+void CBrowseSplt::closeEvent(QCloseEvent* event) {
+    // The window never goes by itself: it hides, and goes once nothing else uses its managers.
+    event->ignore();
+    if (destroying_) return;
+    if (BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1)).load_save) (void)SaveLayout();
+    hide();
+    // Requests that hold a side's manager keep the window hidden until the library finds the
+    // manager unused and its last connection ends.
+    if (!HeldByRequests() && CloseIfUnused()) return;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        const CFileManData* data = frame ? frame->data() : nullptr;
+        if (!data) continue;
+        (void)tvx_.add_task(KT_FileReqTaskUsgChck(&tvx_.informer(), data->GetId()));
+        tvx_.informer().send(new KT_MsgManNtf(data->GetId(), KT_MAN_NTF_VISIBILITY, KT_String()));
+    }
+}
+
+void CBrowseSplt::changeEvent(QEvent* event) {
+    CInnerFrm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !created_) return;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        const CFileManData* data = frame ? frame->data() : nullptr;
+        if (data)
+            tvx_.informer().send(
+                new KT_MsgManNtf(data->GetId(), KT_MAN_NTF_VISIBILITY, KT_String()));
+    }
+    SelectDsInControlWindow(false);
+}
+
+// ---- title and status bar
+
+void CBrowseSplt::UpdateTitle() {
+    QString title;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        if (!frame) continue;
+        if (!title.isEmpty()) title += QStringLiteral(", ");
+        title += frame->caption();
+        if (QMenu* menu = findChild<QMenu*>(side == 1 ? QStringLiteral("leftPane")
+                                                      : QStringLiteral("rightPane"))) {
+            if (!frame->caption().isEmpty() && menu->title() != frame->caption())
+                menu->setTitle(frame->caption());
+        }
+    }
+    setWindowTitle(title);
+}
+
+void CBrowseSplt::SetStatusItems(std::uint64_t size, int count) {
+    if (!items_pane_ || !size_pane_) return;
+    if (count < 0) {
+        items_pane_->clear();
+        size_pane_->clear();
+        return;
+    }
+    items_pane_->setText(QStringLiteral("%1 %2").arg(count).arg(tr("item(s)")));
+    size_pane_->setText(
+        ToQString(KT_TransSpeedMan::conv_b(static_cast<double>(size), false, false)));
+}
+
+void CBrowseSplt::SetStatusText(unsigned n, const QString& text) {
+    if (!message_pane_) return;
+    message_pane_->setText(text);
+    QPalette palette = message_pane_->palette();
+    palette.setColor(QPalette::WindowText,
+                     n ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+    message_pane_->setPalette(palette);
+}
+
+void CBrowseSplt::SetStatusReady() {
+    SetStatusText(0, tr("Ready"));
+}
+
+QString CBrowseSplt::StatusText() const {
+    return message_pane_ ? message_pane_->text() : QString();
+}
+
+QString CBrowseSplt::StatusItems() const {
+    return items_pane_ ? items_pane_->text() : QString();
+}
+
+QString CBrowseSplt::StatusSize() const {
+    return size_pane_ ? size_pane_->text() : QString();
+}
+
+void CBrowseSplt::OnNodeActivated(const KT_FileTreeItem* node) {
+    CFileManData* data = FocusData();
+    KT_FileTree* tree = data ? data->GetTree() : nullptr;
+    if (!tree) {
+        SetStatusItems(0, -1);
+        return;
+    }
+    tree->set_act_inf(node);
+    if (!node) {
+        SetStatusItems(0, -1);
+        return;
+    }
+    SetStatusItems(static_cast<std::uint64_t>(node->sum_size()),
+                   static_cast<int>(node->valid_items()));
+}
+
+// ---- synchronised browsing
+
+bool CBrowseSplt::sync_browsing() const {
+    const CBrowseFrm* first = Side(1);
+    const auto* frame = first ? qobject_cast<CFileTreeFrm*>(first->splitter().FindPaneOfClass(
+                                    browse_panes::kTreeFrame, nullptr, true))
+                              : nullptr;
+    return frame && frame->sync_browsing;
+}
+
+void CBrowseSplt::SetSyncBrowsing(bool on) {
+    const CBrowseFrm* first = Side(1);
+    auto* frame = first ? qobject_cast<CFileTreeFrm*>(first->splitter().FindPaneOfClass(
+                              browse_panes::kTreeFrame, nullptr, true))
+                        : nullptr;
+    if (frame) frame->sync_browsing = on;
+    if (QAction* action = command(kCmdSyncBrowsing)) action->setChecked(frame && on);
+}
+
+void CBrowseSplt::SyncBrowse(CFileManData* data, const KT_PathDef& old_path,
+                             const KT_PathDef& new_path) {
+    if (!sync_browsing() || !data) return;
+    CFileManData* left = nullptr;
+    CFileManData* right = nullptr;
+    (void)GetLeftManId(&left);
+    (void)GetRightManId(&right);
+    CFileManData* other = data == left ? right : data == right ? left : nullptr;
+    if (!other) return;
+    const auto moved =
+        SyncBrowsePath(old_path, new_path, other->GetPathScan(), data->path_syntax().case_sens());
+    if (!moved) return;
+    const KT_String text = other->PathText(*moved);
+    if (!text.empty()) (void)other->SetPathText(text, true, false);
+}
+
+// ---- layout
+
+KT_String CBrowseSplt::GetLayoutKey() const {
+    return BrowseLayoutKey(left_, right_);
+}
+
+bool CBrowseSplt::LoadLayout() {
+    const std::string key = BrowseLayoutRegKey(GetLayoutKey());
+    if (key.empty()) return false;
+    // The window's place applies whatever becomes of the blob.
+    (void)RestoreWindowPlacement(this, key);
+    const auto value = platform::Registry::read(platform::Hive::CurrentUser, key, "");
+    if (!value || value->type != platform::RegType::Binary) return false;
+    const auto blob = ReadLayoutBlob(value->data);
+    if (!blob) return false;
+    if (tool_bar_) tool_bar_->setVisible(blob->toolbar_visible);
+    if (status_bar_) status_bar_->setVisible(blob->status_bar_visible);
+    KT_Stream frame;
+    if (!WriteFrameRecord(frame, blob->frame) || !ReadLayout(frame)) return false;
+    pending_panes_ = blob->panes;
+    if (panes_placed_) splitter().LoadLayout(pending_panes_);
+    return true;
+}
+
+void SetSideShown(const CBrowseFrm* side, bool shown) {
+    browse_frm::SideVisibility& v = browse_frm::Visibility();
+    const std::lock_guard guard(v.lock);
+    v.shown[static_cast<const QObject*>(side)] = shown;
+}
+
+void ForgetSide(const CBrowseFrm* side) {
+    browse_frm::SideVisibility& v = browse_frm::Visibility();
+    const std::lock_guard guard(v.lock);
+    v.shown.erase(static_cast<const QObject*>(side));
+}
+
+void CBrowseSplt::hideEvent(QHideEvent* event) {
+    CInnerFrm::hideEvent(event);
+    for (int side = 1; side <= 2; ++side)
+        if (const CBrowseFrm* frame = Side(side)) SetSideShown(frame, false);
+}
+
+void CBrowseSplt::showEvent(QShowEvent* event) {
+    CInnerFrm::showEvent(event);
+    for (int side = 1; side <= 2; ++side)
+        if (const CBrowseFrm* frame = Side(side)) SetSideShown(frame, true);
+    if (panes_placed_) return;
+    panes_placed_ = true;
+    splitter().LoadLayout(pending_panes_);
+    pending_panes_.clear();
+}
+
+bool CBrowseSplt::SaveLayout() {
+    const std::string key = BrowseLayoutRegKey(GetLayoutKey());
+    if (key.empty()) return false;
+    // Never shown (restored hidden): the stored panes stay as they were.
+    const auto bytes =
+        FrameLayoutBytes(*this, tool_bar_, status_bar_, panes_placed_ ? nullptr : &pending_panes_);
+    if (!bytes) return false;
+    (void)SaveWindowPlacement(this, key);
+    (void)platform::Registry::write(platform::Hive::CurrentUser, key, "",
+                                    platform::RegValue::binary(*bytes));
+    return true;
+}
+
+// ---- the application's browse action
+
+CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& left_path,
+                              const KT_String& right_path, QWidget* owner) {
+    if (!node) return nullptr;
+    const KT_DS_NODE_TYPE type = node->type();
+    if (type == KT_DS_NODE_GRP || type == KT_DS_NODE_GRP_DS) return nullptr;
+    KT_DsTree& tree = tvx.tree();
+    const std::unique_ptr<KT_DsTreeNode> clone = tree.clone(node, true);
+    if (!clone || !clone->opts()) return nullptr;
+    const KT_FileManId id = clone->id();
+    if (!id.valid()) return nullptr;
+    const KT_LayoutInfo& layout = clone->opts()->layout();
+    if (id.valid_man()) {
+        if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) {
+            if (window->isHidden()) {
+                // A parked window asks both sides for their folders again.
+                const KT_FileManId left = window->GetLeftManId();
+                const KT_FileManId right = window->GetRightManId();
+                if (left.valid()) (void)tvx.pwd(left, KT_FileManId());
+                if (right.valid()) (void)tvx.pwd(right, left);
+            }
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+            for (const KT_FileManId& side : {window->GetLeftManId(), window->GetRightManId()})
+                if (side.valid()) (void)tvx.restore(side);
+            return window;
+        }
+        auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path,
+                                                    right_path, KT_FileManId(), owner);
+        if (!window->CreateFrame(true)) return nullptr;
+        (void)tvx.restore(id);
+        return window.release();  // owned by the window list; it deletes itself
+    }
+    if (!clone->can_open()) {
+        ReportError(QStringLiteral("Incomplete data source definition. Please open the data source "
+                                   "properties dialog and fill in the missing parameter(s)."),
+                    owner);
+        return nullptr;
+    }
+    KT_FileManId right;
+    if (layout.open_with().valid() && tree.find(KT_FileManId(layout.open_with(), 0)))
+        right = KT_FileManId(layout.open_with(), 0);
+    auto window = std::make_unique<CBrowseSplt>(tvx, id, layout.disp_info(), left_path, right_path,
+                                                right, owner);
+    if (!window->CreateFrame(true)) return nullptr;
+    return window.release();  // owned by the window list; it deletes itself
+}
+
+void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id) {
+    if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) (void)window->CloseIfUnused();
+}
+
+}  // namespace tarvex

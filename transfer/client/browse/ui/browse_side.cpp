@@ -1,0 +1,358 @@
+#include "transfer/client/browse/ui/browse_side.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_storage.h"
+#include "facade/kt_tvx.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/browse/ui/folder_view.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/panes/ui/pane_factory.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+
+namespace tarvex {
+
+namespace browse_side {
+
+// The library's manager notifications a side acts on.
+constexpr std::uint32_t kManNtfCaption = 2;
+constexpr std::uint32_t kManNtfPaneInfo = 3;
+constexpr std::uint32_t kManNtfRefused = 15;
+
+}  // namespace browse_side
+
+QString browse_panes::ClassOf(BrowsePane pane) {
+    switch (pane) {
+        case BrowsePane::kTree:
+            return kTree;
+        case BrowsePane::kList:
+            return kList;
+        case BrowsePane::kConnections:
+            return kConnections;
+        case BrowsePane::kProtocolLog:
+            return kProtocolLog;
+        case BrowsePane::kSubrequests:
+            return kSubrequests;
+    }
+    return {};
+}
+
+QString browse_panes::SideClassOf(SideKind kind) {
+    switch (kind) {
+        case SideKind::kLocal:
+            return QStringLiteral("tarvex::CBrowseStd");
+        case SideKind::kFtp:
+            return QStringLiteral("tarvex::CBrowseFtp");
+        case SideKind::kSftp:
+            return QStringLiteral("tarvex::CBrowseSftp");
+        case SideKind::kHttp:
+            return QStringLiteral("tarvex::CBrowseHttp");
+        case SideKind::kNone:
+            break;
+    }
+    return {};
+}
+
+// ---- the tree frame
+
+CFileTreeFrm::CFileTreeFrm(QWidget* parent)
+    : PaneFrame(true,
+                {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
+                 {.class_name = browse_panes::kList, .side = 0, .size = kListWidth}},
+                parent) {}
+
+bool CFileTreeFrm::IsPaneFirst(const PaneId& id) {
+    return id.class_name == browse_panes::kTree;
+}
+
+void CFileTreeFrm::OnPaneCreated(QWidget* pane) {
+    if (CBrowseFrm* side = CBrowseFrm::FromChildWnd(this)) side->AttachViews(pane);
+}
+
+// ---- the side
+
+CBrowseFrm::CBrowseFrm(QWidget* parent)
+    : CInnerFrm(false,
+                {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100},
+                 {.class_name = browse_panes::kDetailFrame, .side = 0, .size = -140}},
+                {}, parent),
+      caption_bar_(new QLabel(this)) {
+    caption_bar_->setObjectName(QStringLiteral("captionBar"));
+    caption_bar_->setTextFormat(Qt::PlainText);
+    caption_bar_->setContentsMargins(4, 2, 4, 2);
+    caption_bar_->setAutoFillBackground(true);
+    caption_bar_->setBackgroundRole(QPalette::Highlight);
+    caption_bar_->setForegroundRole(QPalette::HighlightedText);
+    caption_bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
+        box->setSpacing(0);
+        box->insertWidget(0, caption_bar_);
+        box->setStretchFactor(&splitter(), 1);
+    }
+}
+
+CBrowseFrm::~CBrowseFrm() {
+    if (poll_) poll_->stop();
+    ForgetSide(this);
+    // The panes go after the data; they leave the cached tree while it still exists.
+    for (CFileView* view : Views(this)) view->Unbind();
+    KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
+    if (data_) {
+        if (KT_FileTree* tree = data_->GetTree(); tree && tree->ntf() == &receiver_)
+            tree->set_ntf(nullptr);
+    }
+    data_.reset();
+    if (informer) informer->inform();
+}
+
+void CBrowseFrm::RegisterPanes() {
+    static const bool done = [] {
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseFtp"), [] { return new CBrowseFtp; },
+                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseSftp"), [] { return new CBrowseSftp; },
+                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseHttp"), [] { return new CBrowseHttp; },
+                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
+        PaneFactory::Register(QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
+                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
+        PaneFactory::Register(
+            browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
+            {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
+             {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
+        CFolderView::RegisterPanes();
+        return true;
+    }();
+    (void)done;
+}
+
+CBrowseFrm* CBrowseFrm::FromChildWnd(const QWidget* widget) {
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+        if (auto* side = qobject_cast<CBrowseFrm*>(w)) return side;
+    }
+    return nullptr;
+}
+
+std::vector<PaneId> CBrowseFrm::PaneIdsOfMask(int side, std::uint8_t mask) {
+    std::vector<PaneId> ids;
+    for (const BrowsePane pane : PanesOfMask(mask))
+        ids.push_back({.class_name = browse_panes::ClassOf(pane), .side = side});
+    return ids;
+}
+
+bool CBrowseFrm::HasPanes(int side, const CBrowseFrm* frame, std::uint8_t mask) {
+    if (!frame) return false;
+    const std::vector<PaneId> wanted = PaneIdsOfMask(side, mask);
+    for (const PaneId& id : PaneIdsOfMask(side, 0xFF)) {
+        const bool asked = std::any_of(wanted.begin(), wanted.end(), [&id](const PaneId& w) {
+            return w.class_name == id.class_name;
+        });
+        const bool present = frame->splitter().FindPane({.class_name = id.class_name}) != nullptr;
+        if (asked != present) return false;
+    }
+    return true;
+}
+
+bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
+    if (!window || side() == 0 || data_) return false;
+    window_ = window;
+    data_ = NewFileManData(tvx);
+    if (!data_) return false;
+    const KT_FileManId wanted = side() == 1 ? window->left_id() : window->right_id();
+    KT_String start;
+    KT_String start_peer;
+    window->TakeStartPaths(start, start_peer);
+    data_->SetFilesInTree(nullptr, window->IsListHidden(side()));
+    if (!data_->Init(this, &receiver_, wanted, start, start_peer) && !data_->GetId().valid())
+        return false;
+    AttachViews(this);
+    // Until its window is shown the library sees the side as hidden.
+    SetSideShown(this, false);
+    if (KT_Informer* informer = data_->GetInformer()) {
+        if (!informer->autontf()) {
+            poll_ = new QTimer(this);
+            connect(poll_, &QTimer::timeout, this, &CBrowseFrm::ProcessMessages);
+            poll_->start(kPollMs);
+        }
+        informer->inform();
+    }
+    return true;
+}
+
+std::unique_ptr<CFileManData> CBrowseFrm::NewFileManData(KT_Tvx& /*tvx*/) const {
+    return nullptr;
+}
+
+std::unique_ptr<CFileManData> CBrowseFtp::NewFileManData(KT_Tvx& tvx) const {
+    return std::make_unique<CFileManDataFtp>(tvx);
+}
+
+std::unique_ptr<CFileManData> CBrowseSftp::NewFileManData(KT_Tvx& tvx) const {
+    return std::make_unique<CFileManDataSftp>(tvx);
+}
+
+std::unique_ptr<CFileManData> CBrowseHttp::NewFileManData(KT_Tvx& tvx) const {
+    return std::make_unique<CFileManDataHttp>(tvx);
+}
+
+std::unique_ptr<CFileManData> CBrowseStd::NewFileManData(KT_Tvx& tvx) const {
+    return std::make_unique<CFileManDataStd>(tvx);
+}
+
+KT_String CBrowseFrm::GetDisplayName(const KT_FileTreeItem& item) const {
+    return InertText(DisplayName(item.name(), false));
+}
+
+KT_String CBrowseStd::GetDisplayName(const KT_FileTreeItem& item) const {
+    return InertText(DisplayName(item.name(), true));
+}
+
+bool CBrowseFrm::IsPaneFirst(const PaneId& id) {
+    return id.class_name == browse_panes::kTreeFrame;
+}
+
+void CBrowseFrm::OnPaneCreated(QWidget* pane) {
+    if (data_) AttachViews(pane);
+}
+
+std::vector<CFileView*> CBrowseFrm::Views(QWidget* root) const {
+    std::vector<CFileView*> views;
+    if (!root) return views;
+    if (auto* view = dynamic_cast<CFileView*>(root)) views.push_back(view);
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (auto* view = dynamic_cast<CFileView*>(child)) views.push_back(view);
+    }
+    return views;
+}
+
+void CBrowseFrm::AttachViews(QWidget* root) {
+    if (!data_) return;
+    for (CFileView* view : Views(root)) {
+        if (view->attached()) continue;
+        auto* widget = dynamic_cast<QWidget*>(view);
+        (void)view->Attach(widget, this, widget && widget->inherits("tarvex::CFileListView"));
+        view->SyncState();
+    }
+}
+
+void CBrowseFrm::RefreshViews() {
+    for (CFileView* view : Views(this)) view->SyncState();
+    caption_bar_->update();
+}
+
+void CBrowseFrm::FilesInTreeChanged() {
+    for (CFileView* view : Views(this)) {
+        if (dynamic_cast<QWidget*>(view)->inherits("tarvex::CFileTreeView")) view->SyncState();
+    }
+}
+
+void CBrowseFrm::SetCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    caption_bar_->setText(caption_);
+    if (window_) window_->UpdateTitle();
+}
+
+bool CBrowseFrm::event(QEvent* event) {
+    if (event->type() != InformerEventType()) return CInnerFrm::event(event);
+    ProcessMessages();
+    return true;
+}
+
+void CBrowseFrm::ProcessMessages() {
+    KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
+    if (!informer) return;
+    while (KT_Msg* msg = informer->pop()) {
+        switch (msg->type()) {
+            case KT_MSG_ERR_NTF: {
+                const auto* err = static_cast<const KT_MsgErrNtf*>(msg);
+                if (!window_ || err->prio() > 1)
+                    ReportError(ToQString(err->msg()), this);
+                else
+                    window_->SetStatusText(1, ToQString(err->msg()));
+                break;
+            }
+            case KT_MSG_SESS_NTF:
+            case KT_MSG_LOGIN_STAT_NTF:
+                // Only a side with connections keeps their state.
+                if (data_->GetGrellInfo()) (void)msg->process();
+                break;
+            case KT_MSG_MAN_NTF: {
+                const auto* man = static_cast<const KT_MsgManNtf*>(msg);
+                const std::uint32_t kind = man->ntf();
+                if (kind == browse_side::kManNtfCaption) {
+                    const KT_String id_text = man->id();
+                    SetCaption(ToQString(
+                        InertText(KT_String::format_impl(u"%s %s", man->str(), id_text))));
+                } else if (kind == browse_side::kManNtfPaneInfo) {
+                    update();
+                } else if (kind == browse_side::kManNtfRefused) {
+                    if (window_)
+                        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+                } else {
+                    (void)msg->process();
+                }
+                break;
+            }
+            default:
+                (void)msg->process();
+                break;
+        }
+        KT_Informer::destroy(msg);
+        // A message may have closed the window's last use of the data.
+        if (!data_) return;
+    }
+    informer->inform();
+}
+
+// ---- the library's global notes of the side's tree
+
+void CBrowseFrm::Receiver::dir_changing(const KT_PathDef& from, const KT_PathDef& to) {
+    if (side_->data_ && side_->window_) side_->window_->SyncBrowse(side_->data_.get(), from, to);
+}
+
+void CBrowseFrm::Receiver::tree_global(const KT_FileTreeItem* item, Kind kind) {
+    if (kind == kCurrentDir) {
+        side_->RefreshViews();
+        return;
+    }
+    if (!side_->window_) return;
+    if (item)
+        side_->window_->SetStatusItems(static_cast<std::uint64_t>(item->sum_size()),
+                                       static_cast<int>(item->valid_items()));
+    else
+        side_->window_->SetStatusItems(0, -1);
+}
+
+// ---- the side's block of the window layout
+
+void CBrowseFrm::SavePaneState(KT_Stream& stream) const {
+    const bool saved = BrowseUiValue("BrowseSaveFF", 0) != 0;
+    if (!stream.write_le(static_cast<std::uint8_t>(saved ? 1 : 0)) || !saved) return;
+    const KT_FileTree* tree = data_ ? data_->GetTree() : nullptr;
+    const KT_FileFilter filter = tree ? tree->filter() : KT_FileFilter();
+    (void)(stream.write_le(static_cast<std::uint8_t>(tree && tree->use_filter() ? 1 : 0)) &&
+           stream.write_le(static_cast<std::uint8_t>(tree && tree->req_filter() ? 1 : 0)) &&
+           filter.write_bin(stream));
+}
+
+void CBrowseFrm::LoadPaneState(KT_Stream& stream) {
+    std::uint8_t saved = 0;
+    std::uint8_t use = 0;
+    std::uint8_t request = 0;
+    KT_FileFilter filter;
+    if (!stream.read_le(saved) || saved != 1) return;
+    if (!stream.read_le(use) || !stream.read_le(request) || !filter.read_bin(stream)) return;
+    KT_FileTree* tree = data_ ? data_->GetTree() : nullptr;
+    if (tree && BrowseUiValue("BrowseSaveFF", 0) != 0)
+        tree->set_filter(filter, use != 0, request != 0);
+}
+
+}  // namespace tarvex

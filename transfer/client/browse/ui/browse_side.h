@@ -1,0 +1,176 @@
+// CBrowseFrm: one side of a browse window, bound to one file manager through its file-manager
+// data. It holds the side's panes (the folder tree and list in the tree frame, the details frame
+// below), shows the side's caption, drains its manager's informer on the user-interface thread
+// (on the informer's wake-up event, else every 250 ms) and turns the library's messages into
+// screen updates. The protocol subclasses answer which file-manager data to make, which menus
+// to show and how to name an entry.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/kt_file_tree.h"
+#include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/panes/ui/pane_frame.h"
+#include "transfer/client/shell/ui/inner_frm.h"
+
+class KT_Tvx;
+class QLabel;
+class QTimer;
+
+namespace tarvex {
+
+class CBrowseSplt;
+class CFileManData;
+class CFileView;
+
+// Class names of the panes of a side, as layouts store them.
+namespace browse_panes {
+inline const QString kSide = QStringLiteral("tarvex::CBrowseFrm");
+inline const QString kTreeFrame = QStringLiteral("tarvex::CFileTreeFrm");
+inline const QString kDetailFrame = QStringLiteral("tarvex::CFileDetailFrm");
+inline const QString kTree = QStringLiteral("tarvex::CFileTreeView");
+inline const QString kList = QStringLiteral("tarvex::CFileListView");
+inline const QString kConnections = QStringLiteral("tarvex::CFileGrellMain");
+inline const QString kProtocolLog = QStringLiteral("tarvex::CFileGrellLog");
+inline const QString kSubrequests = QStringLiteral("tarvex::CFileReqView");
+// The pane class of a pane of the layout word.
+[[nodiscard]] QString ClassOf(BrowsePane pane);
+// The side frame class of a kind of side; empty for none.
+[[nodiscard]] QString SideClassOf(SideKind kind);
+}  // namespace browse_panes
+
+// The frame of the folder tree and the list of a side; it holds the "Synchronized browsing"
+// switch of the window's transfer bar.
+class CFileTreeFrm : public PaneFrame {
+    Q_OBJECT
+
+public:
+    // A list added beside the tree takes this width; the tree keeps the rest.
+    static constexpr int kListWidth = 320;
+
+    explicit CFileTreeFrm(QWidget* parent = nullptr);
+    [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
+    void OnPaneCreated(QWidget* pane) override;
+    bool sync_browsing = false;
+};
+
+class CBrowseFrm : public CInnerFrm, public PaneState {
+    Q_OBJECT
+
+public:
+    static constexpr int kPollMs = 250;
+
+    explicit CBrowseFrm(QWidget* parent = nullptr);
+    ~CBrowseFrm() override;
+
+    // Registers the side classes and their panes with the pane factory (once).
+    static void RegisterPanes();
+    // The side frame holding the widget (itself or a parent); null when none.
+    [[nodiscard]] static CBrowseFrm* FromChildWnd(const QWidget* widget);
+    // The pane ids of a side's byte, in the order of the layout word's pane list.
+    [[nodiscard]] static std::vector<PaneId> PaneIdsOfMask(int side, std::uint8_t mask);
+    // Whether each of the five panes exists in the side exactly when the mask asks for it.
+    [[nodiscard]] static bool HasPanes(int side, const CBrowseFrm* frame, std::uint8_t mask);
+
+    // Binds the side to its window's file manager of its side number; false when the side makes
+    // no file-manager data or the manager cannot be registered.
+    bool Init(CBrowseSplt* window, KT_Tvx& tvx);
+
+    // ---- per protocol
+    [[nodiscard]] virtual std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const;
+    [[nodiscard]] virtual const char* GetConnMenuName() const { return nullptr; }
+    [[nodiscard]] virtual const char* GetDsMenuName() const { return nullptr; }
+    // The name shown for an entry (control characters made inert).
+    [[nodiscard]] virtual KT_String GetDisplayName(const KT_FileTreeItem& item) const;
+    [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
+    void OnPaneCreated(QWidget* pane) override;
+
+    [[nodiscard]] CFileManData* data() const { return data_.get(); }
+    [[nodiscard]] CBrowseSplt* Window() const { return window_; }
+    [[nodiscard]] const QString& caption() const { return caption_; }
+
+    // Binds every file view in `root` (and below) that is not bound yet.
+    void AttachViews(QWidget* root);
+    // Every file view of the side re-reads what it shows; the caption is redrawn.
+    void RefreshViews();
+    // The side's folder tree shows files, or no longer does.
+    void FilesInTreeChanged();
+    // Drains the manager's informer and handles each message by its kind.
+    void ProcessMessages();
+
+    // The side's block of the window layout: the browse filter when "BrowseSaveFF" is on.
+    void SavePaneState(KT_Stream& stream) const override;
+    void LoadPaneState(KT_Stream& stream) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    class Receiver : public KT_FileTreeGlobalNtfRecv {
+    public:
+        explicit Receiver(CBrowseFrm* side) : side_(side) {}
+        void dir_changing(const KT_PathDef& from, const KT_PathDef& to) override;
+        void tree_global(const KT_FileTreeItem* item, Kind kind) override;
+
+    private:
+        CBrowseFrm* side_;
+    };
+
+    void SetCaption(const QString& caption);
+    [[nodiscard]] std::vector<CFileView*> Views(QWidget* root) const;
+
+    Receiver receiver_{this};
+    std::unique_ptr<CFileManData> data_;
+    CBrowseSplt* window_ = nullptr;
+    QTimer* poll_ = nullptr;
+    QLabel* caption_bar_;
+    QString caption_;
+};
+
+class CBrowseFtp : public CBrowseFrm {
+    Q_OBJECT
+
+public:
+    using CBrowseFrm::CBrowseFrm;
+    [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
+    [[nodiscard]] const char* GetConnMenuName() const override { return "FTP Connection"; }
+    [[nodiscard]] const char* GetDsMenuName() const override { return "FTP"; }
+};
+
+class CBrowseSftp : public CBrowseFrm {
+    Q_OBJECT
+
+public:
+    using CBrowseFrm::CBrowseFrm;
+    [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
+    [[nodiscard]] const char* GetConnMenuName() const override { return "SFTP Connection"; }
+    [[nodiscard]] const char* GetDsMenuName() const override { return "SFTP"; }
+};
+
+class CBrowseHttp : public CBrowseFrm {
+    Q_OBJECT
+
+public:
+    using CBrowseFrm::CBrowseFrm;
+    [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
+    [[nodiscard]] const char* GetConnMenuName() const override { return "HTTP Connection"; }
+    [[nodiscard]] const char* GetDsMenuName() const override { return "HTTP"; }
+};
+
+// The local side: no connection menu; shortcuts are shown without their ".lnk".
+class CBrowseStd : public CBrowseFrm {
+    Q_OBJECT
+
+public:
+    using CBrowseFrm::CBrowseFrm;
+    [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
+    [[nodiscard]] const char* GetDsMenuName() const override { return "STD"; }
+    [[nodiscard]] KT_String GetDisplayName(const KT_FileTreeItem& item) const override;
+};
+
+}  // namespace tarvex
