@@ -16,10 +16,14 @@ BookmarkCheck CheckBookmark(const KT_BookmarkMan& list, const KT_String& name,
 
 const char* BookmarkCheckText(BookmarkCheck check) {
     switch (check) {
-        case BookmarkCheck::kEmptyName: return "Please enter a name for the bookmark.";
-        case BookmarkCheck::kEmptyDirectory: return "Please enter the directory of the bookmark.";
-        case BookmarkCheck::kDuplicateName: return "A bookmark with the given name already exists.";
-        case BookmarkCheck::kOk: break;
+        case BookmarkCheck::kEmptyName:
+            return "Please enter a name for the bookmark.";
+        case BookmarkCheck::kEmptyDirectory:
+            return "Please enter the directory of the bookmark.";
+        case BookmarkCheck::kDuplicateName:
+            return "A bookmark with the given name already exists.";
+        case BookmarkCheck::kOk:
+            break;
     }
     return "";
 }
@@ -59,7 +63,7 @@ KT_String JoinLockTokens(const std::vector<KT_FileDavLock>& locks, const std::ve
 namespace {
 
 constexpr FileListColumn kColumns[kFileListColumns] = {
-    {"Name", 200},       {"Size", 80}, {"Type", 180},  {"Time", 100},
+    {"Name", 200},        {"Size", 80},  {"Type", 180},  {"Time", 100},
     {"Permissions", 100}, {"User", 100}, {"Group", 100},
 };
 
@@ -77,7 +81,9 @@ const FileListColumn& FileListColumnAt(int index) {
     return kColumns[std::clamp(index, 0, kFileListColumns - 1)];
 }
 
-std::vector<int> DefaultColumnOrder() { return {0, 1, 2, 3}; }
+std::vector<int> DefaultColumnOrder() {
+    return {0, 1, 2, 3};
+}
 
 std::string ColumnOrderText(const std::vector<int>& order) {
     std::string text;

@@ -4,8 +4,9 @@
 
 #include <string>
 
-namespace tarvex {
-namespace {
+namespace browse_dlg_rules_test {
+
+using namespace tarvex;
 
 KT_BookmarkMan TwoBookmarks() {
     KT_BookmarkMan list;
@@ -79,8 +80,8 @@ TEST(FileListColumnsTest, DefaultsAndStoredForm) {
         const char* text;
         const char* order;
     } const cases[] = {
-        {"0123", "0123"}, {"3104", "3104"}, {"00112", "012"}, {"0x9-5", "05"},
-        {"123", "0123"},  {"", "0123"},
+        {"0123", "0123"}, {"3104", "3104"}, {"00112", "012"},
+        {"0x9-5", "05"},  {"123", "0123"},  {"", "0123"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ColumnOrderText(ColumnOrderOfText(c.text)), c.order) << c.text;
@@ -119,5 +120,4 @@ TEST(FilterSizeTest, SixtyFourBitSizes) {
     }
 }
 
-}  // namespace
-}  // namespace tarvex
+}  // namespace browse_dlg_rules_test
