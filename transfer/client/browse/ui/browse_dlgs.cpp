@@ -202,42 +202,39 @@ void CDlgBookmarkMan::RemoveAll() {
     Fill();
 }
 
-// ---- CDlgChdir
+// ---- CDlgAskLine, CDlgChdir, CDlgUsrDefCmd
 
-CDlgChdir::CDlgChdir(QWidget* parent) : CKTDialog(parent), edit_(Edit("directory", this)) {
-    setWindowTitle(QStringLiteral("Change the Current Directory"));
+CDlgAskLine::CDlgAskLine(const QString& caption, const QString& explanation, const QString& label,
+                         const QString& edit_name, QWidget* parent)
+    : CKTDialog(parent), edit_(new QLineEdit(this)) {
+    setWindowTitle(caption);
+    edit_->setObjectName(edit_name);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        Text("Please specify a valid directory you want to switch to. The browse "
-             "window displays the new content automatically. Please watch the "
-             "status bar for possible error messages:",
-             this));
+    auto* text = new QLabel(explanation, this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    if (!label.isEmpty()) layout->addWidget(new QLabel(label, this));
     layout->addWidget(edit_);
     layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }));
 }
 
-QString CDlgChdir::directory() const {
+QString CDlgAskLine::line() const {
     return edit_->text();
 }
 
-// ---- CDlgUsrDefCmd
+CDlgChdir::CDlgChdir(QWidget* parent)
+    : CDlgAskLine(QStringLiteral("Change the Current Directory"),
+                  QStringLiteral("Please specify a valid directory you want to switch to. The "
+                                 "browse window displays the new content automatically. Please "
+                                 "watch the status bar for possible error messages:"),
+                  QString(), QStringLiteral("directory"), parent) {}
 
-CDlgUsrDefCmd::CDlgUsrDefCmd(QWidget* parent) : CKTDialog(parent), edit_(Edit("command", this)) {
-    setWindowTitle(QStringLiteral("Run an FTP Command"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        Text("This dialog allows to send FTP commands directly to the server. "
-             "Please ensure you know exactly what the command will do.  Some "
-             "commands can harm data on the server.",
-             this));
-    layout->addWidget(Text("Command to send:", this));
-    layout->addWidget(edit_);
-    layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }));
-}
-
-QString CDlgUsrDefCmd::command() const {
-    return edit_->text();
-}
+CDlgUsrDefCmd::CDlgUsrDefCmd(QWidget* parent)
+    : CDlgAskLine(QStringLiteral("Run an FTP Command"),
+                  QStringLiteral("This dialog allows to send FTP commands directly to the server. "
+                                 "Please ensure you know exactly what the command will do.  Some "
+                                 "commands can harm data on the server."),
+                  QStringLiteral("Command to send:"), QStringLiteral("command"), parent) {}
 
 // ---- CDlgUnlock
 

@@ -82,28 +82,35 @@ private:
     QPushButton* remove_all_;
 };
 
-// Asks for the directory to change to, as typed.
-class CDlgChdir : public CKTDialog {
+// A line of text asked for under an explanation, returned as typed.
+class CDlgAskLine : public CKTDialog {
     Q_OBJECT
 
-public:
-    explicit CDlgChdir(QWidget* parent = nullptr);
-    [[nodiscard]] QString directory() const;
+protected:
+    CDlgAskLine(const QString& caption, const QString& explanation, const QString& label,
+                const QString& edit_name, QWidget* parent);
+    [[nodiscard]] QString line() const;
 
 private:
     QLineEdit* edit_;
 };
 
+// Asks for the directory to change to, as typed.
+class CDlgChdir : public CDlgAskLine {
+    Q_OBJECT
+
+public:
+    explicit CDlgChdir(QWidget* parent = nullptr);
+    [[nodiscard]] QString directory() const { return line(); }
+};
+
 // Asks for a command to send to the server, as typed.
-class CDlgUsrDefCmd : public CKTDialog {
+class CDlgUsrDefCmd : public CDlgAskLine {
     Q_OBJECT
 
 public:
     explicit CDlgUsrDefCmd(QWidget* parent = nullptr);
-    [[nodiscard]] QString command() const;
-
-private:
-    QLineEdit* edit_;
+    [[nodiscard]] QString command() const { return line(); }
 };
 
 // Chooses which of several WebDAV locks to remove: all of them (empty tokens) or the selected
