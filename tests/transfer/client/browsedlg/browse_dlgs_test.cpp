@@ -2,6 +2,7 @@
 // enable rules of their controls.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/kt_informer.h"
@@ -123,6 +125,30 @@ TEST(DlgBookmarkMan, EditKeepsOrRenamesAndCancelPutsTheBookmarkBack) {
     SelectRow(dialog, 0);
     dialog.Edit();
     EXPECT_EQ(list.entries(), 2u);
+}
+
+TEST(DlgBookmarkMan, RenamingOntoAnotherNameIsRefusedAndCancelRestores) {
+    QuietApp();
+    KT_BookmarkMan list;
+    list.add(u"a", u"/a");
+    list.add(u"b", u"/b");
+    CDlgBookmarkMan dialog(list);
+    SelectRow(dialog, 0);
+    bool refused_and_open = false;
+    // The real naming dialog: "b" is taken, so OK keeps it open; Cancel then ends it.
+    QTimer::singleShot(0, [&refused_and_open] {
+        auto* naming = qobject_cast<CDlgBookmark*>(QApplication::activeModalWidget());
+        ASSERT_NE(naming, nullptr);
+        EXPECT_EQ(naming->name(), QStringLiteral("a"));
+        Child<QLineEdit>(*naming, "name")->setText(QStringLiteral("b"));
+        ClickOk(*naming);
+        refused_and_open =
+            naming->isVisible() && naming->last_check() == BookmarkCheck::kDuplicateName;
+        Child<QPushButton>(*naming, "cancel")->click();
+    });
+    dialog.Edit();
+    EXPECT_TRUE(refused_and_open);
+    EXPECT_EQ(list.as_str(), KT_String(u"a\r\n/a\r\nb\r\n/b"));
 }
 
 TEST(DlgBookmarkMan, RemoveAndRemoveAll) {
