@@ -237,8 +237,11 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     // The client's windows go to that server; the analyser's own stay off screen.
     common_test::ScopedEnv display("DISPLAY", x.display());
     common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    // The user confirms the copy dialog and acknowledges the client's information boxes.
-    User user({{.title = "Tarvex: File Transfer"}, {.title = "Tarvex Info"}});
+    // The user confirms the copy dialog, the data source's sheet that the log-set wizard opens
+    // in the client (its title ends in " Properties") and the client's information boxes.
+    User user({{.title = "Tarvex: File Transfer"},
+               {.title = ".* Properties"},
+               {.title = "Tarvex Info"}});
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
