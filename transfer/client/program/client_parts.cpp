@@ -17,6 +17,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_fman_params.h"
 #include "facade/kt_auto_updt.h"
 #include "facade/kt_cmd_line.h"
 #include "facade/kt_tvx.h"
@@ -27,6 +28,7 @@
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
@@ -43,6 +45,7 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/dlg_export_sm.h"
 #include "transfer/client/shell/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
@@ -283,8 +286,19 @@ void InstallClientHooks(CTarvexApp& app) {
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return ToKtString(dialog.password());
     };
-    // The FTP, HTTP and SFTP data sources' sheets and their groups' protocol pages.
+    // The FTP, HTTP and SFTP data sources' sheets and their groups' protocol pages; the HTTP
+    // site map's "Export" opens the site-map export over the documents the sheet holds.
     RegisterDsProtoSheets();
+    CDsPropHttpDoc::SetExporter(
+        [](const KT_String& server, const KT_String& docs, QWidget* parent) {
+            KT_FileManParamsHttp params;
+            if (!params.set_docs(docs)) return;
+            std::vector<KT_String> paths = params.list_docs();
+            std::sort(paths.begin(), paths.end(),
+                      [](const KT_String& a, const KT_String& b) { return a.view() < b.view(); });
+            CDlgExportSM dialog(server, paths, parent);
+            (void)dialog.exec();
+        });
     SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 
