@@ -1,25 +1,275 @@
 #include "transfer/client/browse/ui/browse_clip.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QWidget>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_node.h"
+#include "datasources/kt_ds_tree.h"
+#include "datasources/kt_fman_params.h"
+#include "facade/kt_tvx.h"
+#include "options/kt_fman_opts.h"
+#include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/clip_rules.h"
+#include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/shell/ui/app_commands.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex::BrowseClip {
 
-bool Copy(CFileView& /*pane*/, bool /*cut*/, bool /*extended*/) {
-    return false;
+namespace {
+
+// The desktop's forms of a file list and of its cut or copy mark.
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kGnomeCopied = QStringLiteral("x-special/gnome-copied-files");
+const QString kKdeCut = QStringLiteral("application/x-kde-cutselection");
+
+// The client's own formats: the clipboard's and the drags'.
+const QString& OwnClipFormat() {
+    return CTarvexApp::ClipboardFormats()[1];
+}
+const QString& OwnDragFormat() {
+    return CTarvexApp::ClipboardFormats()[2];
 }
 
-bool Paste(CFileView& /*pane*/, bool /*extended*/) {
-    return false;
+QByteArray Bytes(const std::string& text) {
+    return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
-QMimeData* MimeForDrag(CFileView& /*pane*/) {
-    return nullptr;
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-bool Drop(CFileView& /*target*/, const QMimeData* /*data*/, Qt::DropAction /*action*/) {
-    return false;
+// The record of the pane's selection; nullopt when nothing is selected or the folder cannot be
+// written as text by the side's path rules.
+std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool extended) {
+    const CFileManData* data = pane.GetFileManData();
+    CFileSel selection;
+    if (!data || !pane.GetSelection(0, &selection)) return std::nullopt;
+    if (data->PathText(selection.dir).empty()) return std::nullopt;
+    CFileClipData record;
+    record.path = selection.dir;
+    record.move = cut;
+    record.extended = extended;
+    record.has_dirs = selection.has_dir;
+    record.man_id = data->GetId();
+    for (unsigned i = 0; i < selection.names.list_count(); ++i) {
+        const KT_String& name = selection.names.at(i);
+        if (name == u"." || name == u"..") continue;
+        if (!record.names.append(name)) return std::nullopt;
+    }
+    if (record.names.list_count() == 0) return std::nullopt;
+    return record;
+}
+
+// The file URIs of a local side's record; empty for a remote side or when a path cannot be
+// written as one.
+std::vector<std::string> LocalUris(const CFileManData& data, const CFileClipData& record) {
+    std::vector<std::string> uris;
+    if (data.IsRemote()) return uris;
+    for (unsigned i = 0; i < record.names.list_count(); ++i) {
+        KT_PathDef path = record.path;
+        std::optional<std::string> uri;
+        if (path.append(record.names.at(i))) uri = FileUri(data.PathText(path));
+        if (!uri) return {};
+        uris.push_back(*uri);
+    }
+    return uris;
+}
+
+// The record under `format`, and for a local side the desktop's forms (with the cut or copy mark
+// when `marks`); null when the record cannot be written.
+std::unique_ptr<QMimeData> MakeMime(const CFileManData& data, const CFileClipData& record,
+                                    const QString& format, bool marks) {
+    const std::optional<std::string> bytes = WriteClipRecord(record);
+    if (!bytes) return nullptr;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(format, Bytes(*bytes));
+    const std::vector<std::string> uris = LocalUris(data, record);
+    if (!uris.empty()) {
+        mime->setData(kUriList, Bytes(WriteUriList(uris)));
+        if (marks) {
+            mime->setData(kGnomeCopied, Bytes(WriteGnomeCopiedFiles(uris, record.move)));
+            mime->setData(kKdeCut, Bytes(KdeCutSelection(record.move)));
+        }
+    }
+    if (marks) SetPreferredDropEffect(*mime, record.move ? 2 : 1);
+    return mime;
+}
+
+// Tells the user why the data was not taken.
+void Refuse(KT_Tvx& tvx, bool drop, const std::string& why) {
+    const KT_String reason =
+        InertText(utf8_to_str(why.data(), static_cast<std::uint32_t>(why.size())));
+    const KT_String text(std::u16string(drop ? u"The dropped files were not taken.\n"
+                                             : u"The files on the clipboard were not taken.\n") +
+                         std::u16string(reason.view()));
+    tvx.eh().set_err(2, text);
+}
+
+// A list of local files as the local computer's data source names them.
+struct LocalSource {
+    KT_FileManId id;
+    KT_PathDef dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dirs = false;
+};
+
+// The local computer's record of a desktop list; the error when there is none.
+std::optional<LocalSource> LocalFiles(KT_Tvx& tvx, const ClipLocalFiles& files,
+                                      std::string& error) {
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    const KT_FileManParams* params = local ? local->params() : nullptr;
+    if (!params) {
+        error = "There is no data source of the local computer.";
+        return std::nullopt;
+    }
+    const KT_PathMan& rules = params->opts().man_path();
+    LocalSource source;
+    source.id = KT_FileManId(local->id(), 0);
+    if (!rules.split_path(files.dir, source.dir) || !source.dir.set_dir_pre(rules)) {
+        error = "The folder of the files cannot be read.";
+        return std::nullopt;
+    }
+    const QString dir = ToQString(files.dir);
+    for (const KT_String& name : files.names) {
+        if (!source.names.append(name)) {
+            error = "Out of memory.";
+            return std::nullopt;
+        }
+        source.has_dirs =
+            source.has_dirs || QFileInfo(dir + QLatin1Char('/') + ToQString(name)).isDir();
+    }
+    return source;
+}
+
+// The desktop's list in `data`, read from the first form present; nullopt (no error) when there
+// is none.
+std::optional<ClipLocalFiles> DesktopList(const QMimeData& data) {
+    if (data.hasFormat(kUriList)) return ReadUriList(View(data.data(kUriList)));
+    if (data.hasFormat(kGnomeCopied)) return ReadGnomeCopiedFiles(View(data.data(kGnomeCopied)));
+    return std::nullopt;
+}
+
+// How the data reaches the target.
+struct Receive {
+    const QString& own_format;
+    bool drop;   // a drop (else a paste)
+    bool move;   // a drop as a move (a paste takes the record's mark)
+    bool sheet;  // the request parameter sheet first
+};
+
+bool Take(CFileView& target, const QMimeData& data, const Receive& how) {
+    CFileManData* side = target.GetFileManData();
+    if (!side) return false;
+    const KT_PathDef dir = target.GetTargetDir();
+    if (dir.empty()) return false;
+    KT_Tvx& tvx = side->tvx();
+    QWidget* owner = dynamic_cast<QWidget*>(&target);
+    if (data.hasFormat(how.own_format)) {
+        const ClipRecordRead read = ReadClipRecord(View(data.data(how.own_format)));
+        if (!read.record) {
+            Refuse(tvx, how.drop, read.error);
+            return false;
+        }
+        const CFileClipData& record = *read.record;
+        const bool move = how.drop ? how.move : record.move;
+        const bool sheet = how.sheet || (!how.drop && record.extended);
+        return side->Transfer(record.names, record.man_id, record.path, dir, move,
+                              record.has_dirs ? 1 : 0, sheet ? owner : nullptr);
+    }
+    const std::optional<ClipLocalFiles> files = DesktopList(data);
+    if (!files) return false;
+    std::string error = files->error;
+    std::optional<LocalSource> source;
+    if (error.empty()) source = LocalFiles(tvx, *files, error);
+    if (!source) {
+        Refuse(tvx, how.drop, error);
+        return false;
+    }
+    // Files of the desktop are copied without a sheet; only a drop may move them.
+    return side->CopyIn(source->id, source->dir, dir, source->names, how.drop && how.move,
+                        source->has_dirs, false);
+}
+
+}  // namespace
+
+bool Copy(CFileView& pane, bool cut, bool extended) {
+    const CFileManData* data = pane.GetFileManData();
+    const std::optional<CFileClipData> record = SelectionRecord(pane, cut, extended);
+    if (!data || !record) return false;
+    std::unique_ptr<QMimeData> mime = MakeMime(*data, *record, OwnClipFormat(), true);
+    if (!mime) return false;
+    QGuiApplication::clipboard()->setMimeData(mime.release());
+    return true;
+}
+
+bool Paste(CFileView& pane, bool extended) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data &&
+           Take(pane, *data,
+                {.own_format = OwnClipFormat(), .drop = false, .move = false, .sheet = extended});
+}
+
+QMimeData* MimeForDrag(CFileView& pane) {
+    const CFileManData* data = pane.GetFileManData();
+    const std::optional<CFileClipData> record = SelectionRecord(pane, false, false);
+    if (!data || !record) return nullptr;
+    return MakeMime(*data, *record, OwnDragFormat(), false).release();
+}
+
+Qt::DropAction DropEffect(CFileView& target, const QMimeData* data, Qt::KeyboardModifiers keys) {
+    CFileManData* side = target.GetFileManData();
+    const KT_PathDef dir = target.GetTargetDir();
+    if (!side || !data || dir.empty()) return Qt::IgnoreAction;
+    KT_Tvx& tvx = side->tvx();
+    KT_FileManId src;
+    KT_PathDef src_dir;
+    KTTL::KT_ListVal<KT_String> names;
+    bool has_dirs = false;
+    if (data->hasFormat(OwnDragFormat())) {
+        const ClipRecordRead read = ReadClipRecord(View(data->data(OwnDragFormat())));
+        if (!read.record) return Qt::IgnoreAction;
+        src = read.record->man_id;
+        src_dir = read.record->path;
+        names = read.record->names;
+        has_dirs = read.record->has_dirs;
+    } else {
+        const std::optional<ClipLocalFiles> files = DesktopList(*data);
+        std::string error;
+        std::optional<LocalSource> source;
+        if (files && files->error.empty()) source = LocalFiles(tvx, *files, error);
+        if (!source) return Qt::IgnoreAction;
+        src = source->id;
+        src_dir = source->dir;
+        names = source->names;
+        has_dirs = source->has_dirs;
+    }
+    const KT_FileManId& dst = side->GetId();
+    if (tvx.can_move(src, dst, src_dir, dir, names, has_dirs) && !(keys & Qt::ControlModifier))
+        return Qt::MoveAction;
+    return tvx.can_copy(src, dst, src_dir, dir, names, has_dirs) ? Qt::CopyAction
+                                                                 : Qt::IgnoreAction;
+}
+
+bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action) {
+    if (!data || (action != Qt::CopyAction && action != Qt::MoveAction)) return false;
+    const bool alt = (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0;
+    return Take(target, *data,
+                {.own_format = OwnDragFormat(),
+                 .drop = true,
+                 .move = action == Qt::MoveAction,
+                 .sheet = alt});
 }
 
 }  // namespace tarvex::BrowseClip

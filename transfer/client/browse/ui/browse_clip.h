@@ -1,7 +1,11 @@
 // The clipboard and drag-and-drop exchange of the browse windows. Copy and Cut put the focused
-// pane's selection on the clipboard as the client's own record (with file:// URIs and the file
-// managers' cut/copy marks for local selections); Paste and Drop read the clipboard or the dropped
-// data and ask the side's connection for a copy or move into the target pane's folder.
+// pane's selection on the clipboard as the client's own record, and for a local side also as the
+// desktop's file list with its cut or copy mark; a drag carries the record, and for a local side
+// file URIs that a file manager takes. Paste and Drop read the client's record (from any browse
+// window, also after the source window closed) or a desktop file manager's list of local files
+// and ask the target side for a copy or move into the target pane's folder. Data that cannot be
+// taken whole (our record cut short, damaged or oversized; URIs of other schemes, hosts or
+// several folders) is refused with a message and nothing is requested.
 #pragma once
 
 #include <Qt>
@@ -15,16 +19,24 @@ class CFileView;
 namespace BrowseClip {
 
 // Puts the pane's selection on the clipboard; `cut` marks it for a move, `extended` asks for the
-// request parameter sheet at paste time. False (after telling the user) when nothing was put.
+// request parameter sheet when it is pasted. False when nothing is selected or the pane's folder
+// cannot be written as text (the clipboard is left as it was).
 bool Copy(CFileView& pane, bool cut, bool extended);
-// Pastes the clipboard into the pane's folder as a copy or move request; `extended` shows the
-// request parameter sheet first. False when nothing was requested.
+// Pastes the clipboard into the pane's folder: the client's record as a copy, or a move when it
+// was cut; a desktop file list as a copy from the local computer. `extended` (or a record made
+// by Extended Copy or Cut) shows the request parameter sheet first. False when nothing was
+// requested.
 bool Paste(CFileView& pane, bool extended);
 // The data a drag out of the pane carries; null when the pane has nothing to drag. The caller
 // owns the result (QDrag takes it).
 [[nodiscard]] QMimeData* MimeForDrag(CFileView& pane);
-// Drops `data` into the target pane's folder as a copy (Qt::CopyAction) or move
-// (Qt::MoveAction). False when nothing was requested.
+// What a drop of `data` on the target pane would do: a move when the library can move the
+// entries there (a copy while Ctrl is held), else a copy when it can copy them, else nothing.
+[[nodiscard]] Qt::DropAction DropEffect(CFileView& target, const QMimeData* data,
+                                        Qt::KeyboardModifiers keys);
+// Drops `data` into the target pane's folder as a copy (Qt::CopyAction) or a move
+// (Qt::MoveAction); the request parameter sheet comes first while Alt is held. False when
+// nothing was requested.
 bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action);
 
 }  // namespace BrowseClip

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/kt_speed.h"
+#include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -247,6 +248,14 @@ bool CFolderView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& name
 
 KT_PathDef CFolderView::GetTargetDir() {
     return shown_;
+}
+
+void CFolderView::ClipCopy(bool cut, bool extended) {
+    (void)BrowseClip::Copy(*this, cut, extended);
+}
+
+void CFolderView::ClipPaste(bool extended) {
+    (void)BrowseClip::Paste(*this, extended);
 }
 
 void CFolderView::focusInEvent(QFocusEvent* event) {

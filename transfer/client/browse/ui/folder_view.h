@@ -76,6 +76,8 @@ public:
     [[nodiscard]] bool GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
                                    bool& has_dir) override;
     [[nodiscard]] KT_PathDef GetTargetDir() override;
+    void ClipCopy(bool cut, bool extended) override;
+    void ClipPaste(bool extended) override;
 
     // Enters the folder of a row ("..": the parent).
     void EnterRow(int row);
