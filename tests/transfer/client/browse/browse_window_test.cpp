@@ -668,6 +668,33 @@ TEST_F(BrowseWindow, DragsCarryTheRecordAndDropsMoveOrCopy) {
         ToQString(seen.last()).startsWith(QStringLiteral("The dropped files were not taken.")));
 }
 
+TEST_F(BrowseWindow, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
+    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    // A file of a request goes on the clipboard as a copy, with its URI for the desktop.
+    BrowseClip::OfferFile(*tvx_, list->GetFileManData()->GetId(), list->shown_path(), ku("one.txt"),
+                          false, false, nullptr);
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(offered->hasFormat(kOwnClip));
+    EXPECT_EQ(offered->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    EXPECT_EQ(offered->data(QStringLiteral("application/x-kde-cutselection")), QByteArray("0"));
+    // The command line's drop into a local folder copies it there.
+    EXPECT_FALSE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in"), true, false));
+    ASSERT_TRUE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in"), false, false));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    // A damaged record is refused with a message.
+    const QByteArray whole = offered->data(kOwnClip);
+    SetClipboard({{kOwnClip, whole + "x"}});
+    KT_ErrSeen seen;
+    EXPECT_FALSE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in/sub"), false, false));
+    EXPECT_TRUE(ToQString(seen.last()).contains(QStringLiteral("1 bytes after its end")))
+        << ToQString(seen.last()).toStdString();
+}
+
 // ---- cascade and closing
 
 TEST_F(BrowseWindow, WindowsCascadeByTheCaptionAndStartOverAfterTheLast) {

@@ -1,6 +1,7 @@
 #include "transfer/client/browse/ui/browse_clip.h"
 
 #include <QClipboard>
+#include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include "datasources/kt_fman_params.h"
 #include "facade/kt_tvx.h"
 #include "options/kt_fman_opts.h"
+#include "requests/kt_ds_params.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -72,30 +74,45 @@ std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool ext
     return record;
 }
 
-// The file URIs of a local side's record; empty for a remote side or when a path cannot be
-// written as one.
-std::vector<std::string> LocalUris(const CFileManData& data, const CFileClipData& record) {
+// The path rules of a local side; null for a remote one.
+const KT_PathMan* SideRules(const CFileManData& data) {
+    return data.IsRemote() ? nullptr : &data.path_syntax();
+}
+
+// The data source of the local computer and its path rules; null when there is none.
+KT_DsTreeNode* LocalNode(KT_Tvx& tvx, const KT_PathMan** rules) {
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    const KT_FileManParams* params = local ? local->params() : nullptr;
+    if (!params) return nullptr;
+    *rules = &params->opts().man_path();
+    return local;
+}
+
+// The file URIs of a record of the local computer written by its path rules; empty for a remote
+// record (no rules) or when a path cannot be written as one.
+std::vector<std::string> LocalUris(const KT_PathMan* local, const CFileClipData& record) {
     std::vector<std::string> uris;
-    if (data.IsRemote()) return uris;
+    if (!local) return uris;
     for (unsigned i = 0; i < record.names.list_count(); ++i) {
-        KT_PathDef path = record.path;
+        KT_String text;
         std::optional<std::string> uri;
-        if (path.append(record.names.at(i))) uri = FileUri(data.PathText(path));
+        if (local->build_path(text, record.path, record.names.at(i), false, 0)) uri = FileUri(text);
         if (!uri) return {};
         uris.push_back(*uri);
     }
     return uris;
 }
 
-// The record under `format`, and for a local side the desktop's forms (with the cut or copy mark
-// when `marks`); null when the record cannot be written.
-std::unique_ptr<QMimeData> MakeMime(const CFileManData& data, const CFileClipData& record,
+// The record under `format`, and for a record of the local computer (its path rules given) the
+// desktop's forms (with the cut or copy mark when `marks`); null when the record cannot be
+// written.
+std::unique_ptr<QMimeData> MakeMime(const KT_PathMan* local, const CFileClipData& record,
                                     const QString& format, bool marks) {
     const std::optional<std::string> bytes = WriteClipRecord(record);
     if (!bytes) return nullptr;
     auto mime = std::make_unique<QMimeData>();
     mime->setData(format, Bytes(*bytes));
-    const std::vector<std::string> uris = LocalUris(data, record);
+    const std::vector<std::string> uris = LocalUris(local, record);
     if (!uris.empty()) {
         mime->setData(kUriList, Bytes(WriteUriList(uris)));
         if (marks) {
@@ -128,16 +145,15 @@ struct LocalSource {
 // The local computer's record of a desktop list; the error when there is none.
 std::optional<LocalSource> LocalFiles(KT_Tvx& tvx, const ClipLocalFiles& files,
                                       std::string& error) {
-    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
-    const KT_FileManParams* params = local ? local->params() : nullptr;
-    if (!params) {
+    const KT_PathMan* rules = nullptr;
+    KT_DsTreeNode* local = LocalNode(tvx, &rules);
+    if (!local) {
         error = "There is no data source of the local computer.";
         return std::nullopt;
     }
-    const KT_PathMan& rules = params->opts().man_path();
     LocalSource source;
     source.id = KT_FileManId(local->id(), 0);
-    if (!rules.split_path(files.dir, source.dir) || !source.dir.set_dir_pre(rules)) {
+    if (!rules->split_path(files.dir, source.dir) || !source.dir.set_dir_pre(*rules)) {
         error = "The folder of the files cannot be read.";
         return std::nullopt;
     }
@@ -208,7 +224,7 @@ bool Copy(CFileView& pane, bool cut, bool extended) {
     const CFileManData* data = pane.GetFileManData();
     const std::optional<CFileClipData> record = SelectionRecord(pane, cut, extended);
     if (!data || !record) return false;
-    std::unique_ptr<QMimeData> mime = MakeMime(*data, *record, OwnClipFormat(), true);
+    std::unique_ptr<QMimeData> mime = MakeMime(SideRules(*data), *record, OwnClipFormat(), true);
     if (!mime) return false;
     QGuiApplication::clipboard()->setMimeData(mime.release());
     return true;
@@ -225,7 +241,7 @@ QMimeData* MimeForDrag(CFileView& pane) {
     const CFileManData* data = pane.GetFileManData();
     const std::optional<CFileClipData> record = SelectionRecord(pane, false, false);
     if (!data || !record) return nullptr;
-    return MakeMime(*data, *record, OwnDragFormat(), false).release();
+    return MakeMime(SideRules(*data), *record, OwnDragFormat(), false).release();
 }
 
 Qt::DropAction DropEffect(CFileView& target, const QMimeData* data, Qt::KeyboardModifiers keys) {
@@ -270,6 +286,49 @@ bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action) {
                  .drop = true,
                  .move = action == Qt::MoveAction,
                  .sheet = alt});
+}
+
+void OfferFile(KT_Tvx& tvx, const KT_FileManId& man, const KT_PathDef& dir, const KT_String& name,
+               bool is_dir, bool drag, QWidget* source) {
+    CFileClipData record;
+    record.path = dir;
+    record.has_dirs = is_dir;
+    record.man_id = man;
+    if (!record.names.append(name)) return;
+    const KT_PathMan* rules = nullptr;
+    const KT_DsTreeNode* local = LocalNode(tvx, &rules);
+    const bool is_local = local && static_cast<const KT_DsId&>(man) == local->id();
+    std::unique_ptr<QMimeData> mime = MakeMime(is_local ? rules : nullptr, record,
+                                               drag ? OwnDragFormat() : OwnClipFormat(), !drag);
+    if (!mime) return;
+    if (!drag) {
+        QGuiApplication::clipboard()->setMimeData(mime.release());
+        return;
+    }
+    if (!source) return;
+    auto* action = new QDrag(source);  // owned by `source`
+    action->setMimeData(mime.release());
+    (void)action->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+bool DropClipboard(KT_Tvx& tvx, const KT_String& folder, bool dd, bool move) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString& format = dd ? OwnDragFormat() : OwnClipFormat();
+    if (!data || !data->hasFormat(format)) return false;
+    const ClipRecordRead read = ReadClipRecord(View(data->data(format)));
+    if (!read.record) {
+        Refuse(tvx, dd, read.error);
+        return false;
+    }
+    const KT_PathMan* rules = nullptr;
+    KT_DsTreeNode* local = LocalNode(tvx, &rules);
+    KT_PathDef target;
+    if (!local || !rules->split_path(folder, target) || !target.set_dir_pre(*rules)) return false;
+    const CFileClipData& record = *read.record;
+    const KT_FileManId dst = tvx.best_man(local->id());
+    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx.tree(), record.man_id, dst);
+    return tvx.copy(record.man_id, dst, record.path, target, record.names, params, move,
+                    record.has_dirs, false) != 0;
 }
 
 }  // namespace tarvex::BrowseClip

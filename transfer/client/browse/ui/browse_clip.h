@@ -10,7 +10,12 @@
 
 #include <Qt>
 
+class KT_FileManId;
+class KT_PathDef;
+class KT_String;
+class KT_Tvx;
 class QMimeData;
+class QWidget;
 
 namespace tarvex {
 
@@ -38,6 +43,15 @@ bool Paste(CFileView& pane, bool extended);
 // (Qt::MoveAction); the request parameter sheet comes first while Alt is held. False when
 // nothing was requested.
 bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action);
+
+// One file of a request (the Request Info window): on the clipboard as a copy, or with `drag` as
+// a drag out of `source` (copy, move and link allowed).
+void OfferFile(KT_Tvx& tvx, const KT_FileManId& man, const KT_PathDef& dir, const KT_String& name,
+               bool is_dir, bool drag, QWidget* source);
+// The client's record on the clipboard (`dd`: the drags' format) copied, or moved, into a folder
+// of the local computer given as text; the command line's answer to a paste or drop into the
+// desktop. False when nothing was requested (a damaged record is refused with a message).
+bool DropClipboard(KT_Tvx& tvx, const KT_String& folder, bool dd, bool move);
 
 }  // namespace BrowseClip
 
