@@ -234,6 +234,14 @@ void ReadUriLines(std::string_view text, std::size_t first_line, ClipLocalFiles&
     if (files.names.empty()) files.error = "The list names no files.";
 }
 
+// A list over the cap is refused unread.
+bool OverCap(std::string_view text, ClipLocalFiles& files) {
+    if (text.size() <= kClipUriListCap) return false;
+    files.error = "The file list is " + std::to_string(text.size()) + " bytes long; at most " +
+                  std::to_string(kClipUriListCap) + " are read.";
+    return true;
+}
+
 bool Unreserved(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
@@ -278,22 +286,14 @@ ClipRecordRead ReadClipRecord(std::string_view bytes) {
 
 ClipLocalFiles ReadUriList(std::string_view text) {
     ClipLocalFiles files;
-    if (text.size() > kClipUriListCap) {
-        files.error = "The file list is " + std::to_string(text.size()) + " bytes long; at most " +
-                      std::to_string(kClipUriListCap) + " are read.";
-        return files;
-    }
+    if (OverCap(text, files)) return files;
     ReadUriLines(text, 1, files);
     return files;
 }
 
 ClipLocalFiles ReadGnomeCopiedFiles(std::string_view text) {
     ClipLocalFiles files;
-    if (text.size() > kClipUriListCap) {
-        files.error = "The file list is " + std::to_string(text.size()) + " bytes long; at most " +
-                      std::to_string(kClipUriListCap) + " are read.";
-        return files;
-    }
+    if (OverCap(text, files)) return files;
     const std::size_t end = text.find('\n');
     std::string_view first = text.substr(0, end);
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);

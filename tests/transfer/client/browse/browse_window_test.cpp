@@ -396,7 +396,21 @@ void SetClipboard(const std::vector<std::pair<QString, QByteArray>>& forms) {
 
 const QString kOwnClip = QStringLiteral("application/x-tarvex-browse-clipboard");
 
-TEST_F(BrowseWindow, CutInOneWindowAndPasteInAnotherMovesTheFile) {
+class ClipWindows : public BrowseWindow {
+protected:
+    // The list of a new window on a folder below the test's root, once it lists `entry` (or,
+    // without one, once it knows its folder); null when it does not.
+    CFolderView* LocalList(const std::string& dir, const QString& entry = {}) {
+        CFolderView* list = List(OpenBrowseWindow(*tvx_, Local(), ku(root_ + dir), KT_String()), 1);
+        const bool shown =
+            list && WaitFor([list, &entry] {
+                return entry.isEmpty() ? !list->shown_path().empty() : Lists(list, entry);
+            });
+        return shown ? list : nullptr;
+    }
+};
+
+TEST_F(ClipWindows, CutInOneWindowAndPasteInAnotherMovesTheFile) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
@@ -426,7 +440,7 @@ TEST_F(BrowseWindow, CutInOneWindowAndPasteInAnotherMovesTheFile) {
     fs::remove(from_file);
 }
 
-TEST_F(BrowseWindow, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
+TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     const std::string work = peers::VsftpdPeers::get().setup().work;
@@ -434,10 +448,8 @@ TEST_F(BrowseWindow, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     ASSERT_NE(from, nullptr);
     CFolderView* source = List(from, 1);
     ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("file.log")); }));
-    CBrowseSplt* to = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(to, nullptr);
-    CFolderView* target = List(to, 1);
-    ASSERT_TRUE(WaitFor([target] { return !target->shown_path().empty(); }));
+    CFolderView* target = LocalList("/in");
+    ASSERT_NE(target, nullptr);
     SelectRows(source, {QStringLiteral("file.log")});
     source->ClipCopy(false, false);
     // A remote selection offers the desktop nothing: no file URIs, no cut mark.
@@ -456,11 +468,9 @@ TEST_F(BrowseWindow, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     EXPECT_EQ(line, "log line");
 }
 
-TEST_F(BrowseWindow, LocalCopyOffersTheDesktopItsFilesAndMark) {
-    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
-    ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+TEST_F(ClipWindows, LocalCopyOffersTheDesktopItsFilesAndMark) {
+    CFolderView* list = LocalList("/local", QStringLiteral("one.txt"));
+    ASSERT_NE(list, nullptr);
     SelectRows(list, {QStringLiteral("one.txt"), QStringLiteral("sub")});
     ASSERT_TRUE(BrowseClip::Copy(*list, true, false));
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
@@ -481,11 +491,9 @@ TEST_F(BrowseWindow, LocalCopyOffersTheDesktopItsFilesAndMark) {
               QByteArray("1"));
 }
 
-TEST_F(BrowseWindow, UriListFromAFileManagerPastesAsALocalCopy) {
-    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return !list->shown_path().empty(); }));
+TEST_F(ClipWindows, UriListFromAFileManagerPastesAsALocalCopy) {
+    CFolderView* list = LocalList("/in");
+    ASSERT_NE(list, nullptr);
     std::ofstream(root_ + "/local/two words.txt") << "22";
     const QByteArray one =
         QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt")).toEncoded();
@@ -502,15 +510,11 @@ TEST_F(BrowseWindow, UriListFromAFileManagerPastesAsALocalCopy) {
     EXPECT_TRUE(fs::exists(root_ + "/local/two words.txt"));
 }
 
-TEST_F(BrowseWindow, PartialRecordIsRefusedAndNothingIsRequested) {
-    CBrowseSplt* from = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
-    CBrowseSplt* to = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(from, nullptr);
-    ASSERT_NE(to, nullptr);
-    CFolderView* source = List(from, 1);
-    CFolderView* target = List(to, 1);
-    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(WaitFor([target] { return !target->shown_path().empty(); }));
+TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
+    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
+    CFolderView* target = LocalList("/in");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
     SelectRows(source, {QStringLiteral("one.txt")});
     ASSERT_TRUE(BrowseClip::Copy(*source, false, false));
     const QByteArray whole = QGuiApplication::clipboard()->mimeData()->data(kOwnClip);
@@ -533,11 +537,9 @@ TEST_F(BrowseWindow, PartialRecordIsRefusedAndNothingIsRequested) {
     EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
 }
 
-TEST_F(BrowseWindow, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
-    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return !list->shown_path().empty(); }));
+TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
+    CFolderView* list = LocalList("/in");
+    ASSERT_NE(list, nullptr);
     const std::string local = "file://" + root_ + "/local/one.txt";
     const QString uris = QStringLiteral("text/uri-list");
     struct Case {
@@ -588,15 +590,11 @@ TEST_F(BrowseWindow, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
     EXPECT_TRUE(fs::is_empty(root_ + "/in"));
 }
 
-TEST_F(BrowseWindow, ExtendedCopyShowsTheRequestSheetBeforePasting) {
-    CBrowseSplt* from = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
-    CBrowseSplt* to = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(from, nullptr);
-    ASSERT_NE(to, nullptr);
-    CFolderView* source = List(from, 1);
-    CFolderView* target = List(to, 1);
-    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(WaitFor([target] { return !target->shown_path().empty(); }));
+TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
+    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
+    CFolderView* target = LocalList("/in");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
     SelectRows(source, {QStringLiteral("one.txt")});
     int sheets = 0;
     bool answer = false;
@@ -621,15 +619,11 @@ TEST_F(BrowseWindow, ExtendedCopyShowsTheRequestSheetBeforePasting) {
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
 }
 
-TEST_F(BrowseWindow, DragsCarryTheRecordAndDropsMoveOrCopy) {
-    CBrowseSplt* from = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
-    CBrowseSplt* to = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/in"), KT_String());
-    ASSERT_NE(from, nullptr);
-    ASSERT_NE(to, nullptr);
-    CFolderView* source = List(from, 1);
-    CFolderView* target = List(to, 1);
-    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(WaitFor([target] { return !target->shown_path().empty(); }));
+TEST_F(ClipWindows, DragsCarryTheRecordAndDropsMoveOrCopy) {
+    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
+    CFolderView* target = LocalList("/in");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
     source->clearSelection();
     EXPECT_EQ(BrowseClip::MimeForDrag(*source), nullptr);
     SelectRows(source, {QStringLiteral("one.txt")});
@@ -668,11 +662,9 @@ TEST_F(BrowseWindow, DragsCarryTheRecordAndDropsMoveOrCopy) {
         ToQString(seen.last()).startsWith(QStringLiteral("The dropped files were not taken.")));
 }
 
-TEST_F(BrowseWindow, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
-    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
-    ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
+    CFolderView* list = LocalList("/local", QStringLiteral("one.txt"));
+    ASSERT_NE(list, nullptr);
     // A file of a request goes on the clipboard as a copy, with its URI for the desktop.
     BrowseClip::OfferFile(*tvx_, list->GetFileManData()->GetId(), list->shown_path(), ku("one.txt"),
                           false, false, nullptr);
