@@ -431,6 +431,8 @@ TEST_F(ClipWindows, CutInOneWindowAndPasteInAnotherMovesTheFile) {
     ASSERT_TRUE(WaitFor([target] { return Lists(target, QStringLiteral("..")); }));
     SelectRows(source, {QStringLiteral("cut.log")});
     source->ClipCopy(true, false);
+    EXPECT_TRUE(BrowseClip::CanPaste(*target));
+    EXPECT_FALSE(BrowseClip::CanPaste(*source));
     // The window goes; the clipboard keeps the selection.
     from->close();
     ASSERT_TRUE(BrowseClip::Paste(*target, false));
@@ -519,7 +521,9 @@ TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
     ASSERT_TRUE(BrowseClip::Copy(*source, false, false));
     const QByteArray whole = QGuiApplication::clipboard()->mimeData()->data(kOwnClip);
     ASSERT_GT(whole.size(), 8);
+    EXPECT_TRUE(BrowseClip::CanPaste(*target));
     SetClipboard({{kOwnClip, whole.left(whole.size() - 1)}});
+    EXPECT_FALSE(BrowseClip::CanPaste(*target));
     {
         KT_ErrSeen seen;
         EXPECT_FALSE(BrowseClip::Paste(*target, false));
@@ -576,6 +580,7 @@ TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
     };
     for (const Case& c : cases) {
         SetClipboard({{c.format, c.bytes}});
+        EXPECT_FALSE(BrowseClip::CanPaste(*list)) << c.what;
         KT_ErrSeen seen;
         EXPECT_FALSE(BrowseClip::Paste(*list, false)) << c.what;
         const std::string told = ToQString(seen.last()).toStdString();

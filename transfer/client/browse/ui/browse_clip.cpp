@@ -134,24 +134,27 @@ void Refuse(KT_Tvx& tvx, bool drop, const std::string& why) {
     tvx.eh().set_err(2, text);
 }
 
-// A list of local files as the local computer's data source names them.
-struct LocalSource {
+// The entries a paste or drop would take: the client's record, or a desktop list as the local
+// computer's data source names it.
+struct Source {
     KT_FileManId id;
     KT_PathDef dir;
     KTTL::KT_ListVal<KT_String> names;
     bool has_dirs = false;
+    bool own = false;       // the client's record (else files of the desktop)
+    bool move = false;      // the record was cut
+    bool extended = false;  // the record came from Extended Copy or Cut
 };
 
-// The local computer's record of a desktop list; the error when there is none.
-std::optional<LocalSource> LocalFiles(KT_Tvx& tvx, const ClipLocalFiles& files,
-                                      std::string& error) {
+// The local computer's source of a desktop list; nullopt with the error when there is none.
+std::optional<Source> LocalFiles(KT_Tvx& tvx, const ClipLocalFiles& files, std::string& error) {
     const KT_PathMan* rules = nullptr;
     KT_DsTreeNode* local = LocalNode(tvx, &rules);
     if (!local) {
         error = "There is no data source of the local computer.";
         return std::nullopt;
     }
-    LocalSource source;
+    Source source;
     source.id = KT_FileManId(local->id(), 0);
     if (!rules->split_path(files.dir, source.dir) || !source.dir.set_dir_pre(*rules)) {
         error = "The folder of the files cannot be read.";
@@ -169,12 +172,37 @@ std::optional<LocalSource> LocalFiles(KT_Tvx& tvx, const ClipLocalFiles& files,
     return source;
 }
 
-// The desktop's list in `data`, read from the first form present; nullopt (no error) when there
-// is none.
-std::optional<ClipLocalFiles> DesktopList(const QMimeData& data) {
-    if (data.hasFormat(kUriList)) return ReadUriList(View(data.data(kUriList)));
-    if (data.hasFormat(kGnomeCopied)) return ReadGnomeCopiedFiles(View(data.data(kGnomeCopied)));
-    return std::nullopt;
+// What `data` offers: the client's record under `own_format` first, else the desktop's list
+// (text/uri-list, else x-special/gnome-copied-files). Nullopt when it offers nothing or was
+// refused; `error` then says why (empty when there was nothing to take).
+std::optional<Source> SourceOf(KT_Tvx& tvx, const QMimeData& data, const QString& own_format,
+                               std::string& error) {
+    if (data.hasFormat(own_format)) {
+        ClipRecordRead read = ReadClipRecord(View(data.data(own_format)));
+        if (!read.record) {
+            error = read.error;
+            return std::nullopt;
+        }
+        CFileClipData& record = *read.record;
+        Source source;
+        source.id = record.man_id;
+        source.dir = record.path;
+        source.names = record.names;
+        source.has_dirs = record.has_dirs;
+        source.own = true;
+        source.move = record.move;
+        source.extended = record.extended;
+        return source;
+    }
+    ClipLocalFiles files;
+    if (data.hasFormat(kUriList))
+        files = ReadUriList(View(data.data(kUriList)));
+    else if (data.hasFormat(kGnomeCopied))
+        files = ReadGnomeCopiedFiles(View(data.data(kGnomeCopied)));
+    else
+        return std::nullopt;
+    error = files.error;
+    return error.empty() ? LocalFiles(tvx, files, error) : std::nullopt;
 }
 
 // How the data reaches the target.
@@ -187,31 +215,21 @@ struct Receive {
 
 bool Take(CFileView& target, const QMimeData& data, const Receive& how) {
     CFileManData* side = target.GetFileManData();
-    if (!side) return false;
     const KT_PathDef dir = target.GetTargetDir();
-    if (dir.empty()) return false;
+    if (!side || dir.empty()) return false;
     KT_Tvx& tvx = side->tvx();
-    QWidget* owner = dynamic_cast<QWidget*>(&target);
-    if (data.hasFormat(how.own_format)) {
-        const ClipRecordRead read = ReadClipRecord(View(data.data(how.own_format)));
-        if (!read.record) {
-            Refuse(tvx, how.drop, read.error);
-            return false;
-        }
-        const CFileClipData& record = *read.record;
-        const bool move = how.drop ? how.move : record.move;
-        const bool sheet = how.sheet || (!how.drop && record.extended);
-        return side->Transfer(record.names, record.man_id, record.path, dir, move,
-                              record.has_dirs ? 1 : 0, sheet ? owner : nullptr);
-    }
-    const std::optional<ClipLocalFiles> files = DesktopList(data);
-    if (!files) return false;
-    std::string error = files->error;
-    std::optional<LocalSource> source;
-    if (error.empty()) source = LocalFiles(tvx, *files, error);
+    std::string error;
+    const std::optional<Source> source = SourceOf(tvx, data, how.own_format, error);
     if (!source) {
-        Refuse(tvx, how.drop, error);
+        if (!error.empty()) Refuse(tvx, how.drop, error);
         return false;
+    }
+    if (source->own) {
+        const bool move = how.drop ? how.move : source->move;
+        const bool sheet = how.sheet || (!how.drop && source->extended);
+        return side->Transfer(source->names, source->id, source->dir, dir, move,
+                              source->has_dirs ? 1 : 0,
+                              sheet ? dynamic_cast<QWidget*>(&target) : nullptr);
     }
     // Files of the desktop are copied without a sheet; only a drop may move them.
     return side->CopyIn(source->id, source->dir, dir, source->names, how.drop && how.move,
@@ -249,33 +267,29 @@ Qt::DropAction DropEffect(CFileView& target, const QMimeData* data, Qt::Keyboard
     const KT_PathDef dir = target.GetTargetDir();
     if (!side || !data || dir.empty()) return Qt::IgnoreAction;
     KT_Tvx& tvx = side->tvx();
-    KT_FileManId src;
-    KT_PathDef src_dir;
-    KTTL::KT_ListVal<KT_String> names;
-    bool has_dirs = false;
-    if (data->hasFormat(OwnDragFormat())) {
-        const ClipRecordRead read = ReadClipRecord(View(data->data(OwnDragFormat())));
-        if (!read.record) return Qt::IgnoreAction;
-        src = read.record->man_id;
-        src_dir = read.record->path;
-        names = read.record->names;
-        has_dirs = read.record->has_dirs;
-    } else {
-        const std::optional<ClipLocalFiles> files = DesktopList(*data);
-        std::string error;
-        std::optional<LocalSource> source;
-        if (files && files->error.empty()) source = LocalFiles(tvx, *files, error);
-        if (!source) return Qt::IgnoreAction;
-        src = source->id;
-        src_dir = source->dir;
-        names = source->names;
-        has_dirs = source->has_dirs;
-    }
+    std::string error;
+    const std::optional<Source> src = SourceOf(tvx, *data, OwnDragFormat(), error);
+    if (!src) return Qt::IgnoreAction;
     const KT_FileManId& dst = side->GetId();
-    if (tvx.can_move(src, dst, src_dir, dir, names, has_dirs) && !(keys & Qt::ControlModifier))
+    if (!(keys & Qt::ControlModifier) &&
+        tvx.can_move(src->id, dst, src->dir, dir, src->names, src->has_dirs))
         return Qt::MoveAction;
-    return tvx.can_copy(src, dst, src_dir, dir, names, has_dirs) ? Qt::CopyAction
-                                                                 : Qt::IgnoreAction;
+    return tvx.can_copy(src->id, dst, src->dir, dir, src->names, src->has_dirs) ? Qt::CopyAction
+                                                                                : Qt::IgnoreAction;
+}
+
+bool CanPaste(CFileView& pane) {
+    CFileManData* side = pane.GetFileManData();
+    const KT_PathDef dir = pane.GetTargetDir();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!side || !data || dir.empty()) return false;
+    KT_Tvx& tvx = side->tvx();
+    std::string error;
+    const std::optional<Source> src = SourceOf(tvx, *data, OwnClipFormat(), error);
+    if (!src) return false;
+    const KT_FileManId& dst = side->GetId();
+    return src->move ? tvx.can_move(src->id, dst, src->dir, dir, src->names, src->has_dirs)
+                     : tvx.can_copy(src->id, dst, src->dir, dir, src->names, src->has_dirs);
 }
 
 bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action) {

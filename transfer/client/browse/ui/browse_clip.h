@@ -32,6 +32,10 @@ bool Copy(CFileView& pane, bool cut, bool extended);
 // by Extended Copy or Cut) shows the request parameter sheet first. False when nothing was
 // requested.
 bool Paste(CFileView& pane, bool extended);
+// Whether Paste would ask for a request: the clipboard holds the client's record or a desktop
+// list that can be taken, and the library can move (a cut record) or copy its entries into the
+// pane's folder.
+[[nodiscard]] bool CanPaste(CFileView& pane);
 // The data a drag out of the pane carries; null when the pane has nothing to drag. The caller
 // owns the result (QDrag takes it).
 [[nodiscard]] QMimeData* MimeForDrag(CFileView& pane);
