@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -690,6 +691,31 @@ TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
     EXPECT_FALSE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in/sub"), false, false));
     EXPECT_TRUE(ToQString(seen.last()).contains(QStringLiteral("1 bytes after its end")))
         << ToQString(seen.last()).toStdString();
+}
+
+TEST_F(ClipWindows, TheStandInPaneTakesDropsThroughTheExchange) {
+    CFolderView* target = LocalList("/in");
+    ASSERT_NE(target, nullptr);
+    QMimeData desktop;
+    desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                          Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                    Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    // Data it cannot take is turned away.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/a"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 // ---- cascade and closing

@@ -1,8 +1,12 @@
 #include "transfer/client/browse/ui/folder_view.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,6 +98,8 @@ CFolderView::CFolderView(bool list, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
     header()->setStretchLastSection(false);
     header()->resizeSection(FolderModel::kName, 200);
     header()->resizeSection(FolderModel::kSize, 80);
@@ -256,6 +262,40 @@ void CFolderView::ClipCopy(bool cut, bool extended) {
 
 void CFolderView::ClipPaste(bool extended) {
     (void)BrowseClip::Paste(*this, extended);
+}
+
+void CFolderView::startDrag(Qt::DropActions /*supported*/) {
+    QMimeData* data = BrowseClip::MimeForDrag(*this);
+    if (!data) return;
+    auto* drag = new QDrag(this);  // owned by the view
+    drag->setMimeData(data);
+    (void)drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+void CFolderView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CFolderView::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction effect =
+        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
+    if (effect == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+}
+
+void CFolderView::dropEvent(QDropEvent* event) {
+    const Qt::DropAction effect =
+        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
+    if (effect == Qt::IgnoreAction || !BrowseClip::Drop(*this, event->mimeData(), effect)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
 }
 
 void CFolderView::focusInEvent(QFocusEvent* event) {
