@@ -205,6 +205,31 @@ std::optional<Source> SourceOf(KT_Tvx& tvx, const QMimeData& data, const QString
     return error.empty() ? LocalFiles(tvx, files, error) : std::nullopt;
 }
 
+// What `data` offers a target pane: its side, its folder and the entries; asked only, never
+// refused aloud.
+struct Offer {
+    CFileManData* side;
+    KT_PathDef dir;
+    Source src;
+
+    // Whether the library can move (or copy) the entries into the folder.
+    [[nodiscard]] bool Allowed(bool move) const {
+        KT_Tvx& tvx = side->tvx();
+        return move ? tvx.can_move(src.id, side->GetId(), src.dir, dir, src.names, src.has_dirs)
+                    : tvx.can_copy(src.id, side->GetId(), src.dir, dir, src.names, src.has_dirs);
+    }
+};
+
+std::optional<Offer> OfferTo(CFileView& target, const QMimeData* data, const QString& format) {
+    CFileManData* side = target.GetFileManData();
+    KT_PathDef dir = target.GetTargetDir();
+    if (!side || !data || dir.empty()) return std::nullopt;
+    std::string error;
+    std::optional<Source> src = SourceOf(side->tvx(), *data, format, error);
+    if (!src) return std::nullopt;
+    return Offer{.side = side, .dir = std::move(dir), .src = std::move(*src)};
+}
+
 // How the data reaches the target.
 struct Receive {
     const QString& own_format;
@@ -263,33 +288,16 @@ QMimeData* MimeForDrag(CFileView& pane) {
 }
 
 Qt::DropAction DropEffect(CFileView& target, const QMimeData* data, Qt::KeyboardModifiers keys) {
-    CFileManData* side = target.GetFileManData();
-    const KT_PathDef dir = target.GetTargetDir();
-    if (!side || !data || dir.empty()) return Qt::IgnoreAction;
-    KT_Tvx& tvx = side->tvx();
-    std::string error;
-    const std::optional<Source> src = SourceOf(tvx, *data, OwnDragFormat(), error);
-    if (!src) return Qt::IgnoreAction;
-    const KT_FileManId& dst = side->GetId();
-    if (!(keys & Qt::ControlModifier) &&
-        tvx.can_move(src->id, dst, src->dir, dir, src->names, src->has_dirs))
-        return Qt::MoveAction;
-    return tvx.can_copy(src->id, dst, src->dir, dir, src->names, src->has_dirs) ? Qt::CopyAction
-                                                                                : Qt::IgnoreAction;
+    const std::optional<Offer> offer = OfferTo(target, data, OwnDragFormat());
+    if (!offer) return Qt::IgnoreAction;
+    if (!(keys & Qt::ControlModifier) && offer->Allowed(true)) return Qt::MoveAction;
+    return offer->Allowed(false) ? Qt::CopyAction : Qt::IgnoreAction;
 }
 
 bool CanPaste(CFileView& pane) {
-    CFileManData* side = pane.GetFileManData();
-    const KT_PathDef dir = pane.GetTargetDir();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!side || !data || dir.empty()) return false;
-    KT_Tvx& tvx = side->tvx();
-    std::string error;
-    const std::optional<Source> src = SourceOf(tvx, *data, OwnClipFormat(), error);
-    if (!src) return false;
-    const KT_FileManId& dst = side->GetId();
-    return src->move ? tvx.can_move(src->id, dst, src->dir, dir, src->names, src->has_dirs)
-                     : tvx.can_copy(src->id, dst, src->dir, dir, src->names, src->has_dirs);
+    const std::optional<Offer> offer =
+        OfferTo(pane, QGuiApplication::clipboard()->mimeData(), OwnClipFormat());
+    return offer && offer->Allowed(offer->src.move);
 }
 
 bool Drop(CFileView& target, const QMimeData* data, Qt::DropAction action) {
@@ -329,20 +337,20 @@ bool DropClipboard(KT_Tvx& tvx, const KT_String& folder, bool dd, bool move) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString& format = dd ? OwnDragFormat() : OwnClipFormat();
     if (!data || !data->hasFormat(format)) return false;
-    const ClipRecordRead read = ReadClipRecord(View(data->data(format)));
-    if (!read.record) {
-        Refuse(tvx, dd, read.error);
+    std::string error;
+    const std::optional<Source> src = SourceOf(tvx, *data, format, error);
+    if (!src) {
+        Refuse(tvx, dd, error);
         return false;
     }
     const KT_PathMan* rules = nullptr;
     KT_DsTreeNode* local = LocalNode(tvx, &rules);
     KT_PathDef target;
     if (!local || !rules->split_path(folder, target) || !target.set_dir_pre(*rules)) return false;
-    const CFileClipData& record = *read.record;
     const KT_FileManId dst = tvx.best_man(local->id());
-    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx.tree(), record.man_id, dst);
-    return tvx.copy(record.man_id, dst, record.path, target, record.names, params, move,
-                    record.has_dirs, false) != 0;
+    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx.tree(), src->id, dst);
+    return tvx.copy(src->id, dst, src->dir, target, src->names, params, move, src->has_dirs,
+                    false) != 0;
 }
 
 }  // namespace tarvex::BrowseClip
