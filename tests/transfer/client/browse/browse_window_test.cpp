@@ -409,6 +409,12 @@ protected:
             });
         return shown ? list : nullptr;
     }
+    // The lists of a window on "local" and of one on the empty "in"; null when either failed.
+    std::pair<CFolderView*, CFolderView*> LocalToIn() {
+        CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
+        CFolderView* target = LocalList("/in");
+        return {source, target};
+    }
 };
 
 TEST_F(ClipWindows, CutInOneWindowAndPasteInAnotherMovesTheFile) {
@@ -514,10 +520,8 @@ TEST_F(ClipWindows, UriListFromAFileManagerPastesAsALocalCopy) {
 }
 
 TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
-    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
-    CFolderView* target = LocalList("/in");
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(target, nullptr);
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
     SelectRows(source, {QStringLiteral("one.txt")});
     ASSERT_TRUE(BrowseClip::Copy(*source, false, false));
     const QByteArray whole = QGuiApplication::clipboard()->mimeData()->data(kOwnClip);
@@ -597,10 +601,8 @@ TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
 }
 
 TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
-    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
-    CFolderView* target = LocalList("/in");
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(target, nullptr);
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
     SelectRows(source, {QStringLiteral("one.txt")});
     int sheets = 0;
     bool answer = false;
@@ -626,10 +628,8 @@ TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
 }
 
 TEST_F(ClipWindows, DragsCarryTheRecordAndDropsMoveOrCopy) {
-    CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
-    CFolderView* target = LocalList("/in");
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(target, nullptr);
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
     source->clearSelection();
     EXPECT_EQ(BrowseClip::MimeForDrag(*source), nullptr);
     SelectRows(source, {QStringLiteral("one.txt")});
