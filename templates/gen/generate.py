@@ -343,6 +343,22 @@ def special_page(path, library):
 CSV_FIELD = "@@CSV_FIELD@@"
 
 
+# The totals of the percentage fields (P of xsl/reports.py): PCT_TOTAL<name> holds number() of
+# Totals/<name>, PCT_NO_TOTAL<name> whether that is no number other than zero (the field then
+# shows 0.0%). Declared once per stylesheet, for the totals its fields use.
+PCT_TOTAL = "PctTotal_"
+PCT_NO_TOTAL = "PctNoTotal_"
+PCT_TOTAL_USE = re.compile(r"\$(?:" + PCT_TOTAL + "|" + PCT_NO_TOTAL + r")([A-Za-z0-9]+)")
+
+
+def pct_totals(body):
+    names = sorted(set(PCT_TOTAL_USE.findall(body)))
+    return "".join(
+        f'<xsl:variable name="{PCT_TOTAL}{n}" select="number($ReportTotals/{n})"/>\n'
+        f'<xsl:variable name="{PCT_NO_TOTAL}{n}" select="not(${PCT_TOTAL}{n} &gt; 0 or ${PCT_TOTAL}{n} &lt; 0)"/>\n'
+        for n in names)
+
+
 FIELD_VARIABLE = re.compile(r'<xsl:variable name="[^"]*" select="[^"]*"/>')
 
 
@@ -368,6 +384,7 @@ def csv_stylesheet(report, skeleton, library):
         "ENCODING": ' encoding="iso-8859-1"' if csv.get("latin1") else "",
         "HEADER": xml_text(csv["header"]),
         "RECORDS": body,
+        "PCT_TOTALS": pct_totals(body),
     }
     text = fill(skeleton.replace("@@NAMED_TEMPLATES@@", ""), dict(tokens))
     tokens["NAMED_TEMPLATES"] = named_templates_for(text, library)

@@ -101,12 +101,9 @@
 
 <xsl:template name="SecondsToHhmmss">
   <xsl:param name="Seconds"/>
-  <xsl:variable name="s">
-    <xsl:choose>
-      <xsl:when test="string(number($Seconds)) = 'NaN'">0</xsl:when>
-      <xsl:otherwise><xsl:value-of select="number($Seconds)"/></xsl:otherwise>
-    </xsl:choose>
-  </xsl:variable>
+  <!-- The seconds as their text reads back, 0 for what is not a number ("NaN" turns into "00"):
+       a number, not a result tree fragment, which would cost a document of its own per call. -->
+  <xsl:variable name="s" select="number(translate(string(number($Seconds)), 'NaN', '0'))"/>
   <xsl:value-of select="format-number(floor($s div 3600), '#0')"/>
   <xsl:text>:</xsl:text>
   <xsl:value-of select="format-number(floor($s div 60) mod 60, '00')"/>

@@ -10,8 +10,8 @@ totals, Csum every shown row summed (a report that shows all its rows), "-" none
 "Totals for results above:" for the shown rows and "Totals:" for the report.
 """
 
-from generate import (CSV_FIELD, Col, bytes_, call, count, hms, links, pct, rank, received_pct,
-                      referrer, rowpct, site_url, text, td, xml_text)
+from generate import (CSV_FIELD, PCT_NO_TOTAL, PCT_TOTAL, Col, bytes_, call, count, hms, links, pct,
+                      rank, received_pct, referrer, rowpct, site_url, text, td, xml_text)
 
 NEW = "2006-06-30-1"
 T = "$ReportTotals/"
@@ -52,15 +52,34 @@ def R(value):
 
 def P(attr, total=None):
     """Pct, in place: the row's share of the total in percent with one decimal and "%"; 0.0% for
-    a total that is zero, missing or not a number, or a value that is not one."""
-    top, bottom = f"number(@{attr})", f"number({T}{total or attr})"
-    return (f'<xsl:choose><xsl:when test="not({bottom} &gt; 0 or {bottom} &lt; 0) or string({top}) = \'NaN\'">0.0</xsl:when>'
+    a total that is zero, missing or not a number, or a value that is not one. The total and
+    whether it is one are found once per document (PCT_TOTAL, global variables the generator
+    declares): read from the Totals element for every row, they cost a good part of the field."""
+    top, bottom, none = f"number(@{attr})", f"${PCT_TOTAL}{total or attr}", f"${PCT_NO_TOTAL}{total or attr}"
+    return (f'<xsl:choose><xsl:when test="{none} or string({top}) = \'NaN\'">0.0</xsl:when>'
             f'<xsl:otherwise><xsl:value-of select="format-number(round({top} div {bottom} * 1000) div 10, \'#0.0\')"/>'
             '</xsl:otherwise></xsl:choose><xsl:text>%</xsl:text>')
 
 
 def B(x):
-    return call("QuotedBytes", TempBytes=x)
+    """QuotedBytes, in place: the figure between double quotes in B, KB, MB, GB, TB or PB with one
+    decimal (BytesDisplay of named-csv.xsl; a call costs more than the field). The figure is read
+    once into the field's own variable; the unit goes by its size, so a negative figure is scaled
+    like the others ($b beyond the limit either way stands for BytesDisplay's $size beyond it)."""
+    b = f"${CSV_FIELD}"
+    whens = "".join(
+        f'<xsl:when test="{b} &gt; {limit} or {b} &lt; -{limit}"><xsl:value-of select="format-number('
+        f'round({b} div {unit} * 10) div 10, \'#,##0.0\')"/><xsl:text> {name}</xsl:text></xsl:when>'
+        for limit, unit, name in BYTE_UNITS)
+    return (f'<xsl:variable name="{CSV_FIELD}" select="number({x})"/><xsl:text>"</xsl:text><xsl:choose>'
+            f'<xsl:when test="string({b}) = \'NaN\'"><xsl:text>0 B</xsl:text></xsl:when>{whens}'
+            f'<xsl:otherwise><xsl:value-of select="format-number({b}, \'#,##0\')"/><xsl:text> B</xsl:text>'
+            '</xsl:otherwise></xsl:choose><xsl:text>"</xsl:text>')
+
+
+# BytesDisplay's units: the size beyond which a figure is shown in the unit, the unit, its name.
+BYTE_UNITS = [(562949953421312, 1125899906842624, "PB"), (549755813888, 1099511627776, "TB"),
+              (536870912, 1073741824, "GB"), (524288, 1048576, "MB"), (512, 1024, "KB")]
 
 
 def H(x):

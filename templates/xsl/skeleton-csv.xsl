@@ -10,7 +10,7 @@
      absolute path by walking the rows of the whole document, which done for every row of a report
      with a million rows would take hours. -->
 <xsl:variable name="ReportTotals" select="/ReportInfo/Totals"/>
-
+@@PCT_TOTALS@@
 @@NAMED_TEMPLATES@@
 
 <xsl:template match="/">

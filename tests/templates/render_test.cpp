@@ -546,3 +546,94 @@ TEST(Rendering, NonAsciiLogTextSurvivesInHtmlAndCsv) {
     const Rendered csv = render_fixture("SearchPhrases", "csv", kCsv);
     EXPECT_EQ(lines(csv.output)[5], "5,10,6.7%,\"gr\xC3\xBCne schuhe \xE2\x82\xAC\"");
 }
+
+// The CSV stylesheets write percentages, byte figures and times in place, with the totals read
+// once per document; every value, odd ones included, must come out as the named templates and the
+// per-row reading of the totals write it.
+TEST(Rendering, CsvFieldsInPlaceWriteWhatTheNamedTemplatesWrite) {
+    const std::string reference = R"xsl(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="text" encoding="UTF-8"/>
+<xsl:template name="BytesDisplay">
+  <xsl:param name="TempBytes"/>
+  <xsl:variable name="b" select="number($TempBytes)"/>
+  <xsl:variable name="size" select="$b * (1 - 2 * ($b &lt; 0))"/>
+  <xsl:choose>
+    <xsl:when test="string($b) = 'NaN'">0 B</xsl:when>
+    <xsl:when test="$size &gt; 562949953421312"><xsl:value-of select="format-number(round($b div 1125899906842624 * 10) div 10, '#,##0.0')"/> PB</xsl:when>
+    <xsl:when test="$size &gt; 549755813888"><xsl:value-of select="format-number(round($b div 1099511627776 * 10) div 10, '#,##0.0')"/> TB</xsl:when>
+    <xsl:when test="$size &gt; 536870912"><xsl:value-of select="format-number(round($b div 1073741824 * 10) div 10, '#,##0.0')"/> GB</xsl:when>
+    <xsl:when test="$size &gt; 524288"><xsl:value-of select="format-number(round($b div 1048576 * 10) div 10, '#,##0.0')"/> MB</xsl:when>
+    <xsl:when test="$size &gt; 512"><xsl:value-of select="format-number(round($b div 1024 * 10) div 10, '#,##0.0')"/> KB</xsl:when>
+    <xsl:otherwise><xsl:value-of select="format-number($b, '#,##0')"/> B</xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+<xsl:template name="SecondsToHhmmss">
+  <xsl:param name="Seconds"/>
+  <xsl:variable name="s">
+    <xsl:choose>
+      <xsl:when test="string(number($Seconds)) = 'NaN'">0</xsl:when>
+      <xsl:otherwise><xsl:value-of select="number($Seconds)"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
+  <xsl:value-of select="format-number(floor($s div 3600), '#0')"/>
+  <xsl:text>:</xsl:text>
+  <xsl:value-of select="format-number(floor($s div 60) mod 60, '00')"/>
+  <xsl:text>:</xsl:text>
+  <xsl:value-of select="format-number(round($s mod 60 * 1000) div 1000, '00.###')"/>
+</xsl:template>
+<xsl:template match="/">
+  <xsl:for-each select="/ReportInfo/Results/Result">
+    <xsl:choose><xsl:when test="not(number(/ReportInfo/Totals/Hits) &gt; 0 or number(/ReportInfo/Totals/Hits) &lt; 0) or string(number(@Hits)) = 'NaN'">0.0</xsl:when>
+    <xsl:otherwise><xsl:value-of select="format-number(round(number(@Hits) div number(/ReportInfo/Totals/Hits) * 1000) div 10, '#0.0')"/></xsl:otherwise></xsl:choose>
+    <xsl:text>%|</xsl:text>
+    <xsl:call-template name="BytesDisplay"><xsl:with-param name="TempBytes" select="@Bytes"/></xsl:call-template>
+    <xsl:text>|</xsl:text>
+    <xsl:call-template name="SecondsToHhmmss"><xsl:with-param name="Seconds" select="@AverageSeconds"/></xsl:call-template>
+    <xsl:text>|</xsl:text>
+    <xsl:call-template name="SecondsToHhmmss"><xsl:with-param name="Seconds" select="@MedianSeconds"/></xsl:call-template>
+    <xsl:text>&#13;&#10;</xsl:text>
+  </xsl:for-each>
+</xsl:template>
+</xsl:stylesheet>)xsl";
+    const std::vector<std::string> values = {
+        "", "abc", "NaN", "0", "-0", "1", "4.5", ".5", "5.", " 42 ", "+3", "- 3", "1e3", "0.05", "-300",
+        "512", "513", "-512", "-513", "524288", "524289", "-1572864", "536870913", "549755813889",
+        "562949953421313", "4500000000000000000", "123456789012345678901234567890", "Infinity",
+        "3661.25", "59.9995", "86399.9999", "-3661.5", "0.0004"};
+    std::string rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string& v = values[i];
+        const std::string index = std::to_string(i + 1);
+        rows += "<Result Index=\"" + index + "\" Hits=\"" + v + "\" Visits=\"1\" Bytes=\"" + v +
+                "\" AverageSeconds=\"" + v + "\" MedianSeconds=\"" + v + "\" PageViews=\"1\">"
+                "<Uri2><Raw>/p" + index + "</Raw></Uri2></Result>";
+    }
+    for (const char* total : {"1000", "7", "0", "-40", "", "abc", " 12.5 "}) {
+        SCOPED_TRACE(std::string("total hits \"") + total + "\"");
+        const std::string doc = "<ReportInfo Version=\"1\"><General/><Totals><ResultsCount>" +
+                                std::to_string(values.size()) + "</ResultsCount><Hits>" + total +
+                                "</Hits><Visits>" + total + "</Visits></Totals><Results>" + rows +
+                                "</Results></ReportInfo>";
+        const Rendered expected = render_libxslt(reference, doc);
+        const Rendered top = render("TopUrls", "csv", kCsv, doc);
+        const Rendered times = render("PagesViewedLongest", "csv", kCsv, doc);
+        ASSERT_TRUE(expected.ok && top.ok && times.ok) << expected.errors << top.errors << times.errors;
+        const auto want = lines(expected.output);
+        const auto top_records = lines(top.output);
+        const auto time_records = lines(times.output);
+        ASSERT_EQ(want.size(), values.size());
+        ASSERT_EQ(top_records.size(), values.size() + 1);  // the header first
+        ASSERT_EQ(time_records.size(), values.size() + 1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto top_fields = csv_fields(top_records[i + 1]);
+            const auto time_fields = csv_fields(time_records[i + 1]);
+            ASSERT_TRUE(top_fields && top_fields->size() == 8) << top_records[i + 1];
+            ASSERT_TRUE(time_fields && time_fields->size() == 7) << time_records[i + 1];
+            EXPECT_EQ((*top_fields)[2] + "|" + (*top_fields)[6] + "|" + (*time_fields)[2] + "|" +
+                          (*time_fields)[4],
+                      want[i])
+                << "value \"" << values[i] << "\"";
+        }
+    }
+}
