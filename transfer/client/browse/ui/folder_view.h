@@ -76,6 +76,10 @@ public:
     [[nodiscard]] bool GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
                                    bool& has_dir) override;
     [[nodiscard]] KT_PathDef GetTargetDir() override;
+    // The list shows its rows in detail; the tree lists nothing to select from.
+    [[nodiscard]] int ItemCount() override;
+    [[nodiscard]] ListStyle GetListStyle() override;
+    void SelectEntries(bool invert) override;
 
     // Enters the folder of a row ("..": the parent).
     void EnterRow(int row);
