@@ -31,7 +31,10 @@ constexpr std::array kRows = std::to_array<BrowseCommandRow>({
      .keys = "F5",
      .toolbar = "Refresh",
      .prompt = "Refresh the content\nRefresh"},
-    {.id = kBcLock, .text = "&Lock\tCtrl+L", .keys = "Ctrl+L", .prompt = "Lock the file\nLock file"},
+    {.id = kBcLock,
+     .text = "&Lock\tCtrl+L",
+     .keys = "Ctrl+L",
+     .prompt = "Lock the file\nLock file"},
     {.id = kBcUnlock,
      .text = "&Unlock\tCtrl+U",
      .keys = "Ctrl+U",
@@ -110,7 +113,9 @@ constexpr std::array kRows = std::to_array<BrowseCommandRow>({
     {.id = kBcConvertNames,
      .text = "C&onvert File Names",
      .prompt = "Renames the selected file(s)\nConvert File Names"},
-    {.id = kBcReplaceText, .text = "&Replace Text", .prompt = "Replace text in files\nReplace in Files"},
+    {.id = kBcReplaceText,
+     .text = "&Replace Text",
+     .prompt = "Replace text in files\nReplace in Files"},
     {.id = kBcToLowercase,
      .text = "Convert to &Lowercase",
      .prompt = "Converts the content of the selected file(s) to lowercase.\nConvert to lowercase"},
@@ -285,19 +290,19 @@ constexpr std::array kRows = std::to_array<BrowseCommandRow>({
 
 bool IsSideToggle(int id) {
     switch (id) {
-    case kBcLeftTree:
-    case kBcLeftList:
-    case kBcLeftConnections:
-    case kBcLeftProtocolLog:
-    case kBcLeftSubrequests:
-    case kBcRightTree:
-    case kBcRightList:
-    case kBcRightConnections:
-    case kBcRightProtocolLog:
-    case kBcRightSubrequests:
-        return true;
-    default:
-        return false;
+        case kBcLeftTree:
+        case kBcLeftList:
+        case kBcLeftConnections:
+        case kBcLeftProtocolLog:
+        case kBcLeftSubrequests:
+        case kBcRightTree:
+        case kBcRightList:
+        case kBcRightConnections:
+        case kBcRightProtocolLog:
+        case kBcRightSubrequests:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -310,25 +315,25 @@ BrowseCmdState PaneToggleState(int id, const BrowseCmdContext& c) {
     const int side = left ? 0 : 1;
     int bit = 0;
     switch (id) {
-    case kBcLeftTree:
-    case kBcRightTree:
-        bit = 0;
-        break;
-    case kBcLeftList:
-    case kBcRightList:
-        bit = 1;
-        break;
-    case kBcLeftConnections:
-    case kBcRightConnections:
-        bit = 2;
-        break;
-    case kBcLeftProtocolLog:
-    case kBcRightProtocolLog:
-        bit = 3;
-        break;
-    default:
-        bit = 4;
-        break;
+        case kBcLeftTree:
+        case kBcRightTree:
+            bit = 0;
+            break;
+        case kBcLeftList:
+        case kBcRightList:
+            bit = 1;
+            break;
+        case kBcLeftConnections:
+        case kBcRightConnections:
+            bit = 2;
+            break;
+        case kBcLeftProtocolLog:
+        case kBcRightProtocolLog:
+            bit = 3;
+            break;
+        default:
+            bit = 4;
+            break;
     }
     if (!c.side_exists[side]) return {};
     const bool has = (c.side_panes[side] & (1U << bit)) != 0;
@@ -345,8 +350,7 @@ BrowseCmdState On(bool enabled, bool checked = false) {
 // Cut and Copy: an edit focus works on its text (Cut only while writable), else the selection.
 BrowseCmdState ClipState(int id, const BrowseCmdContext& c) {
     if (!c.focus_in) return {};
-    if (c.edit == EditFocus::kWritable ||
-        (id == kBcCopy && c.edit == EditFocus::kReadOnly))
+    if (c.edit == EditFocus::kWritable || (id == kBcCopy && c.edit == EditFocus::kReadOnly))
         return On(c.edit_has_selection);
     if (c.edit == EditFocus::kReadOnly) return {};
     return On(c.pane && c.sel_82);
@@ -364,18 +368,19 @@ BrowseCmdState PasteState(int id, const BrowseCmdContext& c) {
 BrowseCmdState ListStyleState(int id, const BrowseCmdContext& c) {
     if (!c.list_pane) return {};
     switch (id) {
-    case kBcLargeIcons:
-        return On(true, c.list_style == ListStyle::kLargeIcons);
-    case kBcSmallIcons:
-        return On(true, c.list_style == ListStyle::kSmallIcons);
-    case kBcListStyle:
-        return On(true, c.list_style == ListStyle::kList);
-    case kBcDetails:
-        return On(true, c.list_style == ListStyle::kDetails);
-    case kBcArrange:
-        return On(c.list_style == ListStyle::kLargeIcons || c.list_style == ListStyle::kSmallIcons);
-    default:
-        return On(true);
+        case kBcLargeIcons:
+            return On(true, c.list_style == ListStyle::kLargeIcons);
+        case kBcSmallIcons:
+            return On(true, c.list_style == ListStyle::kSmallIcons);
+        case kBcListStyle:
+            return On(true, c.list_style == ListStyle::kList);
+        case kBcDetails:
+            return On(true, c.list_style == ListStyle::kDetails);
+        case kBcArrange:
+            return On(c.list_style == ListStyle::kLargeIcons ||
+                      c.list_style == ListStyle::kSmallIcons);
+        default:
+            return On(true);
     }
 }
 
@@ -387,96 +392,96 @@ BrowseCmdState ModeState(int id, const BrowseCmdContext& c) {
 
 std::optional<BrowseCmdState> SelectionState(int id, const BrowseCmdContext& c) {
     switch (id) {
-    case kBcOpen:
-    case kBcView:
-    case kBcEdit:
-    case kBcEditWith:
-    case kBcPrint:
-    case kBcExtOpen:
-    case kBcExtView:
-    case kBcExtEdit:
-    case kBcExtPrint:
-        return On(c.pane && c.sel_a2);
-    case kBcDelete:
-    case kBcExtCopy:
-    case kBcExtCut:
-    case kBcExtDelete:
-        return On(c.pane && c.sel_82);
-    case kBcProperties:
-        return On(c.pane && c.sel_02);
-    case kBcRename:
-        return On(c.pane && c.single_82 && c.can_rename);
-    case kBcNewDirectory:
-    case kBcExtNewDirectory:
-        return On(c.pane && c.has_path && c.can_new_directory);
-    case kBcLock:
-    case kBcUnlock:
-    case kBcExtLock:
-    case kBcExtUnlock:
-        return On(c.side && c.side_can_lock && c.pane && c.sel_02);
-    case kBcFindFiles:
-    case kBcMarkSource:
-    case kBcConvertNames:
-    case kBcReplaceText:
-    case kBcToLowercase:
-    case kBcToUppercase:
-    case kBcUnixToWindows:
-    case kBcWindowsToUnix:
-        return On(c.pane && c.has_path);
-    case kBcStartComparison:
-        return On(c.pane && c.has_path && c.compare_marked);
-    case kBcCopyCurrentPath:
-        return On(c.pane && c.sel_names_below_root);
-    case kBcSetDefaultDirectory:
-        return On(c.pane && c.target_dir && c.default_dir_allowed);
-    default:
-        return std::nullopt;
+        case kBcOpen:
+        case kBcView:
+        case kBcEdit:
+        case kBcEditWith:
+        case kBcPrint:
+        case kBcExtOpen:
+        case kBcExtView:
+        case kBcExtEdit:
+        case kBcExtPrint:
+            return On(c.pane && c.sel_a2);
+        case kBcDelete:
+        case kBcExtCopy:
+        case kBcExtCut:
+        case kBcExtDelete:
+            return On(c.pane && c.sel_82);
+        case kBcProperties:
+            return On(c.pane && c.sel_02);
+        case kBcRename:
+            return On(c.pane && c.single_82 && c.can_rename);
+        case kBcNewDirectory:
+        case kBcExtNewDirectory:
+            return On(c.pane && c.has_path && c.can_new_directory);
+        case kBcLock:
+        case kBcUnlock:
+        case kBcExtLock:
+        case kBcExtUnlock:
+            return On(c.side && c.side_can_lock && c.pane && c.sel_02);
+        case kBcFindFiles:
+        case kBcMarkSource:
+        case kBcConvertNames:
+        case kBcReplaceText:
+        case kBcToLowercase:
+        case kBcToUppercase:
+        case kBcUnixToWindows:
+        case kBcWindowsToUnix:
+            return On(c.pane && c.has_path);
+        case kBcStartComparison:
+            return On(c.pane && c.has_path && c.compare_marked);
+        case kBcCopyCurrentPath:
+            return On(c.pane && c.sel_names_below_root);
+        case kBcSetDefaultDirectory:
+            return On(c.pane && c.target_dir && c.default_dir_allowed);
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<BrowseCmdState> SideState(int id, const BrowseCmdContext& c) {
     switch (id) {
-    case kBcRefresh:
-        return On(c.focus_in && c.side && c.side_can_refresh);
-    case kBcHomeDirectory:
-        return On(c.side && c.home_valid_and_elsewhere);
-    case kBcParentDirectory:
-    case kBcAddBookmark:
-        return On(c.focus_in && c.side && c.path_below_root);
-    case kBcChangeDirectory:
-        return On(c.side && c.tree_has_root);
-    case kBcEditBookmarks:
-        return On(c.focus_in && c.side);
-    case kBcFilterMenu:
-        return On(c.side && c.tree_has_root, c.tree_uses_filter);
-    case kBcFilter:
-    case kBcFilterParameters:
-        return On(c.side && c.tree_has_root, id == kBcFilter && c.tree_uses_filter);
-    case kBcConnect:
-        return On(c.conn && c.any_worker_disconnected);
-    case kBcDisconnect:
-        return On(c.conn && c.selected_worker_connected);
-    case kBcDisconnectAll:
-        return On(c.side && c.any_session_running);
-    case kBcCustomCommand:
-    case kBcCreateSiteMap:
-    case kBcWatchServer:
-        return On(c.side);
-    case kBcTerminal:
-        return On(c.side && !c.side_remote && c.path_below_root);
-    case kBcRawListings:
-        return On(c.side && c.side_has_protocol_log, c.raw_list);
-    case kBcDsProperties:
-        return On(!c.ds_sheet_open && c.ds_found);
-    case kBcFindInControlWindow:
-        return On(c.ds_found);
-    case kBcModeAuto:
-    case kBcModeAscii:
-    case kBcModeBinary:
-    case kBcMultiPart:
-        return ModeState(id, c);
-    default:
-        return std::nullopt;
+        case kBcRefresh:
+            return On(c.focus_in && c.side && c.side_can_refresh);
+        case kBcHomeDirectory:
+            return On(c.side && c.home_valid_and_elsewhere);
+        case kBcParentDirectory:
+        case kBcAddBookmark:
+            return On(c.focus_in && c.side && c.path_below_root);
+        case kBcChangeDirectory:
+            return On(c.side && c.tree_has_root);
+        case kBcEditBookmarks:
+            return On(c.focus_in && c.side);
+        case kBcFilterMenu:
+            return On(c.side && c.tree_has_root, c.tree_uses_filter);
+        case kBcFilter:
+        case kBcFilterParameters:
+            return On(c.side && c.tree_has_root, id == kBcFilter && c.tree_uses_filter);
+        case kBcConnect:
+            return On(c.conn && c.any_worker_disconnected);
+        case kBcDisconnect:
+            return On(c.conn && c.selected_worker_connected);
+        case kBcDisconnectAll:
+            return On(c.side && c.any_session_running);
+        case kBcCustomCommand:
+        case kBcCreateSiteMap:
+        case kBcWatchServer:
+            return On(c.side);
+        case kBcTerminal:
+            return On(c.side && !c.side_remote && c.path_below_root);
+        case kBcRawListings:
+            return On(c.side && c.side_has_protocol_log, c.raw_list);
+        case kBcDsProperties:
+            return On(!c.ds_sheet_open && c.ds_found);
+        case kBcFindInControlWindow:
+            return On(c.ds_found);
+        case kBcModeAuto:
+        case kBcModeAscii:
+        case kBcModeBinary:
+        case kBcMultiPart:
+            return ModeState(id, c);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -494,10 +499,8 @@ std::span<const BrowseCommandRow> BrowseCommandTable() {
 }
 
 const BrowseCommandRow* FindBrowseCommand(int id) {
-    const auto found =
-        std::find_if(kRows.begin(), kRows.end(), [id](const BrowseCommandRow& row) {
-            return row.id == id;
-        });
+    const auto found = std::find_if(kRows.begin(), kRows.end(),
+                                    [id](const BrowseCommandRow& row) { return row.id == id; });
     return found == kRows.end() ? nullptr : &*found;
 }
 
@@ -508,66 +511,66 @@ BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& c) {
     if (id >= kBcDriveFirst && id <= kBcDriveLast) return On(c.side);
     if (id >= kBcBookmarkFirst && id <= kBcBookmarkLast) return On(true);
     switch (id) {
-    case kBcUndo:
-        return On(c.focus_in && c.edit == EditFocus::kWritable && c.edit_can_undo);
-    case kBcCut:
-    case kBcCopy:
-        return ClipState(id, c);
-    case kBcPaste:
-    case kBcExtPaste:
-        return PasteState(id, c);
-    case kBcSelectAll:
-        if (!c.focus_in) return {};
-        if (c.edit != EditFocus::kNone) return On(!c.edit_all_selected);
-        return On(c.list_pane && c.list_rows > 0);
-    case kBcRevertSelection:
-        return On(c.list_pane && c.list_rows > 0);
-    case kBcLargeIcons:
-    case kBcSmallIcons:
-    case kBcListStyle:
-    case kBcDetails:
-    case kBcArrange:
-    case kBcSortIcons:
-    case kBcListView:
-        return ListStyleState(id, c);
-    case kBcColumns:
-        return On(c.list_pane && c.list_style == ListStyle::kDetails);
-    case kBcToolBar:
-        return On(true, c.toolbar_visible);
-    case kBcStatusBar:
-        return On(true, c.status_bar_visible);
-    case kBcTransferBar:
-        return On(c.transfer_bar, c.transfer_bar_shown);
-    case kBcTransferToRight:
-        return On(c.can_transfer_right);
-    case kBcTransferToLeft:
-        return On(c.can_transfer_left);
-    case kBcExtendedTransfer:
-        return On(true, c.extended_transfer);
-    case kBcSyncBrowsing:
-        return On(true, c.sync_browsing);
-    case kBcNoBookmarks:
-        return {};
-    case kBcClose:
-    case kBcAbout:
-    case kBcFind:
-    case kBcFindNext:
-    case kBcNextPane:
-    case kBcPrevPane:
-    case kBcAlwaysOnTop:
-    case kBcTransparency:
-    case kBcAppLog:
-    case kBcHelpContents:
-    case kBcHelpIndex:
-    case kBcHelpSearch:
-    case kBcWebsite:
-    case kBcSubmitBug:
-    case kBcOnlineSupport:
-    case kBcLogCopy:
-    case kBcLogClear:
-        return On(id != kBcAbout || c.focus_in);
-    default:
-        return {};
+        case kBcUndo:
+            return On(c.focus_in && c.edit == EditFocus::kWritable && c.edit_can_undo);
+        case kBcCut:
+        case kBcCopy:
+            return ClipState(id, c);
+        case kBcPaste:
+        case kBcExtPaste:
+            return PasteState(id, c);
+        case kBcSelectAll:
+            if (!c.focus_in) return {};
+            if (c.edit != EditFocus::kNone) return On(!c.edit_all_selected);
+            return On(c.list_pane && c.list_rows > 0);
+        case kBcRevertSelection:
+            return On(c.list_pane && c.list_rows > 0);
+        case kBcLargeIcons:
+        case kBcSmallIcons:
+        case kBcListStyle:
+        case kBcDetails:
+        case kBcArrange:
+        case kBcSortIcons:
+        case kBcListView:
+            return ListStyleState(id, c);
+        case kBcColumns:
+            return On(c.list_pane && c.list_style == ListStyle::kDetails);
+        case kBcToolBar:
+            return On(true, c.toolbar_visible);
+        case kBcStatusBar:
+            return On(true, c.status_bar_visible);
+        case kBcTransferBar:
+            return On(c.transfer_bar, c.transfer_bar_shown);
+        case kBcTransferToRight:
+            return On(c.can_transfer_right);
+        case kBcTransferToLeft:
+            return On(c.can_transfer_left);
+        case kBcExtendedTransfer:
+            return On(true, c.extended_transfer);
+        case kBcSyncBrowsing:
+            return On(true, c.sync_browsing);
+        case kBcNoBookmarks:
+            return {};
+        case kBcClose:
+        case kBcAbout:
+        case kBcFind:
+        case kBcFindNext:
+        case kBcNextPane:
+        case kBcPrevPane:
+        case kBcAlwaysOnTop:
+        case kBcTransparency:
+        case kBcAppLog:
+        case kBcHelpContents:
+        case kBcHelpIndex:
+        case kBcHelpSearch:
+        case kBcWebsite:
+        case kBcSubmitBug:
+        case kBcOnlineSupport:
+        case kBcLogCopy:
+        case kBcLogClear:
+            return On(id != kBcAbout || c.focus_in);
+        default:
+            return {};
     }
 }
 
@@ -618,14 +621,14 @@ KT_String JoinAllTokens(const std::vector<KT_FileDavLock>& locks) {
 
 std::uint32_t TransferModeOfCommand(int id) {
     switch (id) {
-    case kBcModeAuto:
-        return 1;
-    case kBcModeAscii:
-        return 2;
-    case kBcModeBinary:
-        return 3;
-    default:
-        return 0;
+        case kBcModeAuto:
+            return 1;
+        case kBcModeAscii:
+            return 2;
+        case kBcModeBinary:
+            return 3;
+        default:
+            return 0;
     }
 }
 

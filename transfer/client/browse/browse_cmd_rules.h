@@ -185,9 +185,9 @@ struct BrowseCmdContext {
 
     // The focused pane, a file view.
     bool pane = false;
-    bool sel_02 = false;  // GetSelection(0x02)
-    bool sel_82 = false;  // GetSelection(0x82)
-    bool sel_a2 = false;  // GetSelection(0xA2)
+    bool sel_02 = false;     // GetSelection(0x02)
+    bool sel_82 = false;     // GetSelection(0x82)
+    bool sel_a2 = false;     // GetSelection(0xA2)
     bool single_82 = false;  // GetSelection(0x82) with exactly one entry
     bool can_rename = false;
     bool can_new_directory = false;
@@ -195,7 +195,7 @@ struct BrowseCmdContext {
     bool has_target_path = false;  // HasPath(true)
     bool target_dir = false;       // GetTargetDir not empty
     bool sel_names_below_root = false;
-    bool focus_is_pane = false;  // the focus widget itself is the file pane
+    bool focus_is_pane = false;   // the focus widget itself is the file pane
     bool clip_can_paste = false;  // the clipboard's files can go into the target directory
     bool compare_marked = false;
 

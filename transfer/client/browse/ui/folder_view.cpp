@@ -270,8 +270,7 @@ void CFolderView::SelectEntries(bool invert) {
         const bool selected = selectionModel()->isSelected(index);
         (invert && selected ? deselect : select).select(index, index);
     }
-    selectionModel()->select(deselect,
-                             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    selectionModel()->select(deselect, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     selectionModel()->select(select, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 

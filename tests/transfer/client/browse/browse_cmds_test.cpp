@@ -1,0 +1,303 @@
+// The browse window's commands over the real library, off screen: their states follow the focus
+// (a text field, a file pane with or without a selection, a local or a remote side); Change
+// Directory reads backslashes and slashes as the side's separator; Unlock asks only when there
+// is more than one lock; the transfer mode, multi-part and raw-listing items change the manager
+// of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect All reach vsftpd.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+#include "browse_fixture.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
+#include "transfer/client/browse/ui/file_prop.h"
+#include "transfer/client/reqparams/ui/trans_par_base.h"
+
+namespace browse_window_test {
+
+class BrowseCommands : public BrowseWindow {
+protected:
+    void TearDown() override {
+        BrowseCommandHooks().run_dialog = nullptr;
+        BrowseCommandHooks().run_properties = nullptr;
+        BrowseWindow::TearDown();
+    }
+
+    CBrowseSplt* LocalWindow() {
+        auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
+                                       KT_FileManId());
+        if (!window->CreateFrame(true)) return nullptr;
+        return window;
+    }
+    bool Focus(CBrowseSplt* window, QWidget* widget) {
+        window->activateWindow();
+        widget->setFocus();
+        return WaitFor([widget] { return widget->hasFocus(); }, 5);
+    }
+    static bool Select(CFolderView* view, const QString& name) {
+        const auto& rows = view->model_rows().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].shown != name) continue;
+            view->selectionModel()->select(view->model()->index(static_cast<int>(i), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return true;
+        }
+        return false;
+    }
+    static bool Enabled(CBrowseSplt* window, int id) {
+        return window->commands()->State(id).enabled;
+    }
+    // The dialogs of the commands answer with this text in their line and OK.
+    static void AnswerLine(const QString& text) {
+        BrowseCommandHooks().run_dialog = [text](QDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>();
+            if (!edit) return false;
+            edit->setText(text);
+            return true;
+        };
+    }
+};
+
+TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
+    CBrowseSplt* window = LocalWindow();
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    ASSERT_TRUE(Focus(window, list));
+
+    EXPECT_FALSE(Enabled(window, kBcDelete)) << "nothing selected";
+    EXPECT_TRUE(Enabled(window, kBcRefresh));
+    EXPECT_TRUE(Enabled(window, kBcSelectAll));
+    ASSERT_TRUE(Select(list, QStringLiteral("..")));
+    EXPECT_FALSE(Enabled(window, kBcProperties)) << "\"..\" alone is no selection";
+    ASSERT_TRUE(Select(list, QStringLiteral("one.txt")));
+    EXPECT_TRUE(Enabled(window, kBcDelete));
+    EXPECT_TRUE(Enabled(window, kBcOpen));
+    EXPECT_TRUE(Enabled(window, kBcProperties));
+    EXPECT_TRUE(Enabled(window, kBcCopy));
+    // A local side: no locks, no connection panes, no site map; a terminal.
+    EXPECT_FALSE(Enabled(window, kBcLock));
+    EXPECT_FALSE(Enabled(window, kBcLeftConnections));
+    EXPECT_TRUE(Enabled(window, kBcTerminal));
+    // The action of a command shows the state of the moment.
+    EXPECT_TRUE(window->command(kBcDelete)->isEnabled());
+    EXPECT_TRUE(window->command(kBcLeftList)->isChecked());
+
+    // A text field of the window takes over the edit commands.
+    auto* edit = new QLineEdit(window->status_bar());
+    edit->show();
+    ASSERT_TRUE(Focus(window, edit));
+    EXPECT_FALSE(Enabled(window, kBcCut)) << "no text selected";
+    EXPECT_FALSE(Enabled(window, kBcDelete)) << "no file pane";
+    edit->setText(QStringLiteral("typed"));
+    edit->setSelection(0, 2);
+    EXPECT_TRUE(Enabled(window, kBcCut));
+    EXPECT_TRUE(Enabled(window, kBcSelectAll));
+    EXPECT_FALSE(Enabled(window, kBcExtPaste));
+    ASSERT_TRUE(window->RunCommand(kBcSelectAll));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("typed"));
+    EXPECT_FALSE(Enabled(window, kBcSelectAll)) << "all selected already";
+    edit->setReadOnly(true);
+    EXPECT_FALSE(Enabled(window, kBcCut));
+    EXPECT_TRUE(Enabled(window, kBcCopy));
+    EXPECT_FALSE(Enabled(window, kBcUndo));
+}
+
+TEST_F(BrowseCommands, SelectAllAndRevertSelectionLeaveReadOnlyEntries) {
+    CBrowseSplt* window = LocalWindow();
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(window->RunCommand(kBcSelectAll));
+    const int rows = static_cast<int>(list->model_rows().rows().size());
+    // Every row but "..".
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), rows - 1);
+    EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
+    list->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(window->RunCommand(kBcRevertSelection));
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 1);
+}
+
+TEST_F(BrowseCommands, UnlockAsksOnlyWhenThereIsMoreThanOneLock) {
+    qt_test::App();
+    int asked = 0;
+    BrowseCommandHooks().run_dialog = [&asked](QDialog& dialog) {
+        ++asked;
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+        if (!ok) return false;
+        ok->click();
+        return true;
+    };
+    const auto lock = [](const char16_t* token) {
+        return KT_FileDavLock(KT_String(std::u16string_view(token)), KT_String(u"me"),
+                              KT_String(u"exclusive"), KT_String(u"0"), KT_String());
+    };
+    KT_FileDataDav one(KT_String(u"one.txt"), false);
+    one.add(lock(u"opaquelocktoken:a"));
+    KT_FileDataDav same(KT_String(u"same.txt"), false);
+    same.add(lock(u"opaquelocktoken:a"));
+    KT_FileDataDav other(KT_String(u"other.txt"), false);
+    other.add(lock(u"opaquelocktoken:b"));
+    const KT_FileData plain(KT_String(u"plain.txt"), false);
+
+    // One lock, also when two entries hold it: its token, without a dialog.
+    auto tokens = ChooseUnlockTokens(nullptr, {&one, &same});
+    ASSERT_TRUE(tokens.has_value());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(tokens->chosen, KT_String(u"opaquelocktoken:a"));
+    EXPECT_EQ(tokens->all, KT_String(u"opaquelocktoken:a"));
+    // No lock known: empty tokens, no dialog.
+    tokens = ChooseUnlockTokens(nullptr, {&plain});
+    ASSERT_TRUE(tokens.has_value());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(tokens->all.empty());
+    EXPECT_TRUE(tokens->chosen.empty());
+    // Two locks: the dialog; "Remove all locks" chooses no token.
+    tokens = ChooseUnlockTokens(nullptr, {&other, &one});
+    ASSERT_TRUE(tokens.has_value());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tokens->all, KT_String(u"opaquelocktoken:a\r\nopaquelocktoken:b"));
+    EXPECT_TRUE(tokens->chosen.empty());
+    // Cancel ends the command.
+    BrowseCommandHooks().run_dialog = [](QDialog&) { return false; };
+    EXPECT_FALSE(ChooseUnlockTokens(nullptr, {&other, &one}).has_value());
+}
+
+TEST_F(BrowseCommands, ChangeDirectoryReadsBackslashesAndSlashesAsTheSeparator) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+    // The work folder with backslashes, then "/x\a".
+    QString typed = FtpPath("");
+    typed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    AnswerLine(typed + QStringLiteral("/x\\a"));
+    ASSERT_TRUE(window->RunCommand(kBcChangeDirectory));
+    CFileManData* data = window->Side(1)->data();
+    EXPECT_TRUE(WaitFor([&] {
+        return ToQString(data->PathText(data->GetPathScan())) == FtpPath("/x/a");
+    })) << ToQString(data->PathText(data->GetPathScan())).toStdString();
+    // Parent Directory goes back up.
+    ASSERT_TRUE(WaitFor([list] { return !Lists(list, QStringLiteral("file.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(window->RunCommand(kBcParentDirectory));
+    EXPECT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
+}
+
+TEST_F(BrowseCommands, ModeMultiPartAndRawListingItemsChangeTheManager) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+    const KT_FileManId id = window->Side(1)->data()->GetId();
+
+    struct Row {
+        int command;
+        std::uint32_t mode;
+    };
+    for (const Row& row : {Row{kBcModeAscii, 2}, Row{kBcModeBinary, 3}, Row{kBcModeAuto, 1}}) {
+        ASSERT_TRUE(window->RunCommand(row.command)) << row.command;
+        EXPECT_EQ(tvx_->tmode(id), row.mode);
+        EXPECT_TRUE(window->command(row.command)->isChecked()) << row.command;
+    }
+    const bool multi = tvx_->mfrag(id);
+    ASSERT_TRUE(window->RunCommand(kBcMultiPart));
+    EXPECT_EQ(tvx_->mfrag(id), !multi);
+    EXPECT_EQ(window->command(kBcMultiPart)->isChecked(), !multi);
+    ASSERT_TRUE(window->RunCommand(kBcMultiPart));
+    EXPECT_EQ(tvx_->mfrag(id), multi);
+
+    // Raw listings need the side's protocol log; the manager's switch itself turns both ways.
+    const bool raw = tvx_->raw_list(id);
+    EXPECT_FALSE(window->RunCommand(kBcRawListings)) << "no protocol log pane";
+    EXPECT_EQ(tvx_->raw_list(id), raw);
+    ASSERT_TRUE(ApplyManagerCommand(*tvx_, id, kBcRawListings));
+    EXPECT_EQ(tvx_->raw_list(id), !raw);
+    ASSERT_TRUE(ApplyManagerCommand(*tvx_, id, kBcRawListings));
+    EXPECT_EQ(tvx_->raw_list(id), raw);
+    EXPECT_FALSE(ApplyManagerCommand(*tvx_, KT_FileManId(), kBcModeAscii)) << "no manager";
+}
+
+TEST_F(BrowseCommands, CustomCommandAndDisconnectAllReachTheServer) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const std::string file = peers::VsftpdPeers::get().setup().work + "/x/file.log";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+
+    // Blanks alone send nothing; the command is trimmed.
+    AnswerLine(QStringLiteral(" \t "));
+    ASSERT_TRUE(window->RunCommand(kBcCustomCommand));
+    AnswerLine(QStringLiteral("  SITE CHMOD 600 ") + FtpPath("/x/file.log") +
+               QStringLiteral("\r\n"));
+    ASSERT_TRUE(window->RunCommand(kBcCustomCommand));
+    struct stat st {};
+    EXPECT_TRUE(WaitFor([&] {
+        return ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0777) == 0600;
+    })) << std::oct
+        << (st.st_mode & 0777);
+
+    CFileManData* data = window->Side(1)->data();
+    const auto running = [data] {
+        const KT_GrellInfoMan* info = data->GetGrellInfo();
+        if (!info) return false;
+        for (const auto& [id, record] : info->map_info())
+            if (record && record->ctrl().running()) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(running));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(window->RunCommand(kBcDisconnectAll));
+    EXPECT_TRUE(WaitFor([&] { return !running(); }));
+}
+
+TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
+    peers::Peer* server = Sftp();
+    if (!server) GTEST_SKIP() << "sshd did not start";
+    const peers::SshdSetup& setup = Sshd().setup;
+    std::ofstream(setup.work + "/y/old.log") << "old\n";
+    setup.give(setup.work + "/y/old.log");
+    CBrowseSplt* window = BrowseVerb("sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
+                                     std::to_string(server->port()) + setup.work + "/y");
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("old.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(Select(list, QStringLiteral("old.log")));
+    QString shown_name;
+    BrowseCommandHooks().run_properties = [&shown_name](CFileProp& sheet) {
+        sheet.show();
+        auto* name =
+            sheet.main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kFile));
+        if (!name) return false;
+        shown_name = name->text();
+        name->setText(QStringLiteral("new.log"));
+        return sheet.PressOk();
+    };
+    ASSERT_TRUE(window->RunCommand(kBcProperties));
+    EXPECT_EQ(shown_name, QStringLiteral("old.log"));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(setup.work + "/y/new.log"); }));
+    EXPECT_FALSE(fs::exists(setup.work + "/y/old.log"));
+    EXPECT_TRUE(fs::exists(setup.work + "/y/sftp.log")) << "only the one entry is renamed";
+}
+
+}  // namespace browse_window_test
