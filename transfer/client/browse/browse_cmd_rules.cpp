@@ -288,58 +288,29 @@ constexpr std::array kRows = std::to_array<BrowseCommandRow>({
     {.id = kBcLogClear, .text = "C&lear the Log"},
 });
 
-bool IsSideToggle(int id) {
-    switch (id) {
-        case kBcLeftTree:
-        case kBcLeftList:
-        case kBcLeftConnections:
-        case kBcLeftProtocolLog:
-        case kBcLeftSubrequests:
-        case kBcRightTree:
-        case kBcRightList:
-        case kBcRightConnections:
-        case kBcRightProtocolLog:
-        case kBcRightSubrequests:
-            return true;
-        default:
-            return false;
-    }
-}
+constexpr PaneToggle kPaneToggles[] = {
+    {.id = kBcLeftTree, .side = 1, .pane = 0x01},
+    {.id = kBcLeftList, .side = 1, .pane = 0x02},
+    {.id = kBcLeftConnections, .side = 1, .pane = 0x04},
+    {.id = kBcLeftProtocolLog, .side = 1, .pane = 0x08},
+    {.id = kBcLeftSubrequests, .side = 1, .pane = 0x10},
+    {.id = kBcRightTree, .side = 2, .pane = 0x01},
+    {.id = kBcRightList, .side = 2, .pane = 0x02},
+    {.id = kBcRightConnections, .side = 2, .pane = 0x04},
+    {.id = kBcRightProtocolLog, .side = 2, .pane = 0x08},
+    {.id = kBcRightSubrequests, .side = 2, .pane = 0x10},
+};
 
 // The pane toggles of the View menu: checked while the side has the pane; a pane that is there
 // can go only while another file view remains; connections and the protocol log only on a
 // remote side.
-BrowseCmdState PaneToggleState(int id, const BrowseCmdContext& c) {
-    const bool left = id == kBcLeftTree || id == kBcLeftList || id == kBcLeftConnections ||
-                      id == kBcLeftProtocolLog || id == kBcLeftSubrequests;
-    const int side = left ? 0 : 1;
-    int bit = 0;
-    switch (id) {
-        case kBcLeftTree:
-        case kBcRightTree:
-            bit = 0;
-            break;
-        case kBcLeftList:
-        case kBcRightList:
-            bit = 1;
-            break;
-        case kBcLeftConnections:
-        case kBcRightConnections:
-            bit = 2;
-            break;
-        case kBcLeftProtocolLog:
-        case kBcRightProtocolLog:
-            bit = 3;
-            break;
-        default:
-            bit = 4;
-            break;
-    }
+BrowseCmdState PaneToggleState(const PaneToggle& toggle, const BrowseCmdContext& c) {
+    const int side = toggle.side - 1;
     if (!c.side_exists[side]) return {};
-    const bool has = (c.side_panes[side] & (1U << bit)) != 0;
-    const bool is_view = bit <= 1;
+    const bool has = (c.side_panes[side] & toggle.pane) != 0;
+    const bool is_view = toggle.pane <= 0x02;
     bool enabled = !has || !is_view || c.view_panes > 1;
-    if ((bit == 2 || bit == 3) && c.side_local[side]) enabled = false;
+    if ((toggle.pane == 0x04 || toggle.pane == 0x08) && c.side_local[side]) enabled = false;
     return {.enabled = enabled, .checked = has};
 }
 
@@ -505,7 +476,9 @@ const BrowseCommandRow* FindBrowseCommand(int id) {
 }
 
 BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& c) {
-    if (IsSideToggle(id)) return PaneToggleState(id, c);
+    if (const auto toggle = PaneToggleOf(id)) return PaneToggleState(*toggle, c);
+    if (IsAppCommand(id)) return On(id != kBcAbout || c.focus_in);
+    if (IsFrameCommand(id)) return On(true);
     if (auto state = SelectionState(id, c)) return *state;
     if (auto state = SideState(id, c)) return *state;
     if (id >= kBcDriveFirst && id <= kBcDriveLast) return On(c.side);
@@ -552,13 +525,22 @@ BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& c) {
         case kBcNoBookmarks:
             return {};
         case kBcClose:
-        case kBcAbout:
-        case kBcFind:
-        case kBcFindNext:
-        case kBcNextPane:
-        case kBcPrevPane:
-        case kBcAlwaysOnTop:
-        case kBcTransparency:
+        case kBcLogCopy:
+        case kBcLogClear:
+            return On(true);
+        default:
+            return {};
+    }
+}
+
+std::optional<PaneToggle> PaneToggleOf(int id) {
+    for (const PaneToggle& toggle : kPaneToggles)
+        if (toggle.id == id) return toggle;
+    return std::nullopt;
+}
+
+bool IsAppCommand(int id) {
+    switch (id) {
         case kBcAppLog:
         case kBcHelpContents:
         case kBcHelpIndex:
@@ -566,11 +548,24 @@ BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& c) {
         case kBcWebsite:
         case kBcSubmitBug:
         case kBcOnlineSupport:
-        case kBcLogCopy:
-        case kBcLogClear:
-            return On(id != kBcAbout || c.focus_in);
+        case kBcAbout:
+            return true;
         default:
-            return {};
+            return false;
+    }
+}
+
+bool IsFrameCommand(int id) {
+    switch (id) {
+        case kBcFind:
+        case kBcFindNext:
+        case kBcNextPane:
+        case kBcPrevPane:
+        case kBcAlwaysOnTop:
+        case kBcTransparency:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -237,6 +237,19 @@ struct BrowseCmdState {
 // their owners and come out enabled here.
 [[nodiscard]] BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& context);
 
+// The pane a View menu toggle adds or removes: side 1 or 2 and the pane's bit of the layout word
+// (tree 0x01, list 0x02, connections 0x04, protocol log 0x08, subrequests 0x10).
+struct PaneToggle {
+    int id;
+    int side;
+    std::uint8_t pane;
+};
+[[nodiscard]] std::optional<PaneToggle> PaneToggleOf(int id);
+// The application's commands (help, About, application log) and the frame's own (find, pane
+// focus, always on top, transparency), whose owners answer their states.
+[[nodiscard]] bool IsAppCommand(int id);
+[[nodiscard]] bool IsFrameCommand(int id);
+
 // ---- what some commands do, without windows
 
 // Connect: the selected worker when it exists and is not connected; else the first worker of the

@@ -34,6 +34,15 @@ protected:
         widget->setFocus();
         return WaitFor([widget] { return widget->hasFocus(); }, 5);
     }
+    // A window on vsftpd's "x" with the focus in its list; null when it did not get there.
+    CBrowseSplt* FtpWindow(peers::Peer* server) {
+        CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+        CFolderView* list = List(window, 1);
+        if (!list || !WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }) ||
+            !Focus(window, list))
+            return nullptr;
+        return window;
+    }
     static bool Select(CFolderView* view, const QString& name) {
         const auto& rows = view->model_rows().rows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -171,12 +180,9 @@ TEST_F(BrowseCommands, UnlockAsksOnlyWhenThereIsMoreThanOneLock) {
 TEST_F(BrowseCommands, ChangeDirectoryReadsBackslashesAndSlashesAsTheSeparator) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
-    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
     CFolderView* list = List(window, 1);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
-    ASSERT_TRUE(Focus(window, list));
     // The work folder with backslashes, then "/x\a".
     QString typed = FtpPath("");
     typed.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -196,12 +202,8 @@ TEST_F(BrowseCommands, ChangeDirectoryReadsBackslashesAndSlashesAsTheSeparator) 
 TEST_F(BrowseCommands, ModeMultiPartAndRawListingItemsChangeTheManager) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
-    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
-    ASSERT_TRUE(Focus(window, list));
     const KT_FileManId id = window->Side(1)->data()->GetId();
 
     struct Row {
@@ -236,12 +238,9 @@ TEST_F(BrowseCommands, CustomCommandAndDisconnectAllReachTheServer) {
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     const std::string file = peers::VsftpdPeers::get().setup().work + "/x/file.log";
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
     CFolderView* list = List(window, 1);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
-    ASSERT_TRUE(Focus(window, list));
 
     // Blanks alone send nothing; the command is trimmed.
     AnswerLine(QStringLiteral(" \t "));

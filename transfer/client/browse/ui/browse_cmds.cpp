@@ -222,7 +222,9 @@ CBrowseCmds::CBrowseCmds(CBrowseSplt& window)
         if (window_.isVisible()) UpdateStates();
     });
     timer_->start();
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateStates(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (window_.isVisible()) UpdateStates();
+    });
 }
 
 CBrowseCmds::~CBrowseCmds() = default;
@@ -405,48 +407,23 @@ BrowseCmdContext CBrowseCmds::Context() const {
 }
 
 BrowseCmdState CBrowseCmds::State(int id) const {
-    switch (id) {
-        case kBcAppLog:
-        case kBcHelpContents:
-        case kBcHelpIndex:
-        case kBcHelpSearch:
-        case kBcWebsite:
-        case kBcSubmitBug:
-        case kBcOnlineSupport: {
-            const auto& app = BrowseCommandHooks().app_state;
-            return app ? app(id) : BrowseCmdState{};
-        }
-        default:
-            return BrowseCommandState(id, Context());
+    if (IsAppCommand(id) && id != kBcAbout) {
+        const auto& app = BrowseCommandHooks().app_state;
+        return app ? app(id) : BrowseCmdState{};
     }
+    return BrowseCommandState(id, Context());
 }
 
 void CBrowseCmds::UpdateStates() {
     const BrowseCmdContext c = Context();
     const auto& app = BrowseCommandHooks().app_state;
     for (const auto& [id, action] : menus_.actions()) {
+        if (IsFrameCommand(id)) continue;  // the frame keeps these
         BrowseCmdState state;
-        switch (id) {
-            case kBcFind:
-            case kBcFindNext:
-            case kBcNextPane:
-            case kBcPrevPane:
-            case kBcAlwaysOnTop:
-            case kBcTransparency:
-                continue;  // the frame keeps these
-            case kBcAppLog:
-            case kBcHelpContents:
-            case kBcHelpIndex:
-            case kBcHelpSearch:
-            case kBcWebsite:
-            case kBcSubmitBug:
-            case kBcOnlineSupport:
-                state = app ? app(id) : BrowseCmdState{};
-                break;
-            default:
-                state = BrowseCommandState(id, c);
-                break;
-        }
+        if (IsAppCommand(id) && id != kBcAbout)
+            state = app ? app(id) : BrowseCmdState{};
+        else
+            state = BrowseCommandState(id, c);
         action->setEnabled(state.enabled);
         if (action->isCheckable()) action->setChecked(state.checked);
     }
@@ -603,6 +580,15 @@ bool CBrowseCmds::RunSideCommand(int id) {
 }
 
 bool CBrowseCmds::RunViewCommand(int id) {
+    if (const auto toggle = PaneToggleOf(id)) {
+        window_.TogglePane(toggle->side, static_cast<BrowsePane>(toggle->pane));
+        return true;
+    }
+    if (IsAppCommand(id)) {
+        if (const auto& app = BrowseCommandHooks().app_run)
+            (void)app(id, QApplication::focusWidget());
+        return true;
+    }
     CFileView* list = ListPane(FocusSide());
     switch (id) {
         case kBcLargeIcons:
@@ -640,26 +626,6 @@ bool CBrowseCmds::RunViewCommand(int id) {
         case kBcStatusBar:
             if (QStatusBar* bar = window_.status_bar()) bar->setVisible(bar->isHidden());
             return true;
-        case kBcLeftTree:
-        case kBcRightTree:
-            window_.TogglePane(id == kBcLeftTree ? 1 : 2, BrowsePane::kTree);
-            return true;
-        case kBcLeftList:
-        case kBcRightList:
-            window_.TogglePane(id == kBcLeftList ? 1 : 2, BrowsePane::kList);
-            return true;
-        case kBcLeftConnections:
-        case kBcRightConnections:
-            window_.TogglePane(id == kBcLeftConnections ? 1 : 2, BrowsePane::kConnections);
-            return true;
-        case kBcLeftProtocolLog:
-        case kBcRightProtocolLog:
-            window_.TogglePane(id == kBcLeftProtocolLog ? 1 : 2, BrowsePane::kProtocolLog);
-            return true;
-        case kBcLeftSubrequests:
-        case kBcRightSubrequests:
-            window_.TogglePane(id == kBcLeftSubrequests ? 1 : 2, BrowsePane::kSubrequests);
-            return true;
         case kBcTransferToRight:
         case kBcTransferToLeft:
             Transfer(id == kBcTransferToRight);
@@ -675,22 +641,6 @@ bool CBrowseCmds::RunViewCommand(int id) {
             return true;
         default:
             break;
-    }
-    if (const auto& app = BrowseCommandHooks().app_run) {
-        switch (id) {
-            case kBcAppLog:
-            case kBcHelpContents:
-            case kBcHelpIndex:
-            case kBcHelpSearch:
-            case kBcWebsite:
-            case kBcSubmitBug:
-            case kBcOnlineSupport:
-            case kBcAbout:
-                (void)app(id, QApplication::focusWidget());
-                return true;
-            default:
-                break;
-        }
     }
     return false;
 }

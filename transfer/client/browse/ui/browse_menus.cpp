@@ -63,6 +63,7 @@ const char* AppCommandText(int id) {
 }
 
 bool IsCheckable(int id) {
+    if (PaneToggleOf(id)) return true;
     switch (id) {
         case kBcToolBar:
         case kBcStatusBar:
@@ -74,16 +75,6 @@ bool IsCheckable(int id) {
         case kBcSmallIcons:
         case kBcListStyle:
         case kBcDetails:
-        case kBcLeftTree:
-        case kBcLeftList:
-        case kBcLeftConnections:
-        case kBcLeftProtocolLog:
-        case kBcLeftSubrequests:
-        case kBcRightTree:
-        case kBcRightList:
-        case kBcRightConnections:
-        case kBcRightProtocolLog:
-        case kBcRightSubrequests:
         case kBcExtendedTransfer:
         case kBcSyncBrowsing:
         case kBcRawListings:
