@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
+#include <cstdlib>
+
 #include "browse_fixture.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/file_prop.h"
@@ -297,6 +299,98 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
     EXPECT_TRUE(WaitFor([&] { return fs::exists(setup.work + "/y/new.log"); }));
     EXPECT_FALSE(fs::exists(setup.work + "/y/old.log"));
     EXPECT_TRUE(fs::exists(setup.work + "/y/sftp.log")) << "only the one entry is renamed";
+}
+
+TEST_F(BrowseCommands, BookmarksAreStoredWithTheDataSourceAndTakeTheSideBack) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = FtpWindow(server);
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    CFileManData* data = window->Side(1)->data();
+    // The dialog offers the folder's name and its path; OK takes them.
+    QString offered;
+    BrowseCommandHooks().run_dialog = [&offered](QDialog& dialog) {
+        for (auto* edit : dialog.findChildren<QLineEdit*>()) offered += edit->text() + u'|';
+        return true;
+    };
+    ASSERT_TRUE(window->RunCommand(kBcAddBookmark));
+    EXPECT_EQ(offered, QStringLiteral("x|") + FtpPath("/x/") + u'|');
+    const KT_BookmarkMan stored = data->GetBookmarks();
+    ASSERT_EQ(stored.entries(), 1U);
+    EXPECT_EQ(ToQString(stored.at(0).name()), QStringLiteral("x"));
+    // The same name again is refused; the list stays.
+    ASSERT_TRUE(window->RunCommand(kBcAddBookmark));
+    EXPECT_EQ(data->GetBookmarks().entries(), 1U);
+
+    ASSERT_TRUE(data->ChangeDir(ku("a"), true, true));
+    ASSERT_TRUE(WaitFor([list] { return !Lists(list, QStringLiteral("file.log")); }));
+    ASSERT_TRUE(Focus(window, list));
+    window->commands()->RebuildBookmarks();
+    QMenu* menu = window->findChild<QMenu*>(QStringLiteral("bookmarks"));
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == kBcBookmarkFirst) entry = action;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("x"));
+    entry->trigger();
+    EXPECT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }));
+}
+
+TEST_F(BrowseCommands, TheTerminalStartsInTheSidesFolderWithoutAShell) {
+    // A stand-in terminal that leaves a file where it was started.
+    const std::string program = root_ + "/terminal";
+    std::ofstream(program) << "#!/bin/sh\ntouch started\n";
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const char* before = std::getenv("TERMINAL");
+    const std::string kept = before ? before : "";
+    ASSERT_EQ(::setenv("TERMINAL", program.c_str(), 1), 0);
+
+    EXPECT_TRUE(OpenTerminal(root_ + "/local/sub"));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/local/sub/started"); }, 10));
+
+    CBrowseSplt* window = LocalWindow();
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(window->RunCommand(kBcTerminal));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/local/started"); }, 10));
+
+    ASSERT_EQ(::setenv("TERMINAL", (root_ + "/missing terminal").c_str(), 1), 0);
+    std::string error;
+    EXPECT_FALSE(OpenTerminal(root_, &error));
+    EXPECT_NE(error.find("missing terminal"), std::string::npos) << error;
+    if (before)
+        (void)::setenv("TERMINAL", kept.c_str(), 1);
+    else
+        (void)::unsetenv("TERMINAL");
+}
+
+TEST_F(BrowseCommands, TheDriveMenuListsMountedVolumesAndChangesTheLocalSide) {
+    CBrowseSplt* window = LocalWindow();
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    QMenu menu;
+    window->commands()->FillDriveMenu(menu, 1);
+    QAction* root = nullptr;
+    for (QAction* action : menu.actions()) {
+        const int id = action->data().toInt();
+        EXPECT_TRUE(id >= kBcDriveFirst && id <= kBcDriveLast) << id;
+        if (action->text() == QStringLiteral("/") || action->text().endsWith(QStringLiteral("(/)")))
+            root = action;
+    }
+    ASSERT_NE(root, nullptr) << "the root file system is mounted";
+    // Chosen without a focused side nothing happens.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    root->trigger();
+    Pump(100);
+    EXPECT_TRUE(Lists(list, QStringLiteral("one.txt")));
+    ASSERT_TRUE(Focus(window, list));
+    root->trigger();
+    EXPECT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("etc")); }));
 }
 
 }  // namespace browse_window_test
