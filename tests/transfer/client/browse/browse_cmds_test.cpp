@@ -4,6 +4,7 @@
 // is more than one lock; the transfer mode, multi-part and raw-listing items change the manager
 // of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect All reach vsftpd.
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -391,6 +392,29 @@ TEST_F(BrowseCommands, TheDriveMenuListsMountedVolumesAndChangesTheLocalSide) {
     ASSERT_TRUE(Focus(window, list));
     root->trigger();
     EXPECT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("etc")); }));
+}
+
+TEST_F(BrowseCommands, EveryShortcutOfTheWindowNamesOneCommand) {
+    CBrowseSplt* window = LocalWindow();
+    ASSERT_NE(window, nullptr);
+    std::map<QString, int> owner;
+    for (QAction* action : window->actions()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            const QString text = keys.toString(QKeySequence::PortableText);
+            const auto [at, fresh] = owner.emplace(text, action->data().toInt());
+            EXPECT_TRUE(fresh) << text.toStdString() << " of " << at->second << " and "
+                               << action->data().toInt();
+        }
+    }
+    EXPECT_EQ(owner[QStringLiteral("F5")], kBcRefresh);
+    EXPECT_EQ(owner[QStringLiteral("Ctrl+P")], kBcParentDirectory);
+    EXPECT_EQ(owner[QStringLiteral("Ctrl+Alt+V")], kBcExtPaste);
+    EXPECT_EQ(owner[QStringLiteral("Ctrl+F1")], kBcAbout);
+    // The menu bar holds the data source's menu third.
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->actions().size(), 3);
+    EXPECT_EQ(bar->actions()[2]->menu(), window->findChild<QMenu*>(QStringLiteral("dataSource")));
 }
 
 }  // namespace browse_window_test
