@@ -1,8 +1,10 @@
 // The browse window's commands over the real library, off screen: their states follow the focus
-// (a text field, a file pane with or without a selection, a local or a remote side); Change
-// Directory reads backslashes and slashes as the side's separator; Unlock asks only when there
-// is more than one lock; the transfer mode, multi-part and raw-listing items change the manager
-// of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect All reach vsftpd.
+// (a text field, a file pane with or without a selection, a local or a remote side) and every
+// shortcut names one command; Change Directory reads backslashes and slashes as the side's
+// separator; Unlock asks only when there is more than one lock, and Lock and Unlock of one lock
+// reach nginx's WebDAV without a question; the transfer mode, multi-part and raw-listing items
+// change the manager of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect
+// All reach vsftpd; bookmarks, the terminal and the drive menu of a local side.
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 
 #include "browse_fixture.h"
+#include "http_peers.h"
+#include "test_pki.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/file_prop.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
@@ -415,6 +419,46 @@ TEST_F(BrowseCommands, EveryShortcutOfTheWindowNamesOneCommand) {
     ASSERT_NE(bar, nullptr);
     ASSERT_GE(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[2]->menu(), window->findChild<QMenu*>(QStringLiteral("dataSource")));
+}
+
+TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) {
+    std::string why;
+    const auto pki = peers::TestPki::make(why);
+    ASSERT_TRUE(pki) << why;
+    std::unique_ptr<peers::Peer> server =
+        peers::Peer::start(peers::nginx_spec(*pki, peers::free_port()), why);
+    if (!server) {
+        if (peers::in_ci()) ADD_FAILURE() << why;
+        GTEST_SKIP() << "nginx did not start: " << why;
+    }
+    std::ofstream(server->dir() + "/www/doc.txt") << "doc\n";
+    peers::open_for_web_user(*server);
+    int asked = 0;
+    BrowseCommandHooks().run_dialog = [&asked](QDialog&) {
+        ++asked;
+        return false;
+    };
+    CBrowseSplt* window = BrowseVerb("http://127.0.0.1:" + std::to_string(server->port()) + "/");
+    ASSERT_NE(window, nullptr);
+    CFolderView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("doc.txt")); }));
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(Select(list, QStringLiteral("doc.txt")));
+    CFileManData* data = window->Side(1)->data();
+    const auto locks = [data, list] {
+        const KT_FileTreeItem* folder = data->GetTree()->find(list->shown_path());
+        const KT_FileTreeItem* item = folder ? folder->find(KT_String(u"doc.txt")) : nullptr;
+        if (!item || item->fdc().type() != KT_FD_TYPE_DAV) return std::size_t{0};
+        return static_cast<const KT_FileDataDav&>(item->fdc()).list().size();
+    };
+    ASSERT_TRUE(window->RunCommand(kBcLock));
+    EXPECT_TRUE(WaitFor([&] { return locks() == 1; })) << locks();
+    ASSERT_TRUE(Focus(window, list));
+    ASSERT_TRUE(Select(list, QStringLiteral("doc.txt")));
+    ASSERT_TRUE(window->RunCommand(kBcUnlock));
+    EXPECT_TRUE(WaitFor([&] { return locks() == 0; })) << locks();
+    EXPECT_EQ(asked, 0);
 }
 
 }  // namespace browse_window_test
