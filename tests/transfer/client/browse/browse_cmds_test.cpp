@@ -4,7 +4,8 @@
 // separator; Unlock asks only when there is more than one lock, and Lock and Unlock of one lock
 // reach nginx's WebDAV without a question; the transfer mode, multi-part and raw-listing items
 // change the manager of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect
-// All reach vsftpd; bookmarks, the terminal and the drive menu of a local side.
+// All reach vsftpd; Set as Default Directory stores the folder; Watch Server Status queues the
+// request of its sheet; bookmarks, the terminal and the drive menu of a local side.
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "test_pki.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/file_prop.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 namespace browse_window_test {
@@ -459,6 +461,47 @@ TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) 
     ASSERT_TRUE(window->RunCommand(kBcUnlock));
     EXPECT_TRUE(WaitFor([&] { return locks() == 0; })) << locks();
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(BrowseCommands, SetAsDefaultDirectoryStoresTheFolderAndMakesItHome) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = FtpWindow(server);
+    ASSERT_NE(window, nullptr);
+    CFileManData* data = window->Side(1)->data();
+    ASSERT_TRUE(window->RunCommand(kBcSetDefaultDirectory));
+    const KT_DsTreeNode* node = tvx_->tree().find(KT_FileManId(data->GetId(), 0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->params(), nullptr);
+    EXPECT_EQ(ToQString(node->params()->path_def()), FtpPath("/x/"));
+    EXPECT_EQ(ToQString(data->PathText(data->GetTree()->path_home())), FtpPath("/x"));
+    // Home is where the side is: nothing to go to.
+    EXPECT_FALSE(Enabled(window, kBcHomeDirectory));
+}
+
+TEST_F(BrowseCommands, WatchServerStatusQueuesTheRequestOfItsSheet) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = FtpWindow(server);
+    ASSERT_NE(window, nullptr);
+    CFileManData* data = window->Side(1)->data();
+    int sheets = 0;
+    SetSheetRunner([&sheets](CTransPar&) {
+        ++sheets;
+        return false;
+    });
+    ASSERT_TRUE(window->RunCommand(kBcWatchServer));
+    EXPECT_EQ(sheets, 1);
+    Pump(100);
+    EXPECT_EQ(data->GetRequestCount(), 0U) << "cancelled";
+    SetSheetRunner([&sheets](CTransPar&) {
+        ++sheets;
+        return true;
+    });
+    ASSERT_TRUE(window->RunCommand(kBcWatchServer));
+    SetSheetRunner(nullptr);
+    EXPECT_EQ(sheets, 2);
+    EXPECT_TRUE(WaitFor([data] { return data->GetRequestCount() == 1; }));
 }
 
 }  // namespace browse_window_test
