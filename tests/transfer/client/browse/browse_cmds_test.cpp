@@ -32,10 +32,17 @@ protected:
         BrowseWindow::TearDown();
     }
 
-    CBrowseSplt* LocalWindow() {
+    // A window on the local "local" folder; with `listed` once its list shows the folder and
+    // has the focus (null when it did not get there).
+    CBrowseSplt* LocalWindow(bool listed = false) {
         auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
                                        KT_FileManId());
         if (!window->CreateFrame(true)) return nullptr;
+        CFolderView* list = List(window, 1);
+        if (listed && (!list || !WaitFor([list] {
+                return Lists(list, QStringLiteral("one.txt"));
+            }) || !Focus(window, list)))
+            return nullptr;
         return window;
     }
     bool Focus(CBrowseSplt* window, QWidget* widget) {
@@ -77,12 +84,9 @@ protected:
 };
 
 TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
-    CBrowseSplt* window = LocalWindow();
+    CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
     CFolderView* list = List(window, 1);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(Focus(window, list));
 
     EXPECT_FALSE(Enabled(window, kBcDelete)) << "nothing selected";
     EXPECT_TRUE(Enabled(window, kBcRefresh));
@@ -123,12 +127,9 @@ TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
 }
 
 TEST_F(BrowseCommands, SelectAllAndRevertSelectionLeaveReadOnlyEntries) {
-    CBrowseSplt* window = LocalWindow();
+    CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
     CFolderView* list = List(window, 1);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(Focus(window, list));
     ASSERT_TRUE(window->RunCommand(kBcSelectAll));
     const int rows = static_cast<int>(list->model_rows().rows().size());
     // Every row but "..".
@@ -357,11 +358,8 @@ TEST_F(BrowseCommands, TheTerminalStartsInTheSidesFolderWithoutAShell) {
     EXPECT_TRUE(OpenTerminal(root_ + "/local/sub"));
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/local/sub/started"); }, 10));
 
-    CBrowseSplt* window = LocalWindow();
+    CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
-    ASSERT_TRUE(Focus(window, list));
     ASSERT_TRUE(window->RunCommand(kBcTerminal));
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/local/started"); }, 10));
 
@@ -376,10 +374,9 @@ TEST_F(BrowseCommands, TheTerminalStartsInTheSidesFolderWithoutAShell) {
 }
 
 TEST_F(BrowseCommands, TheDriveMenuListsMountedVolumesAndChangesTheLocalSide) {
-    CBrowseSplt* window = LocalWindow();
+    CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
     CFolderView* list = List(window, 1);
-    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     QMenu menu;
     window->commands()->FillDriveMenu(menu, 1);
     QAction* root = nullptr;
