@@ -22,14 +22,14 @@
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
-namespace browse_window_test {
+namespace browse_cmds_test {
 
-class BrowseCommands : public BrowseWindow {
+class BrowseCommands : public BrowseFixture {
 protected:
     void TearDown() override {
         BrowseCommandHooks().run_dialog = nullptr;
         BrowseCommandHooks().run_properties = nullptr;
-        BrowseWindow::TearDown();
+        BrowseFixture::TearDown();
     }
 
     // A window on the local "local" folder; with `listed` once its list shows the folder and
@@ -38,7 +38,7 @@ protected:
         auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
                                        KT_FileManId());
         if (!window->CreateFrame(true)) return nullptr;
-        CFolderView* list = List(window, 1);
+        QAbstractItemView* list = List(window, 1);
         if (listed && (!list || !WaitFor([list] {
                 return Lists(list, QStringLiteral("one.txt"));
             }) || !Focus(window, list)))
@@ -53,21 +53,11 @@ protected:
     // A window on vsftpd's "x" with the focus in its list; null when it did not get there.
     CBrowseSplt* FtpWindow(peers::Peer* server) {
         CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
-        CFolderView* list = List(window, 1);
+        QAbstractItemView* list = List(window, 1);
         if (!list || !WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }) ||
             !Focus(window, list))
             return nullptr;
         return window;
-    }
-    static bool Select(CFolderView* view, const QString& name) {
-        const auto& rows = view->model_rows().rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].shown != name) continue;
-            view->selectionModel()->select(view->model()->index(static_cast<int>(i), 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            return true;
-        }
-        return false;
     }
     static bool Enabled(CBrowseSplt* window, int id) {
         return window->commands()->State(id).enabled;
@@ -86,7 +76,7 @@ protected:
 TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
 
     EXPECT_FALSE(Enabled(window, kBcDelete)) << "nothing selected";
     EXPECT_TRUE(Enabled(window, kBcRefresh));
@@ -129,9 +119,9 @@ TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
 TEST_F(BrowseCommands, SelectAllAndRevertSelectionLeaveReadOnlyEntries) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     ASSERT_TRUE(window->RunCommand(kBcSelectAll));
-    const int rows = static_cast<int>(list->model_rows().rows().size());
+    const int rows = list->model()->rowCount();
     // Every row but "..".
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), rows - 1);
     EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
@@ -192,7 +182,7 @@ TEST_F(BrowseCommands, ChangeDirectoryReadsBackslashesAndSlashesAsTheSeparator) 
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     // The work folder with backslashes, then "/x\a".
     QString typed = FtpPath("");
     typed.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -250,7 +240,7 @@ TEST_F(BrowseCommands, CustomCommandAndDisconnectAllReachTheServer) {
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
 
     // Blanks alone send nothing; the command is trimmed.
     AnswerLine(QStringLiteral(" \t "));
@@ -287,7 +277,7 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
     CBrowseSplt* window = BrowseVerb("sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
                                      std::to_string(server->port()) + setup.work + "/y");
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("old.log")); }));
     ASSERT_TRUE(Focus(window, list));
@@ -314,7 +304,7 @@ TEST_F(BrowseCommands, BookmarksAreStoredWithTheDataSourceAndTakeTheSideBack) {
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     CFileManData* data = window->Side(1)->data();
     // The dialog offers the folder's name and its path; OK takes them.
     QString offered;
@@ -376,7 +366,7 @@ TEST_F(BrowseCommands, TheTerminalStartsInTheSidesFolderWithoutAShell) {
 TEST_F(BrowseCommands, TheDriveMenuListsMountedVolumesAndChangesTheLocalSide) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     QMenu menu;
     window->commands()->FillDriveMenu(menu, 1);
     QAction* root = nullptr;
@@ -439,14 +429,15 @@ TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) 
     };
     CBrowseSplt* window = BrowseVerb("http://127.0.0.1:" + std::to_string(server->port()) + "/");
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    QAbstractItemView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("doc.txt")); }));
     ASSERT_TRUE(Focus(window, list));
     ASSERT_TRUE(Select(list, QStringLiteral("doc.txt")));
     CFileManData* data = window->Side(1)->data();
     const auto locks = [data, list] {
-        const KT_FileTreeItem* folder = data->GetTree()->find(list->shown_path());
+        const KT_FileTreeItem* folder =
+            data->GetTree()->find(dynamic_cast<CFileView*>(list)->GetTargetDir());
         const KT_FileTreeItem* item = folder ? folder->find(KT_String(u"doc.txt")) : nullptr;
         if (!item || item->fdc().type() != KT_FD_TYPE_DAV) return std::size_t{0};
         return static_cast<const KT_FileDataDav&>(item->fdc()).list().size();
@@ -501,4 +492,4 @@ TEST_F(BrowseCommands, WatchServerStatusQueuesTheRequestOfItsSheet) {
     EXPECT_TRUE(WaitFor([data] { return data->GetRequestCount() == 1; }));
 }
 
-}  // namespace browse_window_test
+}  // namespace browse_cmds_test

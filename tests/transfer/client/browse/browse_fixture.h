@@ -1,10 +1,12 @@
-// The browse windows' test fixture: the library started over a fresh user folder, the main
+// The browse command tests' fixture: the library started over a fresh user folder, the main
 // window's dispatch of the library's messages, vsftpd and sshd of the peers rig with their
-// folders, and the BROWSE verb of the command processor that opens a window.
+// folders, the BROWSE verb of the command processor that opens a window, and the list pane of
+// a side read through its item model.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -48,7 +50,6 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
-#include "transfer/client/browse/ui/folder_view.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
@@ -59,7 +60,7 @@
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "vsftpd_peer.h"
 
-namespace browse_window_test {
+namespace browse_cmds_test {
 
 namespace fs = std::filesystem;
 using namespace tarvex;
@@ -87,7 +88,7 @@ inline SshdServer& Sshd() {
     return server;
 }
 
-class BrowseWindow : public ::testing::Test {
+class BrowseFixture : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
         peers::VsftpdPeers::release();
@@ -258,21 +259,33 @@ protected:
         return server.peer.get();
     }
 
-    static CFolderView* List(CBrowseSplt* window, int side) {
+    // The list pane of a side, whichever class shows it: a view of rows whose first column
+    // names the entries.
+    static QAbstractItemView* List(CBrowseSplt* window, int side) {
         CBrowseFrm* frame = window ? window->Side(side) : nullptr;
-        return frame ? qobject_cast<CFolderView*>(
+        return frame ? qobject_cast<QAbstractItemView*>(
                            frame->splitter().FindPane({.class_name = browse_panes::kList}))
                      : nullptr;
     }
-    static std::vector<QString> Shown(CFolderView* view) {
+    static std::vector<QString> Shown(const QAbstractItemView* view) {
         std::vector<QString> names;
-        if (view)
-            for (const FolderRow& row : view->model_rows().rows()) names.push_back(row.shown);
+        const QAbstractItemModel* model = view ? view->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            names.push_back(model->index(row, 0).data().toString());
         return names;
     }
-    static bool Lists(CFolderView* view, const QString& name) {
+    static bool Lists(const QAbstractItemView* view, const QString& name) {
         const auto names = Shown(view);
         return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    static bool Select(QAbstractItemView* view, const QString& name) {
+        const auto names = Shown(view);
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end()) return false;
+        view->selectionModel()->select(
+            view->model()->index(static_cast<int>(found - names.begin()), 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return true;
     }
 
     static constexpr std::uint32_t kManNtfUnused = 13;
@@ -283,4 +296,4 @@ protected:
     bool started_ = false;
 };
 
-}  // namespace browse_window_test
+}  // namespace browse_cmds_test
