@@ -218,8 +218,10 @@ CBrowseCmds::CBrowseCmds(CBrowseSplt& window)
       menus_(window, [this](int id) { (void)Run(id); }),
       timer_(new QTimer(this)) {
     timer_->setInterval(kUpdateMs);
+    // Only the active window follows the selection on the timer; the others are brought up to
+    // date when the focus comes back, a menu opens or a command runs.
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (window_.isVisible()) UpdateStates();
+        if (window_.isVisible() && window_.isActiveWindow()) UpdateStates();
     });
     timer_->start();
     connect(qApp, &QApplication::focusChanged, this, [this] {

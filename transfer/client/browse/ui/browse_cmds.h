@@ -3,7 +3,7 @@
 // data) and the focused pane (the file view holding the focus). Commands without the side or the
 // pane they need do nothing. Requests are handed to the library and never awaited. The commands
 // also keep the actions' enabled and checked states up to date (on focus changes, before a menu
-// shows and on a short timer while the window is shown).
+// shows and on a short timer while the window is the active one).
 #pragma once
 
 #include <QObject>
