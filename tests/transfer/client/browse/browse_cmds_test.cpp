@@ -5,7 +5,10 @@
 // reach nginx's WebDAV without a question; the transfer mode, multi-part and raw-listing items
 // change the manager of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect
 // All reach vsftpd; Set as Default Directory stores the folder; Watch Server Status queues the
-// request of its sheet; bookmarks, the terminal and the drive menu of a local side.
+// request of its sheet; the Filter button asks once, then switches the filter; bookmarks, the
+// terminal and the drive menu of a local side.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -490,6 +493,45 @@ TEST_F(BrowseCommands, WatchServerStatusQueuesTheRequestOfItsSheet) {
     SetSheetRunner(nullptr);
     EXPECT_EQ(sheets, 2);
     EXPECT_TRUE(WaitFor([data] { return data->GetRequestCount() == 1; }));
+}
+
+TEST_F(BrowseCommands, TheFilterButtonAsksOnceThenSwitchesTheSidesFilter) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* window = FtpWindow(server);
+    ASSERT_NE(window, nullptr);
+    KT_FileTree* tree = window->Side(1)->data()->GetTree();
+    int asked = 0;
+    bool offered_on = false;
+    BrowseCommandHooks().run_dialog = [&](QDialog& dialog) {
+        ++asked;
+        auto* use = dialog.findChild<QCheckBox*>(QStringLiteral("use"));
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("types"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+        if (!use || !types || !ok) return false;
+        offered_on = use->isChecked();
+        types->setEditText(QStringLiteral("*.log"));
+        ok->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    // No filter yet: the dialog opens with filtering on.
+    ASSERT_TRUE(window->RunCommand(kBcFilter));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(offered_on);
+    EXPECT_TRUE(tree->filter().ff_set());
+    EXPECT_TRUE(tree->use_filter());
+    EXPECT_TRUE(window->filter_notice_handled);
+    EXPECT_TRUE(window->command(kBcFilter)->isChecked());
+    // With a filter the button switches it, without asking.
+    ASSERT_TRUE(window->RunCommand(kBcFilter));
+    EXPECT_FALSE(tree->use_filter());
+    EXPECT_FALSE(window->command(kBcFilter)->isChecked());
+    ASSERT_TRUE(window->RunCommand(kBcFilter));
+    EXPECT_TRUE(tree->use_filter());
+    EXPECT_EQ(asked, 1);
+    // Filter Parameters asks with the switch as it is.
+    ASSERT_TRUE(window->RunCommand(kBcFilterParameters));
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace browse_cmds_test
