@@ -272,11 +272,12 @@ CFileView* CBrowseCmds::ListPane(const CBrowseFrm* side) const {
 std::optional<std::uint32_t> CBrowseCmds::SelectedWorker(const CBrowseFrm* side) const {
     QWidget* pane =
         side ? side->splitter().FindPane({.class_name = browse_panes::kConnections}) : nullptr;
-    // The connections pane names its selected worker in this property.
+    // The connections pane names its selected worker in this property (0: none; workers are
+    // numbered from 1, 0 asks the manager for any).
     const QVariant selected = pane ? pane->property("selectedWorker") : QVariant();
     bool ok = false;
     const std::uint32_t id = selected.toUInt(&ok);
-    if (!selected.isValid() || !ok) return std::nullopt;
+    if (!selected.isValid() || !ok || id == 0) return std::nullopt;
     return id;
 }
 
