@@ -9,8 +9,10 @@ extern char** environ;
 
 namespace platform {
 
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv, ProgramLookup lookup,
-                           std::string* error) {
+namespace {
+
+std::optional<pid_t> Start(const std::vector<std::string>& argv, ProgramLookup lookup,
+                           const std::string* directory, std::string* error) {
     if (argv.empty()) return std::nullopt;
     std::vector<std::string> texts = argv;
     std::vector<char*> pointers;
@@ -20,6 +22,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, ProgramLookup l
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (directory) posix_spawn_file_actions_addchdir_np(&actions, directory->c_str());
     pid_t pid = 0;
     const int failed =
         lookup == ProgramLookup::SearchPath
@@ -29,6 +32,18 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, ProgramLookup l
     if (failed == 0) return pid;
     if (error) *error = texts[0] + ": " + std::strerror(failed);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv, ProgramLookup lookup,
+                           std::string* error) {
+    return Start(argv, lookup, nullptr, error);
+}
+
+std::optional<pid_t> SpawnIn(const std::vector<std::string>& argv, ProgramLookup lookup,
+                             const std::string& directory, std::string* error) {
+    return Start(argv, lookup, &directory, error);
 }
 
 }  // namespace platform

@@ -19,5 +19,8 @@ enum class ProgramLookup {
 // which program and why).
 std::optional<pid_t> Spawn(const std::vector<std::string>& argv, ProgramLookup lookup,
                            std::string* error = nullptr);
+// The same with the child's working folder set to `directory` before the program starts.
+std::optional<pid_t> SpawnIn(const std::vector<std::string>& argv, ProgramLookup lookup,
+                             const std::string& directory, std::string* error = nullptr);
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_req_types.h"
 #include "transfer/client/browse/ui/browse_clip.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
@@ -153,7 +154,19 @@ public:
         InstallDsWizardCommands(commands_, tvx_, frame_.get(),
                                 [this](KT_DsTreeNode* node) { return OpenDs(node); });
         AddHelpCommands();
+        // The browse windows' Help menu and application log run the same commands.
+        BrowseCommandHooks().app_run = [this](int id, QWidget* focus) {
+            return commands_.Run(id, focus);
+        };
+        BrowseCommandHooks().app_state = [this](int id) {
+            return BrowseCmdState{.enabled = commands_.Enabled(id),
+                                  .checked = commands_.Checked(id)};
+        };
         return true;
+    }
+    ~Window() override {
+        BrowseCommandHooks().app_run = nullptr;
+        BrowseCommandHooks().app_state = nullptr;
     }
     QWidget* widget() override { return frame_.get(); }
     void SetAutoUpdate(KT_AutoUpdtMan* update) override {

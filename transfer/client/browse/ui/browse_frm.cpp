@@ -30,6 +30,7 @@
 #include "platform/registry.h"
 #include "requests/kt_req_tasks.h"
 #include "transfer/client/browse/sync_browse.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
@@ -127,6 +128,9 @@ CBrowseSplt::CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t la
 
 CBrowseSplt::~CBrowseSplt() {
     destroying_ = true;
+    // The commands go first: the focus leaves the window while it is taken apart.
+    delete commands_;
+    commands_ = nullptr;
     // The sides go first, while they still belong to a browse window.
     for (int side = 2; side >= 1; --side) delete Side(side);
     auto& windows = browse_frm::Registry();
@@ -238,104 +242,28 @@ void CBrowseSplt::OnPaneCreated(QWidget* pane) {
     if (auto* side = qobject_cast<CBrowseFrm*>(pane)) (void)side->Init(this, tvx_);
 }
 
-void CBrowseSplt::AddCommand(int id, const QString& text, std::function<void()> run,
-                             const QKeySequence& keys) {
-    auto* action = new QAction(text, this);
-    action->setData(id);
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    if (run) connect(action, &QAction::triggered, this, std::move(run));
-    commands_.emplace_back(id, action);
-    addAction(action);
+QAction* CBrowseSplt::command(int id) const {
+    if (!commands_) return nullptr;
+    commands_->UpdateStates();
+    return commands_->menus().action(id);
 }
 
-QAction* CBrowseSplt::command(int id) const {
-    for (const auto& [key, action] : commands_) {
-        if (key == id) return action;
-    }
-    return nullptr;
+bool CBrowseSplt::RunCommand(int id) {
+    return commands_ && commands_->Run(id);
 }
 
 void CBrowseSplt::CreateCommands() {
-    AddCommand(
-        kCmdUp, tr("&Up"),
-        [this] {
-            if (CFileManData* data = FocusData())
-                (void)data->ChangeDir(KT_String(u".."), true, true);
-        },
-        QKeySequence(Qt::ALT | Qt::Key_Up));
-    AddCommand(
-        kCmdRefresh, tr("&Refresh"),
-        [this] {
-            if (CFileManData* data = FocusData()) (void)data->Refresh();
-        },
-        QKeySequence(Qt::Key_F5));
-    AddCommand(kCmdClose, tr("&Close"), [this] { close(); });
-    AddCommand(kCmdLeftTree, tr("&Tree"), [this] { TogglePane(1, BrowsePane::kTree); });
-    AddCommand(kCmdLeftList, tr("&List"), [this] { TogglePane(1, BrowsePane::kList); });
+    commands_ = new CBrowseCmds(*this);
     const bool two = SideKindOfDs(right_) != SideKind::kNone;
-    if (two) {
-        AddCommand(kCmdRightTree, tr("&Tree"), [this] { TogglePane(2, BrowsePane::kTree); });
-        AddCommand(kCmdRightList, tr("&List"), [this] { TogglePane(2, BrowsePane::kList); });
-        AddCommand(kCmdSyncBrowsing, tr("&Synchronized Browsing"),
-                   [this] { SetSyncBrowsing(!sync_browsing()); });
-        command(kCmdSyncBrowsing)->setCheckable(true);
-    }
-
-    AddCommand(
-        kCmdCopyCurrentPath, tr("C&opy Current Path"), [this] { CopyCurrentPath(); },
-        QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddCommand(kCmdFindInControlWindow, tr("&Find in Control Window"),
-               [this] { SelectDsInControlWindow(true); });
-    if (two) {
-        const auto transfer = [this](bool to_right) {
-            const int left = LeftShownSide();
-            const int right = left == 1 ? 2 : 1;
-            const CBrowseFrm* src = Side(to_right ? left : right);
-            const CBrowseFrm* dst = Side(to_right ? right : left);
-            if (CanTransfer(src, dst)) Transfer(src, dst);
-        };
-        AddCommand(kCmdTransferToRight, tr("Transfer to the Right"),
-                   [transfer] { transfer(true); });
-        AddCommand(kCmdTransferToLeft, tr("Transfer to the Left"), [transfer] { transfer(false); });
-    }
-
-    auto* bar = new QMenuBar(this);
-    QMenu* file = bar->addMenu(tr("&File"));
-    file->addAction(command(kCmdClose));
-    QMenu* edit = bar->addMenu(tr("&Edit"));
-    edit->addAction(command(kCmdCopyCurrentPath));
-    edit->addAction(command(kCmdFindInControlWindow));
-    QMenu* view = bar->addMenu(tr("&View"));
-    view->addAction(command(kCmdUp));
-    view->addAction(command(kCmdRefresh));
-    QMenu* left = bar->addMenu(tr("Left Pane"));
-    left->setObjectName(QStringLiteral("leftPane"));
-    left->addAction(command(kCmdLeftTree));
-    left->addAction(command(kCmdLeftList));
-    if (two) {
-        QMenu* right = bar->addMenu(tr("Right Pane"));
-        right->setObjectName(QStringLiteral("rightPane"));
-        right->addAction(command(kCmdRightTree));
-        right->addAction(command(kCmdRightList));
-        view->addAction(command(kCmdSyncBrowsing));
-    }
+    QMenuBar* bar = commands_->BuildMenuBar(two);
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     if (box) box->setMenuBar(bar);
-
-    tool_bar_ = new QToolBar(this);
-    tool_bar_->setObjectName(QStringLiteral("toolBar"));
-    const int icon = BrowseUiValue("BrowseSmallTB", 0) != 0 ? 16 : 24;
-    tool_bar_->setIconSize(QSize(icon, icon));
-    tool_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tool_bar_->addAction(command(kCmdRefresh));
-    tool_bar_->addAction(command(kCmdUp));
+    tool_bar_ = commands_->menus().BuildToolBar(BrowseUiValue("BrowseSmallTB", 0) != 0 ? 16 : 24);
     if (two) {
-        tool_bar_->addAction(command(kCmdTransferToRight));
-        tool_bar_->addAction(command(kCmdTransferToLeft));
-        tool_bar_->addAction(command(kCmdSyncBrowsing));
+        // The transfer between the sides until the side's own transfer bar offers it.
+        tool_bar_->addSeparator();
+        for (int id : {kBcTransferToRight, kBcTransferToLeft, kBcSyncBrowsing})
+            tool_bar_->addAction(commands_->menus().action(id));
     }
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName(QStringLiteral("statusBar"));

@@ -20,6 +20,7 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
+#include "transfer/client/browse/browse_cmd_rules.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/panes/pane_record.h"
 #include "transfer/client/shell/ui/inner_frm.h"
@@ -34,6 +35,7 @@ class QToolBar;
 
 namespace tarvex {
 
+class CBrowseCmds;
 class CBrowseFrm;
 class CFileManData;
 
@@ -44,20 +46,20 @@ class CBrowseSplt : public CInnerFrm {
     Q_OBJECT
 
 public:
-    // Command ids of the window's own commands.
+    // Command ids of some of the window's commands (browse_cmd_rules.h has them all).
     enum Command : int {
-        kCmdSyncBrowsing = 32782,
-        kCmdFindInControlWindow = 32794,
-        kCmdCopyCurrentPath = 32812,
-        kCmdTransferToLeft = 32920,
-        kCmdTransferToRight = 32921,
-        kCmdUp = 32821,
-        kCmdRefresh = 32842,
-        kCmdLeftList = 32869,
-        kCmdLeftTree = 32872,
-        kCmdRightList = 32900,
-        kCmdRightTree = 32903,
-        kCmdClose = 57602,
+        kCmdSyncBrowsing = kBcSyncBrowsing,
+        kCmdFindInControlWindow = kBcFindInControlWindow,
+        kCmdCopyCurrentPath = kBcCopyCurrentPath,
+        kCmdTransferToLeft = kBcTransferToLeft,
+        kCmdTransferToRight = kBcTransferToRight,
+        kCmdUp = kBcParentDirectory,
+        kCmdRefresh = kBcRefresh,
+        kCmdLeftList = kBcLeftList,
+        kCmdLeftTree = kBcLeftTree,
+        kCmdRightList = kBcRightList,
+        kCmdRightTree = kBcRightTree,
+        kCmdClose = kBcClose,
     };
     static constexpr int kToolBarId = 59392;
     static constexpr int kStatusBarId = 59393;
@@ -139,7 +141,14 @@ public:
     bool LoadLayout();
     bool SaveLayout();
 
+    // The action of a command, its state brought up to date; null for an unknown id.
     [[nodiscard]] QAction* command(int id) const;
+    // The window's commands; null until the frame is created.
+    [[nodiscard]] CBrowseCmds* commands() const { return commands_; }
+    // Runs a command when its rule allows it now; false when it was disabled.
+    bool RunCommand(int id);
+    // The one-time notice about an active filter is no longer shown for this window.
+    bool filter_notice_handled = false;
     [[nodiscard]] QToolBar* tool_bar() const { return tool_bar_; }
     [[nodiscard]] QStatusBar* status_bar() const { return status_bar_; }
 
@@ -153,8 +162,6 @@ protected:
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
     void CreateCommands();
-    void AddCommand(int id, const QString& text, std::function<void()> run,
-                    const QKeySequence& keys = {});
     // The focused side's data, or side 1's.
     [[nodiscard]] CFileManData* FocusData() const;
     void Destroy();
@@ -167,7 +174,7 @@ private:
     std::uint16_t layout_;
     KT_String left_path_;
     KT_String right_path_;
-    std::vector<std::pair<int, QAction*>> commands_;
+    CBrowseCmds* commands_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
     QStatusBar* status_bar_ = nullptr;
     QLabel* items_pane_ = nullptr;

@@ -74,6 +74,9 @@ void CFileView::MarkCompare(bool /*source*/) {}
 void CFileView::Delete(bool /*extended*/) {}
 void CFileView::ClipCopy(bool /*cut*/, bool /*extended*/) {}
 void CFileView::ClipPaste(bool /*extended*/) {}
+void CFileView::SelectEntries(bool /*invert*/) {}
+void CFileView::SetListStyle(ListStyle /*style*/) {}
+void CFileView::SetColumns(const std::vector<int>& /*order*/) {}
 void CFileView::FileOp(KT_FILEOP /*op*/, bool /*extended*/, bool /*choose_program*/) {}
 void CFileView::OnTreeMsg(const KT_MsgTreeNtf& /*msg*/) {}
 void CFileView::OnTreeNode(const KT_FileTreeItem* /*item*/, KT_TREE_ITEM_NTF /*kind*/,

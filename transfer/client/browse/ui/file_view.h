@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/kt_path.h"
 #include "core/kt_string.h"
@@ -14,6 +15,7 @@
 #include "engine/kt_file_tree.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_types.h"
+#include "transfer/client/browse/browse_cmd_rules.h"
 
 class QWidget;
 
@@ -56,6 +58,14 @@ public:
     virtual void FileOp(KT_FILEOP op, bool extended, bool choose_program);
     // The side's views re-read what they show.
     virtual void SyncState() {}
+    // A list pane: selects every entry that is not read-only, or with `invert` turns the
+    // selection of each such entry over.
+    virtual void SelectEntries(bool invert);
+    // A list pane's presentation: large icons, small icons, list or details; arranging icons on
+    // their grid; the shown columns in order (indexes of the file list's column table).
+    virtual void SetListStyle(ListStyle style);
+    virtual void ArrangeIcons() {}
+    virtual void SetColumns(const std::vector<int>& order);
     virtual void OnTreeMsg(const KT_MsgTreeNtf& msg);
     // A change of the cached tree: `dir` is the folder holding the item; `requester` 0 is for
     // every pane.
@@ -70,6 +80,9 @@ public:
     [[nodiscard]] virtual bool GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
                                            bool& has_dir);
     [[nodiscard]] virtual KT_PathDef GetTargetDir();
+    // The rows a list pane shows (0 for a pane that lists nothing) and its presentation.
+    [[nodiscard]] virtual int ItemCount() { return 0; }
+    [[nodiscard]] virtual ListStyle GetListStyle() { return ListStyle::kNone; }
 
     // The side's current folder becomes `path`; the window gets the focus back after the listing.
     bool SelectDir(QWidget* window, const KT_PathDef& path, bool compare);

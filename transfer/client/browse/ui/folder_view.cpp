@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -296,6 +297,30 @@ void CFolderView::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(effect);
     event->accept();
+}
+
+int CFolderView::ItemCount() {
+    return list_ ? model_->rowCount() : 0;
+}
+
+ListStyle CFolderView::GetListStyle() {
+    return list_ ? ListStyle::kDetails : ListStyle::kNone;
+}
+
+void CFolderView::SelectEntries(bool invert) {
+    if (!list_) return;
+    QItemSelection select;
+    QItemSelection deselect;
+    const auto& rows = model_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Read-only entries and ".." keep their state.
+        if (rows[i].parent || (rows[i].flags & KT_TREE_ITEM_RDONLY) != 0) continue;
+        const QModelIndex index = model_->index(static_cast<int>(i), 0);
+        const bool selected = selectionModel()->isSelected(index);
+        (invert && selected ? deselect : select).select(index, index);
+    }
+    selectionModel()->select(deselect, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    selectionModel()->select(select, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void CFolderView::focusInEvent(QFocusEvent* event) {

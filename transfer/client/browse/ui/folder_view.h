@@ -78,6 +78,10 @@ public:
     [[nodiscard]] KT_PathDef GetTargetDir() override;
     void ClipCopy(bool cut, bool extended) override;
     void ClipPaste(bool extended) override;
+    // The list shows its rows in detail; the tree lists nothing to select from.
+    [[nodiscard]] int ItemCount() override;
+    [[nodiscard]] ListStyle GetListStyle() override;
+    void SelectEntries(bool invert) override;
 
     // Enters the folder of a row ("..": the parent).
     void EnterRow(int row);

@@ -1,0 +1,276 @@
+// The browse window's commands without windows: their ids, the table of their texts, shortcuts,
+// toolbar labels and status prompts, and the rule by which the window enables and checks each one
+// from a snapshot of what the focus, the focused side and the focused pane offer. The window
+// gathers the snapshot; the rules only read it, so a table of cases covers them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/kt_file_data.h"
+#include "core/kt_string.h"
+
+namespace tarvex {
+
+// Command ids of the browse window (menu, context menus, toolbar, accelerators).
+enum BrowseCmd : int {
+    kBcOpen = 57601,
+    kBcView = 32853,
+    kBcEdit = 32826,
+    kBcEditWith = 32828,
+    kBcPrint = 57607,
+    kBcDelete = 32824,
+    kBcNewDirectory = 32836,
+    kBcRename = 32843,
+    kBcRefresh = 32842,
+    kBcLock = 32834,
+    kBcUnlock = 32851,
+    kBcProperties = 32841,
+    kBcHomeDirectory = 32859,
+    kBcParentDirectory = 32821,
+    kBcChangeDirectory = 32783,
+    kBcClose = 57602,
+    kBcUndo = 57643,
+    kBcCut = 57635,
+    kBcCopy = 57634,
+    kBcPaste = 57637,
+    kBcExtPaste = 32815,
+    kBcSelectAll = 57642,
+    kBcRevertSelection = 32816,
+    kBcCopyCurrentPath = 32812,
+    kBcFind = 57636,
+    kBcFindNext = 32814,
+    kBcFindFiles = 32833,
+    kBcMarkSource = 32823,
+    kBcStartComparison = 32822,
+    kBcConvertNames = 32855,
+    kBcReplaceText = 32844,
+    kBcToLowercase = 32845,
+    kBcToUppercase = 32846,
+    kBcUnixToWindows = 32847,
+    kBcWindowsToUnix = 32848,
+    kBcExtCopy = 32810,
+    kBcExtCut = 32813,
+    kBcExtDelete = 32825,
+    kBcExtOpen = 32838,
+    kBcExtView = 32854,
+    kBcExtEdit = 32827,
+    kBcExtPrint = 32840,
+    kBcExtNewDirectory = 32837,
+    kBcExtLock = 32835,
+    kBcExtUnlock = 32852,
+    kBcAddBookmark = 32778,
+    kBcEditBookmarks = 32780,
+    kBcNoBookmarks = 32779,
+    kBcToolBar = 59392,
+    kBcStatusBar = 59393,
+    kBcTransferBar = 32928,
+    kBcAppLog = 32773,
+    kBcAlwaysOnTop = 32918,
+    kBcTransparency = 32922,
+    kBcFilterMenu = 32832,
+    kBcNextPane = 32771,
+    kBcPrevPane = 32772,
+    kBcLargeIcons = 59409,
+    kBcSmallIcons = 59408,
+    kBcListStyle = 59410,
+    kBcDetails = 59411,
+    kBcArrange = 59412,
+    kBcSortIcons = 59413,
+    kBcListView = 32868,
+    kBcColumns = 32787,
+    kBcLeftTree = 32872,
+    kBcLeftList = 32869,
+    kBcLeftConnections = 32873,
+    kBcLeftProtocolLog = 32870,
+    kBcLeftSubrequests = 32871,
+    kBcRightTree = 32903,
+    kBcRightList = 32900,
+    kBcRightConnections = 32904,
+    kBcRightProtocolLog = 32901,
+    kBcRightSubrequests = 32902,
+    kBcTransferToRight = 32921,
+    kBcTransferToLeft = 32920,
+    kBcExtendedTransfer = 32919,
+    kBcSyncBrowsing = 32782,
+    kBcFilter = 32829,
+    kBcFilterParameters = 32831,
+    kBcConnect = 32788,
+    kBcDisconnect = 32791,
+    kBcDisconnectAll = 32792,
+    kBcCustomCommand = 32785,
+    kBcCreateSiteMap = 32793,
+    kBcWatchServer = 32808,
+    kBcRawListings = 32879,
+    kBcDsProperties = 32805,
+    kBcFindInControlWindow = 32794,
+    kBcSetDefaultDirectory = 32907,
+    kBcModeAuto = 32915,
+    kBcModeAscii = 32914,
+    kBcModeBinary = 32916,
+    kBcMultiPart = 32917,
+    kBcTerminal = 32950,
+    kBcHelpContents = 32857,
+    kBcHelpIndex = 57666,
+    kBcHelpSearch = 57667,
+    kBcWebsite = 32929,
+    kBcSubmitBug = 32908,
+    kBcOnlineSupport = 32909,
+    kBcAbout = 57664,
+    kBcLogCopy = 32811,
+    kBcLogClear = 32809,
+};
+
+// The ranges of the generated entries: the drives of a side's caption bar and the bookmarks.
+inline constexpr int kBcDriveFirst = 35000;
+inline constexpr int kBcDriveLast = 35099;
+inline constexpr int kBcBookmarkFirst = 35100;
+inline constexpr int kBcBookmarkLast = 35300;
+
+// The bookmark behind a menu id; no value outside the range or beyond the list.
+[[nodiscard]] std::optional<std::size_t> BookmarkIndexOfCommand(int id, std::size_t count);
+
+// One command: its menu text ("&" before the access key, "\t" before the shortcut shown), the
+// shortcuts (Qt's portable text, "; " between two), the toolbar label and the status prompt with
+// the tooltip after "\n".
+struct BrowseCommandRow {
+    int id;
+    const char* text;
+    const char* keys = "";
+    const char* toolbar = "";
+    const char* prompt = "";
+};
+
+[[nodiscard]] std::span<const BrowseCommandRow> BrowseCommandTable();
+// The row of a command id; null when the table has none.
+[[nodiscard]] const BrowseCommandRow* FindBrowseCommand(int id);
+
+// What the focus offers, gathered by the window before the rules are read.
+enum class EditFocus { kNone, kReadOnly, kWritable };
+// How a list pane presents its entries.
+enum class ListStyle { kNone, kLargeIcons, kSmallIcons, kList, kDetails };
+
+struct BrowseCmdContext {
+    // The keyboard focus is in this window.
+    bool focus_in = false;
+    // The focus widget is a text entry field; its state.
+    EditFocus edit = EditFocus::kNone;
+    bool edit_has_selection = false;
+    bool edit_can_undo = false;
+    bool edit_all_selected = false;
+    bool clipboard_has_text = false;
+
+    // The focused side with its file-manager data.
+    bool side = false;
+    bool side_remote = false;
+    bool side_can_lock = false;
+    bool side_can_refresh = false;
+    bool tree_has_root = false;
+    bool home_valid_and_elsewhere = false;
+    bool path_below_root = false;
+    bool tree_has_filter = false;
+    bool tree_uses_filter = false;
+    // Transfer mode of the side's manager (0: the protocol has none).
+    std::uint32_t transfer_mode = 0;
+    bool multi_part = false;
+    bool raw_list = false;
+    bool side_has_protocol_log = false;
+    bool ds_found = false;
+    bool ds_sheet_open = false;
+    bool default_dir_allowed = true;
+
+    // The focused pane, a file view.
+    bool pane = false;
+    bool sel_02 = false;     // GetSelection(0x02)
+    bool sel_82 = false;     // GetSelection(0x82)
+    bool sel_a2 = false;     // GetSelection(0xA2)
+    bool single_82 = false;  // GetSelection(0x82) with exactly one entry
+    bool can_rename = false;
+    bool can_new_directory = false;
+    bool has_path = false;         // HasPath(false)
+    bool has_target_path = false;  // HasPath(true)
+    bool target_dir = false;       // GetTargetDir not empty
+    bool sel_names_below_root = false;
+    bool focus_is_pane = false;   // the focus widget itself is the file pane
+    bool clip_can_paste = false;  // the clipboard's files can go into the target directory
+    bool compare_marked = false;
+
+    // The list pane of the focused side.
+    bool list_pane = false;
+    int list_rows = 0;
+    ListStyle list_style = ListStyle::kNone;
+
+    // The connections of the focused side.
+    bool conn = false;
+    bool any_worker_disconnected = false;
+    bool selected_worker_connected = false;
+    bool any_session_running = false;
+
+    // Panes of each side: tree, list, connections, protocol log, subrequests (bits 0 to 4), the
+    // number of file views in the window, and whether each side's data is local.
+    std::uint8_t side_panes[2] = {0, 0};
+    bool side_exists[2] = {false, false};
+    bool side_local[2] = {false, false};
+    int view_panes = 0;
+
+    bool toolbar_visible = false;
+    bool status_bar_visible = false;
+    bool transfer_bar = false;
+    bool transfer_bar_shown = false;
+    bool can_transfer_right = false;
+    bool can_transfer_left = false;
+    bool extended_transfer = false;
+    bool sync_browsing = false;
+};
+
+struct BrowseCmdState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// The state of a command; commands the table does not know are disabled. The frame's own
+// commands (find, pane focus, always on top, transparency) and the application's are answered by
+// their owners and come out enabled here.
+[[nodiscard]] BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& context);
+
+// The pane a View menu toggle adds or removes: side 1 or 2 and the pane's bit of the layout word
+// (tree 0x01, list 0x02, connections 0x04, protocol log 0x08, subrequests 0x10).
+struct PaneToggle {
+    int id;
+    int side;
+    std::uint8_t pane;
+};
+[[nodiscard]] std::optional<PaneToggle> PaneToggleOf(int id);
+// The application's commands (help, About, application log) and the frame's own (find, pane
+// focus, always on top, transparency), whose owners answer their states.
+[[nodiscard]] bool IsAppCommand(int id);
+[[nodiscard]] bool IsFrameCommand(int id);
+
+// ---- what some commands do, without windows
+
+// Connect: the selected worker when it exists and is not connected; else the first worker of the
+// model that is not connected; else 0 (any worker). Workers map id to "connected".
+[[nodiscard]] std::uint32_t ConnectWorker(std::optional<std::uint32_t> selected,
+                                          const std::map<std::uint32_t, bool>& workers);
+// Disconnect: the selected worker when it exists and is connected; else none.
+[[nodiscard]] std::optional<std::uint32_t> DisconnectWorker(
+    std::optional<std::uint32_t> selected, const std::map<std::uint32_t, bool>& workers);
+
+// The text of Custom Command with blanks, tabs, CR and LF removed at both ends.
+[[nodiscard]] KT_String TrimmedCommand(const KT_String& typed);
+
+// Unlock: the locks of the entries merged into one list in lock order, each token once.
+[[nodiscard]] std::vector<KT_FileDavLock> MergeLocks(
+    const std::vector<std::vector<KT_FileDavLock>>& per_entry);
+// The tokens of the locks in their order, joined by CR LF.
+[[nodiscard]] KT_String JoinAllTokens(const std::vector<KT_FileDavLock>& locks);
+
+// The three transfer modes of the FTP menu's radio items: 1 automatic, 2 ASCII, 3 binary; 0 for
+// another command.
+[[nodiscard]] std::uint32_t TransferModeOfCommand(int id);
+
+}  // namespace tarvex

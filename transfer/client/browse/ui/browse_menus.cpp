@@ -1,0 +1,332 @@
+#include "transfer/client/browse/ui/browse_menus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <optional>
+
+#include "transfer/client/browse/browse_cmd_rules.h"
+#include "transfer/client/shell/ui/gui_helpers.h"
+#include "transfer/client/shell/ui/inner_frm.h"
+
+namespace tarvex {
+
+namespace {
+
+// The frame base's commands by id; the others are the window's own.
+std::optional<CInnerFrm::Command> FrameCommand(int id) {
+    switch (id) {
+        case kBcFind:
+            return CInnerFrm::Command::Find;
+        case kBcFindNext:
+            return CInnerFrm::Command::FindNext;
+        case kBcNextPane:
+            return CInnerFrm::Command::NextPane;
+        case kBcPrevPane:
+            return CInnerFrm::Command::PrevPane;
+        case kBcAlwaysOnTop:
+            return CInnerFrm::Command::AlwaysOnTop;
+        case kBcTransparency:
+            return CInnerFrm::Command::Transparency;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The application's commands shown in the Help and View menus.
+const char* AppCommandText(int id) {
+    switch (id) {
+        case kBcAppLog:
+            return "Application Lo&g";
+        case kBcHelpContents:
+            return "&Contents\tF1";
+        case kBcHelpIndex:
+            return "&Index";
+        case kBcHelpSearch:
+            return "&Search";
+        case kBcWebsite:
+            return "Tarvex &Website";
+        case kBcSubmitBug:
+            return "Submit a &Bug";
+        case kBcOnlineSupport:
+            return "&Online Support";
+        case kBcAbout:
+            return "&About Tarvex ...";
+        default:
+            return nullptr;
+    }
+}
+
+bool IsCheckable(int id) {
+    if (PaneToggleOf(id)) return true;
+    switch (id) {
+        case kBcToolBar:
+        case kBcStatusBar:
+        case kBcTransferBar:
+        case kBcAppLog:
+        case kBcFilterMenu:
+        case kBcFilter:
+        case kBcLargeIcons:
+        case kBcSmallIcons:
+        case kBcListStyle:
+        case kBcDetails:
+        case kBcExtendedTransfer:
+        case kBcSyncBrowsing:
+        case kBcRawListings:
+        case kBcModeAuto:
+        case kBcModeAscii:
+        case kBcModeBinary:
+        case kBcMultiPart:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+BrowseMenus::BrowseMenus(CInnerFrm& window, std::function<void(int id)> run)
+    : window_(window), run_(std::move(run)) {
+    for (const BrowseCommandRow& row : BrowseCommandTable()) (void)MakeAction(row.id);
+    for (int id : {kBcAppLog, kBcHelpContents, kBcHelpIndex, kBcHelpSearch, kBcWebsite,
+                   kBcSubmitBug, kBcOnlineSupport, kBcAbout})
+        (void)MakeAction(id);
+    // Ctrl+F1 opens the About box; F1 stays the frame's context help.
+    action(kBcAbout)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    action(kBcAbout)->setShortcutContext(Qt::WindowShortcut);
+    action(kBcHelpContents)->setIconText(QObject::tr("Contents"));
+    BuildContextMenus();
+}
+
+QAction* BrowseMenus::MakeAction(int id) {
+    if (const auto frame = FrameCommand(id)) {
+        QAction* own = window_.action(*frame);
+        actions_[id] = own;
+        return own;
+    }
+    const BrowseCommandRow* row = FindBrowseCommand(id);
+    const char* text = row ? row->text : AppCommandText(id);
+    auto* action = new QAction(QString::fromUtf8(text ? text : ""), &window_);
+    action->setData(id);
+    if (row) {
+        const QString prompt = QString::fromUtf8(row->prompt);
+        const auto cut = prompt.indexOf(QLatin1Char('\n'));
+        action->setStatusTip(cut < 0 ? prompt : prompt.left(cut));
+        if (cut >= 0) action->setToolTip(prompt.mid(cut + 1));
+        if (*row->keys != '\0') {
+            action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(row->keys)));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (*row->toolbar != '\0') action->setIconText(QString::fromUtf8(row->toolbar));
+    }
+    action->setCheckable(IsCheckable(id));
+    QObject::connect(action, &QAction::triggered, &window_, [this, id] { run_(id); });
+    window_.addAction(action);
+    actions_[id] = action;
+    return action;
+}
+
+QAction* BrowseMenus::action(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void BrowseMenus::Add(QMenu* menu, std::initializer_list<int> ids) {
+    for (int id : ids) {
+        if (id == 0) {
+            menu->addSeparator();
+        } else if (QAction* a = action(id)) {
+            menu->addAction(a);
+        }
+    }
+}
+
+QMenuBar* BrowseMenus::BuildMenuBar(bool two_sides) {
+    auto* bar = new QMenuBar(&window_);
+    QMenu* file = bar->addMenu(QObject::tr("&File"));
+    Add(file, {kBcOpen,
+               kBcView,
+               kBcEdit,
+               kBcEditWith,
+               kBcPrint,
+               0,
+               kBcDelete,
+               kBcNewDirectory,
+               kBcRename,
+               kBcRefresh,
+               0,
+               kBcLock,
+               kBcUnlock,
+               0,
+               kBcProperties,
+               0,
+               kBcHomeDirectory,
+               kBcParentDirectory,
+               kBcChangeDirectory,
+               0,
+               kBcClose});
+    QMenu* edit = bar->addMenu(QObject::tr("&Edit"));
+    Add(edit, {kBcUndo, 0, kBcCut, kBcCopy, kBcPaste, kBcExtPaste, 0, kBcSelectAll,
+               kBcRevertSelection, 0, kBcCopyCurrentPath, 0, kBcFind, kBcFindNext});
+    // The focused side's protocol pop-up, filled when it is about to show.
+    data_source_ = bar->addMenu(QObject::tr("Data Source"));
+    data_source_->setObjectName(QStringLiteral("dataSource"));
+    QMenu* tools = bar->addMenu(QObject::tr("&Tools"));
+    Add(tools, {kBcFindFiles});
+    Add(tools->addMenu(QObject::tr("&Compare Files")), {kBcMarkSource, kBcStartComparison});
+    tools->addSeparator();
+    Add(tools, {kBcConvertNames});
+    Add(tools->addMenu(QObject::tr("R&eplace in Files")),
+        {kBcReplaceText, 0, kBcToLowercase, kBcToUppercase, 0, kBcUnixToWindows, kBcWindowsToUnix});
+    tools->addSeparator();
+    Add(tools->addMenu(QObject::tr("E&xtended Requests")),
+        {kBcExtCopy, kBcExtCut, kBcExtPaste, kBcExtDelete, 0, kBcExtOpen, kBcExtView, kBcExtEdit,
+         kBcExtPrint, 0, kBcExtNewDirectory, 0, kBcExtLock, kBcExtUnlock});
+    bookmarks_ = bar->addMenu(QObject::tr("&Bookmarks"));
+    bookmarks_->setObjectName(QStringLiteral("bookmarks"));
+    Add(bookmarks_, {kBcAddBookmark, kBcEditBookmarks, 0, kBcNoBookmarks});
+    QMenu* view = bar->addMenu(QObject::tr("&View"));
+    Add(view, {kBcToolBar, kBcStatusBar, kBcTransferBar, kBcAppLog, 0, kBcAlwaysOnTop,
+               kBcTransparency, 0, kBcFilterMenu, 0, kBcNextPane, kBcPrevPane, 0});
+    list_view_ = view->addMenu(QObject::tr("&List View"));
+    Add(list_view_, {kBcLargeIcons, kBcSmallIcons, kBcListStyle, kBcDetails, 0, kBcColumns});
+    auto* styles = new QActionGroup(list_view_);
+    for (int id : {kBcLargeIcons, kBcSmallIcons, kBcListStyle, kBcDetails})
+        styles->addAction(action(id));
+    QMenu* left = view->addMenu(QObject::tr("Left Pane"));
+    left->setObjectName(QStringLiteral("leftPane"));
+    Add(left, {kBcLeftTree, kBcLeftList});
+    Add(left->addMenu(QObject::tr("&Details")),
+        {kBcLeftConnections, kBcLeftProtocolLog, kBcLeftSubrequests});
+    if (two_sides) {
+        QMenu* right = view->addMenu(QObject::tr("Right Pane"));
+        right->setObjectName(QStringLiteral("rightPane"));
+        Add(right, {kBcRightTree, kBcRightList});
+        Add(right->addMenu(QObject::tr("&Details")),
+            {kBcRightConnections, kBcRightProtocolLog, kBcRightSubrequests});
+        view->addSeparator();
+        Add(view, {kBcExtendedTransfer, kBcSyncBrowsing});
+    }
+    QMenu* help = bar->addMenu(QObject::tr("&Help"));
+    Add(help, {kBcHelpContents, kBcHelpIndex, kBcHelpSearch, 0, kBcWebsite, kBcSubmitBug,
+               kBcOnlineSupport, 0, kBcAbout});
+    return bar;
+}
+
+void BrowseMenus::BuildContextMenus() {
+    context_ = new QMenu(&window_);
+    context_->setObjectName(QStringLiteral("contextMenus"));
+    const auto sub = [this](const char* title) {
+        QMenu* menu = context_->addMenu(QString::fromUtf8(title));
+        menu->setObjectName(QString::fromUtf8(title));
+        return menu;
+    };
+    QMenu* extended_sub = nullptr;
+    QMenu* file = sub("&File");
+    Add(file, {kBcOpen,
+               kBcView,
+               kBcEdit,
+               kBcEditWith,
+               0,
+               kBcDelete,
+               kBcNewDirectory,
+               kBcRename,
+               kBcRefresh,
+               0,
+               kBcLock,
+               kBcUnlock,
+               0,
+               kBcProperties,
+               0,
+               kBcParentDirectory,
+               kBcChangeDirectory,
+               kBcSetDefaultDirectory,
+               0,
+               kBcCut,
+               kBcCopy,
+               kBcPaste,
+               kBcSelectAll,
+               0});
+    extended_sub = file->addMenu(QObject::tr("&Extended Commands"));
+    Add(extended_sub,
+        {kBcExtCopy, kBcExtCut, kBcExtPaste, kBcExtDelete, 0, kBcExtOpen, kBcExtView, kBcExtEdit,
+         kBcExtPrint, 0, kBcExtNewDirectory, 0, kBcExtLock, kBcExtUnlock});
+    Add(sub("Log"), {kBcLogCopy, kBcLogClear});
+    Add(sub("Ext. Cut"), {kBcCut, kBcExtCut});
+    Add(sub("Ext. Copy"), {kBcCopy, kBcExtCopy});
+    Add(sub("Ext. Paste"), {kBcPaste, kBcExtPaste});
+    Add(sub("Ext. Delete"), {kBcDelete, kBcExtDelete});
+    const auto protocol = [&](const char* title, int custom, bool with_custom) {
+        QMenu* menu = sub(title);
+        Add(menu, {kBcConnect, kBcDisconnect, kBcDisconnectAll, 0});
+        QMenu* mode = menu->addMenu(QObject::tr("&Transfer Mode"));
+        Add(mode, {kBcModeAuto, kBcModeAscii, kBcModeBinary, 0, kBcMultiPart});
+        auto* group = new QActionGroup(mode);
+        for (int id : {kBcModeAuto, kBcModeAscii, kBcModeBinary}) group->addAction(action(id));
+        menu->addSeparator();
+        if (with_custom) Add(menu, {custom});
+        Add(menu, {kBcWatchServer, kBcRawListings, 0, kBcFindInControlWindow,
+                   kBcSetDefaultDirectory, 0, kBcDsProperties});
+    };
+    protocol("FTP", kBcCustomCommand, true);
+    protocol("HTTP", kBcCreateSiteMap, true);
+    protocol("SFTP", 0, false);
+    Add(sub("FTP Connection"),
+        {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll, 0, kBcCustomCommand});
+    Add(sub("HTTP Connection"), {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll});
+    Add(sub("SFTP Connection"), {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll});
+    Add(sub("STD"),
+        {kBcFindInControlWindow, kBcSetDefaultDirectory, kBcTerminal, 0, kBcDsProperties});
+    Add(sub("Filter"), {kBcFilterParameters});
+}
+
+QMenu* BrowseMenus::ContextMenu(const QString& title) const {
+    return context_ ? FindMenuByText(context_, title, nullptr, false) : nullptr;
+}
+
+QToolBar* BrowseMenus::BuildToolBar(int icon_size) {
+    auto* bar = new QToolBar(&window_);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setIconSize(QSize(icon_size, icon_size));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto button = [&](int id, const char* drop_down) {
+        QAction* a = action(id);
+        bar->addAction(a);
+        if (!drop_down) return;
+        auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        QMenu* menu = id == kBcListView ? list_view_ : ContextMenu(QString::fromUtf8(drop_down));
+        if (tool && menu) {
+            tool->setMenu(menu);
+            tool->setPopupMode(id == kBcListView ? QToolButton::InstantPopup
+                                                 : QToolButton::MenuButtonPopup);
+        }
+    };
+    button(kBcCut, nullptr);
+    button(kBcCopy, nullptr);
+    button(kBcPaste, "Ext. Paste");
+    button(kBcDelete, "Ext. Delete");
+    bar->addSeparator();
+    button(kBcRefresh, nullptr);
+    bar->addSeparator();
+    button(kBcHomeDirectory, nullptr);
+    bar->addSeparator();
+    button(kBcParentDirectory, nullptr);
+    button(kBcChangeDirectory, nullptr);
+    bar->addSeparator();
+    button(kBcOpen, nullptr);
+    button(kBcPrint, nullptr);
+    button(kBcProperties, nullptr);
+    bar->addSeparator();
+    button(kBcListView, "");
+    button(kBcFilter, "Filter");
+    bar->addSeparator();
+    button(kBcHelpContents, nullptr);
+    return bar;
+}
+
+}  // namespace tarvex
