@@ -1,4 +1,3 @@
-#include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 
 #include <QAction>
@@ -33,6 +32,7 @@
 #include "requests/kt_ds_params.h"
 #include "requests/kt_trans_file_set.h"
 #include "transfer/client/browse/browse_dlg_rules.h"
+#include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_dlgs.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
