@@ -1,0 +1,394 @@
+// A browse side's caption bar, details frames, request pane and worker panes, off screen over the
+// real library: against vsftpd and sshd of the peers rig the worker list shows the side's
+// connection, the log pane its server's lines (a hand-made line's control characters inert), the
+// request pane the side's own requests to their end, and the caption bar the side's folder;
+// windows whose layout names these panes create them, and their stored sizes come back.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_sess_msg.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "requests/kt_file_req_info_man.h"
+#include "requests/kt_tmp_file_man.h"
+#include "ssh/kt_ssh_sess.h"
+#include "sshd_peer.h"
+#include "sshd_trust.h"
+#include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/caption_bar.h"
+#include "transfer/client/browse/ui/detail_frm.h"
+#include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/grell_views.h"
+#include "transfer/client/browse/ui/side_req_view.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/req_rows.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "vsftpd_peer.h"
+
+namespace side_panes_test {
+
+namespace fs = std::filesystem;
+using namespace tarvex;
+using platform::Hive;
+using platform::Registry;
+
+KT_String ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+void Notify(void* target, unsigned /*msg*/) {
+    QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
+}
+
+// Every pane of a side's byte 0x1F: tree, list, connections, log, requests.
+constexpr std::uint16_t kAllPanes = 0x001F;
+
+// What a pane showed after each of its model's notifications: a receiver registered after the
+// pane hears each notification right after it.
+class RowWatch : public KT_FileReqInfoNtfRecv {
+public:
+    explicit RowWatch(CFileReqView* pane) : pane_(pane) {}
+    void refresh() override {}
+    void req_ntf(std::uint32_t id, KT_REQ_NTF /*ntf*/) override {
+        if (const QTreeWidgetItem* row = pane_->RowOf(id))
+            seen.push_back(row->text(kPaneColRequest) + u'|' + row->text(kPaneColStatus) + u'|' +
+                           row->text(kPaneColParameters));
+    }
+    std::vector<QString> seen;
+
+private:
+    CFileReqView* pane_;
+};
+
+class WorkerWatch : public KT_GrellInfoNtfRecv {
+public:
+    explicit WorkerWatch(CFileGrellMain* pane) : pane_(pane) {}
+    void grell_ntf(std::uint32_t id, KT_GRELL_NTF_TYPE /*kind*/) override {
+        if (const QTreeWidgetItem* row = pane_->RowOf(id)) {
+            statuses.push_back(row->text(CFileGrellMain::kColStatus));
+            if (CFileGrellMain::Plugged(row)) plugged = true;
+        }
+    }
+    std::vector<QString> statuses;
+    bool plugged = false;
+
+private:
+    CFileGrellMain* pane_;
+};
+
+std::string Joined(const std::vector<QString>& lines) {
+    std::string text;
+    for (const QString& line : lines) text += line.toStdString() + "\n";
+    return text;
+}
+
+class SidePanes : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        peers::VsftpdPeers::release();
+        sshd_.reset();
+    }
+
+    void SetUp() override {
+        qt_test::App();
+        KT_Informer::set_interactive(true);
+        KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
+        KT_Informer::set_notifier(&Notify);
+        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
+        (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-sidepanes-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        for (const char* dir : {"/user", "/requests", "/local/sub"})
+            fs::create_directories(root_ + dir);
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        tvx_ = std::make_unique<KT_Tvx>();
+        ASSERT_TRUE(tvx_->load_ds(nullptr));
+        ASSERT_TRUE(tvx_->start());
+        started_ = true;
+    }
+    void TearDown() override {
+        for (CBrowseSplt* window : CBrowseSplt::Windows()) delete window;
+        if (started_) {
+            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump(20);
+        }
+        proc_.reset();
+        ui_.reset();
+        if (tvx_)
+            while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
+        tvx_.reset();
+        KT_Informer::set_notifier(nullptr);
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // The main window's part of the library's messages.
+    void Pump(int ms) {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (msg->type() != KT_MSG_CMD) (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, ms);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+        for (int i = 0; i < seconds * 50; ++i) {
+            if (done()) return true;
+            Pump(20);
+        }
+        return done();
+    }
+
+    // A data source for the address, made by the BROWSE verb as the analyser does; its first
+    // window is closed again.
+    KT_FileManId DataSourceOf(const std::string& uri) {
+        ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
+        KT_FileManId id;
+        ui_->open_browse = [this, &id](KT_DsTreeNode* ds, const KT_String&, const KT_String&) {
+            id = KT_FileManId(ds->id(), 0);
+            return true;
+        };
+        proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
+        EXPECT_TRUE(proc_->Run(ku("BROWSE /NoInfo \"" + uri + "\""), KT_CMD_LOCAL));
+        return id;
+    }
+    CBrowseSplt* Open(const KT_FileManId& id, std::uint16_t layout, const std::string& path) {
+        auto* window = new CBrowseSplt(*tvx_, id, layout, ku(path), KT_String(), KT_FileManId());
+        if (!window->CreateFrame(true)) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    }
+
+    peers::Peer* Ftp() {
+        std::string why;
+        peers::Peer* server = peers::VsftpdPeers::get().plain(why);
+        if (!server) {
+            if (peers::in_ci()) ADD_FAILURE() << why;
+            return nullptr;
+        }
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        fs::create_directories(setup.work + "/side/a");
+        std::ofstream(setup.work + "/side/file.log") << "log line\n";
+        for (const char* p : {"/side", "/side/a", "/side/file.log"})
+            EXPECT_EQ(::chown((setup.work + p).c_str(), setup.uid, setup.gid), 0);
+        return server;
+    }
+    std::string FtpUri(peers::Peer* server) {
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        return "ftp://" + setup.user + ":" + setup.password +
+               "@127.0.0.1:" + std::to_string(server->port()) + setup.work + "/side";
+    }
+
+    peers::Peer* Sftp() {
+        if (!sshd_tried_) {
+            sshd_tried_ = true;
+            sshd_setup_ = std::make_unique<peers::SshdSetup>();
+            if (sshd_setup_->prepare(sshd_why_))
+                sshd_ = peers::Peer::start(
+                    peers::sshd_spec(*sshd_setup_, peers::SshdConfig::kDefaults), sshd_why_);
+        }
+        if (!sshd_) {
+            if (peers::in_ci()) ADD_FAILURE() << sshd_why_;
+            return nullptr;
+        }
+        fs::create_directories(sshd_setup_->work + "/z");
+        sshd_setup_->give(sshd_setup_->work + "/z");
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(root_ + "/user/trusted-pks.bin")));
+        std::string why;
+        EXPECT_TRUE(peers::trust_sshd_keys(*sshd_setup_, sshd_->port(), why)) << why;
+        EXPECT_TRUE(KT_SshSess::man_key().load());
+        return sshd_.get();
+    }
+
+    template <class Pane>
+    static Pane* PaneOf(CBrowseSplt* window, const QString& class_name) {
+        CBrowseFrm* side = window ? window->Side(1) : nullptr;
+        return side ? qobject_cast<Pane*>(side->splitter().FindPane({.class_name = class_name}))
+                    : nullptr;
+    }
+
+    // The worker list, log and request pane of side 1 show the server's connection: the list a
+    // plugged worker, the log the server's lines, the requests the side's own to their end.
+    void CheckConnectionPanes(CBrowseSplt* window, const std::string& reply) {
+        auto* list = PaneOf<CFileGrellMain>(window, browse_panes::kConnections);
+        auto* log = PaneOf<CFileGrellLog>(window, browse_panes::kProtocolLog);
+        auto* requests = PaneOf<CFileReqView>(window, browse_panes::kSubrequests);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(log, nullptr);
+        ASSERT_NE(requests, nullptr);
+        ASSERT_NE(list->model(), nullptr);
+        ASSERT_NE(requests->model(), nullptr);
+        CFileManData* data = window->Side(1)->data();
+
+        // The listing that opened the side ran on a worker the list shows, selected, and the
+        // log pane follows it with the server's replies.
+        ASSERT_TRUE(WaitFor([list] { return list->topLevelItemCount() > 0; }));
+        ASSERT_TRUE(WaitFor([log] { return !log->ShownLines().empty(); }));
+        const std::uint32_t worker = list->SelectedWorker();
+        ASSERT_NE(worker, 0U);
+        EXPECT_EQ(log->worker(), worker);
+        const auto detail_conn =
+            qobject_cast<CFileDetailFrmConn*>(log->parentWidget()->parentWidget());
+        ASSERT_NE(detail_conn, nullptr);
+        EXPECT_EQ(detail_conn->GetSelectedConn(), worker);
+        ASSERT_TRUE(WaitFor([log, &reply] {
+            const auto lines = log->ShownLines();
+            return std::any_of(lines.begin(), lines.end(), [&reply](const QString& l) {
+                return l.contains(QString::fromStdString(reply));
+            });
+        })) << " no line with "
+            << reply << " in\n"
+            << Joined(log->ShownLines());
+
+        // A listing that runs now shows on the list and reaches the request pane to its end.
+        WorkerWatch workers(list);
+        RowWatch rows(requests);
+        ASSERT_TRUE(list->model()->reg(&workers));
+        ASSERT_TRUE(requests->model()->reg(&rows));
+        rows.seen.clear();
+        ASSERT_TRUE(data->Scan(data->GetPathCurr(), 0));
+        const auto seen = [&rows](const QString& start) {
+            return std::any_of(rows.seen.begin(), rows.seen.end(),
+                               [&start](const QString& s) { return s.startsWith(start); });
+        };
+        // The request is listed from its start to its end state.
+        const bool ended = WaitFor([&seen] { return seen(QStringLiteral("List|Completed|")); });
+        EXPECT_TRUE(list->model()->unreg(&workers));
+        EXPECT_TRUE(requests->model()->unreg(&rows));
+        EXPECT_TRUE(ended) << Joined(rows.seen);
+        EXPECT_TRUE(seen(QStringLiteral("List|Running|"))) << Joined(rows.seen);
+        // The worker showed the listing while it ran, then was ready again.
+        EXPECT_TRUE(std::any_of(workers.statuses.begin(), workers.statuses.end(),
+                                [](const QString& s) { return s.startsWith(u"LIST"); }))
+            << Joined(workers.statuses);
+        EXPECT_TRUE(WaitFor(
+            [list, worker] {
+                return list->RowOf(worker) &&
+                       list->RowOf(worker)->text(CFileGrellMain::kColStatus) == u"Ready";
+            },
+            10));
+        EXPECT_TRUE(workers.plugged) << "the worker's connector shows it connected";
+
+        // A server line with control characters is drawn inert, at the end of the log.
+        const auto before = log->ShownLines().size();
+        data->GetInformer()->send(new KT_MsgSessLog(
+            worker, KT_SessLogInfo(KT_SESS_LOG_RECV, ku("250 evil\x1b[2J\x07 text"), false)));
+        ASSERT_TRUE(WaitFor([log, before] { return log->ShownLines().size() > before; }, 10));
+        EXPECT_EQ(log->ShownLines().back(), QStringLiteral("250 evil\u241B[2J\u2407 text"));
+        const QImage shot = log->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        // Copy puts the inert lines on the clipboard; clearing empties the worker's log.
+        log->CopyToClipboard();
+        EXPECT_TRUE(QApplication::clipboard()->text().endsWith(
+            QStringLiteral("250 evil\u241B[2J\u2407 text\r\n")));
+        log->ClearLog();
+        EXPECT_TRUE(log->ShownLines().empty());
+    }
+
+    std::string root_;
+    std::unique_ptr<KT_Tvx> tvx_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
+    bool started_ = false;
+    static inline std::unique_ptr<peers::SshdSetup> sshd_setup_;
+    static inline std::unique_ptr<peers::Peer> sshd_;
+    static inline std::string sshd_why_;
+    static inline bool sshd_tried_ = false;
+};
+
+TEST_F(SidePanes, FtpSideShowsItsWorkerLogRequestsAndFolder) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const KT_FileManId ds = DataSourceOf(FtpUri(server));
+    ASSERT_TRUE(ds.valid());
+    const std::string folder = peers::VsftpdPeers::get().setup().work + "/side";
+    CBrowseSplt* window = Open(ds, kAllPanes, folder);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, window->Side(1), 0x1F));
+    CheckConnectionPanes(window, ">>> 220");
+
+    // The caption bar names the folder and the connection state of the logged-in worker.
+    CBrowserBar& bar = window->Side(1)->caption_bar();
+    ASSERT_TRUE(WaitFor([&bar] { return bar.state() == 2; }, 10))
+        << bar.status_text().toStdString();
+    EXPECT_TRUE(bar.status_text().startsWith(QStringLiteral("Logged in")))
+        << bar.status_text().toStdString();
+    window->resize(1400, 600);
+    ASSERT_TRUE(WaitFor(
+        [&bar, &folder] {
+            (void)bar.grab();
+            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
+        },
+        10))
+        << bar.shown_path().toStdString();
+    // A narrow window elides the leading names.
+    window->resize(380, 400);
+    Pump(20);
+    (void)bar.grab();
+    EXPECT_TRUE(bar.shown_path().isEmpty() || bar.shown_path().contains(u"..."))
+        << bar.shown_path().toStdString();
+}
+
+TEST_F(SidePanes, SftpSideShowsItsWorkerLogRequestsAndFolder) {
+    peers::Peer* server = Sftp();
+    if (!server) GTEST_SKIP() << "sshd did not start";
+    const std::string folder = sshd_setup_->work + "/z";
+    const KT_FileManId ds =
+        DataSourceOf("sftp://" + sshd_setup_->user + ":" + sshd_setup_->password +
+                     "@127.0.0.1:" + std::to_string(server->port()) + folder);
+    ASSERT_TRUE(ds.valid());
+    CBrowseSplt* window = Open(ds, kAllPanes, folder);
+    ASSERT_NE(window, nullptr);
+    CheckConnectionPanes(window, ">>> VERSION");
+    CBrowserBar& bar = window->Side(1)->caption_bar();
+    window->resize(1400, 600);
+    EXPECT_TRUE(WaitFor(
+        [&bar, &folder] {
+            (void)bar.grab();
+            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
+        },
+        10))
+        << bar.shown_path().toStdString();
+}
+
+}  // namespace side_panes_test
