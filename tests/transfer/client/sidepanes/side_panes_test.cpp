@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -240,6 +241,10 @@ protected:
         return sshd_.get();
     }
 
+    KT_FileManId LocalId() {
+        return KT_FileManId(tvx_->tree().find(KT_DS_NODE_STD, false)->id(), 0);
+    }
+
     template <class Pane>
     static Pane* PaneOf(CBrowseSplt* window, const QString& class_name) {
         CBrowseFrm* side = window ? window->Side(1) : nullptr;
@@ -325,6 +330,69 @@ protected:
         EXPECT_TRUE(log->ShownLines().empty());
     }
 
+    // Hand-made workers: their cells, the sort by a column and the removal of the selected one.
+    void CheckWorkerRows(CBrowseSplt* window) {
+        auto* list = PaneOf<CFileGrellMain>(window, browse_panes::kConnections);
+        auto* log = PaneOf<CFileGrellLog>(window, browse_panes::kProtocolLog);
+        ASSERT_NE(list, nullptr);
+        KT_Informer* informer = window->Side(1)->data()->GetInformer();
+        const auto data_session = [](std::int64_t in, std::int64_t out, double speed_in) {
+            KT_SessInfo info;
+            info.set_type(KT_SESS_FTP_DATA);
+            info.set_trans_in(in);
+            info.set_trans_out(out);
+            info.set_speed_in(speed_in);
+            return info;
+        };
+        constexpr std::uint32_t kA = 9001;
+        constexpr std::uint32_t kB = 9002;
+        informer->send(new KT_MsgGrellNtf(KT_GRELL_CREATED, kA, ku("Zeta"), KT_String()));
+        informer->send(new KT_MsgSessNtf(kA, data_session(100, 5, 0.0)));
+        informer->send(
+            new KT_MsgGrellNtf(KT_GRELL_STATUS, kB, ku("Error"), ku("bad\x1b[0m reply")));
+        informer->send(new KT_MsgSessNtf(kB, data_session(3, 20, 0.0)));
+        informer->send(
+            new KT_MsgSessLog(kB, KT_SessLogInfo(KT_SESS_LOG_STATUS, ku("b's line"), true)));
+        ASSERT_TRUE(WaitFor(
+            [list] {
+                return list->RowOf(kA) && list->RowOf(kB) &&
+                       list->RowOf(kB)->text(CFileGrellMain::kColTrans) == u"20";
+            },
+            10));
+        const QTreeWidgetItem* a = list->RowOf(kA);
+        const QTreeWidgetItem* b = list->RowOf(kB);
+        EXPECT_EQ(a->text(CFileGrellMain::kColStatus), u"Zeta");
+        EXPECT_EQ(a->text(CFileGrellMain::kColTrans), u"100");
+        EXPECT_TRUE(a->text(CFileGrellMain::kColSpeed).isEmpty());
+        EXPECT_FALSE(CFileGrellMain::Plugged(a));
+        EXPECT_EQ(b->text(CFileGrellMain::kColError), QStringLiteral("bad\u241B[0m reply"));
+        // "Trans." sorts as text: descending first, then ascending puts 100 before 20.
+        const auto index = [list](std::uint32_t id) {
+            return list->indexOfTopLevelItem(list->RowOf(id));
+        };
+        list->ClickColumn(CFileGrellMain::kColTrans);
+        EXPECT_TRUE(list->sort().descending);
+        EXPECT_LT(index(kB), index(kA));
+        list->ClickColumn(CFileGrellMain::kColTrans);
+        EXPECT_FALSE(list->sort().descending);
+        EXPECT_LT(index(kA), index(kB));
+        // The log follows the selection; its error line is red and its status line italic.
+        list->clearSelection();
+        list->RowOf(kB)->setSelected(true);
+        EXPECT_EQ(log->worker(), kB);
+        ASSERT_EQ(log->ShownLines().size(), 1U);
+        EXPECT_EQ(log->LineColour(0), QColor(255, 0, 0));
+        EXPECT_TRUE(log->LineItalic(0));
+        // The selected worker goes: the first row is selected and the log shows it.
+        informer->send(new KT_MsgGrellNtf(KT_GRELL_REMOVED, kB, KT_String(), KT_String()));
+        ASSERT_TRUE(WaitFor([list] { return list->RowOf(kB) == nullptr; }, 10));
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+        EXPECT_EQ(log->worker(), list->SelectedWorker());
+        informer->send(new KT_MsgGrellNtf(KT_GRELL_REMOVED, kA, KT_String(), KT_String()));
+        ASSERT_TRUE(WaitFor([list] { return list->RowOf(kA) == nullptr; }, 10));
+    }
+
     std::string root_;
     std::unique_ptr<KT_Tvx> tvx_;
     std::unique_ptr<CCmdUiDialogs> ui_;
@@ -346,6 +414,7 @@ TEST_F(SidePanes, FtpSideShowsItsWorkerLogRequestsAndFolder) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(CBrowseFrm::HasPanes(1, window->Side(1), 0x1F));
     CheckConnectionPanes(window, ">>> 220");
+    CheckWorkerRows(window);
 
     // The caption bar names the folder and the connection state of the logged-in worker.
     CBrowserBar& bar = window->Side(1)->caption_bar();
@@ -389,6 +458,158 @@ TEST_F(SidePanes, SftpSideShowsItsWorkerLogRequestsAndFolder) {
         },
         10))
         << bar.shown_path().toStdString();
+}
+
+TEST_F(SidePanes, LayoutWordsNamingThePanesCreateThemAndTheirSizesComeBack) {
+    const std::string folder = root_ + "/local";
+    CBrowseSplt* window = Open(LocalId(), kAllPanes, folder);
+    ASSERT_NE(window, nullptr);
+    CBrowseFrm* side = window->Side(1);
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, side, 0x1F));
+    // The connection part above the requests, the worker list left of the log.
+    auto* details = qobject_cast<CFileDetailFrm*>(
+        side->splitter().FindPaneOfClass(browse_panes::kDetailFrame, nullptr, true));
+    ASSERT_NE(details, nullptr);
+    ASSERT_EQ(details->splitter().count(), 2);
+    EXPECT_NE(qobject_cast<CFileDetailFrmConn*>(details->splitter().widget(0)), nullptr);
+    EXPECT_NE(qobject_cast<CFileReqView*>(details->splitter().widget(1)), nullptr);
+    auto* conn = qobject_cast<CFileDetailFrmConn*>(details->splitter().widget(0));
+    ASSERT_NE(conn, nullptr);
+    EXPECT_NE(qobject_cast<CFileGrellMain*>(conn->splitter().widget(0)), nullptr);
+    EXPECT_NE(qobject_cast<CFileGrellLog*>(conn->splitter().widget(1)), nullptr);
+    // The local side has no workers: the list registers nothing and stays empty.
+    EXPECT_EQ(PaneOf<CFileGrellMain>(window, browse_panes::kConnections)->topLevelItemCount(), 0);
+    // The request pane follows the local manager's requests.
+    EXPECT_NE(PaneOf<CFileReqView>(window, browse_panes::kSubrequests)->model(), nullptr);
+
+    // The list cannot go while the log is shown.
+    window->TogglePane(1, BrowsePane::kConnections);
+    Pump(20);
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, side, 0x1F));
+
+    // Sizes set by the user come back with the next window of the same data source.
+    window->resize(1000, 700);
+    Pump(20);
+    conn->splitter().setSizes({150, conn->splitter().width() - 150});
+    details->splitter().setSizes({details->splitter().height() - 70, 70});
+    const int list_width = conn->splitter().sizes()[0];
+    const int requests_height = details->splitter().sizes()[1];
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+    window = Open(LocalId(), kAllPanes, folder);
+    ASSERT_NE(window, nullptr);
+    Pump(20);
+    conn = qobject_cast<CFileDetailFrmConn*>(
+        window->Side(1)->splitter().FindPaneOfClass(browse_panes::kConnFrame, nullptr, true));
+    details = qobject_cast<CFileDetailFrm*>(
+        window->Side(1)->splitter().FindPaneOfClass(browse_panes::kDetailFrame, nullptr, true));
+    ASSERT_NE(conn, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(conn->splitter().sizes()[0], list_width);
+    EXPECT_EQ(details->splitter().sizes()[1], requests_height);
+
+    // The log goes first, then the list takes the connection part with it; the requests alone
+    // keep the details frame, and without them it goes too.
+    side = window->Side(1);
+    window->TogglePane(1, BrowsePane::kProtocolLog);
+    window->TogglePane(1, BrowsePane::kConnections);
+    Pump(20);
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, side, 0x13));
+    EXPECT_EQ(side->splitter().FindPaneOfClass(browse_panes::kConnFrame, nullptr, true), nullptr);
+    // Added again, the connection part goes above the requests.
+    window->TogglePane(1, BrowsePane::kConnections);
+    details = qobject_cast<CFileDetailFrm*>(
+        side->splitter().FindPaneOfClass(browse_panes::kDetailFrame, nullptr, true));
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(qobject_cast<CFileDetailFrmConn*>(details->splitter().widget(0)), nullptr);
+    window->TogglePane(1, BrowsePane::kConnections);
+    window->TogglePane(1, BrowsePane::kSubrequests);
+    Pump(20);
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, side, 0x03));
+    EXPECT_EQ(side->splitter().FindPaneOfClass(browse_panes::kDetailFrame, nullptr, true), nullptr);
+}
+
+TEST_F(SidePanes, LocalCaptionBarOffersFileSystemsAndATerminal) {
+    const std::string folder = root_ + "/local";
+    CBrowseSplt* window = Open(LocalId(), 0x0003, folder);
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 500);
+    CBrowserBar& bar = window->Side(1)->caption_bar();
+    const QString sub = QString::fromStdString(root_ + "/local/sub");
+    bar.drives = [&sub] { return std::vector<std::pair<QString, QString>>{{u"sub"_qs, sub}}; };
+    bar.exec_menu = [](QMenu& menu, const QPoint&) { return menu.actions().value(0); };
+    QString terminal;
+    bar.open_prompt = [&terminal](const QString& at) {
+        terminal = at;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&bar, &folder] {
+            (void)bar.grab();
+            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
+        },
+        10))
+        << bar.shown_path().toStdString();
+
+    // The terminal button opens one in the side's folder.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, bar.PromptRect().center());
+    EXPECT_EQ(bar.pressed(), CBrowserBar::kPrompt);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.PromptRect().center());
+    EXPECT_EQ(terminal, QString::fromStdString(folder + "/"));
+    EXPECT_EQ(bar.pressed(), CBrowserBar::kNone);
+
+    // Pressed, left and released elsewhere: nothing, and the button is up again.
+    terminal.clear();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, bar.DropRect().center());
+    EXPECT_EQ(bar.pressed(), CBrowserBar::kDrives);
+    QTest::mouseMove(&bar, QPoint(3, 3));
+    EXPECT_EQ(bar.pressed(), CBrowserBar::kNone);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(bar.drive_map().empty());
+    EXPECT_TRUE(terminal.isEmpty());
+
+    // The drive menu lists the file systems; choosing one makes it the side's folder.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, bar.DropRect().center());
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.DropRect().center());
+    ASSERT_EQ(bar.drive_map().size(), 1U);
+    EXPECT_EQ(bar.drive_map().begin()->first, CBrowserBar::kFirstDriveCmd);
+    EXPECT_TRUE(WaitFor(
+        [&bar, &sub] {
+            (void)bar.grab();
+            return bar.shown_path() == u"[ "_qs + sub + u"/ ]"_qs;
+        },
+        10))
+        << bar.shown_path().toStdString();
+}
+
+TEST_F(SidePanes, OnlyTheFocusedSideOfTwoIsHighlighted) {
+    const std::string folder = root_ + "/local";
+    auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0303, ku(folder), ku(folder), LocalId());
+    ASSERT_TRUE(window->CreateFrame(true));
+    window->resize(1000, 500);
+    CBrowserBar& left = window->Side(1)->caption_bar();
+    CBrowserBar& right = window->Side(2)->caption_bar();
+    const QColor face = left.palette().color(QPalette::Button);
+    const auto ground = [](CBrowserBar& bar) { return bar.grab().toImage().pixelColor(0, 0); };
+    // A click on a bar puts the focus into its side.
+    QTest::mouseClick(&right, Qt::LeftButton, {}, QPoint(right.width() / 2, 5));
+    ASSERT_TRUE(WaitFor([&right] { return right.focused(); }, 5));
+    EXPECT_FALSE(left.focused());
+    EXPECT_NE(ground(right), face);
+    EXPECT_EQ(ground(left), face);
+    QTest::mouseClick(&left, Qt::RightButton, {}, QPoint(left.width() / 2, 5));
+    ASSERT_TRUE(WaitFor([&left] { return left.focused(); }, 5));
+    EXPECT_FALSE(right.focused());
+    EXPECT_NE(ground(left), face);
+    EXPECT_EQ(ground(right), face);
+
+    // In a window of one side the bar is never highlighted.
+    CBrowseSplt* single = Open(LocalId(), 0x0003, folder);
+    ASSERT_NE(single, nullptr);
+    CBrowserBar& only = single->Side(1)->caption_bar();
+    QTest::mouseClick(&only, Qt::LeftButton, {}, QPoint(only.width() / 2, 5));
+    ASSERT_TRUE(WaitFor([&only] { return only.focused(); }, 5));
+    EXPECT_EQ(ground(only), face);
 }
 
 }  // namespace side_panes_test
