@@ -55,6 +55,7 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "tvx_folders.h"
 #include "vsftpd_peer.h"
 
 namespace side_panes_test {
@@ -130,14 +131,8 @@ protected:
         (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
         std::string tmpl = (fs::temp_directory_path() / "tarvex-sidepanes-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
-        for (const char* dir : {"/user", "/requests", "/local/sub"})
-            fs::create_directories(root_ + dir);
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        fs::create_directories(root_ + "/local/sub");
+        ASSERT_TRUE(tvx_folders::UseLibraryFolders(root_));
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
         ASSERT_TRUE(tvx_->start());
@@ -239,6 +234,12 @@ protected:
         EXPECT_TRUE(peers::trust_sshd_keys(*sshd_setup_, sshd_->port(), why)) << why;
         EXPECT_TRUE(KT_SshSess::man_key().load());
         return sshd_.get();
+    }
+
+    // Whether the bar, drawn now, shows the folder.
+    static bool ShowsFolder(CBrowserBar& bar, const QString& folder) {
+        (void)bar.grab();
+        return bar.shown_path() == u"[ "_qs + folder + u"/ ]"_qs;
     }
 
     KT_FileManId LocalId() {
@@ -423,12 +424,8 @@ TEST_F(SidePanes, FtpSideShowsItsWorkerLogRequestsAndFolder) {
     EXPECT_TRUE(bar.status_text().startsWith(QStringLiteral("Logged in")))
         << bar.status_text().toStdString();
     window->resize(1400, 600);
-    ASSERT_TRUE(WaitFor(
-        [&bar, &folder] {
-            (void)bar.grab();
-            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
-        },
-        10))
+    ASSERT_TRUE(
+        WaitFor([&bar, &folder] { return ShowsFolder(bar, QString::fromStdString(folder)); }, 10))
         << bar.shown_path().toStdString();
     // A narrow window elides the leading names.
     window->resize(380, 400);
@@ -451,12 +448,8 @@ TEST_F(SidePanes, SftpSideShowsItsWorkerLogRequestsAndFolder) {
     CheckConnectionPanes(window, ">>> VERSION");
     CBrowserBar& bar = window->Side(1)->caption_bar();
     window->resize(1400, 600);
-    EXPECT_TRUE(WaitFor(
-        [&bar, &folder] {
-            (void)bar.grab();
-            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
-        },
-        10))
+    EXPECT_TRUE(
+        WaitFor([&bar, &folder] { return ShowsFolder(bar, QString::fromStdString(folder)); }, 10))
         << bar.shown_path().toStdString();
 }
 
@@ -543,12 +536,8 @@ TEST_F(SidePanes, LocalCaptionBarOffersFileSystemsAndATerminal) {
         terminal = at;
         return true;
     };
-    ASSERT_TRUE(WaitFor(
-        [&bar, &folder] {
-            (void)bar.grab();
-            return bar.shown_path() == QString::fromStdString("[ " + folder + "/ ]");
-        },
-        10))
+    ASSERT_TRUE(
+        WaitFor([&bar, &folder] { return ShowsFolder(bar, QString::fromStdString(folder)); }, 10))
         << bar.shown_path().toStdString();
 
     // The terminal button opens one in the side's folder.
@@ -573,12 +562,7 @@ TEST_F(SidePanes, LocalCaptionBarOffersFileSystemsAndATerminal) {
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.DropRect().center());
     ASSERT_EQ(bar.drive_map().size(), 1U);
     EXPECT_EQ(bar.drive_map().begin()->first, CBrowserBar::kFirstDriveCmd);
-    EXPECT_TRUE(WaitFor(
-        [&bar, &sub] {
-            (void)bar.grab();
-            return bar.shown_path() == u"[ "_qs + sub + u"/ ]"_qs;
-        },
-        10))
+    EXPECT_TRUE(WaitFor([&bar, &sub] { return ShowsFolder(bar, sub); }, 10))
         << bar.shown_path().toStdString();
 }
 
