@@ -392,6 +392,17 @@ protected:
         EXPECT_EQ(log->worker(), list->SelectedWorker());
         informer->send(new KT_MsgGrellNtf(KT_GRELL_REMOVED, kA, KT_String(), KT_String()));
         ASSERT_TRUE(WaitFor([list] { return list->RowOf(kA) == nullptr; }, 10));
+        // A log shown again starts with the selected worker.
+        window->TogglePane(1, BrowsePane::kProtocolLog);
+        Pump(20);
+        EXPECT_EQ(PaneOf<CFileGrellLog>(window, browse_panes::kProtocolLog), nullptr);
+        window->TogglePane(1, BrowsePane::kProtocolLog);
+        ASSERT_TRUE(WaitFor(
+            [window, list] {
+                const auto* shown = PaneOf<CFileGrellLog>(window, browse_panes::kProtocolLog);
+                return shown && shown->worker() != 0 && shown->worker() == list->SelectedWorker();
+            },
+            10));
     }
 
     std::string root_;

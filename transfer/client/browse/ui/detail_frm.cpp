@@ -172,6 +172,9 @@ bool CFileDetailFrmConn::CanRemovePane(QWidget* pane) {
 
 void CFileDetailFrmConn::OnPaneCreated(QWidget* pane) {
     OnDetailPaneCreated(CBrowseFrm::FromChildWnd(this), pane);
+    // A new log starts with the worker selected in the list, once it has its place here.
+    if (qobject_cast<CFileGrellLog*>(pane))
+        QMetaObject::invokeMethod(this, &CFileDetailFrmConn::ShowSelectedLog, Qt::QueuedConnection);
 }
 
 void CFileDetailFrmConn::ApplyPaneLayouts(const KT_PaneLayout& det, const KT_PaneLayout& log) {
