@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 
@@ -579,7 +581,7 @@ TEST_F(SidePanes, LocalCaptionBarOffersFileSystemsAndATerminal) {
 
 TEST_F(SidePanes, OnlyTheFocusedSideOfTwoIsHighlighted) {
     const std::string folder = root_ + "/local";
-    auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0303, ku(folder), ku(folder), LocalId());
+    auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0307, ku(folder), ku(folder), LocalId());
     ASSERT_TRUE(window->CreateFrame(true));
     window->resize(1000, 500);
     CBrowserBar& left = window->Side(1)->caption_bar();
@@ -599,8 +601,18 @@ TEST_F(SidePanes, OnlyTheFocusedSideOfTwoIsHighlighted) {
     EXPECT_EQ(ground(right), face);
 
     // In a window of one side the bar is never highlighted.
-    CBrowseSplt* single = Open(LocalId(), 0x0003, folder);
+    CBrowseSplt* single = Open(LocalId(), 0x0007, folder);
     ASSERT_NE(single, nullptr);
+    // The connection part's widths depend on the number of sides.
+    const int screen = QGuiApplication::primaryScreen()->geometry().width();
+    for (const auto& [frame, two] : {std::pair{window, true}, std::pair{single, false}}) {
+        const auto* conn = qobject_cast<CFileDetailFrmConn*>(
+            frame->Side(1)->splitter().FindPaneOfClass(browse_panes::kConnFrame, nullptr, true));
+        ASSERT_NE(conn, nullptr);
+        ASSERT_EQ(conn->splitter().catalogue().size(), 2U);
+        EXPECT_EQ(conn->splitter().catalogue()[0].size, ConnPaneSizesFor(screen, two).list);
+        EXPECT_EQ(conn->splitter().catalogue()[1].size, ConnPaneSizesFor(screen, two).log);
+    }
     CBrowserBar& only = single->Side(1)->caption_bar();
     QTest::mouseClick(&only, Qt::LeftButton, {}, QPoint(only.width() / 2, 5));
     ASSERT_TRUE(WaitFor([&only] { return only.focused(); }, 5));

@@ -176,8 +176,7 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
     if (!data_->Init(this, &receiver_, wanted, start, start_peer) && !data_->GetId().valid())
         return false;
     AttachViews(this);
-    BindSidePanes(this, this);
-    ApplyDetailLayouts(this);
+    OnSideBound(this);
     caption_bar_->UpdateStatus();
     // Until its window is shown the library sees the side as hidden.
     SetSideShown(this, false);

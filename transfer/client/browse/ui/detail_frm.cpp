@@ -1,6 +1,7 @@
 #include "transfer/client/browse/ui/detail_frm.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -61,6 +62,10 @@ void ApplyListLayout(QAbstractItemView* list, const KT_PaneLayout& layout) {
     list->setPalette(palette);
 }
 
+bool LeavesItsFrame(const QWidget* pane, const QEvent* event) {
+    return event->type() == QEvent::ParentChange && !pane->parentWidget();
+}
+
 void BindSidePanes(QWidget* root, CBrowseFrm* side) {
     if (!root || !side || !side->data()) return;
     if (auto* pane = dynamic_cast<SidePane*>(root)) pane->BindSide(side);
@@ -73,6 +78,14 @@ void UnbindSidePanes(QWidget* root) {
     if (auto* pane = dynamic_cast<SidePane*>(root)) pane->UnbindSide();
     for (QWidget* child : root->findChildren<QWidget*>())
         if (auto* pane = dynamic_cast<SidePane*>(child)) pane->UnbindSide();
+}
+
+void OnSideBound(CBrowseFrm* side) {
+    if (!side) return;
+    if (const CBrowseSplt* window = side->Window())
+        CFileDetailFrmConn::SetBuildingTwoSides(window->HasTwoSides());
+    BindSidePanes(side, side);
+    ApplyDetailLayouts(side);
 }
 
 void OnDetailPaneCreated(CBrowseFrm* side, QWidget* pane) {
@@ -132,8 +145,9 @@ bool CFileDetailFrm::IsPaneFirst(const PaneId& id) {
 
 void CFileDetailFrm::OnPaneCreating(const QString& class_name) {
     if (class_name != browse_panes::kConnFrame) return;
-    const CBrowseSplt* window = CBrowseSplt::FromChildWnd(this);
-    CFileDetailFrmConn::SetBuildingTwoSides(window && window->HasTwoSides());
+    // A frame still being built has no window yet: the side set the flag when it was bound.
+    if (const CBrowseSplt* window = CBrowseSplt::FromChildWnd(this))
+        CFileDetailFrmConn::SetBuildingTwoSides(window->HasTwoSides());
 }
 
 void CFileDetailFrm::OnPaneCreated(QWidget* pane) {

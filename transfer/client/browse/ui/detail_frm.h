@@ -48,9 +48,16 @@ public:
 // A list pane's layout: background colour, text colour and, when shown, the picture tiled.
 void ApplyListLayout(QAbstractItemView* list, const KT_PaneLayout& layout);
 
+// Whether the event takes the pane out of every frame (a removed pane waits to be deleted
+// without a side: it leaves its manager then).
+[[nodiscard]] bool LeavesItsFrame(const QWidget* pane, const QEvent* event);
+
 // Binds every side pane of `root` (and below) to the side.
 void BindSidePanes(QWidget* root, CBrowseFrm* side);
 void UnbindSidePanes(QWidget* root);
+// A side bound to its manager: the frames it builds from now on learn whether its window has
+// two sides, and the panes it has already are bound and get its layouts.
+void OnSideBound(CBrowseFrm* side);
 // A pane placed in the side (or in one of its details frames): its side panes are bound and get
 // the side's layouts.
 void OnDetailPaneCreated(CBrowseFrm* side, QWidget* pane);

@@ -118,6 +118,11 @@ void CFileGrellMain::UnbindSide() {
     model_ = nullptr;
 }
 
+bool CFileGrellMain::event(QEvent* event) {
+    if (LeavesItsFrame(this, event)) UnbindSide();
+    return CListViewSort::event(event);
+}
+
 void CFileGrellMain::ApplyPaneLayout(const KT_PaneLayout& layout) {
     ApplyListLayout(this, layout);
 }
@@ -241,6 +246,11 @@ void CFileGrellLog::UnbindSide() {
     if (model_) (void)model_->unreg(&receiver_);
     model_ = nullptr;
     viewport()->update();
+}
+
+bool CFileGrellLog::event(QEvent* event) {
+    if (LeavesItsFrame(this, event)) UnbindSide();
+    return QAbstractScrollArea::event(event);
 }
 
 void CFileGrellLog::ApplyPaneLayout(const KT_PaneLayout& layout) {

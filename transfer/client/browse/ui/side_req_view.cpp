@@ -51,6 +51,11 @@ void CFileReqView::UnbindSide() {
     model_ = nullptr;
 }
 
+bool CFileReqView::event(QEvent* event) {
+    if (LeavesItsFrame(this, event)) UnbindSide();
+    return QTreeWidget::event(event);
+}
+
 void CFileReqView::ApplyPaneLayout(const KT_PaneLayout& layout) {
     ApplyListLayout(this, layout);
 }

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QTreeWidgetItem* RowOf(std::uint32_t id) const;
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
