@@ -39,6 +39,7 @@
 #include "qt_app.h"
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_tmp_file_man.h"
+#include "shot_path.h"
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
@@ -257,7 +258,7 @@ protected:
 
     // The worker list, log and request pane of side 1 show the server's connection: the list a
     // plugged worker, the log the server's lines, the requests the side's own to their end.
-    void CheckConnectionPanes(CBrowseSplt* window, const std::string& reply) {
+    void CheckConnectionPanes(CBrowseSplt* window, const std::string& reply, const char* shot) {
         auto* list = PaneOf<CFileGrellMain>(window, browse_panes::kConnections);
         auto* log = PaneOf<CFileGrellLog>(window, browse_panes::kProtocolLog);
         auto* requests = PaneOf<CFileReqView>(window, browse_panes::kSubrequests);
@@ -323,8 +324,12 @@ protected:
             worker, KT_SessLogInfo(KT_SESS_LOG_RECV, ku("250 evil\x1b[2J\x07 text"), false)));
         ASSERT_TRUE(WaitFor([log, before] { return log->ShownLines().size() > before; }, 10));
         EXPECT_EQ(log->ShownLines().back(), QStringLiteral("250 evil\u241B[2J\u2407 text"));
-        const QImage shot = log->grab().toImage();
-        EXPECT_FALSE(shot.isNull());
+        EXPECT_FALSE(log->grab().toImage().isNull());
+        if (const QString file = shot_path::ShotPath(shot); !file.isEmpty()) {
+            window->resize(1100, 700);
+            QApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(file)) << shot;
+        }
         // Copy puts the inert lines on the clipboard; clearing empties the worker's log.
         log->CopyToClipboard();
         EXPECT_TRUE(QApplication::clipboard()->text().endsWith(
@@ -427,7 +432,7 @@ TEST_F(SidePanes, FtpSideShowsItsWorkerLogRequestsAndFolder) {
     CBrowseSplt* window = Open(ds, kAllPanes, folder);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(CBrowseFrm::HasPanes(1, window->Side(1), 0x1F));
-    CheckConnectionPanes(window, ">>> 220");
+    CheckConnectionPanes(window, ">>> 220", "tarvex-browse-sidepanes-ftp.png");
     CheckWorkerRows(window);
 
     // The caption bar names the folder and the connection state of the logged-in worker.
@@ -458,7 +463,7 @@ TEST_F(SidePanes, SftpSideShowsItsWorkerLogRequestsAndFolder) {
     ASSERT_TRUE(ds.valid());
     CBrowseSplt* window = Open(ds, kAllPanes, folder);
     ASSERT_NE(window, nullptr);
-    CheckConnectionPanes(window, ">>> VERSION");
+    CheckConnectionPanes(window, ">>> VERSION", "tarvex-browse-sidepanes-sftp.png");
     CBrowserBar& bar = window->Side(1)->caption_bar();
     window->resize(1400, 600);
     EXPECT_TRUE(
