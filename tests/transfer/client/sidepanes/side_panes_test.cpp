@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 
@@ -336,6 +337,24 @@ protected:
             QStringLiteral("250 evil\u241B[2J\u2407 text\r\n")));
         log->ClearLog();
         EXPECT_TRUE(log->ShownLines().empty());
+
+        // Lines arriving while the end is in view keep it in view; scrolled up, the view stays.
+        for (int i = 0; i < 60; ++i)
+            data->GetInformer()->send(new KT_MsgSessLog(
+                worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("line " + std::to_string(i)), false)));
+        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 60; }, 10));
+        QScrollBar* bar = log->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "60 lines overflow the pane";
+        EXPECT_EQ(bar->value(), bar->maximum());
+        data->GetInformer()->send(
+            new KT_MsgSessLog(worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("one more"), false)));
+        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 61; }, 10));
+        EXPECT_EQ(bar->value(), bar->maximum());
+        bar->setValue(0);
+        data->GetInformer()->send(
+            new KT_MsgSessLog(worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("and more"), false)));
+        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 62; }, 10));
+        EXPECT_EQ(log->first_line(), 0);
     }
 
     // Hand-made workers: their cells, the sort by a column and the removal of the selected one.
@@ -435,6 +454,23 @@ TEST_F(SidePanes, FtpSideShowsItsWorkerLogRequestsAndFolder) {
     CheckConnectionPanes(window, ">>> 220", "tarvex-browse-sidepanes-ftp.png");
     CheckWorkerRows(window);
 
+    // The state picture offers the connection lamps; the rest of the bar does not.
+    {
+        CBrowserBar& bar = window->Side(1)->caption_bar();
+        std::vector<std::vector<int>> offered;
+        bar.exec_menu = [&offered](QMenu& menu, const QPoint&) -> QAction* {
+            std::vector<int> ids;
+            for (const QAction* action : menu.actions()) ids.push_back(action->data().toInt());
+            offered.push_back(ids);
+            return nullptr;
+        };
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 5));
+        EXPECT_TRUE(offered.empty());
+        QTest::mouseClick(&bar, Qt::RightButton, {}, bar.StatusImageColumn().center());
+        ASSERT_EQ(offered.size(), 1U);
+        EXPECT_EQ(offered[0],
+                  (std::vector<int>{CBrowserBar::kCmdDisconnectAll, CBrowserBar::kCmdConnect}));
+    }
     // The caption bar names the folder and the connection state of the logged-in worker.
     CBrowserBar& bar = window->Side(1)->caption_bar();
     ASSERT_TRUE(WaitFor([&bar] { return bar.state() == 2; }, 10))
