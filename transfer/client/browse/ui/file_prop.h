@@ -24,6 +24,7 @@
 class KT_DsTree;
 class KT_TransFileSet;
 class KT_Tvx;
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
@@ -144,7 +145,7 @@ public:
 
 protected:
     void Store() override;
-    QCheckBox* AddSubdirsFirst(class QBoxLayout* layout);
+    QCheckBox* AddSubdirsFirst(QBoxLayout* layout);
 
 private:
     QCheckBox* subdirs_first_ = nullptr;
