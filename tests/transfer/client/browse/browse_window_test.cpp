@@ -58,7 +58,6 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "tvx_folders.h"
 #include "vsftpd_peer.h"
 
 namespace browse_window_test {
@@ -110,7 +109,12 @@ protected:
             fs::create_directories(root_ + dir);
         std::ofstream(root_ + "/local/one.txt") << "1";
         std::ofstream(root_ + "/local/sub/two.txt") << "22";
-        ASSERT_TRUE(tvx_folders::UseLibraryFolders(root_));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        std::ofstream(root_ + "/user/tarvex.ds").flush();
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
         ASSERT_TRUE(tvx_->start());
