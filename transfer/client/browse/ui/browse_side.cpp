@@ -113,6 +113,7 @@ CBrowseFrm::~CBrowseFrm() {
 
 void CBrowseFrm::RegisterPanes() {
     static const bool done = [] {
+        CFileDetailFrm::RegisterPanes();
         PaneFactory::Register(
             QStringLiteral("tarvex::CBrowseFtp"), [] { return new CBrowseFtp; },
             browse_side::SideCatalogue());
@@ -130,7 +131,6 @@ void CBrowseFrm::RegisterPanes() {
             {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
              {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
         CFolderView::RegisterPanes();
-        CFileDetailFrm::RegisterPanes();
         return true;
     }();
     (void)done;
