@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -281,6 +282,17 @@ protected:
             qobject_cast<CFileDetailFrmConn*>(log->parentWidget()->parentWidget());
         ASSERT_NE(detail_conn, nullptr);
         EXPECT_EQ(detail_conn->GetSelectedConn(), worker);
+        EXPECT_EQ(list->property("selectedWorker").toUInt(), worker);
+        // The list's context menu is the window's pop-up of the side's protocol.
+        QString menu;
+        CFileGrellMain::context_menu() = [&menu](CBrowseSplt*, const char* name, const QPoint&) {
+            menu = QString::fromLatin1(name);
+        };
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                list->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(list->viewport(), &click);
+        CFileGrellMain::context_menu() = nullptr;
+        EXPECT_TRUE(menu.endsWith(u" Connection")) << menu.toStdString();
         ASSERT_TRUE(WaitFor([log, &reply] {
             const auto lines = log->ShownLines();
             return std::any_of(lines.begin(), lines.end(), [&reply](const QString& l) {

@@ -100,8 +100,8 @@ CFileGrellMain::~CFileGrellMain() {
     UnbindSide();
 }
 
-std::function<QMenu*(CBrowseSplt*, const char*)>& CFileGrellMain::context_menu() {
-    static std::function<QMenu*(CBrowseSplt*, const char*)> menu;
+std::function<void(CBrowseSplt*, const char*, const QPoint&)>& CFileGrellMain::context_menu() {
+    static std::function<void(CBrowseSplt*, const char*, const QPoint&)> menu;
     return menu;
 }
 
@@ -216,8 +216,7 @@ void CFileGrellMain::focusOutEvent(QFocusEvent* event) {
 void CFileGrellMain::contextMenuEvent(QContextMenuEvent* event) {
     const char* name = side_ ? side_->GetConnMenuName() : nullptr;
     if (!name || !context_menu()) return;
-    if (QMenu* menu = context_menu()(CBrowseSplt::FromChildWnd(this), name))
-        menu->exec(event->globalPos());
+    context_menu()(CBrowseSplt::FromChildWnd(this), name, event->globalPos());
 }
 
 // ---- the connection log

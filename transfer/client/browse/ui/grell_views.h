@@ -18,8 +18,6 @@
 #include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/widgets/list_view_sort.h"
 
-class QMenu;
-
 namespace tarvex {
 
 class CBrowseFrm;
@@ -27,6 +25,8 @@ class CBrowseSplt;
 
 class CFileGrellMain : public CListViewSort, public SidePane {
     Q_OBJECT
+    // The worker the window's connection commands act on (0: none).
+    Q_PROPERTY(uint selectedWorker READ SelectedWorker)
 
 public:
     enum Column : int { kColStatus, kColTrans, kColSpeed, kColError, kColumnCount };
@@ -34,8 +34,10 @@ public:
     explicit CFileGrellMain(QWidget* parent = nullptr);
     ~CFileGrellMain() override;
 
-    // The context menu of the side's connections (the pop-up its side names); none by default.
-    static std::function<QMenu*(CBrowseSplt* window, const char* name)>& context_menu();
+    // Shows the window's context menu of the side's connections (the pop-up the side names) at
+    // the point; no menu until the window's commands set it.
+    static std::function<void(CBrowseSplt* window, const char* name, const QPoint& global)>&
+    context_menu();
 
     void BindSide(CBrowseFrm* side) override;
     void UnbindSide() override;
