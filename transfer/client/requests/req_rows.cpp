@@ -89,6 +89,16 @@ std::array<KT_String, kReqColumnCount> ReqColumnTexts(const KT_FileReqInfo& info
     return texts;
 }
 
+std::array<KT_String, kReqPaneColumnCount> ReqPaneTexts(const KT_FileReqInfo& info) {
+    const std::array<KT_String, kReqColumnCount> list = ReqColumnTexts(info);
+    std::array<KT_String, kReqPaneColumnCount> texts;
+    texts[kPaneColRequest] = KT_String(std::u16string_view(req_rows::OrEmpty(info.operation())));
+    texts[kPaneColStatus] = list[kColStatus];
+    texts[kPaneColParameters] = info.descr();
+    texts[kPaneColErrors] = list[kColErrors];
+    return texts;
+}
+
 KT_String ReqInfoTip(const KT_FileReqInfo& info) {
     const KT_String op(std::u16string_view(req_rows::OrEmpty(info.operation())));
     const KT_String status(std::u16string_view(req_rows::OrEmpty(info.status_str())));

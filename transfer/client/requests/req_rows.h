@@ -68,6 +68,21 @@ inline constexpr std::array<ReqColumnInfo, kReqColumnCount> kReqColumns = {{
     {.title = "Finished at", .width = 90},
 }};
 
+// The columns of a browse side's request pane (the requests on one file manager's own queue).
+enum ReqPaneColumn : int {
+    kPaneColRequest,
+    kPaneColStatus,
+    kPaneColParameters,
+    kPaneColErrors,
+    kReqPaneColumnCount
+};
+inline constexpr std::array<ReqColumnInfo, kReqPaneColumnCount> kReqPaneColumns = {{
+    {.title = "Request", .width = 53},
+    {.title = "Status", .width = 53},
+    {.title = "Parameters", .width = 250},
+    {.title = "Errors", .width = 50},
+}};
+
 // The picture of a request kind: copies by their file operation (open, view and edit share the
 // open folder, print the printer), the other transfer kinds their own, anything else the mark.
 [[nodiscard]] ReqImage ReqKindImage(KT_REQ_TYPE type, KT_FILEOP fileop);
@@ -92,6 +107,9 @@ enum class OverlayMoment { Update, Tick, End };
 // The five texts: name (with progress), status word, error count, start and finish time ("%c",
 // local; empty while unset).
 [[nodiscard]] std::array<KT_String, kReqColumnCount> ReqColumnTexts(const KT_FileReqInfo& info);
+
+// The four texts of the request pane: operation word, status word, description, error count.
+[[nodiscard]] std::array<KT_String, kReqPaneColumnCount> ReqPaneTexts(const KT_FileReqInfo& info);
 
 // "Request #<label>", the operation and status (with the progress), the description, the last
 // error and the upload note, one per line (CR LF).

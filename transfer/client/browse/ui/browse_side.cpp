@@ -1,7 +1,6 @@
 #include "transfer/client/browse/ui/browse_side.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -10,6 +9,8 @@
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/caption_bar.h"
+#include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
 #include "transfer/client/browse/ui/folder_view.h"
@@ -26,6 +27,12 @@ namespace browse_side {
 constexpr std::uint32_t kManNtfCaption = 2;
 constexpr std::uint32_t kManNtfPaneInfo = 3;
 constexpr std::uint32_t kManNtfRefused = 15;
+
+// The panes of a side: the tree frame above the details frame, which keeps its height.
+std::vector<PaneInfo> SideCatalogue() {
+    return {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100},
+            {.class_name = browse_panes::kDetailFrame, .side = 0, .size = -140}};
+}
 
 }  // namespace browse_side
 
@@ -80,18 +87,8 @@ void CFileTreeFrm::OnPaneCreated(QWidget* pane) {
 // ---- the side
 
 CBrowseFrm::CBrowseFrm(QWidget* parent)
-    : CInnerFrm(false,
-                {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100},
-                 {.class_name = browse_panes::kDetailFrame, .side = 0, .size = -140}},
-                {}, parent),
-      caption_bar_(new QLabel(this)) {
-    caption_bar_->setObjectName(QStringLiteral("captionBar"));
-    caption_bar_->setTextFormat(Qt::PlainText);
-    caption_bar_->setContentsMargins(4, 2, 4, 2);
-    caption_bar_->setAutoFillBackground(true);
-    caption_bar_->setBackgroundRole(QPalette::Highlight);
-    caption_bar_->setForegroundRole(QPalette::HighlightedText);
-    caption_bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    : CInnerFrm(false, browse_side::SideCatalogue(), {}, parent),
+      caption_bar_(new CBrowserBar(this)) {
     if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
         box->setSpacing(0);
         box->insertWidget(0, caption_bar_);
@@ -104,6 +101,7 @@ CBrowseFrm::~CBrowseFrm() {
     ForgetSide(this);
     // The panes go after the data; they leave the cached tree while it still exists.
     for (CFileView* view : Views(this)) view->Unbind();
+    UnbindSidePanes(this);
     KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
     if (data_) {
         if (KT_FileTree* tree = data_->GetTree(); tree && tree->ntf() == &receiver_)
@@ -115,14 +113,19 @@ CBrowseFrm::~CBrowseFrm() {
 
 void CBrowseFrm::RegisterPanes() {
     static const bool done = [] {
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseFtp"), [] { return new CBrowseFtp; },
-                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseSftp"), [] { return new CBrowseSftp; },
-                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseHttp"), [] { return new CBrowseHttp; },
-                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
-        PaneFactory::Register(QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
-                              {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100}});
+        CFileDetailFrm::RegisterPanes();
+        PaneFactory::Register(
+            QStringLiteral("tarvex::CBrowseFtp"), [] { return new CBrowseFtp; },
+            browse_side::SideCatalogue());
+        PaneFactory::Register(
+            QStringLiteral("tarvex::CBrowseSftp"), [] { return new CBrowseSftp; },
+            browse_side::SideCatalogue());
+        PaneFactory::Register(
+            QStringLiteral("tarvex::CBrowseHttp"), [] { return new CBrowseHttp; },
+            browse_side::SideCatalogue());
+        PaneFactory::Register(
+            QStringLiteral("tarvex::CBrowseStd"), [] { return new CBrowseStd; },
+            browse_side::SideCatalogue());
         PaneFactory::Register(
             browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
             {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
@@ -173,6 +176,8 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
     if (!data_->Init(this, &receiver_, wanted, start, start_peer) && !data_->GetId().valid())
         return false;
     AttachViews(this);
+    OnSideBound(this);
+    caption_bar_->UpdateStatus();
     // Until its window is shown the library sees the side as hidden.
     SetSideShown(this, false);
     if (KT_Informer* informer = data_->GetInformer()) {
@@ -219,7 +224,9 @@ bool CBrowseFrm::IsPaneFirst(const PaneId& id) {
 }
 
 void CBrowseFrm::OnPaneCreated(QWidget* pane) {
-    if (data_) AttachViews(pane);
+    if (!data_) return;
+    AttachViews(pane);
+    OnDetailPaneCreated(this, pane);
 }
 
 std::vector<CFileView*> CBrowseFrm::Views(QWidget* root) const {
@@ -256,7 +263,7 @@ void CBrowseFrm::FilesInTreeChanged() {
 void CBrowseFrm::SetCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    caption_bar_->setText(caption_);
+    caption_bar_->update();
     if (window_) window_->UpdateTitle();
 }
 
@@ -282,7 +289,10 @@ void CBrowseFrm::ProcessMessages() {
             case KT_MSG_SESS_NTF:
             case KT_MSG_LOGIN_STAT_NTF:
                 // Only a side with connections keeps their state.
-                if (data_->GetGrellInfo()) (void)msg->process();
+                if (data_->GetGrellInfo()) {
+                    (void)msg->process();
+                    caption_bar_->UpdateStatus();
+                }
                 break;
             case KT_MSG_MAN_NTF: {
                 const auto* man = static_cast<const KT_MsgManNtf*>(msg);
@@ -292,6 +302,7 @@ void CBrowseFrm::ProcessMessages() {
                     SetCaption(ToQString(
                         InertText(KT_String::format_impl(u"%s %s", man->str(), id_text))));
                 } else if (kind == browse_side::kManNtfPaneInfo) {
+                    ApplyDetailLayouts(this);
                     update();
                 } else if (kind == browse_side::kManNtfRefused) {
                     if (window_)

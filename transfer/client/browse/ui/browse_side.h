@@ -19,11 +19,11 @@
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_Tvx;
-class QLabel;
 class QTimer;
 
 namespace tarvex {
 
+class CBrowserBar;
 class CBrowseSplt;
 class CFileManData;
 class CFileView;
@@ -93,6 +93,7 @@ public:
     [[nodiscard]] CFileManData* data() const { return data_.get(); }
     [[nodiscard]] CBrowseSplt* Window() const { return window_; }
     [[nodiscard]] const QString& caption() const { return caption_; }
+    [[nodiscard]] CBrowserBar& caption_bar() const { return *caption_bar_; }
 
     // Binds every file view in `root` (and below) that is not bound yet.
     void AttachViews(QWidget* root);
@@ -128,7 +129,7 @@ private:
     std::unique_ptr<CFileManData> data_;
     CBrowseSplt* window_ = nullptr;
     QTimer* poll_ = nullptr;
-    QLabel* caption_bar_;
+    CBrowserBar* caption_bar_;
     QString caption_;
 };
 
