@@ -6,14 +6,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 #include "engine/kt_grell_info.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/side_pane_rules.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -29,19 +28,15 @@ namespace caption_bar {
 constexpr int kButtonWidth = 23;
 constexpr int kImageSize = 16;
 
+// The window's lists of volumes and its terminal serve the caption bar's buttons too.
 std::vector<std::pair<QString, QString>> MountedVolumes() {
     std::vector<std::pair<QString, QString>> items;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady()) continue;
-        const QString name = volume.displayName();
-        const QString path = volume.rootPath();
-        if (!name.isEmpty() && !path.isEmpty()) items.emplace_back(name, path);
-    }
+    for (const VolumeEntry& volume : tarvex::MountedVolumes()) items.emplace_back(volume.name, volume.path);
     return items;
 }
 
 bool StartTerminal(const QString& folder) {
-    return QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}, folder);
+    return OpenTerminal(folder.toStdString());
 }
 
 // The state picture: a lamp, grey while disconnected, yellow connected, green logged in.

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -215,8 +216,13 @@ void CFileGrellMain::focusOutEvent(QFocusEvent* event) {
 
 void CFileGrellMain::contextMenuEvent(QContextMenuEvent* event) {
     const char* name = side_ ? side_->GetConnMenuName() : nullptr;
-    if (!name || !context_menu()) return;
-    context_menu()(CBrowseSplt::FromChildWnd(this), name, event->globalPos());
+    if (!name) return;
+    CBrowseSplt* window = CBrowseSplt::FromChildWnd(this);
+    if (context_menu()) {
+        context_menu()(window, name, event->globalPos());
+    } else if (CBrowseCmds* commands = window ? window->commands() : nullptr) {
+        commands->ShowContextMenu(QString::fromLatin1(name), event->globalPos());
+    }
 }
 
 // ---- the connection log

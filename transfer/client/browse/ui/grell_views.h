@@ -35,7 +35,7 @@ public:
     ~CFileGrellMain() override;
 
     // Shows the window's context menu of the side's connections (the pop-up the side names) at
-    // the point; no menu until the window's commands set it.
+    // the point; unset, the window's commands show it.
     static std::function<void(CBrowseSplt* window, const char* name, const QPoint& global)>&
     context_menu();
 
