@@ -126,6 +126,29 @@ TEST_F(HelpIndexPages, TypingSelectsTheFirstKeywordThatStartsWithTheText) {
     EXPECT_EQ(tarvex::HelpIndexMatch({}, Q("a")), -1);
 }
 
+TEST_F(HelpIndexPages, PagesOfOneTitleAreToldApartByTheirTopic) {
+    Write(root_ / "html" / "c.htm",
+          "<html><head><title>Alpha</title></head><body><h2 id=\"s\">Setup</h2></body></html>");
+    Write(root_ / "html" / "d.htm", "<html><head><title>Alpha</title></head></html>");
+    const QList<HelpIndexEntry> index = tarvex::BuildHelpIndex(Folder());
+    const auto alpha = std::find_if(index.begin(), index.end(), [](const HelpIndexEntry& e) {
+        return e.keyword == QStringLiteral("Alpha");
+    });
+    ASSERT_NE(alpha, index.end());
+    QStringList titles;
+    for (const HelpIndexTopic& topic : alpha->topics) titles.append(topic.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Alpha (html/b.htm)"),
+                                   QStringLiteral("Alpha (html/c.htm)"),
+                                   QStringLiteral("Alpha (html/d.htm)")}));
+    // Alone under a keyword, a page keeps its plain title.
+    const auto setup = std::find_if(index.begin(), index.end(), [](const HelpIndexEntry& e) {
+        return e.keyword == QStringLiteral("Setup");
+    });
+    ASSERT_NE(setup, index.end());
+    ASSERT_EQ(setup->topics.size(), 1);
+    EXPECT_EQ(setup->topics.front().title, QStringLiteral("Alpha"));
+}
+
 TEST_F(HelpIndexPages, AMissingFolderGivesAnEmptyIndex) {
     EXPECT_TRUE(tarvex::BuildHelpIndex(Folder() + QStringLiteral("none/")).isEmpty());
 }

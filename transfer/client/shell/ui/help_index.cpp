@@ -67,6 +67,16 @@ QList<PageKeyword> KeywordsOf(const QString& html, const QString& title) {
     return found;
 }
 
+// Topics of one keyword whose pages have the same title show their topic after the title.
+void TellApart(QList<HelpIndexTopic>& topics) {
+    QStringList shared;
+    for (qsizetype i = 1; i < topics.size(); ++i)
+        if (topics[i].title == topics[i - 1].title) shared.append(topics[i].title);
+    for (HelpIndexTopic& topic : topics)
+        if (shared.contains(topic.title))
+            topic.title += QStringLiteral(" (") + topic.topic + QLatin1Char(')');
+}
+
 bool KeywordBefore(const QString& a, const QString& b) {
     const int folded = QString::compare(a.toCaseFolded(), b.toCaseFolded());
     return folded != 0 ? folded < 0 : a < b;
@@ -108,6 +118,7 @@ QList<HelpIndexEntry> BuildHelpIndex(const QString& folder) {
                       return a.title != b.title ? help_index::KeywordBefore(a.title, b.title)
                                                 : a.topic < b.topic;
                   });
+        help_index::TellApart(entry.topics);
         index.append(std::move(entry));
     }
     std::sort(index.begin(), index.end(), [](const HelpIndexEntry& a, const HelpIndexEntry& b) {

@@ -10,7 +10,8 @@
 namespace tarvex {
 
 struct HelpIndexTopic {
-    // What the list of found topics shows: the page's title.
+    // What the list of found topics shows: the page's title, followed by the topic in
+    // parentheses where another page of the keyword has the same title.
     QString title;
     // The topic as HelpWindow::ShowHelpTopic takes it: a page below the help folder and an
     // optional anchor (html/dspropftp.htm#ports).
