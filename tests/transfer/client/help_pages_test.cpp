@@ -45,7 +45,7 @@ const std::vector<std::string> kTopics = {
     "html\\dsprophttp.htm#protocol", "html\\dsprophttp.htm#advanced", "html\\dsprophttp.htm#webdav",
     "html\\dspropsftp.htm", "html\\dspropsftp.htm#main", "html\\dspropsftp.htm#protocol",
     "html\\dspropsftp.htm#advanced", "html\\dspropstd.htm", "html\\dspropstd.htm#main",
-    // The options (the root's sheet) under either of its topics.
+    // The options (the root's sheet) and the page that leads to each of its pages.
     "html\\dspropmain.htm", "html\\dspropmain.htm#main", "html\\dspropmain.htm#bwt",
     "html\\dspropmain.htm#uinterface", "html\\dspropmain.htm#uinterface-ctrl",
     "html\\dspropmain.htm#uinterface-browse", "html\\dspropmain.htm#uinterface-edit",

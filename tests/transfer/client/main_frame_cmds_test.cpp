@@ -30,6 +30,7 @@
 #include "core/kt_layout.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_fvrt.h"
+#include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
@@ -445,6 +446,135 @@ TEST_F(DsCommands, FoldersTemporaryDataSourcesAndWatches) {
     EXPECT_EQ(watched[0], kept->id());
     selected_ = tvx_->tree().find(KT_DS_NODE_STD, false);
     EXPECT_FALSE(Run(CMainFrame::kCmdDsWatch));
+}
+
+// Every data-source and application command's state over the selections that decide it, as
+// the main window's rules table gives them: one row per situation, one column per command.
+TEST_F(DsCommands, DataSourceAndApplicationCommandStatesFollowTheirRules) {
+    hooks_.quick_connect = [] {};
+    hooks_.import_file = [](const QString&, int) {};
+    hooks_.edit_watch = [](const KT_FileManId&, KT_FileReqTransParamsWatch&) { return false; };
+    Make();
+    KT_DsTree& tree = tvx_->tree();
+    KT_DsTreeNode* ftp_group = tree.find(KT_DS_NODE_FTP, true);
+    KT_DsTreeNode* root = tree.find(KT_DS_NODE_GRP_DS, true);
+    KT_DsTreeNode* local = tree.find(KT_DS_NODE_STD, false);
+    ASSERT_NE(ftp_group, nullptr);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(local, nullptr);
+    KT_DsTreeNodeGrpFtp folder_template;
+    folder_template.set_name(Ku("inner"));
+    KT_DsTreeNode* inner = tree.create(ftp_group, &folder_template, 0, true);
+    KT_DsTreeNodeFtp ftp_template;
+    ftp_template.set_name(Ku("plain"));
+    ftp_template.params_ftp().set_addr_dst(Ku("127.0.0.1:2121"));
+    KT_DsTreeNode* plain = tree.create(ftp_group, &ftp_template, 0, true);
+    ftp_template.set_name(Ku("once"));
+    ftp_template.params_ftp().set_addr_dst(Ku("127.0.0.2:2121"));
+    ftp_template.opts()->set_temporary(true);
+    KT_DsTreeNode* once = tree.create(ftp_group, &ftp_template, 0, true);
+    ASSERT_TRUE(inner && plain && once);
+
+    constexpr int kColumns[] = {
+        CMainFrame::kCmdDsBrowse,     CMainFrame::kCmdDsClose,  CMainFrame::kCmdDsFolder,
+        CMainFrame::kCmdDsFtp,        CMainFrame::kCmdDsHttp,   CMainFrame::kCmdDsSftp,
+        CMainFrame::kCmdDsNew,        CMainFrame::kCmdDsRename, CMainFrame::kCmdDsDelete,
+        CMainFrame::kCmdDsProperties, CMainFrame::kCmdDsWatch,  CMainFrame::kCmdDsFavorite,
+        CMainFrame::kCmdDsTemporary,  CMainFrame::kCmdDsAll,    CMainFrame::kCmdDsFavorites,
+        CMainFrame::kCmdQuickConnect, CMainFrame::kCmdOptions,  CMainFrame::kCmdExportDs,
+        CMainFrame::kCmdImportWsFtp,  CMainFrame::kCmdDelete,   CMainFrame::kCmdProperties};
+    struct Row {
+        const char* situation;
+        KT_DsTreeNode* node;
+        int group;  // the kind IsSelInGroup answers for
+        bool focus;
+        bool editing;
+        bool favourites;
+        // One letter per column (blanks between groups): E enabled, - disabled, C enabled and
+        // checked.
+        const char* states;
+    };
+    const Row rows[] = {
+        // Browse Close Folder Ftp Http Sftp New, Rename Delete Properties Watch, Favourite
+        // Temporary, All Favorites, QuickConnect Options Export Import, Del F2
+        {"nothing selected", nullptr, 0, true, false, false, "------- ---- -- -E EEEE --"},
+        {"top FTP folder", ftp_group, KT_DS_NODE_FTP, true, false, false,
+         "--EE--E --E- -- -E EEEE -E"},
+        {"folder in a folder", inner, KT_DS_NODE_FTP, true, false, false,
+         "--EE--E EEE- -- -E EEEE EE"},
+        {"FTP data source", plain, KT_DS_NODE_FTP, true, false, false,
+         "E--E--E EEEE E- -E EEEE EE"},
+        {"temporary data source", once, KT_DS_NODE_FTP, true, false, false,
+         "E--E--E EEEE EC -E EEEE EE"},
+        {"local computer", local, 0, true, false, false, "E------ --E- E- -E EEEE -E"},
+        {"root group, all data sources", root, 0, true, false, false, "------- --E- -- -E EEEE -E"},
+        {"root group, favourites", root, 0, true, false, true, "--E---- --E- -- E- EEEE -E"},
+        {"name being edited", plain, KT_DS_NODE_FTP, true, true, false,
+         "E------ ---- E- -E ---- --"},
+        {"focus in another pane", plain, KT_DS_NODE_FTP, false, false, false,
+         "------- ---- -- -E EEEE --"},
+    };
+    for (const Row& row : rows) {
+        selected_ = row.node;
+        group_ = row.group;
+        focus_ = row.focus;
+        editing_ = row.editing;
+        tree.set_fvrts(row.favourites);
+        frame_->RefreshCommandStates();
+        std::string states = row.states;
+        std::erase(states, ' ');
+        ASSERT_EQ(states.size(), std::size(kColumns)) << row.situation;
+        for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+            const QAction* action = frame_->command(kColumns[i]);
+            ASSERT_NE(action, nullptr) << kColumns[i];
+            EXPECT_EQ(action->isEnabled(), states[i] != '-')
+                << row.situation << ": command " << kColumns[i];
+            if (action->isCheckable() && kColumns[i] != CMainFrame::kCmdDsAll &&
+                kColumns[i] != CMainFrame::kCmdDsFavorites) {
+                EXPECT_EQ(action->isChecked(), states[i] == 'C')
+                    << row.situation << ": command " << kColumns[i] << " checked";
+            }
+        }
+        // All and Favorites: the one shown is checked and disabled.
+        EXPECT_EQ(frame_->command(CMainFrame::kCmdDsAll)->isChecked(), !row.favourites);
+        EXPECT_EQ(frame_->command(CMainFrame::kCmdDsFavorites)->isChecked(), row.favourites);
+    }
+    tree.set_fvrts(false);
+}
+
+// The commands of the program as a whole: always there, or by the state they name.
+TEST_F(FrameCommands, ApplicationCommandStatesFollowTheirRules) {
+    bool browse_visible = false;
+    hooks_.browse_window_visible = [&browse_visible] { return browse_visible; };
+    hooks_.close_browse_windows = [] {};
+    CMainFrame& frame = Make();
+    const auto enabled = [&frame](int id) {
+        frame.RefreshCommandStates();
+        return frame.command(id)->isEnabled();
+    };
+    for (const int id :
+         {static_cast<int>(CMainFrame::kCmdExit), static_cast<int>(CMainFrame::kCmdServiceMode),
+          static_cast<int>(CMainFrame::kCmdConsole)})
+        EXPECT_TRUE(enabled(id)) << id;
+    // The automatic modes while some request is not processed.
+    for (const int id : {static_cast<int>(CMainFrame::kCmdAutoExit),
+                         static_cast<int>(CMainFrame::kCmdAutoShutdown),
+                         static_cast<int>(CMainFrame::kCmdAutoSuspend)})
+        EXPECT_EQ(enabled(id), !tvx_->all_proc()) << id;
+    // Restore while the window is hidden or minimised, not while it shows.
+    EXPECT_TRUE(enabled(CMainFrame::kCmdRestore));
+    frame.show();
+    EXPECT_FALSE(enabled(CMainFrame::kCmdRestore));
+    frame.showMinimized();
+    QApplication::processEvents();
+    if (frame.isMinimized()) {
+        EXPECT_TRUE(enabled(CMainFrame::kCmdRestore));
+    }
+    frame.hide();
+    // Closing all browse windows needs a visible one.
+    EXPECT_FALSE(enabled(CMainFrame::kCmdCloseBrowse));
+    browse_visible = true;
+    EXPECT_TRUE(enabled(CMainFrame::kCmdCloseBrowse));
 }
 
 TEST_F(FrameCommands, TheServiceCommandSwitchesTheBackgroundService) {

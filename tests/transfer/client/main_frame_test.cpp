@@ -428,6 +428,68 @@ TEST_F(MainFrame, TheFavoritesKeyIsRewrittenWhenAFavouriteChanges) {
         << address->as_string().value_or("");
 }
 
+// The request commands' states over the selected request and the listed ones, as the main
+// window's rules table gives them: one row per selection, one column per command.
+TEST_F(MainFrame, RequestCommandStatesFollowTheSelectedAndListedRequests) {
+    hooks_.ds_view.has_focus = [] { return false; };
+    CMainFrame& frame = Make();
+    PostReq(KT_REQ_NTF_ADDED, 1, {.status = KT_REQ_STAT_RUNNING, .errors = 2});
+    PostReq(KT_REQ_NTF_ADDED, 2, {.status = KT_REQ_STAT_PAUSED});
+    PostReq(KT_REQ_NTF_ADDED, 3, {.status = KT_REQ_STAT_READY});
+    PostReq(KT_REQ_NTF_ADDED, 4, {});
+    PostReq(KT_REQ_NTF_ADDED, 5, {.status = KT_REQ_STAT_CANCELLED});
+    frame.OnInformer();
+    CTransListView* list = frame.TransferWnd()->List();
+    list->FlushPending();
+    ASSERT_EQ(list->RowIds().size(), 5u);
+
+    constexpr int kColumns[] = {kCmdReqCancel, kCmdReqDelete, 32893, 32891, 32895,
+                                32881,         kCmdReqInfo,   32883, 32890, 32897,
+                                kCmdTlGreen,   32913,         32912, 32781, 32876};
+    const struct {
+        std::uint32_t selected;  // 0: none
+        // One letter per column (blanks between groups), E enabled, - disabled: Cancel Delete
+        // Restart Pause Continue ToHistory, Info Browse Parameters SkipErrors, the green, yellow
+        // and red lamps, the toolbar's Browse and F2.
+        const char* states;
+    } rows[] = {
+        {0, "------ ---- --- --"},  // nothing selected
+        {1, "E--E-- EEEE -EE EE"},  // running, with errors
+        {2, "E---E- EEE- E-E EE"},  // paused
+        {3, "-EE--E EEE- E-- EE"},  // ready
+        {4, "E----- EEE- --E EE"},  // waiting
+        {5, "-EE--E EEE- E-- EE"},  // cancelled
+    };
+    for (const auto& row : rows) {
+        if (row.selected != 0) {
+            list->SelectRequest(row.selected);
+        } else {
+            list->clearSelection();
+            list->setCurrentItem(nullptr);
+        }
+        ASSERT_EQ(list->SelectedRequest(), row.selected);
+        frame.RefreshCommandStates();
+        std::string states = row.states;
+        std::erase(states, ' ');
+        ASSERT_EQ(states.size(), std::size(kColumns));
+        for (std::size_t i = 0; i < std::size(kColumns); ++i)
+            EXPECT_EQ(frame.command(kColumns[i])->isEnabled(), states[i] == 'E')
+                << "request " << row.selected << ": command " << kColumns[i];
+    }
+    // The commands for all listed requests: some are open, final, running and paused; none is in
+    // the history yet.
+    for (const int id : {32885, 32887, 32894, 32892, 32896, 32882})
+        EXPECT_TRUE(frame.command(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame.command(32858)->isEnabled());
+    // While the history is shown nothing moves into it.
+    frame.command(CTransListFrm::kCmdHistory)->trigger();
+    frame.RefreshCommandStates();
+    EXPECT_FALSE(frame.command(32882)->isEnabled());
+    EXPECT_FALSE(frame.command(CTransListFrm::kCmdHistory)->isEnabled());
+    EXPECT_TRUE(frame.command(CTransListFrm::kCmdHistory)->isChecked());
+    EXPECT_TRUE(frame.command(CTransListFrm::kCmdActive)->isEnabled());
+}
+
 TEST_F(MainFrame, ANewRequestSwitchesTheListBackFromTheHistory) {
     CMainFrame& frame = Make();
     frame.AddTrayIcon();

@@ -3,6 +3,9 @@
 // keeps the sheet on it.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "qt_app.h"
@@ -63,6 +66,48 @@ TEST(TreePropSheet, CaptionsNestAndOnlyTheFirstPageIsMadeAtStart) {
     ASSERT_TRUE(sheet.SetActivePage(0));
     ASSERT_TRUE(sheet.SetActivePage(2));
     EXPECT_EQ(sheet.rules.inits, 1);
+}
+
+QImage Picture(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
+}
+
+QIcon Filled(Qt::GlobalColor colour) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+// Pages show their own image or the sheet's default; a node that only groups pages shows a
+// folder that opens while it is expanded.
+TEST(TreePropSheet, TreeItemsShowThePagesImagesOrTheDefaults) {
+    qt_test::App();
+    struct Images : CTreePropSheet {
+        Images() : CTreePropSheet(QStringLiteral("Images")) {
+            own.SetTreeImage(Filled(Qt::red));
+            for (CountingPage* page : {&own, &plain, &nested}) AddPage(page);
+        }
+        void Init() { OnInitDialog(); }
+        CountingPage own{QStringLiteral("Own")};
+        CountingPage plain{QStringLiteral("Plain")};
+        CountingPage nested{QStringLiteral("Group::Nested")};
+    } sheet;
+    sheet.Init();
+    QTreeWidget* tree = sheet.tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    const QStyle* style = sheet.style();
+    EXPECT_EQ(Picture(tree->topLevelItem(0)->icon(0)), Picture(Filled(Qt::red)));
+    EXPECT_EQ(Picture(tree->topLevelItem(1)->icon(0)),
+              Picture(style->standardIcon(QStyle::SP_FileIcon)));
+    QTreeWidgetItem* group = tree->topLevelItem(2);
+    EXPECT_EQ(Picture(group->icon(0)), Picture(style->standardIcon(QStyle::SP_DirOpenIcon)));
+    group->setExpanded(false);
+    EXPECT_EQ(Picture(group->icon(0)), Picture(style->standardIcon(QStyle::SP_DirClosedIcon)));
+    // Defaults of the sheet's own.
+    sheet.SetTreeDefaultImages(Filled(Qt::green), Filled(Qt::blue), Filled(Qt::yellow));
+    EXPECT_EQ(Picture(tree->topLevelItem(1)->icon(0)), Picture(Filled(Qt::green)));
+    EXPECT_EQ(Picture(tree->topLevelItem(2)->icon(0)), Picture(Filled(Qt::yellow)));
+    EXPECT_EQ(Picture(tree->topLevelItem(0)->icon(0)), Picture(Filled(Qt::red)));
 }
 
 TEST(TreePropSheet, OkAppliesOnlyPagesThatWereShown) {

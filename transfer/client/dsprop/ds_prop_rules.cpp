@@ -36,7 +36,7 @@ constexpr std::array<SheetRow, 8> kSheets{{
      .help_topic = "html\\dsprophttp.htm"},
     {.kind = DsSheetKind::GrpDs,
      .page_key = "DsTreePg(GrpDs)",
-     .help_topic = "html\\dspropgrpds.htm"},
+     .help_topic = "html\\dspropmain.htm"},
 }};
 
 const SheetRow* RowOf(DsSheetKind kind) {

@@ -53,9 +53,10 @@ struct SchemeRow {
     std::uint16_t port;
 };
 
-constexpr std::array<SchemeRow, 6> kSchemes{{
+constexpr std::array<SchemeRow, 7> kSchemes{{
     {.scheme = "http", .kind = 1, .port = 8080},
     {.scheme = "https", .kind = 1, .port = 8080},
+    {.scheme = "socks", .kind = 2, .port = 1080},
     {.scheme = "socks4", .kind = 2, .port = 1080},
     {.scheme = "socks4a", .kind = 2, .port = 1080},
     {.scheme = "socks5", .kind = 3, .port = 1080},

@@ -1,5 +1,6 @@
 // The proxy of the environment (http_proxy, https_proxy, all_proxy and no_proxy, lower case first,
-// then upper case): the values the proxy pages start from when a record holds no proxy yet.
+// then upper case): the values the proxy pages start from when a record holds no proxy yet, and
+// the network setup wizard's proposal.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,9 @@ struct EnvProxy {
 };
 
 // "[scheme://][user[:password]@]host[:port][/...]": schemes http (and https, spoken to as HTTP),
-// socks4, socks4a, socks5, socks5h; the port defaults to 8080 for HTTP and 1080 for SOCKS. User
-// and password are percent-decoded. nullopt for another scheme, an empty host, a bad port, or
-// control characters anywhere.
+// socks and socks4 (SOCKS 4), socks4a, socks5, socks5h; the port defaults to 8080 for HTTP and
+// 1080 for SOCKS. User and password are percent-decoded. nullopt for another scheme, an empty
+// host, a bad port, or control characters anywhere.
 [[nodiscard]] std::optional<EnvProxy> ParseProxyUrl(std::string_view url);
 // Reads a variable (null when unset); the default reads the process environment.
 using EnvReader = std::function<const char*(const char* name)>;

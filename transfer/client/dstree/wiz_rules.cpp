@@ -1,10 +1,11 @@
 #include "transfer/client/dstree/wiz_rules.h"
 
-#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/kt_uri.h"
+#include "core/kt_utf8.h"
 
 namespace tarvex {
 namespace wiz_rules {
@@ -129,35 +130,29 @@ SystemProxy ParseProxyList(const KT_String& list) {
     return proxy;
 }
 
-SystemProxy SystemProxyFromEnv() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        const std::string_view text(value);
-        // Proxy variables are plain ASCII addresses; anything else is not a proxy we can use.
-        std::u16string wide;
-        for (const char ch : text) {
-            if (static_cast<unsigned char>(ch) < 0x21 || static_cast<unsigned char>(ch) > 0x7E)
-                return {};
-            wide.push_back(static_cast<char16_t>(ch));
+SystemProxy SystemProxyFromEnv(const EnvReader& env) {
+    const std::optional<EnvProxy> found = ProxyFromEnvironment(false, env);
+    if (!found) return {};
+    const auto wide = [](const std::string& text, KT_String& out) {
+        std::u16string units;
+        if (!kt_utf8_decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                            units)) {
+            return false;
         }
-        const wiz_rules::Parts p = wiz_rules::SplitAddress(KT_String(std::u16string_view(wide)));
-        if (p.host.empty()) return {};
-        SystemProxy proxy;
-        proxy.use_proxy = true;
-        const KT_String scheme = p.scheme.upper();
-        proxy.kind = scheme == KT_String(u"SOCKS5") || scheme == KT_String(u"SOCKS5H")
-                         ? ProxyKind::Socks5
-                         : (scheme == KT_String(u"SOCKS4") || scheme == KT_String(u"SOCKS")
-                                ? ProxyKind::Socks4
-                                : ProxyKind::Http);
-        proxy.address = p.host;
-        proxy.port = p.port.empty() ? KT_String(ProxyDefaultPort(proxy.kind)) : p.port;
-        proxy.user = p.user;
-        proxy.pass = p.pass;
-        return proxy;
+        out = KT_String(std::u16string_view(units));
+        return true;
+    };
+    SystemProxy proxy;
+    if (!wide(found->host, proxy.address) || !wide(found->user, proxy.user) ||
+        !wide(found->pass, proxy.pass)) {
+        return {};
     }
-    return {};
+    proxy.use_proxy = true;
+    // The environment's kinds (KT_PROXY_STD): 1 HTTP, 2 SOCKS 4, 3 SOCKS 5.
+    proxy.kind = found->kind == 3 ? ProxyKind::Socks5
+                                  : (found->kind == 2 ? ProxyKind::Socks4 : ProxyKind::Http);
+    proxy.port.init_unsigned(found->port);
+    return proxy;
 }
 
 const char16_t* ProxyDefaultPort(ProxyKind kind) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/kt_string.h"
+#include "transfer/client/dsprop/proxy_env.h"
 #include "transfer/client/shell/wizard_uri.h"
 
 namespace tarvex {
@@ -54,9 +55,11 @@ struct SystemProxy {
 // (an empty key: the default proxy), separated by blanks: the HTTP proxy (else the default)
 // wins over the SOCKS proxy (proposed as SOCKS4). Nothing known leaves the proposal empty.
 [[nodiscard]] SystemProxy ParseProxyList(const KT_String& list);
-// The system's proxy from the environment (http_proxy, then all_proxy, upper-case names too);
-// an address in URL form gives its host, port and login.
-[[nodiscard]] SystemProxy SystemProxyFromEnv();
+// The system's proxy from the environment as the proxy pages read it (ProxyFromEnvironment for
+// plain connections: http_proxy, then all_proxy, upper-case names too, none when no_proxy is
+// "*"): its kind, host, port and percent-decoded login. An address that does not parse, or a
+// login that is not UTF-8, proposes nothing.
+[[nodiscard]] SystemProxy SystemProxyFromEnv(const EnvReader& env = {});
 // Default port of a proxy kind: 8080 for HTTP, 1080 for SOCKS.
 [[nodiscard]] const char16_t* ProxyDefaultPort(ProxyKind kind);
 // The proxy login page's Next: not a password without a user.

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -52,11 +54,15 @@ void CTreePropPage::Create() {
 CTreePropSheet::CTreePropSheet(const QString& caption, QWidget* parent, int select_page)
     : QDialog(parent), select_page_(select_page) {
     setWindowTitle(caption);
+    page_image_ = style()->standardIcon(QStyle::SP_FileIcon);
+    folder_image_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    open_folder_image_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
+    tree_->setIconSize(QSize(16, 16));
     tree_->setFixedWidth(150);
     title_ = new QLabel(this);
     QFont bold = title_->font();
@@ -80,6 +86,10 @@ CTreePropSheet::CTreePropSheet(const QString& caption, QWidget* parent, int sele
     connect(buttons_->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
             [this] { ShowHelp(); });
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(); });
+    connect(tree_, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { SetItemImage(item); });
+    connect(tree_, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { SetItemImage(item); });
 
     auto* page_side = new QVBoxLayout;
     page_side->addWidget(title_);
@@ -157,6 +167,24 @@ QTreeWidgetItem* CTreePropSheet::ItemFor(const QStringList& path, int page_index
     return parent;
 }
 
+void CTreePropSheet::SetItemImage(QTreeWidgetItem* item) const {
+    const int page = item->data(0, Qt::UserRole).toInt();
+    if (page < 0 || page >= GetPageCount()) {
+        item->setIcon(0, item->isExpanded() ? open_folder_image_ : folder_image_);
+        return;
+    }
+    const QIcon& own = pages_[static_cast<size_t>(page)]->tree_image();
+    item->setIcon(0, own.isNull() ? page_image_ : own);
+}
+
+void CTreePropSheet::SetTreeDefaultImages(const QIcon& page, const QIcon& folder,
+                                          const QIcon& open_folder) {
+    page_image_ = page;
+    folder_image_ = folder;
+    open_folder_image_ = open_folder;
+    if (initialised_) BuildTree();
+}
+
 void CTreePropSheet::BuildTree() {
     selecting_ = true;
     tree_->clear();
@@ -165,6 +193,7 @@ void CTreePropSheet::BuildTree() {
         items_.push_back(ItemFor(CaptionPath(pages_[static_cast<size_t>(i)]->caption()), i));
     }
     tree_->expandAll();
+    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) SetItemImage(*it);
     selecting_ = false;
 }
 

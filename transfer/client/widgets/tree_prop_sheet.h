@@ -10,9 +10,14 @@
 //
 // The sheet does not own its pages: a page may be a member of a derived sheet, or made with new
 // (it becomes a child of the sheet when added and goes with it).
+//
+// Tree images: a page shows its own image in the tree, or the sheet's default page image when it
+// has none; a node that only groups the pages below it shows a closed folder, an open one while
+// expanded.
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <vector>
 
@@ -42,6 +47,9 @@ public:
     [[nodiscard]] CTreePropSheet* sheet() const { return sheet_; }
     [[nodiscard]] bool modified() const { return modified_; }
     void SetModified(bool modified = true);
+    // The page's image in the sheet's tree; a null icon takes the sheet's default.
+    [[nodiscard]] const QIcon& tree_image() const { return tree_image_; }
+    void SetTreeImage(const QIcon& image) { tree_image_ = image; }
 
     // Makes the page's controls; runs once, before the page is first shown.
     virtual void OnInitDialog() {}
@@ -60,6 +68,7 @@ private:
     void Create();
 
     QString caption_;
+    QIcon tree_image_;
     CTreePropSheet* sheet_ = nullptr;
     bool created_ = false;
     bool modified_ = false;
@@ -88,6 +97,9 @@ public:
     // Look of the tree: its width in pixels (150 by default), the height of its items.
     void SetTreeWidth(int width);
     void SetTreeItemHeight(int height);
+    // The images of pages without their own and of nodes that only group pages (closed and
+    // open); by default the style's file and folder icons.
+    void SetTreeDefaultImages(const QIcon& page, const QIcon& folder, const QIcon& open_folder);
     void SetShowApply(bool show);
     [[nodiscard]] QTreeWidget* tree() const { return tree_; }
     [[nodiscard]] QPushButton* button(int role) const;
@@ -123,6 +135,7 @@ protected:
 private:
     void BuildTree();
     QTreeWidgetItem* ItemFor(const QStringList& path, int page_index);
+    void SetItemImage(QTreeWidgetItem* item) const;
     void OnTreeSelection();
     bool ApplyPages();
     void ShowHelp();
@@ -133,6 +146,9 @@ private:
     QLabel* title_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
+    QIcon page_image_;
+    QIcon folder_image_;
+    QIcon open_folder_image_;
     QPushButton* apply_ = nullptr;
     int select_page_;
     int active_ = -1;

@@ -66,6 +66,8 @@ KT_FileManOpts::KT_FileManOpts(std::uint32_t ngrells, std::uint32_t rest_wait,
                                std::uint16_t disp_flags)
     : KT_FileReqManOpts(ngrells, rest_wait), layout_(disp_flags) {}
 
+KT_FileManOpts::~KT_FileManOpts() = default;
+
 void KT_FileManOpts::set_params(const KT_FileManOpts& source, std::uint16_t mask) {
     KT_FileReqManOpts::set_params(source, mask);
     layout_.set_params(source.layout_, mask);

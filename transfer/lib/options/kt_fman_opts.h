@@ -45,6 +45,10 @@ protected:
 class KT_API KT_FileManOpts : public KT_FileReqManOpts {
 public:
     KT_FileManOpts(std::uint32_t ngrells, std::uint32_t rest_wait, std::uint16_t disp_flags);
+    KT_FileManOpts(const KT_FileManOpts&) = default;
+    KT_FileManOpts& operator=(const KT_FileManOpts&) = default;
+    // Records of every kind are owned and deleted through this class.
+    virtual ~KT_FileManOpts();
     virtual bool net() const { return false; }
 
     const KT_String& path_down() const { return path_down_; }

@@ -38,6 +38,7 @@ TEST(DsProxyEnv, ProxyAddressesParse) {
         {"proxy.lan", true, 1, "proxy.lan", 8080, "", ""},
         {"socks5h://u%40x:p%3Aw@10.0.0.1:1081", true, 3, "10.0.0.1", 1081, "u@x", "p:w"},
         {"socks4://[::1]", true, 2, "::1", 1080, "", ""},
+        {"SOCKS://s.lan:1081", true, 2, "s.lan", 1081, "", ""},
         {"ftp://proxy.lan:21", false, 0, "", 0, "", ""},
         {"http://proxy.lan:0", false, 0, "", 0, "", ""},
         {"http://proxy.lan:70000", false, 0, "", 0, "", ""},

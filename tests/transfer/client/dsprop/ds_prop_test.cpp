@@ -24,7 +24,7 @@ using ds_rig::ku;
 
 // ---- rules without windows
 
-TEST(DsPropRules, EachNodeKindGetsItsSheetAndPageKey) {
+TEST(DsPropRules, EachNodeKindGetsItsSheetPageKeyAndHelpTopic) {
     KT_DsTreeNodeStd local;
     KT_DsTreeNodeFtp ftp;
     KT_DsTreeNodeSftp sftp;
@@ -38,21 +38,47 @@ TEST(DsPropRules, EachNodeKindGetsItsSheetAndPageKey) {
         const KT_DsTreeNode* node;
         DsSheetKind kind;
         std::string_view key;
+        std::string_view topic;
     } rows[] = {
-        {.node = &local, .kind = DsSheetKind::Std, .key = "DsTreePg(Std)"},
-        {.node = &ftp, .kind = DsSheetKind::Ftp, .key = "DsTreePg(Ftp)"},
-        {.node = &sftp, .kind = DsSheetKind::Sftp, .key = "DsTreePg(Sftp)"},
-        {.node = &http, .kind = DsSheetKind::Http, .key = "DsTreePg(Http)"},
-        {.node = &grp_ftp, .kind = DsSheetKind::GrpFtp, .key = "DsTreePg(GrpFtp)"},
-        {.node = &grp_http, .kind = DsSheetKind::GrpHttp, .key = "DsTreePg(GrpHttp)"},
-        {.node = &grp_sftp, .kind = DsSheetKind::GrpSftp, .key = "DsTreePg(GrpSftp)"},
-        {.node = &grp_ds, .kind = DsSheetKind::GrpDs, .key = "DsTreePg(GrpDs)"},
-        {.node = &grp_fvrt, .kind = DsSheetKind::None, .key = ""},
-        {.node = nullptr, .kind = DsSheetKind::None, .key = ""},
+        {.node = &local,
+         .kind = DsSheetKind::Std,
+         .key = "DsTreePg(Std)",
+         .topic = "html\\dspropstd.htm"},
+        {.node = &ftp,
+         .kind = DsSheetKind::Ftp,
+         .key = "DsTreePg(Ftp)",
+         .topic = "html\\dspropftp.htm"},
+        {.node = &sftp,
+         .kind = DsSheetKind::Sftp,
+         .key = "DsTreePg(Sftp)",
+         .topic = "html\\dspropsftp.htm"},
+        {.node = &http,
+         .kind = DsSheetKind::Http,
+         .key = "DsTreePg(Http)",
+         .topic = "html\\dsprophttp.htm"},
+        {.node = &grp_ftp,
+         .kind = DsSheetKind::GrpFtp,
+         .key = "DsTreePg(GrpFtp)",
+         .topic = "html\\dspropftp.htm"},
+        {.node = &grp_http,
+         .kind = DsSheetKind::GrpHttp,
+         .key = "DsTreePg(GrpHttp)",
+         .topic = "html\\dsprophttp.htm"},
+        {.node = &grp_sftp,
+         .kind = DsSheetKind::GrpSftp,
+         .key = "DsTreePg(GrpSftp)",
+         .topic = "html\\dspropsftp.htm"},
+        {.node = &grp_ds,
+         .kind = DsSheetKind::GrpDs,
+         .key = "DsTreePg(GrpDs)",
+         .topic = "html\\dspropmain.htm"},
+        {.node = &grp_fvrt, .kind = DsSheetKind::None, .key = "", .topic = ""},
+        {.node = nullptr, .kind = DsSheetKind::None, .key = "", .topic = ""},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(SheetKindOf(row.node), row.kind) << row.key;
         EXPECT_EQ(PageKeyOf(SheetKindOf(row.node)), row.key);
+        EXPECT_EQ(HelpTopicOf(SheetKindOf(row.node)), row.topic) << row.key;
     }
 }
 

@@ -22,6 +22,8 @@
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/widgets/frame_bars.h"
+#include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 
 namespace ds_tree_test {
@@ -292,6 +294,49 @@ TEST_F(DsTree, TreeStateRoundTrips) {
     EXPECT_FALSE(view->ItemOf(Group(KT_DS_NODE_HTTP))->isExpanded());
     EXPECT_EQ(view->currentItem(), view->ItemOf(leaf));
     EXPECT_TRUE(SpinUntil([&] { return view->verticalScrollBar()->value() == scrolled; }));
+}
+
+// The frame's own bars: the view shows none; with little to show the tabs fill the bottom line
+// between the fillers' frame; a long tree brings the vertical bar down the right edge above that
+// line, and moving it scrolls the view (and the other way round).
+TEST_F(DsTree, TheFramesOwnBarsMirrorTheViewBesideTheTabs) {
+    QApplication::processEvents();
+    tarvex::CFrameBars& bars = frame_->bars();
+    const int extent = bars.Extent();
+    const int line = frame_->height() - extent;
+    EXPECT_EQ(view_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view_->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(bars.vbar().isVisible());
+    EXPECT_FALSE(bars.hbar().isVisible());
+    EXPECT_EQ(frame_->Tabs()->geometry(), QRect(0, line, frame_->width(), extent));
+    EXPECT_EQ(frame_->top_filler().geometry(), QRect(0, 0, frame_->width(), CDsFrm::kTopFiller));
+    EXPECT_EQ(view_->geometry(), QRect(0, CDsFrm::kTopFiller, frame_->width(),
+                                       line - CDsFrm::kTopFiller - CDsFrm::kBottomFiller));
+    EXPECT_EQ(frame_->bottom_filler().geometry(),
+              QRect(0, line - CDsFrm::kBottomFiller, frame_->width(), CDsFrm::kBottomFiller));
+
+    KT_DsTreeNode* ftp = Group(KT_DS_NODE_FTP);
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string tag{static_cast<char16_t>(u'a' + i % 26),
+                                 static_cast<char16_t>(u'a' + i / 26)};
+        ASSERT_NE(AddFtp(ftp, u"s" + tag, u"h" + tag), nullptr);
+    }
+    view_->topLevelItem(0)->setExpanded(true);
+    Item(ftp)->setExpanded(true);
+    ASSERT_TRUE(SpinUntil([&] { return bars.vbar().isVisible(); }))
+        << "view range " << view_->verticalScrollBar()->maximum();
+    EXPECT_EQ(bars.vbar().geometry(), QRect(frame_->width() - extent, 0, extent, line));
+    EXPECT_EQ(view_->width(), frame_->width() - extent);
+    // The view's page follows its range; the copy catches up once the view's events are done.
+    EXPECT_TRUE(SpinUntil([&] {
+        return bars.vbar().pageStep() == view_->verticalScrollBar()->pageStep();
+    }));
+    EXPECT_EQ(bars.vbar().maximum(), view_->verticalScrollBar()->maximum());
+    bars.vbar().setValue(5);
+    EXPECT_EQ(view_->verticalScrollBar()->value(), 5);
+    view_->scrollToBottom();
+    EXPECT_TRUE(SpinUntil([&] { return bars.vbar().value() == bars.vbar().maximum(); }));
+    EXPECT_FALSE(bars.size_box().isVisible());
 }
 
 TEST_F(DsTree, ADamagedStateIsIgnoredWhole) {

@@ -1,7 +1,6 @@
 // The data-source window's rules without windows: the saved tree state, the quick-connect
 // history and checks, and the wizards' address and proxy rules.
-#include <stdlib.h>
-
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -282,20 +281,48 @@ TEST(WizardRules, ProxyListsProposeTheSystemProxy) {
     EXPECT_TRUE(tarvex::ProxyLoginComplete(KT_String(), KT_String()));
 }
 
-TEST(WizardRules, TheEnvironmentsProxyIsProposed) {
-    const char* keep = std::getenv("http_proxy");
-    const std::string kept = keep ? keep : "";
-    ::setenv("http_proxy", "http://pu:pp@proxy.lan:3128/", 1);
-    const tarvex::SystemProxy proxy = tarvex::SystemProxyFromEnv();
-    EXPECT_TRUE(proxy.use_proxy);
-    EXPECT_EQ(S(proxy.address), "proxy.lan");
-    EXPECT_EQ(S(proxy.port), "3128");
-    EXPECT_EQ(S(proxy.user), "pu");
-    EXPECT_EQ(S(proxy.pass), "pp");
-    if (keep)
-        ::setenv("http_proxy", kept.c_str(), 1);
-    else
-        ::unsetenv("http_proxy");
+TEST(WizardRules, TheEnvironmentsProxyIsProposedAsTheProxyPagesReadIt) {
+    struct Row {
+        std::map<std::string, std::string> vars;
+        bool use_proxy;
+        tarvex::ProxyKind kind;
+        std::string address, port, user, pass;
+    };
+    const Row rows[] = {
+        {{{"http_proxy", "http://pu:pp@proxy.lan:3128/"}},
+         true, tarvex::ProxyKind::Http, "proxy.lan", "3128", "pu", "pp"},
+        // Logins are percent-decoded; the default port follows the kind.
+        {{{"HTTP_PROXY", "socks5h://u%40x:p%3Aw%C3%A9@10.0.0.1"}},
+         true, tarvex::ProxyKind::Socks5, "10.0.0.1", "1080", "u@x", "p:w\u00e9"},
+        {{{"all_proxy", "socks://s.lan:1081"}}, true, tarvex::ProxyKind::Socks4, "s.lan", "1081",
+         "", ""},
+        // The wizard sets up plain connections: https_proxy is not theirs.
+        {{{"https_proxy", "http://secure:1"}, {"all_proxy", "socks4a://any:2"}},
+         true, tarvex::ProxyKind::Socks4, "any", "2", "", ""},
+        {{{"http_proxy", "http://proxy.lan:3128"}, {"no_proxy", "*"}},
+         false, tarvex::ProxyKind::Http, "", "8080", "", ""},
+        {{{"http_proxy", "ftp://proxy.lan:21"}}, false, tarvex::ProxyKind::Http, "", "8080", "",
+         ""},
+        {{{"http_proxy", "http://proxy.lan:70000"}}, false, tarvex::ProxyKind::Http, "", "8080",
+         "", ""},
+        {{{"http_proxy", "http://u:%FF@proxy.lan"}}, false, tarvex::ProxyKind::Http, "", "8080",
+         "", ""},
+        {{}, false, tarvex::ProxyKind::Http, "", "8080", "", ""},
+    };
+    for (const Row& row : rows) {
+        const tarvex::EnvReader env = [&row](const char* name) -> const char* {
+            const auto found = row.vars.find(name);
+            return found == row.vars.end() ? nullptr : found->second.c_str();
+        };
+        const std::string where = row.vars.empty() ? "(none)" : row.vars.begin()->second;
+        const tarvex::SystemProxy proxy = tarvex::SystemProxyFromEnv(env);
+        EXPECT_EQ(proxy.use_proxy, row.use_proxy) << where;
+        EXPECT_EQ(proxy.kind, row.kind) << where;
+        EXPECT_EQ(S(proxy.address), row.address) << where;
+        EXPECT_EQ(S(proxy.port), row.port) << where;
+        EXPECT_EQ(S(proxy.user), row.user) << where;
+        EXPECT_EQ(S(proxy.pass), row.pass) << where;
+    }
 }
 
 }  // namespace dstree_rules_test

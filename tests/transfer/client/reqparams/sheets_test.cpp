@@ -13,6 +13,8 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include <map>
+
 #include "core/kt_informer.h"
 #include "platform/registry.h"
 #include "qt_app.h"
@@ -23,6 +25,7 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace reqparams_sheets_test {
@@ -92,6 +95,36 @@ TEST_F(ReqSheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
               QStringLiteral("html\\transparcp.htm#opmode"));
     EXPECT_EQ(sheet->filter_page()->property(HelpWindow::kTopicProperty).toString(),
               QStringLiteral("html\\transparff.htm"));
+}
+
+// The common pages have an image each; every page of the request's own settings shares one.
+TEST_F(ReqSheets, PagesShowTheirImagesInTheTreeAndTheSheetItsIcon) {
+    auto sheet = CopySheet(KT_FileReqTransParamsCp());
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const std::map<QString, CImageStore::PageIcon> own = {
+        {QStringLiteral("Filter"), CImageStore::kPageFilter},
+        {QStringLiteral("Operating Mode"), CImageStore::kPageOpMode},
+        {QStringLiteral("Name Conversions"), CImageStore::kPageConvName},
+        {QStringLiteral("Overwrite Rules"), CImageStore::kPageRules},
+        {QStringLiteral("Schedule"), CImageStore::kPageSchedule},
+        {QStringLiteral("Custom Name"), CImageStore::kPageName}};
+    int common = 0;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        const CTreePropPage* page = sheet->GetPage(i);
+        const auto found = own.find(page->title());
+        common += found != own.end() ? 1 : 0;
+        const CImageStore::PageIcon expected =
+            found != own.end() ? found->second : CImageStore::kPageRequest;
+        EXPECT_EQ(picture(page->tree_image()), picture(CImageStore::PageImage(expected)))
+            << page->title().toStdString();
+    }
+    EXPECT_GE(common, 4);
+    // The tree shows them.
+    const QTreeWidgetItem* filter = sheet->tree()->topLevelItem(0)->child(0);
+    EXPECT_EQ(picture(filter->icon(0)), picture(CImageStore::PageImage(CImageStore::kPageFilter)));
+    EXPECT_NE(picture(CImageStore::PageImage(CImageStore::kPageFilter)),
+              picture(CImageStore::PageImage(CImageStore::kPageRequest)));
+    EXPECT_EQ(picture(sheet->windowIcon()), picture(CImageStore::SheetIcon()));
 }
 
 TEST_F(ReqSheets, MirrorNormalClearsDeleteSource) {

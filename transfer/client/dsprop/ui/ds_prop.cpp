@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
@@ -242,6 +243,7 @@ CDsProp::CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent, 
     if (node_ != nullptr) ds_id_ = node_->id();
     SetShowApply(false);
     SetTreeWidth(170);
+    setWindowIcon(CImageStore::SheetIcon());
     connect(this, &CTreePropSheet::helpRequested, this,
             [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
     g_pDsProp = this;

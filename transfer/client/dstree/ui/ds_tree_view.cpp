@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -34,6 +32,8 @@
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/widgets/frame_bars.h"
+#include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 
 namespace tarvex {
@@ -702,16 +702,18 @@ void CDsView::dropEvent(QDropEvent* event) {
 // ---- the frame
 
 CDsFrm::CDsFrm(QWidget* parent)
-    : QWidget(parent), view_(new CDsView(this)), tabs_(new CSheetCtrl(Qt::white, true, this)) {
+    : QWidget(parent),
+      view_(new CDsView(this)),
+      tabs_(new CSheetCtrl(Qt::white, true, this)),
+      top_(new CEmptyWnd(this)),
+      bottom_(new CEmptyWnd(this)),
+      bars_(new CFrameBars(this)) {
     setObjectName(QStringLiteral("dsFrm"));
     tabs_->AddSheet(QStringLiteral("All"), kTabAll, true);
     tabs_->AddSheet(QStringLiteral("Favorites"), kTabFavorites, true);
-    tabs_->setFixedHeight(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 2, 0, 0);
-    column->setSpacing(3);
-    column->addWidget(view_, 1);
-    column->addWidget(tabs_);
+    bars_->Attach(view_, [this] {
+        if (!laying_out_) RecalcLayout();
+    });
     setFocusProxy(view_);
     connect(tabs_, &CSheetCtrl::sheetClicked, this,
             [this](int id) { SwitchMode(id == kTabFavorites); });
@@ -720,7 +722,28 @@ CDsFrm::CDsFrm(QWidget* parent)
 }
 
 CDsFrm::~CDsFrm() {
+    bars_->Detach();
     view_->Detach();
+}
+
+void CDsFrm::RecalcLayout() {
+    if (laying_out_) return;
+    laying_out_ = true;
+    const bool h = bars_->SyncHorz();
+    const bool v = bars_->SyncVert();
+    const int extent = bars_->Extent();
+    const int w = width() - (v ? extent : 0);
+    const int line = height() - extent;
+    top_->setGeometry(0, 0, w, kTopFiller);
+    view_->setGeometry(0, kTopFiller, w, std::max(0, line - kTopFiller - kBottomFiller));
+    bottom_->setGeometry(0, line - kBottomFiller, w, kBottomFiller);
+    bars_->Place(*tabs_, tabs_->GetTotalWidth(), h, v);
+    laying_out_ = false;
+}
+
+void CDsFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RecalcLayout();
 }
 
 void CDsFrm::RegisterPane() {
@@ -758,15 +781,15 @@ void CDsFrm::UpdateTabs() {
     KT_Tvx* facade = view_->facade();
     tabs_->set_active_id(facade && facade->tree().fvrts() ? kTabFavorites : kTabAll);
     tabs_->update();
+    RecalcLayout();
 }
 
 void CDsFrm::ApplyLayout(const KT_PaneLayout& layout) {
     view_->ApplyLayout(layout);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, ds_tree_view::FromBgr(layout.clr_bckg()));
-    setPalette(colours);
-    setAutoFillBackground(true);
-    update();
+    const QColor ground = ds_tree_view::FromBgr(layout.clr_bckg());
+    CFrameBars::SetGround(*top_, ground);
+    CFrameBars::SetGround(*bottom_, ground);
+    CFrameBars::SetGround(*tabs_, ground);
 }
 
 void CDsFrm::SavePaneState(KT_Stream& stream) const {

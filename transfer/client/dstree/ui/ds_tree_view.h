@@ -31,6 +31,8 @@ class QMimeData;
 
 namespace tarvex {
 
+class CEmptyWnd;
+class CFrameBars;
 class CSheetCtrl;
 
 // What the data-source window asks of the rest of the client. The view starts with the
@@ -143,7 +145,10 @@ private:
     QTreeWidgetItem* editing_ = nullptr;
 };
 
-// The frame of the data-source window: the view above the tab strip "All" / "Favorites".
+// The frame of the data-source window: the view between two filler strips (2 pixels above it, 5
+// below), and a bottom line with the tab strip "All" / "Favorites" and the frame's own
+// horizontal scroll bar right of the tabs; the frame's vertical bar runs down its right edge
+// above that line. The view shows no bars of its own; the frame's mirror them (CFrameBars).
 // Registered with the pane factory under "tarvex::CDsFrm", the class name main-window layouts
 // store; it keeps the tree's mode as its pane state.
 class CDsFrm : public QWidget, public PaneState {
@@ -162,6 +167,11 @@ public:
     void Attach(KT_Tvx& facade);
     [[nodiscard]] CDsView* View() const { return view_; }
     [[nodiscard]] CSheetCtrl* Tabs() const { return tabs_; }
+    [[nodiscard]] CFrameBars& bars() const { return *bars_; }
+    [[nodiscard]] CEmptyWnd& top_filler() const { return *top_; }
+    [[nodiscard]] CEmptyWnd& bottom_filler() const { return *bottom_; }
+    static constexpr int kTopFiller = 2;
+    static constexpr int kBottomFiller = 5;
 
     // Switches between All and Favorites: the state of the old mode saved, the tree's mode set,
     // the state of the new one loaded.
@@ -173,9 +183,19 @@ public:
     void SavePaneState(KT_Stream& stream) const override;
     void LoadPaneState(KT_Stream& stream) override;
 
+    // Syncs the bars with the view and places the children.
+    void RecalcLayout();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     CDsView* view_;
     CSheetCtrl* tabs_;
+    CEmptyWnd* top_;
+    CEmptyWnd* bottom_;
+    CFrameBars* bars_;
+    bool laying_out_ = false;
     // The mode read with a layout before the view was attached.
     std::optional<bool> pending_favorites_;
 };

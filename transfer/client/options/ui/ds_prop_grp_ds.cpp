@@ -1,5 +1,6 @@
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 
+#include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
@@ -9,7 +10,7 @@
 namespace tarvex {
 
 CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
-    : CDsProp(args.clone, QStringLiteral("DsTreePg(GrpDs)"), args.parent),
+    : CDsProp(args.clone, QString::fromUtf8(PageKeyOf(DsSheetKind::GrpDs)), args.parent),
       main_(std::make_unique<CDsPropGrpDsMain>(args.clone)),
       bwt_(std::make_unique<CDsPropGrpDsBwt>(args.clone)),
       ui_(std::make_unique<CDsPropGrpDsUI>(args.clone)),
@@ -25,7 +26,7 @@ CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
       proxy_(std::make_unique<CDsPropProxy>(CDsPropProxy::Kind::Root, args.clone, nullptr,
                                             args.tree)) {
     SetTreeWidth(180);
-    SetHelpTopic(QStringLiteral("html\\dspropmain.htm"));
+    SetHelpTopic(QString::fromUtf8(HelpTopicOf(DsSheetKind::GrpDs)));
     for (CTreePropPage* page : std::initializer_list<CTreePropPage*>{
              main_.get(), bwt_.get(), ui_.get(), ui_ctrl_.get(), ui_browse_.get(), ui_edit_.get(),
              req_main_.get(), req_res_.get(), req_par_.get(), req_adv_.get(), security_.get(),

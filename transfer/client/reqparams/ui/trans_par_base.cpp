@@ -10,6 +10,7 @@
 #include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
 namespace tarvex {
@@ -80,6 +81,7 @@ CTransPar::CTransPar(QWidget* parent, const QString& caption, KT_DsTree* tree, i
       tree_(tree) {
     SetShowApply(false);
     SetTreeWidth(kTreeWidth);
+    setWindowIcon(CImageStore::SheetIcon());
     connect(this, &CTreePropSheet::helpRequested, this,
             [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
 }
@@ -114,7 +116,10 @@ void CTransPar::OnInitDialog() {
 
 CTransParPage::CTransParPage(const QString& caption, KT_FileReqTransParams* params,
                              KT_REQ_STAT status)
-    : CTreePropPage(caption), params_(params), status_(status) {}
+    : CTreePropPage(caption), params_(params), status_(status) {
+    // The pages of every request's own settings share one image; the common pages set theirs.
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageRequest));
+}
 
 CTransPar* CTransParPage::trans_par() const {
     return qobject_cast<CTransPar*>(sheet());

@@ -14,6 +14,7 @@
 
 #include "datasources/kt_ds_tree.h"
 #include "requests/kt_file_req.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -222,7 +223,9 @@ void CTransParCpMain::Store() {
 // ---- operating mode
 
 CTransParCpOpMode::CTransParCpOpMode(KT_FileReqTransParamsCp* params, KT_REQ_STAT status)
-    : CTransParPage(tr("Operating Mode"), params, status) {}
+    : CTransParPage(tr("Operating Mode"), params, status) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageOpMode));
+}
 
 KT_FileReqTransParamsCp* CTransParCpOpMode::cp() const {
     return static_cast<KT_FileReqTransParamsCp*>(params());

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "requests/kt_trans_log_params.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -70,7 +71,9 @@ void CTransParConvNameBase::Store() {
 
 CTransParConvName::CTransParConvName(KT_FileReqTransParams* params, KT_REQ_STAT status,
                                      KT_DstFileNameMan* names)
-    : CTransParConvNameBase(183, tr("Advanced::Name Conversions"), params, status, names, 0) {}
+    : CTransParConvNameBase(183, tr("Advanced::Name Conversions"), params, status, names, 0) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageConvName));
+}
 
 void CTransParConvName::OnInitDialog() {
     SetTopic(QStringLiteral("html\\nameconv.htm"));
@@ -109,7 +112,9 @@ void CTransParRenMain::Store() {
 
 CTransParRules::CTransParRules(KT_FileReqTransParams* params, KT_REQ_STAT status,
                                KT_DstFileNameMan* names)
-    : CTransParPage(tr("Advanced::Overwrite Rules"), params, status), names_(names) {}
+    : CTransParPage(tr("Advanced::Overwrite Rules"), params, status), names_(names) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageRules));
+}
 
 void CTransParRules::AddRule(Rule& rule, const QString& title, int types_id, int combo_id,
                              int size_id) {

@@ -24,6 +24,7 @@
 #include "requests/kt_file_req.h"
 #include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_params.h"
+#include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/widgets/combo_hist.h"
@@ -65,7 +66,9 @@ CTransParFileSet::CTransParFileSet(int dialog, KT_FileReqTransParams* params, KT
       id_src_(id_src),
       id_dst_(id_dst),
       set_src_(set_src),
-      set_dst_(dialog == kTwoSided ? set_dst : nullptr) {}
+      set_dst_(dialog == kTwoSided ? set_dst : nullptr) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageFileSet));
+}
 
 const KT_PathMan* CTransParFileSet::Syntax(const KT_FileManId& id) const {
     KT_DsTree* tree = trans_par() ? trans_par()->ds_tree() : nullptr;
@@ -351,7 +354,9 @@ CTransParFilter::CTransParFilter(KT_FileReqTransParams* params, KT_REQ_STAT stat
                                  std::uint32_t request_type, bool show_recursive)
     : CTransParPage(tr("Selected File(s)::Filter"), params, status),
       dialog_(DialogOf(request_type)),
-      show_recursive_(show_recursive) {}
+      show_recursive_(show_recursive) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageFilter));
+}
 
 void CTransParFilter::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparff.htm"));
@@ -502,7 +507,9 @@ void CTransParFilter::Store() {
 
 CTransParSchedule::CTransParSchedule(KT_FileReqTransParams* params, KT_REQ_STAT status,
                                      bool allowed)
-    : CTransParPage(tr("Schedule"), params, status), allowed_(allowed) {}
+    : CTransParPage(tr("Schedule"), params, status), allowed_(allowed) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageSchedule));
+}
 
 bool CTransParSchedule::CanEditStart() const {
     return allowed_ && !KT_FileReq::running(status());
@@ -557,7 +564,9 @@ void CTransParSchedule::Store() {
 // ---- custom name
 
 CTransParName::CTransParName(KT_FileReqTransParams* params, KT_REQ_STAT status)
-    : CTransParPage(tr("Custom Name"), params, status) {}
+    : CTransParPage(tr("Custom Name"), params, status) {
+    SetTreeImage(CImageStore::PageImage(CImageStore::kPageName));
+}
 
 void CTransParName::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparname.htm"));

@@ -2,7 +2,6 @@
 
 #include <QLayout>
 #include <QResizeEvent>
-#include <QStyle>
 #include <QTimer>
 
 #include "core/kt_layout.h"
@@ -20,14 +19,6 @@ namespace trans_list_frm {
 const QString kListClass = QStringLiteral("tarvex::CTransListView");
 const QString kFrameClass = QStringLiteral("tarvex::CTransListFrm");
 constexpr double kNoSpeed = 0.0001;
-
-void SetGround(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
-    widget.update();
-}
 
 }  // namespace trans_list_frm
 
@@ -54,9 +45,7 @@ CTransListFrm::CTransListFrm(QWidget* parent)
       chart_(new COScopeCtrl(QColor(0, 0, 64), QStringLiteral("connection(s)"), this)),
       sheet_(new CSheetCtrl(QColor(255, 255, 255), true, this)),
       filler_(new CEmptyWnd(this)),
-      hbar_(new QScrollBar(Qt::Horizontal, this)),
-      vbar_(new QScrollBar(Qt::Vertical, this)),
-      size_box_(new QWidget(this)),
+      bars_(new CFrameBars(this)),
       chart_timer_(new QTimer(this)) {
     RegisterPanes();
     (void)splitter().AddPane({.class_name = trans_list_frm::kListClass, .side = 0});
@@ -71,13 +60,12 @@ CTransListFrm::CTransListFrm(QWidget* parent)
     sheet_->AddSheet(QStringLiteral("History"), kCmdHistory, true);
     sheet_->AddSheet(QStringLiteral("Traffic"), kCmdTraffic, true);
     connect(sheet_, &CSheetCtrl::sheetClicked, this, &CTransListFrm::RunViewCommand);
-    sheet_->raise();
-    hbar_->raise();
-    vbar_->raise();
-    hbar_->hide();
-    vbar_->hide();
-    size_box_->hide();
-    if (CTransListView* list = List()) ConnectList(list);
+    if (CTransListView* list = List()) {
+        list->view_switched = [this] { UpdateTabs(); };
+        bars_->Attach(list, [this] {
+            if (!laying_out_) RecalcLayout();
+        });
+    }
     chart_timer_->setInterval(kChartPeriodMs);
     connect(chart_timer_, &QTimer::timeout, this, &CTransListFrm::FeedChart);
     chart_timer_->start();
@@ -87,31 +75,13 @@ CTransListFrm::CTransListFrm(QWidget* parent)
 CTransListFrm::~CTransListFrm() {
     chart_timer_->stop();
     // The list outlives this part of the window while the base class closes it.
-    if (CTransListView* list = List()) {
-        list->view_switched = nullptr;
-        for (QScrollBar* bar : {list->horizontalScrollBar(), list->verticalScrollBar()})
-            disconnect(bar, nullptr, this, nullptr);
-    }
+    if (CTransListView* list = List()) list->view_switched = nullptr;
+    bars_->Detach();
 }
 
 CTransListView* CTransListFrm::List() const {
     return qobject_cast<CTransListView*>(
         splitter().FindPaneOfClass(trans_list_frm::kListClass, nullptr, false));
-}
-
-void CTransListFrm::ConnectList(CTransListView* list) {
-    list->view_switched = [this] { UpdateTabs(); };
-    const auto resync = [this] {
-        if (!laying_out_) RecalcLayout();
-    };
-    for (QScrollBar* bar : {list->horizontalScrollBar(), list->verticalScrollBar()}) {
-        connect(bar, &QScrollBar::rangeChanged, this, resync);
-        connect(bar, &QScrollBar::valueChanged, this, resync);
-    }
-    connect(hbar_, &QScrollBar::valueChanged, list,
-            [list](int value) { list->horizontalScrollBar()->setValue(value); });
-    connect(vbar_, &QScrollBar::valueChanged, list,
-            [list](int value) { list->verticalScrollBar()->setValue(value); });
 }
 
 void CTransListFrm::Attach(KT_FileReqInfoMan* model) {
@@ -136,8 +106,7 @@ void CTransListFrm::RunViewCommand(int command) {
         if (mode_ != 1) {
             mode_ = 1;
             sheet_->set_active_id(kCmdTraffic);
-            horz_ = {};
-            vert_ = {};
+            bars_->Forget();
         }
         RecalcLayout();
         return;
@@ -145,8 +114,7 @@ void CTransListFrm::RunViewCommand(int command) {
     if (command != kCmdActive && command != kCmdHistory) return;
     if (mode_ == 1) {
         mode_ = 0;
-        horz_ = {};
-        vert_ = {};
+        bars_->Forget();
     }
     RecalcLayout();
     if (CTransListView* list = List()) list->ShowHistory(command == kCmdHistory);
@@ -159,8 +127,7 @@ void CTransListFrm::UpdateTabs() {
     sheet_->set_active_id(history ? kCmdHistory : kCmdActive);
     if (mode_ == 1) {
         mode_ = 0;
-        horz_ = {};
-        vert_ = {};
+        bars_->Forget();
     }
     RecalcLayout();
 }
@@ -172,38 +139,17 @@ bool CTransListFrm::ViewShown(int command) const {
     return mode_ == 0 && (command == kCmdHistory) == history;
 }
 
-bool CTransListFrm::SyncBar(QScrollBar& own, const QScrollBar* list_bar, ScrollState& last) {
-    if (mode_ == 1 || !list_bar) {
-        own.hide();
-        return false;
-    }
-    const ScrollState now{.minimum = list_bar->minimum(),
-                          .maximum = list_bar->maximum(),
-                          .page = list_bar->pageStep(),
-                          .value = list_bar->value()};
-    // An empty list has nothing to scroll, however wide its columns.
+bool CTransListFrm::BarsAllowed() const {
     const CTransListView* list = List();
-    const bool rows = list && list->topLevelItemCount() > 0;
-    const bool needed = rows && now.page > 0 && now.maximum > now.minimum;
-    if (now == last && own.isVisible() == needed) return needed;
-    last = now;
-    const QSignalBlocker quiet(&own);
-    own.setRange(now.minimum, now.maximum);
-    own.setPageStep(now.page);
-    own.setSingleStep(list_bar->singleStep());
-    own.setValue(now.value);
-    own.setVisible(needed);
-    return needed;
+    return mode_ != 1 && list && list->topLevelItemCount() > 0;
 }
 
 bool CTransListFrm::SyncHorzBar() {
-    const CTransListView* list = List();
-    return SyncBar(*hbar_, list ? list->horizontalScrollBar() : nullptr, horz_);
+    return bars_->SyncHorz(BarsAllowed());
 }
 
 bool CTransListFrm::SyncVertBar() {
-    const CTransListView* list = List();
-    return SyncBar(*vbar_, list ? list->verticalScrollBar() : nullptr, vert_);
+    return bars_->SyncVert(BarsAllowed());
 }
 
 void CTransListFrm::RecalcLayout() {
@@ -212,25 +158,16 @@ void CTransListFrm::RecalcLayout() {
     const bool traffic = mode_ == 1;
     const bool h = SyncHorzBar();
     const bool v = SyncVertBar();
-    const int cy = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int cx = cy;
-    const int full_w = width();
-    const int full_h = height();
-    const int w = full_w - (v ? cx : 0);
-    const int hgt = full_h - cy;
+    const int extent = bars_->Extent();
+    const int w = width() - (v ? extent : 0);
+    const int hgt = height() - extent;
     splitter().setVisible(!traffic);
-    layout()->setContentsMargins(0, 0, v ? cx : 0, cy + kFillerHeight);
+    layout()->setContentsMargins(0, 0, v ? extent : 0, extent + kFillerHeight);
     chart_->setGeometry(0, 0, w, hgt);
     chart_->setVisible(traffic);
     filler_->setGeometry(0, hgt - kFillerHeight, w, kFillerHeight);
     filler_->setVisible(!traffic);
-    const int tabs = sheet_->GetTotalWidth();
-    sheet_->setGeometry(0, full_h - cy, h ? tabs : full_w, cy);
-    vbar_->setGeometry(full_w - cx, 0, cx, hgt);
-    hbar_->setGeometry(tabs, full_h - cy, full_w - tabs - (v ? cx : 0), cy);
-    size_box_->setGeometry(full_w - cx, full_h - cy, cx, cy);
-    size_box_->setVisible(h && v);
-    sheet_->update();
+    bars_->Place(*sheet_, sheet_->GetTotalWidth(), h, v);
     laying_out_ = false;
 }
 
@@ -250,8 +187,8 @@ void CTransListFrm::ApplyLayout(const KT_PaneLayout& layout) {
         list->setPalette(palette);
         list->viewport()->update();
     }
-    trans_list_frm::SetGround(*filler_, ground);
-    trans_list_frm::SetGround(*sheet_, ground);
+    CFrameBars::SetGround(*filler_, ground);
+    CFrameBars::SetGround(*sheet_, ground);
     chart_->border_colour = ground;
     chart_->update();
 }

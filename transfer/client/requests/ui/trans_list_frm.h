@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "transfer/client/shell/ui/inner_frm.h"
+#include "transfer/client/widgets/frame_bars.h"
 
 class KT_FileReqInfoMan;
 class KT_PaneLayout;
@@ -45,9 +46,9 @@ public:
     [[nodiscard]] CTransListView* List() const;
     [[nodiscard]] COScopeCtrl& chart() const { return *chart_; }
     [[nodiscard]] CSheetCtrl& sheet() const { return *sheet_; }
-    [[nodiscard]] QScrollBar& hbar() const { return *hbar_; }
-    [[nodiscard]] QScrollBar& vbar() const { return *vbar_; }
-    [[nodiscard]] QWidget& size_box() const { return *size_box_; }
+    [[nodiscard]] QScrollBar& hbar() const { return bars_->hbar(); }
+    [[nodiscard]] QScrollBar& vbar() const { return bars_->vbar(); }
+    [[nodiscard]] QWidget& size_box() const { return bars_->size_box(); }
 
     // Hands the list the request model (once).
     void Attach(KT_FileReqInfoMan* model);
@@ -83,29 +84,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct ScrollState {
-        int minimum = 0;
-        int maximum = 0;
-        int page = 0;
-        int value = 0;
-        friend bool operator==(const ScrollState&, const ScrollState&) = default;
-    };
-    bool SyncBar(QScrollBar& own, const QScrollBar* list_bar, ScrollState& last);
-    void ConnectList(CTransListView* list);
+    // The bars may show: a list is shown and has rows (an empty list has nothing to scroll,
+    // however wide its columns).
+    [[nodiscard]] bool BarsAllowed() const;
 
     COScopeCtrl* chart_;
     CSheetCtrl* sheet_;
     CEmptyWnd* filler_;
-    QScrollBar* hbar_;
-    QScrollBar* vbar_;
-    QWidget* size_box_;
+    CFrameBars* bars_;
     QTimer* chart_timer_;
     double speed_in_ = 0;
     double speed_out_ = 0;
     std::uint32_t connections_ = 0;
     int mode_ = 0;
-    ScrollState horz_;
-    ScrollState vert_;
     bool laying_out_ = false;
 };
 

@@ -77,7 +77,7 @@ bool AppCommands::Run(int id, QWidget* focus) {
         case kCmdHelpContents:
             return HelpWindow::ShowContextHelp(focus);
         case kCmdHelpIndex:
-            return HelpWindow::ShowHelpTopic({});
+            return HelpWindow::ShowIndex(focus);
         case kCmdHelpSearch:
             return HelpWindow::ShowSearch();
         case kCmdStartTips:

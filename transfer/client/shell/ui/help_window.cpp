@@ -1,14 +1,18 @@
 #include "transfer/client/shell/ui/help_window.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QRegularExpression>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -44,31 +48,110 @@ HelpWindow::HelpWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarvex Help"));
     auto* splitter = new QSplitter(this);
-    search_bar_ = new QWidget(splitter);
-    auto* column = new QVBoxLayout(search_bar_);
-    column->setContentsMargins(0, 0, 0, 0);
-    search_ = new QLineEdit(search_bar_);
-    search_->setPlaceholderText(QStringLiteral("Words to search for"));
-    search_->setClearButtonEnabled(true);
-    results_ = new QListWidget(search_bar_);
-    column->addWidget(search_);
-    column->addWidget(results_, 1);
+    tabs_ = new QTabWidget(splitter);
+    index_tab_ = MakeIndexTab();
+    search_tab_ = MakeSearchTab();
+    tabs_->addTab(index_tab_, QStringLiteral("In&dex"));
+    tabs_->addTab(search_tab_, QStringLiteral("&Search"));
     browser_ = new QTextBrowser(splitter);
     RouteLinks(browser_);
-    splitter->addWidget(search_bar_);
+    splitter->addWidget(tabs_);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 540});
-    search_bar_->hide();
+    tabs_->hide();
     setCentralWidget(splitter);
-    connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::RunSearch);
-    connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
-    });
-    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
-    });
     resize(760, 560);
+}
+
+QWidget* HelpWindow::MakeIndexTab() {
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    auto* label = new QLabel(QStringLiteral("&Type in the keyword to find:"), tab);
+    index_field_ = new QLineEdit(tab);
+    label->setBuddy(index_field_);
+    keywords_ = new QListWidget(tab);
+    keywords_->setUniformItemSizes(true);
+    display_ = new QPushButton(QStringLiteral("Dis&play"), tab);
+    column->addWidget(label);
+    column->addWidget(index_field_);
+    column->addWidget(keywords_, 1);
+    column->addWidget(display_, 0, Qt::AlignRight);
+    connect(index_field_, &QLineEdit::textEdited, this, &HelpWindow::IndexTextEdited);
+    connect(index_field_, &QLineEdit::returnPressed, this,
+            [this] { (void)DisplaySelectedKeyword(); });
+    connect(display_, &QPushButton::clicked, this, [this] { (void)DisplaySelectedKeyword(); });
+    connect(keywords_, &QListWidget::itemActivated, this,
+            [this] { (void)DisplaySelectedKeyword(); });
+    // Choosing a keyword in the list puts it into the field, as typing it would have.
+    connect(keywords_, &QListWidget::itemClicked, this,
+            [this](const QListWidgetItem* item) { index_field_->setText(item->text()); });
+    return tab;
+}
+
+QWidget* HelpWindow::MakeSearchTab() {
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    search_ = new QLineEdit(tab);
+    search_->setPlaceholderText(QStringLiteral("Words to search for"));
+    search_->setClearButtonEnabled(true);
+    results_ = new QListWidget(tab);
+    column->addWidget(search_);
+    column->addWidget(results_, 1);
+    connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::RunSearch);
+    connect(results_, &QListWidget::itemActivated, this, [](const QListWidgetItem* item) {
+        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
+    });
+    connect(results_, &QListWidget::itemClicked, this, [](const QListWidgetItem* item) {
+        (void)ShowHelpTopic(item->data(Qt::UserRole).toString());
+    });
+    return tab;
+}
+
+void HelpWindow::ShowSide(QWidget* tab) {
+    tabs_->setCurrentWidget(tab);
+    tabs_->show();
+}
+
+void HelpWindow::FillIndex() {
+    index_ = BuildHelpIndex(HelpFolder());
+    keywords_->clear();
+    for (const HelpIndexEntry& entry : index_) keywords_->addItem(entry.keyword);
+    IndexTextEdited(index_field_->text());
+}
+
+void HelpWindow::IndexTextEdited(const QString& text) {
+    const int row = HelpIndexMatch(index_, text);
+    keywords_->setCurrentRow(row);
+    if (QListWidgetItem* item = keywords_->item(row))
+        keywords_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+bool HelpWindow::DisplaySelectedKeyword() {
+    const int row = keywords_->currentRow();
+    if (row < 0 || row >= index_.size()) return false;
+    const HelpIndexEntry& entry = index_[row];
+    if (entry.topics.size() == 1) return ShowHelpTopic(entry.topics.front().topic);
+    // Several pages have the keyword: the user picks one.
+    QDialog choose(this);
+    choose.setObjectName(QStringLiteral("dlgTopicsFound"));
+    choose.setWindowTitle(QStringLiteral("Topics Found"));
+    auto* column = new QVBoxLayout(&choose);
+    column->addWidget(new QLabel(QStringLiteral("Click a topic, then click Display."), &choose));
+    auto* topics = new QListWidget(&choose);
+    for (const HelpIndexTopic& topic : entry.topics) topics->addItem(topic.title);
+    topics->setCurrentRow(0);
+    column->addWidget(topics);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &choose);
+    buttons->addButton(QStringLiteral("&Display"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &choose, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &choose, &QDialog::reject);
+    connect(topics, &QListWidget::itemActivated, &choose, &QDialog::accept);
+    if (choose.exec() != QDialog::Accepted) return false;
+    const int chosen = topics->currentRow();
+    if (chosen < 0 || chosen >= entry.topics.size()) return false;
+    return ShowHelpTopic(entry.topics[chosen].topic);
 }
 
 HelpWindow* HelpWindow::Window() {
@@ -130,7 +213,7 @@ void HelpWindow::RunSearch() {
 bool HelpWindow::ShowSearch(const QString& words) {
     HelpWindow* window = Window();
     if (!window->browser_->source().isValid()) (void)ShowHelpTopic({});
-    window->search_bar_->show();
+    window->ShowSide(window->search_tab_);
     if (!words.isEmpty()) {
         window->search_->setText(words);
         window->RunSearch();
@@ -140,6 +223,15 @@ bool HelpWindow::ShowSearch(const QString& words) {
     window->activateWindow();
     window->search_->setFocus();
     return true;
+}
+
+bool HelpWindow::ShowIndex(const QWidget* focus) {
+    HelpWindow* window = Window();
+    window->FillIndex();
+    window->ShowSide(window->index_tab_);
+    const bool shown = ShowContextHelp(focus);
+    window->index_field_->setFocus();
+    return shown;
 }
 
 QString HelpWindow::HelpFolder() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QStyle>
 
@@ -23,6 +24,20 @@ QIcon Glyph(const QColor& colour, QChar letter) {
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(letter));
+    return QIcon(pixmap);
+}
+
+// A 16 x 16 clock face.
+QIcon Clock(const QColor& colour) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.5));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    painter.drawLine(QPointF(8, 8), QPointF(8, 4));
+    painter.drawLine(QPointF(8, 8), QPointF(11, 9.5));
     return QIcon(pixmap);
 }
 
@@ -77,6 +92,36 @@ bool CImageStore::Load() {
                   Glyph(QColor(0, 102, 204), QLatin1Char('>')),
                   Glyph(QColor(96, 96, 96), QLatin1Char('#'))};
     return true;
+}
+
+QIcon CImageStore::PageImage(PageIcon which) {
+    using image_store::Glyph;
+    const QStyle* style = QApplication::style();
+    switch (which) {
+        case kPageFileSet:
+            return style->standardIcon(QStyle::SP_FileDialogListView);
+        case kPageFilter:
+            return style->standardIcon(QStyle::SP_FileDialogContentsView);
+        case kPageOpMode:
+            return style->standardIcon(QStyle::SP_BrowserReload);
+        case kPageConvName:
+            return Glyph(QColor(0, 128, 128), QLatin1Char('A'));
+        case kPageRules:
+            return Glyph(QColor(192, 48, 48), QLatin1Char('!'));
+        case kPageSchedule:
+            return image_store::Clock(QColor(0, 102, 204));
+        case kPageName:
+            return Glyph(QColor(96, 96, 96), QLatin1Char('N'));
+        case kPageRequest:
+            return style->standardIcon(QStyle::SP_FileDialogInfoView);
+        case kPageIconCount:
+            break;
+    }
+    return {};
+}
+
+QIcon CImageStore::SheetIcon() {
+    return QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
 }
 
 int CImageStore::ManagerIcon(int file_manager_type) {

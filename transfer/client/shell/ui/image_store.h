@@ -1,6 +1,7 @@
 // The application's images: data-source icons (FTP, HTTP, SFTP, file-manager instance,
 // favourites, desktop, computer, folder, open folder) and the request-log icons, as lists with
-// named positions. Pictures come from the style's standard icons and small drawn glyphs.
+// named positions, and the icons of the property sheets and their page trees. Pictures come from
+// the style's standard icons and small drawn glyphs.
 #pragma once
 
 #include <QIcon>
@@ -35,8 +36,27 @@ public:
         kLogIconCount
     };
 
+    // Images of the pages in the trees of the request parameter sheets: one each for the
+    // selected files, the filter, the operating mode, the name conversions, the overwrite rules,
+    // the schedule and the custom name, and one for every request's main and advanced pages.
+    enum PageIcon {
+        kPageFileSet,
+        kPageFilter,
+        kPageOpMode,
+        kPageConvName,
+        kPageRules,
+        kPageSchedule,
+        kPageName,
+        kPageRequest,
+        kPageIconCount
+    };
+
     // Builds the lists; always true.
     bool Load();
+    // A page image (made from the application's style; needs the application object of Qt).
+    [[nodiscard]] static QIcon PageImage(PageIcon which);
+    // The icon of the property sheets' windows (data sources, options, requests).
+    [[nodiscard]] static QIcon SheetIcon();
     [[nodiscard]] const std::vector<QIcon>& ds_icons() const { return ds_icons_; }
     [[nodiscard]] const std::vector<QIcon>& log_icons() const { return log_icons_; }
 

@@ -692,6 +692,7 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         {kCmdAutoSuspend, !facade_.all_proc()},
         {57664, static_cast<bool>(hooks_.about)},
         {32781, info != nullptr},
+        {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
     };
     for (const auto& [command_id, enabled] : states) {
         if (!whole_list && kWholeListCommands.count(command_id)) continue;

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <string>
@@ -78,6 +80,41 @@ std::unique_ptr<KT_DsTreeNode> NewFolder(const KT_DsTreeNode* node, bool favouri
 bool Temporary(const KT_DsTreeNode* node) {
     const KT_FileManOpts* opts = node ? node->opts() : nullptr;
     return opts && opts->temporary();
+}
+
+// What the edit commands need to know of a text field.
+struct EditState {
+    bool field = false;
+    bool read_only = false;
+    bool can_undo = false;
+    bool selection = false;
+    bool all_selected = false;
+};
+
+template <class T>
+EditState TextEditState(const T& edit) {
+    const QTextCursor cursor = edit.textCursor();
+    const QString all = edit.document()->toPlainText();
+    return {.field = true,
+            .read_only = edit.isReadOnly(),
+            .can_undo = edit.document()->isUndoAvailable(),
+            .selection = cursor.hasSelection(),
+            .all_selected = cursor.selectionStart() == 0 && cursor.selectionEnd() >= all.size() &&
+                            (cursor.hasSelection() || all.isEmpty())};
+}
+
+EditState EditStateOf(const QWidget* focus) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) {
+        return {.field = true,
+                .read_only = line->isReadOnly(),
+                .can_undo = line->isUndoAvailable(),
+                .selection = line->hasSelectedText(),
+                .all_selected = line->selectedText() == line->text()};
+    }
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus)) return TextEditState(*rich);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return TextEditState(*plain);
+    return {};
 }
 
 }  // namespace main_frame_cmds
@@ -458,9 +495,9 @@ void CMainFrame::UpdateAppCommandStates() {
     set(kCmdDsProperties, node && !editing && node->valid_prop() &&
                               !(hooks_.ds_sheet_open && hooks_.ds_sheet_open()));
     set(kCmdDsFavorite, node && !IsFolder(node) && !node->id().valid_man());
+    // Any folder that takes child folders; one of a kind without folders of its own gets none.
     const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node);
-    set(kCmdDsFolder, !editing && group && group->add_chldrn(&facade_.tree()) &&
-                          NewFolder(node, favourites) != nullptr);
+    set(kCmdDsFolder, !editing && group && group->add_chldrn(&facade_.tree()));
     const KT_Informer* browse =
         node && node->id().valid_man() ? facade_.man_informer(node->id()) : nullptr;
     set(kCmdDsClose, browse && browse->visible() && hooks_.close_browse);
@@ -480,21 +517,15 @@ void CMainFrame::UpdateAppCommandStates() {
         focus ? command(kCmdDsProperties)->isEnabled() : command(32890)->isEnabled());
     if (focus) set(32781, command(kCmdDsBrowse)->isEnabled());
 
-    // The edit commands follow the text field with the focus.
-    QWidget* edit = FocusEdit();
-    auto* line = qobject_cast<QLineEdit*>(edit);
+    // The edit commands follow the text field with the focus, whatever its kind.
+    const EditState text = EditStateOf(FocusEdit());
     const bool clip =
         QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
-    if (line) {
-        set(kCmdUndo, !line->isReadOnly() && line->isUndoAvailable());
-        set(kCmdCut, line->hasSelectedText() && !line->isReadOnly());
-        set(kCmdCopy, line->hasSelectedText());
-        set(kCmdPaste, !line->isReadOnly() && clip);
-        set(kCmdSelectAll, line->selectedText() != line->text());
-    } else {
-        for (const int id : {kCmdUndo, kCmdCut, kCmdCopy, kCmdPaste, kCmdSelectAll})
-            set(id, edit != nullptr);
-    }
+    set(kCmdUndo, text.field && !text.read_only && text.can_undo);
+    set(kCmdCut, text.selection && !text.read_only);
+    set(kCmdCopy, text.selection);
+    set(kCmdPaste, text.field && !text.read_only && clip);
+    set(kCmdSelectAll, text.field && !text.all_selected);
 }
 
 }  // namespace tarvex
