@@ -25,6 +25,7 @@
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_req_types.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_pick.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
@@ -121,6 +122,10 @@ public:
         ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
                                                         const KT_String& path2) {
             return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
+        };
+        ui_->open_pick = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
+                                                      PickDone done) {
+            return OpenPickWindow(tvx, ds, path, std::move(done), frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;
