@@ -380,4 +380,69 @@ TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
     EXPECT_EQ(client.Wait(60s), 0);
 }
 
+// "Pick with Browser..." of the log-set wizard through the real client: the analyser starts a
+// second tarvex process whose PICK the running client takes over; the client's picking window
+// shows on the X server, the user confirms it (Ctrl+Return) or cancels it (Escape), and the
+// wizard's fields take the server and the folder as the client names them, or stay as they were.
+TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
+    PutLogsOnTheServer();
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    ClsWebsite& site = *world_->Site().Site();
+    ClsLogSet& set = world_->Site().Set();
+    ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+
+    // The client knows the server's password from an earlier registration; it runs.
+    const std::string result = world_->Site().dir().str("reg-result");
+    Client client({"reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
+                   "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
+                   Tarvex::DataSourceName(site.Id(), set.Id)});
+    ASSERT_TRUE(ClientReady(client.pid()));
+    ASSERT_TRUE(WaitFor([&] { return FileText(result) == "1.0\r\n1\r\nReady\r\n"; }, 60s))
+        << FileText(result);
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
+    auto waits = std::make_shared<Tarvex::WaitHooks>();
+    waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+    Services::Replace(&Services::waits, waits);
+
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.OptWhere(2)->setChecked(true);
+    wizard.ButNext()->click();
+    ASSERT_EQ(wizard.Step(), FormLogSet::kStepDownload);
+    const QString typed_server = QString::fromStdString("ftp://" + Server());
+    const QString typed_dir = QString::fromStdString(remote_logs_ + "/");
+    wizard.EditHostName()->setText(typed_server);
+    wizard.EditUserName()->setText(QString::fromStdString(setup.user));
+    wizard.EditLogsDir()->setText(typed_dir);
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "Escape"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        // The answer comes as the window goes; the user sees it gone a moment later.
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    EXPECT_EQ(wizard.EditHostName()->text(), typed_server) << "cancelled";
+    EXPECT_EQ(wizard.EditLogsDir()->text(), typed_dir);
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "ctrl+Return"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        // The answer comes as the window goes; the user sees it gone a moment later.
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_);
+    EXPECT_EQ(wizard.EditUserName()->text().toStdString(), setup.user);
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(client.Wait(60s), 0);
+}
+
 }  // namespace analyser_e2e_test

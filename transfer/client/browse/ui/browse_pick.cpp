@@ -62,6 +62,11 @@ CBrowsePickBar::CBrowsePickBar(CBrowseSplt* window, BrowsePickDone done)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { Reject(); });
+    // Return belongs to the panes (it opens a folder): OK takes Ctrl+Return.
+    auto* confirm = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), window);
+    confirm->setContext(Qt::WindowShortcut);
+    connect(confirm, &QShortcut::activated, this, [this] { Accept(); });
+    ok_->setToolTip(tr("Ctrl+Return"));
     // Under the panes, above the status bar.
     if (auto* box = qobject_cast<QVBoxLayout*>(window->layout()))
         box->insertWidget(box->count() > 0 ? box->count() - 1 : 0, this);
