@@ -1,6 +1,5 @@
 #include "transfer/client/browse/ui/browse_pick.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -20,27 +19,10 @@
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
-#include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
 namespace tarvex {
-
-namespace browse_pick {
-
-// The file pane of side 1 that holds the focus, else its tree, else its list.
-CFileView* PickView(const CBrowseFrm* side) {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (auto* view = dynamic_cast<CFileView*>(w); view && view->side() == side) return view;
-    }
-    for (const QString& name : {browse_panes::kTree, browse_panes::kList}) {
-        if (auto* view = dynamic_cast<CFileView*>(side->splitter().FindPane({.class_name = name})))
-            return view;
-    }
-    return nullptr;
-}
-
-}  // namespace browse_pick
 
 CBrowsePickBar::CBrowsePickBar(CBrowseSplt* window, BrowsePickDone done)
     : QWidget(window),
@@ -88,7 +70,7 @@ KT_String CBrowsePickBar::PickedFolder() const {
     CFileManData* data = side ? side->data() : nullptr;
     if (!data) return {};
     // One folder selected in the pane: that folder.
-    if (CFileView* view = browse_pick::PickView(side)) {
+    if (CFileView* view = browse_frm::TransferView(side)) {
         CFileSel selection;
         if (view->GetSelection(0, &selection) && selection.has_dir &&
             selection.names.entries() == 1 && selection.dir.valid()) {
