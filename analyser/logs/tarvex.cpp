@@ -191,7 +191,8 @@ RunEnd WaitForResult(const Command& command, pid_t pid, const std::string& resul
                              .bytes = ReadOwnSmallFile(result_file, kMaxResultFileBytes)};
             }
         } else if (state == ChildState::Failed) {
-            end = RunEnd{.how = RunEnd::How::ClientFailed, .bytes = std::nullopt};  // gave up before writing anything
+            end = RunEnd{.how = RunEnd::How::ClientFailed,
+                         .bytes = std::nullopt};  // gave up before writing anything
         }
         if (end) break;
         if (!untimed && std::chrono::steady_clock::now() >= deadline)
@@ -404,8 +405,9 @@ std::optional<std::string> PickAddress(std::string_view server, bool anonymous,
     }
     // A host and a port; a login, a path or a query belong in the other fields.
     if (host.find_first_of("/@?#\\ \t") != std::string_view::npos) {
-        why = "The FTP server field may hold only a server name and a port, as in "
-              "ftp.example.com or ftp.example.com:2121.";
+        why =
+            "The FTP server field may hold only a server name and a port, as in "
+            "ftp.example.com or ftp.example.com:2121.";
         return std::nullopt;
     }
     std::string url = BuildFtpUrl(host, anonymous, user_name, directory, false);
@@ -454,9 +456,10 @@ PickResult ParsePickResult(std::string_view bytes) {
 
 PickResult RunPickCommand(const Command& command) {
     if (!IsClientInstalled())
-        return PickFailed("Tarvex, the transfer client, was not found, so the logs directory "
-                          "cannot be picked in its browse window. Please install the tarvex "
-                          "package and try again, or type the server and the directory.");
+        return PickFailed(
+            "Tarvex, the transfer client, was not found, so the logs directory "
+            "cannot be picked in its browse window. Please install the tarvex "
+            "package and try again, or type the server and the directory.");
     const RunEnd end = StartClient(command);
     switch (end.how) {
         case RunEnd::How::NotStarted:

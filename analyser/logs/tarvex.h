@@ -14,9 +14,10 @@
 //     tells how the client stored it (ReadDataSourceNode).
 //   - PICK lets the user choose a folder in the client's browse window: the client answers in the
 //     result file with the server and the folder (ParsePickResult).
-// Passwords never cross: the client keeps the login (and asks for a password it lacks). Texts that cross in the arguments (server,
-// user, folders) may hold no double quote and no control character: the client joins a forwarded
-// command line into one text, where a quote could add an option such as /DelSrc.
+// Passwords never cross: the client keeps the login (and asks for a password it lacks). Texts that
+// cross in the arguments (server, user, folders) may hold no double quote and no control character:
+// the client joins a forwarded command line into one text, where a quote could add an option such
+// as /DelSrc.
 #pragma once
 
 #include <chrono>

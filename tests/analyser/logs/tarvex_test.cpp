@@ -405,7 +405,8 @@ TEST(TarvexPick, TheStartAddressComesFromTheFieldsAndRefusesOtherServers) {
     };
     const Case cases[] = {
         {"ftp.example.com", false, "bob", "logs", "ftp://bob@ftp.example.com/logs", ""},
-        {" FTP.Example.com:2121 ", true, "bob", "/var/log/", "ftp://anonymous@ftp.example.com:2121/var/log/", ""},
+        {" FTP.Example.com:2121 ", true, "bob", "/var/log/",
+         "ftp://anonymous@ftp.example.com:2121/var/log/", ""},
         {"ftp://host", false, "", "", "ftp://host/", ""},
         {"FTPS://Host:990", false, "bob", "x", "ftps://bob@host:990/x", ""},
         {"sftp://10.0.0.1:22", false, "bob", "/srv", "sftp://bob@10.0.0.1:22/srv", ""},
@@ -466,8 +467,8 @@ TEST(TarvexPick, TheClientsAnswerIsReadStrictly) {
         EXPECT_EQ(result.kind, c.kind) << c.bytes;
         EXPECT_EQ(result.server, c.server) << c.bytes;
         EXPECT_EQ(result.folder, c.folder) << c.bytes;
-        EXPECT_NE(result.message.find(c.says), std::string::npos) << c.bytes << ": "
-                                                                 << result.message;
+        EXPECT_NE(result.message.find(c.says), std::string::npos)
+            << c.bytes << ": " << result.message;
     }
 }
 
@@ -478,7 +479,8 @@ TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
     ASSERT_TRUE(address.has_value());
     const Tarvex::Command command = Tarvex::PickCommand(*address, "bob", "logs");
     {
-        ScopedEnv answer("FAKE_TARVEX_RESULT", "1.0\r\n1\r\nReady\r\nftp://ftp.example.com\r\n/var/log");
+        ScopedEnv answer("FAKE_TARVEX_RESULT",
+                         "1.0\r\n1\r\nReady\r\nftp://ftp.example.com\r\n/var/log");
         const Tarvex::PickResult result = Tarvex::RunPickCommand(command);
         EXPECT_EQ(result.kind, Tarvex::PickResult::Kind::Picked) << result.message;
         EXPECT_EQ(result.server, "ftp.example.com");
@@ -504,10 +506,10 @@ TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
         ScopedEnv mode("FAKE_TARVEX_MODE", "silent");
         int polls = 0;
         Services::Replace(&Services::waits,
-                          std::make_shared<const Tarvex::WaitHooks>(Tarvex::WaitHooks{
-                              .pump = [&](std::chrono::milliseconds) { ++polls; },
-                              .show_waiting = [](std::string_view) {},
-                              .cancelled = [&] { return polls >= 3; }}));
+                          std::make_shared<const Tarvex::WaitHooks>(
+                              Tarvex::WaitHooks{.pump = [&](std::chrono::milliseconds) { ++polls; },
+                                                .show_waiting = [](std::string_view) {},
+                                                .cancelled = [&] { return polls >= 3; }}));
         EXPECT_EQ(Tarvex::RunPickCommand(command).kind, Tarvex::PickResult::Kind::Cancelled);
     }
     // A quote in the directory never reaches the client.

@@ -59,8 +59,8 @@ TEST(UcRemoteLogFields, TheBrowseButtonPicksThroughItsPicker) {
         ASSERT_NE(caption, nullptr) << label;
         EXPECT_NE(caption->buddy(), nullptr) << label;
     }
-    fields.Show({.Server = " ftp.example.com ", .Anonymous = false, .UserName = "bob",
-                 .LogsDir = "logs"});
+    fields.Show(
+        {.Server = " ftp.example.com ", .Anonymous = false, .UserName = "bob", .LogsDir = "logs"});
     std::vector<std::string> asked;
     bool answer = false;
     fields.SetPicker([&](UcRemoteLogFields::Values& values) {
@@ -79,8 +79,8 @@ TEST(UcRemoteLogFields, TheBrowseButtonPicksThroughItsPicker) {
     EXPECT_EQ(fields.EditHostName()->text(), QStringLiteral("127.0.0.1:2121"));
     EXPECT_EQ(fields.EditLogsDir()->text(), QStringLiteral("/srv/logs"));
     EXPECT_EQ(fields.EditUserName()->text(), QStringLiteral("bob")) << "a pick keeps the user";
-    EXPECT_EQ(asked, (std::vector<std::string>{"ftp.example.com|bob|logs",
-                                               "ftp.example.com|bob|logs"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"ftp.example.com|bob|logs", "ftp.example.com|bob|logs"}));
     fields.SetPicker(nullptr);
     EXPECT_FALSE(fields.ButBrowseUrl()->isEnabled());
 }

@@ -44,17 +44,13 @@ bool HasControl(const KT_String& text) {
 
 }  // namespace cmd_host_gui
 
-bool CCmdUi::OpenPick(KT_DsTreeNode* /*ds*/, const KT_String& /*path*/, PickDone /*done*/) {
-    return false;
-}
-
-namespace cmd_host_gui {
-
-}  // namespace cmd_host_gui
-
 using cmd_host_gui::Pop;
 
 CCmdUi::~CCmdUi() = default;
+
+bool CCmdUi::OpenPick(KT_DsTreeNode* /*ds*/, const KT_String& /*path*/, PickDone /*done*/) {
+    return false;
+}
 
 // What BROWSE and DSEDIT carry from their start to the result file.
 struct CCmdProc::Target {
@@ -223,8 +219,7 @@ bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
     return KT_CmdProc::process_cmd(words, switches);
 }
 
-KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Verb verb,
-                                Target& t) {
+KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Verb verb, Target& t) {
     const bool browse = verb != Verb::kDsEdit;
     t.noinfo = Pop(switches, u"NOINFO");
     t.out = outcome(switches, true);

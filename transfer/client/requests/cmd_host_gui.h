@@ -11,8 +11,9 @@
 // message lines, the server ("ftp://host:port", "ftps://..." or "sftp://...", no login) and the
 // folder as the server names it, or failure with the status "Cancelled" when the user cancelled or
 // the window went without an answer. A folder whose name holds a control character cannot cross
-// a line-based file and fails the pick. Lines from the network may not pick. What the user sees is behind CCmdUi, so the processor runs without windows in
-// tests and with the dialogs of requests/ui in the program.
+// a line-based file and fails the pick. Lines from the network may not pick. What the user sees is
+// behind CCmdUi, so the processor runs without windows in tests and with the dialogs of requests/ui
+// in the program.
 //
 // Where a line comes from matters: the main window runs every forwarded command message
 // (RunMsg) with its origin, and lines from the network remote control are untrusted input: they

@@ -130,9 +130,14 @@ TEST_F(WithClient, PickWithBrowserFillsTheFieldsFromTheClientsAnswer) {
     std::ofstream(script) << "#!/bin/sh\n"
                              "r=\n"
                              "for a do case \"$a\" in /Result=*) r=${a#/Result=};; esac; done\n"
-                             "printf '%s\\n' \"$*\" >> '" << args << "'\n"
-                             "[ -n \"$r\" ] && [ -f '" << answer << "' ] || exit 3\n"
-                             "cat '" << answer << "' > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
+                             "printf '%s\\n' \"$*\" >> '"
+                          << args
+                          << "'\n"
+                             "[ -n \"$r\" ] && [ -f '"
+                          << answer
+                          << "' ] || exit 3\n"
+                             "cat '"
+                          << answer << "' > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
     fs::permissions(script, fs::perms::owner_all);
     RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
                        script);

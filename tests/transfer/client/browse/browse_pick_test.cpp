@@ -66,7 +66,8 @@ protected:
         KT_Informer::set_notifier(&Notify);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-pick-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
-        for (const char* dir : {"/user", "/requests", "/results"}) fs::create_directories(root_ + dir);
+        for (const char* dir : {"/user", "/requests", "/results"})
+            fs::create_directories(root_ + dir);
         ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
         ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
         ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
@@ -150,8 +151,8 @@ protected:
     // password (the analyser's never does: the client asks for it).
     static std::string FtpUri(peers::Peer* server, const std::string& path) {
         const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        return "ftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
-               std::to_string(server->port()) + setup.work + path;
+        return "ftp://" + setup.user + ":" + setup.password +
+               "@127.0.0.1:" + std::to_string(server->port()) + setup.work + path;
     }
     static std::string Server(peers::Peer* server) {
         return "ftp://127.0.0.1:" + std::to_string(server->port());

@@ -2,9 +2,9 @@
 // lets the user choose a folder on a server. The window shows one side on the data source, with a
 // bar of its own under the panes: what to do, OK and Cancel. OK answers with the folder selected
 // in the side's focused pane (one folder selected) or else the side's current folder (Ctrl+Return
-// is OK); Cancel, Escape and closing the window answer "cancelled". The answer is given once; a window destroyed
-// before any answer (the program ends) answers "cancelled" too. After the answer the window closes
-// as any browse window does (it goes once its manager has no other user).
+// is OK); Cancel, Escape and closing the window answer "cancelled". The answer is given once; a
+// window destroyed before any answer (the program ends) answers "cancelled" too. After the answer
+// the window closes as any browse window does (it goes once its manager has no other user).
 #pragma once
 
 #include <QPointer>
