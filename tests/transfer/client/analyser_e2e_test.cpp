@@ -397,9 +397,10 @@ TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
 }
 
 // "Pick with Browser..." of the log-set wizard through the real client: the analyser starts a
-// second tarvex process whose PICK the running client takes over; the client's picking window
-// shows on the X server, the user confirms it (Ctrl+Return) or cancels it (Escape), and the
-// wizard's fields take the server and the folder as the client names them, or stay as they were.
+// second tarvex process whose PICK the running client takes over (and, with no client running,
+// one that becomes the running client); the client's picking window shows on the X server, the
+// user confirms it (Ctrl+Return) or cancels it (Escape), and the wizard's fields take the server
+// and the folder as the client names them, or stay as they were.
 TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
     PutLogsOnTheServer();
     const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
@@ -443,16 +444,31 @@ TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
         // The answer comes as the window goes; the user sees it gone a moment later.
         EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
     }
-    Services::Replace(&Services::waits, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
     EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
     EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_);
     EXPECT_EQ(wizard.EditUserName()->text().toStdString(), setup.user);
-    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    {
+        Client quit({"QUIT"});
+        EXPECT_EQ(quit.Wait(60s), 0);
+        EXPECT_EQ(client->Wait(60s), 0);
+    }
 
+    // No client running: the pick's own tarvex becomes the running client and answers the same.
+    wizard.EditLogsDir()->setText(QString::fromStdString(remote_logs_ + "/../" +
+                                                         fs::path(remote_logs_).filename().string()));
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "ctrl+Return"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_)
+        << "the folder as the server names it";
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
-    EXPECT_EQ(client->Wait(60s), 0);
 }
 
 }  // namespace analyser_e2e_test
