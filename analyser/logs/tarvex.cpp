@@ -93,11 +93,13 @@ std::optional<std::string> NewResultFileName() {
     return pattern;
 }
 
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
 bool HasRefusedCharacter(std::string_view text) {
-    return std::ranges::any_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return c == '"' || byte < 0x20 || byte == 0x7f;
-    });
+    return std::ranges::any_of(text, [](char c) { return c == '"' || IsControl(c); });
 }
 
 // The result file's bytes when it is a regular file of this user within the size limit.
@@ -164,34 +166,87 @@ ChildState PollChild(pid_t pid, bool& reaped, ChildState& last) {
     return last;
 }
 
-bool WaitForResult(const Command& command, pid_t pid, const std::string& result_file) {
+// How a started command ended for the analyser.
+struct RunEnd {
+    enum class How { NotStarted, Answered, Cancelled, TimedOut, ClientFailed };
+    How how = How::NotStarted;
+    // Answered: the result file's bytes (nullopt when it was not a readable file of this user).
+    std::optional<std::string> bytes;
+};
+
+RunEnd WaitForResult(const Command& command, pid_t pid, const std::string& result_file) {
     const bool untimed = command.wait == Wait::UntilDone;
     const auto deadline = std::chrono::steady_clock::now() + TimedWaitLimit();
     if (untimed && Hooks().show_waiting) Hooks().show_waiting(command.waiting_caption);
     bool reaped = false;
     ChildState child = ChildState::Running;
     std::uintmax_t last_size = static_cast<std::uintmax_t>(-1);
-    std::optional<bool> outcome;
-    while (!outcome) {
+    std::optional<RunEnd> end;
+    while (!end) {
         const ChildState state = PollChild(pid, reaped, child);
         std::error_code error;
         if (fs::exists(fs::symlink_status(result_file, error))) {
-            if (ResultLooksComplete(result_file, last_size, state != ChildState::Running))
-                outcome = ReadResultFile(result_file);
+            if (ResultLooksComplete(result_file, last_size, state != ChildState::Running)) {
+                end = RunEnd{.how = RunEnd::How::Answered,
+                             .bytes = ReadOwnSmallFile(result_file, kMaxResultFileBytes)};
+            }
         } else if (state == ChildState::Failed) {
-            outcome = false;  // the client gave up before writing anything
+            end = RunEnd{.how = RunEnd::How::ClientFailed,
+                         .bytes = std::nullopt};  // gave up before writing anything
         }
-        if (outcome) break;
-        if (!untimed && std::chrono::steady_clock::now() >= deadline) outcome = false;
-        if (untimed && Hooks().cancelled && Hooks().cancelled()) outcome = false;
-        if (!outcome) Pump(kPollInterval);
+        if (end) break;
+        if (!untimed && std::chrono::steady_clock::now() >= deadline)
+            end = RunEnd{.how = RunEnd::How::TimedOut, .bytes = std::nullopt};
+        if (untimed && Hooks().cancelled && Hooks().cancelled())
+            end = RunEnd{.how = RunEnd::How::Cancelled, .bytes = std::nullopt};
+        if (!end) Pump(kPollInterval);
     }
     if (untimed && Hooks().show_waiting) Hooks().show_waiting("");
-    // Given up on: a file the client writes later is removed as stale by a later command.
+    // Read, or given up on: a file the client writes later is removed as stale by a later
+    // command.
     std::error_code error;
     fs::remove(result_file, error);
     if (!reaped) StartedChildren().push_back(pid);
-    return *outcome;
+    return *end;
+}
+
+// Starts the client with the command and, for a command that waits, waits for its result file.
+RunEnd StartClient(const Command& command) {
+    ReapFinishedChildren();
+    if (command.arguments.empty() || RefusedArgument(command)) return {};
+    const std::string program = ClientExePath();
+    if (program.empty()) return {};
+    std::vector<std::string> arguments = command.arguments;
+    std::string result_file;
+    if (command.wait != Wait::None) {
+        const auto reserved = NewResultFileName();
+        if (!reserved) return {};
+        result_file = *reserved;
+        arguments.insert(arguments.begin() + 1, "/Result=" + result_file);
+    }
+    const auto pid = Spawn(program, arguments);
+    if (!pid) return {};
+    if (command.wait == Wait::None) {
+        StartedChildren().push_back(*pid);
+        return RunEnd{.how = RunEnd::How::Answered, .bytes = std::nullopt};
+    }
+    return WaitForResult(command, *pid, result_file);
+}
+
+bool HasControlCharacter(std::string_view text) {
+    return std::ranges::any_of(text, IsControl);
+}
+
+PickResult PickCancelled() {
+    return PickResult{
+        .kind = PickResult::Kind::Cancelled, .server = {}, .folder = {}, .message = {}};
+}
+
+PickResult PickFailed(std::string message) {
+    return PickResult{.kind = PickResult::Kind::Failed,
+                      .server = {},
+                      .folder = {},
+                      .message = std::move(message)};
 }
 
 Command MakeCommand(std::vector<std::string> arguments, Wait wait,
@@ -311,25 +366,10 @@ Command DownloadCommand(std::string_view site_id, const ClsLogSet& log_set) {
 }
 
 bool RunClientCommand(const Command& command) {
-    ReapFinishedChildren();
-    if (command.arguments.empty() || RefusedArgument(command)) return false;
-    const std::string program = ClientExePath();
-    if (program.empty()) return false;
-    std::vector<std::string> arguments = command.arguments;
-    std::string result_file;
-    if (command.wait != Wait::None) {
-        const auto reserved = NewResultFileName();
-        if (!reserved) return false;
-        result_file = *reserved;
-        arguments.insert(arguments.begin() + 1, "/Result=" + result_file);
-    }
-    const auto pid = Spawn(program, arguments);
-    if (!pid) return false;
-    if (command.wait == Wait::None) {
-        StartedChildren().push_back(*pid);
-        return true;
-    }
-    return WaitForResult(command, *pid, result_file);
+    const RunEnd end = StartClient(command);
+    if (end.how != RunEnd::How::Answered) return false;
+    if (command.wait == Wait::None) return true;
+    return end.bytes && ParseResultText(*end.bytes);
 }
 
 bool ParseResultText(std::string_view bytes) {
@@ -344,6 +384,96 @@ bool ReadResultFile(const std::string& path) {
     std::error_code error;
     fs::remove(path, error);
     return bytes && ParseResultText(*bytes);
+}
+
+std::optional<std::string> PickAddress(std::string_view server, bool anonymous,
+                                       std::string_view user_name, std::string_view directory,
+                                       std::string& why) {
+    std::string_view host = TextCodec::TrimBlanks(server);
+    std::string scheme = "ftp";
+    if (const auto colon = host.find("://"); colon != std::string_view::npos) {
+        scheme = TextCodec::AsciiLower(host.substr(0, colon));
+        host = host.substr(colon + 3);
+    }
+    if (scheme != "ftp" && scheme != "ftps" && scheme != "sftp") {
+        why = "Only FTP, FTPS and SFTP servers can be selected.";
+        return std::nullopt;
+    }
+    if (host.empty()) {
+        why = "Please enter the FTP server whose logs directory you want to pick.";
+        return std::nullopt;
+    }
+    // A host and a port; a login, a path or a query belong in the other fields.
+    if (host.find_first_of("/@?#\\ \t") != std::string_view::npos) {
+        why =
+            "The FTP server field may hold only a server name and a port, as in "
+            "ftp.example.com or ftp.example.com:2121.";
+        return std::nullopt;
+    }
+    std::string url = BuildFtpUrl(host, anonymous, user_name, directory, false);
+    return scheme + url.substr(std::string_view("ftp").size());
+}
+
+Command PickCommand(std::string_view address, std::string_view user_name,
+                    std::string_view directory) {
+    Command command = MakeCommand({"Pick", "/NoInfo", std::string(address)}, Wait::UntilDone,
+                                  "Waiting for the logs directory to be picked in Tarvex...");
+    CheckSourceTexts(command, {user_name, directory});
+    return command;
+}
+
+PickResult ParsePickResult(std::string_view bytes) {
+    std::string_view rest = bytes;
+    const std::string_view version = TextCodec::TrimSpace(NextLine(rest));
+    const std::string_view flag = TextCodec::TrimSpace(NextLine(rest));
+    const std::string_view status = TextCodec::TrimSpace(NextLine(rest));
+    if (version != "1.0" || (flag != "1" && flag != "0"))
+        return PickFailed("Tarvex gave an answer that cannot be read.");
+    if (flag == "0") {
+        if (status == "Cancelled") return PickCancelled();
+        // The client's message, shown as one line of plain text.
+        std::string message(TextCodec::TrimSpace(rest));
+        std::ranges::replace_if(message, IsControl, ' ');
+        if (message.size() > 500) message.resize(500);
+        return PickFailed(message.empty() ? "Tarvex could not open the server."
+                                          : "Tarvex could not open the server: " + message);
+    }
+    const std::string_view server = NextLine(rest);
+    const std::string_view folder = NextLine(rest);
+    std::string host;
+    for (const std::string_view scheme : {"ftp://", "ftps://", "sftp://"}) {
+        if (server.starts_with(scheme)) host = std::string(server.substr(scheme.size()));
+        if (!host.empty()) break;
+    }
+    if (host.empty() || folder.empty() || HasControlCharacter(server) ||
+        HasControlCharacter(folder) || !rest.empty())
+        return PickFailed("Tarvex answered without a server and a folder.");
+    return PickResult{.kind = PickResult::Kind::Picked,
+                      .server = server.starts_with("ftp://") ? host : std::string(server),
+                      .folder = std::string(folder),
+                      .message = {}};
+}
+
+PickResult RunPickCommand(const Command& command) {
+    if (!IsClientInstalled())
+        return PickFailed(
+            "Tarvex, the transfer client, was not found, so the logs directory "
+            "cannot be picked in its browse window. Please install the tarvex "
+            "package and try again, or type the server and the directory.");
+    const RunEnd end = StartClient(command);
+    switch (end.how) {
+        case RunEnd::How::NotStarted:
+            return PickFailed("Tarvex could not be started.");
+        case RunEnd::How::Cancelled:
+            return PickCancelled();
+        case RunEnd::How::TimedOut:
+        case RunEnd::How::ClientFailed:
+            return PickFailed("Tarvex ended without an answer.");
+        case RunEnd::How::Answered:
+            break;
+    }
+    if (!end.bytes) return PickFailed("Tarvex's answer could not be read.");
+    return ParsePickResult(*end.bytes);
 }
 
 bool RegisterLogSet(std::string_view site_id, const RemoteFields& fields) {
@@ -395,10 +525,7 @@ bool ParseDataSourceNode(std::string_view bytes, std::string_view site_id, Remot
             // A value with a control character in it is the file's damage, not a setting.
             const std::string_view value =
                 TextCodec::TrimSpace(std::string_view(line).substr(key.prefix.size()));
-            if (!std::ranges::any_of(value, [](char c) {
-                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-                }))
-                fields.*key.field = std::string(value);
+            if (!HasControlCharacter(value)) fields.*key.field = std::string(value);
         }
     }
     return found;

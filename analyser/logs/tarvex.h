@@ -12,9 +12,12 @@
 //   - a log set on a remote server is the client's data source "Logvane|<site>|LogSet<n>|", the
 //     URI "tarvex://FTP|Logvane|<site>|LogSet<n>|" names it, and its node in the data-source file
 //     tells how the client stored it (ReadDataSourceNode).
-// Passwords never cross: the client keeps the login. Texts that cross in the arguments (server,
-// user, folders) may hold no double quote and no control character: the client joins a forwarded
-// command line into one text, where a quote could add an option such as /DelSrc.
+//   - PICK lets the user choose a folder in the client's browse window: the client answers in the
+//     result file with the server and the folder (ParsePickResult).
+// Passwords never cross: the client keeps the login (and asks for a password it lacks). Texts that
+// cross in the arguments (server, user, folders) may hold no double quote and no control character:
+// the client joins a forwarded command line into one text, where a quote could add an option such
+// as /DelSrc.
 #pragma once
 
 #include <chrono>
@@ -136,6 +139,41 @@ void SetTimedWaitLimit(std::chrono::milliseconds limit);
 [[nodiscard]] bool ReadResultFile(const std::string& path);
 // The same on the file's bytes, without touching any file.
 [[nodiscard]] bool ParseResultText(std::string_view bytes);
+
+// ---- picking a folder on a server in the client's browse window
+
+// The outcome of a pick.
+struct PickResult {
+    enum class Kind { Picked, Cancelled, Failed };
+    Kind kind = Kind::Failed;
+    // Picked: the server as the server field holds it ("host" or "host:port" for FTP,
+    // "ftps://host:port" or "sftp://host:port" for the others) and the folder as the server
+    // names it.
+    std::string server;
+    std::string folder;
+    // Failed: why, for the user.
+    std::string message;
+};
+
+// The address a pick starts at, from the remote-log fields: the scheme of the server field
+// ("ftp://", "ftps://", "sftp://"; none: ftp), the user ("anonymous" when anonymous; no
+// password), the server and the directory. nullopt with `why` set for an empty server, another
+// scheme, or a server field holding more than a host and a port.
+[[nodiscard]] std::optional<std::string> PickAddress(std::string_view server, bool anonymous,
+                                                     std::string_view user_name,
+                                                     std::string_view directory, std::string& why);
+// "Pick /NoInfo <address>" (the client takes the first data source of that server without
+// asking which), waited for until the user answers in the client or cancels the waiting; user and
+// directory are checked as texts that may not cross.
+[[nodiscard]] Command PickCommand(std::string_view address, std::string_view user_name,
+                                  std::string_view directory);
+// The client's answer: "1.0", "1", a status, the server ("ftp://", "ftps://" or "sftp://" with
+// host and port) and the folder, each on its line, gives Picked; "0" with the status "Cancelled"
+// gives Cancelled; anything else Failed, with the client's message when it gave one.
+[[nodiscard]] PickResult ParsePickResult(std::string_view bytes);
+// Runs the command; a client that is missing, does not start, ends without an answer, or whose
+// waiting the user cancelled gives Failed (Cancelled for the last) without touching any field.
+[[nodiscard]] PickResult RunPickCommand(const Command& command);
 
 // Each command run as RunClientCommand runs it.
 bool RegisterLogSet(std::string_view site_id, const RemoteFields& fields);

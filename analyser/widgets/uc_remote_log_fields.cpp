@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 #include "analyser/common/text_codec.h"
 #include "analyser/widgets/form_parts.h"
 
@@ -35,8 +37,8 @@ UcRemoteLogFields::UcRemoteLogFields(QWidget* parent)
       check_anonymous_(new QCheckBox(tr("Log on &anonymously"), this)),
       edit_logs_dir_(Edit(this, "EditLogsDir")),
       lab_browse_url_(CaptionLabel(this, "LabBrowseUrl",
-                                   tr("Picking the FTP server and logs directory in a browse "
-                                      "window is not available yet. Please type both."))),
+                                   tr("Click this button to pick the logs directory on the "
+                                      "FTP server in a Tarvex browse window:"))),
       but_browse_url_(FormParts::Button(this, "ButBrowseUrl", tr("Pic&k with Browser..."))) {
     setObjectName(QStringLiteral("RemoteLogFields"));
     check_anonymous_->setObjectName(QStringLiteral("CheckAnonymous"));
@@ -61,6 +63,23 @@ UcRemoteLogFields::UcRemoteLogFields(QWidget* parent)
     fields->addWidget(but_browse_url_, 5, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
     connect(check_anonymous_, &QCheckBox::toggled, this, [this](bool on) { ShowAnonymous(on); });
+    connect(but_browse_url_, &QPushButton::clicked, this, [this] { Pick(); });
+}
+
+void UcRemoteLogFields::SetPicker(Picker picker) {
+    picker_ = std::move(picker);
+    but_browse_url_->setEnabled(static_cast<bool>(picker_));
+}
+
+void UcRemoteLogFields::Pick() {
+    if (!picker_) return;
+    Values values = Read();
+    if (picker_(values)) {
+        // Only what a pick changes: the user's typing elsewhere stays as it is.
+        edit_host_name_->setText(Q(values.Server));
+        edit_logs_dir_->setText(Q(values.LogsDir));
+    }
+    but_browse_url_->setFocus();
 }
 
 UcRemoteLogFields::Values UcRemoteLogFields::Read() const {

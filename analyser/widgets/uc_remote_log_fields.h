@@ -3,13 +3,13 @@
 // log-on, the logs directory, and a "Pick with Browser..." button with its caption. Checking
 // "Log on anonymously" disables the user name.
 //
-// The button stays disabled: picking a server and folder needs the transfer client's browse
-// window to hand its choice back, which it cannot do yet, and the browsers of this system show
-// no FTP folders. The caption asks the user to type both.
+// The button picks the server's logs directory in the transfer client's browse window through
+// the picker its owner sets (SetPicker); without a picker it stays disabled.
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -35,6 +35,12 @@ public:
     // Shows the values (the user name disabled for an anonymous log-on).
     void Show(const Values& values);
 
+    // Picks through the fields' values; true when it changed them.
+    using Picker = std::function<bool(Values& values)>;
+    // Enables the button: a click hands the fields' values to the picker and shows them again
+    // when it answers true; the focus then returns to the button.
+    void SetPicker(Picker picker);
+
     [[nodiscard]] QLineEdit* EditHostName() const { return edit_host_name_; }
     [[nodiscard]] QLabel* LabEditUserName() const { return lab_edit_user_name_; }
     [[nodiscard]] QLineEdit* EditUserName() const { return edit_user_name_; }
@@ -45,6 +51,7 @@ public:
 
 private:
     void ShowAnonymous(bool anonymous);
+    void Pick();
 
     QLineEdit* edit_host_name_;
     QLabel* lab_edit_user_name_;
@@ -53,4 +60,5 @@ private:
     QLineEdit* edit_logs_dir_;
     QLabel* lab_browse_url_;
     QPushButton* but_browse_url_;
+    Picker picker_;
 };

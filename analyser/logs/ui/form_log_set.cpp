@@ -110,6 +110,7 @@ FormLogSet::FormLogSet(QWidget* parent)
                                             "files from the web server.")),
                             0, 0, 1, 2);
     step2_layout->addWidget(remote_fields_, 1, 0, 1, 2);
+    TarvexUi::ConnectPicker(*remote_fields_);
     step2_layout->addWidget(CaptionLabel(step2, "Label6",
                                          tr("Click this button to edit all advanced settings for "
                                             "this data set in Tarvex:")),

@@ -12,6 +12,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "analyser/widgets/form_parts.h"
+#include "analyser/widgets/uc_remote_log_fields.h"
 
 namespace TarvexUi {
 namespace {
@@ -87,6 +88,37 @@ bool RefuseCommand(const Tarvex::Command& command) {
 bool Run(const Tarvex::Command& command) {
     if (RefuseCommand(command)) return false;
     return Tarvex::RunClientCommand(command);
+}
+
+bool PickRemoteFolder(std::string& server, bool anonymous, std::string_view user_name,
+                      std::string& logs_dir) {
+    std::string why;
+    const auto address = Tarvex::PickAddress(server, anonymous, user_name, logs_dir, why);
+    if (!address) {
+        (void)UiHooks::MessageBox(why, MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    const Tarvex::Command command = Tarvex::PickCommand(*address, user_name, logs_dir);
+    if (RefuseCommand(command)) return false;
+    const Tarvex::PickResult picked = Tarvex::RunPickCommand(command);
+    switch (picked.kind) {
+        case Tarvex::PickResult::Kind::Picked:
+            server = picked.server;
+            logs_dir = picked.folder;
+            return true;
+        case Tarvex::PickResult::Kind::Cancelled:
+            return false;
+        case Tarvex::PickResult::Kind::Failed:
+            break;
+    }
+    (void)UiHooks::MessageBox(picked.message, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+}
+
+void ConnectPicker(UcRemoteLogFields& fields) {
+    fields.SetPicker([](UcRemoteLogFields::Values& values) {
+        return PickRemoteFolder(values.Server, values.Anonymous, values.UserName, values.LogsDir);
+    });
 }
 
 void OfferInstall(const std::string& first_words) {

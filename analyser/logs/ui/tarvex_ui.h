@@ -6,10 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "analyser/logs/tarvex.h"
 
 class QWidget;
+class UcRemoteLogFields;
 
 namespace TarvexUi {
 
@@ -28,6 +30,16 @@ void SetWaitOwner(QWidget* owner);
 
 // Runs the command unless it is refused; the driver's result.
 bool Run(const Tarvex::Command& command);
+
+// "Pick with Browser..." of the remote-log fields: lets the user pick the server's logs directory
+// in the client's browse window, starting at the fields' server, user and directory (waiting with
+// the cancellable "waiting" dialog). A pick sets the server and the directory and answers true;
+// a cancelled pick changes nothing; a failed one (a server field the pick refuses, a text that
+// may not cross, a missing client, the client's error) tells the user why and changes nothing.
+bool PickRemoteFolder(std::string& server, bool anonymous, std::string_view user_name,
+                      std::string& logs_dir);
+// Makes PickRemoteFolder the picker of the fields' "Pick with Browser..." button.
+void ConnectPicker(UcRemoteLogFields& fields);
 
 // The question "You cannot <what> ... Would you like to install Tarvex now?" (Yes/No, No the
 // default); Yes runs Tarvex::InstallClient.

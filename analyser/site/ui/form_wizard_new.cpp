@@ -27,6 +27,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/config/ui/config_ui_support.h"
 #include "analyser/logs/tarvex.h"
+#include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/ui/site_ui_support.h"
@@ -343,6 +344,7 @@ QWidget* FormWizardNew::MakeLogsStep() {
 }
 
 QWidget* FormWizardNew::MakeFtpStep() {
+    TarvexUi::ConnectPicker(*remote_fields_);
     return Page({CaptionLabel(this, "LabFtp",
                               tr("Please provide the values which Tarvex will use to download "
                                  "the log files from your web server.")),

@@ -392,4 +392,135 @@ TEST(Tarvex, TheClientBesideTheProgramCountsWithoutMainExe) {
     EXPECT_EQ(Tarvex::ClientInFolder(folder), "") << "a folder of that name";
 }
 
+// ---- picking a folder in the client
+
+TEST(TarvexPick, TheStartAddressComesFromTheFieldsAndRefusesOtherServers) {
+    struct Case {
+        std::string server;
+        bool anonymous;
+        std::string user;
+        std::string dir;
+        std::string address;  // "" when refused
+        std::string why;      // a word of the refusal
+    };
+    const Case cases[] = {
+        {"ftp.example.com", false, "bob", "logs", "ftp://bob@ftp.example.com/logs", ""},
+        {" FTP.Example.com:2121 ", true, "bob", "/var/log/",
+         "ftp://anonymous@ftp.example.com:2121/var/log/", ""},
+        {"ftp://host", false, "", "", "ftp://host/", ""},
+        {"FTPS://Host:990", false, "bob", "x", "ftps://bob@host:990/x", ""},
+        {"sftp://10.0.0.1:22", false, "bob", "/srv", "sftp://bob@10.0.0.1:22/srv", ""},
+        {"http://www.example.com", false, "bob", "", "", "Only FTP"},
+        {"file://host", false, "", "", "", "Only FTP"},
+        {"", false, "bob", "logs", "", "Please enter"},
+        {"ftp://", false, "bob", "logs", "", "Please enter"},
+        {"ftp://eve@host", false, "bob", "", "", "server name and a port"},
+        {"host/logs", false, "bob", "", "", "server name and a port"},
+        {"host name", false, "bob", "", "", "server name and a port"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto address = Tarvex::PickAddress(c.server, c.anonymous, c.user, c.dir, why);
+        if (c.address.empty()) {
+            EXPECT_FALSE(address.has_value()) << c.server;
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.server << ": " << why;
+        } else {
+            EXPECT_EQ(address.value_or("(refused: " + why + ")"), c.address) << c.server;
+        }
+    }
+    // A password never travels: the client asks for one it lacks.
+    std::string why;
+    EXPECT_EQ(Tarvex::PickAddress("h", false, "bob", "", why).value_or(""), "ftp://bob@h/");
+}
+
+TEST(TarvexPick, TheClientsAnswerIsReadStrictly) {
+    using Kind = Tarvex::PickResult::Kind;
+    struct Case {
+        std::string bytes;
+        Kind kind;
+        std::string server;
+        std::string folder;
+        std::string says;  // a part of the failure's message
+    };
+    const Case cases[] = {
+        {"1.0\r\n1\r\nReady\r\nftp://127.0.0.1:2121\r\n/srv/logs", Kind::Picked, "127.0.0.1:2121",
+         "/srv/logs", ""},
+        {"1.0\n1\nReady\nftp://h\n/\n", Kind::Picked, "h", "/", ""},
+        {"1.0\r\n1\r\nReady\r\nsftp://h:22\r\n/logs with blanks", Kind::Picked, "sftp://h:22",
+         "/logs with blanks", ""},
+        {"1.0\r\n1\r\nReady\r\nftps://h:990\r\n/x", Kind::Picked, "ftps://h:990", "/x", ""},
+        {"1.0\r\n0\r\nCancelled\r\n", Kind::Cancelled, "", "", ""},
+        {"1.0\r\n0\r\nError\r\nLogin incorrect.", Kind::Failed, "", "", "Login incorrect."},
+        {"1.0\r\n0\r\nError\r\nline one\r\nline\ttwo", Kind::Failed, "", "", "line one  line two"},
+        {"1.0\r\n0\r\nError\r\n", Kind::Failed, "", "", "could not open the server."},
+        {"1.0\r\n1\r\nReady\r\nhttp://h\r\n/x", Kind::Failed, "", "", "without a server"},
+        {"1.0\r\n1\r\nReady\r\nftp://\r\n/x", Kind::Failed, "", "", "without a server"},
+        {"1.0\r\n1\r\nReady\r\nftp://h", Kind::Failed, "", "", "without a server"},
+        {"1.0\r\n1\r\nReady\r\nftp://h\r\n/x\r\n/y", Kind::Failed, "", "", "without a server"},
+        {"1.0\r\n1\r\nReady\r\nftp://h\r\n/x\x01y", Kind::Failed, "", "", "without a server"},
+        {"2.0\r\n1\r\nReady\r\nftp://h\r\n/x", Kind::Failed, "", "", "cannot be read"},
+        {"1.0\r\n", Kind::Failed, "", "", "cannot be read"},
+        {"", Kind::Failed, "", "", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const Tarvex::PickResult result = Tarvex::ParsePickResult(c.bytes);
+        EXPECT_EQ(result.kind, c.kind) << c.bytes;
+        EXPECT_EQ(result.server, c.server) << c.bytes;
+        EXPECT_EQ(result.folder, c.folder) << c.bytes;
+        EXPECT_NE(result.message.find(c.says), std::string::npos)
+            << c.bytes << ": " << result.message;
+    }
+}
+
+TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
+    FakeClient client;
+    std::string why;
+    const auto address = Tarvex::PickAddress("ftp.example.com", false, "bob", "logs", why);
+    ASSERT_TRUE(address.has_value());
+    const Tarvex::Command command = Tarvex::PickCommand(*address, "bob", "logs");
+    {
+        ScopedEnv answer("FAKE_TARVEX_RESULT",
+                         "1.0\r\n1\r\nReady\r\nftp://ftp.example.com\r\n/var/log");
+        const Tarvex::PickResult result = Tarvex::RunPickCommand(command);
+        EXPECT_EQ(result.kind, Tarvex::PickResult::Kind::Picked) << result.message;
+        EXPECT_EQ(result.server, "ftp.example.com");
+        EXPECT_EQ(result.folder, "/var/log");
+        const auto starts = client.Starts(1);
+        ASSERT_EQ(starts.size(), 1U);
+        ASSERT_EQ(starts[0].size(), 4U);
+        EXPECT_EQ(starts[0][0], "Pick");
+        EXPECT_EQ(starts[0][1].rfind("/Result=" + *Tarvex::ResultFolder() + "/", 0), 0U);
+        EXPECT_EQ(starts[0][2], "/NoInfo");
+        EXPECT_EQ(starts[0][3], "ftp://bob@ftp.example.com/logs");
+        EXPECT_FALSE(fs::exists(starts[0][1].substr(8))) << "the answer is deleted once read";
+    }
+    {
+        // A client that fails before answering.
+        ScopedEnv mode("FAKE_TARVEX_MODE", "fail");
+        const Tarvex::PickResult result = Tarvex::RunPickCommand(command);
+        EXPECT_EQ(result.kind, Tarvex::PickResult::Kind::Failed);
+        EXPECT_NE(result.message.find("without an answer"), std::string::npos);
+    }
+    {
+        // The user cancels the waiting: a cancel, not a failure.
+        ScopedEnv mode("FAKE_TARVEX_MODE", "silent");
+        int polls = 0;
+        Services::Replace(&Services::waits,
+                          std::make_shared<const Tarvex::WaitHooks>(
+                              Tarvex::WaitHooks{.pump = [&](std::chrono::milliseconds) { ++polls; },
+                                                .show_waiting = [](std::string_view) {},
+                                                .cancelled = [&] { return polls >= 3; }}));
+        EXPECT_EQ(Tarvex::RunPickCommand(command).kind, Tarvex::PickResult::Kind::Cancelled);
+    }
+    // A quote in the directory never reaches the client.
+    EXPECT_TRUE(Tarvex::RefusedArgument(Tarvex::PickCommand(*address, "bob", "lo\"gs")));
+    // No client: a clear failure, nothing started.
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       client.dir().str("no-such-client"));
+    const Tarvex::PickResult missing = Tarvex::RunPickCommand(command);
+    EXPECT_EQ(missing.kind, Tarvex::PickResult::Kind::Failed);
+    EXPECT_NE(missing.message.find("was not found"), std::string::npos);
+    EXPECT_EQ(client.Starts(3).size(), 3U) << "the missing client started nothing";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The remote-log fields both log wizards show: values in and out trimmed, the user name off for an
-// anonymous log-on, and the browse button disabled with its caption saying why.
+// anonymous log-on, and the browse button: off without a picker, with one handing it the values
+// and showing the server and directory it changed.
 #include "analyser/widgets/uc_remote_log_fields.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <string>
+#include <vector>
 
 #include "tests/analyser/widgets/qt_app.h"
 
@@ -44,18 +48,41 @@ TEST(UcRemoteLogFields, AnAnonymousLogOnTurnsTheUserNameOff) {
     EXPECT_TRUE(fields.Read().Anonymous);
 }
 
-TEST(UcRemoteLogFields, TheBrowseButtonIsOffAndTheCaptionSaysToType) {
+TEST(UcRemoteLogFields, TheBrowseButtonPicksThroughItsPicker) {
     qt_test::App();
     UcRemoteLogFields fields;
     fields.show();
-    EXPECT_FALSE(fields.ButBrowseUrl()->isEnabled());
+    EXPECT_FALSE(fields.ButBrowseUrl()->isEnabled()) << "no picker";
     EXPECT_TRUE(fields.LabBrowseUrl()->isVisible());
-    EXPECT_TRUE(fields.LabBrowseUrl()->text().contains(QStringLiteral("Please type both")));
     for (const char* label : {"LabEditHostName", "LabEditUserName", "LabEditLogsDir"}) {
         const auto* caption = fields.findChild<QLabel*>(QString::fromLatin1(label));
         ASSERT_NE(caption, nullptr) << label;
         EXPECT_NE(caption->buddy(), nullptr) << label;
     }
+    fields.Show(
+        {.Server = " ftp.example.com ", .Anonymous = false, .UserName = "bob", .LogsDir = "logs"});
+    std::vector<std::string> asked;
+    bool answer = false;
+    fields.SetPicker([&](UcRemoteLogFields::Values& values) {
+        asked.push_back(values.Server + "|" + values.UserName + "|" + values.LogsDir);
+        values.Server = "127.0.0.1:2121";
+        values.UserName = "changed";
+        values.LogsDir = "/srv/logs";
+        return answer;
+    });
+    ASSERT_TRUE(fields.ButBrowseUrl()->isEnabled());
+    fields.ButBrowseUrl()->click();  // not picked: nothing changes
+    EXPECT_EQ(fields.EditHostName()->text(), QStringLiteral(" ftp.example.com "));
+    EXPECT_EQ(fields.EditLogsDir()->text(), QStringLiteral("logs"));
+    answer = true;
+    fields.ButBrowseUrl()->click();
+    EXPECT_EQ(fields.EditHostName()->text(), QStringLiteral("127.0.0.1:2121"));
+    EXPECT_EQ(fields.EditLogsDir()->text(), QStringLiteral("/srv/logs"));
+    EXPECT_EQ(fields.EditUserName()->text(), QStringLiteral("bob")) << "a pick keeps the user";
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"ftp.example.com|bob|logs", "ftp.example.com|bob|logs"}));
+    fields.SetPicker(nullptr);
+    EXPECT_FALSE(fields.ButBrowseUrl()->isEnabled());
 }
 
 }  // namespace uc_remote_log_fields_test

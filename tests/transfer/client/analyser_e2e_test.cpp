@@ -221,6 +221,27 @@ protected:
 
     std::string Server() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
+    // The client started with the registration of the site's log set on the server, password
+    // included (the registration keeps it); it becomes the running client. Null (the test
+    // failed) when it did not get ready or the registration failed.
+    std::unique_ptr<Client> StartKnowingThePassword() {
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        const std::string result = world_->Site().dir().str("reg-result");
+        auto client = std::make_unique<Client>(std::vector<std::string>{
+            "reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
+            "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
+            Tarvex::DataSourceName(world_->Site().Site()->Id(), world_->Site().Set().Id)});
+        if (!ClientReady(client->pid())) {
+            ADD_FAILURE() << "the client did not get ready";
+            return nullptr;
+        }
+        if (!WaitFor([&] { return FileText(result) == "1.0\r\n1\r\nReady\r\n"; }, 60s)) {
+            ADD_FAILURE() << "registration: " << FileText(result);
+            return nullptr;
+        }
+        return client;
+    }
+
     peers::Peer* server_ = nullptr;
     std::unique_ptr<run_test::RunWorld> world_;
     std::string remote_logs_;
@@ -245,13 +266,8 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
-    const std::string result = world_->Site().dir().str("reg-result");
-    Client client({"reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
-                   "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
-                   Tarvex::DataSourceName(site.Id(), set.Id)});
-    ASSERT_TRUE(ClientReady(client.pid()));
-    ASSERT_TRUE(WaitFor([&] { return FileText(result) == "1.0\r\n1\r\nReady\r\n"; }, 60s))
-        << FileText(result);
+    const auto client = StartKnowingThePassword();
+    ASSERT_NE(client, nullptr);
 
     // The log-set wizard: download with Tarvex from the server into the site's log folder.
     {
@@ -317,7 +333,7 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
 
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
-    EXPECT_EQ(client.Wait(60s), 0);
+    EXPECT_EQ(client->Wait(60s), 0);
     // The copy dialog's OK kept the destination folder as the local computer's download folder.
     const std::string ds =
         FileText(fs::path(Tarvex::ClientDataFolder()) / std::string(Tarvex::kDataSourceFile));
@@ -378,6 +394,81 @@ TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
     EXPECT_EQ(client.Wait(60s), 0);
+}
+
+// "Pick with Browser..." of the log-set wizard through the real client: the analyser starts a
+// second tarvex process whose PICK the running client takes over (and, with no client running,
+// one that becomes the running client); the client's picking window shows on the X server, the
+// user confirms it (Ctrl+Return) or cancels it (Escape), and the wizard's fields take the server
+// and the folder as the client names them, or stay as they were.
+TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
+    PutLogsOnTheServer();
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    ClsLogSet& set = world_->Site().Set();
+    ui_test::Boxes boxes(MsgAnswer::Yes);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+
+    // The client knows the server's password from an earlier registration; it runs.
+    const auto client = StartKnowingThePassword();
+    ASSERT_NE(client, nullptr);
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
+    auto waits = std::make_shared<Tarvex::WaitHooks>();
+    waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+    Services::Replace(&Services::waits, waits);
+
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.OptWhere(2)->setChecked(true);
+    wizard.ButNext()->click();
+    ASSERT_EQ(wizard.Step(), FormLogSet::kStepDownload);
+    const QString typed_server = QString::fromStdString("ftp://" + Server());
+    const QString typed_dir = QString::fromStdString(remote_logs_ + "/");
+    wizard.EditHostName()->setText(typed_server);
+    wizard.EditUserName()->setText(QString::fromStdString(setup.user));
+    wizard.EditLogsDir()->setText(typed_dir);
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "Escape"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        // The answer comes as the window goes; the user sees it gone a moment later.
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    EXPECT_EQ(wizard.EditHostName()->text(), typed_server) << "cancelled";
+    EXPECT_EQ(wizard.EditLogsDir()->text(), typed_dir);
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "ctrl+Return"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        // The answer comes as the window goes; the user sees it gone a moment later.
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_);
+    EXPECT_EQ(wizard.EditUserName()->text().toStdString(), setup.user);
+    {
+        Client quit({"QUIT"});
+        EXPECT_EQ(quit.Wait(60s), 0);
+        EXPECT_EQ(client->Wait(60s), 0);
+    }
+
+    // No client running: the pick's own tarvex becomes the running client and answers the same.
+    wizard.EditLogsDir()->setText(QString::fromStdString(remote_logs_ + "/../" +
+                                                         fs::path(remote_logs_).filename().string()));
+    {
+        User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "ctrl+Return"}});
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_)
+        << "the folder as the server names it";
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
 }
 
 }  // namespace analyser_e2e_test

@@ -27,6 +27,7 @@
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_pick.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
@@ -132,6 +133,10 @@ public:
         CDlgReqInfoLog::clip_file = [&tvx](const KT_FileManId& man, const KT_PathDef& dir,
                                            const KT_String& name, bool is_dir, bool drag) {
             BrowseClip::OfferFile(tvx, man, dir, name, is_dir, drag, CDlgReqInfoLog::Instance());
+        };
+        ui_->open_pick = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
+                                                      PickDone done) {
+            return OpenPickWindow(tvx, ds, path, std::move(done), frame) != nullptr;
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;

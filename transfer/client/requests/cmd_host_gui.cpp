@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
@@ -11,6 +13,7 @@
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "platform/app_dirs.h"
+#include "requests/kt_result_file.h"
 
 namespace tarvex {
 
@@ -20,6 +23,8 @@ namespace cmd_host_gui {
 // a temporary data source made from the address, for DSEDIT no running instances.
 constexpr std::uint16_t kFlagsBrowse = KT_DS_INFO_COPY | KT_DS_INFO_NEW | KT_DS_INFO_TEMP;
 constexpr std::uint16_t kFlagsDsEdit = KT_DS_INFO_COPY | KT_DS_INFO_NO_INST;
+// PICK opens a window of its own, never one a running instance is shown in.
+constexpr std::uint16_t kFlagsPick = kFlagsBrowse | KT_DS_INFO_NO_INST;
 
 const char16_t* const kDropVerb = u"__WEXPL_DROP__";
 
@@ -27,11 +32,25 @@ bool Pop(KT_CmdWords& switches, const char16_t* name) {
     return KT_CmdProc::pop_param(switches, KT_String(name), nullptr);
 }
 
+// "ftp://", "ftps://" or "sftp://" with the address (host and port); no login.
+KT_String PickServer(KT_DS_NODE_TYPE type, bool secure, const KT_String& addr) {
+    const char16_t* scheme = type == KT_DS_NODE_SFTP ? u"sftp://" : secure ? u"ftps://" : u"ftp://";
+    return KT_String(scheme) + addr;
+}
+
+bool HasControl(const KT_String& text) {
+    return std::ranges::any_of(text.view(), [](char16_t c) { return c < 0x20 || c == 0x7f; });
+}
+
 }  // namespace cmd_host_gui
 
 using cmd_host_gui::Pop;
 
 CCmdUi::~CCmdUi() = default;
+
+bool CCmdUi::OpenPick(KT_DsTreeNode* /*ds*/, const KT_String& /*path*/, PickDone /*done*/) {
+    return false;
+}
 
 // What BROWSE and DSEDIT carry from their start to the result file.
 struct CCmdProc::Target {
@@ -154,6 +173,21 @@ bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
         }
         return cmd_browse(switches, words.at(1), n == 3 ? words.at(2) : KT_String());
     }
+    if (verb == u"PICK") {
+        // A pick shows this user's folders to whoever reads its result file.
+        if (origin_ == KT_CMD_NET) {
+            KT_String msg;
+            msg.format(u"The command %s is not accepted from the network.", verb);
+            report(msg);
+            return false;
+        }
+        if (n != 2) {
+            report(bad_count);
+            result(outcome(switches, true).result, false, bad_count);
+            return false;
+        }
+        return cmd_pick(switches, words.at(1));
+    }
     if (verb == u"DSEDIT") {
         if (n != 2) {
             report(bad_count);
@@ -185,15 +219,22 @@ bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
     return KT_CmdProc::process_cmd(words, switches);
 }
 
-KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, bool browse,
-                                Target& t) {
+KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Verb verb, Target& t) {
+    const bool browse = verb != Verb::kDsEdit;
     t.noinfo = Pop(switches, u"NOINFO");
     t.out = outcome(switches, true);
+    if (verb == Verb::kPick) {
+        const KT_DS_NODE_TYPE type = split(uri, false).type;
+        if (type != KT_DS_NODE_FTP && type != KT_DS_NODE_SFTP) {
+            fail(t.out, KT_String(u"Only FTP, FTPS and SFTP servers can be picked from."));
+            return nullptr;
+        }
+    }
+    const std::uint16_t flags = verb == Verb::kPick     ? cmd_host_gui::kFlagsPick
+                                : verb == Verb::kBrowse ? cmd_host_gui::kFlagsBrowse
+                                                        : cmd_host_gui::kFlagsDsEdit;
     KT_DsTreeInfo info;
-    if (!candidates(t.out, switches, uri, browse,
-                    browse ? cmd_host_gui::kFlagsBrowse : cmd_host_gui::kFlagsDsEdit, KT_String(),
-                    t.uri, info))
-        return nullptr;
+    if (!candidates(t.out, switches, uri, browse, flags, KT_String(), t.uri, info)) return nullptr;
     KT_DsTreeNodeInfo* sel = info.select();
     if (!t.noinfo && info.list().size() > 1) {
         DsChoice ds{.info = info, .sel = sel, .type = t.uri.type, .addr = t.uri.addr};
@@ -218,7 +259,7 @@ KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, boo
 
 bool CCmdProc::cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2) {
     Target t;
-    KT_DsTreeNode* node = choose(switches, uri, true, t);
+    KT_DsTreeNode* node = choose(switches, uri, Verb::kBrowse, t);
     if (!node) return false;
     const bool ok = ui_.OpenBrowse(node, t.uri.path, path2);
     result(t.out.result, ok, KT_String());
@@ -227,11 +268,34 @@ bool CCmdProc::cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_
 
 bool CCmdProc::cmd_dsedit(KT_CmdWords& switches, const KT_String& uri) {
     Target t;
-    KT_DsTreeNode* node = choose(switches, uri, false, t);
+    KT_DsTreeNode* node = choose(switches, uri, Verb::kDsEdit, t);
     if (!node) return false;
     // The sheet's outcome does not count: the command found its data source.
     ui_.EditDsProperties(node);
     result(t.out.result, true, KT_String());
+    return true;
+}
+
+bool CCmdProc::cmd_pick(KT_CmdWords& switches, const KT_String& uri) {
+    Target t;
+    KT_DsTreeNode* node = choose(switches, uri, Verb::kPick, t);
+    if (!node) return false;
+    // The window answers later, once: the result file is written then.
+    const KT_String server = cmd_host_gui::PickServer(t.uri.type, t.uri.secure, t.uri.addr);
+    PickDone done = [file = t.out.result, server](bool picked, const KT_String& folder) {
+        if (!picked) {
+            (void)KT_ResultFile::send(file, false, KT_String(), KT_String(u"Cancelled"));
+        } else if (folder.empty() || cmd_host_gui::HasControl(folder)) {
+            (void)KT_ResultFile::send(
+                file, false, KT_String(u"The folder's name cannot be handed back."), KT_String());
+        } else {
+            (void)KT_ResultFile::send(file, true, server + u"\r\n" + folder, KT_String());
+        }
+    };
+    if (!ui_.OpenPick(node, t.uri.path, std::move(done))) {
+        fail(t.out, KT_String(u"The browse window could not be opened."));
+        return false;
+    }
     return true;
 }
 

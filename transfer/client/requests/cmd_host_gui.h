@@ -1,9 +1,19 @@
 // CCmdProc: the client's command processor. It runs the command language of the library
 // (KT_CmdProc) on the user-interface thread and lets the user take part: each request command
 // shows its dialog before anything is done (unless /NoInfo), HELP opens the command-line help,
-// QUIT closes the main window, and the client's own verbs BROWSE, DSEDIT and __WEXPL_DROP__ are
-// handled here. What the user sees is behind CCmdUi, so the processor runs without windows in
-// tests and with the dialogs of requests/ui in the program.
+// QUIT closes the main window, and the client's own verbs BROWSE, PICK, DSEDIT and __WEXPL_DROP__
+// are handled here.
+//
+// PICK [/Result=file] [/NoErr] [/NoInfo] <ftp, ftps or sftp address>: another program (the log
+// analyser) lets the user pick a folder on a server. As with BROWSE, the user chooses among the
+// server's data sources unless /NoInfo takes the first. The browse window opens in its picking form
+// and the command ends; the result file is written once the user answered: success with two
+// message lines, the server ("ftp://host:port", "ftps://..." or "sftp://...", no login) and the
+// folder as the server names it, or failure with the status "Cancelled" when the user cancelled or
+// the window went without an answer. A folder whose name holds a control character cannot cross
+// a line-based file and fails the pick. Lines from the network may not pick. What the user sees is
+// behind CCmdUi, so the processor runs without windows in tests and with the dialogs of requests/ui
+// in the program.
 //
 // Where a line comes from matters: the main window runs every forwarded command message
 // (RunMsg) with its origin, and lines from the network remote control are untrusted input: they
@@ -13,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "core/kt_string.h"
 #include "datasources/kt_ds_node.h"
@@ -44,6 +55,9 @@ struct CpChoice {
     KT_FILEOP fop;
 };
 
+// The user's answer in a picking browse window: a folder, or none (cancelled).
+using PickDone = std::function<void(bool picked, const KT_String& folder)>;
+
 // The user's side of the commands. Each Ask* shows its dialog modally and answers true when the
 // user confirmed it (the dialog then wrote the choices back); false cancels the command.
 class CCmdUi {
@@ -72,6 +86,10 @@ public:
     // Opens (or activates) the browse window of a data source at the two start paths (empty:
     // where it would start anyway); false when no window could be opened.
     virtual bool OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) = 0;
+    // Opens a one-sided browse window of the data source in its picking form at the start path;
+    // `done` is called once when the user answers (or the window goes without an answer). False
+    // when no window was opened; `done` is then never called. The base opens none.
+    virtual bool OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done);
     // The data source's property sheet; its outcome does not change the command's.
     virtual void EditDsProperties(KT_DsTreeNode* ds) = 0;
     // Copies (or moves) the entries the client put on the clipboard (`dd`: in its drag-and-drop
@@ -132,14 +150,17 @@ public:
     // ---- the client's verbs
     bool cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2);
     bool cmd_dsedit(KT_CmdWords& switches, const KT_String& uri);
+    bool cmd_pick(KT_CmdWords& switches, const KT_String& uri);
     bool cmd_shell_drop(const KT_String& folder, bool dd, bool move);
 
 private:
     struct Target;
 
-    // BROWSE and DSEDIT up to the chosen data source: switches, URI, candidates, the dialog.
-    // Null once the failure is reported and written.
-    KT_DsTreeNode* choose(KT_CmdWords& switches, const KT_String& uri, bool browse, Target& target);
+    enum class Verb : std::uint8_t { kBrowse, kDsEdit, kPick };
+
+    // BROWSE, PICK and DSEDIT up to the chosen data source: switches, URI, candidates, the
+    // dialog. Null once the failure is reported and written.
+    KT_DsTreeNode* choose(KT_CmdWords& switches, const KT_String& uri, Verb verb, Target& target);
 
     CCmdUi& ui_;
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;

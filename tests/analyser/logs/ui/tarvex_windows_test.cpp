@@ -1,6 +1,6 @@
 // The log-folder wizard and the download dialog with the fake client: the wizard's steps, Finish
-// registering a download log set, Cancel undoing the Edit button's registration, and the dialog's
-// commands one per checked log set.
+// registering a download log set, Cancel undoing the Edit button's registration, picking the logs
+// directory through the client, and the dialog's commands one per checked log set.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,8 +10,12 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/ui/form_log_set.h"
@@ -90,9 +94,8 @@ TEST_F(WithClient, TheWizardWalksItsStepsAndRegistersOnFinish) {
 }
 
 // The download step shows the remote-log fields of the New Web Site wizard: the stored values,
-// the user name off for an anonymous log-on, and the browse button off (no picker can answer
-// with an FTP folder), so no click ends in a refusal.
-TEST_F(WithClient, TheDownloadStepShowsTheSharedRemoteFieldsWithBrowsingOff) {
+// the user name off for an anonymous log-on, and one "Pick with Browser..." button.
+TEST_F(WithClient, TheDownloadStepShowsTheSharedRemoteFields) {
     ClsLogSet set;
     set.Id = 3;
     set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
@@ -111,10 +114,101 @@ TEST_F(WithClient, TheDownloadStepShowsTheSharedRemoteFieldsWithBrowsingOff) {
     EXPECT_EQ(fields->Read().LogsDir, "/logs/");
     EXPECT_TRUE(wizard.CheckAnonymous()->isChecked());
     EXPECT_FALSE(wizard.EditUserName()->isEnabled());
-    EXPECT_FALSE(fields->ButBrowseUrl()->isEnabled());
-    fields->ButBrowseUrl()->click();
-    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_TRUE(fields->ButBrowseUrl()->isEnabled());
     EXPECT_EQ(wizard.findChildren<QPushButton*>(QStringLiteral("ButBrowseUrl")).size(), 1);
+}
+
+// "Pick with Browser..." starts the client (here a script standing in for it, started as the
+// client is) with a pick request and fills the server and directory from its answer; a cancel
+// or a failure leaves the fields as they were, a failure saying why.
+TEST_F(WithClient, PickWithBrowserFillsTheFieldsFromTheClientsAnswer) {
+    // The script records its arguments and answers with the file "answer" (none: it fails).
+    const std::string script = state_.dir().str("bin/tarvex-script");
+    const std::string answer = state_.dir().str("answer");
+    const std::string args = state_.dir().str("script-args.txt");
+    fs::create_directories(state_.dir().str("bin"));
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "r=\n"
+                             "for a do case \"$a\" in /Result=*) r=${a#/Result=};; esac; done\n"
+                             "printf '%s\\n' \"$*\" >> '"
+                          << args
+                          << "'\n"
+                             "[ -n \"$r\" ] && [ -f '"
+                          << answer
+                          << "' ] || exit 3\n"
+                             "cat '"
+                          << answer << "' > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       script);
+
+    ClsLogSet set;
+    set.Id = 4;
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    wizard.ButNext()->click();
+    ASSERT_EQ(wizard.Step(), FormLogSet::kStepDownload);
+    UcRemoteLogFields* fields = wizard.RemoteFields();
+    wizard.EditHostName()->setText(QStringLiteral("ftp.example.com"));
+    wizard.EditUserName()->setText(QStringLiteral("bob"));
+    wizard.EditLogsDir()->setText(QStringLiteral("logs"));
+    const auto shown = [&] {
+        const UcRemoteLogFields::Values v = fields->Read();
+        return v.Server + "|" + v.UserName + "|" + v.LogsDir;
+    };
+
+    std::ofstream(answer) << "1.0\r\n0\r\nCancelled\r\n";
+    fields->ButBrowseUrl()->click();
+    EXPECT_EQ(shown(), "ftp.example.com|bob|logs") << "cancelled";
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    std::ofstream(answer) << "1.0\r\n1\r\nReady\r\nftp://127.0.0.1:2121\r\n/srv/www logs";
+    fields->ButBrowseUrl()->click();
+    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs");
+    EXPECT_TRUE(boxes_.shown.empty());
+    // The client's error.
+    std::ofstream(answer) << "1.0\r\n0\r\nError\r\n530 Login incorrect.";
+    fields->ButBrowseUrl()->click();
+    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs");
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_NE(boxes_.shown[0].prompt.find("530 Login incorrect."), std::string::npos);
+    {
+        // Each pick starts at the fields as they are then; no password crosses.
+        std::ifstream in(args);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 3U);
+        EXPECT_EQ(lines[0].rfind("Pick /Result=", 0), 0U) << lines[0];
+        EXPECT_NE(lines[1].find(" ftp://bob@ftp.example.com/logs"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find(" ftp://bob@127.0.0.1:2121/srv/www logs"), std::string::npos)
+            << lines[2];
+    }
+
+    // A client that ends without answering.
+    fs::remove(answer);
+    fields->ButBrowseUrl()->click();
+    ASSERT_EQ(boxes_.shown.size(), 2U);
+    EXPECT_NE(boxes_.shown[1].prompt.find("without an answer"), std::string::npos);
+
+    // A server field that is no FTP server: refused before anything starts.
+    wizard.EditHostName()->setText(QStringLiteral("http://www.example.com"));
+    fields->ButBrowseUrl()->click();
+    ASSERT_EQ(boxes_.shown.size(), 3U);
+    EXPECT_NE(boxes_.shown[2].prompt.find("Only FTP"), std::string::npos);
+
+    // No client at all.
+    wizard.EditHostName()->setText(QStringLiteral("ftp.example.com"));
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       state_.dir().str("bin/no-such-client"));
+    fields->ButBrowseUrl()->click();
+    ASSERT_EQ(boxes_.shown.size(), 4U);
+    EXPECT_NE(boxes_.shown[3].prompt.find("was not found"), std::string::npos);
+    EXPECT_EQ(shown(), "ftp.example.com|bob|/srv/www logs");
+
+    std::ifstream in(args);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 4) << "four starts";
 }
 
 TEST_F(WithClient, AQuoteKeepsTheWizardOpenAndStartsNothing) {

@@ -109,10 +109,11 @@ TEST_F(Wizard, StartsEmptyOnTheWelcomeStep) {
     EXPECT_EQ(wizard_.Answer_Where(), 0);
     EXPECT_FALSE(wizard_.OptWhere(1)->isChecked());
     EXPECT_FALSE(wizard_.OptWhere(2)->isChecked());
-    // The FTP step shows the remote-log fields the Log Folder Wizard shows, browsing off.
+    // The FTP step shows the remote-log fields the Log Folder Wizard shows, picking through the
+    // client.
     EXPECT_NE(wizard_.findChild<UcRemoteLogFields*>(), nullptr);
     EXPECT_EQ(wizard_.ButBrowseUrl(), wizard_.RemoteFields()->ButBrowseUrl());
-    EXPECT_FALSE(wizard_.ButBrowseUrl()->isEnabled());
+    EXPECT_TRUE(wizard_.ButBrowseUrl()->isEnabled());
     ASSERT_EQ(wizard_.ListTechnologies()->count(), 2);  // "Cookies only" has no file types
     EXPECT_EQ(wizard_.ListTechnologies()->item(0)->text(), QStringLiteral("Scripts"));
 }

@@ -38,6 +38,7 @@ namespace tarvex {
 class CBrowseCmds;
 class CBrowseFrm;
 class CFileManData;
+class CFileView;
 
 // A "UI" value of the client's settings, or the fallback.
 [[nodiscard]] std::uint32_t BrowseUiValue(std::string_view name, std::uint32_t fallback);
@@ -196,6 +197,11 @@ private:
 // not be made).
 CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& left_path,
                               const KT_String& right_path, QWidget* owner = nullptr);
+namespace browse_frm {
+// The pane of a side that a command takes: the focused file pane, else the tree, else the list.
+CFileView* TransferView(const CBrowseFrm* side);
+}  // namespace browse_frm
+
 // What the library's threads learn of a side's window: shown or not, and that the side is gone.
 void SetSideShown(const CBrowseFrm* side, bool shown);
 void ForgetSide(const CBrowseFrm* side);

@@ -1,5 +1,7 @@
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 
+#include <utility>
+
 #include "datasources/kt_ds_info.h"
 #include "requests/kt_req_params.h"
 #include "transfer/client/requests/ui/dlg_file_cp.h"
@@ -79,6 +81,10 @@ bool CCmdUiDialogs::AskWatch(KT_FileReqTransParamsWatch& params, DsChoice& ds, b
 
 bool CCmdUiDialogs::OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) {
     return open_browse && open_browse(ds, path, path2);
+}
+
+bool CCmdUiDialogs::OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done) {
+    return open_pick && open_pick(ds, path, std::move(done));
 }
 
 void CCmdUiDialogs::EditDsProperties(KT_DsTreeNode* ds) {
