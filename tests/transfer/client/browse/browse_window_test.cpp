@@ -48,8 +48,8 @@
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
-#include "transfer/client/browse/ui/folder_view.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
@@ -258,19 +258,16 @@ protected:
         return server.peer.get();
     }
 
-    static CFolderView* List(CBrowseSplt* window, int side) {
+    static CFileListView* List(CBrowseSplt* window, int side) {
         CBrowseFrm* frame = window ? window->Side(side) : nullptr;
-        return frame ? qobject_cast<CFolderView*>(
+        return frame ? qobject_cast<CFileListView*>(
                            frame->splitter().FindPane({.class_name = browse_panes::kList}))
                      : nullptr;
     }
-    static std::vector<QString> Shown(CFolderView* view) {
-        std::vector<QString> names;
-        if (view)
-            for (const FolderRow& row : view->model_rows().rows()) names.push_back(row.shown);
-        return names;
+    static std::vector<QString> Shown(CFileListView* view) {
+        return view ? view->ShownNames() : std::vector<QString>();
     }
-    static bool Lists(CFolderView* view, const QString& name) {
+    static bool Lists(CFileListView* view, const QString& name) {
         const auto names = Shown(view);
         return std::find(names.begin(), names.end(), name) != names.end();
     }
@@ -292,7 +289,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kFtp);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }))
         << "listed: " << Shown(list).size();
@@ -301,10 +298,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     // The caption names the data source's manager instance, and so does the title.
     EXPECT_TRUE(WaitFor([window] { return window->windowTitle().contains(QLatin1Char('#')); }));
     // Entering "a" lists it; ".." goes back.
-    const auto& rows = list->model_rows().rows();
-    const auto a = std::find_if(rows.begin(), rows.end(),
-                                [](const FolderRow& r) { return r.shown == QStringLiteral("a"); });
-    list->EnterRow(static_cast<int>(a - rows.begin()));
+    list->EnterRow(list->RowOf(QStringLiteral("a")));
     ASSERT_TRUE(WaitFor([list] {
         return !Lists(list, QStringLiteral("file.log")) && Lists(list, QStringLiteral(".."));
     }));
@@ -321,7 +315,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnAnSftpServer) {
                                      std::to_string(server->port()) + setup.work + "/y");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kSftp);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("sftp.log")); }));
     EXPECT_TRUE(window->Side(1)->data()->HasLoginState());
@@ -333,7 +327,7 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     std::ofstream(root_ + "/local/bad\x1bname.txt") << "x";
     CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     EXPECT_TRUE(Lists(list, QStringLiteral("sub")));
     EXPECT_TRUE(Lists(list, QStringLiteral("bad\u241Bname.txt")));
@@ -414,7 +408,7 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     EXPECT_EQ(::chown((setup.work + "/x/big.bin").c_str(), setup.uid, setup.gid), 0);
     CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("big.bin")); }));
     CFileManData* data = window->Side(1)->data();
     const KT_FileManId ftp = data->GetId();
@@ -625,8 +619,8 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(window->CreateFrame(true));
     ASSERT_TRUE(window->HasTwoSides());
     window->resize(1200, 520);
-    CFolderView* left = List(window, 1);
-    CFolderView* right = List(window, 2);
+    CFileListView* left = List(window, 1);
+    CFileListView* right = List(window, 2);
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(WaitFor([left] { return Lists(left, QStringLiteral("a")); }));
@@ -667,12 +661,9 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(WaitFor([right] { return right->hasFocus(); }, 5));
     EXPECT_EQ(window->CurrentPathText(), FtpPath("/x/"));
     EXPECT_FALSE(window->CanTransfer(window->Side(2), window->Side(1))) << "nothing selected";
-    const auto& rows = right->model_rows().rows();
-    const auto log = std::find_if(rows.begin(), rows.end(), [](const FolderRow& r) {
-        return r.shown == QStringLiteral("file.log");
-    });
-    ASSERT_NE(log, rows.end());
-    right->selectionModel()->select(right->model()->index(static_cast<int>(log - rows.begin()), 0),
+    const int log = right->RowOf(QStringLiteral("file.log"));
+    ASSERT_GE(log, 0);
+    right->selectionModel()->select(right->model()->index(log, 0),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window->CopyCurrentPath();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), FtpPath("/x/file.log"));

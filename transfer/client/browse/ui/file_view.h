@@ -14,6 +14,7 @@
 #include "engine/kt_file_tree.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_types.h"
+#include "transfer/client/browse/file_sel.h"
 
 class QWidget;
 
@@ -21,13 +22,6 @@ namespace tarvex {
 
 class CBrowseFrm;
 class CFileManData;
-
-// A selection of entries of one pane with their folder.
-struct CFileSel {
-    KT_PathDef dir;
-    KTTL::KT_ListVal<KT_String> names;
-    bool has_dir = false;
-};
 
 class CFileView {
 public:
