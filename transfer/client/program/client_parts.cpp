@@ -24,6 +24,7 @@
 #include "requests/kt_ds_params.h"
 #include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_req_types.h"
+#include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
@@ -121,6 +122,15 @@ public:
         ui_->open_browse = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
                                                         const KT_String& path2) {
             return OpenBrowseWindow(tvx, ds, path, path2, frame) != nullptr;
+        };
+        // "__WEXPL_DROP__": the client's record on the clipboard into a local folder.
+        ui_->drop_clipboard = [&tvx](const KT_String& folder, bool dd, bool move) {
+            return BrowseClip::DropClipboard(tvx, folder, dd, move);
+        };
+        // Copy and drags of the Request Info window's files.
+        CDlgReqInfoLog::clip_file = [&tvx](const KT_FileManId& man, const KT_PathDef& dir,
+                                           const KT_String& name, bool is_dir, bool drag) {
+            BrowseClip::OfferFile(tvx, man, dir, name, is_dir, drag, CDlgReqInfoLog::Instance());
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;

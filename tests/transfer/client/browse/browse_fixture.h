@@ -85,7 +85,9 @@ class BrowseWindow : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
         peers::VsftpdPeers::release();
+        // The next suite starts sshd again.
         Sshd().peer.reset();
+        Sshd().tried = false;
     }
 
     void SetUp() override {

@@ -2,19 +2,24 @@
 // sides list the current folder of the cached tree and enter folders, windows cascade and start
 // over, layouts are kept per pair of data sources (damaged ones ignored, the place applied all
 // the same), a window closed while a request uses its server only hides and goes when the
-// server's last connection ends, the right side follows the left one, and names with control
-// characters are shown inert.
+// server's last connection ends, the right side follows the left one, names with control
+// characters are shown inert, and selections go through the clipboard and drag and drop between
+// windows and to and from the desktop's file managers (other programs' data refused with a
+// message).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QUrl>
 
 #include <sstream>
 
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
@@ -46,6 +52,8 @@
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
 #include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/clip_rules.h"
+#include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_list_view.h"
@@ -53,6 +61,8 @@
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/requests/cmd_host_gui.h"
 #include "transfer/client/requests/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -141,6 +151,350 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     ASSERT_TRUE(WaitFor([window] { return window->windowTitle().startsWith(u"srv"); }));
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("srv\u241B[2J\u2407 #")))
         << window->windowTitle().toStdString();
+}
+
+// ---- clipboard and drag and drop
+
+// Selects the rows of the named entries of a pane (and only those).
+void SelectRows(CFileListView* view, const std::vector<QString>& names) {
+    view->clearSelection();
+    const auto rows = view->ShownNames();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (std::find(names.begin(), names.end(), rows[i]) == names.end()) continue;
+        view->selectionModel()->select(view->model()->index(static_cast<int>(i), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// Puts data of other programs on the clipboard.
+void SetClipboard(const std::vector<std::pair<QString, QByteArray>>& forms) {
+    auto mime = std::make_unique<QMimeData>();
+    for (const auto& [format, bytes] : forms) mime->setData(format, bytes);
+    QGuiApplication::clipboard()->setMimeData(mime.release());
+}
+
+const QString kOwnClip = QStringLiteral("application/x-tarvex-browse-clipboard");
+
+class ClipWindows : public BrowseWindow {
+protected:
+    // The list of a new window on a folder below the test's root, once it lists `entry` (or,
+    // without one, once it knows its folder); null when it does not.
+    CFileListView* LocalList(const std::string& dir, const QString& entry = {}) {
+        CFileListView* list =
+            List(OpenBrowseWindow(*tvx_, Local(), ku(root_ + dir), KT_String()), 1);
+        const bool shown =
+            list && WaitFor([list, &entry] {
+                return entry.isEmpty() ? !list->shown_path().empty() : Lists(list, entry);
+            });
+        return shown ? list : nullptr;
+    }
+    // The lists of a window on "local" and of one on the empty "in"; null when either failed.
+    std::pair<CFileListView*, CFileListView*> LocalToIn() {
+        CFileListView* source = LocalList("/local", QStringLiteral("one.txt"));
+        CFileListView* target = LocalList("/in");
+        return {source, target};
+    }
+};
+
+TEST_F(ClipWindows, CutInOneWindowAndPasteInAnotherMovesTheFile) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    const std::string from_file = setup.work + "/x/cut.log";
+    const std::string to_file = setup.work + "/x/a/cut.log";
+    fs::remove(to_file);
+    std::ofstream(from_file) << "cut\n";
+    EXPECT_EQ(::chown(from_file.c_str(), setup.uid, setup.gid), 0);
+    CBrowseSplt* from = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(from, nullptr);
+    CFileListView* source = List(from, 1);
+    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("cut.log")); }));
+    CBrowseSplt* to = OpenBrowseWindow(*tvx_, tvx_->tree().find(from->left_id()),
+                                       ku(setup.work + "/x/a"), KT_String());
+    ASSERT_NE(to, nullptr);
+    ASSERT_NE(to, from);
+    CFileListView* target = List(to, 1);
+    ASSERT_TRUE(WaitFor([target] { return Lists(target, QStringLiteral("..")); }));
+    SelectRows(source, {QStringLiteral("cut.log")});
+    source->ClipCopy(true, false);
+    EXPECT_TRUE(BrowseClip::CanPaste(*target));
+    EXPECT_FALSE(BrowseClip::CanPaste(*source));
+    // The window goes; the clipboard keeps the selection.
+    from->close();
+    ASSERT_TRUE(BrowseClip::Paste(*target, false));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(to_file) && !fs::exists(from_file); }))
+        << "arrived: " << fs::exists(to_file);
+    fs::remove(to_file);
+    fs::remove(from_file);
+}
+
+TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const std::string work = peers::VsftpdPeers::get().setup().work;
+    CBrowseSplt* from = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(from, nullptr);
+    CFileListView* source = List(from, 1);
+    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("file.log")); }));
+    CFileListView* target = LocalList("/in");
+    ASSERT_NE(target, nullptr);
+    SelectRows(source, {QStringLiteral("file.log")});
+    source->ClipCopy(false, false);
+    // A remote selection offers the desktop nothing: no file URIs, no cut mark.
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_TRUE(offered->hasFormat(kOwnClip));
+    EXPECT_FALSE(offered->hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_FALSE(offered->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
+    target->ClipPaste(false);
+    const std::string copied = root_ + "/in/file.log";
+    ASSERT_TRUE(WaitFor([&copied] { return fs::exists(copied) && fs::file_size(copied) == 9; }));
+    EXPECT_TRUE(fs::exists(work + "/x/file.log"));
+    std::ifstream in(copied);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "log line");
+}
+
+TEST_F(ClipWindows, LocalCopyOffersTheDesktopItsFilesAndMark) {
+    CFileListView* list = LocalList("/local", QStringLiteral("one.txt"));
+    ASSERT_NE(list, nullptr);
+    SelectRows(list, {QStringLiteral("one.txt"), QStringLiteral("sub")});
+    ASSERT_TRUE(BrowseClip::Copy(*list, true, false));
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    const QString dir = QUrl::fromLocalFile(QString::fromStdString(root_ + "/local")).toString();
+    // In selection order: the folder's row comes first.
+    EXPECT_EQ(offered->urls(), (QList<QUrl>{QUrl(dir + QStringLiteral("/sub")),
+                                            QUrl(dir + QStringLiteral("/one.txt"))}));
+    EXPECT_EQ(QString::fromUtf8(offered->data(QStringLiteral("x-special/gnome-copied-files"))),
+              QStringLiteral("cut\n") + dir + QStringLiteral("/sub\n") + dir +
+                  QStringLiteral("/one.txt"));
+    EXPECT_EQ(offered->data(QStringLiteral("application/x-kde-cutselection")), QByteArray("1"));
+    // Nothing selected: the clipboard stays as it was.
+    list->clearSelection();
+    EXPECT_FALSE(BrowseClip::Copy(*list, false, false));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(
+                  QStringLiteral("application/x-kde-cutselection")),
+              QByteArray("1"));
+}
+
+TEST_F(ClipWindows, UriListFromAFileManagerPastesAsALocalCopy) {
+    CFileListView* list = LocalList("/in");
+    ASSERT_NE(list, nullptr);
+    std::ofstream(root_ + "/local/two words.txt") << "22";
+    const QByteArray one =
+        QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt")).toEncoded();
+    const QByteArray two =
+        QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/two words.txt")).toEncoded();
+    // A file manager's cut: still a copy, the files stay where they are.
+    SetClipboard({{QStringLiteral("text/uri-list"), one + "\r\n" + two + "\r\n"},
+                  {QStringLiteral("x-special/gnome-copied-files"), "cut\n" + one + "\n" + two}});
+    ASSERT_TRUE(BrowseClip::Paste(*list, false));
+    EXPECT_TRUE(WaitFor([this] {
+        return fs::exists(root_ + "/in/one.txt") && fs::exists(root_ + "/in/two words.txt");
+    }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    EXPECT_TRUE(fs::exists(root_ + "/local/two words.txt"));
+}
+
+TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
+    SelectRows(source, {QStringLiteral("one.txt")});
+    ASSERT_TRUE(BrowseClip::Copy(*source, false, false));
+    const QByteArray whole = QGuiApplication::clipboard()->mimeData()->data(kOwnClip);
+    ASSERT_GT(whole.size(), 8);
+    EXPECT_TRUE(BrowseClip::CanPaste(*target));
+    SetClipboard({{kOwnClip, whole.left(whole.size() - 1)}});
+    EXPECT_FALSE(BrowseClip::CanPaste(*target));
+    {
+        KT_ErrSeen seen;
+        EXPECT_FALSE(BrowseClip::Paste(*target, false));
+        const QString told = ToQString(seen.last());
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The files on the clipboard were not taken.\n")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("cut short"))) << told.toStdString();
+    }
+    for (int i = 0; i < 10; ++i) Pump(20);
+    EXPECT_FALSE(fs::exists(root_ + "/in/one.txt"));
+    // The whole record pastes.
+    SetClipboard({{kOwnClip, whole}});
+    ASSERT_TRUE(BrowseClip::Paste(*target, false));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+}
+
+TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
+    CFileListView* list = LocalList("/in");
+    ASSERT_NE(list, nullptr);
+    const std::string local = "file://" + root_ + "/local/one.txt";
+    const QString uris = QStringLiteral("text/uri-list");
+    struct Case {
+        const char* what;
+        QString format;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {.what = "a web address",
+         .format = uris,
+         .bytes = "https://example.com/a.log\r\n",
+         .reason = "scheme 'https'"},
+        {.what = "a file of another host",
+         .format = uris,
+         .bytes = "file://fileserver/share/a.log",
+         .reason = "host 'fileserver'"},
+        {.what = "files of two folders",
+         .format = uris,
+         .bytes = QByteArray::fromStdString(local + "\r\nfile://" + root_ + "/local/sub/two.txt"),
+         .reason = "two folders"},
+        {.what = "an oversized record",
+         .format = kOwnClip,
+         .bytes = QByteArray(static_cast<qsizetype>(kClipRecordCap) + 1, '\0'),
+         .reason = "at most"},
+        {.what = "a record with a flag of 7",
+         .format = kOwnClip,
+         .bytes = QByteArray("\x07\x00\x00", 3),
+         .reason = "move flag is 7"},
+        {.what = "a gnome list of a web address",
+         .format = QStringLiteral("x-special/gnome-copied-files"),
+         .bytes = "copy\nftp://example.com/a",
+         .reason = "scheme 'ftp'"},
+    };
+    for (const Case& c : cases) {
+        SetClipboard({{c.format, c.bytes}});
+        EXPECT_FALSE(BrowseClip::CanPaste(*list)) << c.what;
+        KT_ErrSeen seen;
+        EXPECT_FALSE(BrowseClip::Paste(*list, false)) << c.what;
+        const std::string told = ToQString(seen.last()).toStdString();
+        EXPECT_NE(told.find(c.reason), std::string::npos) << c.what << ": " << told;
+    }
+    // Text alone is no file list: nothing happens and nothing is said.
+    QGuiApplication::clipboard()->setText(QStringLiteral("/etc/passwd"));
+    KT_ErrSeen seen;
+    EXPECT_FALSE(BrowseClip::Paste(*list, false));
+    EXPECT_TRUE(seen.last().empty());
+    for (int i = 0; i < 10; ++i) Pump(20);
+    EXPECT_TRUE(fs::is_empty(root_ + "/in"));
+}
+
+TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
+    SelectRows(source, {QStringLiteral("one.txt")});
+    int sheets = 0;
+    bool answer = false;
+    SetSheetRunner([&sheets, &answer](CTransPar& sheet) {
+        ++sheets;
+        EXPECT_NE(qobject_cast<CTransParCp*>(&sheet), nullptr);
+        return answer;
+    });
+    ASSERT_TRUE(BrowseClip::Copy(*source, false, true));
+    // Cancelled: nothing is requested.
+    EXPECT_FALSE(BrowseClip::Paste(*target, false));
+    EXPECT_EQ(sheets, 1);
+    // A plain copy pasted with Extended Paste asks as well; OK copies.
+    ASSERT_TRUE(BrowseClip::Copy(*source, false, false));
+    answer = true;
+    EXPECT_TRUE(BrowseClip::Paste(*target, true));
+    EXPECT_EQ(sheets, 2);
+    // A plain paste of a plain copy asks nothing.
+    EXPECT_TRUE(BrowseClip::Paste(*target, false));
+    EXPECT_EQ(sheets, 2);
+    SetSheetRunner(nullptr);
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+}
+
+TEST_F(ClipWindows, DragsCarryTheRecordAndDropsMoveOrCopy) {
+    const auto [source, target] = LocalToIn();
+    ASSERT_TRUE(source && target);
+    source->clearSelection();
+    EXPECT_EQ(BrowseClip::MimeForDrag(*source), nullptr);
+    SelectRows(source, {QStringLiteral("one.txt")});
+    const std::unique_ptr<QMimeData> drag(BrowseClip::MimeForDrag(*source));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->hasFormat(QStringLiteral("application/x-tarvex-browse-dragdrop")));
+    EXPECT_FALSE(drag->hasFormat(kOwnClip));
+    // A local selection drags out as file URIs, without a cut mark.
+    EXPECT_EQ(drag->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    EXPECT_FALSE(drag->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
+    // Between folders of the local computer a drop moves, and copies while Ctrl is held.
+    EXPECT_EQ(BrowseClip::DropEffect(*target, drag.get(), Qt::NoModifier), Qt::MoveAction);
+    EXPECT_EQ(BrowseClip::DropEffect(*target, drag.get(), Qt::ControlModifier), Qt::CopyAction);
+    // Onto the folder it came from nothing can be done.
+    EXPECT_EQ(BrowseClip::DropEffect(*source, drag.get(), Qt::NoModifier), Qt::IgnoreAction);
+    ASSERT_TRUE(BrowseClip::Drop(*target, drag.get(), Qt::MoveAction));
+    EXPECT_TRUE(WaitFor([this] {
+        return fs::exists(root_ + "/in/one.txt") && !fs::exists(root_ + "/local/one.txt");
+    }));
+    // A file manager's drop: a copy, or a move when the drop asks for one.
+    std::ofstream(root_ + "/local/three.txt") << "333";
+    QMimeData desktop;
+    desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/three.txt"))});
+    EXPECT_EQ(BrowseClip::DropEffect(*target, &desktop, Qt::ControlModifier), Qt::CopyAction);
+    ASSERT_TRUE(BrowseClip::Drop(*target, &desktop, Qt::CopyAction));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/three.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/three.txt"));
+    // A damaged drag is refused with a message.
+    QMimeData damaged;
+    damaged.setData(QStringLiteral("application/x-tarvex-browse-dragdrop"), QByteArray("\x00", 1));
+    EXPECT_EQ(BrowseClip::DropEffect(*target, &damaged, Qt::NoModifier), Qt::IgnoreAction);
+    KT_ErrSeen seen;
+    EXPECT_FALSE(BrowseClip::Drop(*target, &damaged, Qt::CopyAction));
+    EXPECT_TRUE(
+        ToQString(seen.last()).startsWith(QStringLiteral("The dropped files were not taken.")));
+}
+
+TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
+    CFileListView* list = LocalList("/local", QStringLiteral("one.txt"));
+    ASSERT_NE(list, nullptr);
+    // A file of a request goes on the clipboard as a copy, with its URI for the desktop.
+    BrowseClip::OfferFile(*tvx_, list->GetFileManData()->GetId(), list->shown_path(), ku("one.txt"),
+                          false, false, nullptr);
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(offered->hasFormat(kOwnClip));
+    EXPECT_EQ(offered->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    EXPECT_EQ(offered->data(QStringLiteral("application/x-kde-cutselection")), QByteArray("0"));
+    // The command line's drop into a local folder copies it there.
+    EXPECT_FALSE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in"), true, false));
+    ASSERT_TRUE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in"), false, false));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    // A damaged record is refused with a message.
+    const QByteArray whole = offered->data(kOwnClip);
+    SetClipboard({{kOwnClip, whole + "x"}});
+    KT_ErrSeen seen;
+    EXPECT_FALSE(BrowseClip::DropClipboard(*tvx_, ku(root_ + "/in/sub"), false, false));
+    EXPECT_TRUE(ToQString(seen.last()).contains(QStringLiteral("1 bytes after its end")))
+        << ToQString(seen.last()).toStdString();
+}
+
+TEST_F(ClipWindows, TheStandInPaneTakesDropsThroughTheExchange) {
+    CFileListView* target = LocalList("/in");
+    ASSERT_NE(target, nullptr);
+    QMimeData desktop;
+    desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                          Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                    Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    // Data it cannot take is turned away.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/a"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 // ---- cascade and closing

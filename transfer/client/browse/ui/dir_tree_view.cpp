@@ -195,7 +195,7 @@ void DirTreeModel::Changed(TreeNode* node) {
 // ---- the view
 
 CFileTreeView::CFileTreeView(QWidget* parent)
-    : QTreeView(parent), model_(new DirTreeModel(this)), flush_(new QTimer(this)) {
+    : CFilePane(parent), model_(new DirTreeModel(this)), flush_(new QTimer(this)) {
     setObjectName(QStringLiteral("folderTree"));
     setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#dirtree"));
     setModel(model_);

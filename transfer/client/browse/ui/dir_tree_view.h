@@ -18,7 +18,7 @@
 
 #include "core/kt_path.h"
 #include "engine/kt_file_tree.h"
-#include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/browse/ui/file_pane.h"
 
 class QTimer;
 
@@ -66,7 +66,7 @@ private:
     TreeNode root_;
 };
 
-class CFileTreeView : public QTreeView, public CFileView {
+class CFileTreeView : public CFilePane {
     Q_OBJECT
 
 public:

@@ -236,7 +236,7 @@ int FileListModel::Find(const KT_FileTreeItem* item, const SortOrder& order) con
 // ---- the view
 
 CFileListView::CFileListView(QWidget* parent)
-    : QTreeView(parent), model_(new FileListModel(this)), flush_(new QTimer(this)) {
+    : CFilePane(parent), model_(new FileListModel(this)), flush_(new QTimer(this)) {
     setObjectName(QStringLiteral("fileList"));
     setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#filelist"));
     setModel(model_);
@@ -718,6 +718,16 @@ void CFileListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
     // A new folder whose editor was cancelled goes too.
     if (temp_ && hint == QAbstractItemDelegate::RevertModelCache)
         QTimer::singleShot(0, this, [this] { RemoveTemp(); });
+}
+
+void CFileListView::OnClip(bool cut) {
+    if (!cut) {
+        for (std::size_t i = 0; i < model_->rows().size(); ++i) model_->SetCut(i, false);
+        return;
+    }
+    for (const int r : SelectedRows())
+        if (model_->rows()[static_cast<std::size_t>(r)].item->fdc().valid_name())
+            model_->SetCut(static_cast<std::size_t>(r), true);
 }
 
 void CFileListView::MarkCompare(bool source) {

@@ -19,7 +19,7 @@
 #include "core/kt_path.h"
 #include "engine/kt_file_tree.h"
 #include "transfer/client/browse/file_list_rules.h"
-#include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/browse/ui/file_pane.h"
 #include "transfer/client/panes/ui/pane_frame.h"
 
 class QTimer;
@@ -86,7 +86,7 @@ private:
     std::vector<ListRow> rows_;
 };
 
-class CFileListView : public QTreeView, public CFileView, public PaneState {
+class CFileListView : public CFilePane, public PaneState {
     Q_OBJECT
 
 public:
@@ -145,6 +145,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // A cut gives the selected rows the cut look; a new copy or a paste takes it away.
+    void OnClip(bool cut) override;
 
 private:
     [[nodiscard]] bool Applies(const KT_FileTreeItem* item, const KT_PathDef& dir) const;

@@ -5,6 +5,7 @@
 #include "requests/kt_ds_params.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 
 namespace tarvex {
@@ -18,8 +19,50 @@ CFileManData::~CFileManData() {
     (void)tvx_.delete_zombies();
 }
 
+namespace file_man_data {
+
+// Runs the request sheet of the record's kind over copies of the file sets (null: none); on OK
+// the edited record replaces `params`.
+template <class Params>
+bool RunSheet(QWidget* owner, Params& params, const KT_FileManId& id_src,
+              const KT_FileManId& id_dst, const KT_TransFileSet* src_set,
+              const KT_TransFileSet* dst_set) {
+    KT_TransFileSet src = src_set ? *src_set : KT_TransFileSet();
+    KT_TransFileSet dst = dst_set ? *dst_set : KT_TransFileSet();
+    RequestSheetInput input;
+    input.id_src = id_src;
+    input.id_dst = id_dst;
+    input.set_src = src_set ? &src : nullptr;
+    input.set_dst = dst_set ? &dst : nullptr;
+    const std::unique_ptr<KT_FileReqTransParams> edited =
+        RunRequestSheet(owner, nullptr, params, input);
+    if (!edited) return false;
+    params = Params(*edited);
+    return true;
+}
+
+FileRequestSheets ProgramSheets() {
+    FileRequestSheets sheets;
+    sheets.copy = [](QWidget* owner, const KT_FileManId& src, const KT_FileManId& dst,
+                     KT_FileReqTransParamsCp& params, const KT_TransFileSet& src_set,
+                     const KT_TransFileSet& dst_set) {
+        return RunSheet(owner, params, src, dst, &src_set, &dst_set);
+    };
+    sheets.rename = [](QWidget* owner, const KT_FileManId& id, KT_FileReqTransParamsRen& params,
+                       const KT_TransFileSet& src_set, const KT_TransFileSet& dst_set) {
+        return RunSheet(owner, params, id, KT_FileManId(), &src_set, &dst_set);
+    };
+    sheets.remove = [](QWidget* owner, const KT_FileManId& id, KT_FileReqTransParamsRm& params,
+                       const KT_TransFileSet& set) {
+        return RunSheet(owner, params, id, KT_FileManId(), &set, nullptr);
+    };
+    return sheets;
+}
+
+}  // namespace file_man_data
+
 FileRequestSheets& CFileManData::sheets() {
-    static FileRequestSheets sheets;
+    static FileRequestSheets sheets = file_man_data::ProgramSheets();
     return sheets;
 }
 
@@ -177,25 +220,24 @@ void CFileManData::SetFilesInTree(CBrowseFrm* side, bool on) {
 
 // ---- requests
 
-void CFileManData::Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_FileManId& src,
+bool CFileManData::Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_FileManId& src,
                             const KT_PathDef& src_dir, const KT_PathDef& target, bool move,
                             int flags, QWidget* owner) {
     const bool check = flags != 0;
     const KT_TransFileSet src_set(src_dir, names);
     const KT_TransFileSet dst_set(target, names);
     if (move) {
-        if (!tvx_.can_move(src, id_, src_dir, target, names, check)) return;
+        if (!tvx_.can_move(src, id_, src_dir, target, names, check)) return false;
         KT_FileReqTransParamsRen params = KT_DsParams::params_ren(tvx_.tree(), src);
         const auto& sheet = sheets().rename;
-        if (owner && sheet && !sheet(owner, id_, params, src_set, dst_set)) return;
-        (void)tvx_.rename(src, src_set, dst_set, params, KT_FILEOP_NONE);
-        return;
+        if (owner && sheet && !sheet(owner, id_, params, src_set, dst_set)) return false;
+        return tvx_.rename(src, src_set, dst_set, params, KT_FILEOP_NONE) != 0;
     }
-    if (!tvx_.can_copy(src, id_, src_dir, target, names, check)) return;
+    if (!tvx_.can_copy(src, id_, src_dir, target, names, check)) return false;
     KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_.tree(), src, id_);
     const auto& sheet = sheets().copy;
-    if (owner && sheet && !sheet(owner, src, id_, params, src_set, dst_set)) return;
-    (void)tvx_.copy(src, id_, src_set, dst_set, params, KT_FILEOP_NONE);
+    if (owner && sheet && !sheet(owner, src, id_, params, src_set, dst_set)) return false;
+    return tvx_.copy(src, id_, src_set, dst_set, params, KT_FILEOP_NONE) != 0;
 }
 
 bool CFileManData::CopyIn(const KT_FileManId& src, const KT_PathDef& src_dir,

@@ -129,8 +129,9 @@ public:
     void SetFilesInTree(CBrowseFrm* side, bool on);
 
     // ---- requests (with an owner the sheet comes first; true when the user cancelled it)
-    // A copy or move of the named entries of another side into `target` of this side.
-    void Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_FileManId& src,
+    // A copy or move of the named entries of another side into `target` of this side; true when
+    // a request was made (false also when the library refused it or the user cancelled the sheet).
+    bool Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_FileManId& src,
                   const KT_PathDef& src_dir, const KT_PathDef& target, bool move, int flags,
                   QWidget* owner);
     // A copy without a sheet (files that come from the desktop); true when a request was made.

@@ -24,6 +24,7 @@
 class KT_DsTree;
 class KT_TransFileSet;
 class KT_Tvx;
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
