@@ -61,6 +61,7 @@ void Pump(KT_Tvx& tvx) {
         KT_Informer::destroy(msg);
     }
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(2);
 }
 
