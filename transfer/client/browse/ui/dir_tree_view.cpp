@@ -98,27 +98,25 @@ bool DirTreeModel::setData(const QModelIndex& index, const QVariant& value, int 
     return false;
 }
 
-TreeNode* DirTreeModel::ChildOf(const TreeNode* parent, const KT_FileTreeItem* item) {
+TreeNode* DirTreeModel::ChildOf(const TreeNode* parent, const KT_FileTreeItem* item) const {
     if (!parent || !item) return nullptr;
-    const auto& children = parent->children;
-    // By the order first, then by a search.
-    const auto pos = std::upper_bound(
-        children.begin(), children.end(), item, [](const KT_FileTreeItem* a, const auto& b) {
-            return file_list::Compare(a->fdc(), b->item->fdc(), KT_SORT_FD_NAME, true) < 0;
-        });
-    for (auto it = pos; it != children.begin();) {
-        --it;
-        if ((*it)->item == item) return it->get();
-        if (file_list::Compare((*it)->item->fdc(), item->fdc(), KT_SORT_FD_NAME, true) != 0) break;
+    const auto found = nodes_.find(item);
+    return found != nodes_.end() && found->second->parent == parent ? found->second : nullptr;
+}
+
+void DirTreeModel::Forget(const TreeNode& node) {
+    for (const auto& child : node.children) {
+        nodes_.erase(child->item);
+        Forget(*child);
     }
-    for (const auto& child : children)
-        if (child->item == item) return child.get();
-    return nullptr;
 }
 
 void DirTreeModel::Merge(TreeNode* parent, std::vector<std::unique_ptr<TreeNode>> sorted) {
     if (sorted.empty()) return;
-    for (auto& node : sorted) node->parent = parent;
+    for (auto& node : sorted) {
+        node->parent = parent;
+        nodes_[node->item] = node.get();
+    }
     auto& children = parent->children;
     const QModelIndex at_parent = IndexOf(parent);
     if (children.empty()) {
@@ -175,6 +173,8 @@ void DirTreeModel::Remove(TreeNode* node) {
     const QModelIndex index = IndexOf(node);
     if (!index.isValid()) return;
     TreeNode* parent = node->parent;
+    nodes_.erase(node->item);
+    Forget(*node);
     beginRemoveRows(index.parent(), index.row(), index.row());
     parent->children.erase(parent->children.begin() + index.row());
     endRemoveRows();
@@ -183,6 +183,7 @@ void DirTreeModel::Remove(TreeNode* node) {
 void DirTreeModel::RemoveChildren(TreeNode* parent) {
     if (!parent || parent->children.empty()) return;
     beginRemoveRows(IndexOf(parent), 0, static_cast<int>(parent->children.size()) - 1);
+    Forget(*parent);
     parent->children.clear();
     endRemoveRows();
 }
@@ -317,7 +318,7 @@ void CFileTreeView::Flush() {
             std::unordered_set<const KT_FileTreeItem*> seen;
             for (std::size_t k = i; k < end; ++k)
                 if (seen.insert(pending[k].first).second &&
-                    !DirTreeModel::ChildOf(parent, pending[k].first))
+                    !model_->ChildOf(parent, pending[k].first))
                     nodes.push_back(MakeNode(pending[k].first));
             std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
                 return dir_tree_view::NameOrder(*a, *b);
@@ -369,7 +370,7 @@ void CFileTreeView::OnTreeNode(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kin
     if (!parent) return;
     switch (kind) {
         case KT_TREE_ITEM_REMOVED: {
-            TreeNode* node = DirTreeModel::ChildOf(parent, item);
+            TreeNode* node = model_->ChildOf(parent, item);
             if (!node) break;
             TreeNode* selected = SelectedNode();
             if (selected == node) {
@@ -390,13 +391,13 @@ void CFileTreeView::OnTreeNode(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kin
             break;
         }
         case KT_TREE_ITEM_CHANGED:
-            if (TreeNode* node = DirTreeModel::ChildOf(parent, item); node && Shows(item)) {
+            if (TreeNode* node = model_->ChildOf(parent, item); node && Shows(item)) {
                 node->text = MakeNode(item)->text;
                 model_->Changed(node);
             }
             break;
         case KT_TREE_ITEM_STATUS:
-            if (TreeNode* node = DirTreeModel::ChildOf(parent, item); node && side())
+            if (TreeNode* node = model_->ChildOf(parent, item); node && side())
                 model_->Changed(node);
             break;
         case KT_TREE_ITEM_REFRESH_BEGIN:

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/kt_path.h"
@@ -57,13 +58,17 @@ public:
     void RemoveChildren(TreeNode* parent);
     void Changed(TreeNode* node);
     // The child of the item (by identity), or null.
-    [[nodiscard]] static TreeNode* ChildOf(const TreeNode* parent, const KT_FileTreeItem* item);
+    [[nodiscard]] TreeNode* ChildOf(const TreeNode* parent, const KT_FileTreeItem* item) const;
 
     std::function<void(TreeNode* node, const QString& text)> on_edit;
     std::function<bool(const TreeNode* node)> can_edit;
 
 private:
+    void Forget(const TreeNode& node);
+
     TreeNode root_;
+    // Every node by its entry.
+    std::unordered_map<const KT_FileTreeItem*, TreeNode*> nodes_;
 };
 
 class CFileTreeView : public CFilePane {

@@ -137,11 +137,13 @@ void FileListModel::Clear() {
     if (rows_.empty()) return;
     beginResetModel();
     rows_.clear();
+    members_.clear();
     endResetModel();
 }
 
 void FileListModel::Merge(std::vector<ListRow> sorted, const SortOrder& order) {
     if (sorted.empty()) return;
+    for (const ListRow& row : sorted) members_.insert(row.item);
     const auto entry_of = [](const ListRow& row) -> const KT_FileData& { return row.item->fdc(); };
     if (rows_.empty()) {
         beginInsertRows({}, 0, static_cast<int>(sorted.size()) - 1);
@@ -188,6 +190,7 @@ void FileListModel::Merge(std::vector<ListRow> sorted, const SortOrder& order) {
 
 void FileListModel::InsertAt(std::size_t pos, ListRow row) {
     pos = std::min(pos, rows_.size());
+    members_.insert(row.item);
     beginInsertRows({}, static_cast<int>(pos), static_cast<int>(pos));
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(row));
     endInsertRows();
@@ -196,6 +199,7 @@ void FileListModel::InsertAt(std::size_t pos, ListRow row) {
 void FileListModel::RemoveAt(std::size_t pos) {
     if (pos >= rows_.size()) return;
     beginRemoveRows({}, static_cast<int>(pos), static_cast<int>(pos));
+    members_.erase(rows_[pos].item);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pos));
     endRemoveRows();
 }
@@ -216,7 +220,7 @@ void FileListModel::SetCut(std::size_t pos, bool cut) {
 }
 
 int FileListModel::Find(const KT_FileTreeItem* item, const SortOrder& order) const {
-    if (!item) return -1;
+    if (!item || !Holds(item)) return -1;
     const auto entry_of = [](const ListRow& row) -> const KT_FileData& { return row.item->fdc(); };
     // The rows equal to the item in the order end at its insertion place.
     std::size_t pos =
@@ -345,7 +349,7 @@ void CFileListView::Flush() {
     std::unordered_set<const KT_FileTreeItem*> seen;
     seen.reserve(pending_.size());
     for (const KT_FileTreeItem* item : pending_) {
-        if (!seen.insert(item).second || model_->Find(item, order_) >= 0) continue;
+        if (!seen.insert(item).second || model_->Holds(item)) continue;
         rows.push_back(MakeRow(item));
         if (item->expected()) expected.push_back(item);
     }

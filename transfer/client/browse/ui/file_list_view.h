@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kt_path.h"
@@ -73,6 +74,9 @@ public:
     void RemoveAt(std::size_t pos);
     void Refill(std::size_t pos, ListRow row);
     void SetCut(std::size_t pos, bool cut);
+    [[nodiscard]] bool Holds(const KT_FileTreeItem* item) const {
+        return members_.count(item) != 0;
+    }
     // The row of the item (found by the order, else by a search), or -1.
     [[nodiscard]] int Find(const KT_FileTreeItem* item, const file_list::SortOrder& order) const;
 
@@ -84,6 +88,7 @@ private:
     std::vector<int> columns_;  // valid ids only, left to right
     std::vector<int> all_ids_;
     std::vector<ListRow> rows_;
+    std::unordered_set<const KT_FileTreeItem*> members_;
 };
 
 class CFileListView : public CFilePane, public PaneState {
