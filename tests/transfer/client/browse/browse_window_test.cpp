@@ -318,11 +318,14 @@ TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
     }
     for (int i = 0; i < 10; ++i) Pump(20);
     EXPECT_FALSE(fs::exists(root_ + "/in/one.txt"));
-    // The whole record pastes.
-    SetClipboard({{kOwnClip, whole}});
+    // The whole record pastes, in preference to a file list beside it.
+    const QByteArray other =
+        QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/sub/two.txt")).toEncoded();
+    SetClipboard({{kOwnClip, whole}, {QStringLiteral("text/uri-list"), other}});
     ASSERT_TRUE(BrowseClip::Paste(*target, false));
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
     EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    EXPECT_FALSE(fs::exists(root_ + "/in/two.txt"));
 }
 
 TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
