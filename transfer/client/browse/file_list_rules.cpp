@@ -107,6 +107,11 @@ Target PasteTarget(int selected, bool only_selected_is_dir) {
     return Target::kNone;
 }
 
+bool FileOpTakesFolder(std::uint32_t op) {
+    // Find 5, replace 7, new lines 8 and 9, lower and upper case 10 and 11.
+    return op == 5 || (op >= 7 && op <= 11);
+}
+
 bool BlankName(const KT_String& name) {
     return name.trim(3, u" \t\r\n").empty();
 }

@@ -101,6 +101,10 @@ struct ListLayout {
 enum class Target { kCurrent, kSelected, kNone };
 [[nodiscard]] Target PasteTarget(int selected, bool only_selected_is_dir);
 
+// Whether a file operation without names works on the folder itself (find, replace, the new-line
+// and letter-case conversions); the others need names.
+[[nodiscard]] bool FileOpTakesFolder(std::uint32_t op);
+
 // A name typed in place: blank (spaces, tabs, CR, LF) at both ends does not count.
 [[nodiscard]] bool BlankName(const KT_String& name);
 

@@ -178,6 +178,13 @@ TEST(FileListRules, PasteTargetAndTypedNames) {
     EXPECT_EQ(file_list::PasteTarget(2, true), file_list::Target::kNone);
     for (const char* blank : {"", " ", "\t \r\n"}) EXPECT_TRUE(file_list::BlankName(ku(blank)));
     EXPECT_FALSE(file_list::BlankName(ku(" a ")));
+    // Operations that work on the folder itself when nothing is selected.
+    for (const KT_FILEOP op : {KT_FILEOP_FIND, KT_FILEOP_REPLACE, KT_FILEOP_NL_TO_WIN,
+                               KT_FILEOP_NL_TO_UNIX, KT_FILEOP_LOWER_CASE, KT_FILEOP_UPPER_CASE})
+        EXPECT_TRUE(file_list::FileOpTakesFolder(op)) << op;
+    for (const KT_FILEOP op : {KT_FILEOP_OPEN, KT_FILEOP_VIEW, KT_FILEOP_EDIT, KT_FILEOP_PRINT,
+                               KT_FILEOP_COMPARE, KT_FILEOP_NAME_CONV})
+        EXPECT_FALSE(file_list::FileOpTakesFolder(op)) << op;
 }
 
 // ---- the file selection

@@ -694,9 +694,7 @@ void CFileTreeView::FileOp(KT_FILEOP op, bool extended, bool choose_program) {
             (void)data->FileOp(owner, op, parent, names, choose_program);
         return;
     }
-    const bool on_folder = op == KT_FILEOP_FIND || op == KT_FILEOP_REPLACE ||
-                           op == KT_FILEOP_NL_TO_WIN || op == KT_FILEOP_NL_TO_UNIX ||
-                           op == KT_FILEOP_LOWER_CASE || op == KT_FILEOP_UPPER_CASE;
+    const bool on_folder = file_list::FileOpTakesFolder(op);
     if (on_folder) (void)data->FileOp(owner, op, PathOf(node), names, choose_program);
 }
 

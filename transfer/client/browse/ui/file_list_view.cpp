@@ -787,9 +787,7 @@ void CFileListView::FileOp(KT_FILEOP op, bool extended, bool choose_program) {
     KT_PathDef dir;
     KTTL::KT_ListVal<KT_String> names;
     if (!data || !CurrentDir(dir) || !NamesOf(*model_, SelectedRows(), names)) return;
-    const bool on_folder = op == KT_FILEOP_FIND || op == KT_FILEOP_REPLACE ||
-                           op == KT_FILEOP_NL_TO_WIN || op == KT_FILEOP_NL_TO_UNIX ||
-                           op == KT_FILEOP_LOWER_CASE || op == KT_FILEOP_UPPER_CASE;
+    const bool on_folder = file_list::FileOpTakesFolder(op);
     if (names.list_count() == 0 && !on_folder) return;
     (void)data->FileOp(extended ? this : nullptr, op, dir, names, choose_program);
 }
