@@ -2,6 +2,7 @@
 
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
+#include "transfer/client/browse/browse_dlg_rules.h"
 
 namespace tarvex::file_list {
 
@@ -18,10 +19,7 @@ std::vector<int> ParseColumnChoice(const std::string& stored) {
 }
 
 std::string FormatColumnChoice(const std::vector<int>& ids) {
-    std::string text;
-    for (const int id : ids)
-        if (ValidColumn(id)) text.push_back(static_cast<char>('0' + id));
-    return text;
+    return ColumnOrderText(ids);
 }
 
 KT_String SizeText(const KT_FileData& entry, bool in_bytes) {

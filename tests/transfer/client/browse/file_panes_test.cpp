@@ -18,6 +18,7 @@
 #include "browse_fixture.h"
 #include "core/kt_storage.h"
 #include "requests/kt_ds_params.h"
+#include "transfer/client/browse/browse_dlg_rules.h"
 #include "transfer/client/browse/file_list_rules.h"
 #include "transfer/client/browse/file_sel.h"
 #include "transfer/client/browse/ui/dir_tree_view.h"
@@ -73,8 +74,12 @@ TEST(FileListRules, StoredColumnChoiceAndDefaults) {
     EXPECT_EQ(file_list::FormatColumnChoice({0, 1, 2, 3}), "0123");
     EXPECT_EQ(file_list::FormatColumnChoice({0, 9, 4}), "04");
     const std::vector<int> widths{200, 80, 180, 100, 100, 100, 100};
-    for (const auto& column : file_list::kColumns)
+    for (const auto& column : file_list::kColumns) {
         EXPECT_EQ(column.width, widths[static_cast<std::size_t>(column.id)]) << column.title;
+        // The column chooser's table says the same.
+        EXPECT_EQ(column.width, FileListColumnAt(column.id).width) << column.title;
+        EXPECT_STREQ(column.title, FileListColumnAt(column.id).title);
+    }
 }
 
 TEST(FileListRules, SizeAndTypeTexts) {
