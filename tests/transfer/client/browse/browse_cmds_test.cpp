@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-#include "browse_fixture.h"
+#include "browse_cmds_fixture.h"
 #include "http_peers.h"
 #include "test_pki.h"
 #include "transfer/client/browse/ui/browse_cmds.h"

@@ -1,12 +1,10 @@
-// The browse command tests' fixture: the library started over a fresh user folder, the main
-// window's dispatch of the library's messages, vsftpd and sshd of the peers rig with their
-// folders, the BROWSE verb of the command processor that opens a window, and the list pane of
-// a side read through its item model.
+// The browse windows' test fixture: the library started over a temporary user folder, the main
+// window's dispatch of messages, vsftpd and sshd of the peers rig, and the file list of a side.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <QAbstractItemView>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -16,20 +14,14 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
-
-#include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
-
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
@@ -49,6 +41,7 @@
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
@@ -60,7 +53,7 @@
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "vsftpd_peer.h"
 
-namespace browse_cmds_test {
+namespace browse_window_test {
 
 namespace fs = std::filesystem;
 using namespace tarvex;
@@ -88,10 +81,11 @@ inline SshdServer& Sshd() {
     return server;
 }
 
-class BrowseFixture : public ::testing::Test {
+class BrowseWindow : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
         peers::VsftpdPeers::release();
+        // The next suite starts sshd again.
         Sshd().peer.reset();
         Sshd().tried = false;
     }
@@ -259,33 +253,18 @@ protected:
         return server.peer.get();
     }
 
-    // The list pane of a side, whichever class shows it: a view of rows whose first column
-    // names the entries.
-    static QAbstractItemView* List(CBrowseSplt* window, int side) {
+    static CFileListView* List(CBrowseSplt* window, int side) {
         CBrowseFrm* frame = window ? window->Side(side) : nullptr;
-        return frame ? qobject_cast<QAbstractItemView*>(
+        return frame ? qobject_cast<CFileListView*>(
                            frame->splitter().FindPane({.class_name = browse_panes::kList}))
                      : nullptr;
     }
-    static std::vector<QString> Shown(const QAbstractItemView* view) {
-        std::vector<QString> names;
-        const QAbstractItemModel* model = view ? view->model() : nullptr;
-        for (int row = 0; model && row < model->rowCount(); ++row)
-            names.push_back(model->index(row, 0).data().toString());
-        return names;
+    static std::vector<QString> Shown(CFileListView* view) {
+        return view ? view->ShownNames() : std::vector<QString>();
     }
-    static bool Lists(const QAbstractItemView* view, const QString& name) {
+    static bool Lists(CFileListView* view, const QString& name) {
         const auto names = Shown(view);
         return std::find(names.begin(), names.end(), name) != names.end();
-    }
-    static bool Select(QAbstractItemView* view, const QString& name) {
-        const auto names = Shown(view);
-        const auto found = std::find(names.begin(), names.end(), name);
-        if (found == names.end()) return false;
-        view->selectionModel()->select(
-            view->model()->index(static_cast<int>(found - names.begin()), 0),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return true;
     }
 
     static constexpr std::uint32_t kManNtfUnused = 13;
@@ -296,4 +275,4 @@ protected:
     bool started_ = false;
 };
 
-}  // namespace browse_cmds_test
+}  // namespace browse_window_test

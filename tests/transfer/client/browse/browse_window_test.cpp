@@ -56,8 +56,8 @@
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
-#include "transfer/client/browse/ui/folder_view.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
@@ -70,228 +70,9 @@
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "vsftpd_peer.h"
 
+#include "browse_fixture.h"
+
 namespace browse_window_test {
-
-namespace fs = std::filesystem;
-using namespace tarvex;
-using platform::Hive;
-using platform::Registry;
-
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-
-// Informers that announce their messages wake their window with an event, as in the program.
-void Notify(void* target, unsigned /*msg*/) {
-    QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
-}
-
-// sshd for the binary, started on first use, with the account's work folder.
-struct SshdServer {
-    peers::SshdSetup setup;
-    std::unique_ptr<peers::Peer> peer;
-    std::string why;
-    bool tried = false;
-};
-SshdServer& Sshd() {
-    static SshdServer server;
-    return server;
-}
-
-class BrowseWindow : public ::testing::Test {
-protected:
-    static void TearDownTestSuite() {
-        peers::VsftpdPeers::release();
-        Sshd().peer.reset();
-    }
-
-    void SetUp() override {
-        qt_test::App();
-        KT_Informer::set_interactive(true);
-        KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
-        KT_Informer::set_notifier(&Notify);
-        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
-        (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
-        (void)Registry::delete_value(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue);
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-browse-XXXXXX").string();
-        root_ = ::mkdtemp(tmpl.data());
-        for (const char* dir : {"/user", "/requests", "/local/sub", "/local/r/a", "/in"})
-            fs::create_directories(root_ + dir);
-        std::ofstream(root_ + "/local/one.txt") << "1";
-        std::ofstream(root_ + "/local/sub/two.txt") << "22";
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
-        tvx_ = std::make_unique<KT_Tvx>();
-        ASSERT_TRUE(tvx_->load_ds(nullptr));
-        ASSERT_TRUE(tvx_->start());
-        started_ = true;
-    }
-    void TearDown() override {
-        for (CBrowseSplt* window : CBrowseSplt::Windows()) delete window;
-        if (started_) {
-            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump(20);
-        }
-        proc_.reset();
-        ui_.reset();
-        Drain();
-        tvx_.reset();
-        KT_Informer::set_notifier(nullptr);
-        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
-        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
-        (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    // The main window's dispatch of the library's messages as far as browse windows need it:
-    // an unused manager whose window is hidden loses its connections, the end of a manager's
-    // last connection lets its hidden window go.
-    void Pump(int ms) {
-        while (KT_Msg* msg = tvx_->informer().pop()) {
-            if (msg->type() == KT_MSG_MAN_NTF) {
-                const auto* man = static_cast<const KT_MsgManNtf*>(msg);
-                const KT_FileManId id = man->id();
-                const std::uint32_t kind = man->ntf();
-                if (kind == kManNtfUnused) {
-                    const KT_Informer* informer = tvx_->man_informer(id);
-                    if (informer && !informer->visible())
-                        (void)tvx_->grell_man_all(id, KT_MANAGE_DISCONNECT, KT_String());
-                } else {
-                    (void)msg->process();
-                    if (kind == KT_MAN_NTF_IDLE) OnBrowseManagerIdle(*tvx_, id);
-                }
-            } else if (msg->type() != KT_MSG_CMD) {
-                (void)msg->process();
-            }
-            KT_Informer::destroy(msg);
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, ms);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(static_cast<unsigned long>(ms));
-    }
-    void Drain() {
-        if (!tvx_) return;
-        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
-    }
-    bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-        for (int i = 0; i < seconds * 50; ++i) {
-            if (done()) return true;
-            Pump(20);
-        }
-        return done();
-    }
-
-    KT_DsTreeNode* Local() { return tvx_->tree().find(KT_DS_NODE_STD, false); }
-    KT_FileManId LocalId() { return KT_FileManId(Local()->id(), 0); }
-
-    // vsftpd of the binary with a folder "x/a" and a file in its work folder; null (the test
-    // skipped or failed) when it cannot start.
-    peers::Peer* Ftp() {
-        std::string why;
-        peers::Peer* server = peers::VsftpdPeers::get().plain(why);
-        if (!server) {
-            if (peers::in_ci()) ADD_FAILURE() << why;
-            return nullptr;
-        }
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        fs::create_directories(setup.work + "/x/a");
-        std::ofstream(setup.work + "/x/file.log") << "log line\n";
-        for (const char* p : {"/x", "/x/a", "/x/file.log"})
-            EXPECT_EQ(::chown((setup.work + p).c_str(), setup.uid, setup.gid), 0);
-        return server;
-    }
-    // The address of a folder below the server's work folder (where a login starts).
-    std::string FtpUri(peers::Peer* server, const std::string& path) {
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        return "ftp://" + setup.user + ":" + setup.password +
-               "@127.0.0.1:" + std::to_string(server->port()) + setup.work + path;
-    }
-    static QString FtpPath(const std::string& path) {
-        return QString::fromStdString(peers::VsftpdPeers::get().setup().work + path);
-    }
-    // Opens a window on the server through the command processor's BROWSE, as the analyser
-    // does; the window.
-    CBrowseSplt* BrowseVerb(const std::string& uri) {
-        ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
-        ui_->open_browse = [this](KT_DsTreeNode* ds, const KT_String& path,
-                                  const KT_String& path2) {
-            return OpenBrowseWindow(*tvx_, ds, path, path2) != nullptr;
-        };
-        proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
-        const auto before = CBrowseSplt::Windows();
-        if (!proc_->Run(ku("BROWSE /NoInfo \"" + uri + "\""), KT_CMD_LOCAL)) return nullptr;
-        for (CBrowseSplt* window : CBrowseSplt::Windows())
-            if (std::find(before.begin(), before.end(), window) == before.end()) return window;
-        return nullptr;
-    }
-
-    // sshd with a folder "y" holding a file; its host keys are trusted as a user who once said
-    // "always trust this server" has them. Null when it cannot start.
-    peers::Peer* Sftp() {
-        SshdServer& server = Sshd();
-        if (!server.tried) {
-            server.tried = true;
-            if (server.setup.prepare(server.why))
-                server.peer = peers::Peer::start(
-                    peers::sshd_spec(server.setup, peers::SshdConfig::kDefaults), server.why);
-        }
-        if (!server.peer) {
-            if (peers::in_ci()) ADD_FAILURE() << server.why;
-            return nullptr;
-        }
-        fs::create_directories(server.setup.work + "/y");
-        std::ofstream(server.setup.work + "/y/sftp.log") << "sftp\n";
-        server.setup.give(server.setup.work + "/y");
-        server.setup.give(server.setup.work + "/y/sftp.log");
-        const std::string store_file = root_ + "/user/trusted-pks.bin";
-        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
-        KT_SshKeyMan store;
-        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-            std::ifstream pub(server.setup.keys + "/ssh_host_" + type + "_key.pub");
-            std::string kind, encoded;
-            pub >> kind >> encoded;
-            KT_Stream blob;
-            KT_SshKeyImpl key;
-            if (!ku(encoded).decode_base64(blob) ||
-                !key.from_blob(
-                    std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
-                continue;
-            EXPECT_TRUE(
-                store.add(key, ku("127.0.0.1:" + std::to_string(server.peer->port())), ku(kind)));
-        }
-        // The library's store reads them, as at the program's start.
-        EXPECT_TRUE(KT_SshSess::man_key().load());
-        return server.peer.get();
-    }
-
-    static CFolderView* List(CBrowseSplt* window, int side) {
-        CBrowseFrm* frame = window ? window->Side(side) : nullptr;
-        return frame ? qobject_cast<CFolderView*>(
-                           frame->splitter().FindPane({.class_name = browse_panes::kList}))
-                     : nullptr;
-    }
-    static std::vector<QString> Shown(CFolderView* view) {
-        std::vector<QString> names;
-        if (view)
-            for (const FolderRow& row : view->model_rows().rows()) names.push_back(row.shown);
-        return names;
-    }
-    static bool Lists(CFolderView* view, const QString& name) {
-        const auto names = Shown(view);
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-
-    static constexpr std::uint32_t kManNtfUnused = 13;
-    std::string root_;
-    std::unique_ptr<KT_Tvx> tvx_;
-    std::unique_ptr<CCmdUiDialogs> ui_;
-    std::unique_ptr<CCmdProc> proc_;
-    bool started_ = false;
-};
 
 // ---- browsing
 
@@ -302,7 +83,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kFtp);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }))
         << "listed: " << Shown(list).size();
@@ -311,10 +92,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     // The caption names the data source's manager instance, and so does the title.
     EXPECT_TRUE(WaitFor([window] { return window->windowTitle().contains(QLatin1Char('#')); }));
     // Entering "a" lists it; ".." goes back.
-    const auto& rows = list->model_rows().rows();
-    const auto a = std::find_if(rows.begin(), rows.end(),
-                                [](const FolderRow& r) { return r.shown == QStringLiteral("a"); });
-    list->EnterRow(static_cast<int>(a - rows.begin()));
+    list->EnterRow(list->RowOf(QStringLiteral("a")));
     ASSERT_TRUE(WaitFor([list] {
         return !Lists(list, QStringLiteral("file.log")) && Lists(list, QStringLiteral(".."));
     }));
@@ -331,7 +109,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnAnSftpServer) {
                                      std::to_string(server->port()) + setup.work + "/y");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kSftp);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("sftp.log")); }));
     EXPECT_TRUE(window->Side(1)->data()->HasLoginState());
@@ -343,7 +121,7 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
     std::ofstream(root_ + "/local/bad\x1bname.txt") << "x";
     CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     EXPECT_TRUE(Lists(list, QStringLiteral("sub")));
     EXPECT_TRUE(Lists(list, QStringLiteral("bad\u241Bname.txt")));
@@ -378,11 +156,11 @@ TEST_F(BrowseWindow, LocalSideListsTheFolderWithInertNames) {
 // ---- clipboard and drag and drop
 
 // Selects the rows of the named entries of a pane (and only those).
-void SelectRows(CFolderView* view, const std::vector<QString>& names) {
+void SelectRows(CFileListView* view, const std::vector<QString>& names) {
     view->clearSelection();
-    const auto& rows = view->model_rows().rows();
+    const auto rows = view->ShownNames();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (std::find(names.begin(), names.end(), rows[i].shown) == names.end()) continue;
+        if (std::find(names.begin(), names.end(), rows[i]) == names.end()) continue;
         view->selectionModel()->select(view->model()->index(static_cast<int>(i), 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
@@ -401,8 +179,9 @@ class ClipWindows : public BrowseWindow {
 protected:
     // The list of a new window on a folder below the test's root, once it lists `entry` (or,
     // without one, once it knows its folder); null when it does not.
-    CFolderView* LocalList(const std::string& dir, const QString& entry = {}) {
-        CFolderView* list = List(OpenBrowseWindow(*tvx_, Local(), ku(root_ + dir), KT_String()), 1);
+    CFileListView* LocalList(const std::string& dir, const QString& entry = {}) {
+        CFileListView* list =
+            List(OpenBrowseWindow(*tvx_, Local(), ku(root_ + dir), KT_String()), 1);
         const bool shown =
             list && WaitFor([list, &entry] {
                 return entry.isEmpty() ? !list->shown_path().empty() : Lists(list, entry);
@@ -410,9 +189,9 @@ protected:
         return shown ? list : nullptr;
     }
     // The lists of a window on "local" and of one on the empty "in"; null when either failed.
-    std::pair<CFolderView*, CFolderView*> LocalToIn() {
-        CFolderView* source = LocalList("/local", QStringLiteral("one.txt"));
-        CFolderView* target = LocalList("/in");
+    std::pair<CFileListView*, CFileListView*> LocalToIn() {
+        CFileListView* source = LocalList("/local", QStringLiteral("one.txt"));
+        CFileListView* target = LocalList("/in");
         return {source, target};
     }
 };
@@ -428,13 +207,13 @@ TEST_F(ClipWindows, CutInOneWindowAndPasteInAnotherMovesTheFile) {
     EXPECT_EQ(::chown(from_file.c_str(), setup.uid, setup.gid), 0);
     CBrowseSplt* from = BrowseVerb(FtpUri(server, "/x"));
     ASSERT_NE(from, nullptr);
-    CFolderView* source = List(from, 1);
+    CFileListView* source = List(from, 1);
     ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("cut.log")); }));
     CBrowseSplt* to = OpenBrowseWindow(*tvx_, tvx_->tree().find(from->left_id()),
                                        ku(setup.work + "/x/a"), KT_String());
     ASSERT_NE(to, nullptr);
     ASSERT_NE(to, from);
-    CFolderView* target = List(to, 1);
+    CFileListView* target = List(to, 1);
     ASSERT_TRUE(WaitFor([target] { return Lists(target, QStringLiteral("..")); }));
     SelectRows(source, {QStringLiteral("cut.log")});
     source->ClipCopy(true, false);
@@ -455,9 +234,9 @@ TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     const std::string work = peers::VsftpdPeers::get().setup().work;
     CBrowseSplt* from = BrowseVerb(FtpUri(server, "/x"));
     ASSERT_NE(from, nullptr);
-    CFolderView* source = List(from, 1);
+    CFileListView* source = List(from, 1);
     ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("file.log")); }));
-    CFolderView* target = LocalList("/in");
+    CFileListView* target = LocalList("/in");
     ASSERT_NE(target, nullptr);
     SelectRows(source, {QStringLiteral("file.log")});
     source->ClipCopy(false, false);
@@ -478,7 +257,7 @@ TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
 }
 
 TEST_F(ClipWindows, LocalCopyOffersTheDesktopItsFilesAndMark) {
-    CFolderView* list = LocalList("/local", QStringLiteral("one.txt"));
+    CFileListView* list = LocalList("/local", QStringLiteral("one.txt"));
     ASSERT_NE(list, nullptr);
     SelectRows(list, {QStringLiteral("one.txt"), QStringLiteral("sub")});
     ASSERT_TRUE(BrowseClip::Copy(*list, true, false));
@@ -501,7 +280,7 @@ TEST_F(ClipWindows, LocalCopyOffersTheDesktopItsFilesAndMark) {
 }
 
 TEST_F(ClipWindows, UriListFromAFileManagerPastesAsALocalCopy) {
-    CFolderView* list = LocalList("/in");
+    CFileListView* list = LocalList("/in");
     ASSERT_NE(list, nullptr);
     std::ofstream(root_ + "/local/two words.txt") << "22";
     const QByteArray one =
@@ -550,7 +329,7 @@ TEST_F(ClipWindows, PartialRecordIsRefusedAndNothingIsRequested) {
 }
 
 TEST_F(ClipWindows, PasteOfOtherProgramsDataIsRefusedWithAMessage) {
-    CFolderView* list = LocalList("/in");
+    CFileListView* list = LocalList("/in");
     ASSERT_NE(list, nullptr);
     const std::string local = "file://" + root_ + "/local/one.txt";
     const QString uris = QStringLiteral("text/uri-list");
@@ -672,7 +451,7 @@ TEST_F(ClipWindows, DragsCarryTheRecordAndDropsMoveOrCopy) {
 }
 
 TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
-    CFolderView* list = LocalList("/local", QStringLiteral("one.txt"));
+    CFileListView* list = LocalList("/local", QStringLiteral("one.txt"));
     ASSERT_NE(list, nullptr);
     // A file of a request goes on the clipboard as a copy, with its URI for the desktop.
     BrowseClip::OfferFile(*tvx_, list->GetFileManData()->GetId(), list->shown_path(), ku("one.txt"),
@@ -697,7 +476,7 @@ TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
 }
 
 TEST_F(ClipWindows, TheStandInPaneTakesDropsThroughTheExchange) {
-    CFolderView* target = LocalList("/in");
+    CFileListView* target = LocalList("/in");
     ASSERT_NE(target, nullptr);
     QMimeData desktop;
     desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
@@ -770,7 +549,7 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     EXPECT_EQ(::chown((setup.work + "/x/big.bin").c_str(), setup.uid, setup.gid), 0);
     CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
     ASSERT_NE(window, nullptr);
-    CFolderView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("big.bin")); }));
     CFileManData* data = window->Side(1)->data();
     const KT_FileManId ftp = data->GetId();
@@ -981,8 +760,8 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(window->CreateFrame(true));
     ASSERT_TRUE(window->HasTwoSides());
     window->resize(1200, 520);
-    CFolderView* left = List(window, 1);
-    CFolderView* right = List(window, 2);
+    CFileListView* left = List(window, 1);
+    CFileListView* right = List(window, 2);
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(WaitFor([left] { return Lists(left, QStringLiteral("a")); }));
@@ -1023,12 +802,9 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(WaitFor([right] { return right->hasFocus(); }, 5));
     EXPECT_EQ(window->CurrentPathText(), FtpPath("/x/"));
     EXPECT_FALSE(window->CanTransfer(window->Side(2), window->Side(1))) << "nothing selected";
-    const auto& rows = right->model_rows().rows();
-    const auto log = std::find_if(rows.begin(), rows.end(), [](const FolderRow& r) {
-        return r.shown == QStringLiteral("file.log");
-    });
-    ASSERT_NE(log, rows.end());
-    right->selectionModel()->select(right->model()->index(static_cast<int>(log - rows.begin()), 0),
+    const int log = right->RowOf(QStringLiteral("file.log"));
+    ASSERT_GE(log, 0);
+    right->selectionModel()->select(right->model()->index(log, 0),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window->CopyCurrentPath();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), FtpPath("/x/file.log"));

@@ -13,7 +13,7 @@
 #include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
-#include "transfer/client/browse/ui/folder_view.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/panes/ui/pane_factory.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -130,7 +130,7 @@ void CBrowseFrm::RegisterPanes() {
             browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
             {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
              {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
-        CFolderView::RegisterPanes();
+        CFileListView::RegisterPanes();
         return true;
     }();
     (void)done;

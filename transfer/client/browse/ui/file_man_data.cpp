@@ -6,6 +6,7 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
 
 namespace tarvex {
 
@@ -253,6 +254,38 @@ bool CFileManData::Remove(QWidget* owner, const KT_PathDef& dir,
     const auto& sheet = sheets().remove;
     if (owner && sheet && !sheet(owner, id_, params, set)) return true;
     return tvx_.remove(id_, set, params) != 0;
+}
+
+bool CFileManData::FileOp(QWidget* owner, KT_FILEOP op, const KT_PathDef& dir,
+                          const KTTL::KT_ListVal<KT_String>& names, bool choose_program) {
+    KT_FileReqTransParamsCp params = KT_DsParams::params_fileop(tvx_.tree(), id_, op);
+    params.set_sel_app(choose_program);
+    const KT_TransFileSet set(dir, names);
+    const auto& sheet = sheets().fileop;
+    if (owner && sheet && !sheet(owner, id_, params, op, set)) return true;
+    return tvx_.fileop(id_, set, params, op) != 0;
+}
+
+bool CFileManData::ConvertNames(const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names,
+                                QWidget* owner) {
+    KT_FileReqTransParamsRen params = KT_DsParams::params_ren(tvx_.tree(), id_);
+    const KT_TransFileSet set(dir, names);
+    const auto& sheet = sheets().convert;
+    if (sheet && !sheet(owner, id_, params, set)) return true;
+    // The box asks unless "InfoRename" is off.
+    if (!CDlgAppInfo::ShowBox(253, owner)) return true;
+    return tvx_.rename(id_, set, set, params, KT_FILEOP_NAME_CONV) != 0;
+}
+
+bool CFileManData::Compare(QWidget* owner) {
+    KT_FileSpec& spec = tvx_.cmp();
+    KT_FileReqTransParamsCp params =
+        KT_DsParams::params_cp(tvx_.tree(), spec.id_man_src(), spec.id_man_dst());
+    const auto& sheet = sheets().copy;
+    if (owner && sheet &&
+        !sheet(owner, spec.id_man_dst(), spec.id_man_src(), params, spec.set_src(), spec.set_dst()))
+        return true;
+    return tvx_.compare(params) != 0;
 }
 
 }  // namespace tarvex

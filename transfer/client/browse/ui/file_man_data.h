@@ -46,6 +46,13 @@ struct FileRequestSheets {
     std::function<bool(QWidget* owner, const KT_FileManId& id, KT_FileReqTransParamsRm& params,
                        const KT_TransFileSet& set)>
         remove;
+    // The copy sheet of a file operation (no destination) and the rename sheet converting names.
+    std::function<bool(QWidget* owner, const KT_FileManId& id, KT_FileReqTransParamsCp& params,
+                       KT_FILEOP op, const KT_TransFileSet& set)>
+        fileop;
+    std::function<bool(QWidget* owner, const KT_FileManId& id, KT_FileReqTransParamsRen& params,
+                       const KT_TransFileSet& set)>
+        convert;
 };
 
 class CFileManData {
@@ -131,6 +138,15 @@ public:
     bool CopyIn(const KT_FileManId& src, const KT_PathDef& src_dir, const KT_PathDef& target,
                 const KTTL::KT_ListVal<KT_String>& names, bool move, bool check, bool move_or_copy);
     bool Remove(QWidget* owner, const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names);
+    // A file operation on the named entries (none: the folder itself); with an owner the copy
+    // sheet of the operation comes first. True when a request was made or the sheet cancelled.
+    bool FileOp(QWidget* owner, KT_FILEOP op, const KT_PathDef& dir,
+                const KTTL::KT_ListVal<KT_String>& names, bool choose_program);
+    // The names converted by the rename sheet's conversion, after the "InfoRename" confirmation.
+    bool ConvertNames(const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names,
+                      QWidget* owner);
+    // The comparison of the compare specification's two sides (the copy sheet first).
+    bool Compare(QWidget* owner);
 
 private:
     KT_Tvx& tvx_;

@@ -16,6 +16,7 @@
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_types.h"
 #include "transfer/client/browse/browse_cmd_rules.h"
+#include "transfer/client/browse/file_sel.h"
 
 class QWidget;
 
@@ -23,13 +24,6 @@ namespace tarvex {
 
 class CBrowseFrm;
 class CFileManData;
-
-// A selection of entries of one pane with their folder.
-struct CFileSel {
-    KT_PathDef dir;
-    KTTL::KT_ListVal<KT_String> names;
-    bool has_dir = false;
-};
 
 class CFileView {
 public:

@@ -1,0 +1,299 @@
+// The browse command tests' fixture: the library started over a fresh user folder, the main
+// window's dispatch of the library's messages, vsftpd and sshd of the peers rig with their
+// folders, the BROWSE verb of the command processor that opens a window, and the list pane of
+// a side read through its item model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_tree.h"
+#include "engine/kt_file_man_common.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_file_man_base.h"
+#include "platform/registry.h"
+#include "qt_app.h"
+#include "requests/kt_ds_params.h"
+#include "requests/kt_tmp_file_man.h"
+#include "shot_path.h"
+#include "ssh/kt_ssh_key.h"
+#include "ssh/kt_ssh_sess.h"
+#include "sshd_peer.h"
+#include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/saved_browse_windows.h"
+#include "transfer/client/panes/layout_blob.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "vsftpd_peer.h"
+
+namespace browse_cmds_test {
+
+namespace fs = std::filesystem;
+using namespace tarvex;
+using platform::Hive;
+using platform::Registry;
+
+inline KT_String ku(const std::string& s) {
+    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// Informers that announce their messages wake their window with an event, as in the program.
+inline void Notify(void* target, unsigned /*msg*/) {
+    QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
+}
+
+// sshd for the binary, started on first use, with the account's work folder.
+struct SshdServer {
+    peers::SshdSetup setup;
+    std::unique_ptr<peers::Peer> peer;
+    std::string why;
+    bool tried = false;
+};
+inline SshdServer& Sshd() {
+    static SshdServer server;
+    return server;
+}
+
+class BrowseFixture : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        peers::VsftpdPeers::release();
+        Sshd().peer.reset();
+        Sshd().tried = false;
+    }
+
+    void SetUp() override {
+        qt_test::App();
+        KT_Informer::set_interactive(true);
+        KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
+        KT_Informer::set_notifier(&Notify);
+        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
+        (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
+        (void)Registry::delete_value(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue);
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-browse-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        for (const char* dir : {"/user", "/requests", "/local/sub", "/local/r/a", "/in"})
+            fs::create_directories(root_ + dir);
+        std::ofstream(root_ + "/local/one.txt") << "1";
+        std::ofstream(root_ + "/local/sub/two.txt") << "22";
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        tvx_ = std::make_unique<KT_Tvx>();
+        ASSERT_TRUE(tvx_->load_ds(nullptr));
+        ASSERT_TRUE(tvx_->start());
+        started_ = true;
+    }
+    void TearDown() override {
+        for (CBrowseSplt* window : CBrowseSplt::Windows()) delete window;
+        if (started_) {
+            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump(20);
+        }
+        proc_.reset();
+        ui_.reset();
+        Drain();
+        tvx_.reset();
+        KT_Informer::set_notifier(nullptr);
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+        (void)Registry::delete_key(Hive::CurrentUser, kBrowseLayoutRoot);
+        (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, "BrowseSave");
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // The main window's dispatch of the library's messages as far as browse windows need it:
+    // an unused manager whose window is hidden loses its connections, the end of a manager's
+    // last connection lets its hidden window go.
+    void Pump(int ms) {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (msg->type() == KT_MSG_MAN_NTF) {
+                const auto* man = static_cast<const KT_MsgManNtf*>(msg);
+                const KT_FileManId id = man->id();
+                const std::uint32_t kind = man->ntf();
+                if (kind == kManNtfUnused) {
+                    const KT_Informer* informer = tvx_->man_informer(id);
+                    if (informer && !informer->visible())
+                        (void)tvx_->grell_man_all(id, KT_MANAGE_DISCONNECT, KT_String());
+                } else {
+                    (void)msg->process();
+                    if (kind == KT_MAN_NTF_IDLE) OnBrowseManagerIdle(*tvx_, id);
+                }
+            } else if (msg->type() != KT_MSG_CMD) {
+                (void)msg->process();
+            }
+            KT_Informer::destroy(msg);
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, ms);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    void Drain() {
+        if (!tvx_) return;
+        while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
+    }
+    bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+        for (int i = 0; i < seconds * 50; ++i) {
+            if (done()) return true;
+            Pump(20);
+        }
+        return done();
+    }
+
+    KT_DsTreeNode* Local() { return tvx_->tree().find(KT_DS_NODE_STD, false); }
+    KT_FileManId LocalId() { return KT_FileManId(Local()->id(), 0); }
+
+    // vsftpd of the binary with a folder "x/a" and a file in its work folder; null (the test
+    // skipped or failed) when it cannot start.
+    peers::Peer* Ftp() {
+        std::string why;
+        peers::Peer* server = peers::VsftpdPeers::get().plain(why);
+        if (!server) {
+            if (peers::in_ci()) ADD_FAILURE() << why;
+            return nullptr;
+        }
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        fs::create_directories(setup.work + "/x/a");
+        std::ofstream(setup.work + "/x/file.log") << "log line\n";
+        for (const char* p : {"/x", "/x/a", "/x/file.log"})
+            EXPECT_EQ(::chown((setup.work + p).c_str(), setup.uid, setup.gid), 0);
+        return server;
+    }
+    // The address of a folder below the server's work folder (where a login starts).
+    std::string FtpUri(peers::Peer* server, const std::string& path) {
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        return "ftp://" + setup.user + ":" + setup.password +
+               "@127.0.0.1:" + std::to_string(server->port()) + setup.work + path;
+    }
+    static QString FtpPath(const std::string& path) {
+        return QString::fromStdString(peers::VsftpdPeers::get().setup().work + path);
+    }
+    // Opens a window on the server through the command processor's BROWSE, as the analyser
+    // does; the window.
+    CBrowseSplt* BrowseVerb(const std::string& uri) {
+        ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
+        ui_->open_browse = [this](KT_DsTreeNode* ds, const KT_String& path,
+                                  const KT_String& path2) {
+            return OpenBrowseWindow(*tvx_, ds, path, path2) != nullptr;
+        };
+        proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
+        const auto before = CBrowseSplt::Windows();
+        if (!proc_->Run(ku("BROWSE /NoInfo \"" + uri + "\""), KT_CMD_LOCAL)) return nullptr;
+        for (CBrowseSplt* window : CBrowseSplt::Windows())
+            if (std::find(before.begin(), before.end(), window) == before.end()) return window;
+        return nullptr;
+    }
+
+    // sshd with a folder "y" holding a file; its host keys are trusted as a user who once said
+    // "always trust this server" has them. Null when it cannot start.
+    peers::Peer* Sftp() {
+        SshdServer& server = Sshd();
+        if (!server.tried) {
+            server.tried = true;
+            if (server.setup.prepare(server.why))
+                server.peer = peers::Peer::start(
+                    peers::sshd_spec(server.setup, peers::SshdConfig::kDefaults), server.why);
+        }
+        if (!server.peer) {
+            if (peers::in_ci()) ADD_FAILURE() << server.why;
+            return nullptr;
+        }
+        fs::create_directories(server.setup.work + "/y");
+        std::ofstream(server.setup.work + "/y/sftp.log") << "sftp\n";
+        server.setup.give(server.setup.work + "/y");
+        server.setup.give(server.setup.work + "/y/sftp.log");
+        const std::string store_file = root_ + "/user/trusted-pks.bin";
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
+        KT_SshKeyMan store;
+        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
+            std::ifstream pub(server.setup.keys + "/ssh_host_" + type + "_key.pub");
+            std::string kind, encoded;
+            pub >> kind >> encoded;
+            KT_Stream blob;
+            KT_SshKeyImpl key;
+            if (!ku(encoded).decode_base64(blob) ||
+                !key.from_blob(
+                    std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
+                continue;
+            EXPECT_TRUE(
+                store.add(key, ku("127.0.0.1:" + std::to_string(server.peer->port())), ku(kind)));
+        }
+        // The library's store reads them, as at the program's start.
+        EXPECT_TRUE(KT_SshSess::man_key().load());
+        return server.peer.get();
+    }
+
+    // The list pane of a side, whichever class shows it: a view of rows whose first column
+    // names the entries.
+    static QAbstractItemView* List(CBrowseSplt* window, int side) {
+        CBrowseFrm* frame = window ? window->Side(side) : nullptr;
+        return frame ? qobject_cast<QAbstractItemView*>(
+                           frame->splitter().FindPane({.class_name = browse_panes::kList}))
+                     : nullptr;
+    }
+    static std::vector<QString> Shown(const QAbstractItemView* view) {
+        std::vector<QString> names;
+        const QAbstractItemModel* model = view ? view->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            names.push_back(model->index(row, 0).data().toString());
+        return names;
+    }
+    static bool Lists(const QAbstractItemView* view, const QString& name) {
+        const auto names = Shown(view);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    static bool Select(QAbstractItemView* view, const QString& name) {
+        const auto names = Shown(view);
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end()) return false;
+        view->selectionModel()->select(
+            view->model()->index(static_cast<int>(found - names.begin()), 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return true;
+    }
+
+    static constexpr std::uint32_t kManNtfUnused = 13;
+    std::string root_;
+    std::unique_ptr<KT_Tvx> tvx_;
+    std::unique_ptr<CCmdUiDialogs> ui_;
+    std::unique_ptr<CCmdProc> proc_;
+    bool started_ = false;
+};
+
+}  // namespace browse_cmds_test

@@ -1,0 +1,117 @@
+#include "transfer/client/browse/file_list_rules.h"
+
+#include "core/kt_speed.h"
+#include "core/kt_storage.h"
+#include "transfer/client/browse/browse_dlg_rules.h"
+
+namespace tarvex::file_list {
+
+std::string ColumnChoiceName(std::uint32_t type) {
+    return "FileListCols" + std::to_string(type);
+}
+
+std::vector<int> ParseColumnChoice(const std::string& stored) {
+    if (stored.empty()) return {0, 1, 2, 3};
+    std::vector<int> ids;
+    ids.reserve(stored.size());
+    for (const char c : stored) ids.push_back(static_cast<unsigned char>(c) - '0');
+    return ids;
+}
+
+std::string FormatColumnChoice(const std::vector<int>& ids) {
+    return ColumnOrderText(ids);
+}
+
+KT_String SizeText(const KT_FileData& entry, bool in_bytes) {
+    if (!entry.valid_size(true)) return {};
+    const std::int64_t size = entry.size(true);
+    if (in_bytes) return KT_String::format_impl(u"%lld", static_cast<long long>(size));
+    return KT_TransSpeedMan::conv_b(static_cast<double>(size), false, true);
+}
+
+KT_String FallbackTypeText(const KT_FileData& entry) {
+    if (entry.is_dir()) return entry.name() == u".." ? KT_String(u"Parent Directory") : KT_String();
+    const KT_String ext = entry.fext();
+    if (ext.empty()) return KT_String(u"File");
+    return KT_String::format_impl(u".%s File", ext.upper());
+}
+
+KT_String ColumnText(const KT_FileData& entry, int id, bool in_bytes) {
+    const bool own = entry.type() == KT_FD_TYPE_EXT;
+    switch (id) {
+        case 0:
+            return entry.name();
+        case 1:
+            return SizeText(entry, in_bytes);
+        case 2:
+            return FallbackTypeText(entry);
+        case 3:
+            return entry.valid_time() ? entry.tm_disp() : KT_String();
+        case 4:
+            return own ? entry.accf() : KT_String();
+        case 5:
+            return own ? entry.owner() : KT_String();
+        case 6:
+            return own ? entry.group() : KT_String();
+        default:
+            return {};
+    }
+}
+
+int Compare(const KT_FileData& a, const KT_FileData& b, KT_SORT_FD key, bool ascending) {
+    return a.compare(b, key, !ascending);
+}
+
+SortOrder ClickColumn(SortOrder current, int column_id) {
+    if (!ValidColumn(column_id)) return current;
+    const KT_SORT_FD key = kColumns[static_cast<std::size_t>(column_id)].key;
+    if (key == current.key) return {key, !current.ascending};
+    return {key, current.ascending};
+}
+
+bool WriteLayout(KT_Storage& storage, const ListLayout& layout) {
+    if (!storage.write_le(static_cast<std::uint32_t>(layout.columns.size()))) return false;
+    for (const auto& [id, width] : layout.columns)
+        if (!storage.write_le(static_cast<std::uint32_t>(id)) ||
+            !storage.write_le(static_cast<std::uint32_t>(width)))
+            return false;
+    return storage.write_le(static_cast<std::uint32_t>(layout.order.key)) &&
+           storage.write_le(static_cast<std::uint8_t>(layout.order.ascending ? 1 : 0));
+}
+
+std::optional<ListLayout> ReadLayout(KT_Storage& storage) {
+    std::uint32_t count = 0;
+    if (!storage.read_le(count) || count > kColumnCount * 4) return std::nullopt;
+    ListLayout layout;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0;
+        std::uint32_t width = 0;
+        if (!storage.read_le(id) || !storage.read_le(width)) return std::nullopt;
+        if (id >= static_cast<std::uint32_t>(kColumnCount) || width > 0xFFFF) return std::nullopt;
+        layout.columns.emplace_back(static_cast<int>(id), static_cast<int>(width));
+    }
+    std::uint32_t key = 0;
+    std::uint8_t ascending = 1;
+    if (!storage.read_le(key) || !storage.read_le(ascending) || key > KT_SORT_FD_EXT)
+        return std::nullopt;
+    layout.order = {static_cast<KT_SORT_FD>(key), ascending != 0};
+    if (layout.columns.empty()) return std::nullopt;
+    return layout;
+}
+
+Target PasteTarget(int selected, bool only_selected_is_dir) {
+    if (selected == 0) return Target::kCurrent;
+    if (selected == 1) return only_selected_is_dir ? Target::kSelected : Target::kCurrent;
+    return Target::kNone;
+}
+
+bool FileOpTakesFolder(std::uint32_t op) {
+    // Find 5, replace 7, new lines 8 and 9, lower and upper case 10 and 11.
+    return op == 5 || (op >= 7 && op <= 11);
+}
+
+bool BlankName(const KT_String& name) {
+    return name.trim(3, u" \t\r\n").empty();
+}
+
+}  // namespace tarvex::file_list

@@ -1,0 +1,188 @@
+// CFileListView: the file list of a browse side. It mirrors the entries of the side's current
+// folder in the cached tree, one row per entry, in the columns the user chose, ordered by a
+// clicked column. Rows follow the tree's notes: a listing's entries are gathered and inserted in
+// sorted runs (a folder of 10^5 entries costs one sort), removals and changes find their row by
+// the order. Renaming in place, new folders, delete, file operations, compare marks and name
+// conversions turn into the side's requests.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QTreeView>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/kt_path.h"
+#include "engine/kt_file_tree.h"
+#include "transfer/client/browse/file_list_rules.h"
+#include "transfer/client/browse/ui/file_pane.h"
+#include "transfer/client/panes/ui/pane_frame.h"
+
+class QTimer;
+
+namespace tarvex {
+
+// The desktop's type name and icon of an entry, by its name alone (no file is touched); kept per
+// extension.
+struct EntryLook {
+    QString type;
+    QIcon icon;
+};
+[[nodiscard]] const EntryLook& LookOf(const KT_FileData& entry);
+
+// Two paths name the same folder of a cached tree (the prefix mark of the first name aside).
+[[nodiscard]] bool SamePath(const KT_PathDef& a, const KT_PathDef& b, bool case_sensitive);
+
+// One row: the entry (owned by the cached tree, or by the list for a folder being named) and its
+// texts, made once when the row is filled.
+struct ListRow {
+    const KT_FileTreeItem* item = nullptr;
+    std::array<QString, file_list::kColumnCount> texts;
+    QIcon icon;
+    bool cut = false;
+};
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    [[nodiscard]] const std::vector<ListRow>& rows() const { return rows_; }
+    [[nodiscard]] const std::vector<int>& columns() const { return columns_; }
+    // The displayed column ids, left to right (ids outside the table show nothing).
+    void SetColumns(std::vector<int> ids);
+    // The model column of a column id, or -1.
+    [[nodiscard]] int ModelColumn(int id) const;
+
+    void Clear();
+    // Inserts rows already in order (each list sorted by the same order as the rows), in runs.
+    void Merge(std::vector<ListRow> sorted, const file_list::SortOrder& order);
+    void InsertAt(std::size_t pos, ListRow row);
+    void RemoveAt(std::size_t pos);
+    void Refill(std::size_t pos, ListRow row);
+    void SetCut(std::size_t pos, bool cut);
+    [[nodiscard]] bool Holds(const KT_FileTreeItem* item) const {
+        return members_.count(item) != 0;
+    }
+    // The row of the item (found by the order, else by a search), or -1.
+    [[nodiscard]] int Find(const KT_FileTreeItem* item, const file_list::SortOrder& order) const;
+
+    // A finished edit in place: the view decides; the model never takes the text.
+    std::function<void(int row, const QString& text)> on_edit;
+    std::function<bool(int row)> can_edit;
+
+private:
+    std::vector<int> columns_;  // valid ids only, left to right
+    std::vector<int> all_ids_;
+    std::vector<ListRow> rows_;
+    std::unordered_set<const KT_FileTreeItem*> members_;
+};
+
+class CFileListView : public CFilePane, public PaneState {
+    Q_OBJECT
+
+public:
+    explicit CFileListView(QWidget* parent = nullptr);
+    ~CFileListView() override;
+
+    // Registers the list and the folder tree with the pane factory.
+    static void RegisterPanes();
+
+    [[nodiscard]] FileListModel& rows_model() const { return *model_; }
+    // The shown names in row order (the side's display names).
+    [[nodiscard]] std::vector<QString> ShownNames();
+    [[nodiscard]] int RowOf(const QString& shown);
+    [[nodiscard]] const KT_PathDef& shown_path() const { return shown_; }
+    [[nodiscard]] const file_list::SortOrder& order() const { return order_; }
+    [[nodiscard]] int listing_state() const { return listing_state_; }
+    // Enters the folder of a row ("..": the parent); a file is opened.
+    void EnterRow(int row);
+    // Sorts as a click on the header column of that id does.
+    void ClickColumn(int id);
+    // New displayed columns (widths 0: the defaults); the rows are read again.
+    void ApplyColumns(const std::vector<int>* ids, const std::vector<int>* widths);
+    // Applies the gathered notes now (a timer does it otherwise).
+    void Flush();
+    // The folder being named in place, or null.
+    [[nodiscard]] const KT_FileTreeItem* temp_item() const { return temp_.get(); }
+    // Ends an edit in place with the text, as the editor does.
+    void EndEdit(int row, const QString& text);
+    [[nodiscard]] bool Editing() const { return state() == QAbstractItemView::EditingState; }
+
+    // ---- CFileView
+    void Detach(bool files_in_tree) override;
+    void NewDirectory(const KT_FileReqTransParamsMkdir& params) override;
+    void Rename() override;
+    void MarkCompare(bool source) override;
+    void ConvertNames() override;
+    void Delete(bool extended) override;
+    void FileOp(KT_FILEOP op, bool extended, bool choose_program) override;
+    void SyncState() override;
+    void OnTreeMsg(const KT_MsgTreeNtf& msg) override;
+    void OnTreeNode(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kind, const KT_PathDef& dir,
+                    std::uint32_t requester) override;
+    [[nodiscard]] bool GetSelection(std::uint8_t excluded_flags, CFileSel* selection) override;
+    [[nodiscard]] bool CanNewDirectory() override;
+    [[nodiscard]] bool CanRename() override;
+    [[nodiscard]] bool HasPath(bool target) override;
+    [[nodiscard]] bool GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
+                                   bool& has_dir) override;
+    [[nodiscard]] KT_PathDef GetTargetDir() override;
+    // The list shows its rows in detail only; read-only entries keep their selection.
+    void SelectEntries(bool invert) override;
+    void SetColumns(const std::vector<int>& order) override;
+    [[nodiscard]] int ItemCount() override;
+    [[nodiscard]] ListStyle GetListStyle() override;
+
+    // ---- PaneState: the columns, their widths and the order
+    void SavePaneState(KT_Stream& stream) const override;
+    void LoadPaneState(KT_Stream& stream) override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // A cut gives the selected rows the cut look; a new copy or a paste takes it away.
+    void OnClip(bool cut) override;
+
+private:
+    [[nodiscard]] bool Applies(const KT_FileTreeItem* item, const KT_PathDef& dir) const;
+    [[nodiscard]] ListRow MakeRow(const KT_FileTreeItem* item) const;
+    [[nodiscard]] std::vector<int> SelectedRows();
+    void Queue(const KT_FileTreeItem* item);
+    void DropPending(const KT_FileTreeItem* item);
+    void RemoveAll();
+    void RemoveTemp();
+    void CheckListing(bool focus_rule);
+    void ReadColumns();
+    void UpdateSortArrow();
+    // The current folder as the side knows it; false when it cannot be written as text.
+    [[nodiscard]] bool CurrentDir(KT_PathDef& dir) const;
+    [[nodiscard]] bool CanNewDirectoryNow();
+    [[nodiscard]] bool CanRenameNow();
+    void SelectExpected(const std::vector<const KT_FileTreeItem*>& items);
+
+    FileListModel* model_;
+    QTimer* flush_;
+    std::vector<const KT_FileTreeItem*> pending_;
+    KT_PathDef shown_;
+    file_list::SortOrder order_;
+    std::unique_ptr<KT_FileTreeItem> temp_;
+    int listing_state_ = 0;
+    bool columns_read_ = false;
+};
+
+}  // namespace tarvex

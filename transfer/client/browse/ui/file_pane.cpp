@@ -1,0 +1,61 @@
+#include "transfer/client/browse/ui/file_pane.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "transfer/client/browse/ui/browse_clip.h"
+
+namespace tarvex {
+
+CFilePane::CFilePane(QWidget* parent) : QTreeView(parent) {
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+}
+
+void CFilePane::ClipCopy(bool cut, bool extended) {
+    OnClip(false);
+    if (BrowseClip::Copy(*this, cut, extended) && cut) OnClip(true);
+}
+
+void CFilePane::ClipPaste(bool extended) {
+    OnClip(false);
+    (void)BrowseClip::Paste(*this, extended);
+}
+
+void CFilePane::startDrag(Qt::DropActions /*supported*/) {
+    QMimeData* data = BrowseClip::MimeForDrag(*this);
+    if (!data) return;
+    auto* drag = new QDrag(this);  // owned by the view
+    drag->setMimeData(data);
+    (void)drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+void CFilePane::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CFilePane::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction effect =
+        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
+    if (effect == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+}
+
+void CFilePane::dropEvent(QDropEvent* event) {
+    const Qt::DropAction effect =
+        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
+    if (effect == Qt::IgnoreAction || !BrowseClip::Drop(*this, event->mimeData(), effect)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,31 @@
+// CFilePane: what the side's file list and folder tree share as Qt views: the clipboard commands
+// and drag and drop, both through the browse windows' clipboard exchange (a drag carries the
+// pane's selection; a drop or paste goes into the pane's target folder).
+#pragma once
+
+#include <QTreeView>
+
+#include "transfer/client/browse/ui/file_view.h"
+
+namespace tarvex {
+
+class CFilePane : public QTreeView, public CFileView {
+    Q_OBJECT
+
+public:
+    explicit CFilePane(QWidget* parent = nullptr);
+
+    void ClipCopy(bool cut, bool extended) override;
+    void ClipPaste(bool extended) override;
+
+protected:
+    // The pane's selection was put on the clipboard (`cut`: to be moved), or the marks of an
+    // earlier cut are to go (`cut` false after a paste).
+    virtual void OnClip(bool /*cut*/) {}
+    void startDrag(Qt::DropActions supported) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+}  // namespace tarvex
