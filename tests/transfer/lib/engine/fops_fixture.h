@@ -17,6 +17,7 @@
 #include "core/kt_path.h"
 #include "core/kttl_list.h"
 #include "engine_fixture.h"
+#include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -65,6 +66,15 @@ inline int state(KT_TransLogTrans& log, const std::filesystem::path& p, bool dir
     const std::uint8_t s =
         log.status(KT_PathDefDir(engine_fixture::path_of(p), dir), nullptr, nullptr, &found);
     return found ? s : -1;
+}
+
+// The request that walked a folder below the request's folder: the child its record of the folder
+// names; null when none.
+inline KT_FileReqTransOne* child_for(KT_FileReqTransOne& req, const std::filesystem::path& dir) {
+    KT_String sub;
+    (void)req.journal()->status(KT_PathDefDir(engine_fixture::path_of(dir), true), &sub, nullptr,
+                                nullptr);
+    return req.child_of(sub);
 }
 
 // Whether the journal file holds the text (texts are stored as UTF-16LE).
