@@ -17,6 +17,7 @@
 #include "core/kt_path.h"
 #include "core/kttl_list.h"
 #include "engine_fixture.h"
+#include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
@@ -66,6 +67,15 @@ inline int state(KT_TransLogTrans& log, const std::filesystem::path& p, bool dir
     const std::uint8_t s =
         log.status(KT_PathDefDir(engine_fixture::path_of(p), dir), nullptr, nullptr, &found);
     return found ? s : -1;
+}
+
+// Adds the request to the queue and waits for its end.
+inline KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+    obs.wait();
+    return obs.status();
 }
 
 // The request that walked a folder below the request's folder: the child its record of the folder

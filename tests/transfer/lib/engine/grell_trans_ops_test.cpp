@@ -52,13 +52,7 @@ using sftptest::k;
 
 namespace {
 
-KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
-    obs.wait();
-    return obs.status();
-}
+using fops_test::run_on;
 
 // The messages of a journal, oldest first.
 std::vector<std::string> journal_msgs(KT_TransLogTrans& log) {

@@ -168,39 +168,15 @@ inline void stop_and_resume(const Side& s, KT_FileReqTransOne* req,
     stopped_tree::KeepingMan man;
     copy_child::ManLookup lookup;
     lookup.mans = {{s.id, s.man}};
-    std::atomic<bool> cancel{false};
-    ASSERT_TRUE(man.load_req(lookup, cancel, nullptr));
-    ASSERT_TRUE(man.init_req(cancel, nullptr));
-    KT_FileReq* restored = nullptr;
     unsigned children = 0;
-    for (KT_FileReq* r : man.added()) {
-        KT_FileReqTransOps* ops = r->trans_ops();
-        ASSERT_NE(ops, nullptr);
-        if (!ops->is_child()) {
-            restored = r;
-            continue;
-        }
-        ++children;
-        // A child waits for its parent's worker, in its top request's family.
-        EXPECT_EQ(r->status(), KT_REQ_STAT_CANCELLED);
-        EXPECT_NE(ops->req_root(), r);
-    }
+    KT_FileReq* restored = stopped_tree::restore(man, lookup, top_journal, children);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(children, 4u);  // tree, tree/a, tree/b and tree/b/deep
-    EXPECT_EQ(restored->status(), KT_REQ_STAT_QUEUED);
-    EXPECT_EQ(restored->trans_ops()->journal()->file_name(), top_journal);
-    man.set_grell_factory(
-        [](KT_Informer& informer) -> KT_Grell* { return new KT_GrellTrans(&informer); });
-    man.start();
-    for (int i = 0; i < 3000 && !restored->processed(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stopped_tree::finish(man, *restored);
     ASSERT_EQ(restored->status(), KT_REQ_STAT_READY);
     EXPECT_EQ(stopped_tree::slurp(s.result), "1.0\r\n1\r\nReady\r\n");
     // One journal per request of the family (the top, tree, a, b, b/deep, c), nothing else.
-    std::size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(s.journals))
-        if (e.is_regular_file()) ++files;
-    EXPECT_EQ(files, 6u);
+    EXPECT_EQ(stopped_tree::files_below(s.journals), 6u);
 }
 
 // The tree goes, and nothing beside it.

@@ -57,15 +57,6 @@ protected:
         return s;
     }
 
-    // Adds the request and waits for its end.
-    KT_REQ_STAT run(KT_FileReqMan& queue, KT_FileReq* req) {
-        KT_FileReqObs obs;
-        std::uint32_t id = 0;
-        if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
-        obs.wait();
-        return obs.status();
-    }
-
     // Restarts a finished request through its queue and waits until it has ended again.
     static void restart(KT_FileReqMan& queue, KT_FileReq& req) {
         ASSERT_TRUE(req.processed());
@@ -81,13 +72,6 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
         return static_cast<unsigned>(st.st_mode & 07777);
-    }
-
-    static std::size_t journal_files(const fs::path& dir) {
-        std::size_t n = 0;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) ++n;
-        return n;
     }
 
     Scratch scratch;
@@ -171,7 +155,7 @@ TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
         params.set_id_ret(KT_File::from_native(scratch.at("result.txt").string()));
         auto* req = new KT_FileReqTransRm(
             &stuck, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
-        ASSERT_EQ(run(queue, req), KT_REQ_STAT_READY);
+        ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
         EXPECT_EQ(entries(scratch.at("work")),
                   (std::set<std::string>{"tree/", "tree/stuck/", "tree/stuck/one.txt",
                                          "tree/stuck/two.txt"}));
@@ -201,7 +185,7 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
     params.set_perm(0640, 0777);
     auto* req = new KT_FileReqTransSetPerm(
         &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
-    ASSERT_EQ(run(queue, req), KT_REQ_STAT_READY);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(scratch.at("work/tree/sub/x.txt")), 0640u);
     KT_FileReqTransOne* first = child_for(*req, scratch.at("work/tree"));
     ASSERT_NE(first, nullptr);
@@ -221,7 +205,7 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
     EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
     EXPECT_FALSE(req->log().req_hist());
     // The top's journal and one per folder of the second run (tree, tree/sub).
-    EXPECT_EQ(journal_files(scratch.at("requests")), 3u);
+    EXPECT_EQ(stopped_tree::files_below(scratch.at("requests")), 3u);
 }
 
 // The same for a copy: a destination file deleted after the first run is copied again.
@@ -237,7 +221,7 @@ TEST_F(TransFamily, ARestartedCopyStartsItsJournalAnew) {
     auto* req = new KT_FileReqTransCp(
         &man, &dst_man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
         KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
-    ASSERT_EQ(run(queue, req), KT_REQ_STAT_READY);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(read(scratch.at("dst/dir/a.txt")), "a");
     fs::remove(scratch.at("dst/dir/a.txt"));
     fs::remove(scratch.at("dst/b.txt"));
@@ -246,4 +230,29 @@ TEST_F(TransFamily, ARestartedCopyStartsItsJournalAnew) {
     EXPECT_EQ(read(scratch.at("dst/dir/a.txt")), "a");
     EXPECT_EQ(read(scratch.at("dst/b.txt")), "b");
     EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
+}
+
+// A child copy request whose folder cannot be listed ends skipped once its family's tries ran out;
+// its parent copies everything else and ends Ready.
+TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
+    write(scratch.at("src/fine/a.txt"), "a");
+    write(scratch.at("src/stuck/b.txt"), "b");
+    write(scratch.at("src/c.txt"), "c");
+    fs::create_directories(scratch.at("dst"));
+    StuckPool stuck(true);
+    KT_FileTransQueue queue(1, 3);
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &stuck, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(scratch.at("dst/fine/a.txt")), "a");
+    EXPECT_EQ(read(scratch.at("dst/c.txt")), "c");
+    EXPECT_FALSE(fs::exists(scratch.at("dst/stuck/b.txt")));
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(
+        req->log().req_cp(KT_PathDefDir(path_of(scratch.at("src/stuck")), true)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
 }
