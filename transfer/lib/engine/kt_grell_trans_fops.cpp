@@ -584,8 +584,7 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
             top.dst_made = top.info != 2;
         }
         RenRun ren(walk, params.dfnm_rules());
-        ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()),
-                     params.lock_tmout());
+        ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
         ok = ren.walk(top, skip) && ren.unlock();
     }
     req->keep_skip(skip);

@@ -142,10 +142,13 @@ private:
         std::uint32_t inner = 0;
         if (params_.filter().recursive()) {
             const auto make = [this, &path]() -> KT_FileReqTransOne* {
-                return new KT_FileReqTransSetPerm(&walk_.man(), KT_TransFileSet(path.def(), Names()),
-                                                  params_, op_, req_.id_master());
+                return new KT_FileReqTransSetPerm(&walk_.man(),
+                                                  KT_TransFileSet(path.def(), Names()), params_,
+                                                  op_, req_.id_master());
             };
-            if (!walk_.run_sub(path, make, [](KT_FileReqTransOne&) {}, inner)) return false;
+            if (!walk_.run_sub(
+                    path, make, [](KT_FileReqTransOne&) {}, inner))
+                return false;
             if (!req_.executed() || req_.stopped()) return true;
         }
         if (inner != 0) {

@@ -117,9 +117,9 @@ inline void make_tree(const Side& s) {
         s.make(dir, true);
         fs::permissions(s.disk / dir, fs::perms(0755));
     }
-    for (const char* file : {"keep.txt", "tree/f1.txt", "tree/f2.txt", "tree/a/x.txt",
-                             "tree/a/y.txt", "tree/b/x.txt", "tree/b/y.txt", "tree/b/deep/z.txt",
-                             "tree/c/x.txt"}) {
+    for (const char* file :
+         {"keep.txt", "tree/f1.txt", "tree/f2.txt", "tree/a/x.txt", "tree/a/y.txt", "tree/b/x.txt",
+          "tree/b/y.txt", "tree/b/deep/z.txt", "tree/c/x.txt"}) {
         s.make(file, false);
         fs::permissions(s.disk / file, fs::perms(0644));
     }

@@ -98,11 +98,10 @@ public:
 
 protected:
     bool exec_req(KT_FileReq* req) override {
-        const bool stuck =
-            (req->type() == KT_REQ_TYPE_RM &&
-             parent_is_stuck(static_cast<KT_FileReqRm*>(req)->path().def())) ||
-            (listing_ && req->type() == KT_REQ_TYPE_SCAN &&
-             last_is_stuck(static_cast<KT_FileReqScan*>(req)->path()));
+        const bool stuck = (req->type() == KT_REQ_TYPE_RM &&
+                            parent_is_stuck(static_cast<KT_FileReqRm*>(req)->path().def())) ||
+                           (listing_ && req->type() == KT_REQ_TYPE_SCAN &&
+                            last_is_stuck(static_cast<KT_FileReqScan*>(req)->path()));
         if (stuck) {
             set_result(req, false);
             return true;
@@ -167,8 +166,7 @@ TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
         EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
         // A child that could not list its folder ran out of its family's tries.
         EXPECT_EQ(child->status(), listing ? KT_REQ_STAT_ERROR : KT_REQ_STAT_READY);
-        EXPECT_EQ(state(*tree->journal(), scratch.at("work/tree/stuck"), true),
-                  KT_FOP_SKIP_ERRORS);
+        EXPECT_EQ(state(*tree->journal(), scratch.at("work/tree/stuck"), true), KT_FOP_SKIP_ERRORS);
         EXPECT_EQ(state(req->log(), scratch.at("work/tree"), true), KT_FOP_SKIP_ERRORS);
     }
 }
