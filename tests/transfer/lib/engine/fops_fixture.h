@@ -20,6 +20,7 @@
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace fops_test {
@@ -85,6 +86,20 @@ inline KT_FileReqTransOne* child_for(KT_FileReqTransOne& req, const std::filesys
     (void)req.journal()->status(KT_PathDefDir(engine_fixture::path_of(dir), true), &sub, nullptr,
                                 nullptr);
     return req.child_of(sub);
+}
+
+// The records of that operation recorded as done in the journals of the request and of every
+// request below it (each folder's request records the folder's entries).
+inline unsigned done_in_family(KT_FileReqTransOne& req, std::uint8_t op) {
+    unsigned done = 0;
+    for (const auto& f : req.journal()->fop_states(op)) {
+        done += f.state == KT_FOP_DONE ? 1 : 0;
+        KT_String sub;
+        if (!f.path.is_dir()) continue;
+        (void)req.journal()->status(f.path, &sub, nullptr, nullptr);
+        if (KT_FileReqTransOne* child = req.child_of(sub)) done += done_in_family(*child, op);
+    }
+    return done;
 }
 
 // Whether the journal file holds the text (texts are stored as UTF-16LE).
