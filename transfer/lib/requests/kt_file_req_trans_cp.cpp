@@ -105,10 +105,7 @@ bool KT_FileReqTransCp::req_preterm() {
 }
 
 bool KT_FileReqTransCp::can_process(KT_REQ_STAT status) const {
-    if (!KT_FileReq::can_process(status)) return false;
-    if (!is_child()) return true;
-    const std::uint32_t limit = max_child_usg();
-    return limit == 0 || cnt_child_usg() < limit;
+    return KT_FileReq::can_process(status) && (!is_child() || fam_below(max_child_usg()));
 }
 
 bool KT_FileReqTransCp::pop_unproc_req(std::uint32_t parent_id) const {
@@ -160,11 +157,9 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 }
 
 bool KT_FileReqTransCp::can_retry() {
-    KT_FileReq* parent = fam_parent_req();
-    if (!parent) return KT_FileReq::can_retry();
-    if (parent->can_retry()) return true;
-    set_skipped(KT_REQ_SKIP_ERRORS);
-    return false;
+    bool own = false;
+    const bool ok = fam_can_retry(own);
+    return own ? KT_FileReq::can_retry() : ok;
 }
 
 KT_FileReq* KT_FileReqTransCp::make(const KT_String& file_name) {

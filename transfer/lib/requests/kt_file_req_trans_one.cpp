@@ -79,18 +79,13 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 }
 
 bool KT_FileReqTransOne::can_retry() {
-    KT_FileReq* parent = fam_parent_req();
-    if (!parent) return KT_FileReq::can_retry();
-    if (parent->can_retry()) return true;
-    set_skipped(KT_REQ_SKIP_ERRORS);
-    return false;
+    bool own = false;
+    const bool ok = fam_can_retry(own);
+    return own ? KT_FileReq::can_retry() : ok;
 }
 
 bool KT_FileReqTransOne::can_process(KT_REQ_STAT status) const {
-    if (!KT_FileReq::can_process(status)) return false;
-    if (!fam_has_parent()) return true;
-    const std::uint32_t limit = max_child_usg();
-    return limit == 0 || fam_usage() < limit;
+    return KT_FileReq::can_process(status) && (!fam_has_parent() || fam_below(max_child_usg()));
 }
 
 bool KT_FileReqTransOne::req_prestart() {

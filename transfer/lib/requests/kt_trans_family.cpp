@@ -47,6 +47,14 @@ std::uint32_t KT_TransFamily::fam_usage() const {
     return at->usage_;
 }
 
+bool KT_TransFamily::fam_can_retry(bool& own) {
+    KT_FileReq* parent = fam_parent_req();
+    own = parent == nullptr;
+    if (own || parent->can_retry()) return true;
+    self_.set_skipped(KT_REQ_SKIP_ERRORS);
+    return false;
+}
+
 void KT_TransFamily::fam_count(int delta) {
     std::lock_guard g(lock());
     KT_TransFamily* at = this;

@@ -36,6 +36,12 @@ public:
     bool fam_parent_is(std::uint32_t id) const;
     // The requests of the family that started and have not ended.
     std::uint32_t fam_usage() const;
+    // Whether another request of the family may start: `limit` 0 means no limit.
+    bool fam_below(std::uint32_t limit) const { return limit == 0 || fam_usage() < limit; }
+    // A child's retry counts against its top request's error limit: the parent's can_retry
+    // decides, and a refusal skips the child for too many errors. Without a parent `own` is set
+    // and the request counts the retry itself.
+    bool fam_can_retry(bool& own);
     // Counts a start (+1) or an end (-1) at the top request.
     void fam_count(int delta);
     // A top request that starts anew: nothing of the family is running.
