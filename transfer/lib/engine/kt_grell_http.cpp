@@ -589,7 +589,13 @@ bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {
 KT_String KT_GrellHttp::parent_token(KT_FileReq* parent, const KT_PathDef& path) {
     KT_FileReqTransOps* ops = parent ? parent->trans_ops() : nullptr;
     KT_TransLogTrans* journal = ops ? ops->journal() : nullptr;
-    return journal ? journal->lck_tkn(path, true) : KT_String();
+    KT_String token = journal ? journal->lck_tkn(path, true) : KT_String();
+    // A subfolder's request works under the locks its top request took.
+    KT_FileReq* root = ops && token.empty() ? ops->req_root() : nullptr;
+    KT_FileReqTransOps* root_ops = root && root != parent ? root->trans_ops() : nullptr;
+    KT_TransLogTrans* root_journal = root_ops ? root_ops->journal() : nullptr;
+    if (root_journal) token = root_journal->lck_tkn(path, true);
+    return token;
 }
 
 // ---- pages, connection, locks --------------------------------------------------------------

@@ -107,6 +107,22 @@ struct Outcome {
 
 // Writes the entry's copy record of the current phase: its status and, for a file, the source's
 // length, time text and tag as they were listed.
+// The copy record's state of an entry that ended with that skip reason.
+std::uint8_t cp_state_of(KT_REQ_SKIP skip) {
+    switch (skip) {
+        case KT_REQ_SKIP_NONE:
+            return KT_CP_DONE;
+        case KT_REQ_SKIP_USER:
+            return KT_CP_SKIP_USER;
+        case KT_REQ_SKIP_ERRORS:
+            return KT_CP_SKIP_ERRORS;
+        case KT_REQ_SKIP_FILTER:
+            return KT_CP_SKIP_FILTER;
+        default:
+            return KT_CP_SKIP_TEMP;
+    }
+}
+
 bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
              std::uint8_t status, const KT_FileData* entry = nullptr,
              const KT_String& sub = KT_String(), const Outcome& outcome = Outcome()) {
@@ -343,6 +359,7 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
         KT_TransOpRun run;
         run.ntmpfiles = ntmpfiles_;
         run.first = first;
+        run.run_children = [this](KT_FileReq& parent) { return run_children(parent); };
         if (ok) ok = cp ? proc_cp(*cp) : op(run, *req);
     }
     set_result(req, ok);
@@ -1013,8 +1030,11 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
     if (!run_children(req)) ok = false;
     for (Started& s : started) {
         s.obs->wait();
-        if (s.obs->status() == KT_REQ_STAT_READY) {
-            if (!mirror && !set_rec(log, s.key, s.dst, KT_CP_DONE)) ok = false;
+        // A child that ended with a skip reason (its tries ran out, say) counts as done: the
+        // folder is recorded as skipped and the level goes on.
+        const KT_REQ_SKIP skip = s.obs->skipped();
+        if (s.obs->status() == KT_REQ_STAT_READY || skip != KT_REQ_SKIP_NONE) {
+            if (!mirror && !set_rec(log, s.key, s.dst, cp_state_of(skip))) ok = false;
         } else if (!req.stopped()) {
             req.set_executed(false);
         }

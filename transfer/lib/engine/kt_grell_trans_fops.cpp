@@ -186,6 +186,10 @@ protected:
     virtual bool files_ahead(Level&, const std::vector<Item>&) { return true; }
     // The level below a folder.
     virtual void sub_level(const Level& level, const Item& item, Level& sub) = 0;
+    // The request of the walking request's kind that walks the level below a folder (not
+    // queued yet), and what it is told before each of its runs.
+    virtual KT_FileReqTransOne* new_child(const Level& sub) = 0;
+    virtual void prepare_child(KT_FileReqTransOne&, const Level&) {}
     // Whether a folder itself is changed after its contents.
     virtual bool changes_folder(const Item&) const { return true; }
     // Whether a folder's contents are walked before the folder itself is changed.
@@ -240,21 +244,30 @@ private:
         return walk_.lock_auto(lock_bit_, paths, lock_scope_, lock_tmout_);
     }
 
-    // A folder: its contents one level down, then the folder itself unless something in it
-    // stayed or it does not match the filter.
+    // A folder: its contents by a request of the same kind one level down, then the folder
+    // itself unless something in it stayed or it does not match the filter.
     bool subdir(const Level& level, const Item& item, std::uint32_t& skip) {
         KT_FileReq& req = walk_.req();
         const bool changes = changes_folder(item);
-        if (changes && !walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone))
-            return false;
-        Level sub;
-        sub_level(level, item, sub);
+        const bool descend = descends(item);
         std::uint32_t inner = 0;
-        if (descends(item) && !walk(sub, inner)) return false;
+        if (descend) {
+            Level sub;
+            sub_level(level, item, sub);
+            if (!walk_.run_sub(
+                    item.path, [this, &sub] { return new_child(sub); },
+                    [this, &sub](KT_FileReqTransOne& child) { prepare_child(child, sub); }, inner))
+                return false;
+        } else if (changes && !walk_.record(item.path, KT_FOP_PENDING, KT_TransWalk::kOpNone)) {
+            return false;
+        }
         if (abort_ || !req.executed() || req.stopped()) return true;
         if (!item.matched) note(inner, KT_REQ_SKIP_FILTER);
         note(skip, inner);
-        if (!changes) return true;
+        // A folder that stays as it is: done once its contents are.
+        if (!changes)
+            return !descend ||
+                   walk_.record(item.path, KT_TransWalk::state_of(inner), KT_TransWalk::kOpNone);
         if (inner != 0) return walk_.record(item.path, KT_TransWalk::state_of(inner), op_);
         bool ok = false;
         if (!walk_.run_one(item.path, folder_child(item), ok)) return false;
@@ -314,6 +327,11 @@ private:
     void sub_level(const Level&, const Item& item, Level& sub) override {
         sub.dir = item.path.def();
     }
+    KT_FileReqTransOne* new_child(const Level& sub) override {
+        auto& req = static_cast<KT_FileReqTransRm&>(walk_.req());
+        return new KT_FileReqTransRm(&walk_.man(), KT_TransFileSet(sub.dir, Names()),
+                                     req.log().params(), req.id_master());
+    }
     KT_FileReq* file_child(const Item& item) override {
         return new KT_FileReqRm(walk_.req(), item.path, at_once_);
     }
@@ -336,7 +354,8 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     // A delete that a copy made for the files it fetched may remove them from the temporary
     // folder; the journals themselves stay protected.
-    walk.set_temp_files(req->is_child());
+    walk.set_temp_files(req->by_copy());
+    walk.set_run_children(run.run_children);
     RmRun rm(walk, params.del_at_once() && tree);
     // Forced execution deletes without taking locks first.
     if (!log.forced_exec())
@@ -346,10 +365,20 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     top.dir = log.set().path();
     if (log.files_rm(names)) top.names = &names;
     std::uint32_t skip = 0;
-    return rm.walk(top, skip) && rm.unlock();
+    const bool ok = rm.walk(top, skip) && rm.unlock();
+    req->keep_skip(skip);
+    return ok;
 }
 
 // ---- rename and move ----
+
+// A subfolder's request of a rename, move or conversion: the same parameters and operation.
+KT_FileReqTransOne* ren_child(KT_TransWalk& walk, const KT_PathDef& src, const KT_PathDef& dst) {
+    auto& req = static_cast<KT_FileReqTransRen&>(walk.req());
+    return new KT_FileReqTransRen(&walk.man(), KT_TransFileSet(src, Names()),
+                                  KT_TransFileSet(dst, Names()), req.log().params(),
+                                  req.log().fileop(), req.id_master());
+}
 
 class RenRun : public FolderRun {
 public:
@@ -439,6 +468,12 @@ private:
         sub.info = item.info;
         sub.dst_made = item.info != 2;
     }
+    KT_FileReqTransOne* new_child(const Level& sub) override {
+        return ren_child(walk_, sub.dir, sub.dst);
+    }
+    void prepare_child(KT_FileReqTransOne& child, const Level& sub) override {
+        static_cast<KT_FileReqTransRen&>(child).set_dir_info(sub.info);
+    }
     KT_FileReq* file_child(const Item& item) override {
         return new KT_FileReqRen(walk_.req(), item.path, item.target, item.replace);
     }
@@ -507,6 +542,9 @@ private:
     void sub_level(const Level&, const Item& item, Level& sub) override {
         sub.dir = item.path.def();
     }
+    KT_FileReqTransOne* new_child(const Level& sub) override {
+        return ren_child(walk_, sub.dir, sub.dir);
+    }
     bool changes_folder(const Item& item) const override { return item.rename; }
     bool descends(const Item&) const override { return recursive_; }
     KT_FileReq* file_child(const Item& item) override {
@@ -526,21 +564,31 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
     KT_TransLogTransRen& log = req->log();
     const KT_FileReqTransParamsRen params = log.params();
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
+    walk.set_run_children(run.run_children);
     Names src_names;
     Names dst_names;
     Level top;
     top.dir = log.set_src().path();
     if (log.files_ren_src(src_names)) top.names = &src_names;
     std::uint32_t skip = 0;
+    bool ok = false;
     if (log.conv()) {
         ConvRun conv(walk, params.dfnm_rules(), params.filter().recursive());
-        return conv.walk(top, skip);
+        ok = conv.walk(top, skip);
+    } else {
+        top.dst = log.set_dst().path();
+        if (log.files_ren_dst(dst_names)) top.dst_names = &dst_names;
+        // A subfolder's request knows from its parent whether its destination exists.
+        if (req->is_child()) {
+            top.info = req->dir_info();
+            top.dst_made = top.info != 2;
+        }
+        RenRun ren(walk, params.dfnm_rules());
+        ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
+        ok = ren.walk(top, skip) && ren.unlock();
     }
-    top.dst = log.set_dst().path();
-    if (log.files_ren_dst(dst_names)) top.dst_names = &dst_names;
-    RenRun ren(walk, params.dfnm_rules());
-    ren.set_lock(kLockRen, static_cast<std::uint32_t>(params.lock_type()), params.lock_tmout());
-    return ren.walk(top, skip) && ren.unlock();
+    req->keep_skip(skip);
+    return ok;
 }
 
 // ---- make directory ----

@@ -1,8 +1,9 @@
 // The transfer worker's operations for the requests that change entries of one file manager:
 // delete (KT_FileReqTransRm), rename, move and name conversion (KT_FileReqTransRen) and make
 // directory (KT_FileReqTransMkdir). Each walks its folders with KT_TransWalk
-// (engine/kt_grell_walk.h): subfolders depth-first on the worker's thread, links never followed,
-// every entry recorded in the request's journal so that a restarted request goes on where it
+// (engine/kt_grell_walk.h): each subfolder by a child request of the same kind with a journal of
+// its own, run depth-first on the worker's thread; links never followed; every entry recorded in
+// the journal of the request that walks its folder, so that a restarted request goes on where it
 // stopped.
 //
 // Delete: the chosen entries go, folders after their contents (with delete-at-once on a local or

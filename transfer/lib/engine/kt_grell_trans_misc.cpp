@@ -63,7 +63,6 @@ private:
         std::unique_ptr<KT_FileData> entry;
         KT_PathDefDir path;
         bool matched = true;
-        bool done = false;  // a folder whose own change was made in an earlier run
     };
 
     bool round(const KT_PathDef& dir, const Names* names) {
@@ -81,7 +80,7 @@ private:
             if (!subdir(item)) return false;
         }
         if (!req_.executed() || req_.stopped()) return true;
-        return change(files);
+        return change(files, true);
     }
 
     bool choose(const KT_FileListStore& store, const KT_PathDef& dir, std::vector<Item>& dirs,
@@ -103,17 +102,20 @@ private:
                 if (!walk_.record(item.path, KT_FOP_SKIP_TEMP, KT_TransWalk::kOpNone,
                                   KT_REQ_SKIP_TMP_FILE))
                     return false;
+                note(KT_REQ_SKIP_TMP_FILE);
                 continue;
             }
-            // Entries done or skipped earlier are passed over; below a folder whose own change
-            // was made the walk goes on (the records of its contents tell what is left).
-            const std::uint8_t state = walk_.state(item.path, nullptr);
-            const bool folder = item.path.is_dir();
-            if (state != KT_FOP_PENDING && !(folder && state == KT_FOP_DONE)) continue;
+            // Entries done or skipped earlier are passed over; a folder is done once its
+            // contents and its own bits are.
+            std::uint32_t reason = 0;
+            const std::uint8_t state = walk_.state(item.path, &reason);
+            if (state != KT_FOP_PENDING) {
+                if (state != KT_FOP_DONE) note(reason != 0 ? reason : KT_TransWalk::skip_of(state));
+                continue;
+            }
             item.entry = entry.clone();
             item.matched = pick == KT_TransWalk::kMatch;
-            item.done = state == KT_FOP_DONE;
-            (folder ? dirs : files).push_back(std::move(item));
+            (item.path.is_dir() ? dirs : files).push_back(std::move(item));
         }
         const auto by_name = [](const Item& a, const Item& b) {
             return a.path.def().last().compare(b.path.def().last(), false) < 0;
@@ -123,27 +125,41 @@ private:
         return true;
     }
 
-    // A folder that does not match the filter keeps its own bits in either order.
+    // A folder: its contents by a set-permissions request one level down (when the filter
+    // reaches into subfolders), its own bits before or after them. A folder that does not match
+    // the filter, or one in which entries stayed unchanged, keeps its own bits.
     bool subdir(Item& item) {
-        const bool own = item.matched && !item.done;
+        const bool own = item.matched;
         const bool first = !params_.subdirs_first();
         std::vector<Item> self;
+        self.push_back(std::move(item));
+        const KT_PathDefDir path = self.front().path;
+        // Before the contents, the change is not recorded: the folder is done only with them.
         if (own && first) {
-            self.push_back(std::move(item));
-            if (!change(self)) return false;
+            if (!change(self, false)) return false;
             if (!req_.executed() || req_.stopped()) return true;
         }
-        const KT_PathDefDir& path = self.empty() ? item.path : self.front().path;
+        std::uint32_t inner = 0;
         if (params_.filter().recursive()) {
-            if (!dir(path.def(), nullptr)) return false;
+            const auto make = [this, &path]() -> KT_FileReqTransOne* {
+                return new KT_FileReqTransSetPerm(&walk_.man(),
+                                                  KT_TransFileSet(path.def(), Names()), params_,
+                                                  op_, req_.id_master());
+            };
+            if (!walk_.run_sub(
+                    path, make, [](KT_FileReqTransOne&) {}, inner))
+                return false;
             if (!req_.executed() || req_.stopped()) return true;
         }
-        if (own && !first) {
-            self.push_back(std::move(item));
-            return change(self);
+        if (inner != 0) {
+            note(inner);
+            return walk_.record(path, KT_TransWalk::state_of(inner), KT_TransWalk::kOpPerm, inner);
         }
-        return true;
+        if (own && !first) return change(self, true);
+        return walk_.record(path, KT_FOP_DONE, own ? KT_TransWalk::kOpPerm : KT_TransWalk::kOpNone);
     }
+
+    void note(std::uint32_t reason) { skip_ = std::max(skip_, reason); }
 
     KT_FileReq* child(const Item& item) {
         switch (op_) {
@@ -161,15 +177,19 @@ private:
         }
     }
 
-    bool change(const std::vector<Item>& items) {
+    // `recorded`: each entry changed is recorded as done.
+    bool change(const std::vector<Item>& items, bool recorded) {
         std::vector<Step> steps;
         for (const Item& item : items) steps.push_back(Step{item.path, child(item), KT_PathDef()});
-        return walk_.run(steps, [this](Step& step, bool ok) {
+        return walk_.run(steps, [this, recorded](Step& step, bool ok) {
             if (!ok) {
                 bool skipped = false;
-                return walk_.failed(step.path, KT_TransWalk::kOpPerm, skipped);
+                if (!walk_.failed(step.path, KT_TransWalk::kOpPerm, skipped)) return false;
+                if (skipped) note(KT_REQ_SKIP_ERRORS);
+                return true;
             }
-            if (!walk_.record(step.path, KT_FOP_DONE, KT_TransWalk::kOpPerm)) return false;
+            if (recorded && !walk_.record(step.path, KT_FOP_DONE, KT_TransWalk::kOpPerm))
+                return false;
             if (op_ != KT_FILEOP_LOCK && op_ != KT_FILEOP_UNLOCK) return true;
             // The journal is the list of the locks the request holds.
             KT_TransLogFileGrpLck lck;
@@ -179,11 +199,17 @@ private:
         });
     }
 
+public:
+    // The highest reason why an entry stayed unchanged.
+    std::uint32_t skip() const { return skip_; }
+
+private:
     KT_TransWalk& walk_;
     KT_FileReqTransSetPerm& req_;
     KT_TransLogTransSetPerm& log_;
     const KT_FileReqTransParamsSetPerm params_;
     const KT_FILEOP op_;
+    std::uint32_t skip_ = 0;
 };
 
 bool proc_set_perm(const KT_TransOpRun& run, KT_FileReq& base) {
@@ -194,9 +220,12 @@ bool proc_set_perm(const KT_TransOpRun& run, KT_FileReq& base) {
     if (run.first && !log.add_info(man->man_path())) return false;
     const KT_TransFileSet set = log.set();
     KT_TransWalk walk(*req, *man, log, log.params().filter(), run.ntmpfiles);
+    walk.set_run_children(run.run_children);
     PermRun perm(walk, *req);
     const Names& names = set.list_files();
-    return perm.dir(set.path(), names.list_count() > 0 ? &names : nullptr);
+    const bool ok = perm.dir(set.path(), names.list_count() > 0 ? &names : nullptr);
+    req->keep_skip(perm.skip());
+    return ok;
 }
 
 // ---- crawl ----

@@ -3,7 +3,8 @@
 //
 // Set permissions walks its folders with KT_TransWalk (engine/kt_grell_walk.h): the chosen
 // entries and everything below the chosen folders get their bits changed (a folder after its
-// contents unless the parameters say otherwise), a lock, or their locks released. A symbolic link
+// contents unless the parameters say otherwise; the contents of each folder are a child
+// request's, as for a delete), a lock, or their locks released. A symbolic link
 // is neither changed nor followed, since the change would reach what it points to. Every entry
 // gets a file-operation record (operation 4) and every lock taken or released a lock record.
 //

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "core/kt_export.h"
@@ -22,6 +23,9 @@ struct KT_TransOpRun {
     unsigned ntmpfiles = 0;
     // The request runs for the first time (its journal held no message before it started).
     bool first = false;
+    // Pops the unprocessed children of a request from its queue and runs each on this worker,
+    // one after the other; false when one failed.
+    std::function<bool(KT_FileReq&)> run_children;
 };
 
 // Works the request off on the worker's thread; false for a failure of the operation itself

@@ -10,6 +10,7 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
 
@@ -100,8 +101,14 @@ bool KT_TransWalk::holds_journal(const KT_PathDef& path) const {
 
 bool KT_TransWalk::ask(std::uint8_t kind, const KT_PathDef& path, const KT_FileData& entry,
                        bool& yes) {
+    // An answer to all (recorded without a path) holds for every entry of the family: it is
+    // kept in the top request's journal.
+    KT_FileReqTransOps* ops = req_.trans_ops();
+    KT_FileReq* root = ops ? ops->req_root() : nullptr;
+    KT_FileReqTransOps* root_ops = root && root != &req_ ? root->trans_ops() : nullptr;
+    KT_TransLogTrans* top = root_ops ? root_ops->journal() : nullptr;
     std::uint8_t answer = log_.answer(kind, path);
-    // An answer to all (recorded without a path) holds for every entry.
+    if (answer == KT_LOG_ANS_NONE && top) answer = top->answer(kind, KT_PathDef());
     if (answer == KT_LOG_ANS_NONE) answer = log_.answer(kind, KT_PathDef());
     bool for_all = false;
     KT_Informer* informer = req_.informer();
@@ -109,6 +116,12 @@ bool KT_TransWalk::ask(std::uint8_t kind, const KT_PathDef& path, const KT_FileD
     const KT_ASK dialog =
         kind == KT_LOG_ASK_DELETE ? KT_ASK_TRANSFER_PROPS_2 : KT_ASK_TRANSFER_PROPS_3;
     if (!log_.prompt(kind, answer, for_all, path, *informer, entry, dialog, nullptr)) return false;
+    if (for_all && top) {
+        KT_TransLogFileGrpAns all;
+        all.kind = kind;
+        all.ans = answer;
+        if (!KT_Stat(top->set_answer(all), KT_STAT_AT)) return false;
+    }
     yes = answer == KT_LOG_ANS_YES;
     return true;
 }
@@ -321,6 +334,70 @@ bool KT_TransWalk::lock_gone(const KT_PathDefDir& path) {
     KT_TransLogFileGrpLck lck;
     lck.path = path;
     return log_.set_lck(lck);
+}
+
+// ---- subfolders ----
+
+bool KT_TransWalk::run_sub(const KT_PathDefDir& path,
+                           const std::function<KT_FileReqTransOne*()>& make,
+                           const std::function<void(KT_FileReqTransOne&)>& prepare,
+                           std::uint32_t& skip) {
+    skip = KT_REQ_SKIP_NONE;
+    auto* owner = dynamic_cast<KT_FileReqTransOne*>(&req_);
+    auto* queue = dynamic_cast<KT_FileReqMan*>(req_.man_resp());
+    if (!owner || !queue || !run_children_) {
+        req_.eh().set_err(2, u"The request has no queue for the requests of its subfolders.");
+        return false;
+    }
+    KT_String sub;
+    (void)log_.status(path, &sub, nullptr, nullptr);
+    KT_FileReqTransOne* child = owner->child_of(sub);
+    if (child && !child->processed()) {
+        // Still at work on another worker: the folder is tried again once it ended.
+        req_.set_executed(false);
+        return true;
+    }
+    KT_FileReqObs obs;
+    if (child) {
+        // A child of an earlier attempt or run goes on from its own journal.
+        prepare(*child);
+        if (!child->restart(&req_, &obs)) return false;
+        queue->wake();
+    } else {
+        // The record first: the child's journal is linked to it.
+        KT_TransLogFileGrpFop rec;
+        rec.path = path;
+        rec.state = KT_FOP_PENDING;
+        rec.op = kOpNone;
+        std::uint32_t seq = 0;
+        if (!KT_Stat(log_.set_status(rec, &seq) && seq != 0, KT_STAT_AT)) return false;
+        std::unique_ptr<KT_FileReqTransOne> made(make());
+        if (!made) return false;
+        made->set_man_id(owner->man_id());
+        made->journal()->init_link(seq, log_.file_name());
+        if (!made->req_preadd()) {
+            req_.eh().set_err(2, u"The journal of the folder %s could not be created.",
+                              path.def().last());
+            return false;
+        }
+        rec.sub = KT_TransLogName(made->journal()->file_name());
+        if (!KT_Stat(log_.set_status(rec, nullptr), KT_STAT_AT)) {
+            (void)made->journal()->del_log();
+            return false;
+        }
+        made->set_parent(owner);
+        prepare(*made);
+        std::uint32_t id = 0;
+        // The queue owns the child from here on, also when it refuses it.
+        if (!queue->add(made.release(), &req_, &obs, KT_REQ_STAT_QUEUED, &id)) return false;
+    }
+    // The subfolder runs here, depth-first, unless another worker took it already.
+    const bool ran = run_children_(req_);
+    obs.wait();
+    skip = obs.skipped();
+    const bool done = obs.status() == KT_REQ_STAT_READY || skip != KT_REQ_SKIP_NONE;
+    if (!done && !req_.stopped()) req_.set_executed(false);
+    return ran;
 }
 
 bool KT_TransWalk::attempt_done(const KT_PathDef& dir, bool& ok) {

@@ -29,6 +29,8 @@
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_trans_log_trans.h"
 
+class KT_FileReqTransOne;
+
 class KT_API KT_TransWalk {
 public:
     // What the file filter makes of an entry.
@@ -59,6 +61,21 @@ public:
     // Whether the files directly in the journal folder's temporary sub-folder may be changed
     // (they are never by default, like everything in the journal folder).
     void set_temp_files(bool on) { temp_files_ = on; }
+    // How the worker runs the children of a request (KT_TransOpRun::run_children).
+    void set_run_children(std::function<bool(KT_FileReq&)> fn) { run_children_ = std::move(fn); }
+
+    // A subfolder is walked by a request of the walking request's kind with a journal of its
+    // own, linked to the folder's record in this journal (which names the child's journal): the
+    // child that record names is restarted (it goes on from its journal), else `make` gives a
+    // new one (not queued yet), which is recorded, linked and queued. `prepare` tells the child
+    // what it needs to know before each run. The child then runs on this worker (or is waited
+    // for on another). `skip` gets the reason why the child left entries in place: a child that
+    // ended with a skip reason counts as done, also when it did not end Ready; one that failed
+    // without one clears the executed flag (the folder is tried again, the child going on from
+    // its journal). The child stays bound to the record until this request goes. False for an
+    // internal failure.
+    bool run_sub(const KT_PathDefDir& path, const std::function<KT_FileReqTransOne*()>& make,
+                 const std::function<void(KT_FileReqTransOne&)>& prepare, std::uint32_t& skip);
 
     // Lists the folder into the store (emptied first; its masks choose the entries); symbolic
     // links stay unresolved. The executed flag stays set only when the listing ended Ready.
@@ -143,4 +160,5 @@ private:
     bool local_;
     bool temp_files_ = false;
     KT_String child_text_;
+    std::function<bool(KT_FileReq&)> run_children_;
 };

@@ -19,6 +19,7 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
                                      const KT_FileReqTransParamsCp& params)
     : KT_TransCpLogHolder(src_set, dst_set, params),
       KT_FileReq(log_),
+      KT_TransFamily(static_cast<KT_FileReq&>(*this)),
       src_(src),
       dst_(dst),
       src_set_(src_set),
@@ -27,7 +28,11 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqMan* src, KT_FileReqMan* dst,
 }
 
 KT_FileReqTransCp::KT_FileReqTransCp(const KT_String& file_name)
-    : KT_TransCpLogHolder(file_name), KT_FileReq(log_), src_(nullptr), dst_(nullptr) {
+    : KT_TransCpLogHolder(file_name),
+      KT_FileReq(log_),
+      KT_TransFamily(static_cast<KT_FileReq&>(*this)),
+      src_(nullptr),
+      dst_(nullptr) {
     log_.set_eh(nullptr);
 }
 
@@ -35,6 +40,7 @@ KT_FileReqTransCp::KT_FileReqTransCp(KT_FileReqTransCp& parent, const KT_TransFi
                                      const KT_TransFileSet& dst_set)
     : KT_TransCpLogHolder(src_set, dst_set, parent.log_.params()),
       KT_FileReq(log_),
+      KT_TransFamily(static_cast<KT_FileReq&>(*this)),
       src_(parent.src_),
       dst_(parent.dst_),
       src_set_(src_set),
@@ -56,12 +62,6 @@ bool KT_FileReqTransCp::create_child_log(std::uint32_t seq, const KT_String& par
 
 namespace {
 
-// Guards the parent and child links and the usage counts of every copy request family.
-std::mutex& family_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 // Manager notifications the user interface acts on: the history of the manager's requests
 // changed.
 constexpr std::uint32_t kManHistChanged = 5;
@@ -69,30 +69,18 @@ constexpr std::uint32_t kManHistChanged = 5;
 }  // namespace
 
 void KT_FileReqTransCp::set_parent(KT_FileReqTransCp* parent) {
-    std::lock_guard g(family_lock());
-    if (parent_ == parent) return;
-    if (parent_) std::erase(parent_->children_, this);
-    parent_ = parent;
-    if (parent) {
-        parent->children_.push_back(this);
-        parent_id_ = parent->id();
-    }
+    fam_set_parent(parent);
+    if (parent) parent_id_ = parent->id();
 }
 
 std::uint32_t KT_FileReqTransCp::id_master() const {
     const std::uint32_t recorded = log_.id_master();
     if (recorded != 0) return recorded;
-    std::lock_guard g(family_lock());
-    const KT_FileReqTransCp* at = this;
-    while (at->parent_) at = at->parent_;
-    return at->id();
+    return const_cast<KT_FileReqTransCp*>(this)->fam_root().id();
 }
 
 KT_FileReq* KT_FileReqTransCp::req_root() {
-    std::lock_guard g(family_lock());
-    KT_FileReqTransCp* at = this;
-    while (at->parent_) at = at->parent_;
-    return at;
+    return &fam_root();
 }
 
 std::uint32_t KT_FileReqTransCp::max_child_usg() const {
@@ -103,50 +91,30 @@ std::uint32_t KT_FileReqTransCp::max_child_usg() const {
 }
 
 std::uint32_t KT_FileReqTransCp::cnt_child_usg() const {
-    std::lock_guard g(family_lock());
-    const KT_FileReqTransCp* at = this;
-    while (at->parent_) at = at->parent_;
-    return at->usage_;
-}
-
-void KT_FileReqTransCp::updt_child_usg_locked(int delta) {
-    KT_FileReqTransCp* at = this;
-    while (at->parent_) at = at->parent_;
-    if (delta > 0)
-        ++at->usage_;
-    else if (at->usage_ > 0)
-        --at->usage_;
+    return fam_usage();
 }
 
 bool KT_FileReqTransCp::req_prestart() {
-    std::lock_guard g(family_lock());
-    updt_child_usg_locked(1);
+    fam_count(1);
     return true;
 }
 
 bool KT_FileReqTransCp::req_preterm() {
-    std::lock_guard g(family_lock());
-    updt_child_usg_locked(-1);
+    fam_count(-1);
     return true;
 }
 
 bool KT_FileReqTransCp::can_process(KT_REQ_STAT status) const {
-    if (!KT_FileReq::can_process(status)) return false;
-    if (!is_child()) return true;
-    const std::uint32_t limit = max_child_usg();
-    return limit == 0 || cnt_child_usg() < limit;
+    return KT_FileReq::can_process(status) && (!is_child() || fam_below(max_child_usg()));
 }
 
 bool KT_FileReqTransCp::pop_unproc_req(std::uint32_t parent_id) const {
-    if (!is_child()) return false;
-    std::lock_guard g(family_lock());
-    return parent_ && parent_->id() == parent_id;
+    return is_child() && fam_parent_is(parent_id);
 }
 
 bool KT_FileReqTransCp::can_del() const {
     if (!is_child() || del_forced()) return true;
-    std::lock_guard g(family_lock());
-    return parent_ == nullptr;
+    return !fam_has_parent();
 }
 
 bool KT_FileReqTransCp::reg_child(KT_FileReq* child, bool /*running*/) {
@@ -171,15 +139,27 @@ bool KT_FileReqTransCp::req_initialized() {
 }
 
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
-    if (!KT_FileReq::restart(parent, obs)) return false;
+    if (!processed()) return false;
     if (!is_child()) {
+        // The children of the last run go; the journal starts again from nothing (also out of
+        // the history), so the request copies as if it were new.
+        fam_release_children();
+        if (!log_.file_name().empty() && !log_.restart(false)) return false;
+        fam_reset_usage();
         {
-            std::lock_guard g(family_lock());
-            usage_ = 0;
+            std::lock_guard<std::mutex> g(l_prog_);
+            total_ = 0;
         }
-        man_ntf(kManHistChanged);
     }
+    if (!KT_FileReq::restart(parent, obs)) return false;
+    if (!is_child()) man_ntf(kManHistChanged);
     return true;
+}
+
+bool KT_FileReqTransCp::can_retry() {
+    bool own = false;
+    const bool ok = fam_can_retry(own);
+    return own ? KT_FileReq::can_retry() : ok;
 }
 
 KT_FileReq* KT_FileReqTransCp::make(const KT_String& file_name) {
@@ -254,12 +234,11 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
 std::int64_t KT_FileReqTransCp::family_done(bool down) {
     // Every journal of the family, this one first; the journals are read under the family
     // lock (the family lock comes before a journal's).
-    std::lock_guard g(family_lock());
-    std::vector<KT_FileReqTransCp*> family{this};
-    for (std::size_t i = 0; i < family.size(); ++i)
-        family.insert(family.end(), family[i]->children_.begin(), family[i]->children_.end());
+    std::lock_guard g(KT_TransFamily::lock());
     std::int64_t sum = 0;
-    for (KT_FileReqTransCp* req : family) {
+    for (KT_TransFamily* member : fam_tree_locked()) {
+        auto* req = dynamic_cast<KT_FileReqTransCp*>(&member->fam_req());
+        if (!req) continue;
         std::int64_t done = 0;
         std::int64_t children = 0;
         req->log_.sum_sz(done, children, down, 0);
@@ -327,21 +306,10 @@ bool KT_FileReqTransCp::man_involved(const KT_FileManId& man) const {
 
 KT_FileReqTransCp::~KT_FileReqTransCp() {
     set_term_status();
-    {
-        std::lock_guard g(family_lock());
-        if (parent_) {
-            std::erase(parent_->children_, this);
-            parent_->log_.unbind_child(this);
-            parent_ = nullptr;
-        }
-        // The children go with their parent: each is released for removal.
-        for (KT_FileReqTransCp* child : children_) {
-            child->parent_ = nullptr;
-            child->set_del_forced(true, false, false);
-            child->req_proc();
-        }
-        children_.clear();
-    }
+    fam_leave([this](KT_TransFamily& parent) {
+        if (auto* cp = dynamic_cast<KT_FileReqTransCp*>(&parent.fam_req()))
+            cp->log_.unbind_child(this);
+    });
     log_.close();
 }
 

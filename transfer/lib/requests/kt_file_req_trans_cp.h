@@ -22,8 +22,8 @@
 // its parent's worker restarts it. A child outlives its parent only to be removed: the parent's
 // end releases it (delete forced).
 //
-// Lock order: the request's status lock, then the journal's lock; the family lock (process-wide,
-// guarding parents, children and usage counts) is taken alone.
+// Lock order: the request's status lock, then the journal's lock; the family lock
+// (KT_TransFamily::lock) is taken alone or before a journal's.
 #pragma once
 
 #include <chrono>
@@ -42,6 +42,7 @@
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_family.h"
 #include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
@@ -62,7 +63,8 @@ struct KT_TransCpLogHolder {
 class KT_API KT_FileReqTransCp : private kt_detail::KT_TransCpLogHolder,
                                  public KT_FileReq,
                                  public KT_FileReqTransOps,
-                                 public KT_TransLogCpOwner {
+                                 public KT_TransLogCpOwner,
+                                 public KT_TransFamily {
 public:
     // The operating modes of the copy parameters.
     enum Mode : std::uint8_t { kCopy = 0, kSync = 1, kMirror = 2, kMirrorSync = 3 };
@@ -178,8 +180,13 @@ public:
     bool req_preterm() override;
     // A new top request tells the windows of its managers that their history changed.
     bool req_initialized() override;
-    // A top request restarted from a final status tells them as well.
+    // A top request restarted from a final status starts its journal anew (its children are
+    // released for removal and their journals deleted) and tells them as well; a child goes on
+    // from its journal.
     bool restart(KT_Stoppable* parent, KT_FileReqObs* obs) override;
+    // A child counts its failures against its top request's error limit; once that refuses, the
+    // child is skipped for too many errors.
+    bool can_retry() override;
     std::uint32_t parent_id() const override { return parent_id_.load(); }
     KT_FileReq* req_root() override;
     // Takes a child rebuilt from its journal when a record of this journal names that journal.
@@ -209,8 +216,6 @@ private:
     void man_ntf(std::uint32_t kind);
     // The bytes done over the journals of this request and its descendants.
     std::int64_t family_done(bool down);
-    // Counts a start (+1) or an end (-1) at the top request; under the family lock.
-    void updt_child_usg_locked(int delta);
 
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;
@@ -221,9 +226,5 @@ private:
     KT_TransFileSet dst_set_;
     KT_Event change_{false, false};
     std::atomic<unsigned> rounds_{0};
-    // Under the family lock.
-    KT_FileReqTransCp* parent_ = nullptr;
-    std::vector<KT_FileReqTransCp*> children_;
-    std::uint32_t usage_ = 0;
     std::atomic<std::uint32_t> parent_id_{0};
 };

@@ -14,12 +14,13 @@
 #include "requests/kt_trans_req_kinds.h"
 
 KT_FileReqTransOne::KT_FileReqTransOne(KT_TransLogTrans& log, KT_FileReqMan* man)
-    : KT_FileReq(log), jlog_(log), man_(man) {
+    : KT_FileReq(log), KT_TransFamily(static_cast<KT_FileReq&>(*this)), jlog_(log), man_(man) {
     jlog_.set_eh(nullptr);
 }
 
 KT_FileReqTransOne::~KT_FileReqTransOne() {
     // The kind has ended the request already (set_term_status asks its virtual operations).
+    fam_leave();
     jlog_.close();
 }
 
@@ -63,8 +64,80 @@ bool KT_FileReqTransOne::req_initialized() {
 }
 
 bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
+    if (!processed()) return false;
+    if (!is_child()) {
+        // The children of the last run go; the journal starts again from nothing (also out of
+        // the history).
+        fam_release_children();
+        if (!jlog_.file_name().empty() && (!jlog_.del_sublogs() || !jlog_.restart(false)))
+            return false;
+        fam_reset_usage();
+    }
     if (!KT_FileReq::restart(parent, obs)) return false;
     if (!hidden()) (void)man_ntf(kManHistChanged);
+    return true;
+}
+
+bool KT_FileReqTransOne::can_retry() {
+    bool own = false;
+    const bool ok = fam_can_retry(own);
+    return own ? KT_FileReq::can_retry() : ok;
+}
+
+bool KT_FileReqTransOne::can_process(KT_REQ_STAT status) const {
+    return KT_FileReq::can_process(status) && (!fam_has_parent() || fam_below(max_child_usg()));
+}
+
+bool KT_FileReqTransOne::req_prestart() {
+    fam_count(1);
+    return true;
+}
+
+bool KT_FileReqTransOne::req_preterm() {
+    fam_count(-1);
+    return true;
+}
+
+bool KT_FileReqTransOne::can_del() const {
+    if (!is_child() || by_copy() || del_forced()) return true;
+    return !fam_has_parent();
+}
+
+void KT_FileReqTransOne::set_parent(KT_FileReqTransOne* parent) {
+    fam_set_parent(parent);
+    if (parent) parent_id_ = parent->id();
+}
+
+KT_FileReqTransOne* KT_FileReqTransOne::child_of(const KT_String& journal_name) {
+    if (journal_name.empty()) return nullptr;
+    std::lock_guard g(KT_TransFamily::lock());
+    for (KT_TransFamily* member : fam_children_locked()) {
+        auto* req = dynamic_cast<KT_FileReqTransOne*>(&member->fam_req());
+        if (req && journal_name.eq_rev(req->jlog_.file_name())) return req;
+    }
+    return nullptr;
+}
+
+std::uint32_t KT_FileReqTransOne::id_master() const {
+    const std::uint32_t recorded = jlog_.id_master();
+    if (recorded != 0) return recorded;
+    return const_cast<KT_FileReqTransOne*>(this)->fam_root().id();
+}
+
+void KT_FileReqTransOne::keep_skip(std::uint32_t skip) {
+    if (skip == KT_REQ_SKIP_NONE || skipped() != KT_REQ_SKIP_NONE || !fam_has_parent()) return;
+    set_skipped(static_cast<KT_REQ_SKIP>(skip));
+}
+
+std::uint32_t KT_FileReqTransOne::max_child_usg() const {
+    return man_ ? man_->opts().ngrells() : 0;
+}
+
+bool KT_FileReqTransOne::reg_child(KT_FileReq* child, bool /*running*/) {
+    auto* one = dynamic_cast<KT_FileReqTransOne*>(child);
+    if (!one || one == this || one->type() != type() || one->by_copy()) return false;
+    if (!jlog_.tmp_used(one->jlog_.file_name())) return false;
+    one->set_parent(this);
     return true;
 }
 

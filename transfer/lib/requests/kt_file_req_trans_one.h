@@ -11,7 +11,16 @@
 //     class KT_FileReqTransRm : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransRm>,
 //                               public KT_FileReqTransOne { ... };
 //
-// Lock order: the request's status lock, then the journal's lock.
+// Families: the worker makes each subfolder of a delete, rename or set-permissions request a
+// child request of the same kind with a journal of its own, linked to the parent journal's record
+// of that folder (the record names the child's journal). A child runs on the worker of its parent
+// (which pops it from the queue) or, while the family's usage is below max_child_usg, on a worker
+// of its own; it is hidden, writes no result file, counts its failures against its top request's
+// error limit and waits, rebuilt at start, until its parent's worker restarts it. A child outlives
+// its parent only to be removed: the parent's end releases it (delete forced).
+//
+// Lock order: the request's status lock, then the journal's lock; the family lock
+// (KT_TransFamily::lock) is taken alone.
 #pragma once
 
 #include <atomic>
@@ -26,6 +35,7 @@
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_family.h"
 #include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -40,7 +50,9 @@ struct KT_TransOneLogHolder {
 };
 }  // namespace kt_detail
 
-class KT_API KT_FileReqTransOne : public KT_FileReq, public KT_FileReqTransOps {
+class KT_API KT_FileReqTransOne : public KT_FileReq,
+                                  public KT_FileReqTransOps,
+                                  public KT_TransFamily {
 public:
     // The journal file stays: a request deleted when its queue ends resumes from it at the next
     // start.
@@ -62,8 +74,18 @@ public:
     bool req_prerm() override;
     // A new top request tells the manager's windows that its history changed.
     bool req_initialized() override;
-    // So does a top request restarted from a final status.
+    // So does a top request restarted from a final status, which first starts its journal anew
+    // (its children are released for removal, their journals deleted); a child goes on from its
+    // journal.
     bool restart(KT_Stoppable* parent, KT_FileReqObs* obs) override;
+    // A child counts its failures against its top request's error limit; once that refuses, the
+    // child is skipped for too many errors.
+    bool can_retry() override;
+    bool can_process(KT_REQ_STAT status) const override;
+    bool req_prestart() override;
+    bool req_preterm() override;
+    // A child of the family goes only once its parent is gone or released it.
+    bool can_del() const override;
     // A finished top request on a manager has the request's queue ask whether anything
     // unprocessed still uses the manager (the answer goes to the file-manager pool's informer).
     bool req_processed() override;
@@ -78,8 +100,29 @@ public:
     bool pop_unproc_req(std::uint32_t parent_id) const override {
         return parent_id != 0 && parent_id_.load() == parent_id;
     }
-    // Makes the request a child of the transfer request with that id.
-    void set_parent_id(std::uint32_t id) { parent_id_ = id; }
+    // Makes the request a child of a copy request with that id (the delete of an edit's
+    // temporary files).
+    void set_parent_id(std::uint32_t id) {
+        parent_id_ = id;
+        by_copy_ = true;
+    }
+    // Whether a copy request made the request (set_parent_id).
+    bool by_copy() const { return by_copy_.load(); }
+    // Makes the request a child of a request of its family (a subfolder's request).
+    void set_parent(KT_FileReqTransOne* parent);
+    // The child of this request whose journal has that name; null when none.
+    KT_FileReqTransOne* child_of(const KT_String& journal_name);
+    // The id of the top request of the family (its own for a top request).
+    std::uint32_t id_master() const;
+    // A subfolder's request ends with the highest reason why its entries stayed (KT_REQ_SKIP),
+    // which its parent learns; an earlier reason stays. Nothing for other requests.
+    void keep_skip(std::uint32_t skip);
+    // How many requests of the family may run at once: the manager's worker count (0: no
+    // limit, also without a manager).
+    std::uint32_t max_child_usg() const;
+    // Takes a child of its kind rebuilt from its journal when a record of this journal names that
+    // journal.
+    bool reg_child(KT_FileReq* child, bool running) override;
     // The information names the manager (no second one) and the kind's path; `src` and `dst`,
     // where given, receive the kind's sets.
     void adj_info(KT_FileReqInfo& info, KT_TransFileSet* src, KT_TransFileSet* dst) override;
@@ -116,7 +159,7 @@ public:
     KT_FileReqQueue* man_src() const override { return man_; }
     KT_FileReqQueue* man_dst() const override { return man_; }
     KT_TransLogTrans* journal() override { return &jlog_; }
-    KT_FileReq* req_root() override { return this; }
+    KT_FileReq* req_root() override { return &fam_root(); }
     // The file manager named by the journal must run; what the request works on comes from the
     // journal.
     bool bind_mans(KT_TransManLookup& lookup) override;
@@ -160,5 +203,6 @@ private:
 
     KT_TransLogTrans& jlog_;
     std::atomic<std::uint32_t> parent_id_{0};
+    std::atomic<bool> by_copy_{false};
     KT_FileReqMan* man_;
 };

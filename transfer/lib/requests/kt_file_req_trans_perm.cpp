@@ -53,9 +53,10 @@ bool KT_TransLogTransSetPerm::read_kind(KT_TransLogIn& in) {
 
 KT_FileReqTransSetPerm::KT_FileReqTransSetPerm(KT_FileReqMan* man, const KT_TransFileSet& set,
                                                const KT_FileReqTransParamsSetPerm& params,
-                                               KT_FILEOP op)
+                                               KT_FILEOP op, std::uint32_t id_master)
     : KT_TransOneLogHolder(KT_String(), set, params), KT_FileReqTransOne(log_, man) {
     log_.set_fileop(op);
+    log_.set_id_master(id_master);
 }
 
 KT_FileReqTransSetPerm::KT_FileReqTransSetPerm(const KT_String& file_name)

@@ -60,10 +60,11 @@ class KT_API KT_FileReqTransSetPerm
 public:
     // A new top request on `man` (not owned, outlives the request): the folder and the names of
     // the entries to change (none: the folder's whole contents), the parameters (copied), and
-    // the file operation: KT_FILEOP_LOCK, KT_FILEOP_UNLOCK or anything else for the bits.
+    // the file operation: KT_FILEOP_LOCK, KT_FILEOP_UNLOCK or anything else for the bits, and
+    // the id of the family's top request for a subfolder's request (0 for a top request).
     KT_FileReqTransSetPerm(KT_FileReqMan* man, const KT_TransFileSet& set,
                            const KT_FileReqTransParamsSetPerm& params,
-                           KT_FILEOP op = KT_FILEOP_NONE);
+                           KT_FILEOP op = KT_FILEOP_NONE, std::uint32_t id_master = 0);
     ~KT_FileReqTransSetPerm() override;
 
     // A request to be rebuilt from its journal file; null for an empty name.

@@ -8,6 +8,7 @@
 // user's yes or forced execution.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kt_export.h"
@@ -40,6 +41,12 @@ public:
     void set_man_id(const KT_FileManId& id) override { log_.set_id(id); }
     KT_FileManId man_id() const override { return log_.id_man(); }
 
+    // What a subfolder's request knows of its destination folder, set by its parent before every
+    // run: 0 nothing, 1 it exists (the contents are merged into it), 2 the source folder does
+    // not match the file filter (the destination is made only when something goes into it).
+    std::uint32_t dir_info() const { return dir_info_.load(); }
+    void set_dir_info(std::uint32_t info) { dir_info_ = info; }
+
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_REN; }
     // The same operation on the same names with the same targets and parameters, on the same
@@ -70,4 +77,5 @@ private:
 
     KT_TransFileSet src_set_;
     KT_TransFileSet dst_set_;
+    std::atomic<std::uint32_t> dir_info_{0};
 };

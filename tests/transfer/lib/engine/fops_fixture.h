@@ -17,7 +17,10 @@
 #include "core/kt_path.h"
 #include "core/kttl_list.h"
 #include "engine_fixture.h"
+#include "requests/kt_file_req_man.h"
+#include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace fops_test {
@@ -65,6 +68,38 @@ inline int state(KT_TransLogTrans& log, const std::filesystem::path& p, bool dir
     const std::uint8_t s =
         log.status(KT_PathDefDir(engine_fixture::path_of(p), dir), nullptr, nullptr, &found);
     return found ? s : -1;
+}
+
+// Adds the request to the queue and waits for its end.
+inline KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
+    obs.wait();
+    return obs.status();
+}
+
+// The request that walked a folder below the request's folder: the child its record of the folder
+// names; null when none.
+inline KT_FileReqTransOne* child_for(KT_FileReqTransOne& req, const std::filesystem::path& dir) {
+    KT_String sub;
+    (void)req.journal()->status(KT_PathDefDir(engine_fixture::path_of(dir), true), &sub, nullptr,
+                                nullptr);
+    return req.child_of(sub);
+}
+
+// The records of that operation recorded as done in the journals of the request and of every
+// request below it (each folder's request records the folder's entries).
+inline unsigned done_in_family(KT_FileReqTransOne& req, std::uint8_t op) {
+    unsigned done = 0;
+    for (const auto& f : req.journal()->fop_states(op)) {
+        done += f.state == KT_FOP_DONE ? 1 : 0;
+        KT_String sub;
+        if (!f.path.is_dir()) continue;
+        (void)req.journal()->status(f.path, &sub, nullptr, nullptr);
+        if (KT_FileReqTransOne* child = req.child_of(sub)) done += done_in_family(*child, op);
+    }
+    return done;
 }
 
 // Whether the journal file holds the text (texts are stored as UTF-16LE).

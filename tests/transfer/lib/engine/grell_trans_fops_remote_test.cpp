@@ -23,6 +23,7 @@
 #include "requests/kt_trans_log_records.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
+#include "stopped_walk.h"
 #include "test_pki.h"
 #include "vsftpd_peer.h"
 
@@ -93,6 +94,24 @@ protected:
                   (std::set<std::string>{"A/", "A/sub/", "A/sub/y.txt", "A/x.txt", "A/z.txt"}));
     }
 
+    // The server's side of a tree that a request walks, stops in and finishes after a restart.
+    stopped_walk::Side side() {
+        stopped_walk::Side s;
+        s.man = this->man_.get();
+        s.id = copy_child::man_id(u"server");
+        s.dir = path_of(this->dir_);
+        s.disk = this->dir_;
+        s.journals = scratch_.at("requests");
+        s.result = scratch_.at("result.txt");
+        s.make = [this](const std::string& name, bool folder) {
+            if (folder)
+                this->remote_dir(name);
+            else
+                this->remote_file(name, name);
+        };
+        return s;
+    }
+
     Scratch scratch_;
     KT_FileTransQueue queue_;
 };
@@ -108,6 +127,22 @@ TEST_F(FopsFtp, DeletesATreeButNotWhatItsLinksPointTo) {
 
 TEST_F(FopsSftp, DeletesATreeButNotWhatItsLinksPointTo) {
     tree_delete();
+}
+
+TEST_F(FopsFtp, AStoppedTreeDeleteGoesOnFromItsJournals) {
+    stopped_walk::delete_tree(side());
+}
+
+TEST_F(FopsSftp, AStoppedTreeDeleteGoesOnFromItsJournals) {
+    stopped_walk::delete_tree(side());
+}
+
+TEST_F(FopsFtp, AStoppedPermissionChangeGoesOnFromItsJournals) {
+    stopped_walk::chmod_tree(side());
+}
+
+TEST_F(FopsSftp, AStoppedPermissionChangeGoesOnFromItsJournals) {
+    stopped_walk::chmod_tree(side());
 }
 
 TEST_F(FopsFtp, MovingAFolderOntoAnExistingOneMergesIt) {

@@ -122,7 +122,20 @@ TEST_F(TransFops, DeletesATreeButNotWhatItsLinksPointTo) {
     EXPECT_EQ(entries(at("work")), (std::set<std::string>{"keep.txt"}));
     EXPECT_EQ(read(at("outside/precious.txt")), "p");
     EXPECT_EQ(state(req->log(), at("work/tree"), true), KT_FOP_DONE);
-    EXPECT_EQ(state(req->log(), at("work/tree/sub/link"), false), KT_FOP_DONE);
+    // Each folder was walked by a delete request of its own, whose journal is linked to the
+    // folder's record and records the folder's entries.
+    KT_FileReqTransOne* tree = child_for(*req, at("work/tree"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->is_child());
+    EXPECT_TRUE(tree->hidden());
+    EXPECT_EQ(tree->req_root(), req);
+    EXPECT_EQ(tree->journal()->link_name(), req->log().file_name());
+    EXPECT_EQ(tree->status(), KT_REQ_STAT_READY);
+    KT_FileReqTransOne* sub = child_for(*tree, at("work/tree/sub"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->id_master(), req->id());
+    EXPECT_EQ(state(*sub->journal(), at("work/tree/sub/link"), false), KT_FOP_DONE);
+    EXPECT_EQ(state(*tree->journal(), at("work/tree/sub"), true), KT_FOP_DONE);
     // A first run: its journal tells where it deleted.
     EXPECT_TRUE(journal_has(req->log(), u"Started"));
     EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
@@ -187,10 +200,13 @@ TEST_F(TransFops, TheJournalFolderIsNeverDeleted) {
         for (const std::string& e : entries(at("box")))
             if (e.find('/') == std::string::npos || e.find('/') == e.size() - 1) left.insert(e);
         EXPECT_EQ(left, c.left);
-        const fs::path refused = c.at_once ? at("box") : at("box/requests");
-        EXPECT_EQ(state(req->log(), refused, true), c.box_state);
+        EXPECT_EQ(state(req->log(), at("box"), true), c.box_state);
         if (!c.at_once) {
-            EXPECT_EQ(state(req->log(), at("box"), true), KT_FOP_SKIP_TEMP);
+            // The folder's own request refused the journal folder; the folder stays for it.
+            KT_FileReqTransOne* box = child_for(*req, at("box"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(state(*box->journal(), at("box/requests"), true), KT_FOP_SKIP_TEMP);
+            EXPECT_EQ(box->skipped(), KT_REQ_SKIP_TMP_FILE);
         }
     }
 }
@@ -332,9 +348,12 @@ TEST_F(TransFops, LowerCaseConversionLeavesNamesThatWouldCollide) {
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("top/conv")),
               (std::set<std::string>{"Foo.txt", "bar.txt", "dir/", "dir/inner.txt", "foo.txt"}));
-    EXPECT_EQ(state(req->log(), at("top/conv/Foo.txt"), false), KT_FOP_EXISTS);
-    EXPECT_EQ(state(req->log(), at("top/conv/foo.txt"), false), KT_FOP_EXISTS);
-    EXPECT_EQ(state(req->log(), at("top/conv/BAR.txt"), false), KT_FOP_DONE);
+    KT_FileReqTransOne* conv = child_for(*req, at("top/conv"));
+    ASSERT_NE(conv, nullptr);
+    KT_TransLogTrans& log = *conv->journal();
+    EXPECT_EQ(state(log, at("top/conv/Foo.txt"), false), KT_FOP_EXISTS);
+    EXPECT_EQ(state(log, at("top/conv/foo.txt"), false), KT_FOP_EXISTS);
+    EXPECT_EQ(state(log, at("top/conv/BAR.txt"), false), KT_FOP_DONE);
 }
 
 TEST_F(TransFops, WithoutARecursiveFilterAConvertedFolderKeepsItsContentsNames) {
@@ -408,8 +427,11 @@ TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
         forced_rm());
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(entries(at("work")), (std::set<std::string>{"dir/", "dir/stuck.txt"}));
-    EXPECT_EQ(state(req->log(), at("work/dir/stuck.txt"), false), KT_FOP_SKIP_ERRORS);
-    // The folder stays for what stayed in it.
+    KT_FileReqTransOne* dir = child_for(*req, at("work/dir"));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(state(*dir->journal(), at("work/dir/stuck.txt"), false), KT_FOP_SKIP_ERRORS);
+    // The folder stays for what stayed in it; its request ends with the reason.
+    EXPECT_EQ(dir->skipped(), KT_REQ_SKIP_ERRORS);
     EXPECT_EQ(state(req->log(), at("work/dir"), true), KT_FOP_SKIP_ERRORS);
 }
 

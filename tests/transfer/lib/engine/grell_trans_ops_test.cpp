@@ -52,13 +52,7 @@ using sftptest::k;
 
 namespace {
 
-KT_REQ_STAT run_on(KT_FileReqMan& queue, KT_FileReq* req) {
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    if (!queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id)) return KT_REQ_STAT_ERROR;
-    obs.wait();
-    return obs.status();
-}
+using fops_test::run_on;
 
 // The messages of a journal, oldest first.
 std::vector<std::string> journal_msgs(KT_TransLogTrans& log) {
@@ -323,10 +317,8 @@ protected:
         EXPECT_EQ(this->mode_of(outside), 0644u) << "the link was followed";
         EXPECT_EQ(this->mode_of(away), 0755u) << "the folder link was followed";
         EXPECT_EQ(this->mode_of(inner), 0644u) << "the folder link was walked";
-        // One record per changed entry, all done.
-        unsigned done = 0;
-        for (const auto& f : req->log().fop_states(4)) done += f.state == KT_FOP_DONE ? 1 : 0;
-        EXPECT_EQ(done, 6u);
+        // One record per changed entry, all done, each in the journal of its folder's request.
+        EXPECT_EQ(fops_test::done_in_family(*req, 4), 6u);
     }
 
     Scratch scratch_;

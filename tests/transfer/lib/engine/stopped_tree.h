@@ -87,6 +87,50 @@ inline std::map<std::string, std::int64_t> ctimes_of(const fs::path& root) {
     return out;
 }
 
+inline std::size_t files_below(const fs::path& dir) {
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) ++n;
+    return n;
+}
+
+// The next start: the manager rebuilds the family from the journals. Each child waits, cancelled,
+// in its top request's family; `children` counts them. The top request is queued under its
+// journal `top_journal`; null when there is none.
+inline KT_FileReq* restore(KeepingMan& man, copy_child::ManLookup& lookup,
+                           const KT_String& top_journal, unsigned& children) {
+    std::atomic<bool> cancel{false};
+    EXPECT_TRUE(man.load_req(lookup, cancel, nullptr));
+    EXPECT_TRUE(man.init_req(cancel, nullptr));
+    KT_FileReq* restored = nullptr;
+    children = 0;
+    for (KT_FileReq* r : man.added()) {
+        KT_FileReqTransOps* ops = r->trans_ops();
+        EXPECT_NE(ops, nullptr);
+        if (!ops) continue;
+        if (!ops->is_child()) {
+            restored = r;
+            continue;
+        }
+        ++children;
+        EXPECT_EQ(r->status(), KT_REQ_STAT_CANCELLED);
+        EXPECT_NE(ops->req_root(), r);
+    }
+    if (!restored) return nullptr;
+    EXPECT_EQ(restored->status(), KT_REQ_STAT_QUEUED);
+    EXPECT_EQ(restored->trans_ops()->journal()->file_name(), top_journal);
+    return restored;
+}
+
+// Starts the manager's transfer workers and waits (at most 30 s) until the request ended.
+inline void finish(KeepingMan& man, KT_FileReq& req) {
+    man.set_grell_factory(
+        [](KT_Informer& informer) -> KT_Grell* { return new KT_GrellTrans(&informer); });
+    man.start();
+    for (int i = 0; i < 3000 && !req.processed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 inline KT_PathDef below(const KT_PathDef& dir, std::initializer_list<const char16_t*> names) {
     KT_PathDef out = dir;
     for (const char16_t* n : names) EXPECT_TRUE(out.append(KT_String(n)));
@@ -162,32 +206,11 @@ inline void run(const Sides& s) {
     KeepingMan man;
     copy_child::ManLookup lookup;
     lookup.mans = s.mans;
-    std::atomic<bool> cancel{false};
-    ASSERT_TRUE(man.load_req(lookup, cancel, nullptr));
-    ASSERT_TRUE(man.init_req(cancel, nullptr));
-    KT_FileReqTransCp* restored = nullptr;
     unsigned children = 0;
-    for (KT_FileReq* r : man.added()) {
-        auto* cp = dynamic_cast<KT_FileReqTransCp*>(r);
-        ASSERT_NE(cp, nullptr);
-        if (!cp->is_child()) {
-            restored = cp;
-            continue;
-        }
-        ++children;
-        // A child waits for its parent's worker, in its top request's family.
-        EXPECT_EQ(cp->status(), KT_REQ_STAT_CANCELLED);
-        EXPECT_NE(cp->req_root(), cp);
-    }
+    KT_FileReq* restored = restore(man, lookup, top_journal, children);
     ASSERT_NE(restored, nullptr);
     EXPECT_GE(children, 3u);  // tree, tree/a and tree/a/b; tree/c when it was begun
-    EXPECT_EQ(restored->status(), KT_REQ_STAT_QUEUED);
-    EXPECT_EQ(restored->log().file_name(), top_journal);
-    man.set_grell_factory(
-        [](KT_Informer& informer) -> KT_Grell* { return new KT_GrellTrans(&informer); });
-    man.start();
-    for (int i = 0; i < 3000 && !restored->processed(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    finish(man, *restored);
     ASSERT_EQ(restored->status(), KT_REQ_STAT_READY);
     EXPECT_EQ(tree_of(s.to_disk / "tree"), original);
     EXPECT_EQ(slurp(s.result), "1.0\r\n1\r\nReady\r\n");
@@ -195,10 +218,7 @@ inline void run(const Sides& s) {
     const auto after = ctimes_of(s.to_disk / "tree");
     for (const auto& [name, ctime] : before) EXPECT_EQ(after.at(name), ctime) << name;
     // One journal per request of the family (the top, tree, a, a/b, c) and no sub-journal.
-    std::size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(s.journals))
-        if (e.is_regular_file()) ++files;
-    EXPECT_EQ(files, 5u);
+    EXPECT_EQ(files_below(s.journals), 5u);
 }
 
 }  // namespace stopped_tree

@@ -1,0 +1,256 @@
+// Families of transfer requests on the local file system: a delete or a permission change whose
+// subfolders are child requests, stopped as the program stops and finished from the journals; a
+// child that skipped everything it had to do, which leaves its parent successful; a finished top
+// request restarted, which starts its journal anew.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/kt_file.h"
+#include "engine/kt_file_man_std.h"
+#include "engine/kt_grell_std.h"
+#include "engine/kt_grell_trans.h"
+#include "engine_fixture.h"
+#include "fops_fixture.h"
+#include "requests/kt_file_req_ops.h"
+#include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_file_req_trans_perm.h"
+#include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_req_tasks.h"
+#include "requests/kt_tmp_file_man.h"
+#include "stopped_walk.h"
+
+namespace fs = std::filesystem;
+using namespace engine_fixture;
+using namespace fops_test;
+
+namespace {
+
+class TransFamily : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch.dir().empty());
+        use_journal_folder(scratch.at("requests"));
+        fs::create_directories(scratch.at("work"));
+    }
+
+    stopped_walk::Side side() {
+        stopped_walk::Side s;
+        s.man = &man;
+        s.id = copy_child::man_id(u"local");
+        s.dir = path_of(scratch.at("work"));
+        s.disk = scratch.at("work");
+        s.journals = scratch.at("requests");
+        s.result = scratch.at("result.txt");
+        s.make = [this](const std::string& name, bool folder) {
+            if (folder)
+                fs::create_directories(scratch.at("work") / name);
+            else
+                write(scratch.at("work") / name, name);
+        };
+        return s;
+    }
+
+    // Restarts a finished request through its queue and waits until it has ended again.
+    static void restart(KT_FileReqMan& queue, KT_FileReq& req) {
+        ASSERT_TRUE(req.processed());
+        ASSERT_TRUE(queue.add_task(KT_FileReqTaskRestart(req.id())));
+        for (int i = 0; i < 1000 && req.processed(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 3000 && !req.processed(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(req.processed());
+    }
+
+    static unsigned mode_of(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return static_cast<unsigned>(st.st_mode & 07777);
+    }
+
+    Scratch scratch;
+    KT_FileManStd man;
+};
+
+}  // namespace
+
+TEST_F(TransFamily, AStoppedTreeDeleteGoesOnFromItsJournals) {
+    stopped_walk::delete_tree(side());
+}
+
+TEST_F(TransFamily, AStoppedPermissionChangeGoesOnFromItsJournals) {
+    stopped_walk::chmod_tree(side());
+}
+
+namespace {
+
+// A local worker that cannot delete anything in the folder "stuck" or, with `listing`, cannot even
+// list that folder.
+class StuckStd : public KT_GrellStd {
+public:
+    StuckStd(KT_Informer* informer, bool listing) : KT_GrellStd(informer), listing_(listing) {}
+
+protected:
+    bool exec_req(KT_FileReq* req) override {
+        const bool stuck = (req->type() == KT_REQ_TYPE_RM &&
+                            parent_is_stuck(static_cast<KT_FileReqRm*>(req)->path().def())) ||
+                           (listing_ && req->type() == KT_REQ_TYPE_SCAN &&
+                            last_is_stuck(static_cast<KT_FileReqScan*>(req)->path()));
+        if (stuck) {
+            set_result(req, false);
+            return true;
+        }
+        return KT_GrellStd::exec_req(req);
+    }
+
+private:
+    static bool last_is_stuck(const KT_PathDef& p) {
+        return p.entries() > p.first_ind() && p.last() == u"stuck";
+    }
+    static bool parent_is_stuck(KT_PathDef p) {
+        if (p.entries() <= p.first_ind()) return false;
+        (void)p.remove_last();
+        return last_is_stuck(p);
+    }
+    bool listing_;
+};
+
+class StuckPool : public LocalPool {
+public:
+    explicit StuckPool(bool listing) : listing_(listing) { set_start_on_demand(true); }
+    ~StuckPool() override { close(); }
+
+protected:
+    KT_Grell* create_grell() override { return new StuckStd(&informer(), listing_); }
+
+private:
+    bool listing_;
+};
+
+}  // namespace
+
+// The folder "stuck" keeps its files (every deletion fails) or cannot be listed at all: its child
+// request ends skipped for too many errors, and the parent is done with everything else and ends
+// Ready, keeping the folder.
+TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "the folder cannot be listed" : "no file of it can be deleted");
+        fs::remove_all(scratch.at("work"));
+        write(scratch.at("work/tree/stuck/one.txt"), "1");
+        write(scratch.at("work/tree/stuck/two.txt"), "2");
+        write(scratch.at("work/tree/fine/three.txt"), "3");
+        write(scratch.at("work/tree/four.txt"), "4");
+        StuckPool stuck(listing);
+        KT_FileTransQueue queue(1, 3);
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsRm params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        params.set_id_ret(KT_File::from_native(scratch.at("result.txt").string()));
+        auto* req = new KT_FileReqTransRm(
+            &stuck, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+        ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+        EXPECT_EQ(entries(scratch.at("work")),
+                  (std::set<std::string>{"tree/", "tree/stuck/", "tree/stuck/one.txt",
+                                         "tree/stuck/two.txt"}));
+        EXPECT_EQ(read(scratch.at("result.txt")), "1.0\r\n1\r\nReady\r\n");
+        KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
+        ASSERT_NE(tree, nullptr);
+        KT_FileReqTransOne* child = child_for(*tree, scratch.at("work/tree/stuck"));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
+        // A child that could not list its folder ran out of its family's tries.
+        EXPECT_EQ(child->status(), listing ? KT_REQ_STAT_ERROR : KT_REQ_STAT_READY);
+        EXPECT_EQ(state(*tree->journal(), scratch.at("work/tree/stuck"), true), KT_FOP_SKIP_ERRORS);
+        EXPECT_EQ(state(req->log(), scratch.at("work/tree"), true), KT_FOP_SKIP_ERRORS);
+    }
+}
+
+// A finished permission change restarted starts from nothing: an entry changed back meanwhile is
+// changed again (a journal that remembered it as done would pass it over), the journals of the
+// last run's children are gone, and the journal tells a first start.
+TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
+    write(scratch.at("work/tree/sub/x.txt"), "x");
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsSetPerm params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    params.set_perm(0640, 0777);
+    auto* req = new KT_FileReqTransSetPerm(
+        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    EXPECT_EQ(mode_of(scratch.at("work/tree/sub/x.txt")), 0640u);
+    KT_FileReqTransOne* first = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(first, nullptr);
+    const KT_String first_journal = first->journal()->file_name();
+    ASSERT_TRUE(fs::exists(KT_File::native(first_journal)));
+    ASSERT_TRUE(req->log().set_req_hist(true));
+
+    fs::permissions(scratch.at("work/tree/sub/x.txt"), fs::perms(0600));
+    restart(queue, *req);
+    ASSERT_EQ(req->status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(mode_of(scratch.at("work/tree/sub/x.txt")), 0640u);
+    EXPECT_FALSE(fs::exists(KT_File::native(first_journal)));
+    KT_FileReqTransOne* second = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->journal()->file_name(), first_journal);
+    EXPECT_TRUE(journal_has(req->log(), u"Started"));
+    EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
+    EXPECT_FALSE(req->log().req_hist());
+    // The top's journal and one per folder of the second run (tree, tree/sub).
+    EXPECT_EQ(stopped_tree::files_below(scratch.at("requests")), 3u);
+}
+
+// The same for a copy: a destination file deleted after the first run is copied again.
+TEST_F(TransFamily, ARestartedCopyStartsItsJournalAnew) {
+    write(scratch.at("src/dir/a.txt"), "a");
+    write(scratch.at("src/b.txt"), "b");
+    fs::create_directories(scratch.at("dst"));
+    KT_FileManStd dst_man;
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &man, &dst_man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(scratch.at("dst/dir/a.txt")), "a");
+    fs::remove(scratch.at("dst/dir/a.txt"));
+    fs::remove(scratch.at("dst/b.txt"));
+    restart(queue, *req);
+    ASSERT_EQ(req->status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(scratch.at("dst/dir/a.txt")), "a");
+    EXPECT_EQ(read(scratch.at("dst/b.txt")), "b");
+    EXPECT_FALSE(journal_has(req->log(), u"Restarted"));
+}
+
+// A child copy request whose folder cannot be listed ends skipped once its family's tries ran out;
+// its parent copies everything else and ends Ready.
+TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
+    write(scratch.at("src/fine/a.txt"), "a");
+    write(scratch.at("src/stuck/b.txt"), "b");
+    write(scratch.at("src/c.txt"), "c");
+    fs::create_directories(scratch.at("dst"));
+    StuckPool stuck(true);
+    KT_FileTransQueue queue(1, 3);
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &stuck, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(scratch.at("dst/fine/a.txt")), "a");
+    EXPECT_EQ(read(scratch.at("dst/c.txt")), "c");
+    EXPECT_FALSE(fs::exists(scratch.at("dst/stuck/b.txt")));
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(
+        req->log().req_cp(KT_PathDefDir(path_of(scratch.at("src/stuck")), true)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
+}

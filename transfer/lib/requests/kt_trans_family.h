@@ -1,0 +1,73 @@
+// KT_TransFamily: the links of a transfer request family. A request that the transfer worker made
+// for a subfolder (a child) names its parent; the parent knows its children, not owned; the count
+// of the family's requests that started and have not ended lives at the top request. A request
+// kind derives from this class after KT_FileReq and calls fam_leave() from its destructor.
+//
+// Every link and count is guarded by one process-wide lock (lock()), taken alone: never while a
+// request's status lock or a journal's lock is held by the same thread after it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "core/kt_export.h"
+
+class KT_FileReq;
+
+class KT_API KT_TransFamily {
+public:
+    KT_TransFamily(const KT_TransFamily&) = delete;
+    KT_TransFamily& operator=(const KT_TransFamily&) = delete;
+
+    static std::mutex& lock();
+
+    // Links the request to `parent` (null: to none); the parent's id becomes the one a pop
+    // request of the parent's worker asks for.
+    void fam_set_parent(KT_TransFamily* parent);
+    bool fam_has_parent() const;
+    // The parent's request, null for a top request. The parent outlives a running child: it
+    // waits for it.
+    KT_FileReq* fam_parent_req() const;
+    // The top request of the family (this one for a top request).
+    KT_FileReq& fam_root();
+    // Whether the request's parent has that id (0 never matches).
+    bool fam_parent_is(std::uint32_t id) const;
+    // The requests of the family that started and have not ended.
+    std::uint32_t fam_usage() const;
+    // Whether another request of the family may start: `limit` 0 means no limit.
+    bool fam_below(std::uint32_t limit) const { return limit == 0 || fam_usage() < limit; }
+    // A child's retry counts against its top request's error limit: the parent's can_retry
+    // decides, and a refusal skips the child for too many errors. Without a parent `own` is set
+    // and the request counts the retry itself.
+    bool fam_can_retry(bool& own);
+    // Counts a start (+1) or an end (-1) at the top request.
+    void fam_count(int delta);
+    // A top request that starts anew: nothing of the family is running.
+    void fam_reset_usage();
+    // Releases every child for removal (delete forced, no parent any more).
+    void fam_release_children();
+    // The request and its descendants, under lock() (the caller holds it).
+    std::vector<KT_TransFamily*> fam_tree_locked();
+    // The request's children, under lock() (the caller holds it).
+    const std::vector<KT_TransFamily*>& fam_children_locked() const { return children_; }
+    KT_FileReq& fam_req() const { return self_; }
+
+protected:
+    explicit KT_TransFamily(KT_FileReq& self) : self_(self) {}
+    ~KT_TransFamily() = default;
+
+    // Leaves the parent (`unbind` runs first, under lock(), with the parent) and releases the
+    // children for removal. Called by the destructor of the request kind.
+    void fam_leave(const std::function<void(KT_TransFamily& parent)>& unbind = {});
+
+private:
+    void release_children_locked();
+
+    KT_FileReq& self_;
+    // Under lock().
+    KT_TransFamily* parent_ = nullptr;
+    std::vector<KT_TransFamily*> children_;
+    std::uint32_t usage_ = 0;
+};
