@@ -13,7 +13,7 @@ namespace lv2::caches {
 namespace {
 
 // The longest path the kernel opens (PATH_MAX counts the terminating NUL).
-constexpr std::size_t kMaxPath = PATH_MAX - 1;
+constexpr std::size_t kMaxSpamPath = PATH_MAX - 1;
 constexpr std::size_t kMinReferrer = 12;
 
 bool has_control(std::string_view text) {
@@ -97,7 +97,7 @@ bool SpamCache::init_app() {
 bool SpamCache::set_path(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
     std::string_view p(path);
-    if (p.size() > kMaxPath) return false;
+    if (p.size() > kMaxSpamPath) return false;
     path_.assign(p);
     return true;
 }

@@ -157,18 +157,14 @@ void read_triple(std::string_view col, BrokenDownTime& tm, bool& date_found, Tri
     st.have_time = true;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 void decide(std::string_view line, ZoneDecision& decision, bool& header) {
     header = false;
-    if (starts_with(line, "#Software: Microsoft Internet Information Serv") ||
-        starts_with(line, "#Software: Dolphin Speedstar") ||
-        starts_with(line, "#Software: WebSTAR/") || starts_with(line, "!!LOG_FORMAT")) {
+    if (line.starts_with("#Software: Microsoft Internet Information Serv") ||
+        line.starts_with("#Software: Dolphin Speedstar") ||
+        line.starts_with("#Software: WebSTAR/") || line.starts_with("!!LOG_FORMAT")) {
         decision = ZoneDecision::kOwnZone;
         header = true;
-    } else if (starts_with(line, "#Software: H-Sphere log plugin") ||
+    } else if (line.starts_with("#Software: H-Sphere log plugin") ||
                line.find("[%SYSDATE%]") != std::string_view::npos ||
                line.find("[%sysdate%]") != std::string_view::npos) {
         decision = ZoneDecision::kLocal;
@@ -279,7 +275,7 @@ bool date_log_file(const char* path, std::int64_t file_size, ZoneCursor& local, 
         std::int64_t kept = 0;
         while (lines.offset() < end) {
             if (!lines.next(line)) break;
-            if (line.empty() || line[0] == '#' || starts_with(line, "!!")) continue;
+            if (line.empty() || line[0] == '#' || line.starts_with("!!")) continue;
             LineDate d = date_of_line(line, decision, local);
             if (d.found) kept = d.time;
         }

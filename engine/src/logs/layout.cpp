@@ -145,20 +145,16 @@ void add_blank_separated(Layout& layout, std::string_view names, CodeOf code_of)
     }
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 void parse_w3c_directive(std::string_view line, Layout& layout) {
-    if (starts_with(line, "#Software: Microsoft Internet Information Serv") ||
-        starts_with(line, "#Software: Dolphin Speedstar")) {
+    if (line.starts_with("#Software: Microsoft Internet Information Serv") ||
+        line.starts_with("#Software: Dolphin Speedstar")) {
         layout.kind = LayoutKind::kW3cIis;
         layout.local_dates = false;
         return;
     }
-    if (starts_with(line, "#Software: H-Sphere log plugin")) {
+    if (line.starts_with("#Software: H-Sphere log plugin")) {
         layout.kind = LayoutKind::kW3cIis;
         layout.local_dates = true;
         return;
@@ -169,7 +165,7 @@ void parse_w3c_directive(std::string_view line, Layout& layout) {
         return;
     }
     if (layout.kind != LayoutKind::kW3cIis && layout.kind != LayoutKind::kWebstar21) return;
-    if (!starts_with(line, "#Fields:")) return;
+    if (!line.starts_with("#Fields:")) return;
     bool ws21 = layout.kind == LayoutKind::kWebstar21;
     layout.format.assign(1, ws21 ? 'T' : 'S');
     std::string_view names = line.size() > 9 ? line.substr(9) : std::string_view{};
@@ -183,7 +179,7 @@ void parse_w3c_directive(std::string_view line, Layout& layout) {
 }
 
 void parse_webstar_directive(std::string_view line, Layout& layout) {
-    if (starts_with(line, "!!LOG_FORMAT COMMON_LOG_FORMAT")) {
+    if (line.starts_with("!!LOG_FORMAT COMMON_LOG_FORMAT")) {
         layout.format = std::string(kNcsaFormat);
         layout.kind = LayoutKind::kWebstar;
         layout.local_dates = false;
@@ -191,10 +187,10 @@ void parse_webstar_directive(std::string_view line, Layout& layout) {
         return;
     }
     std::string_view names;
-    if (starts_with(line, "!!LOG_FORMAT ")) {
+    if (line.starts_with("!!LOG_FORMAT ")) {
         layout.kind = LayoutKind::kWebstar;
         names = line.substr(13);
-    } else if (starts_with(line, "#Fields:") && layout.kind != LayoutKind::kW3cIis &&
+    } else if (line.starts_with("#Fields:") && layout.kind != LayoutKind::kW3cIis &&
                layout.kind != LayoutKind::kWebstar21) {
         layout.kind = LayoutKind::kW3cOther;
         names = line.size() > 9 ? line.substr(9) : std::string_view{};

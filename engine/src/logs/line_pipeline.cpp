@@ -13,10 +13,6 @@
 namespace lv2 {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A set's first block is small: every set reads its first line before the merge can order the
 // sets, and a set that then waits for its turn should hold little while it waits. Later blocks
 // are large enough that handing them between threads costs little per line, and small enough
@@ -90,9 +86,9 @@ LineSort sort_line(char* data, std::size_t size, bool too_long, Layout& layout) 
     } else if (text[0] == '#') {
         parse_webstar_directive(text, layout);
         parse_w3c_directive(text, layout);
-    } else if (starts_with(text, "!!")) {
+    } else if (text.starts_with("!!")) {
         parse_webstar_directive(text, layout);
-    } else if (starts_with(text, "format=")) {
+    } else if (text.starts_with("format=")) {
         parse_netscape_header(text, layout);
     } else {
         directive = false;
