@@ -282,9 +282,10 @@ protected:
         const auto names = Shown(view);
         const auto found = std::find(names.begin(), names.end(), name);
         if (found == names.end()) return false;
+        // The entry alone is selected, as a click selects it.
         view->selectionModel()->select(
             view->model()->index(static_cast<int>(found - names.begin()), 0),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     }
 

@@ -225,13 +225,12 @@ TEST_F(BrowseCommands, ModeMultiPartAndRawListingItemsChangeTheManager) {
     ASSERT_TRUE(window->RunCommand(kBcMultiPart));
     EXPECT_EQ(tvx_->mfrag(id), multi);
 
-    // Raw listings need the side's protocol log; the manager's switch itself turns both ways.
+    // Raw listings go to the side's protocol log, which the window shows: the switch turns both
+    // ways.
     const bool raw = tvx_->raw_list(id);
-    EXPECT_FALSE(window->RunCommand(kBcRawListings)) << "no protocol log pane";
-    EXPECT_EQ(tvx_->raw_list(id), raw);
-    ASSERT_TRUE(ApplyManagerCommand(*tvx_, id, kBcRawListings));
+    ASSERT_TRUE(window->RunCommand(kBcRawListings));
     EXPECT_EQ(tvx_->raw_list(id), !raw);
-    ASSERT_TRUE(ApplyManagerCommand(*tvx_, id, kBcRawListings));
+    ASSERT_TRUE(window->RunCommand(kBcRawListings));
     EXPECT_EQ(tvx_->raw_list(id), raw);
     EXPECT_FALSE(ApplyManagerCommand(*tvx_, KT_FileManId(), kBcModeAscii)) << "no manager";
 }

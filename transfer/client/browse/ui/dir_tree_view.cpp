@@ -198,7 +198,7 @@ void DirTreeModel::Changed(TreeNode* node) {
 CFileTreeView::CFileTreeView(QWidget* parent)
     : CFilePane(parent), model_(new DirTreeModel(this)), flush_(new QTimer(this)) {
     setObjectName(QStringLiteral("folderTree"));
-    setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#dirtree"));
+    setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#filetree"));
     setModel(model_);
     setHeaderHidden(true);
     setUniformRowHeights(true);
