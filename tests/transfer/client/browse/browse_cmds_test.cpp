@@ -9,7 +9,9 @@
 // terminal and the drive menu of a local side.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,7 +19,7 @@
 
 #include <cstdlib>
 
-#include "browse_cmds_fixture.h"
+#include "browse_fixture.h"
 #include "http_peers.h"
 #include "test_pki.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
@@ -26,6 +28,9 @@
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 namespace browse_cmds_test {
+
+using namespace browse_window_test;
+using BrowseFixture = BrowseWindow;
 
 class BrowseCommands : public BrowseFixture {
 protected:
@@ -41,7 +46,7 @@ protected:
         auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
                                        KT_FileManId());
         if (!window->CreateFrame(true)) return nullptr;
-        QAbstractItemView* list = List(window, 1);
+        CFileListView* list = List(window, 1);
         if (listed && (!list || !WaitFor([list] {
                 return Lists(list, QStringLiteral("one.txt"));
             }) || !Focus(window, list)))
@@ -56,7 +61,7 @@ protected:
     // A window on vsftpd's "x" with the focus in its list; null when it did not get there.
     CBrowseSplt* FtpWindow(peers::Peer* server) {
         CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
-        QAbstractItemView* list = List(window, 1);
+        CFileListView* list = List(window, 1);
         if (!list || !WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }) ||
             !Focus(window, list))
             return nullptr;
@@ -76,10 +81,35 @@ protected:
     }
 };
 
+// The right button on the list shows the window's "&File" pop-up with the states of the
+// selection it made.
+TEST_F(BrowseCommands, RightButtonOnTheListShowsTheFilePopUp) {
+    CBrowseSplt* window = LocalWindow(true);
+    ASSERT_NE(window, nullptr);
+    CFileListView* list = List(window, 1);
+    ASSERT_TRUE(Select(list, QStringLiteral("one.txt")));
+    const QPoint at = list->visualRect(list->currentIndex()).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(WaitFor([&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (menu && menu->isVisible() && menu->title() == QStringLiteral("&File")) shown = menu;
+        }
+        return shown != nullptr;
+    }));
+    bool delete_enabled = false;
+    for (const QAction* action : shown->actions())
+        if (action == window->command(kBcDelete)) delete_enabled = action->isEnabled();
+    EXPECT_TRUE(delete_enabled);
+    shown->close();
+}
+
 TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
 
     EXPECT_FALSE(Enabled(window, kBcDelete)) << "nothing selected";
     EXPECT_TRUE(Enabled(window, kBcRefresh));
@@ -122,7 +152,7 @@ TEST_F(BrowseCommands, StatesFollowTheFocusTheSelectionAndTheSide) {
 TEST_F(BrowseCommands, SelectAllAndRevertSelectionLeaveReadOnlyEntries) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_TRUE(window->RunCommand(kBcSelectAll));
     const int rows = list->model()->rowCount();
     // Every row but "..".
@@ -185,7 +215,7 @@ TEST_F(BrowseCommands, ChangeDirectoryReadsBackslashesAndSlashesAsTheSeparator) 
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     // The work folder with backslashes, then "/x\a".
     QString typed = FtpPath("");
     typed.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -242,7 +272,7 @@ TEST_F(BrowseCommands, CustomCommandAndDisconnectAllReachTheServer) {
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
 
     // Blanks alone send nothing; the command is trimmed.
     AnswerLine(QStringLiteral(" \t "));
@@ -279,7 +309,7 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
     CBrowseSplt* window = BrowseVerb("sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
                                      std::to_string(server->port()) + setup.work + "/y");
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("old.log")); }));
     ASSERT_TRUE(Focus(window, list));
@@ -306,7 +336,7 @@ TEST_F(BrowseCommands, BookmarksAreStoredWithTheDataSourceAndTakeTheSideBack) {
     if (!server) GTEST_SKIP() << "vsftpd did not start";
     CBrowseSplt* window = FtpWindow(server);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     CFileManData* data = window->Side(1)->data();
     // The dialog offers the folder's name and its path; OK takes them.
     QString offered;
@@ -368,7 +398,7 @@ TEST_F(BrowseCommands, TheTerminalStartsInTheSidesFolderWithoutAShell) {
 TEST_F(BrowseCommands, TheDriveMenuListsMountedVolumesAndChangesTheLocalSide) {
     CBrowseSplt* window = LocalWindow(true);
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     QMenu menu;
     window->commands()->FillDriveMenu(menu, 1);
     QAction* root = nullptr;
@@ -431,7 +461,7 @@ TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) 
     };
     CBrowseSplt* window = BrowseVerb("http://127.0.0.1:" + std::to_string(server->port()) + "/");
     ASSERT_NE(window, nullptr);
-    QAbstractItemView* list = List(window, 1);
+    CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("doc.txt")); }));
     ASSERT_TRUE(Focus(window, list));

@@ -266,6 +266,16 @@ protected:
         const auto names = Shown(view);
         return std::find(names.begin(), names.end(), name) != names.end();
     }
+    static bool Select(CFileListView* view, const QString& name) {
+        const auto names = Shown(view);
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end()) return false;
+        // The entry alone is selected, as a click selects it.
+        view->selectionModel()->select(
+            view->model()->index(static_cast<int>(found - names.begin()), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
 
     static constexpr std::uint32_t kManNtfUnused = 13;
     std::string root_;

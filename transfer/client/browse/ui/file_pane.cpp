@@ -1,11 +1,14 @@
 #include "transfer/client/browse/ui/file_pane.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 
 #include "transfer/client/browse/ui/browse_clip.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 
 namespace tarvex {
 
@@ -55,6 +58,20 @@ void CFilePane::dropEvent(QDropEvent* event) {
         return;
     }
     event->setDropAction(effect);
+    event->accept();
+}
+
+// The right button has selected the row under it (the view's own press); the window's "&File"
+// pop-up follows, with the commands' states of that selection.
+void CFilePane::contextMenuEvent(QContextMenuEvent* event) {
+    CBrowseSplt* window = CBrowseSplt::FromChildWnd(this);
+    CBrowseCmds* commands = window ? window->commands() : nullptr;
+    if (!commands) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    commands->ShowContextMenu(QStringLiteral("&File"), event->globalPos());
     event->accept();
 }
 

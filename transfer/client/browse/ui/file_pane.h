@@ -1,6 +1,7 @@
 // CFilePane: what the side's file list and folder tree share as Qt views: the clipboard commands
 // and drag and drop, both through the browse windows' clipboard exchange (a drag carries the
-// pane's selection; a drop or paste goes into the pane's target folder).
+// pane's selection; a drop or paste goes into the pane's target folder), and the window's "&File"
+// pop-up on the right button.
 #pragma once
 
 #include <QTreeView>
@@ -26,6 +27,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 }  // namespace tarvex
