@@ -71,6 +71,7 @@
 #include "vsftpd_peer.h"
 
 #include "browse_fixture.h"
+#include "transfer/client/browse/ui/browse_cmds.h"
 
 namespace browse_window_test {
 
@@ -771,6 +772,33 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(WaitFor([right] { return Lists(right, QStringLiteral("file.log")); }));
     ASSERT_TRUE(WaitFor([window] { return window->windowTitle().count(QLatin1Char('#')) == 2; }))
         << window->windowTitle().toStdString();
+
+    // The first side carries the transfer bar on the edge that faces the second; the second
+    // side has none. Hiding the bar gives its 36 pixels back to the panes.
+    CFileTreeFrm* bar_frame = window->TransferBarFrame();
+    ASSERT_NE(bar_frame, nullptr);
+    const auto* second_frame = qobject_cast<CFileTreeFrm*>(
+        window->Side(2)->splitter().FindPaneOfClass(browse_panes::kTreeFrame, nullptr, true));
+    ASSERT_NE(second_frame, nullptr);
+    EXPECT_FALSE(second_frame->GetTransferBarState());
+    bool shown = false;
+    ASSERT_TRUE(bar_frame->GetTransferBarState(&shown));
+    EXPECT_TRUE(shown);
+    QApplication::processEvents();
+    const int panes_width = bar_frame->splitter().width();
+    EXPECT_GE(bar_frame->transfer_bar()->geometry().left(),
+              bar_frame->splitter().geometry().right());
+    EXPECT_TRUE(window->commands()->State(kBcTransferBar).checked);
+    ASSERT_TRUE(window->RunCommand(kBcTransferBar));
+    ASSERT_TRUE(bar_frame->GetTransferBarState(&shown));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(WaitFor([bar_frame, panes_width] {
+        return bar_frame->splitter().width() ==
+               panes_width + CFileTreeFrm::kBarWidth + CFileTreeFrm::kSeparatorWidth;
+    }, 5)) << bar_frame->splitter().width() << " after " << panes_width;
+    ASSERT_TRUE(window->RunCommand(kBcTransferBar));
+    ASSERT_TRUE(bar_frame->GetTransferBarState(&shown));
+    EXPECT_TRUE(shown);
 
     const QString path = QStringLiteral("tarvex-browse.png");
     if (const QString file = shot_path::ShotPath("tarvex-browse.png"); !file.isEmpty()) {

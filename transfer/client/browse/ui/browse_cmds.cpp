@@ -384,6 +384,8 @@ void CBrowseCmds::FillWindowContext(BrowseCmdContext& c) const {
     c.status_bar_visible = window_.status_bar() && !window_.status_bar()->isHidden();
     c.extended_transfer = window_.extended_transfer;
     c.sync_browsing = window_.sync_browsing();
+    if (const CFileTreeFrm* frame = window_.TransferBarFrame())
+        c.transfer_bar = frame->GetTransferBarState(&c.transfer_bar_shown);
     if (window_.HasTwoSides()) {
         const int left = window_.LeftShownSide();
         const CBrowseFrm* first = window_.Side(left);
@@ -638,6 +640,12 @@ bool CBrowseCmds::RunViewCommand(int id) {
             return true;
         case kBcSyncBrowsing:
             window_.SetSyncBrowsing(!window_.sync_browsing());
+            return true;
+        case kBcTransferBar:
+            if (CFileTreeFrm* frame = window_.TransferBarFrame()) {
+                bool visible = false;
+                if (frame->GetTransferBarState(&visible)) frame->ShowTransferBar(!visible);
+            }
             return true;
         case kBcClose:
             window_.close();

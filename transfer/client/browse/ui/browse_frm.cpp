@@ -200,6 +200,7 @@ bool CBrowseSplt::CreateFrame(bool show) {
                    static_cast<int>(BrowseUiValue("WndMinHeightBrowse", kDefaultMinHeight)));
 
     // Side 1 first, with the first pane its byte asks for; then side 2's panes and side 1's.
+    CFileTreeFrm::SetNewPaneSizes(size.tree, size.list);
     const std::uint8_t left_mask = SideByte(layout_, 1);
     (void)splitter().AddPane(
         {.class_name = browse_panes::ClassOf(FirstPaneOfMask(left_mask)), .side = 1});
@@ -209,6 +210,7 @@ bool CBrowseSplt::CreateFrame(bool show) {
     if (SideKindOfDs(right_) != SideKind::kNone) CreateSidePanes(2, SideByte(layout_, 2));
     CreateSidePanes(1, left_mask);
     if (layout_ & kLayoutSwapSides) splitter().SwapFirstPanes();
+    UpdateTransferBar();
     created_ = true;
 
     const BrowseSaveMode save = BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1));
@@ -544,6 +546,25 @@ void CBrowseSplt::OnNodeActivated(const KT_FileTreeItem* node) {
     }
     SetStatusItems(static_cast<std::uint64_t>(node->sum_size()),
                    static_cast<int>(node->valid_items()));
+}
+
+// ---- the transfer bar
+
+CFileTreeFrm* CBrowseSplt::TransferBarFrame() const {
+    const CBrowseFrm* first = Side(1);
+    return first ? qobject_cast<CFileTreeFrm*>(first->splitter().FindPaneOfClass(
+                       browse_panes::kTreeFrame, nullptr, true))
+                 : nullptr;
+}
+
+void CBrowseSplt::UpdateTransferBar() {
+    CFileTreeFrm* frame = TransferBarFrame();
+    if (!frame || !HasTwoSides()) return;
+    // The bar faces the other side: the right edge while the first side is the window's left one.
+    const QWidget* left_leaf = splitter().GetPaneAt(0);
+    const CBrowseFrm* first = Side(1);
+    const bool first_on_left = left_leaf && first && first->isAncestorOf(left_leaf);
+    frame->CreateTransferBar(*this, first_on_left);
 }
 
 // ---- synchronised browsing

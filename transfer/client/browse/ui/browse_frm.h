@@ -36,6 +36,7 @@ class QToolBar;
 namespace tarvex {
 
 class CBrowseCmds;
+class CFileTreeFrm;
 class CBrowseFrm;
 class CFileManData;
 class CFileView;
@@ -120,6 +121,11 @@ public:
     // "Synchronized browsing" of side 1's tree frame.
     [[nodiscard]] bool sync_browsing() const;
     void SetSyncBrowsing(bool on);
+    // The first side's tree frame, which carries the transfer bar of a two-sided window; null
+    // when the side shows neither tree nor list.
+    [[nodiscard]] CFileTreeFrm* TransferBarFrame() const;
+    // Gives that frame its transfer bar when the window has two sides (once).
+    void UpdateTransferBar();
     // Adds or removes a pane of a side (kCmdLeftTree and the others).
     void TogglePane(int side, BrowsePane pane);
     // The side shown on the left (1, or 2 when the sides are swapped) and the other one.

@@ -1,6 +1,11 @@
 #include "transfer/client/browse/ui/browse_side.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,11 +75,99 @@ QString browse_panes::SideClassOf(SideKind kind) {
 
 // ---- the tree frame
 
+namespace {
+
+// What CFileTreeFrm::SetNewPaneSizes set last; at first the sizes of a two-sided window on a
+// small screen.
+int g_new_tree_width = 260;
+int g_new_list_width = 320;
+
+}  // namespace
+
 CFileTreeFrm::CFileTreeFrm(QWidget* parent)
     : PaneFrame(true,
-                {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-                 {.class_name = browse_panes::kList, .side = 0, .size = kListWidth}},
+                {{.class_name = browse_panes::kTree, .side = 0, .size = -g_new_tree_width},
+                 {.class_name = browse_panes::kList, .side = 0, .size = g_new_list_width}},
                 parent) {}
+
+void CFileTreeFrm::SetNewPaneSizes(int tree, int list) {
+    g_new_tree_width = tree;
+    g_new_list_width = list;
+}
+
+void CFileTreeFrm::CreateTransferBar(CBrowseSplt& window, bool right_edge) {
+    if (bar_) return;
+    bar_ = new QWidget(this);
+    bar_->setFixedWidth(kBarWidth);
+    auto* column = new QVBoxLayout(bar_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* tools = new QToolBar(bar_);
+    tools->setOrientation(Qt::Vertical);
+    tools->setIconSize(QSize(23, 23));
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The buttons stand about in the middle: equal stretch above and below.
+    column->addStretch(1);
+    column->addWidget(tools, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    const auto add = [&window, tools](int id, QStyle::StandardPixmap picture) {
+        QAction* action = window.command(id);
+        if (!action) return;
+        if (action->icon().isNull()) action->setIcon(tools->style()->standardIcon(picture));
+        tools->addAction(action);
+    };
+    add(kBcTransferToRight, QStyle::SP_ArrowRight);
+    add(kBcExtendedTransfer, QStyle::SP_FileDialogDetailedView);
+    add(kBcTransferToLeft, QStyle::SP_ArrowLeft);
+    tools->addSeparator();
+    add(kBcSyncBrowsing, QStyle::SP_BrowserReload);
+
+    auto* strip = new QFrame(this);
+    strip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    strip->setLineWidth(1);
+    strip->setFixedWidth(kSeparatorWidth);
+    separator_ = strip;
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    if (!box) return;
+    box->removeWidget(&splitter());
+    if (right_edge) {
+        row->addWidget(&splitter(), 1);
+        row->addWidget(separator_);
+        row->addWidget(bar_);
+    } else {
+        row->addWidget(bar_);
+        row->addWidget(separator_);
+        row->addWidget(&splitter(), 1);
+    }
+    box->addLayout(row);
+}
+
+void CFileTreeFrm::ShowTransferBar(bool show) {
+    if (!bar_) return;
+    bar_->setVisible(show);
+    separator_->setVisible(show);
+}
+
+bool CFileTreeFrm::GetTransferBarState(bool* visible) const {
+    if (!bar_) return false;
+    if (visible) *visible = !bar_->isHidden();
+    return true;
+}
+
+void CFileTreeFrm::SavePaneState(KT_Stream& stream) const {
+    bool visible = true;
+    (void)GetTransferBarState(&visible);
+    (void)stream.write_le(static_cast<std::uint8_t>(visible ? 1 : 0));
+}
+
+void CFileTreeFrm::LoadPaneState(KT_Stream& stream) {
+    std::uint8_t visible = 1;
+    if (stream.read_le(visible)) ShowTransferBar(visible != 0);
+}
 
 bool CFileTreeFrm::IsPaneFirst(const PaneId& id) {
     return id.class_name == browse_panes::kTree;
@@ -128,8 +221,8 @@ void CBrowseFrm::RegisterPanes() {
             browse_side::SideCatalogue());
         PaneFactory::Register(
             browse_panes::kTreeFrame, [] { return new CFileTreeFrm; },
-            {{.class_name = browse_panes::kTree, .side = 0, .size = 200},
-             {.class_name = browse_panes::kList, .side = 0, .size = CFileTreeFrm::kListWidth}});
+            {{.class_name = browse_panes::kTree, .side = 0, .size = -260},
+             {.class_name = browse_panes::kList, .side = 0, .size = 320}});
         CFileListView::RegisterPanes();
         return true;
     }();

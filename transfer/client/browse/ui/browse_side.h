@@ -44,19 +44,41 @@ inline const QString kSubrequests = QStringLiteral("tarvex::CFileReqView");
 [[nodiscard]] QString SideClassOf(SideKind kind);
 }  // namespace browse_panes
 
-// The frame of the folder tree and the list of a side; it holds the "Synchronized browsing"
-// switch of the window's transfer bar.
-class CFileTreeFrm : public PaneFrame {
+// The frame of the folder tree and the list of a side. On the first side of a two-sided window
+// it also carries the transfer bar: a narrow column of the window's side-to-side commands on the
+// edge that faces the other side, its buttons about in the middle, behind a 6-pixel raised strip.
+// Whether the bar is shown is its record in the window layout.
+class CFileTreeFrm : public PaneFrame, public PaneState {
     Q_OBJECT
 
 public:
-    // A list added beside the tree takes this width; the tree keeps the rest.
-    static constexpr int kListWidth = 320;
+    // The width the bar column takes from the panes: 30 for the bars and 6 for the strip.
+    static constexpr int kBarWidth = 30;
+    static constexpr int kSeparatorWidth = 6;
 
     explicit CFileTreeFrm(QWidget* parent = nullptr);
+    // The pane sizes of the frames made from now on: the tree's (kept when the frame is resized)
+    // and the list's, as a new window of one or two sides gives them.
+    static void SetNewPaneSizes(int tree, int list);
     [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
     void OnPaneCreated(QWidget* pane) override;
+
+    // Makes the transfer bar with the window's commands, on the right edge or the left one; once.
+    void CreateTransferBar(CBrowseSplt& window, bool right_edge);
+    void ShowTransferBar(bool show);
+    // True when the frame has a transfer bar; `visible` is then whether it is shown.
+    bool GetTransferBarState(bool* visible = nullptr) const;
+    [[nodiscard]] QWidget* transfer_bar() const { return bar_; }
+
+    // The layout record: 1 when the bar is shown or the frame has none, 0 when it is hidden.
+    void SavePaneState(KT_Stream& stream) const override;
+    void LoadPaneState(KT_Stream& stream) override;
+
     bool sync_browsing = false;
+
+private:
+    QWidget* bar_ = nullptr;        // the column: a filler above the tool bar
+    QWidget* separator_ = nullptr;  // the raised strip between the column and the panes
 };
 
 class CBrowseFrm : public CInnerFrm, public PaneState {
