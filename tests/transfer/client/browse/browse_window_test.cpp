@@ -476,12 +476,14 @@ TEST_F(ClipWindows, RequestFilesAndTheShellDropVerbUseTheClipboardRecord) {
         << ToQString(seen.last()).toStdString();
 }
 
-TEST_F(ClipWindows, TheStandInPaneTakesDropsThroughTheExchange) {
+TEST_F(ClipWindows, TheListTakesDropsIntoItsFolderOrTheFolderRowUnderTheMouse) {
+    fs::create_directories(root_ + "/in/sub");
     CFileListView* target = LocalList("/in");
     ASSERT_NE(target, nullptr);
     QMimeData desktop;
     desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
-    const QPoint at(5, 5);
+    // Below the rows: into the list's folder.
+    const QPoint at(5, target->viewport()->height() - 5);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
                           Qt::ControlModifier);
     QApplication::sendEvent(target->viewport(), &enter);
@@ -493,6 +495,20 @@ TEST_F(ClipWindows, TheStandInPaneTakesDropsThroughTheExchange) {
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
     EXPECT_TRUE(fs::exists(root_ + "/local/one.txt"));
+    // On a folder's row: into that folder.
+    ASSERT_TRUE(WaitFor([target] { return target->RowOf(QStringLiteral("sub")) >= 0; }));
+    const QPoint on_sub =
+        target->visualRect(target->model()->index(target->RowOf(QStringLiteral("sub")), 0))
+            .center();
+    QDragEnterEvent over_sub(on_sub, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                             Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &over_sub);
+    EXPECT_TRUE(over_sub.isAccepted());
+    QDropEvent into_sub(on_sub, Qt::CopyAction | Qt::MoveAction, &desktop, Qt::LeftButton,
+                        Qt::ControlModifier);
+    QApplication::sendEvent(target->viewport(), &into_sub);
+    EXPECT_TRUE(into_sub.isAccepted());
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/sub/one.txt"); }));
     // Data it cannot take is turned away.
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.com/a"))});

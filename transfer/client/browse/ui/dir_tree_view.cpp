@@ -562,7 +562,14 @@ bool CFileTreeView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& na
     return true;
 }
 
+KT_PathDef CFileTreeView::DropDirAt(const QPoint& pos) {
+    // A drop on a folder goes into it; elsewhere into the selected folder.
+    const TreeNode* node = model_->NodeOf(indexAt(pos));
+    return node && node->item && node->item->is_dir() ? PathOf(node) : KT_PathDef();
+}
+
 KT_PathDef CFileTreeView::GetTargetDir() {
+    if (!drop_dir().empty()) return drop_dir();
     const TreeNode* node = SelectedNode();
     return node && node->item && node->item->is_dir() ? PathOf(node) : KT_PathDef();
 }

@@ -110,6 +110,7 @@ public:
     [[nodiscard]] KT_PathDef GetTargetDir() override;
 
 protected:
+    [[nodiscard]] KT_PathDef DropDirAt(const QPoint& pos) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -644,7 +644,23 @@ bool CFileListView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& na
     return true;
 }
 
+KT_PathDef CFileListView::DropDirAt(const QPoint& pos) {
+    // A drop on a folder row goes into that folder ("..": the parent); elsewhere into the
+    // current folder.
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return shown_;
+    const KT_FileTreeItem* item = model_->rows()[static_cast<std::size_t>(index.row())].item;
+    if (!item || !item->is_dir()) return shown_;
+    KT_PathDef dir(shown_);
+    if (item->name() == u"..") {
+        (void)dir.remove_last();
+        return dir;
+    }
+    return dir.append(item->name()) ? dir : shown_;
+}
+
 KT_PathDef CFileListView::GetTargetDir() {
+    if (!drop_dir().empty()) return drop_dir();
     const std::vector<int> rows = SelectedRows();
     const KT_FileTreeItem* only =
         rows.size() == 1 ? model_->rows()[static_cast<std::size_t>(rows.front())].item : nullptr;

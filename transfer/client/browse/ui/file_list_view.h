@@ -152,6 +152,7 @@ public:
     void LoadPaneState(KT_Stream& stream) override;
 
 protected:
+    [[nodiscard]] KT_PathDef DropDirAt(const QPoint& pos) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

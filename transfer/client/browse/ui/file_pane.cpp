@@ -39,9 +39,15 @@ void CFilePane::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
+Qt::DropAction CFilePane::DragOver(const QMimeData* data, const QPoint& pos,
+                                   Qt::KeyboardModifiers keys) {
+    drop_dir_ = DropDirAt(pos);
+    return BrowseClip::DropEffect(*this, data, keys);
+}
+
 void CFilePane::dragMoveEvent(QDragMoveEvent* event) {
     const Qt::DropAction effect =
-        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
+        DragOver(event->mimeData(), event->position().toPoint(), event->modifiers());
     if (effect == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -50,10 +56,18 @@ void CFilePane::dragMoveEvent(QDragMoveEvent* event) {
     event->accept();
 }
 
+void CFilePane::dragLeaveEvent(QDragLeaveEvent* event) {
+    drop_dir_ = KT_PathDef();
+    QTreeView::dragLeaveEvent(event);
+}
+
 void CFilePane::dropEvent(QDropEvent* event) {
     const Qt::DropAction effect =
-        BrowseClip::DropEffect(*this, event->mimeData(), event->modifiers());
-    if (effect == Qt::IgnoreAction || !BrowseClip::Drop(*this, event->mimeData(), effect)) {
+        DragOver(event->mimeData(), event->position().toPoint(), event->modifiers());
+    const bool dropped =
+        effect != Qt::IgnoreAction && BrowseClip::Drop(*this, event->mimeData(), effect);
+    drop_dir_ = KT_PathDef();
+    if (!dropped) {
         event->ignore();
         return;
     }

@@ -20,6 +20,11 @@ public:
     void ClipPaste(bool extended) override;
 
 protected:
+    // The folder a drop at the point goes into: a folder row's own folder; empty for the pane's
+    // target folder (the base).
+    [[nodiscard]] virtual KT_PathDef DropDirAt(const QPoint& /*pos*/) { return {}; }
+    // While a drag is over a folder row, that folder; the panes' GetTargetDir answers it first.
+    [[nodiscard]] const KT_PathDef& drop_dir() const { return drop_dir_; }
     // The pane's selection was put on the clipboard (`cut`: to be moved), or the marks of an
     // earlier cut are to go (`cut` false after a paste).
     virtual void OnClip(bool /*cut*/) {}
@@ -28,6 +33,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+
+private:
+    // Decides the effect of data dragged to the point, with the folder under it as the target.
+    Qt::DropAction DragOver(const QMimeData* data, const QPoint& pos,
+                            Qt::KeyboardModifiers keys);
+
+    KT_PathDef drop_dir_;
 };
 
 }  // namespace tarvex
