@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QUrl>
+#include <QMimeData>
+#include <QDragEnterEvent>
 
 #include <unistd.h>
 
@@ -278,6 +281,39 @@ protected:
         return titles;
     }
 };
+
+// A drag that rests on a closed folder of the tree for more than 750 ms opens it.
+TEST_F(FilePanes, ADragRestingOnAClosedFolderOfTheTreeOpensIt) {
+    fs::create_directories(root_ + "/local/deep/inner");
+    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
+    ASSERT_NE(window, nullptr);
+    CFileTreeView* tree = Tree(window, 1);
+    ASSERT_NE(tree, nullptr);
+    QModelIndex deep;
+    ASSERT_TRUE(WaitFor([tree, &deep] {
+        const QModelIndexList found =
+            tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                 QStringLiteral("deep"), 1, Qt::MatchRecursive);
+        deep = found.isEmpty() ? QModelIndex() : found.front();
+        return deep.isValid();
+    }));
+    ASSERT_FALSE(tree->isExpanded(deep));
+    tree->scrollTo(deep);
+    const QPoint at = tree->visualRect(deep).center();
+    QMimeData desktop;
+    desktop.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/local/one.txt"))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &desktop, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent early(at, Qt::CopyAction, &desktop, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(tree->viewport(), &early);
+    EXPECT_FALSE(tree->isExpanded(deep)) << "opened at once";
+    Pump(CFileTreeView::kExpandAfterMs + 100);
+    QDragMoveEvent rested(at, Qt::CopyAction, &desktop, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(tree->viewport(), &rested);
+    EXPECT_TRUE(tree->isExpanded(deep));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(tree->viewport(), &leave);
+}
 
 TEST_F(FilePanes, ColumnsComeFromTheStoredChoice) {
     const std::string value = file_list::ColumnChoiceName(1);

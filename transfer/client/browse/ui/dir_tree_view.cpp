@@ -562,6 +562,21 @@ bool CFileTreeView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& na
     return true;
 }
 
+void CFileTreeView::OnDragOver(const QPoint& pos) {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        drag_item_ = QPersistentModelIndex();
+        return;
+    }
+    if (QModelIndex(drag_item_) != index) {
+        drag_item_ = index;
+        drag_rest_.start();
+        return;
+    }
+    if (drag_rest_.isValid() && drag_rest_.elapsed() > kExpandAfterMs && !isExpanded(index))
+        expand(index);
+}
+
 KT_PathDef CFileTreeView::DropDirAt(const QPoint& pos) {
     // A drop on a folder goes into it; elsewhere into the selected folder.
     const TreeNode* node = model_->NodeOf(indexAt(pos));

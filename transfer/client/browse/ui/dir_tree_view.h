@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QTreeView>
@@ -75,6 +76,9 @@ class CFileTreeView : public CFilePane {
     Q_OBJECT
 
 public:
+    // A drag resting on a closed folder for this long opens it.
+    static constexpr int kExpandAfterMs = 750;
+
     explicit CFileTreeView(QWidget* parent = nullptr);
     ~CFileTreeView() override;
 
@@ -111,6 +115,7 @@ public:
 
 protected:
     [[nodiscard]] KT_PathDef DropDirAt(const QPoint& pos) override;
+    void OnDragOver(const QPoint& pos) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -130,6 +135,8 @@ private:
     // The selected node with its parent path; false without one.
     [[nodiscard]] bool Selected(TreeNode*& node, KT_PathDef& parent_path);
 
+    QPersistentModelIndex drag_item_;  // the folder a drag rests on
+    QElapsedTimer drag_rest_;
     DirTreeModel* model_;
     QTimer* flush_;
     std::vector<std::pair<const KT_FileTreeItem*, KT_PathDef>> pending_;

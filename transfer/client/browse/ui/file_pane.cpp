@@ -41,6 +41,7 @@ void CFilePane::dragEnterEvent(QDragEnterEvent* event) {
 
 Qt::DropAction CFilePane::DragOver(const QMimeData* data, const QPoint& pos,
                                    Qt::KeyboardModifiers keys) {
+    OnDragOver(pos);
     drop_dir_ = DropDirAt(pos);
     return BrowseClip::DropEffect(*this, data, keys);
 }

@@ -23,6 +23,8 @@ protected:
     // The folder a drop at the point goes into: a folder row's own folder; empty for the pane's
     // target folder (the base).
     [[nodiscard]] virtual KT_PathDef DropDirAt(const QPoint& /*pos*/) { return {}; }
+    // A drag moved over the point (the tree opens a folder the drag rests on).
+    virtual void OnDragOver(const QPoint& /*pos*/) {}
     // While a drag is over a folder row, that folder; the panes' GetTargetDir answers it first.
     [[nodiscard]] const KT_PathDef& drop_dir() const { return drop_dir_; }
     // The pane's selection was put on the clipboard (`cut`: to be moved), or the marks of an
