@@ -185,4 +185,42 @@ KT_String DisplayName(const KT_String& name, bool local) {
     return KT_String(name.data(), cut);
 }
 
+std::uint32_t LightenColour(std::uint32_t colour, int amount) {
+    const double red = std::max<std::uint32_t>(colour & 0xFF, 1);
+    const double green = std::max<std::uint32_t>((colour >> 8) & 0xFF, 1);
+    const double blue = std::max<std::uint32_t>((colour >> 16) & 0xFF, 1);
+    const double length = std::sqrt(red * red + green * green + blue * blue);
+    const double white = std::sqrt(3.0 * 255.0 * 255.0);
+    const double grown = (length * 100.0 / white + amount) * white * 0.01;
+    const auto part = [scale = grown / length](double value) {
+        return static_cast<std::uint32_t>(std::clamp(value * scale, 0.0, 255.0));
+    };
+    return part(red) | part(green) << 8 | part(blue) << 16;
+}
+
+std::uint32_t EntryTextColour(int state, bool link, std::uint32_t colour,
+                              std::uint32_t layout_colour, bool focus, int listing_state) {
+    int first = 50;
+    int second = 70;
+    const auto marked = [&](std::uint32_t value) {
+        colour = value;
+        first = 15;
+        second = 20;
+    };
+    if (state == 1) {
+        marked(0x0000FF);
+    } else if (state == 2) {
+        marked(0x4080FF);
+    } else if (state == 3) {
+        marked(0x00B000);
+    } else if (link) {
+        marked(0x00A0A0);
+    } else if (!focus) {
+        colour = layout_colour;
+    }
+    if (listing_state == 2) return LightenColour(colour, second);
+    if (listing_state == 3) return LightenColour(colour, first);
+    return colour;
+}
+
 }  // namespace tarvex

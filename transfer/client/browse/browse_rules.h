@@ -133,4 +133,18 @@ struct BrowseSaveMode {
 // name is longer than that ending; remote names unchanged.
 [[nodiscard]] KT_String DisplayName(const KT_String& name, bool local);
 
+// ---- the text colour of an entry in the list and the tree (colour values 0x00BBGGRR)
+
+// The colour moved towards white: its length as a vector of red, green and blue (each taken as at
+// least 1) grows by `amount` percent of white's length, each part limited to 0-255.
+[[nodiscard]] std::uint32_t LightenColour(std::uint32_t colour, int amount);
+
+// The colour an entry is written in: a failed entry red, a queued one orange, one being listed
+// green, a link of no such state cyan; any other entry the pane's layout colour, unless the row
+// has the focus (the colour passed in stays). While the shown folder is queued (listing state 2)
+// or being listed (3), every entry is lightened.
+[[nodiscard]] std::uint32_t EntryTextColour(int state, bool link, std::uint32_t colour,
+                                            std::uint32_t layout_colour, bool focus,
+                                            int listing_state);
+
 }  // namespace tarvex

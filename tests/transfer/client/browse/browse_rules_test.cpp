@@ -366,4 +366,41 @@ TEST(BrowseRules, LocalShortcutsAreShownWithoutTheirEnding) {
     for (const Row& row : rows) EXPECT_EQ(u8(DisplayName(ku(row.name), row.local)), row.shown);
 }
 
+// Black lightened by 20 % of white's length is grey 52 (the vector grows from sqrt(3) to about
+// 90); white stays white; a pure colour keeps its hue.
+TEST(BrowseRules, LighteningMovesAColourTowardsWhite) {
+    EXPECT_EQ(LightenColour(0x000000, 20), 0x343434U);
+    EXPECT_EQ(LightenColour(0x000000, 70), 0xB3B3B3U);
+    EXPECT_EQ(LightenColour(0x0000FF, 15), 0x0101FFU);
+    EXPECT_EQ(LightenColour(0x808080, 50), 0xFFFFFFU);
+    EXPECT_EQ(LightenColour(0xFFFFFF, 20), 0xFFFFFFU);
+}
+
+TEST(BrowseRules, EntriesAreColouredByTheirStateAndTheFolderListing) {
+    struct Row {
+        int state;
+        bool link;
+        bool focus;
+        int listing;
+        std::uint32_t colour;
+    };
+    constexpr std::uint32_t kPassed = 0x123456;
+    constexpr std::uint32_t kLayout = 0x000000;
+    const Row rows[] = {
+        {1, false, false, 0, 0x0000FF},  // failed: red
+        {2, true, false, 0, 0x4080FF},   // queued: orange, before the link rule
+        {3, false, true, 0, 0x00B000},   // being listed: green, focus or not
+        {0, true, false, 0, 0x00A0A0},   // a link
+        {0, false, false, 0, kLayout},   // the layout's colour
+        {0, false, true, 0, kPassed},    // a focused row keeps the colour it has
+        {1, false, false, 3, 0x0101FF},  // the folder being listed: the small amount
+        {0, false, false, 2, 0xB3B3B3},  // queued: the large amount of the layout colour
+        {0, false, false, 3, 0x808080},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(EntryTextColour(row.state, row.link, kPassed, kLayout, row.focus, row.listing),
+                  row.colour)
+            << row.state << " " << row.link << " " << row.focus << " " << row.listing;
+}
+
 }  // namespace browse_rules_test

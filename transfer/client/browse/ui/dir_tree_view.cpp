@@ -9,9 +9,11 @@
 #include <unordered_set>
 
 #include "facade/kt_tvx.h"
+#include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/file_list_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -81,6 +83,8 @@ QVariant DirTreeModel::data(const QModelIndex& index, int role) const {
             return node->text;
         case Qt::DecorationRole:
             return node->icon;
+        case Qt::ForegroundRole:
+            return foreground && node->item ? foreground(node->item) : QVariant();
         default:
             return {};
     }
@@ -199,6 +203,10 @@ CFileTreeView::CFileTreeView(QWidget* parent)
     : CFilePane(parent), model_(new DirTreeModel(this)), flush_(new QTimer(this)) {
     setObjectName(QStringLiteral("folderTree"));
     setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#filetree"));
+    model_->foreground = [this](const KT_FileTreeItem* item) -> QVariant {
+        return FromColourValue(EntryTextColour(static_cast<int>(item->status()), item->is_lnk(),
+                                               layout_text_, layout_text_, false, 0));
+    };
     setModel(model_);
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -465,6 +473,9 @@ void CFileTreeView::Rebuild() {
 void CFileTreeView::SyncState() {
     CFileManData* data = GetFileManData();
     if (!data) return;
+    const KT_PaneLayout layout = data->GetPaneLayout(KT_String(u"TREE_"));
+    ApplyListLayout(this, layout);
+    layout_text_ = layout.clr_txt();
     if (!populated_) {
         populated_ = true;
         Populate();

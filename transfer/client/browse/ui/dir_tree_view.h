@@ -50,6 +50,8 @@ public:
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // The colour a node's entry is written in (the side's colour rule); unset: the palette's.
+    std::function<QVariant(const KT_FileTreeItem* item)> foreground;
     [[nodiscard]] TreeNode& root() { return root_; }
     [[nodiscard]] TreeNode* NodeOf(const QModelIndex& index) const;
     [[nodiscard]] QModelIndex IndexOf(const TreeNode* node) const;
@@ -137,6 +139,7 @@ private:
 
     QPersistentModelIndex drag_item_;  // the folder a drag rests on
     QElapsedTimer drag_rest_;
+    std::uint32_t layout_text_ = 0;  // the side's "TREE_" text colour
     DirTreeModel* model_;
     QTimer* flush_;
     std::vector<std::pair<const KT_FileTreeItem*, KT_PathDef>> pending_;

@@ -15,8 +15,10 @@
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
+#include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
+#include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/dir_tree_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/panes/ui/pane_factory.h"
@@ -91,8 +93,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             return id == 0 ? QVariant(row.icon) : QVariant();
         case Qt::ForegroundRole:
-            return row.cut ? QVariant(QPalette().brush(QPalette::Disabled, QPalette::Text))
-                           : QVariant();
+            if (row.cut) return QPalette().brush(QPalette::Disabled, QPalette::Text);
+            return foreground && row.item ? foreground(row.item) : QVariant();
         default:
             return {};
     }
@@ -242,6 +244,13 @@ int FileListModel::Find(const KT_FileTreeItem* item, const SortOrder& order) con
 
 CFileListView::CFileListView(QWidget* parent)
     : CFilePane(parent), model_(new FileListModel(this)), flush_(new QTimer(this)) {
+    // Failed, queued and listed entries and links have colours of their own; the rest the
+    // layout's, all lightened while the folder is being listed.
+    model_->foreground = [this](const KT_FileTreeItem* item) -> QVariant {
+        return FromColourValue(EntryTextColour(static_cast<int>(item->status()), item->is_lnk(),
+                                               layout_text_, layout_text_, false,
+                                               listing_state_));
+    };
     setObjectName(QStringLiteral("fileList"));
     setProperty("helpTopic", QStringLiteral("html\\browsewnd.htm#filelist"));
     setModel(model_);
@@ -461,9 +470,18 @@ void CFileListView::CheckListing(bool focus_rule) {
         selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
+void CFileListView::ApplySideLayout() {
+    const CFileManData* data = GetFileManData();
+    if (!data) return;
+    const KT_PaneLayout layout = data->GetPaneLayout(KT_String(u"LIST_"));
+    ApplyListLayout(this, layout);
+    layout_text_ = layout.clr_txt();
+}
+
 void CFileListView::SyncState() {
     CFileManData* data = GetFileManData();
     if (!data) return;
+    ApplySideLayout();
     if (!columns_read_) {
         columns_read_ = true;
         ReadColumns();

@@ -80,6 +80,8 @@ public:
     // The row of the item (found by the order, else by a search), or -1.
     [[nodiscard]] int Find(const KT_FileTreeItem* item, const file_list::SortOrder& order) const;
 
+    // The colour a row's entry is written in (the side's colour rule); unset: the palette's.
+    std::function<QVariant(const KT_FileTreeItem* item)> foreground;
     // A finished edit in place: the view decides; the model never takes the text.
     std::function<void(int row, const QString& text)> on_edit;
     std::function<bool(int row)> can_edit;
@@ -160,6 +162,9 @@ protected:
     void OnClip(bool cut) override;
 
 private:
+    // Applies the side's "LIST_" layout (colours, picture); its text colour feeds the rows.
+    void ApplySideLayout();
+    std::uint32_t layout_text_ = 0;
     [[nodiscard]] bool Applies(const KT_FileTreeItem* item, const KT_PathDef& dir) const;
     [[nodiscard]] ListRow MakeRow(const KT_FileTreeItem* item) const;
     [[nodiscard]] std::vector<int> SelectedRows();
