@@ -94,6 +94,9 @@ bool KT_FileManGrell::clear_grells() {
     for (KT_Grell* grell : all) {
         grell->stop(KT_STOP_2);
         grell->wait_term();
+        // Out of the pool's stop list before its destruction begins: a stop of the pool on
+        // another thread would otherwise call into a worker being destroyed.
+        stop_unreg(grell);
         delete grell;
     }
     return true;
@@ -122,6 +125,7 @@ bool KT_FileManGrell::remove_surplus(std::uint32_t wanted) {
     const std::uint32_t id = victim->id();
     victim->stop(KT_STOP_2);
     victim->wait_term();
+    stop_unreg(victim);
     delete victim;
     if (announce) informer().send(new KT_MsgGrellNtf(KT_GRELL_REMOVED, id, KT_String(), KT_String()));
     return true;
